@@ -1,0 +1,347 @@
+#pragma once
+// Published values and the pipeline operators the system uses to let objects react to each other.
+//
+//   Published<T>  a current value; its publisher() sends the current value first, then every new one.
+//   Subject<T>    sends values to its subscribers as they come (nothing on subscription).
+//   Publisher<T>  what can be subscribed to; each subscription has its own operator state.
+//   AnyCancellable / CancellableSet  end a subscription when they go.
+//
+// Everything here runs on the main actor.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/runtime/Runtime.h"
+
+namespace platform {
+
+/// The value of a publisher that carries no value.
+struct Unit {
+    bool operator==(const Unit&) const = default;
+};
+
+class CancellableSet;
+
+/// Ends its subscription when cancelled or destroyed. Move-only.
+class [[nodiscard]] AnyCancellable {
+public:
+    AnyCancellable() = default;
+    explicit AnyCancellable(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+    AnyCancellable(AnyCancellable&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
+    AnyCancellable& operator=(AnyCancellable&& other) noexcept {
+        if (this != &other) {
+            cancel();
+            cancel_ = std::exchange(other.cancel_, nullptr);
+        }
+        return *this;
+    }
+    AnyCancellable(const AnyCancellable&) = delete;
+    AnyCancellable& operator=(const AnyCancellable&) = delete;
+    ~AnyCancellable() { cancel(); }
+
+    void cancel() {
+        if (auto c = std::exchange(cancel_, nullptr)) c();
+    }
+    inline void store(CancellableSet& set) &&;
+
+private:
+    std::function<void()> cancel_;
+};
+
+/// Keeps subscriptions alive for as long as their owner wants them.
+class CancellableSet {
+public:
+    void insert(AnyCancellable c) { items_.push_back(std::move(c)); }
+    void clear() { items_.clear(); }
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+
+private:
+    std::vector<AnyCancellable> items_;
+};
+
+inline void AnyCancellable::store(CancellableSet& set) && { set.insert(std::move(*this)); }
+
+template <class T>
+class Publisher;
+
+namespace detail {
+
+template <class T>
+struct SubjectCore {
+    struct Subscriber {
+        std::uint64_t id;
+        std::function<void(const T&)> sink;
+    };
+    std::vector<Subscriber> subscribers;
+    std::uint64_t nextId = 1;
+
+    void send(const T& value) {
+        std::vector<std::uint64_t> ids;
+        ids.reserve(subscribers.size());
+        for (const auto& s : subscribers) ids.push_back(s.id);
+        for (auto id : ids) {
+            // A subscriber cancelled by an earlier one during this send is skipped.
+            auto it = std::find_if(subscribers.begin(), subscribers.end(), [id](const auto& s) { return s.id == id; });
+            if (it == subscribers.end()) continue;
+            auto sink = it->sink;
+            sink(value);
+        }
+    }
+
+    static AnyCancellable add(const std::shared_ptr<SubjectCore>& core, std::function<void(const T&)> sink) {
+        auto id = core->nextId++;
+        core->subscribers.push_back({id, std::move(sink)});
+        return AnyCancellable([weak = std::weak_ptr<SubjectCore>(core), id] {
+            if (auto c = weak.lock()) {
+                auto& subs = c->subscribers;
+                subs.erase(std::remove_if(subs.begin(), subs.end(), [id](const auto& s) { return s.id == id; }),
+                           subs.end());
+            }
+        });
+    }
+};
+
+}  // namespace detail
+
+template <class T>
+class Publisher {
+public:
+    using Value = T;
+    using Sink = std::function<void(const T&)>;
+    using SubscribeFn = std::function<AnyCancellable(Sink)>;
+
+    explicit Publisher(SubscribeFn subscribe) : subscribe_(std::move(subscribe)) {}
+
+    /// Subscribes; the subscription lasts as long as the returned cancellable.
+    [[nodiscard]] AnyCancellable sink(Sink sink) const { return subscribe_(std::move(sink)); }
+
+    template <class F>
+    auto map(F f) const -> Publisher<std::decay_t<std::invoke_result_t<F&, const T&>>> {
+        using R = std::decay_t<std::invoke_result_t<F&, const T&>>;
+        auto up = subscribe_;
+        return Publisher<R>([up, f](typename Publisher<R>::Sink down) mutable {
+            return up([f, down](const T& v) mutable { down(f(v)); });
+        });
+    }
+
+    template <class P>
+    Publisher<T> filter(P pred) const {
+        auto up = subscribe_;
+        return Publisher<T>([up, pred](Sink down) {
+            return up([pred, down](const T& v) {
+                if (pred(v)) down(v);
+            });
+        });
+    }
+
+    /// Passes a value only when it differs from the one passed before it.
+    Publisher<T> removeDuplicates() const {
+        auto up = subscribe_;
+        return Publisher<T>([up](Sink down) {
+            auto last = std::make_shared<std::optional<T>>();
+            return up([last, down](const T& v) {
+                if (*last && **last == v) return;
+                *last = v;
+                down(v);
+            });
+        });
+    }
+
+    /// Drops the first `count` values.
+    Publisher<T> dropFirst(int count = 1) const {
+        auto up = subscribe_;
+        return Publisher<T>([up, count](Sink down) {
+            auto seen = std::make_shared<int>(0);
+            return up([seen, count, down](const T& v) {
+                if ((*seen)++ < count) return;
+                down(v);
+            });
+        });
+    }
+
+    /// Passes the last value of a burst once no new value came for `seconds` on `clock`.
+    Publisher<T> debounce(double seconds, ClockKind clock = ClockKind::uptime) const {
+        auto up = subscribe_;
+        return Publisher<T>([up, seconds, clock](Sink down) {
+            struct State {
+                TimerId timer = 0;
+                bool alive = true;
+            };
+            auto state = std::make_shared<State>();
+            auto upstream = std::make_shared<AnyCancellable>(up([state, seconds, clock, down](const T& v) {
+                auto& loop = runtime().loop();
+                if (state->timer) loop.cancel(state->timer);
+                state->timer = loop.schedule(clock, clockSeconds(clock) + seconds, [state, down, v] {
+                    state->timer = 0;
+                    if (state->alive) down(v);
+                });
+            }));
+            return AnyCancellable([state, upstream] {
+                state->alive = false;
+                if (state->timer && hasRuntime()) runtime().loop().cancel(state->timer);
+                upstream->cancel();
+            });
+        });
+    }
+
+    /// Delivers each value one turn of the main run loop later.
+    Publisher<T> receiveOnMain() const {
+        auto up = subscribe_;
+        return Publisher<T>([up](Sink down) {
+            auto alive = std::make_shared<bool>(true);
+            auto upstream = std::make_shared<AnyCancellable>(up([alive, down](const T& v) {
+                runtime().loop().post([alive, down, v] {
+                    if (*alive) down(v);
+                });
+            }));
+            return AnyCancellable([alive, upstream] {
+                *alive = false;
+                upstream->cancel();
+            });
+        });
+    }
+
+    /// Forgets the value: a plain signal.
+    Publisher<Unit> signal() const {
+        return map([](const T&) { return Unit{}; });
+    }
+
+private:
+    SubscribeFn subscribe_;
+};
+
+/// Sends values to its subscribers as they come.
+template <class T>
+class Subject {
+public:
+    Subject() : core_(std::make_shared<detail::SubjectCore<T>>()) {}
+    void send(const T& value) const { core_->send(value); }
+    Publisher<T> publisher() const {
+        return Publisher<T>([weak = std::weak_ptr<detail::SubjectCore<T>>(core_)](typename Publisher<T>::Sink s) {
+            if (auto core = weak.lock()) return detail::SubjectCore<T>::add(core, std::move(s));
+            return AnyCancellable();
+        });
+    }
+    std::size_t subscriberCount() const { return core_->subscribers.size(); }
+
+private:
+    std::shared_ptr<detail::SubjectCore<T>> core_;
+};
+
+/// An object whose published properties announce every change through objectWillChange.
+class ObservableObject {
+public:
+    virtual ~ObservableObject() = default;
+    Subject<Unit> objectWillChange;
+};
+
+/// A published property: a current value and a publisher that sends it first, then each new value.
+/// objectWillChange of its owner (when given) fires before each change.
+template <class T>
+class Published {
+public:
+    Published() : Published(nullptr, T{}) {}
+    explicit Published(T initial) : Published(nullptr, std::move(initial)) {}
+    Published(ObservableObject* owner, T initial) : owner_(owner), core_(std::make_shared<Core>()) {
+        core_->value = std::move(initial);
+    }
+    Published(const Published&) = delete;
+    Published& operator=(const Published&) = delete;
+
+    const T& get() const { return core_->value; }
+    operator const T&() const { return core_->value; }
+    const T* operator->() const { return &core_->value; }
+    const T& operator*() const { return core_->value; }
+
+    /// Stores `value` and sends it; sends even when the value is equal (as the platform did).
+    void set(T value) {
+        if (owner_) owner_->objectWillChange.send(Unit{});
+        core_->value = std::move(value);
+        core_->subject->send(core_->value);
+    }
+    Published& operator=(T value) {
+        set(std::move(value));
+        return *this;
+    }
+    /// Changes the value in place and sends the result.
+    template <class F>
+    void modify(F f) {
+        T copy = core_->value;
+        f(copy);
+        set(std::move(copy));
+    }
+
+    Publisher<T> publisher() const {
+        return Publisher<T>([weak = std::weak_ptr<Core>(core_)](typename Publisher<T>::Sink s) {
+            auto core = weak.lock();
+            if (!core) return AnyCancellable();
+            auto c = detail::SubjectCore<T>::add(core->subject, s);
+            s(core->value);
+            return c;
+        });
+    }
+
+private:
+    struct Core {
+        T value{};
+        std::shared_ptr<detail::SubjectCore<T>> subject = std::make_shared<detail::SubjectCore<T>>();
+    };
+    ObservableObject* owner_;
+    std::shared_ptr<Core> core_;
+};
+
+/// Sends the tuple of the latest values once every publisher has sent one, then on each new value.
+template <class A, class B>
+Publisher<std::tuple<A, B>> combineLatest(Publisher<A> a, Publisher<B> b) {
+    return Publisher<std::tuple<A, B>>([a, b](typename Publisher<std::tuple<A, B>>::Sink down) {
+        struct State {
+            std::optional<A> a;
+            std::optional<B> b;
+        };
+        auto st = std::make_shared<State>();
+        auto emit = [st, down] {
+            if (st->a && st->b) down(std::tuple<A, B>(*st->a, *st->b));
+        };
+        auto ca = std::make_shared<AnyCancellable>(a.sink([st, emit](const A& v) {
+            st->a = v;
+            emit();
+        }));
+        auto cb = std::make_shared<AnyCancellable>(b.sink([st, emit](const B& v) {
+            st->b = v;
+            emit();
+        }));
+        return AnyCancellable([ca, cb] {
+            ca->cancel();
+            cb->cancel();
+        });
+    });
+}
+
+template <class A, class B, class C>
+Publisher<std::tuple<A, B, C>> combineLatest(Publisher<A> a, Publisher<B> b, Publisher<C> c) {
+    return combineLatest(combineLatest(a, b), c).map([](const std::tuple<std::tuple<A, B>, C>& v) {
+        return std::tuple<A, B, C>(std::get<0>(std::get<0>(v)), std::get<1>(std::get<0>(v)), std::get<1>(v));
+    });
+}
+
+/// Sends the values of both publishers as they come.
+template <class T>
+Publisher<T> merge(Publisher<T> a, Publisher<T> b) {
+    return Publisher<T>([a, b](typename Publisher<T>::Sink down) {
+        auto ca = std::make_shared<AnyCancellable>(a.sink(down));
+        auto cb = std::make_shared<AnyCancellable>(b.sink(down));
+        return AnyCancellable([ca, cb] {
+            ca->cancel();
+            cb->cancel();
+        });
+    });
+}
+
+}  // namespace platform

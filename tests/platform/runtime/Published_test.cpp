@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/NoticeCenter.h"
+#include "platform/runtime/Published.h"
+#include "platform/runtime/Weak.h"
+#include "tests/support/VirtualTime.h"
+
+using namespace platform;
+
+namespace {
+
+class PipelineTest : public testsupport::VirtualTimeTest {};
+
+// Each case builds a pipeline over a published int, feeds values at virtual times and reads what arrived.
+struct PipelineCase {
+    const char* name;
+    std::function<Publisher<int>(Publisher<int>)> pipeline;
+    std::vector<std::pair<double, int>> feed;  // (seconds after the previous value, value)
+    std::vector<int> expected;
+};
+
+TEST_F(PipelineTest, Operators) {
+    const std::vector<PipelineCase> cases = {
+        {"plain publisher sends the current value first", [](auto p) { return p; }, {{0, 1}, {0, 1}}, {0, 1, 1}},
+        {"remove duplicates", [](auto p) { return p.removeDuplicates(); }, {{0, 0}, {0, 1}, {0, 1}, {0, 2}, {0, 1}},
+         {0, 1, 2, 1}},
+        {"drop first", [](auto p) { return p.dropFirst(); }, {{0, 5}, {0, 6}}, {5, 6}},
+        {"map", [](auto p) { return p.map([](int v) { return v * 10; }); }, {{0, 2}}, {0, 20}},
+        {"debounce: a burst inside the window gives one value at its end",
+         [](auto p) { return p.dropFirst().debounce(0.25); }, {{0, 1}, {0.1, 2}, {0.1, 3}, {1.0, 4}}, {3, 4}},
+        {"debounce: values further apart than the window all pass", [](auto p) { return p.dropFirst().debounce(0.25); },
+         {{0, 1}, {0.3, 2}}, {1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Published<int> source(0);
+        std::vector<int> got;
+        auto sub = c.pipeline(source.publisher()).sink([&](int v) { got.push_back(v); });
+        for (auto [after, v] : c.feed) {
+            rt.advance(after);
+            source = v;
+        }
+        rt.advance(5);
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST_F(PipelineTest, CombineLatestWaitsForBothThenSendsEachChange) {
+    Published<bool> watched(false);
+    Subject<std::string> names;
+    std::vector<std::tuple<bool, std::string>> got;
+    auto sub = combineLatest(watched.publisher(), names.publisher()).sink([&](const auto& v) { got.push_back(v); });
+    watched = true;
+    EXPECT_TRUE(got.empty());
+    names.send("a");
+    watched = false;
+    EXPECT_EQ(got, (std::vector<std::tuple<bool, std::string>>{{true, "a"}, {false, "a"}}));
+}
+
+TEST_F(PipelineTest, ReceiveOnMainDefersOneTurnAndCancellationStopsDelivery) {
+    Subject<int> s;
+    std::vector<int> got;
+    auto sub = s.publisher().receiveOnMain().sink([&](int v) { got.push_back(v); });
+    s.send(1);
+    EXPECT_TRUE(got.empty());
+    rt.runUntilIdle();
+    EXPECT_EQ(got, std::vector<int>{1});
+    s.send(2);
+    sub.cancel();
+    rt.runUntilIdle();
+    EXPECT_EQ(got, std::vector<int>{1});
+}
+
+TEST_F(PipelineTest, CancellableSetEndsSubscriptionsWhenCleared) {
+    Published<int> p(0);
+    int calls = 0;
+    CancellableSet set;
+    p.publisher().sink([&](int) { ++calls; }).store(set);
+    p = 1;
+    set.clear();
+    p = 2;
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(PipelineTest, ObjectWillChangeFiresBeforeEachChange) {
+    struct Model : ObservableObject {
+        Published<int> count{this, 0};
+    } model;
+    std::vector<int> seenBefore;
+    auto sub = model.objectWillChange.publisher().sink([&](Unit) { seenBefore.push_back(model.count); });
+    model.count = 1;
+    model.count = 2;
+    EXPECT_EQ(seenBefore, (std::vector<int>{0, 1}));
+}
+
+TEST(NoticeCenterTest, ObserversGetNoticesByNameUntilTheirTokenGoes) {
+    NoticeCenter center;
+    std::vector<std::string> got;
+    auto token = center.addObserver("wake", [&](const Notice& n) {
+        const int* count = n.get<int>("count");
+        got.push_back(n.name + (count ? std::to_string(*count) : ""));
+    });
+    center.post("wake", {{"count", 2}});
+    center.post("sleep");
+    token.reset();
+    center.post("wake");
+    EXPECT_EQ(got, std::vector<std::string>{"wake2"});
+    EXPECT_EQ(center.observerCount(), 0u);
+}
+
+TEST(WeakTest, CallbackIntoAGoneObjectDoesNothing) {
+    struct Counter {
+        int n = 0;
+    };
+    auto counter = std::make_shared<Counter>();
+    auto bump = weakly(counter, [](Counter& c, int by) { c.n += by; });
+    bump(2);
+    EXPECT_EQ(counter->n, 2);
+    counter.reset();
+    bump(3);  // must not crash
+    auto read = weaklyOr(std::make_shared<Counter>(), -1, [](Counter& c) { return c.n; });
+    EXPECT_EQ(read(), -1);
+}
+
+}  // namespace
