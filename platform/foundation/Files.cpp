@@ -1,0 +1,221 @@
+#include "platform/foundation/Files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "platform/foundation/ISO8601.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+struct Faults {
+    std::mutex mutex;
+    int nextWrite = 0;
+    std::map<fs::path, int> writes;
+    std::map<fs::path, int> reads;
+};
+
+Faults& faults() {
+    static Faults f;
+    return f;
+}
+
+fs::path faultKey(const fs::path& path) { return path.lexically_normal(); }
+
+int injectedWriteFault(const fs::path& path) {
+    auto& f = faults();
+    std::lock_guard lock(f.mutex);
+    if (f.nextWrite) return std::exchange(f.nextWrite, 0);
+    auto it = f.writes.find(faultKey(path));
+    return it == f.writes.end() ? 0 : it->second;
+}
+
+int injectedReadFault(const fs::path& path) {
+    auto& f = faults();
+    std::lock_guard lock(f.mutex);
+    auto it = f.reads.find(faultKey(path));
+    return it == f.reads.end() ? 0 : it->second;
+}
+
+FileStatus failure(int code, std::string_view what, const fs::path& path) {
+    return FileStatus{code, std::string(what) + " " + path.string() + ": " + std::strerror(code)};
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    /// Closes now, reporting the error a delayed write may only show here.
+    int close() {
+        int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+fs::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else the default under the home folder.
+fs::path xdgFolder(const char* variable, const char* fallback) {
+    if (const char* value = std::getenv(variable); value && *value == '/') return value;
+    return homeFolder() / fallback;
+}
+
+}  // namespace
+
+FileStatus writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    fs::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string tempName = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    int raw = ::mkostemp(tempName.data(), O_CLOEXEC);
+    if (raw < 0) return failure(errno, "could not write", path);
+    Descriptor fd(raw);
+    auto discard = [&](int code) {
+        ::unlink(tempName.c_str());
+        return failure(code, "could not write", path);
+    };
+    if (::fchmod(fd.get(), 0600) != 0) return discard(errno);
+    if (!writeAll(fd.get(), bytes.data(), bytes.size())) return discard(errno);
+    if (::fsync(fd.get()) != 0) return discard(errno);
+    if (fd.close() != 0) return discard(errno);
+    if (int injected = injectedWriteFault(path)) return discard(injected);
+    if (::rename(tempName.c_str(), path.c_str()) != 0) return discard(errno);
+    // The rename is durable only once the folder's entry is on disk.
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+    return FileStatus::success();
+}
+
+FileStatus writeFileAtomically(const fs::path& path, std::string_view text) {
+    return writeFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+FileRead readFile(const fs::path& path) {
+    if (int injected = injectedReadFault(path)) return {std::nullopt, failure(injected, "could not read", path)};
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return {std::nullopt, failure(errno, "could not read", path)};
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return {std::nullopt, failure(errno, "could not read", path)};
+    if (S_ISDIR(st.st_mode)) return {std::nullopt, failure(EISDIR, "could not read", path)};
+    Data data;
+    if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+    std::uint8_t buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return {std::nullopt, failure(errno, "could not read", path)};
+        }
+        if (n == 0) break;
+        data.insert(data.end(), buffer, buffer + n);
+    }
+    return {std::move(data), FileStatus::success()};
+}
+
+FileStatus makeFolder(const fs::path& path) {
+    fs::path current;
+    for (const auto& part : path) {
+        current /= part;
+        if (::mkdir(current.c_str(), 0700) == 0) {
+            ::chmod(current.c_str(), 0700);  // the umask may have taken bits away; never added
+            continue;
+        }
+        if (errno != EEXIST) return failure(errno, "could not make the folder", current);
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return failure(errno, "could not make the folder", path);
+    if (!S_ISDIR(st.st_mode)) return failure(ENOTDIR, "could not make the folder", path);
+    return FileStatus::success();
+}
+
+FileStatus moveFile(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return failure(errno, "could not move", from);
+    return FileStatus::success();
+}
+
+fs::path applicationSupportFolder() { return xdgFolder("XDG_DATA_HOME", ".local/share") / "Vestagon"; }
+
+fs::path configFolder() { return xdgFolder("XDG_CONFIG_HOME", ".config") / "Vestagon"; }
+
+std::optional<fs::path> privateTemporaryFolder() {
+    fs::path folder;
+    struct stat st {};
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    if (runtimeDir && *runtimeDir == '/' && ::stat(runtimeDir, &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::getuid())
+        folder = fs::path(runtimeDir) / "Vestagon";
+    else
+        folder = applicationSupportFolder() / "tmp";
+    if (!makeFolder(folder)) return std::nullopt;
+    return folder;
+}
+
+std::string fileStamp(Date date) {
+    std::string iso = iso8601(date);  // "2026-01-05T09:00:00Z"
+    std::string stamp;
+    for (char ch : iso.substr(0, 19)) {
+        if (ch == 'T') stamp += '-';
+        else if (ch != '-' && ch != ':') stamp += ch;
+    }
+    return stamp;
+}
+
+void FileFaults::failNextWrite(int error) {
+    std::lock_guard lock(faults().mutex);
+    faults().nextWrite = error;
+}
+
+void FileFaults::failWrites(const fs::path& path, int error) {
+    std::lock_guard lock(faults().mutex);
+    faults().writes[faultKey(path)] = error;
+}
+
+void FileFaults::failReads(const fs::path& path, int error) {
+    std::lock_guard lock(faults().mutex);
+    faults().reads[faultKey(path)] = error;
+}
+
+void FileFaults::reset() {
+    std::lock_guard lock(faults().mutex);
+    faults().nextWrite = 0;
+    faults().writes.clear();
+    faults().reads.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+#pragma once
+// Files and folders the way the system keeps them: written atomically, readable by the owner alone
+// (files 0600, folders 0700), in the XDG folders of the user.
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Date.h"
+
+namespace platform {
+
+/// The outcome of a file operation: errno (0 on success) and a sentence naming the path.
+struct FileStatus {
+    int code = 0;
+    std::string message;
+
+    bool ok() const { return code == 0; }
+    explicit operator bool() const { return ok(); }
+    static FileStatus success() { return {}; }
+};
+
+struct FileRead {
+    std::optional<Data> data;  // set exactly when the read succeeded
+    FileStatus status;
+
+    bool ok() const { return data.has_value(); }
+    /// The file is not there (as opposed to being there and unreadable).
+    bool missing() const { return status.code == ENOENT || status.code == ENOTDIR; }
+};
+
+/// Writes `bytes` to `path` so that a reader sees the old contents or the new, never a part: a temporary
+/// file in the same folder, flushed to disk, renamed over `path`, then the folder flushed. The file ends
+/// up with mode 0600. The folder must exist. On failure the old file is untouched and no temporary file
+/// is left behind.
+FileStatus writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+FileStatus writeFileAtomically(const std::filesystem::path& path, std::string_view text);
+
+/// Reads a whole file.
+FileRead readFile(const std::filesystem::path& path);
+
+/// Makes `path` and any missing parents; folders made here get mode 0700. An existing folder is fine.
+FileStatus makeFolder(const std::filesystem::path& path);
+
+/// Renames a file (same file system); used to keep unreadable files aside.
+FileStatus moveFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+/// $XDG_DATA_HOME/Vestagon, default ~/.local/share/Vestagon. Not created here.
+std::filesystem::path applicationSupportFolder();
+/// $XDG_CONFIG_HOME/Vestagon, default ~/.config/Vestagon. Not created here.
+std::filesystem::path configFolder();
+/// A folder for short-lived files that only this user can enter: $XDG_RUNTIME_DIR/Vestagon, or, without
+/// a runtime folder, "tmp" in the Application Support folder; never the shared /tmp. Made (0700) when
+/// missing; none when it cannot be made.
+std::optional<std::filesystem::path> privateTemporaryFolder();
+
+/// A stamp for names of kept-aside files: the date in UTC as "yyyyMMdd-HHmmss" ("20260105-090000").
+std::string fileStamp(Date date);
+
+/// Faults that tests inject, since tests run as root and permissions cannot make a write fail.
+/// A failed write fails after its temporary file was written, before the rename.
+class FileFaults {
+public:
+    /// The next atomic write, to any path, fails with `error`.
+    static void failNextWrite(int error = EIO);
+    /// Every atomic write to `path` fails with `error` until reset().
+    static void failWrites(const std::filesystem::path& path, int error = EIO);
+    /// Every read of `path` fails with `error` until reset().
+    static void failReads(const std::filesystem::path& path, int error = EIO);
+    static void reset();
+};
+
+/// Resets the injected file faults when it goes.
+class ScopedFileFaults {
+public:
+    ScopedFileFaults() = default;
+    ~ScopedFileFaults() { FileFaults::reset(); }
+    ScopedFileFaults(const ScopedFileFaults&) = delete;
+    ScopedFileFaults& operator=(const ScopedFileFaults&) = delete;
+};
+
+}  // namespace platform

@@ -1,0 +1,124 @@
+#include "platform/foundation/Json.h"
+
+#include <cmath>
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+template <class T>
+JsonRead<T> found(T value) {
+    return JsonRead<T>{JsonState::present, std::move(value)};
+}
+
+template <class T>
+JsonRead<T> notFound(const Json& value) {
+    return JsonRead<T>{value.is_null() ? JsonState::null : JsonState::wrongType, std::nullopt};
+}
+
+template <class T>
+JsonRead<T> member(const Json& object, std::string_view key, JsonRead<T> (*read)(const Json&)) {
+    const Json* m = findMember(object, key);
+    if (!m) return JsonRead<T>{};
+    return read(*m);
+}
+
+// 2^63 and 2^64 as doubles: the first values that no longer fit.
+constexpr double kTwo63 = 9223372036854775808.0;
+constexpr double kTwo64 = 18446744073709551616.0;
+
+}  // namespace
+
+const Json* findMember(const Json& object, std::string_view key) {
+    if (!object.is_object()) return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+JsonRead<std::string> readString(const Json& v) {
+    if (v.is_string()) return found(v.get<std::string>());
+    return notFound<std::string>(v);
+}
+
+JsonRead<bool> readBool(const Json& v) {
+    if (v.is_boolean()) return found(v.get<bool>());
+    return notFound<bool>(v);
+}
+
+JsonRead<std::int64_t> readInt(const Json& v) {
+    if (v.is_number_unsigned()) {
+        auto u = v.get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return found(static_cast<std::int64_t>(u));
+    } else if (v.is_number_integer()) {
+        return found(v.get<std::int64_t>());
+    } else if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (std::trunc(d) == d && d >= -kTwo63 && d < kTwo63) return found(static_cast<std::int64_t>(d));
+    }
+    return notFound<std::int64_t>(v);
+}
+
+JsonRead<std::uint64_t> readUInt64(const Json& v) {
+    if (v.is_number_unsigned()) return found(v.get<std::uint64_t>());
+    if (v.is_number_integer()) {
+        auto i = v.get<std::int64_t>();
+        if (i >= 0) return found(static_cast<std::uint64_t>(i));
+    } else if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (std::trunc(d) == d && d >= 0 && d < kTwo64) return found(static_cast<std::uint64_t>(d));
+    }
+    return notFound<std::uint64_t>(v);
+}
+
+JsonRead<double> readDouble(const Json& v) {
+    if (v.is_number()) return found(v.get<double>());
+    return notFound<double>(v);
+}
+
+JsonRead<Json> readArray(const Json& v) {
+    if (v.is_array()) return found(Json(v));
+    return notFound<Json>(v);
+}
+
+JsonRead<Json> readObject(const Json& v) {
+    if (v.is_object()) return found(Json(v));
+    return notFound<Json>(v);
+}
+
+JsonRead<std::string> readString(const Json& o, std::string_view k) { return member<std::string>(o, k, readString); }
+JsonRead<bool> readBool(const Json& o, std::string_view k) { return member<bool>(o, k, readBool); }
+JsonRead<std::int64_t> readInt(const Json& o, std::string_view k) { return member<std::int64_t>(o, k, readInt); }
+JsonRead<std::uint64_t> readUInt64(const Json& o, std::string_view k) {
+    return member<std::uint64_t>(o, k, readUInt64);
+}
+JsonRead<double> readDouble(const Json& o, std::string_view k) { return member<double>(o, k, readDouble); }
+JsonRead<Json> readArray(const Json& o, std::string_view k) { return member<Json>(o, k, readArray); }
+JsonRead<Json> readObject(const Json& o, std::string_view k) { return member<Json>(o, k, readObject); }
+
+Json jsonNumber(double value) {
+    if (!std::isfinite(value)) return Json();
+    if (std::trunc(value) == value && value >= -kTwo63 && value < kTwo63) {
+        if (value == 0) return Json(std::int64_t{0});  // -0.0 too
+        return Json(static_cast<std::int64_t>(value));
+    }
+    // nlohmann writes floating numbers with the shortest round-trip digits, independent of the locale.
+    return Json(value);
+}
+
+std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::string dumpSortedKeys(const Json& value) {
+    // nlohmann::json keeps object members in a sorted map.
+    nlohmann::json sorted = nlohmann::json::parse(dump(value));
+    return sorted.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<Json> parseJson(std::string_view text) {
+    Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (parsed.is_discarded()) return std::nullopt;
+    return parsed;
+}
+
+}  // namespace platform

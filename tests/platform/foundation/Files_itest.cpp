@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/foundation/Files.h"
+#include "tests/support/TempDir.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+unsigned modeOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Files : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    ScopedFileFaults faults;
+};
+
+TEST_F(Files, AtomicWriteReplacesWithAPrivateFile) {
+    auto path = dir / "state.json";
+    { std::ofstream(path) << "old"; }
+    fs::permissions(path, fs::perms(0644));
+    ASSERT_TRUE(writeFileAtomically(path, std::string_view("new")));
+    EXPECT_EQ(stringFrom(*readFile(path).data), "new");
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"state.json"});
+}
+
+TEST_F(Files, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    auto path = dir / "state.json";
+    ASSERT_TRUE(writeFileAtomically(path, std::string_view("old")));
+
+    FileFaults::failNextWrite(ENOSPC);
+    auto status = writeFileAtomically(path, std::string_view("new"));
+    EXPECT_EQ(status.code, ENOSPC);
+    EXPECT_NE(status.message.find("state.json"), std::string::npos);
+    EXPECT_EQ(stringFrom(*readFile(path).data), "old");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"state.json"});
+    EXPECT_TRUE(writeFileAtomically(path, std::string_view("newer")));  // only the next write failed
+
+    FileFaults::failWrites(path);
+    EXPECT_FALSE(writeFileAtomically(path, std::string_view("a")));
+    EXPECT_FALSE(writeFileAtomically(path, std::string_view("b")));
+    EXPECT_TRUE(writeFileAtomically(dir / "other.json", std::string_view("c")));
+    FileFaults::reset();
+    EXPECT_TRUE(writeFileAtomically(path, std::string_view("d")));
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"other.json", "state.json"}));
+
+    EXPECT_EQ(writeFileAtomically(dir / "no-folder" / "x", std::string_view("x")).code, ENOENT);
+}
+
+TEST_F(Files, ReadsTellMissingFromUnreadable) {
+    auto path = dir / "log.json";
+    auto missing = readFile(path);
+    EXPECT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.missing());
+
+    ASSERT_TRUE(writeFileAtomically(path, std::string_view("[]")));
+    FileFaults::failReads(path);
+    auto failed = readFile(path);
+    EXPECT_FALSE(failed.ok());
+    EXPECT_FALSE(failed.missing());
+    EXPECT_EQ(failed.status.code, EIO);
+    EXPECT_TRUE(readFile(dir / "other").missing());
+
+    FileFaults::reset();
+    EXPECT_EQ(stringFrom(*readFile(path).data), "[]");
+    EXPECT_EQ(readFile(dir.path()).status.code, EISDIR);
+}
+
+TEST_F(Files, FoldersAreMadePrivate) {
+    mode_t old = ::umask(0);
+    auto deep = dir / "a" / "b" / "c";
+    auto status = makeFolder(deep);
+    ::umask(old);
+    ASSERT_TRUE(status) << status.message;
+    EXPECT_EQ(modeOf(dir / "a"), 0700u);
+    EXPECT_EQ(modeOf(deep), 0700u);
+    EXPECT_TRUE(makeFolder(deep));  // already there
+    ASSERT_TRUE(writeFileAtomically(dir / "file", std::string_view("")));
+    EXPECT_EQ(makeFolder(dir / "file").code, ENOTDIR);
+}
+
+TEST_F(Files, FoldersFollowTheXDGVariables) {
+    testsupport::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
+    EXPECT_EQ(applicationSupportFolder(), dir / "data" / "Vestagon");
+    EXPECT_EQ(configFolder(), dir / "config" / "Vestagon");
+    {
+        testsupport::ScopedEnv home("HOME", (dir / "home").string());
+        testsupport::ScopedEnv relative("XDG_DATA_HOME", "relative/path");  // not absolute: ignored
+        testsupport::ScopedEnv empty("XDG_CONFIG_HOME", "");
+        EXPECT_EQ(applicationSupportFolder(), dir / "home" / ".local/share/Vestagon");
+        EXPECT_EQ(configFolder(), dir / "home" / ".config/Vestagon");
+    }
+    {
+        testsupport::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", dir.path().string());
+        EXPECT_EQ(privateTemporaryFolder(), dir / "Vestagon");
+        EXPECT_EQ(modeOf(dir / "Vestagon"), 0700u);
+    }
+    {
+        testsupport::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", (dir / "gone").string());
+        EXPECT_EQ(privateTemporaryFolder(), dir / "data" / "Vestagon" / "tmp");
+    }
+}
+
+TEST(FileStamp, IsUTCDateAndTime) {
+    EXPECT_EQ(fileStamp(Date{789296400}), "20260105-090000");
+    EXPECT_EQ(fileStamp(Date{-0.5}), "20001231-235959");
+}
+
+}  // namespace
