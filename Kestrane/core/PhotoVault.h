@@ -1,0 +1,154 @@
+#pragma once
+// The application's own folder (Application Support/Vestagon) and what the guard keeps in it: state.json,
+// the copies of a state.json that did not read whole, and the photos folder with the unlocks' photo and
+// clip files.
+//
+// Saved data that could not be read whole is never overwritten: a file read in part, or present but
+// unreadable, stays untouched until the state really changes and is then copied aside first; a file that
+// is not a saved state at all is renamed aside at once.
+//
+// Used from the main actor and from worker threads; one lock orders every read, write, rename and copy of
+// the state file.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "Kestrane/core/SavedState.h"
+#include "Kestrane/core/UnlockEvent.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/UUID.h"
+
+namespace vestagon {
+
+class PhotoVault {
+public:
+    /// How the launch's read of state.json went.
+    class StateLoad {
+    public:
+        enum class Case { gone, partial, unreadable, missing, read };
+
+        /// No state.json, but copies kept aside beside it: not a first launch.
+        static StateLoad gone(int keptAside) { return StateLoad(Case::gone, keptAside, 0, {}, {}); }
+        /// Some unlocks or top-level fields could not be read.
+        static StateLoad partial(int skippedEvents, std::vector<std::string> fields) {
+            return StateLoad(Case::partial, 0, skippedEvents, std::move(fields), {});
+        }
+        /// The bytes could not be read (no name), or they were no saved state and were renamed to `keptAs`
+        /// (no name when the rename failed).
+        static StateLoad unreadable(std::optional<std::string> keptAs) {
+            return StateLoad(Case::unreadable, 0, 0, {}, std::move(keptAs));
+        }
+        /// A first launch.
+        static StateLoad missing() { return StateLoad(Case::missing, 0, 0, {}, {}); }
+        static StateLoad read() { return StateLoad(Case::read, 0, 0, {}, {}); }
+
+        Case kind() const { return case_; }
+        int keptAside() const { return keptAside_; }
+        int skippedEvents() const { return skippedEvents_; }
+        const std::vector<std::string>& fields() const { return fields_; }
+        const std::optional<std::string>& keptAs() const { return keptAs_; }
+
+        bool operator==(const StateLoad&) const = default;
+
+    private:
+        StateLoad(Case c, int keptAside, int skipped, std::vector<std::string> fields, std::optional<std::string> keptAs)
+            : case_(c), keptAside_(keptAside), skippedEvents_(skipped), fields_(std::move(fields)), keptAs_(std::move(keptAs)) {}
+
+        Case case_;
+        int keptAside_;
+        int skippedEvents_;
+        std::vector<std::string> fields_;
+        std::optional<std::string> keptAs_;
+    };
+
+    using Clock = std::function<platform::Date()>;
+    using StateWriter = std::function<platform::FileStatus(const std::filesystem::path&, std::string_view)>;
+
+    /// `root` none means Application Support/Vestagon. `now` dates the names of kept-aside copies.
+    explicit PhotoVault(std::optional<std::filesystem::path> root = std::nullopt, Clock now = platform::Date::now);
+    PhotoVault(const PhotoVault&) = delete;
+    PhotoVault& operator=(const PhotoVault&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    /// The folder of photo and clip files.
+    const std::filesystem::path& photos() const { return photos_; }
+
+    /// Reads state.json (up to three tries when it is there but cannot be read); the empty state when
+    /// there is none or it is not a saved state.
+    SavedState loadState();
+    /// The outcome of the last load.
+    StateLoad loaded() const;
+    /// state.json did not read whole and gets copied aside before anything is written over it.
+    bool held() const;
+
+    /// Writes the state to state.json. While the file on disk is held, nothing is written until the state
+    /// differs from what the load handed out, and then only after a copy was kept aside. True when
+    /// state.json holds the state (or needed no write); false when it was not written.
+    bool saveState(const SavedState& state);
+
+    /// A new unlock record with a fresh id, its photos written into the photos folder.
+    UnlockEvent newEvent(platform::Date date, const std::vector<platform::Data>& photos,
+                         UnlockEvent::VaultPhoto::Kind kind);
+    /// Writes photos for `event` as "<id>-<n>.jpg", numbering on from its photos; gives the names written.
+    /// A photo whose write fails is left out, and its number is not used again.
+    std::vector<std::string> writePhotos(const UnlockEvent& event, const std::vector<platform::Data>& photos);
+
+    /// Removes one file of the photos folder.
+    void deleteFile(std::string_view name);
+    /// Removes every file of the unlock.
+    void deleteFiles(const UnlockEvent& event);
+    /// Removes every entry of the photos folder that none of `events` names, except those of the spared
+    /// unlocks (their files may not be named yet), and every kept-aside copy of state.json.
+    void deleteAll(const std::vector<UnlockEvent>& events, const std::unordered_set<platform::UUID>& spare);
+
+    /// The path of an unlock file, when `name` is a plain name of a form the system writes; otherwise
+    /// none, and the name is logged once. Every reader of an unlock's files goes through here.
+    std::optional<std::filesystem::path> fileURL(std::string_view name) const;
+    /// "<UUID>-<n>.jpg", "<UUID>-video.mp4" or "<UUID>-video-<n>.mp4", the UUID upper case.
+    static bool isUnlockFileName(std::string_view name);
+    static std::string photoName(const platform::UUID& id, std::int64_t number);
+
+    /// Tests replace the writer of state.json and the pause between read tries.
+    void setStateWriter(StateWriter writer);
+    void setRetryPause(std::function<void(double seconds)> pause);
+
+private:
+    struct KeptAside {
+        std::string name;
+        bool moved;
+    };
+
+    // Each runs with lock_ held.
+    std::optional<KeptAside> keepAside(std::string_view prefix, bool move);
+    std::vector<std::string> keptAsideNames() const;
+    SavedState renameUnreadable(std::string_view reason);
+    static std::string comparisonForm(const SavedState& state);
+    bool refuse(std::string_view name) const;
+
+    std::filesystem::path stateFile() const { return root_ / "state.json"; }
+
+    std::filesystem::path root_;
+    std::filesystem::path photos_;
+    Clock now_;
+    platform::Logger log_{"state"};
+
+    mutable std::mutex lock_;
+    StateLoad loaded_ = StateLoad::missing();
+    bool held_ = false;
+    std::optional<std::string> handedOut_;  // comparison form of the loaded state, kept while held
+    StateWriter writeState_;
+    std::function<void(double)> pause_;
+    mutable std::set<std::string> refusedNames_;  // names already logged as refused
+};
+
+}  // namespace vestagon
