@@ -1,0 +1,242 @@
+#include "platform/system/LoginSession.h"
+
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QDBusArgument>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "platform/foundation/Logger.h"
+
+namespace platform {
+
+namespace {
+
+const QString login1 = QStringLiteral("org.freedesktop.login1");
+const QString managerPath = QStringLiteral("/org/freedesktop/login1");
+const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+const QString userInterface = QStringLiteral("org.freedesktop.login1.User");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+// A bus call made on the main actor waits no longer than this.
+constexpr int callTimeoutMs = 2000;
+
+const Logger& log() {
+    static const Logger logger("session");
+    return logger;
+}
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+QDBusConnection connectSystemBus(const std::string& address, const QString& name) {
+    std::string use = address;
+    if (use.empty()) use = environment("DBUS_SYSTEM_BUS_ADDRESS");
+    if (use.empty()) use = "unix:path=/run/dbus/system_bus_socket";
+    return QDBusConnection::connectToBus(QString::fromStdString(use), name);
+}
+
+QVariant readProperty(QDBusConnection& bus, const QString& path, const QString& interface, const QString& name) {
+    QDBusMessage call = QDBusMessage::createMethodCall(login1, path, propertiesInterface, QStringLiteral("Get"));
+    call << interface << name;
+    QDBusMessage reply = bus.call(call, QDBus::Block, callTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return qvariant_cast<QDBusVariant>(reply.arguments().first()).variant();
+}
+
+QString objectPathReply(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return qvariant_cast<QDBusObjectPath>(reply.arguments().first()).path();
+}
+
+}  // namespace
+
+std::string_view text(SessionEvent::Kind kind) {
+    switch (kind) {
+        case SessionEvent::Kind::locked: return "locked";
+        case SessionEvent::Kind::unlocked: return "unlocked";
+        case SessionEvent::Kind::becameActive: return "became-active";
+        case SessionEvent::Kind::resignedActive: return "resigned-active";
+        case SessionEvent::Kind::willSleep: return "will-sleep";
+        case SessionEvent::Kind::didWake: return "did-wake";
+        case SessionEvent::Kind::willPowerOff: return "will-power-off";
+    }
+    return "unknown";
+}
+
+LoginSession::LoginSession(Options options)
+    : options_(std::move(options)),
+      connectionName_(QStringLiteral("vestagon-login-%1").arg(reinterpret_cast<quintptr>(this))),
+      bus_(QString()) {}
+
+LoginSession::~LoginSession() {
+    if (bus_.isConnected()) QDBusConnection::disconnectFromBus(connectionName_);
+}
+
+LoginSession& LoginSession::shared() {
+    static LoginSession* session = [] {
+        auto* s = new LoginSession();  // lives for the process, like the bus connection it holds
+        s->start();
+        return s;
+    }();
+    return *session;
+}
+
+bool LoginSession::start() {
+    if (tried_) return started_;
+    tried_ = true;
+    bus_ = connectSystemBus(options_.busAddress, connectionName_);
+    if (!bus_.isConnected()) {
+        log().error("logind: the system bus can't be reached: {}", Public(bus_.lastError().message().toStdString()));
+        return false;
+    }
+    sessionPath_ = findSessionPath();
+    if (sessionPath_.isEmpty()) {
+        log().error("logind: no session found for this process; lock signals are not available");
+        return false;
+    }
+    // The service name in each match makes the bus deliver only what the owner of login1 sends.
+    bool ok = bus_.connect(login1, sessionPath_, sessionInterface, QStringLiteral("Lock"), this,
+                           SLOT(onLock(QDBusMessage)));
+    ok = bus_.connect(login1, sessionPath_, sessionInterface, QStringLiteral("Unlock"), this,
+                      SLOT(onUnlock(QDBusMessage))) && ok;
+    ok = bus_.connect(login1, sessionPath_, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                      SLOT(onSessionProperties(QString, QVariantMap, QStringList))) && ok;
+    ok = bus_.connect(login1, managerPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
+                      SLOT(onPrepareForSleep(bool, QDBusMessage))) && ok;
+    ok = bus_.connect(login1, managerPath, managerInterface, QStringLiteral("PrepareForShutdown"), this,
+                      SLOT(onPrepareForShutdown(bool, QDBusMessage))) && ok;
+    if (!ok) {
+        log().error("logind: couldn't subscribe to the session's signals");
+        return false;
+    }
+    readProperties();
+    started_ = true;
+    log().notice("logind: watching {}, locked {}, active {}", Public(sessionPath_.toStdString()), lockedHint_,
+                 active_);
+    return true;
+}
+
+QString LoginSession::findSessionPath() {
+    std::string id = options_.sessionId.empty() ? environment("XDG_SESSION_ID") : options_.sessionId;
+    if (!id.empty()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(login1, managerPath, managerInterface,
+                                                           QStringLiteral("GetSession"));
+        call << QString::fromStdString(id);
+        QString path = objectPathReply(bus_.call(call, QDBus::Block, callTimeoutMs));
+        if (!path.isEmpty()) return path;
+    }
+    QDBusMessage byPid = QDBusMessage::createMethodCall(login1, managerPath, managerInterface,
+                                                        QStringLiteral("GetSessionByPID"));
+    byPid << static_cast<quint32>(getpid());
+    QString path = objectPathReply(bus_.call(byPid, QDBus::Block, callTimeoutMs));
+    if (!path.isEmpty()) return path;
+    // A program started outside the session (a user service) follows the user's display session.
+    QDBusMessage user = QDBusMessage::createMethodCall(login1, managerPath, managerInterface,
+                                                       QStringLiteral("GetUser"));
+    user << static_cast<quint32>(getuid());
+    QString userPath = objectPathReply(bus_.call(user, QDBus::Block, callTimeoutMs));
+    if (userPath.isEmpty()) return {};
+    QVariant display = readProperty(bus_, userPath, userInterface, QStringLiteral("Display"));
+    if (!display.canConvert<QDBusArgument>()) return {};
+    QString displayId;
+    QDBusObjectPath displayPath;
+    const QDBusArgument argument = display.value<QDBusArgument>();
+    argument.beginStructure();
+    argument >> displayId >> displayPath;
+    argument.endStructure();
+    if (displayPath.path() == QStringLiteral("/")) return {};
+    return displayPath.path();
+}
+
+void LoginSession::readProperties() {
+    QVariant locked = readProperty(bus_, sessionPath_, sessionInterface, QStringLiteral("LockedHint"));
+    if (locked.isValid()) lockedHint_ = locked.toBool();
+    QVariant active = readProperty(bus_, sessionPath_, sessionInterface, QStringLiteral("Active"));
+    if (active.isValid()) active_ = active.toBool();
+}
+
+std::string LoginSession::login1Owner() const {
+    if (!bus_.isConnected()) return {};
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("GetNameOwner"));
+    call << login1;
+    QDBusMessage reply = bus_.call(call, QDBus::Block, callTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return reply.arguments().first().toString().toStdString();
+}
+
+bool LoginSession::fromLogind(const QDBusMessage& message) const {
+    // The bus already filters by the name's owner; a sender that still differs is not logind.
+    std::string owner = login1Owner();
+    return !owner.empty() && message.service().toStdString() == owner;
+}
+
+void LoginSession::send(SessionEvent::Kind kind, std::string sender) {
+    log().info("logind: {}", Public(text(kind)));
+    events_.send(SessionEvent{kind, std::move(sender)});
+}
+
+void LoginSession::setLockedHint(bool locked, const std::string& sender) {
+    bool was = lockedHint_;
+    lockedHint_ = locked;
+    if (locked && !was) send(SessionEvent::Kind::locked, sender);
+    if (!locked && was) send(SessionEvent::Kind::unlocked, sender);
+}
+
+void LoginSession::setActive(bool active) {
+    bool was = active_;
+    active_ = active;
+    if (active && !was) send(SessionEvent::Kind::becameActive, {});
+    if (!active && was) send(SessionEvent::Kind::resignedActive, {});
+}
+
+void LoginSession::onLock(const QDBusMessage& message) {
+    if (!fromLogind(message)) return;
+    // The Lock signal asks the session's locker to lock; LockedHint follows once it has. Report the first.
+    setLockedHint(true, message.service().toStdString());
+}
+
+void LoginSession::onUnlock(const QDBusMessage& message) {
+    if (!fromLogind(message)) return;
+    // Always reported: a second report of the same unlock is dropped by the unlock monitor's limit, while
+    // a missed one would let an unlock through unseen.
+    lockedHint_ = false;
+    send(SessionEvent::Kind::unlocked, message.service().toStdString());
+}
+
+void LoginSession::onSessionProperties(const QString& interface, const QVariantMap& changed,
+                                       const QStringList& invalidated) {
+    if (interface != sessionInterface) return;
+    if (changed.contains(QStringLiteral("Active")))
+        setActive(changed.value(QStringLiteral("Active")).toBool());
+    else if (invalidated.contains(QStringLiteral("Active"))) {
+        QVariant active = readProperty(bus_, sessionPath_, sessionInterface, QStringLiteral("Active"));
+        if (active.isValid()) setActive(active.toBool());
+    }
+    if (changed.contains(QStringLiteral("LockedHint")))
+        setLockedHint(changed.value(QStringLiteral("LockedHint")).toBool(), {});
+    else if (invalidated.contains(QStringLiteral("LockedHint"))) {
+        QVariant locked = readProperty(bus_, sessionPath_, sessionInterface, QStringLiteral("LockedHint"));
+        if (locked.isValid()) setLockedHint(locked.toBool(), {});
+    }
+}
+
+void LoginSession::onPrepareForSleep(bool start, const QDBusMessage& message) {
+    if (!fromLogind(message)) return;
+    send(start ? SessionEvent::Kind::willSleep : SessionEvent::Kind::didWake, message.service().toStdString());
+}
+
+void LoginSession::onPrepareForShutdown(bool start, const QDBusMessage& message) {
+    if (!start || !fromLogind(message)) return;
+    send(SessionEvent::Kind::willPowerOff, message.service().toStdString());
+}
+
+}  // namespace platform

@@ -1,0 +1,99 @@
+#pragma once
+// This login session as logind (org.freedesktop.login1) sees it, over the system bus: the screen locked and
+// unlocked, the session made active or left (user switching), sleep and wake, and shut-down.
+//
+// Signals are taken only from the bus name that owns org.freedesktop.login1; the lock state is kept from
+// the session's LockedHint and Active properties.
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <string>
+
+#include "platform/runtime/Published.h"
+
+class QDBusMessage;
+
+namespace platform {
+
+struct SessionEvent {
+    enum class Kind {
+        locked,          // the session's Lock signal, or LockedHint turned on
+        unlocked,        // the session's Unlock signal, or LockedHint turned off
+        becameActive,    // the session became the active one on its seat again
+        resignedActive,  // another session took the seat (user switching)
+        willSleep,       // PrepareForSleep(true)
+        didWake,         // PrepareForSleep(false)
+        willPowerOff,    // PrepareForShutdown(true)
+    };
+    Kind kind;
+    /// The unique bus name that sent the signal ("" for a property change).
+    std::string sender;
+
+    bool operator==(const SessionEvent&) const = default;
+};
+
+std::string_view text(SessionEvent::Kind kind);
+
+class LoginSession : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        /// The system bus; empty: $DBUS_SYSTEM_BUS_ADDRESS, else the standard system bus socket.
+        std::string busAddress;
+        /// The logind session id; empty: $XDG_SESSION_ID, else the session of this process, else the
+        /// user's display session.
+        std::string sessionId;
+    };
+
+    explicit LoginSession(Options options = {});
+    ~LoginSession() override;
+    LoginSession(const LoginSession&) = delete;
+    LoginSession& operator=(const LoginSession&) = delete;
+
+    /// The process's session, started on first use (needs a QCoreApplication).
+    static LoginSession& shared();
+
+    /// Connects, finds the session and subscribes. False, and nothing delivered, when logind or the
+    /// session cannot be reached. A second call does nothing and answers as the first did.
+    bool start();
+    bool isStarted() const { return started_; }
+    const QString& sessionPath() const { return sessionPath_; }
+
+    /// The screen counts as locked while LockedHint is set or while the session is not the active one
+    /// on its seat. False when the session is unknown.
+    bool isScreenLocked() const { return started_ && (lockedHint_ || !active_); }
+
+    /// The unique name that owns org.freedesktop.login1 now, or "" when nobody does.
+    std::string login1Owner() const;
+
+    /// Every event, on the main actor, in the order the bus delivered them.
+    Publisher<SessionEvent> events() const { return events_.publisher(); }
+
+private Q_SLOTS:
+    void onLock(const QDBusMessage& message);
+    void onUnlock(const QDBusMessage& message);
+    void onSessionProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+    void onPrepareForSleep(bool start, const QDBusMessage& message);
+    void onPrepareForShutdown(bool start, const QDBusMessage& message);
+
+private:
+    QString findSessionPath();
+    void readProperties();
+    void setLockedHint(bool locked, const std::string& sender);
+    void setActive(bool active);
+    bool fromLogind(const QDBusMessage& message) const;
+    void send(SessionEvent::Kind kind, std::string sender);
+
+    Options options_;
+    QString connectionName_;
+    QDBusConnection bus_;
+    QString sessionPath_;
+    bool started_ = false;
+    bool tried_ = false;
+    bool lockedHint_ = false;
+    bool active_ = true;
+    Subject<SessionEvent> events_;
+};
+
+}  // namespace platform

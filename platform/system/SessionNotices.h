@@ -1,0 +1,34 @@
+#pragma once
+// The notice centres of the login session, as every part of the program observes them:
+//   - the workspace centre: the session made active or left, screens dark or back, sleep, wake, power-off;
+//   - the distributed centre: the screen locked and unlocked.
+// In the program they are fed by logind and the desktop's screen saver; tests post into centres of their own.
+#include "platform/runtime/NoticeCenter.h"
+
+namespace platform {
+
+namespace workspace_notice {
+inline constexpr char sessionDidBecomeActive[] = "workspace.sessionDidBecomeActive";
+inline constexpr char sessionDidResignActive[] = "workspace.sessionDidResignActive";
+inline constexpr char screensDidSleep[] = "workspace.screensDidSleep";
+inline constexpr char screensDidWake[] = "workspace.screensDidWake";
+inline constexpr char willSleep[] = "workspace.willSleep";
+inline constexpr char didWake[] = "workspace.didWake";
+inline constexpr char willPowerOff[] = "workspace.willPowerOff";
+}  // namespace workspace_notice
+
+namespace login_notice {
+inline constexpr char screenIsLocked[] = "login.screenIsLocked";
+inline constexpr char screenIsUnlocked[] = "login.screenIsUnlocked";
+}  // namespace login_notice
+
+/// The workspace centre. In a program with a QCoreApplication the first use starts the live feed.
+NoticeCenter& workspaceNoticeCenter();
+/// The distributed centre. In a program with a QCoreApplication the first use starts the live feed.
+NoticeCenter& distributedNoticeCenter();
+
+/// The screen is locked now: logind's LockedHint, or the session is not the active one on its seat.
+/// False when logind cannot be asked.
+bool sessionScreenIsLocked();
+
+}  // namespace platform
