@@ -1,0 +1,18 @@
+#pragma once
+// The local unlock log as the store writes to it.
+#include <cstdint>
+
+#include "Kestrane/extras/UnlockLogEntry.h"
+
+namespace vestagon {
+
+class UnlockLogging {
+public:
+    virtual ~UnlockLogging() = default;
+    /// Adds the line of that id, or replaces the one there; a confirmed line stays only when the owner
+    /// includes their own unlocks.
+    virtual void record(const platform::UUID& id, platform::Date at, UnlockLogEntry::Outcome outcome,
+                        std::int64_t wrongTries) = 0;
+};
+
+}  // namespace vestagon

@@ -1,0 +1,10 @@
+#include "Kestrane/extras/WatchHitWording.h"
+
+namespace vestagon {
+
+std::string watchHitWording(std::string_view kind, std::string_view name) {
+    if (kind == "watched-app") return "Someone opened " + std::string(name) + " on your Mac.";
+    return "Someone opened '" + std::string(name) + "' on your Mac.";
+}
+
+}  // namespace vestagon

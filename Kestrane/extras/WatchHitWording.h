@@ -1,0 +1,18 @@
+#pragma once
+// Words for an opening of something watched, and the trigger kinds of the power and lid alarm.
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace vestagon {
+
+/// "Someone opened <name> on your Mac." for an application, "Someone opened '<name>' on your Mac." else.
+std::string watchHitWording(std::string_view kind, std::string_view name);
+
+/// "power-unplugged", "lid-closed".
+inline const std::unordered_set<std::string>& alarmTriggerKinds() {
+    static const std::unordered_set<std::string> kinds{"power-unplugged", "lid-closed"};
+    return kinds;
+}
+
+}  // namespace vestagon
