@@ -1,0 +1,193 @@
+#pragma once
+// User defaults: typed values under dotted keys, kept in one JSON file per suite under
+// $XDG_CONFIG_HOME/Vestagon/ (default ~/.config/Vestagon). The standard store is "com.quorix.vestagon.json";
+// a named suite is "<name>.json" (the app group's suite is read by both deliverables).
+//
+// Every write goes to the file at once, atomically. Observers of a key are told on the main actor: at once
+// for a change made on the main actor, one turn later for a change made on another thread or by another
+// process (the folder is watched). A suite file that cannot be read is kept aside as
+// "<name>.unreadable-<stamp>.json", logged and reported by keptAsideFile(); it is never written over.
+//
+// Reads and writes are safe from any thread; observe() and publisher() are for the main actor.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <variant>
+#include <vector>
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Json.h"
+#include "platform/runtime/Published.h"
+
+namespace platform {
+
+/// One stored value: a Boolean, integer, double, text, bytes, date, array or dictionary.
+class DefaultsValue {
+public:
+    using Array = std::vector<DefaultsValue>;
+    using Dictionary = std::map<std::string, DefaultsValue>;
+
+    DefaultsValue(bool value) : value_(value) {}
+    template <std::integral T>
+        requires(!std::same_as<T, bool>)
+    DefaultsValue(T value) : value_(static_cast<std::int64_t>(value)) {}
+    DefaultsValue(double value) : value_(value) {}
+    DefaultsValue(std::string value) : value_(std::move(value)) {}
+    DefaultsValue(std::string_view value) : value_(std::string(value)) {}
+    DefaultsValue(const char* value) : value_(std::string(value)) {}
+    DefaultsValue(Data value) : value_(std::move(value)) {}
+    DefaultsValue(Date value) : value_(value) {}
+    DefaultsValue(Array value) : value_(std::move(value)) {}
+    DefaultsValue(Dictionary value) : value_(std::move(value)) {}
+
+    /// The value when it holds a T (bool, std::int64_t, double, std::string, Data, Date, Array, Dictionary).
+    template <class T>
+    const T* get() const {
+        return std::get_if<T>(&value_);
+    }
+    template <class T>
+    bool is() const {
+        return std::holds_alternative<T>(value_);
+    }
+
+    bool operator==(const DefaultsValue& other) const;
+
+private:
+    std::variant<bool, std::int64_t, double, std::string, Data, Date, Array, Dictionary> value_;
+};
+
+class Defaults : public std::enable_shared_from_this<Defaults> {
+public:
+    using Value = DefaultsValue;
+    using Array = DefaultsValue::Array;
+    using Dictionary = DefaultsValue::Dictionary;
+    using Observer = std::function<void(const std::optional<DefaultsValue>&)>;
+
+    static constexpr std::string_view standardName = "com.quorix.vestagon";
+    static constexpr std::string_view appGroupSuiteName = "K7R2M9Q4XV.com.quorix.vestagon";
+
+    /// The standard store. Its folder is read from the environment on first use (see resetForTesting).
+    static Defaults& standard();
+    static std::shared_ptr<Defaults> standardShared();
+    /// A named suite; none for a name that cannot be one (empty, the standard store's, a path).
+    static std::shared_ptr<Defaults> suite(std::string_view name);
+    /// A store over any file (tests, tools). Each call makes a new store.
+    static std::shared_ptr<Defaults> atPath(const std::filesystem::path& file);
+    /// Forgets the standard store and the suites, so that the next use reads $XDG_CONFIG_HOME again.
+    /// Stores handed out before stay valid (over their old files). For tests.
+    static void resetForTesting();
+
+    ~Defaults();
+    Defaults(const Defaults&) = delete;
+    Defaults& operator=(const Defaults&) = delete;
+
+    // Reading, with the platform's conversions.
+    std::optional<DefaultsValue> objectForKey(std::string_view key) const;
+    /// false when missing; numbers: not zero; texts: "YES"/"true" (any case) or a number not zero.
+    bool boolForKey(std::string_view key) const;
+    /// 0 when missing; doubles cut toward zero (held to the 64-bit range); true is 1; texts read as numbers.
+    std::int64_t integerForKey(std::string_view key) const;
+    /// 0 when missing; Booleans are 0 and 1; texts read as numbers.
+    double doubleForKey(std::string_view key) const;
+    /// Texts, and numbers written as text; none otherwise.
+    std::optional<std::string> stringForKey(std::string_view key) const;
+    std::optional<Data> dataForKey(std::string_view key) const;
+    std::optional<Date> dateForKey(std::string_view key) const;
+    std::optional<Array> arrayForKey(std::string_view key) const;
+    /// An array whose elements are all texts; none otherwise.
+    std::optional<std::vector<std::string>> stringArrayForKey(std::string_view key) const;
+    std::optional<Dictionary> dictionaryForKey(std::string_view key) const;
+    /// Every key and value.
+    Dictionary dictionaryRepresentation() const;
+
+    // Writing. Each returns whether the file was written; the value is kept in memory either way.
+    bool setObject(std::string_view key, DefaultsValue value);
+    bool setBool(std::string_view key, bool value) { return setObject(key, DefaultsValue(value)); }
+    bool setInteger(std::string_view key, std::int64_t value) { return setObject(key, DefaultsValue(value)); }
+    bool setDouble(std::string_view key, double value) { return setObject(key, DefaultsValue(value)); }
+    bool setString(std::string_view key, std::string value) { return setObject(key, DefaultsValue(std::move(value))); }
+    bool setData(std::string_view key, Data value) { return setObject(key, DefaultsValue(std::move(value))); }
+    bool setDate(std::string_view key, Date value) { return setObject(key, DefaultsValue(value)); }
+    bool removeObjectForKey(std::string_view key);
+
+    /// Calls `observer` on the main actor with the key's new value (none when removed) after each change.
+    [[nodiscard]] AnyCancellable observe(std::string_view key, Observer observer);
+    /// The key's current value, then each new one, on the main actor.
+    Publisher<std::optional<DefaultsValue>> publisher(std::string_view key);
+
+    /// Reads the file again now if it changed on disk (observers are told one turn later).
+    void synchronize();
+
+    const std::string& name() const { return name_; }
+    const std::filesystem::path& filePath() const { return file_; }
+    /// Where an unreadable file was kept aside at load; none when the file read well (or was not there).
+    std::optional<std::filesystem::path> keptAsideFile() const;
+    /// A sentence for the last problem with the file (an unreadable file, a failed write); none when well.
+    std::optional<std::string> lastProblem() const;
+
+private:
+    struct Identity {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::int64_t mtimeNs = 0;
+        std::int64_t size = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    struct ObserverEntry {
+        std::uint64_t id;
+        std::string key;
+        Observer fn;
+    };
+    struct Observers {
+        std::vector<ObserverEntry> entries;
+        std::uint64_t nextId = 1;
+    };
+    class MainPoster;
+    friend class DefaultsWatcher;
+
+    Defaults(std::string name, std::filesystem::path file);
+    static std::shared_ptr<Defaults> make(std::string name, std::filesystem::path file);
+
+    void load();
+    Identity identityOnDisk() const;
+    /// Reads the file again when it is not the one last read or written; changed keys go to pending_.
+    void refreshLocked();
+    void readFileLocked(bool atLoad);
+    void keepAsideLocked(const std::string& reason);
+    bool writeLocked();
+    void fileChangedElsewhere();
+    void postPendingLocked();
+    void deliverPending();
+    void notify(const std::string& key, const std::optional<DefaultsValue>& value);
+    bool change(std::string_view key, std::optional<DefaultsValue> value);
+    std::optional<DefaultsValue> lookup(std::string_view key) const;
+
+    const std::string name_;
+    const std::filesystem::path file_;
+
+    mutable std::mutex mutex_;
+    Dictionary values_;
+    std::map<std::string, Json> undecodable_;  // entries this build cannot read, written back unchanged
+    Identity identity_;
+    std::atomic<bool> dirty_{false};
+    bool frozen_ = false;  // the unreadable file could not be moved aside: never write over it
+    std::optional<std::filesystem::path> keptAside_;
+    std::optional<std::string> problem_;
+    std::set<std::string> pending_;  // keys changed outside the main actor, not yet told
+    std::shared_ptr<MainPoster> poster_;
+
+    std::shared_ptr<Observers> observers_ = std::make_shared<Observers>();  // main actor only
+};
+
+}  // namespace platform

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "platform/foundation/Defaults.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Logger.h"
+#include "tests/support/ScopedUserFolders.h"
+#include "tests/support/VirtualTime.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+class DefaultsFile : public testsupport::VirtualTimeTest {
+protected:
+    testsupport::ScopedUserFolders folders;
+    fs::path file = folders.root() / "store.json";
+
+    // Waits (real time, briefly) until `done` holds, running the main actor's posted work meanwhile.
+    template <class F>
+    bool waitFor(F done) {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            rt.runUntilIdle();
+            if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+};
+
+TEST_F(DefaultsFile, EveryTypeRoundTripsThroughTheFile) {
+    const Defaults::Dictionary tricky{{"$data", DefaultsValue("not bytes")}};
+    const std::pair<const char*, DefaultsValue> values[] = {
+        {"flag", true},
+        {"count", std::int64_t{-42}},
+        {"big", std::numeric_limits<std::int64_t>::max()},
+        {"ratio", 0.25},
+        {"whole", 5.0},  // stays a double
+        {"far", std::numeric_limits<double>::infinity()},
+        {"name", "Mac – Ünïcode ✓"},
+        {"bytes", dataFrom(std::string("\0\x01\xff", 3))},
+        {"at", Date{789296400.5}},
+        {"list", Defaults::Array{1, "two", Date{3}, Defaults::Array{}}},
+        {"map", Defaults::Dictionary{{"a", 1}, {"b", dataFrom("x")}, {"c", tricky}}},
+        {"lookalike", tricky},
+    };
+    auto store = Defaults::atPath(file);
+    for (const auto& [key, value] : values) EXPECT_TRUE(store->setObject(key, value)) << key;
+
+    auto reread = Defaults::atPath(file);
+    for (const auto& [key, value] : values) {
+        auto back = reread->objectForKey(key);
+        ASSERT_TRUE(back) << key;
+        EXPECT_TRUE(*back == value) << key;
+    }
+    EXPECT_TRUE(reread->objectForKey("whole")->is<double>());
+    EXPECT_EQ(reread->dateForKey("at"), Date{789296400.5});
+    EXPECT_EQ(reread->dataForKey("bytes")->size(), 3u);
+    EXPECT_EQ(reread->dictionaryRepresentation().size(), std::size(values));
+
+    EXPECT_TRUE(reread->removeObjectForKey("flag"));
+    EXPECT_FALSE(Defaults::atPath(file)->objectForKey("flag"));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(DefaultsFile, ReadersConvertAsThePlatformDid) {
+    auto store = Defaults::atPath(file);
+    store->setString("yes", "YES");
+    store->setString("number", " 12.7abc");
+    store->setDouble("huge", 1e300);
+    store->setBool("on", true);
+    store->setDouble("half", 2.5);
+    store->setObject("strings", Defaults::Array{"a", "b"});
+    store->setObject("mixed", Defaults::Array{"a", 1});
+
+    EXPECT_FALSE(store->boolForKey("missing"));
+    EXPECT_EQ(store->integerForKey("missing"), 0);
+    EXPECT_FALSE(store->stringForKey("missing"));
+    EXPECT_TRUE(store->boolForKey("yes"));
+    EXPECT_TRUE(store->boolForKey("number"));
+    EXPECT_EQ(store->integerForKey("number"), 12);
+    EXPECT_DOUBLE_EQ(store->doubleForKey("number"), 12.7);
+    EXPECT_EQ(store->integerForKey("huge"), std::numeric_limits<std::int64_t>::max());  // held, not undefined
+    EXPECT_EQ(store->integerForKey("on"), 1);
+    EXPECT_EQ(store->integerForKey("half"), 2);
+    EXPECT_EQ(store->stringForKey("half"), "2.5");
+    EXPECT_FALSE(store->dataForKey("yes"));
+    EXPECT_EQ(store->stringArrayForKey("strings"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_FALSE(store->stringArrayForKey("mixed"));
+    EXPECT_FALSE(store->objectForKey("on")->is<std::int64_t>());  // a Boolean stays a Boolean
+}
+
+TEST_F(DefaultsFile, AnUnreadableFileIsKeptAsideAndReported) {
+    const char* contents[] = {"{not json", "[1, 2]", ""};
+    for (const char* text : contents) {
+        fs::remove_all(folders.root() / "kept");
+        fs::create_directories(folders.root() / "kept");
+        fs::path path = folders.root() / "kept" / "suite.json";
+        ASSERT_TRUE(writeFileAtomically(path, std::string_view(text)));
+
+        ScopedLogCapture capture;
+        auto store = Defaults::atPath(path);
+        auto aside = store->keptAsideFile();
+        ASSERT_TRUE(aside) << text;
+        EXPECT_EQ(aside->filename(), "suite.unreadable-20260105-090000.json");
+        EXPECT_EQ(stringFrom(*readFile(*aside).data), text);
+        ASSERT_TRUE(store->lastProblem());
+        EXPECT_NE(store->lastProblem()->find("kept aside"), std::string::npos);
+        ASSERT_EQ(capture.records().size(), 1u);
+        EXPECT_EQ(capture.records()[0].level, LogLevel::error);
+        EXPECT_EQ(capture.records()[0].category, "defaults");
+
+        EXPECT_FALSE(store->objectForKey("anything"));
+        EXPECT_TRUE(store->setBool("fresh", true));
+        EXPECT_TRUE(Defaults::atPath(path)->boolForKey("fresh"));
+        EXPECT_EQ(stringFrom(*readFile(*aside).data), text);  // the kept copy is left alone
+    }
+}
+
+TEST_F(DefaultsFile, AFileThatCannotBeReadIsNotWrittenOver) {
+    ASSERT_TRUE(Defaults::atPath(file)->setInteger("watch.seq", 3));
+    ScopedFileFaults faults;
+    FileFaults::failReads(file);
+    ScopedLogCapture capture;
+    auto store = Defaults::atPath(file);
+    ASSERT_TRUE(store->keptAsideFile());
+    FileFaults::reset();
+    EXPECT_EQ(Defaults::atPath(*store->keptAsideFile())->integerForKey("watch.seq"), 3);
+}
+
+TEST_F(DefaultsFile, AWriteThatFailsIsReportedAndKeepsTheOldFile) {
+    auto store = Defaults::atPath(file);
+    ASSERT_TRUE(store->setInteger("watch.seq", 1));
+    ScopedFileFaults faults;
+    ScopedLogCapture capture;
+    FileFaults::failNextWrite();
+    EXPECT_FALSE(store->setInteger("watch.seq", 2));
+    EXPECT_EQ(store->integerForKey("watch.seq"), 2);  // kept in memory
+    EXPECT_TRUE(store->lastProblem());
+    EXPECT_EQ(Defaults::atPath(file)->integerForKey("watch.seq"), 1);
+    EXPECT_TRUE(capture.contains("not saved"));
+}
+
+TEST_F(DefaultsFile, ObserversHearChangesOnTheMainActor) {
+    auto store = Defaults::atPath(file);
+    std::vector<std::optional<DefaultsValue>> heard;
+    auto watching = store->observe("alerts.on", [&](const auto& v) { heard.push_back(v); });
+    std::vector<std::optional<DefaultsValue>> published;
+    auto publishing = store->publisher("alerts.on").sink([&](const auto& v) { published.push_back(v); });
+
+    store->setBool("alerts.on", true);  // on the main actor: at once
+    store->setBool("other", true);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(*heard[0] == DefaultsValue(true));
+
+    std::thread([&] { store->removeObjectForKey("alerts.on"); }).join();  // elsewhere: one turn later
+    EXPECT_EQ(heard.size(), 1u);
+    rt.runUntilIdle();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_FALSE(heard[1]);
+
+    ASSERT_EQ(published.size(), 3u);  // the current value first
+    EXPECT_FALSE(published[0]);
+    watching.cancel();
+    store->setBool("alerts.on", false);
+    EXPECT_EQ(heard.size(), 2u);
+    EXPECT_EQ(published.size(), 4u);
+}
+
+TEST_F(DefaultsFile, AWriteByAnotherProcessIsSeenAndObserversAreTold) {
+    auto& store = Defaults::standard();
+    ASSERT_EQ(store.filePath(), folders.configFolder() / "com.quorix.vestagon.json");
+    store.setInteger("watch.seq", 1);
+    store.setString("device.name", "Desk");
+    std::vector<std::optional<DefaultsValue>> heard;
+    auto watching = store.observe("watch.seq", [&](const auto& v) { heard.push_back(v); });
+    int otherKeyCalls = 0;
+    auto other = store.observe("device.name", [&](const auto&) { ++otherKeyCalls; });
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A second program with its own store over the same file.
+        auto theirs = Defaults::atPath(store.filePath());
+        bool ok = theirs->integerForKey("watch.seq") == 1 && theirs->setInteger("watch.seq", 7);
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    ASSERT_TRUE(waitFor([&] { return !heard.empty(); }));
+    ASSERT_TRUE(heard[0]);
+    EXPECT_TRUE(*heard[0] == DefaultsValue(7));
+    EXPECT_EQ(store.integerForKey("watch.seq"), 7);
+    EXPECT_EQ(otherKeyCalls, 0);  // its value did not change
+
+    // A later write here keeps the other program's change.
+    store.setBool("alerts.on", true);
+    EXPECT_EQ(Defaults::atPath(store.filePath())->integerForKey("watch.seq"), 7);
+}
+
+TEST_F(DefaultsFile, SuitesLiveInTheConfigFolder) {
+    auto group = Defaults::suite(Defaults::appGroupSuiteName);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->filePath(), folders.configFolder() / "K7R2M9Q4XV.com.quorix.vestagon.json");
+    EXPECT_EQ(Defaults::suite(Defaults::appGroupSuiteName), group);
+    for (const char* bad : {"", "com.quorix.vestagon", "../escape", "a/b", ".hidden"})
+        EXPECT_FALSE(Defaults::suite(bad)) << bad;
+
+    group->setBool("widget.video", true);
+    Defaults::resetForTesting();
+    EXPECT_TRUE(Defaults::suite(Defaults::appGroupSuiteName)->boolForKey("widget.video"));
+    struct stat st {};
+    ASSERT_EQ(::stat(folders.configFolder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+}  // namespace
