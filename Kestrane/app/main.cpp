@@ -1,8 +1,8 @@
 // The program Vestagon: starts the main run loop and ends cleanly on SIGINT or SIGTERM.
 #include <QApplication>
-#include <csignal>
-#include <cstdio>
 
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Logger.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/system/TerminationSignals.h"
 
@@ -15,13 +15,16 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     platform::LiveRuntime runtime;
 
+    platform::Logger log("app");
+
     platform::TerminationSignals termination([&](const platform::TerminationRequest& request) {
-        std::fprintf(stderr, "vestagon: signal %d from pid %d, quitting\n", request.signal,
-                     static_cast<int>(request.senderPid));
+        log.notice("quit: signal {} from pid {}", request.signal, static_cast<int>(request.senderPid));
         QApplication::quit();
     });
-    std::fprintf(stderr, "vestagon: started\n");
+    const auto& bundle = platform::Bundle::main();
+    log.notice("start: {} {} started", platform::Public(bundle.identifier().value_or("?")),
+               platform::Public(bundle.shortVersion().value_or("?")));
     int status = QApplication::exec();
-    std::fprintf(stderr, "vestagon: stopped\n");
+    log.notice("quit: stopped");
     return status;
 }

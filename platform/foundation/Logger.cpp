@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/foundation/ISO8601.h"
@@ -153,8 +154,13 @@ SinkSlot& slot() {
     return s;
 }
 
+// The journal when the program runs under the service manager (it sets JOURNAL_STREAM) or when asked for;
+// otherwise standard error, so that a program started from a terminal shows its lines there.
 std::shared_ptr<LogSink> defaultSink() {
-    if (auto journal = makeJournalLogSink()) return journal;
+    const char* choice = std::getenv("VESTAGON_LOG");
+    bool wantsJournal = choice ? std::string_view(choice) == "journal" : std::getenv("JOURNAL_STREAM") != nullptr;
+    if (wantsJournal)
+        if (auto journal = makeJournalLogSink()) return journal;
     return makeStandardErrorLogSink();
 }
 
