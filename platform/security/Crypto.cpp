@@ -9,20 +9,28 @@
 #include <openssl/hmac.h>
 #include <openssl/kdf.h>
 #include <openssl/obj_mac.h>
-#include <openssl/param_build.h>
 #include <openssl/rand.h>
 
 #include <climits>
-#include <mutex>
 
 namespace platform::crypto {
 
-struct PKeyHandle {
-    EVP_PKEY* pkey;
-    explicit PKeyHandle(EVP_PKEY* p) : pkey(p) {}
-    ~PKeyHandle() { EVP_PKEY_free(pkey); }
-    PKeyHandle(const PKeyHandle&) = delete;
-    PKeyHandle& operator=(const PKeyHandle&) = delete;
+// Key agreement works on the curve's points directly with one shared, immutable group: building a
+// library key object per key recreates the group each time, which costs more than the agreement.
+struct PointHandle {
+    EC_POINT* point;
+    explicit PointHandle(EC_POINT* p) : point(p) {}
+    ~PointHandle() { EC_POINT_free(point); }
+    PointHandle(const PointHandle&) = delete;
+    PointHandle& operator=(const PointHandle&) = delete;
+};
+
+struct ScalarHandle {
+    BIGNUM* scalar;
+    explicit ScalarHandle(BIGNUM* d) : scalar(d) {}
+    ~ScalarHandle() { BN_clear_free(scalar); }
+    ScalarHandle(const ScalarHandle&) = delete;
+    ScalarHandle& operator=(const ScalarHandle&) = delete;
 };
 
 namespace {
@@ -36,16 +44,12 @@ struct Deleter {
     void operator()(T* p) const { Free(p); }
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, Deleter<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>>;
-using PKeyCtx = std::unique_ptr<EVP_PKEY_CTX, Deleter<EVP_PKEY_CTX, EVP_PKEY_CTX_free>>;
 using BigNum = std::unique_ptr<BIGNUM, Deleter<BIGNUM, BN_clear_free>>;
 using BnCtx = std::unique_ptr<BN_CTX, Deleter<BN_CTX, BN_CTX_free>>;
 using Point = std::unique_ptr<EC_POINT, Deleter<EC_POINT, EC_POINT_free>>;
-using ParamBld = std::unique_ptr<OSSL_PARAM_BLD, Deleter<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free>>;
-using Params = std::unique_ptr<OSSL_PARAM, Deleter<OSSL_PARAM, OSSL_PARAM_free>>;
+using SecretPoint = std::unique_ptr<EC_POINT, Deleter<EC_POINT, EC_POINT_clear_free>>;
 using Kdf = std::unique_ptr<EVP_KDF, Deleter<EVP_KDF, EVP_KDF_free>>;
 using KdfCtx = std::unique_ptr<EVP_KDF_CTX, Deleter<EVP_KDF_CTX, EVP_KDF_CTX_free>>;
-
-constexpr const char* curveName = "prime256v1";
 
 // Failed calls leave entries on the thread's error queue; clear them so that they are not mistaken
 // for a later operation's error.
@@ -103,26 +107,6 @@ Point decodePoint(Bytes bytes) {
         return failed(Point{});
     }
     return point;
-}
-
-EVP_PKEY* pkeyFromData(Bytes publicPoint, const BIGNUM* privateScalar) {
-    ParamBld bld(OSSL_PARAM_BLD_new());
-    if (!bld) return failed<EVP_PKEY*>(nullptr);
-    if (OSSL_PARAM_BLD_push_utf8_string(bld.get(), OSSL_PKEY_PARAM_GROUP_NAME, curveName, 0) != 1 ||
-        OSSL_PARAM_BLD_push_octet_string(bld.get(), OSSL_PKEY_PARAM_PUB_KEY, publicPoint.data(),
-                                         publicPoint.size()) != 1 ||
-        (privateScalar && OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_PRIV_KEY, privateScalar) != 1)) {
-        return failed<EVP_PKEY*>(nullptr);
-    }
-    Params params(OSSL_PARAM_BLD_to_param(bld.get()));
-    PKeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
-    EVP_PKEY* pkey = nullptr;
-    if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
-        EVP_PKEY_fromdata(ctx.get(), &pkey, privateScalar ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY,
-                          params.get()) != 1) {
-        return failed<EVP_PKEY*>(nullptr);
-    }
-    return pkey;
 }
 
 }  // namespace
@@ -300,20 +284,19 @@ std::optional<Data> aesGCMOpen(Bytes key, Bytes nonce, Bytes sealed, Bytes aad) 
 
 // --- P-256 -------------------------------------------------------------------------------------------
 
-P256PublicKey::P256PublicKey(std::shared_ptr<const PKeyHandle> key, Data x963)
-    : key_(std::move(key)), x963_(std::move(x963)) {}
+P256PublicKey::P256PublicKey(std::shared_ptr<const PointHandle> point, Data x963)
+    : point_(std::move(point)), x963_(std::move(x963)) {}
 
 std::optional<P256PublicKey> P256PublicKey::fromX963(Bytes bytes) {
-    if (!decodePoint(bytes)) return std::nullopt;
-    EVP_PKEY* pkey = pkeyFromData(bytes, nullptr);
-    if (!pkey) return std::nullopt;
-    return P256PublicKey(std::make_shared<PKeyHandle>(pkey), Data(bytes.begin(), bytes.end()));
+    Point point = decodePoint(bytes);
+    if (!point) return std::nullopt;
+    return P256PublicKey(std::make_shared<const PointHandle>(point.release()), Data(bytes.begin(), bytes.end()));
 }
 
 bool isValidP256Point(Bytes bytes) { return decodePoint(bytes) != nullptr; }
 
-P256PrivateKey::P256PrivateKey(std::shared_ptr<const PKeyHandle> key, P256PublicKey publicKey)
-    : key_(std::move(key)), publicKey_(std::move(publicKey)) {}
+P256PrivateKey::P256PrivateKey(std::shared_ptr<const ScalarHandle> scalar, P256PublicKey publicKey)
+    : scalar_(std::move(scalar)), publicKey_(std::move(publicKey)) {}
 
 std::optional<P256PrivateKey> P256PrivateKey::fromRaw(Bytes scalar) {
     if (scalar.size() != p256PrivateKeySize) return std::nullopt;
@@ -333,42 +316,25 @@ std::optional<P256PrivateKey> P256PrivateKey::fromRaw(Bytes scalar) {
             p256PublicKeySize) {
         return failed(std::optional<P256PrivateKey>{});
     }
-    EVP_PKEY* pkey = pkeyFromData(x963, d.get());
-    if (!pkey) return std::nullopt;
-    auto handle = std::make_shared<const PKeyHandle>(pkey);
-    // The public half needs a key of its own kind: derive's peer must be a public key.
-    auto pub = P256PublicKey::fromX963(x963);
-    if (!pub) return std::nullopt;
-    return P256PrivateKey(std::move(handle), std::move(*pub));
+    P256PublicKey publicKey(std::make_shared<const PointHandle>(q.release()), std::move(x963));
+    return P256PrivateKey(std::make_shared<const ScalarHandle>(d.release()), std::move(publicKey));
 }
 
 std::optional<P256PrivateKey> P256PrivateKey::generate() {
     // A scalar drawn uniformly from [1, n-1] by rejection; a draw beyond the order is as likely as 2^-32.
     std::array<std::uint8_t, p256PrivateKeySize> scalar{};
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        if (!draw(scalar, true)) {
-            OPENSSL_cleanse(scalar.data(), scalar.size());
-            return std::nullopt;
-        }
-        auto key = fromRaw(scalar);
-        if (key) {
-            OPENSSL_cleanse(scalar.data(), scalar.size());
-            return key;
-        }
+    std::optional<P256PrivateKey> key;
+    for (int attempt = 0; attempt < 64 && !key; ++attempt) {
+        if (!draw(scalar, true)) break;
+        key = fromRaw(scalar);
     }
     OPENSSL_cleanse(scalar.data(), scalar.size());
-    return std::nullopt;
+    return key;
 }
 
 Data P256PrivateKey::rawRepresentation() const {
-    BIGNUM* raw = nullptr;
-    if (EVP_PKEY_get_bn_param(key_->pkey, OSSL_PKEY_PARAM_PRIV_KEY, &raw) != 1) {
-        ERR_clear_error();
-        throw CryptoError("P-256 private key is not readable");
-    }
-    BigNum d(raw);
     Data out(p256PrivateKeySize);
-    if (BN_bn2binpad(d.get(), out.data(), static_cast<int>(out.size())) != static_cast<int>(out.size())) {
+    if (BN_bn2binpad(scalar_->scalar, out.data(), static_cast<int>(out.size())) != static_cast<int>(out.size())) {
         ERR_clear_error();
         throw CryptoError("P-256 private key is not readable");
     }
@@ -376,14 +342,18 @@ Data P256PrivateKey::rawRepresentation() const {
 }
 
 std::optional<Data> P256PrivateKey::sharedSecret(const P256PublicKey& peer) const {
-    PKeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key_->pkey, nullptr));
-    std::size_t len = 0;
-    if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 || EVP_PKEY_derive_set_peer(ctx.get(), peer.key_->pkey) != 1 ||
-        EVP_PKEY_derive(ctx.get(), nullptr, &len) != 1 || len != 32) {
-        return failed(std::optional<Data>{});
-    }
-    Data out(len);
-    if (EVP_PKEY_derive(ctx.get(), out.data(), &len) != 1 || len != out.size()) {
+    // The peer's point was checked on the curve when it was parsed; P-256 has cofactor 1, so every
+    // such point other than infinity has the group's order and needs no further check.
+    const EC_GROUP* group = p256Group();
+    BnCtx bnCtx(BN_CTX_secure_new());
+    SecretPoint shared(EC_POINT_new(group));
+    BigNum x(BN_secure_new());
+    Data out(32);
+    if (!bnCtx || !shared || !x ||
+        EC_POINT_mul(group, shared.get(), nullptr, peer.point_->point, scalar_->scalar, bnCtx.get()) != 1 ||
+        EC_POINT_is_at_infinity(group, shared.get()) ||
+        EC_POINT_get_affine_coordinates(group, shared.get(), x.get(), nullptr, bnCtx.get()) != 1 ||
+        BN_bn2binpad(x.get(), out.data(), static_cast<int>(out.size())) != static_cast<int>(out.size())) {
         OPENSSL_cleanse(out.data(), out.size());
         return failed(std::optional<Data>{});
     }

@@ -102,7 +102,8 @@ std::optional<Data> aesGCMOpen(Bytes key, Bytes nonce, Bytes sealed, Bytes aad);
 inline constexpr std::size_t p256PrivateKeySize = 32;
 inline constexpr std::size_t p256PublicKeySize = 65;  // 0x04, X, Y (uncompressed, big-endian)
 
-struct PKeyHandle;
+struct PointHandle;
+struct ScalarHandle;
 
 /// A P-256 public key (key agreement).
 class P256PublicKey {
@@ -117,8 +118,8 @@ public:
 
 private:
     friend class P256PrivateKey;
-    P256PublicKey(std::shared_ptr<const PKeyHandle> key, Data x963);
-    std::shared_ptr<const PKeyHandle> key_;
+    P256PublicKey(std::shared_ptr<const PointHandle> point, Data x963);
+    std::shared_ptr<const PointHandle> point_;
     Data x963_;
 };
 
@@ -138,8 +139,8 @@ public:
     std::optional<Data> sharedSecret(const P256PublicKey& peer) const;
 
 private:
-    P256PrivateKey(std::shared_ptr<const PKeyHandle> key, P256PublicKey publicKey);
-    std::shared_ptr<const PKeyHandle> key_;
+    P256PrivateKey(std::shared_ptr<const ScalarHandle> scalar, P256PublicKey publicKey);
+    std::shared_ptr<const ScalarHandle> scalar_;
     P256PublicKey publicKey_;
 };
 
