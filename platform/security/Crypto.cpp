@@ -11,6 +11,7 @@
 #include <openssl/obj_mac.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace platform::crypto {

@@ -65,7 +65,7 @@ TEST(Crypto, HkdfMatchesRfc5869CaseOne) {
 }
 
 TEST(Crypto, AesGcmMatchesPublishedVectorAndRoundTrips) {
-    // GCM specification test case 14: zero key and nonce, one zero block.
+    // Test case 14 of the original GCM paper (McGrew and Viega): zero key and nonce, one zero block.
     const Data key = repeated(0, 32), nonce = repeated(0, 12);
     auto sealed = crypto::aesGCMSeal(key, nonce, repeated(0, 16), {});
     ASSERT_TRUE(sealed);
