@@ -1,0 +1,35 @@
+#pragma once
+// The live keychain on Linux: data-protection items are Secret Service items (through libsecret) in the
+// default collection, addressed by the attributes "service" and "account". The legacy keychain does not
+// exist here: its reads and deletes find nothing and its adds fail.
+//
+// Nothing here ever shows a prompt. An item in a locked collection answers -25308 (interaction not
+// allowed), as a keychain that would have to ask does when asking is not allowed.
+#include <memory>
+#include <mutex>
+
+#include "platform/security/Keychain.h"
+
+namespace platform {
+
+class SecretServiceKeychain final : public Keychain {
+public:
+    SecretServiceKeychain();
+    ~SecretServiceKeychain() override;
+    SecretServiceKeychain(const SecretServiceKeychain&) = delete;
+    SecretServiceKeychain& operator=(const SecretServiceKeychain&) = delete;
+
+    KeychainCopyResult copyMatching(const KeychainDictionary& query) override;
+    OSStatus update(const KeychainDictionary& query, const KeychainDictionary& attributes) override;
+    OSStatus add(const KeychainDictionary& attributes) override;
+    OSStatus deleteItems(const KeychainDictionary& query) override;
+
+    /// The libsecret side; defined in the implementation only.
+    struct Connection;
+
+private:
+    std::mutex mutex_;  // one call at a time on the connection
+    std::unique_ptr<Connection> connection_;
+};
+
+}  // namespace platform
