@@ -1,0 +1,259 @@
+#include "Kestrane/owner/KeychainMove.h"
+
+#include "platform/foundation/Defaults.h"
+
+namespace vestagon {
+
+using platform::Public;
+
+namespace {
+
+platform::Defaults& defaults() { return platform::Defaults::standard(); }
+
+/// What one read-through prepares for an item before it takes keychainLock.
+struct ReadThrough {
+    std::string service;
+    std::string account;
+    std::string accessibility;
+    KeychainCalls calls;
+    std::string key;
+    std::optional<std::string> movedKey;
+    KeychainDictionary dataProtectionQuery;
+    KeychainDictionary legacyQuery;
+    std::optional<AnswerPairCheck> pairCheck;
+
+    ReadThrough(std::string_view s, std::string_view a, std::string_view c, const KeychainCalls& k)
+        : service(s),
+          account(a),
+          accessibility(c),
+          calls(k),
+          key(keychainItemKey(s, a)),
+          dataProtectionQuery(keychainQuery(s, std::string(a))),
+          legacyQuery(legacyKeychainQuery(s, std::string(a))),
+          pairCheck(AnswerPairCheck::forItem(s, a, k)) {
+        if (s == "vestagon.account") movedKey = "keychain.moved." + service + "." + account;
+    }
+
+    std::string legacyLabel() const { return keychainItemLabel(legacyQuery); }
+
+    /// The data-protection read: present clears the item's status. Under keychainLock.
+    KeychainRead readHere() const {
+        KeychainRead read = keychainRead(dataProtectionQuery, calls.copy);
+        if (read.isPresent()) keychainTables().itemStatuses.erase(key);
+        return read;
+    }
+
+    /// The item needs nothing from the legacy keychain. Under keychainLock.
+    KeychainRead finish() const {
+        defaults().setBool(key, true);
+        keychainTables().itemStatuses.erase(key);
+        return KeychainRead::absent();
+    }
+
+    /// What the legacy keychain answered: held and recorded when it failed, marked when it lacks the item,
+    /// moved when it has it. Under keychainLock.
+    KeychainRead handleLegacy(const KeychainRead& legacy) const {
+        auto& tables = keychainTables();
+        if (legacy.isUnknown()) {
+            OSStatus status = legacy.status();
+            if (status == platform::errSecAuthFailed || status == platform::errSecUserCanceled)
+                tables.heldLegacyReads.insert_or_assign(key, legacy);
+            tables.itemStatuses[key] = status;
+            return legacy;
+        }
+        if (legacy.isAbsent()) {
+            keychainLogger().notice("{} absent: {}, marked moved", Public(legacyLabel()), platform::errSecItemNotFound);
+            return finish();
+        }
+        return move(legacy.bytes());
+    }
+
+    KeychainRead move(const Data& bytes) const {
+        auto& tables = keychainTables();
+        if (pairCheck && !pairCheck->pairsWithItemHere(bytes)) {
+            keychainLogger().notice("{} not moved: it doesn't pair with the one here, the legacy item is kept",
+                                    Public(legacyLabel()));
+            tables.itemStatuses[key] = platform::errSecDuplicateItem;
+            return KeychainRead::unknown(platform::errSecDuplicateItem);
+        }
+        tables.itemStatuses.erase(key);
+        if (keychainWrite(bytes, dataProtectionQuery, accessibility, calls.update, calls.add)) {
+            KeychainRead back = keychainRead(dataProtectionQuery, calls.copy);
+            if (back.isPresent() && back.bytes() == bytes) {
+                defaults().setBool(key, true);
+                tables.heldLegacyReads.erase(key);
+                tables.itemsMovedThisRun.insert(key);
+                keychainDelete(legacyQuery, calls.remove);
+                return KeychainRead::present(bytes);
+            }
+        }
+        keychainLogger().error("move of {} not completed: the legacy item is kept", Public(legacyLabel()));
+        tables.heldLegacyReads.insert_or_assign(key, KeychainRead::present(bytes));
+        return KeychainRead::present(bytes);
+    }
+};
+
+// Counts an asking read in flight for as long as it lives.
+struct AskingRead {
+    AskingRead() {
+        std::lock_guard lock(interactionLock());
+        ++askingReads();
+    }
+    ~AskingRead() {
+        std::lock_guard lock(interactionLock());
+        --askingReads();
+    }
+    AskingRead(const AskingRead&) = delete;
+    AskingRead& operator=(const AskingRead&) = delete;
+};
+
+KeychainDictionary genericPassword(const std::string& service) {
+    return {{std::string(platform::kSecClass), std::string(platform::kSecClassGenericPassword)},
+            {std::string(platform::kSecAttrService), service}};
+}
+
+}  // namespace
+
+KeychainRead readKeychainItem(std::string_view service, std::string_view account, std::string_view accessibility,
+                              const KeychainCalls& calls) {
+    if (!keychainMoveApplies()) return KeychainRead::absent();
+    ReadThrough item(service, account, accessibility, calls);
+    auto& tables = keychainTables();
+
+    std::lock_guard lock(keychainLock());
+    KeychainRead here = item.readHere();
+    if (!here.isAbsent()) return here;
+
+    bool verified = keychainItemVerified(service, account);
+    if (!verified && item.movedKey && defaults().boolForKey(*item.movedKey)) {
+        defaults().setBool(item.key, true);
+        verified = true;
+    }
+    if (verified) {
+        keychainLogger().info("{} not asked: marked moved", Public(item.legacyLabel()));
+        return item.finish();
+    }
+    if (auto held = tables.heldLegacyReads.find(item.key); held != tables.heldLegacyReads.end()) return held->second;
+    if (tables.itemsBeingAsked.count(item.key)) return KeychainRead::unknown(platform::errSecInteractionNotAllowed);
+
+    return item.handleLegacy(keychainRead(item.legacyQuery, calls.copy));
+}
+
+KeychainRead readKeychainItemAsking(std::string_view service, std::string_view account,
+                                    std::string_view accessibility, const KeychainCalls& calls) {
+    if (!keychainMoveApplies()) {
+        KeychainRead here = keychainRead(keychainQuery(service, std::string(account)), calls.copy);
+        if (here.isAbsent()) return readKeychainItem(service, account, accessibility, calls);
+        return here;
+    }
+    ReadThrough item(service, account, accessibility, calls);
+    auto& tables = keychainTables();
+    {
+        std::lock_guard lock(keychainLock());
+        tables.heldLegacyReads.erase(item.key);
+        KeychainRead here = item.readHere();
+        if (!here.isAbsent()) return here;
+        bool beingAsked = tables.itemsBeingAsked.count(item.key) != 0;
+        if (beingAsked) return KeychainRead::unknown(platform::errSecInteractionNotAllowed);
+        if (keychainItemVerified(service, account)) return KeychainRead::absent();
+        tables.itemsBeingAsked.insert(item.key);
+    }
+
+    KeychainDictionary askingQuery = item.legacyQuery;
+    askingQuery[std::string(keychainAsksKey)] = true;
+    KeychainRead legacy = KeychainRead::absent();
+    {
+        // No lock is held while the legacy keychain may show its prompt and wait for the user.
+        AskingRead asking;
+        legacy = keychainRead(askingQuery, calls.copy);
+    }
+
+    std::lock_guard lock(keychainLock());
+    tables.itemsBeingAsked.erase(item.key);
+    // Someone else may have put the item here meanwhile; theirs stands.
+    KeychainRead here = item.readHere();
+    if (!here.isAbsent()) return here;
+    return item.handleLegacy(legacy);
+}
+
+std::optional<AnswerPairCheck> AnswerPairCheck::forItem(std::string_view service, std::string_view account,
+                                                        const KeychainCalls& calls) {
+    if (service != "guard.answer" || (account != "owner" && account != "question")) return std::nullopt;
+    return AnswerPairCheck{vestagon::scopedService(service, mainBundleID()),
+                           account == "owner" ? "question" : "owner",
+                           keychainAccessGroup(),
+                           calls,
+                           std::string(service),
+                           std::string(account)};
+}
+
+bool AnswerPairCheck::pairsWithItemHere(const Data& candidate) const {
+    KeychainDictionary partnerQuery = genericPassword(scopedService);
+    partnerQuery[std::string(platform::kSecAttrAccount)] = partnerAccount;
+    partnerQuery[std::string(platform::kSecUseDataProtectionKeychain)] = true;
+    if (accessGroup) partnerQuery[std::string(platform::kSecAttrAccessGroup)] = *accessGroup;
+    KeychainRead partner = keychainRead(partnerQuery, calls.copy);
+    if (partner.isAbsent()) return true;
+    if (partner.isUnknown()) return false;
+
+    // Both came from the legacy keychain in this run.
+    if (keychainTables().itemsMovedThisRun.count(keychainItemKey(service, partnerAccount))) return true;
+
+    if (account == "owner") {
+        // The answer belongs to the question here only when that is the legacy question.
+        KeychainDictionary legacyQuestion = genericPassword(scopedService);
+        legacyQuestion[std::string(platform::kSecAttrAccount)] = std::string("question");
+        KeychainRead legacy = keychainRead(legacyQuestion, calls.copy);
+        return legacy.isPresent() && legacy.bytes() == partner.bytes();
+    }
+    auto stored = defaults().stringForKey("guard.answer.question");
+    auto text = utf8Text(candidate);
+    return stored && text && *text == *stored;
+}
+
+void moveLegacyKeychainItems() {
+    const auto& live = KeychainCalls::live();
+    for (const auto& row : knownKeychainItems) {
+        if (keychainRead(keychainQuery(row.service, std::string(row.account)), live.copy).isAbsent())
+            readKeychainItem(row.service, row.account, row.accessible, live);
+    }
+}
+
+void freshInstallCleanup() {
+    auto& store = defaults();
+    if (store.boolForKey("install.marker")) return;
+    bool existingInstall = store.objectForKey("onboarded") || store.objectForKey("agreement.version");
+    if (!existingInstall) {
+        auto queries = freshInstallQueries(mainBundleID(), dataProtectionKeychainUsable(), keychainAccessGroup());
+        if (queries.empty()) {
+            keychainLogger().notice("fresh install: not the released app, nothing deleted");
+        } else {
+            long legacy = 0;
+            // Directly, not through the prompt rule: nothing here is read, and every status is ignored.
+            for (const auto& query : queries) {
+                platform::keychain().deleteItems(query);
+                legacy += query.count(platform::kSecUseDataProtectionKeychain) ? 0 : 1;
+            }
+            keychainLogger().notice("fresh install: {} deletes, {} in the legacy keychain",
+                                    static_cast<long>(queries.size()), legacy);
+        }
+    }
+    store.setBool("install.marker", true);
+}
+
+std::vector<KeychainDictionary> freshInstallQueries(const std::optional<std::string>& bundleID, bool usable,
+                                                    const std::optional<std::string>& accessGroup) {
+    std::vector<KeychainDictionary> queries;
+    if (bundleID != releasedBundleID) return queries;
+    for (std::string_view service :
+         {"vestagon.account", "vestagon.biometry", "guard.pin", "guard.answer", "vestagon.presence", "vestagon.album"}) {
+        KeychainDictionary query = genericPassword(std::string(service));
+        query[std::string(platform::kSecUseDataProtectionKeychain)] = true;
+        if (accessGroup) query[std::string(platform::kSecAttrAccessGroup)] = *accessGroup;
+        queries.push_back(std::move(query));
+        if (usable) queries.push_back(genericPassword(std::string(service)));
+    }
+    return queries;
+}
+
+}  // namespace vestagon
