@@ -103,7 +103,8 @@ Sealed seal(std::span<const std::uint8_t> photo, const Meta& meta, std::span<con
         Data wrapKey = required(crypto::hkdfSHA256(shared, salt, crypto::bytesOf(wrapInfo), crypto::aes256KeySize),
                                 "key derivation failed");
         WipeOnExit wipeWrapKey{wrapKey};
-        const crypto::GCMNonce wrapNonce = i < fixed.wrapNonces.size() ? fixed.wrapNonces[i] : orDraw<crypto::GCMNonce>({});
+        const crypto::GCMNonce wrapNonce =
+            i < fixed.wrapNonces.size() ? fixed.wrapNonces[i] : orDraw<crypto::GCMNonce>({});
         const Data wrapped = required(crypto::aesGCMSeal(wrapKey, wrapNonce, contentKey, wrapAAD), "key wrap failed");
 
         std::string kid = keyID(*recipient.bytes);

@@ -23,7 +23,8 @@ VC::Meta baseMeta() {
 }
 
 const std::string baseText =
-    R"({"takenAt":"2024-05-01T12:34:56Z","index":0,"kind":"unlock","wrongPINs":0,"device":"Mac","timeZone":"Europe/Berlin")";
+    R"({"takenAt":"2024-05-01T12:34:56Z","index":0,"kind":"unlock","wrongPINs":0,"device":"Mac",)"
+    R"("timeZone":"Europe/Berlin")";
 
 std::string text(const VC::Meta& meta) { return platform::stringFrom(VC::metaJSON(meta)); }
 
@@ -84,7 +85,8 @@ TEST(VaultMeta, MetaJSONTable) {
         {"infinite longitude", [](VC::Meta& m) { m.lat = 52.52, m.lon = infinity; }, baseText + "}"},
         {"NaN latitude", [](VC::Meta& m) { m.lat = notANumber, m.lon = 13.4; }, baseText + "}"},
         {"tiny values", [](VC::Meta& m) { m.lat = 1e-7, m.lon = -1e-7; }, withCoordinates("0.00000", "-0.00000")},
-        {"rounding", [](VC::Meta& m) { m.lat = 0.000005, m.lon = 179.999999; }, withCoordinates("0.00001", "180.00000")},
+        {"rounding", [](VC::Meta& m) { m.lat = 0.000005, m.lon = 179.999999; },
+         withCoordinates("0.00001", "180.00000")},
         {"whole degrees", [](VC::Meta& m) { m.lat = -90, m.lon = 0; }, withCoordinates("-90.00000", "0.00000")},
         {"non-ASCII text unchanged",
          [](VC::Meta& m) { m.place = "Zürich, 東京"; },

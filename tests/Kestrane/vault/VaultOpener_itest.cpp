@@ -76,7 +76,8 @@ void writeFile(const fs::path& path, const Data& bytes) {
 void writeKeys(const fs::path& path, const std::vector<crypto::P256PrivateKey>& keys) {
     platform::Json list = platform::Json::array();
     for (const auto& k : keys) {
-        list.push_back({{"d", VC::base64URLEncode(k.rawRepresentation())}, {"x963", VC::base64URLEncode(k.publicKey().x963())}});
+        list.push_back({{"d", VC::base64URLEncode(k.rawRepresentation())},
+                        {"x963", VC::base64URLEncode(k.publicKey().x963())}});
     }
     std::ofstream(path) << platform::Json{{"keys", list}}.dump();
 }

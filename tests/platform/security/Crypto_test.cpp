@@ -57,7 +57,8 @@ TEST(Crypto, Pbkdf2MatchesPublishedVectors) {
 }
 
 TEST(Crypto, HkdfMatchesRfc5869CaseOne) {
-    auto okm = crypto::hkdfSHA256(repeated(0x0b, 22), hex("000102030405060708090a0b0c"), hex("f0f1f2f3f4f5f6f7f8f9"), 42);
+    auto okm =
+        crypto::hkdfSHA256(repeated(0x0b, 22), hex("000102030405060708090a0b0c"), hex("f0f1f2f3f4f5f6f7f8f9"), 42);
     ASSERT_TRUE(okm);
     EXPECT_EQ(*okm, hex("3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865"));
     EXPECT_FALSE(crypto::hkdfSHA256(repeated(1, 32), {}, {}, 0));

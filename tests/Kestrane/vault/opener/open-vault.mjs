@@ -45,7 +45,8 @@ async function keyID(publicKey) {
 
 async function gcmOpen(rawKey, iv, sealed, aad) {
   const key = await subtle.importKey('raw', rawKey, 'AES-GCM', false, ['decrypt']);
-  return new Uint8Array(await subtle.decrypt({ name: 'AES-GCM', iv, additionalData: aad, tagLength: 128 }, key, sealed));
+  const params = { name: 'AES-GCM', iv, additionalData: aad, tagLength: 128 };
+  return new Uint8Array(await subtle.decrypt(params, key, sealed));
 }
 
 function parseBlob(blob) {
@@ -83,7 +84,8 @@ async function openFor(header, body, key) {
   const contentKey = await gcmOpen(wrapKey, fromB64url(member.iv), fromB64url(member.ct), utf8.encode(wrapLabel + id));
   if (contentKey.length !== 32) throw new Error('content key is not 32 bytes');
 
-  const meta = await gcmOpen(contentKey, fromB64url(header.meta.iv), fromB64url(header.meta.ct), utf8.encode(metaLabel + id));
+  const metaIV = fromB64url(header.meta.iv);
+  const meta = await gcmOpen(contentKey, metaIV, fromB64url(header.meta.ct), utf8.encode(metaLabel + id));
   const metaText = strictUTF8.decode(meta);
   JSON.parse(metaText); // the facts must be JSON
   const photo = await gcmOpen(contentKey, fromB64url(header.iv), body, utf8.encode(photoLabel + id));
