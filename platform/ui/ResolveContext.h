@@ -1,0 +1,111 @@
+#pragma once
+// Inside the view tree's rendering: the declared node type and what a render collects. Only the .cpp files
+// of platform/ui include this.
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/Task.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/Node.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewGraph.h"
+
+namespace platform::ui {
+
+using EnvPtr = std::shared_ptr<const Environment>;
+
+/// A declared view: turns itself into resolved nodes for an identity and an environment.
+class ViewNode {
+public:
+    virtual ~ViewNode() = default;
+    virtual std::unique_ptr<Node> resolve(ResolveContext& ctx, const std::string& identity, const EnvPtr& env) const = 0;
+    /// The id given with .id(...), looked through modifiers.
+    virtual const std::string* explicitId() const { return nullptr; }
+    /// Children of a group, which stacks take in as their own; null for other views.
+    virtual const std::vector<View>* groupChildren() const { return nullptr; }
+};
+
+/// A hook found in one render.
+struct HookRecord {
+    enum class Kind : std::uint8_t { appear, disappear, task, change };
+    Kind kind;
+    std::string key;
+    std::function<void()> action;              // appear, disappear
+    std::function<Async<void>()> task;         // task
+    std::any value;                            // change
+    std::function<bool(const std::any&, const std::any&)> equal;
+    std::function<void(const std::any&, const std::any&)> changed;
+};
+
+struct PendingPresentation {
+    Presentation::Kind kind;
+    std::string identity;
+    std::string title;
+    std::optional<std::string> message;
+    std::function<View()> content;
+    EnvPtr env;
+    std::string anchorIdentity;
+    Binding<bool> isPresented;
+    std::string parentIdentity = {};
+};
+
+/// What a graph keeps between renders. Bindings to view state hold it weakly.
+struct GraphCore : std::enable_shared_from_this<GraphCore> {
+    std::function<View()> rootView;
+    Environment base;
+    ProposedSize proposal;
+    std::shared_ptr<TextMeasurer> measurer;
+
+    std::unique_ptr<Node> root;
+    std::vector<std::unique_ptr<Presentation>> presentations;
+    std::uint64_t renders = 0;
+    bool dirty = true;
+    bool posted = false;
+    bool rendering = false;
+    bool tornDown = false;
+
+    std::map<std::string, std::shared_ptr<void>> states;
+    std::map<std::string, AnyCancellable> viewObservers;
+    std::vector<AnyCancellable> graphObservers;
+    std::map<std::string, HookRecord> liveHooks;
+    std::map<std::string, Task<void>> tasks;
+    std::map<std::string, Size> geometry;
+    Subject<Unit> rendered;
+
+    /// Marks the graph dirty and posts one render to the next loop turn.
+    void invalidate();
+    Size geometrySize(const std::string& identity) const {
+        auto it = geometry.find(identity);
+        return it == geometry.end() ? Size{} : it->second;
+    }
+};
+
+class ResolveContext {
+public:
+    explicit ResolveContext(GraphCore& core) : core(core) {}
+
+    /// Resolves a view in a place.
+    std::unique_ptr<Node> resolve(const View& view, const std::string& identity, const EnvPtr& env);
+    /// Resolves the children of a stack or grid: groups are taken in, empty views dropped; each child's
+    /// identity is its place or its explicit id.
+    std::vector<std::unique_ptr<Node>> resolveChildren(const std::vector<View>& children, const std::string& identity,
+                                                       const EnvPtr& env);
+    /// A hook key unique within one identity.
+    std::string hookKey(const std::string& identity, const char* kind);
+
+    GraphCore& core;
+    std::vector<HookRecord> hooks;
+    std::vector<PendingPresentation> presentations;
+    std::set<std::string> touchedStates;
+    std::set<std::string> touchedObservers;
+    std::map<std::string, int> hookCounts;
+};
+
+std::unique_ptr<Node> makeNode(NodeKind kind, NodeData data, const std::string& identity, const EnvPtr& env);
+
+}  // namespace platform::ui

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/runtime/Published.h"
+#include "platform/ui/Inspector.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewGraph.h"
+#include "tests/support/VirtualTime.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+
+class ViewGraphTest : public testsupport::VirtualTimeTest {};
+
+/// A counter whose count lives in view state.
+struct Counter {
+    std::string name;
+    View body(ViewContext& ctx) const {
+        auto count = ctx.state<int>("count", 0);
+        return Button(name + " " + std::to_string(count.get()), [count] { count.set(count.get() + 1); });
+    }
+};
+
+TEST_F(ViewGraphTest, ViewStateFollowsIdentityNotPosition) {
+    std::vector<std::string> items{"a", "b"};
+    bool showFirst = true;
+    ViewGraph graph([&] {
+        return VStack({when(showFirst, Text("top")),
+                       ForEach(items, [](const std::string& s) { return s; }, [](const std::string& s) { return Counter{s}; })});
+    });
+    Inspector ui(graph);
+    ASSERT_TRUE(ui.press("b 0"));
+    ASSERT_TRUE(ui.press("b 1"));
+    EXPECT_TRUE(ui.hasText("b 2"));
+
+    // Reordered items and a removed sibling before them: b keeps its count, because it keeps its id.
+    items = {"b", "a"};
+    showFirst = false;
+    graph.setNeedsRender();
+    EXPECT_TRUE(ui.hasText("b 2"));
+    EXPECT_TRUE(ui.hasText("a 0"));
+
+    // A view that goes loses its state; when it comes back it starts afresh.
+    items = {"a"};
+    graph.setNeedsRender();
+    EXPECT_FALSE(ui.hasText("b 2"));
+    items = {"a", "b"};
+    graph.setNeedsRender();
+    EXPECT_TRUE(ui.hasText("b 0"));
+}
+
+struct Model : ObservableObject {
+    Published<int> value{this, 0};
+};
+
+TEST_F(ViewGraphTest, ObservedObjectsReRenderOnTheNextTurn) {
+    Model model;
+    ViewGraph graph([&] { return Text("value " + std::to_string(model.value.get())); });
+    graph.observe(model);
+    Inspector ui(graph);
+    EXPECT_TRUE(ui.hasText("value 0"));
+    auto before = graph.renderCount();
+    model.value = 1;
+    model.value = 2;
+    EXPECT_EQ(graph.renderCount(), before);  // not within the change itself
+    rt.runUntilIdle();
+    EXPECT_EQ(graph.renderCount(), before + 1);  // two changes, one render
+    EXPECT_TRUE(ui.hasText("value 2"));
+}
+
+TEST_F(ViewGraphTest, HooksRunWhenViewsComeAndGoAndTasksAreCancelledWithTheirView) {
+    std::vector<std::string> log;
+    bool shown = true;
+    int key = 1;
+    bool taskCancelled = false;
+    ViewGraph graph([&] {
+        return VStack({when(shown, [&] {
+            return Text("x")
+                .onAppear([&] { log.push_back("appear"); })
+                .onDisappear([&] { log.push_back("disappear"); })
+                .onChange<int>(key, [&](const int& a, const int& b) { log.push_back("change " + std::to_string(a) + ">" + std::to_string(b)); })
+                .task([&]() -> Async<void> {
+                    log.push_back("task");
+                    if (co_await sleepFor(100) == SleepResult::cancelled) taskCancelled = true;
+                });
+        })});
+    });
+    graph.render();
+    rt.runUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"appear", "task"}));
+
+    key = 2;
+    graph.render();
+    EXPECT_EQ(log.back(), "change 1>2");
+
+    shown = false;
+    graph.render();
+    rt.runUntilIdle();
+    EXPECT_EQ(log.back(), "disappear");
+    EXPECT_TRUE(taskCancelled);
+}
+
+TEST_F(ViewGraphTest, TearDownEndsTheViewsOfAClosedWindow) {
+    int open = 0;
+    {
+        ViewGraph graph([&] { return Text("x").onAppear([&] { ++open; }).onDisappear([&] { --open; }); });
+        graph.render();
+        EXPECT_EQ(open, 1);
+    }
+    EXPECT_EQ(open, 0);
+}
+
+struct GradientKey {
+    using Value = bool;
+    static constexpr bool defaultValue = false;
+};
+struct Reader {
+    View body(ViewContext& ctx) const { return Text(ctx.environment().get<GradientKey>() ? "on gradient" : "plain"); }
+};
+
+TEST_F(ViewGraphTest, EnvironmentFlowsDownAndControlsReadIt) {
+    ViewGraph graph([] {
+        return VStack({Reader{}, View(Reader{}).environment<GradientKey>(true),
+                       VStack({Text("inner"), Button("Go", [] {})}).font(Font::system(20)).foregroundColor(Color::white).disabled(true)});
+    });
+    Inspector ui(graph);
+    EXPECT_TRUE(ui.hasText("plain"));
+    EXPECT_TRUE(ui.hasText("on gradient"));
+    EXPECT_EQ(ui.fontOf("inner")->size, 20);
+    EXPECT_EQ(ui.colorOf("inner"), Color::white);
+    EXPECT_TRUE(ui.isDisabled("Go"));
+    EXPECT_FALSE(ui.press("Go"));
+    EXPECT_EQ(ui.text("plain")->components, (std::vector<std::string>{"Reader"}));
+}
+
+TEST_F(ViewGraphTest, ControlsAnswerToTheirTitles) {
+    bool on = false;
+    std::string name;
+    std::string choice = "light";
+    int pressed = 0;
+    ViewGraph graph([&] {
+        return VStack({Toggle("Sound", Binding<bool>::to(on)), TextField("Name", Binding<std::string>::to(name)),
+                       Picker("Look", Binding<std::string>::to(choice), {{"system", "Match system"}, {"light", "Light"}})
+                           .pickerStyle(PickerStyle::segmented),
+                       Button("Save", [&] { ++pressed; }).keyboardShortcut(KeyboardShortcut::defaultAction()),
+                       Button("Never", [] {}).disabled(name.empty())});
+    });
+    Inspector ui(graph);
+    EXPECT_TRUE(ui.flip("Sound"));
+    EXPECT_TRUE(on);
+    EXPECT_EQ(ui.isOn("Sound"), true);
+    EXPECT_EQ(ui.disabledControls(), (std::vector<std::string>{"Never"}));
+    EXPECT_TRUE(ui.type("Name", "Ann"));
+    graph.setNeedsRender();
+    EXPECT_FALSE(ui.isDisabled("Never"));
+    EXPECT_TRUE(ui.choose("Look", "Match system"));
+    EXPECT_EQ(choice, "system");
+    EXPECT_TRUE(ui.press("Light"));  // a segment is a button of its own
+    EXPECT_EQ(choice, "light");
+    EXPECT_TRUE(ui.pressShortcut("return"));
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(ui.press("Missing"));
+}
+
+TEST_F(ViewGraphTest, SheetsAndAlertsOpenAndCloseThroughTheirBindings) {
+    bool sheet = false, alert = false;
+    std::string answer;
+    ViewGraph graph([&] {
+        return Button("Open", [&] { sheet = true; })
+            .sheet(Binding<bool>::to(sheet),
+                   [&] {
+                       struct Content {
+                           View body(ViewContext& ctx) const {
+                               auto dismiss = ctx.environment().dismiss;
+                               return Button("Done", [dismiss] { dismiss(); });
+                           }
+                       };
+                       return Content{};
+                   })
+            .alert("Delete it?", Binding<bool>::to(alert),
+                   {{"Cancel", ButtonRole::cancel, [&] { answer = "cancel"; }},
+                    {"Delete", ButtonRole::destructive, [&] { answer = "delete"; }}},
+                   "It can't be undone.");
+    });
+    Inspector ui(graph);
+    EXPECT_FALSE(ui.hasSheet());
+    ui.press("Open");
+    ASSERT_TRUE(ui.hasSheet());
+    EXPECT_TRUE(ui.sheet().press("Done"));
+    EXPECT_FALSE(ui.hasSheet());
+
+    alert = true;
+    graph.setNeedsRender();
+    ASSERT_NE(ui.alert(), nullptr);
+    EXPECT_EQ(ui.alert()->title, "Delete it?");
+    EXPECT_TRUE(ui.alertContent().hasText("It can't be undone."));
+    EXPECT_TRUE(ui.alertContent().pressShortcut("escape"));
+    EXPECT_EQ(answer, "cancel");
+    EXPECT_FALSE(alert);
+    alert = true;
+    graph.setNeedsRender();
+    EXPECT_TRUE(ui.pressAlertButton("Delete"));
+    EXPECT_EQ(answer, "delete");
+    EXPECT_EQ(ui.alert(), nullptr);
+}
+
+}  // namespace
