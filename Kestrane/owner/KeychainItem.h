@@ -136,7 +136,7 @@ private:
     const KeychainProcessValues* previous_;
 };
 
-// --- process-wide tables (Part of the legacy move's state) ------------------------------------------------
+// --- process-wide tables, shared with the legacy move --------------------------------------------------
 
 struct KeychainTables {
     std::map<std::string, OSStatus> itemStatuses;       // the status of an item's last failed legacy read or refused move
