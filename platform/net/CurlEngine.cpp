@@ -1,0 +1,312 @@
+#include "platform/net/CurlEngine.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "platform/net/CurlErrorMap.h"
+
+namespace platform {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+void initialiseCurlOnce() {
+    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    (void)done;
+}
+
+bool isToken(std::string_view s) {
+    if (s.empty()) return false;
+    for (unsigned char c : s) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool isFieldValue(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+
+bool isLoopback(const std::string& host) {
+    return host == "localhost" || host.rfind("127.", 0) == 0 || host == "[::1]" || host == "::1";
+}
+
+SteadyClock::duration seconds(double s) {
+    return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(std::max(0.0, s)));
+}
+
+}  // namespace
+
+struct CurlEngine::Transfer {
+    std::uint64_t id = 0;
+    Job job;
+    Done done;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    int fd = -1;
+    std::size_t bodyOffset = 0;
+    bool loopback = false;
+    URLResult result;  // the body as it arrives
+    HTTPHeaders responseHeaders;
+    SteadyClock::time_point started;
+    SteadyClock::time_point lastActivity;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (headerList) curl_slist_free_all(headerList);
+        if (fd >= 0) ::close(fd);
+    }
+
+    SteadyClock::time_point deadline() const {
+        return std::min(lastActivity + seconds(job.idleTimeout), started + seconds(job.totalTimeout));
+    }
+
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self) {
+        auto* t = static_cast<Transfer*>(self);
+        t->lastActivity = SteadyClock::now();
+        t->result.data.insert(t->result.data.end(), data, data + size * count);
+        return size * count;
+    }
+
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self) {
+        auto* t = static_cast<Transfer*>(self);
+        t->lastActivity = SteadyClock::now();
+        std::string_view line(data, size * count);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        if (line.rfind("HTTP/", 0) == 0) {
+            t->responseHeaders = HTTPHeaders();  // a new answer: an interim one or a redirect came before
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+            auto value = line.substr(colon + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+            t->responseHeaders.add(line.substr(0, colon), value);
+        }
+        return size * count;
+    }
+
+    static std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* self) {
+        auto* t = static_cast<Transfer*>(self);
+        t->lastActivity = SteadyClock::now();
+        std::size_t room = size * count;
+        if (t->job.body) {
+            std::size_t n = std::min(room, t->job.body->size() - t->bodyOffset);
+            std::memcpy(buffer, t->job.body->data() + t->bodyOffset, n);
+            t->bodyOffset += n;
+            return n;
+        }
+        for (;;) {
+            ssize_t n = ::read(t->fd, buffer, room);
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) return CURL_READFUNC_ABORT;
+        }
+    }
+};
+
+CurlEngine::CurlEngine() : creator_(std::this_thread::get_id()) {
+    initialiseCurlOnce();
+    multi_ = curl_multi_init();
+    thread_ = std::thread([this] { run(); });
+}
+
+CurlEngine::~CurlEngine() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    thread_.join();
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+void CurlEngine::start(std::uint64_t id, Job job, Done done) {
+    auto t = std::make_unique<Transfer>();
+    t->id = id;
+    t->job = std::move(job);
+    t->done = std::move(done);
+    {
+        std::lock_guard lock(mutex_);
+        commands_.push_back(Command{id, std::move(t)});
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
+void CurlEngine::cancel(std::uint64_t id) {
+    {
+        std::lock_guard lock(mutex_);
+        commands_.push_back(Command{id, nullptr});
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
+void CurlEngine::run() {
+    // The main actor hands transfers over; it never waits here.
+    assert(std::this_thread::get_id() != creator_);
+    auto* multi = static_cast<CURLM*>(multi_);
+    for (;;) {
+        std::vector<Command> commands;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) break;
+            commands.swap(commands_);
+        }
+        for (auto& c : commands) {
+            if (c.start) {
+                open(std::move(c.start));
+                continue;
+            }
+            auto it = active_.find(c.id);
+            if (it != active_.end()) finish(*it->second, URLError{URLError::cancelled, "cancelled"});
+        }
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+            if (t) finishWithCurl(*t, msg->data.result);
+        }
+        checkDeadlines();
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(pollTimeoutMs()), nullptr);
+    }
+    for (auto& [id, t] : active_) curl_multi_remove_handle(multi, t->easy);
+    active_.clear();
+}
+
+void CurlEngine::open(std::unique_ptr<Transfer> t) {
+    t->started = t->lastActivity = SteadyClock::now();
+    auto failNow = [&](URLError error) {
+        auto done = std::move(t->done);
+        done(URLResult{std::nullopt, {}, std::move(error)});
+    };
+    auto url = URL::parse(t->job.url);
+    std::string scheme = url ? url->scheme() : "";
+    if (!url || (scheme != "http" && scheme != "https"))
+        return failNow(URLError{url ? URLError::unsupportedURL : URLError::badURL, "not an http or https URL"});
+    if (!isToken(t->job.method)) return failNow(URLError{URLError::badURL, "not a request method"});
+    t->loopback = isLoopback(url->host());
+
+    curl_off_t bodySize = -1;
+    if (t->job.file) {
+        t->fd = ::open(t->job.file->c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (t->fd < 0) return failNow(urlErrorForFile(errno));
+        if (::fstat(t->fd, &st) != 0) return failNow(urlErrorForFile(errno));
+        if (S_ISDIR(st.st_mode)) return failNow(urlErrorForFile(EISDIR));
+        bodySize = st.st_size;
+        t->job.body.reset();
+    } else if (t->job.body) {
+        bodySize = static_cast<curl_off_t>(t->job.body->size());
+    }
+
+    CURL* e = curl_easy_init();
+    if (!e) return failNow(URLError{URLError::unknown, "libcurl could not make a transfer"});
+    t->easy = e;
+    curl_easy_setopt(e, CURLOPT_URL, url->absoluteString().c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, scheme == "https" ? "https" : "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 16L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+
+    const std::string& method = t->job.method;
+    if (bodySize >= 0) {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, bodySize);
+        curl_easy_setopt(e, CURLOPT_READFUNCTION, &Transfer::onRead);
+        curl_easy_setopt(e, CURLOPT_READDATA, t.get());
+        if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+    } else if (method == "GET") {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else if (method == "POST") {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, "");
+    } else {
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+
+    // A field that could split the request (a line break in it) is not sent.
+    for (const auto& [name, value] : t->job.headers.fields()) {
+        if (!isToken(name) || !isFieldValue(value)) continue;
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        t->headerList = curl_slist_append(t->headerList, line.c_str());
+    }
+    if (!t->job.headers.contains("Expect")) t->headerList = curl_slist_append(t->headerList, "Expect:");
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+
+    auto id = t->id;
+    curl_multi_add_handle(static_cast<CURLM*>(multi_), e);
+    active_[id] = std::move(t);
+}
+
+void CurlEngine::finishWithCurl(Transfer& t, int code) {
+    if (code == CURLE_OK) return finish(t, std::nullopt);
+    CurlFailure failure{static_cast<CURLcode>(code), 0, t.loopback, t.errorText};
+    curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &failure.osErrno);
+    finish(t, urlErrorForCurl(failure));
+}
+
+void CurlEngine::finish(Transfer& t, std::optional<URLError> error) {
+    URLResult result;
+    // A transfer cut short keeps the head of the answer when one had come.
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status > 0) {
+        char* effective = nullptr;
+        curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
+        auto url = URL::parse(effective ? effective : "");
+        if (!url) url = URL::parse(t.job.url);
+        if (url) result.response = HTTPURLResponse{*url, static_cast<int>(status), t.responseHeaders};
+    }
+    result.error = std::move(error);
+    if (!result.response && !result.error) result.error = URLError{URLError::badServerResponse, "no HTTP answer"};
+    result.data = std::move(t.result.data);
+    curl_multi_remove_handle(static_cast<CURLM*>(multi_), t.easy);
+    auto done = std::move(t.done);
+    active_.erase(t.id);  // destroys t
+    if (done) done(std::move(result));
+}
+
+void CurlEngine::checkDeadlines() {
+    auto now = SteadyClock::now();
+    std::vector<Transfer*> late;
+    for (auto& [id, t] : active_)
+        if (t->deadline() <= now) late.push_back(t.get());
+    for (Transfer* t : late) finish(*t, URLError{URLError::timedOut, "timed out"});
+}
+
+long CurlEngine::pollTimeoutMs() {
+    long curlMs = -1;
+    curl_multi_timeout(static_cast<CURLM*>(multi_), &curlMs);
+    long best = curlMs < 0 ? 1000 : std::min(curlMs, 1000L);
+    auto now = SteadyClock::now();
+    for (auto& [id, t] : active_) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t->deadline() - now).count();
+        best = std::min(best, std::max(0L, static_cast<long>(left) + 1));
+    }
+    return best;
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#pragma once
+// Transfers on libcurl's multi interface, on a thread of their own: the main actor hands a transfer over
+// and goes on; the engine's thread waits on the network and calls back when the transfer has ended.
+// TLS peers are always verified; only http and https are spoken, and a redirect never leaves https.
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/net/URLRequest.h"
+
+namespace platform {
+
+class CurlEngine {
+public:
+    struct Job {
+        std::string method = "GET";
+        std::string url;
+        HTTPHeaders headers;
+        std::optional<Data> body;                 // sent from memory
+        std::optional<std::filesystem::path> file;  // or read from this file
+        double idleTimeout = 60;                  // seconds without progress
+        double totalTimeout = 7 * 24 * 3600;      // seconds in all, from the start
+    };
+    /// Called once per job on the engine's thread, unless the engine is destroyed first.
+    using Done = std::function<void(URLResult)>;
+
+    CurlEngine();
+    /// Stops the thread; jobs still under way end without their Done being called.
+    ~CurlEngine();
+    CurlEngine(const CurlEngine&) = delete;
+    CurlEngine& operator=(const CurlEngine&) = delete;
+
+    void start(std::uint64_t id, Job job, Done done);
+    /// Ends the job with URLError::cancelled, unless it has ended already.
+    void cancel(std::uint64_t id);
+    /// True on the engine's own thread.
+    bool onEngineThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+private:
+    struct Transfer;
+    struct Command {
+        std::uint64_t id;
+        std::unique_ptr<Transfer> start;  // null: cancel
+    };
+
+    void run();
+    void open(std::unique_ptr<Transfer> t);
+    void finish(Transfer& t, std::optional<URLError> error);
+    void finishWithCurl(Transfer& t, int code);
+    void checkDeadlines();
+    long pollTimeoutMs();
+
+    void* multi_ = nullptr;  // CURLM*
+    std::mutex mutex_;
+    std::vector<Command> commands_;
+    bool stopping_ = false;
+    std::map<std::uint64_t, std::unique_ptr<Transfer>> active_;  // engine thread only
+    std::thread::id creator_;
+    std::thread thread_;
+};
+
+}  // namespace platform

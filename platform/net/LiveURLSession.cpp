@@ -1,0 +1,315 @@
+#include "platform/net/LiveURLSession.h"
+
+#include <cassert>
+
+#include "platform/foundation/Logger.h"
+
+namespace platform {
+
+namespace {
+
+const Logger& log() {
+    static const Logger logger("transfers");
+    return logger;
+}
+
+URLResult failure(int code, std::string message) { return URLResult{std::nullopt, {}, URLError{code, std::move(message)}}; }
+
+}  // namespace
+
+std::shared_ptr<LiveURLSession> LiveURLSession::make(URLSessionConfiguration configuration,
+                                                     std::weak_ptr<URLSessionDelegate> delegate) {
+    auto session = std::make_shared<LiveURLSession>(std::move(configuration), std::move(delegate));
+    session->restore();
+    return session;
+}
+
+LiveURLSession::LiveURLSession(URLSessionConfiguration configuration, std::weak_ptr<URLSessionDelegate> delegate)
+    : configuration_(std::move(configuration)),
+      delegate_(std::move(delegate)),
+      loop_(runtime().loop()),
+      journal_(configuration_.isBackground() ? TransferJournal::open(configuration_.identifier) : std::nullopt),
+      engine_(std::make_unique<CurlEngine>()) {
+    assertMainActor();
+}
+
+LiveURLSession::~LiveURLSession() {
+    engine_.reset();
+    // Transfers cut off here were announced to the run loop; their ends will never come.
+    for (int n = inFlight_.exchange(0); n > 0; --n) loop_.finishExternal([] {});
+}
+
+std::optional<std::filesystem::path> LiveURLSession::journalFolder() const {
+    if (!journal_) return std::nullopt;
+    return journal_->folder();
+}
+
+std::shared_ptr<URLSessionTask> LiveURLSession::makeTask(URLRequest request, Completion completion,
+                                                         std::optional<std::filesystem::path> file) {
+    assertMainActor();
+    auto id = nextId_++;
+    auto task = std::make_shared<URLSessionTask>(id, std::move(request), weak_from_this());
+    records_[id] = Record{task, std::move(completion), std::move(file)};
+    return task;
+}
+
+std::shared_ptr<URLSessionTask> LiveURLSession::dataTask(URLRequest request) {
+    return makeTask(std::move(request), nullptr, std::nullopt);
+}
+
+std::shared_ptr<URLSessionTask> LiveURLSession::dataTask(URLRequest request, Completion completion) {
+    return makeTask(std::move(request), std::move(completion), std::nullopt);
+}
+
+std::shared_ptr<URLSessionTask> LiveURLSession::uploadTask(URLRequest request, std::filesystem::path file) {
+    return makeTask(std::move(request), nullptr, std::move(file));
+}
+
+void LiveURLSession::getAllTasks(std::function<void(URLTaskList)> done) {
+    loop_.post([weak = weak_from_this(), done = std::move(done)] {
+        URLTaskList tasks;
+        if (auto self = weak.lock())
+            for (auto& [id, record] : self->records_) tasks.push_back(record.task);
+        done(std::move(tasks));
+    });
+}
+
+CurlEngine::Job LiveURLSession::jobFor(const URLRequest& request, double elapsed) const {
+    CurlEngine::Job job;
+    job.method = request.httpMethod;
+    job.url = request.url.absoluteString();
+    job.headers = request.headers;
+    job.body = request.httpBody;
+    job.idleTimeout = request.timeoutInterval.value_or(configuration_.timeoutIntervalForRequest);
+    job.totalTimeout = configuration_.timeoutIntervalForResource - elapsed;
+    return job;
+}
+
+void LiveURLSession::resumeTask(URLSessionTask& task) {
+    assertMainActor();
+    auto it = records_.find(task.taskIdentifier());
+    if (it == records_.end()) return;
+    auto id = it->first;
+    Record& record = it->second;
+    task.setState(URLSessionTask::State::running);
+    CurlEngine::Job job = jobFor(task.originalRequest(), 0);
+    if (record.file) {
+        job.file = *record.file;
+        job.body.reset();
+    }
+    if (journal_) {
+        // Kept before the transfer starts, so that a stop at any later moment finds the task again.
+        TransferRecord entry;
+        entry.id = id;
+        entry.description = task.taskDescription();
+        entry.method = job.method;
+        entry.url = job.url;
+        entry.headers = TransferJournal::withoutSecrets(job.headers, &entry.authorization);
+        entry.timeout = task.originalRequest().timeoutInterval;
+        entry.created = clockSeconds(ClockKind::wall);
+        std::optional<URLError> bodyError;
+        if (record.file) {
+            bodyError = journal_->placeBody(id, *record.file);
+            entry.hasBody = true;
+        } else if (job.body) {
+            bodyError = journal_->writeBody(id, *job.body);
+            entry.hasBody = true;
+        }
+        if (bodyError && record.file) return finishLater(id, URLResult{std::nullopt, {}, bodyError});
+        if (bodyError) {
+            log().error("transfers: task {} of {} not kept across a relaunch: {}", id, Public(configuration_.identifier),
+                        bodyError->message);
+        } else {
+            if (entry.hasBody) {
+                job.file = journal_->bodyPath(id);
+                job.body.reset();
+            }
+            writeEntry(entry);
+        }
+    }
+    start(id, std::move(job));
+}
+
+void LiveURLSession::writeEntry(const TransferRecord& entry) {
+    std::lock_guard lock(entriesMutex_);
+    if (auto written = journal_->write(entry); !written) {
+        log().error("transfers: task {} of {} not kept across a relaunch: {}", entry.id,
+                    Public(configuration_.identifier), written.message);
+        return;
+    }
+    entries_[entry.id] = entry;
+}
+
+bool LiveURLSession::hasEntry(std::uint64_t id) {
+    std::lock_guard lock(entriesMutex_);
+    return entries_.count(id) != 0;
+}
+
+void LiveURLSession::start(std::uint64_t id, CurlEngine::Job job) {
+    records_[id].inEngine = true;
+    ++inFlight_;
+    loop_.beginExternal();
+    // The engine is stopped before anything else of the session goes, so `this` outlives the callback.
+    engine_->start(id, std::move(job), [this, id](URLResult result) { engineDone(id, std::move(result)); });
+}
+
+void LiveURLSession::engineDone(std::uint64_t id, URLResult result) {
+    assert(engine_->onEngineThread());
+    if (journal_) {
+        // Written before the completion is posted: a stop before it is delivered finds it here.
+        std::lock_guard lock(entriesMutex_);
+        auto it = entries_.find(id);
+        if (it != entries_.end()) {
+            it->second.state = TransferRecord::State::completed;
+            it->second.outcome = result;
+            if (auto written = journal_->write(it->second); !written)
+                log().error("transfers: outcome of task {} not kept: {}", id, written.message);
+        }
+    }
+    --inFlight_;
+    loop_.finishExternal([weak = weak_from_this(), id, result = std::move(result)]() mutable {
+        if (auto self = weak.lock()) self->deliver(id, std::move(result));
+    });
+}
+
+void LiveURLSession::finishLater(std::uint64_t id, URLResult result) {
+    loop_.post([weak = weak_from_this(), id, result = std::move(result)]() mutable {
+        if (auto self = weak.lock()) self->deliver(id, std::move(result));
+    });
+}
+
+void LiveURLSession::deliver(std::uint64_t id, URLResult result) {
+    assertMainActor();
+    auto it = records_.find(id);
+    if (it == records_.end()) return;  // delivered before
+    auto self = shared_from_this();
+    auto task = it->second.task;
+    auto completion = std::move(it->second.completion);
+    records_.erase(it);
+    auto delegate = delegate_.lock();
+    if (journal_) {
+        if (!completion && !delegate) {
+            // Nobody to tell in this run: the outcome stays in the journal for the next session.
+            task->complete(std::move(result));
+            return;
+        }
+        // Forgotten first, so that a stop during the callback does not deliver it twice.
+        std::lock_guard lock(entriesMutex_);
+        entries_.erase(id);
+        journal_->remove(id);
+    }
+    task->complete(std::move(result));
+    if (completion)
+        completion(task->result());
+    else if (delegate)
+        delegate->urlSessionTaskDidComplete(*this, *task, task->error());
+}
+
+void LiveURLSession::cancelTask(URLSessionTask& task) {
+    assertMainActor();
+    auto it = records_.find(task.taskIdentifier());
+    if (it == records_.end()) return;
+    auto id = it->first;
+    bool wasSuspended = task.state() == URLSessionTask::State::suspended;
+    task.setState(URLSessionTask::State::canceling);
+    if (journal_ && !wasSuspended) {
+        std::lock_guard lock(entriesMutex_);
+        auto e = entries_.find(id);
+        if (e != entries_.end() && e->second.state == TransferRecord::State::running) {
+            e->second.state = TransferRecord::State::canceling;
+            journal_->write(e->second);
+        }
+    }
+    if (it->second.inEngine)
+        engine_->cancel(id);
+    else
+        finishLater(id, failure(URLError::cancelled, "cancelled"));
+}
+
+void LiveURLSession::taskDescriptionChanged(URLSessionTask& task) {
+    if (!journal_) return;
+    std::lock_guard lock(entriesMutex_);
+    auto e = entries_.find(task.taskIdentifier());
+    if (e == entries_.end() || e->second.description == task.taskDescription()) return;
+    e->second.description = task.taskDescription();
+    journal_->write(e->second);
+}
+
+void LiveURLSession::restore() {
+    if (!journal_) return;
+    auto loaded = journal_->load();
+    nextId_ = loaded.highestId + 1;
+    for (auto& entry : loaded.records) {
+        auto id = entry.id;
+        URLRequest request(*URL::parse(entry.url));
+        request.httpMethod = entry.method;
+        request.headers = entry.headers;
+        request.timeoutInterval = entry.timeout;
+        auto task = std::make_shared<URLSessionTask>(id, request, weak_from_this(), URLSessionTask::State::running);
+        task->setTaskDescription(entry.description);
+        std::optional<std::filesystem::path> file;
+        if (entry.hasBody) file = journal_->bodyPath(id);
+        records_[id] = Record{task, nullptr, file};
+        auto state = entry.state;
+        auto outcome = entry.outcome;
+        {
+            std::lock_guard lock(entriesMutex_);
+            entries_[id] = std::move(entry);
+        }
+        if (state == TransferRecord::State::completed) {
+            task->setState(URLSessionTask::State::completed);
+            finishLater(id, std::move(outcome));
+        } else if (state == TransferRecord::State::canceling) {
+            task->setState(URLSessionTask::State::canceling);
+            finishLater(id, failure(URLError::cancelled, "cancelled"));
+        } else {
+            restart(id);
+        }
+    }
+}
+
+void LiveURLSession::restart(std::uint64_t id) {
+    TransferRecord entry;
+    {
+        std::lock_guard lock(entriesMutex_);
+        entry = entries_.at(id);
+    }
+    Record& record = records_.at(id);
+    double elapsed = clockSeconds(ClockKind::wall) - entry.created;
+    if (elapsed >= configuration_.timeoutIntervalForResource)
+        return finishLater(id, failure(URLError::timedOut, "timed out before it could start again"));
+    CurlEngine::Job job = jobFor(record.task->originalRequest(), std::max(0.0, elapsed));
+    if (entry.hasBody) job.file = journal_->bodyPath(id);
+    if (entry.authorization == TransferRecord::Authorization::other)
+        return finishLater(id, failure(URLError::userAuthenticationRequired, "credentials were not kept"));
+    if (entry.authorization == TransferRecord::Authorization::bearer) {
+        const auto& provider = URLSession::tokenProvider();
+        if (!provider) {
+            // Started once the account has said where tokens come from.
+            record.waitingForToken = true;
+            if (!providerObserver_)
+                providerObserver_ = URLSession::observeTokenProvider([weak = weak_from_this()] {
+                    if (auto self = weak.lock()) self->restartWaiting();
+                });
+            return;
+        }
+        auto token = provider();
+        if (!token) return finishLater(id, failure(URLError::userAuthenticationRequired, "no account to send it for"));
+        job.headers.set("Authorization", "Bearer " + *token);
+        secureWipe(*token);
+    }
+    start(id, std::move(job));
+}
+
+void LiveURLSession::restartWaiting() {
+    if (!URLSession::tokenProvider()) return;
+    std::vector<std::uint64_t> waiting;
+    for (auto& [id, record] : records_)
+        if (record.waitingForToken && record.task->state() == URLSessionTask::State::running) waiting.push_back(id);
+    for (auto id : waiting) {
+        records_.at(id).waitingForToken = false;
+        restart(id);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#pragma once
+// The live URL session on libcurl. Transfers run on the session's engine thread; completions come back to
+// the main actor through its run loop. A background session keeps a journal of its tasks (TransferJournal),
+// so that the next session with the same identifier, in this run or the next, carries them on.
+//
+// A session must end before the runtime it was made under.
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/net/CurlEngine.h"
+#include "platform/net/TransferJournal.h"
+#include "platform/net/URLSession.h"
+
+namespace platform {
+
+class LiveURLSession final : public URLSession,
+                             public URLSessionTaskHost,
+                             public std::enable_shared_from_this<LiveURLSession> {
+public:
+    /// The delegate is held weakly. A background session finds the tasks of its identifier again here:
+    /// outcomes that came before the last stop are delivered on a later turn, transfers under way start again.
+    static std::shared_ptr<LiveURLSession> make(URLSessionConfiguration configuration,
+                                                std::weak_ptr<URLSessionDelegate> delegate = {});
+    ~LiveURLSession() override;
+
+    const URLSessionConfiguration& configuration() const override { return configuration_; }
+    std::shared_ptr<URLSessionTask> dataTask(URLRequest request) override;
+    std::shared_ptr<URLSessionTask> dataTask(URLRequest request, Completion completion) override;
+    std::shared_ptr<URLSessionTask> uploadTask(URLRequest request, std::filesystem::path file) override;
+    void getAllTasks(std::function<void(URLTaskList)> done) override;
+
+    void resumeTask(URLSessionTask& task) override;
+    void cancelTask(URLSessionTask& task) override;
+    void taskDescriptionChanged(URLSessionTask& task) override;
+
+    /// The folder of the session's journal; none for an ephemeral session or one without a journal.
+    std::optional<std::filesystem::path> journalFolder() const;
+
+    LiveURLSession(URLSessionConfiguration configuration, std::weak_ptr<URLSessionDelegate> delegate);
+
+private:
+    struct Record {
+        std::shared_ptr<URLSessionTask> task;
+        Completion completion;
+        std::optional<std::filesystem::path> file;  // the caller's file of an upload
+        bool inEngine = false;
+        bool waitingForToken = false;
+    };
+
+    std::shared_ptr<URLSessionTask> makeTask(URLRequest request, Completion completion,
+                                             std::optional<std::filesystem::path> file);
+    void restore();
+    void restart(std::uint64_t id);
+    void restartWaiting();
+    CurlEngine::Job jobFor(const URLRequest& request, double elapsed) const;
+    void start(std::uint64_t id, CurlEngine::Job job);
+    void engineDone(std::uint64_t id, URLResult result);  // engine thread
+    void finishLater(std::uint64_t id, URLResult result);
+    void deliver(std::uint64_t id, URLResult result);
+    void writeEntry(const TransferRecord& record);
+    bool hasEntry(std::uint64_t id);
+
+    URLSessionConfiguration configuration_;
+    std::weak_ptr<URLSessionDelegate> delegate_;
+    RunLoop& loop_;
+    std::optional<TransferJournal> journal_;
+    std::map<std::uint64_t, Record> records_;  // main actor only
+    std::uint64_t nextId_ = 1;
+    std::shared_ptr<void> providerObserver_;
+
+    std::mutex entriesMutex_;                         // guards entries_; held while an entry is written
+    std::map<std::uint64_t, TransferRecord> entries_;  // the journaled tasks
+    std::atomic<int> inFlight_{0};                    // engine jobs announced to the run loop
+    std::unique_ptr<CurlEngine> engine_;              // last member: stopped first
+};
+
+}  // namespace platform

@@ -1,0 +1,328 @@
+#include "platform/net/TransferJournal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Logger.h"
+#include "platform/net/CurlErrorMap.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+const Logger& log() {
+    static const Logger logger("transfers");
+    return logger;
+}
+
+constexpr int kVersion = 1;
+
+bool isPlainIdentifier(const std::string& s) {
+    if (s.empty() || s == "." || s == ".." || s.size() > 200) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+               c == '-';
+    });
+}
+
+bool isSecretField(std::string_view name) {
+    return equalsIgnoringCase(name, "Authorization") || equalsIgnoringCase(name, "Proxy-Authorization") ||
+           equalsIgnoringCase(name, "Cookie");
+}
+
+/// The id of "task-<id>.json" / "task-<id>.body" written the way this journal writes it.
+std::optional<std::uint64_t> idOfName(const std::string& name, std::string_view suffix) {
+    constexpr std::string_view prefix = "task-";
+    if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0) return std::nullopt;
+    if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return std::nullopt;
+    std::string_view digits(name.data() + prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (digits.empty() || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+    std::uint64_t id = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+    if (ec != std::errc() || end != digits.data() + digits.size() || id == 0) return std::nullopt;
+    return id;
+}
+
+std::string entryName(std::uint64_t id) { return "task-" + std::to_string(id) + ".json"; }
+std::string bodyName(std::uint64_t id) { return "task-" + std::to_string(id) + ".body"; }
+
+Json headersJson(const HTTPHeaders& headers) {
+    Json list = Json::array();
+    for (const auto& [n, v] : headers.fields()) list.push_back(Json::array({n, v}));
+    return list;
+}
+
+std::optional<HTTPHeaders> readHeaders(const Json& list) {
+    if (!list.is_array()) return std::nullopt;
+    HTTPHeaders headers;
+    for (const auto& field : list) {
+        if (!field.is_array() || field.size() != 2 || !field[0].is_string() || !field[1].is_string())
+            return std::nullopt;
+        const auto& name = field[0].get_ref<const std::string&>();
+        const auto& value = field[1].get_ref<const std::string&>();
+        if (name.empty() || name.find_first_of(":\r\n \t") != std::string::npos ||
+            value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+            return std::nullopt;
+        headers.add(name, value);
+    }
+    return headers;
+}
+
+std::string_view stateName(TransferRecord::State s) {
+    switch (s) {
+        case TransferRecord::State::running: return "running";
+        case TransferRecord::State::canceling: return "canceling";
+        case TransferRecord::State::completed: return "completed";
+    }
+    return "running";
+}
+
+std::string_view authorizationName(TransferRecord::Authorization a) {
+    switch (a) {
+        case TransferRecord::Authorization::none: return "none";
+        case TransferRecord::Authorization::bearer: return "bearer";
+        case TransferRecord::Authorization::other: return "other";
+    }
+    return "none";
+}
+
+bool isRegularFile(const fs::path& p) {
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() == fs::file_type::regular;
+}
+
+}  // namespace
+
+std::optional<TransferJournal> TransferJournal::open(const std::string& identifier) {
+    if (!isPlainIdentifier(identifier)) {
+        log().error("transfers: session identifier {} is not a plain name, its tasks are not kept", identifier);
+        return std::nullopt;
+    }
+    fs::path folder = applicationSupportFolder() / "transfers" / identifier;
+    if (auto made = makeFolder(folder); !made) {
+        log().error("transfers: journal folder not made, tasks of {} are not kept: {}", Public(identifier),
+                    made.message);
+        return std::nullopt;
+    }
+    int fd = ::open((folder / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (fd >= 0) ::close(fd);
+        log().error("transfers: another session holds the tasks of {}, this one keeps none", Public(identifier));
+        return std::nullopt;
+    }
+    return TransferJournal(std::move(folder), fd);
+}
+
+TransferJournal::TransferJournal(TransferJournal&& other) noexcept
+    : folder_(std::move(other.folder_)), lockFd_(std::exchange(other.lockFd_, -1)) {}
+
+TransferJournal::~TransferJournal() {
+    if (lockFd_ >= 0) ::close(lockFd_);  // releases the lock
+}
+
+fs::path TransferJournal::bodyPath(std::uint64_t id) const { return folder_ / bodyName(id); }
+
+HTTPHeaders TransferJournal::withoutSecrets(const HTTPHeaders& headers, TransferRecord::Authorization* authorization) {
+    HTTPHeaders kept;
+    TransferRecord::Authorization auth = TransferRecord::Authorization::none;
+    for (const auto& [name, value] : headers.fields()) {
+        if (!isSecretField(name)) {
+            kept.add(name, value);
+            continue;
+        }
+        if (equalsIgnoringCase(name, "Authorization"))
+            auth = value.size() > 7 && equalsIgnoringCase(std::string_view(value).substr(0, 7), "Bearer ")
+                       ? TransferRecord::Authorization::bearer
+                       : TransferRecord::Authorization::other;
+    }
+    if (authorization) *authorization = auth;
+    return kept;
+}
+
+FileStatus TransferJournal::write(const TransferRecord& r) const {
+    JsonWriter w;
+    w.add("version", kVersion).add("id", r.id);
+    if (r.description) w.add("description", *r.description);
+    w.add("method", r.method).add("url", r.url).add("headers", headersJson(r.headers));
+    w.add("authorization", authorizationName(r.authorization));
+    if (r.timeout) w.add("timeout", *r.timeout);
+    if (r.hasBody) w.add("body", bodyName(r.id));
+    w.add("created", r.created).add("state", stateName(r.state));
+    if (r.state == TransferRecord::State::completed) {
+        JsonWriter o;
+        o.add("status", r.outcome.statusCode());
+        if (r.outcome.response) {
+            o.add("url", r.outcome.response->url.absoluteString());
+            o.add("headers", headersJson(r.outcome.response->headers));
+        }
+        o.add("data", base64Encode(r.outcome.data));
+        if (r.outcome.error)
+            o.add("error", JsonWriter().add("code", r.outcome.error->code).add("message", r.outcome.error->message).json());
+        w.add("outcome", std::move(o).json());
+    }
+    return writeFileAtomically(folder_ / entryName(r.id), dump(w.json()));
+}
+
+void TransferJournal::remove(std::uint64_t id) const {
+    std::error_code ec;
+    fs::remove(folder_ / entryName(id), ec);
+    fs::remove(bodyPath(id), ec);
+}
+
+std::optional<URLError> TransferJournal::placeBody(std::uint64_t id, const fs::path& source) const {
+    struct stat st {};
+    if (::stat(source.c_str(), &st) != 0) return urlErrorForFile(errno);
+    if (S_ISDIR(st.st_mode)) return urlErrorForFile(EISDIR);
+    fs::path target = bodyPath(id);
+    std::error_code ec;
+    fs::remove(target, ec);
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return std::nullopt;
+    // Another file system, or links not allowed: keep a copy instead.
+    auto bytes = readFile(source);
+    if (!bytes.ok()) return urlErrorForFile(bytes.status.code);
+    return writeBody(id, *bytes.data);
+}
+
+std::optional<URLError> TransferJournal::writeBody(std::uint64_t id, const Data& bytes) const {
+    auto written = writeFileAtomically(bodyPath(id), bytes);
+    if (written) return std::nullopt;
+    return URLError{URLError::cannotOpenFile, written.message};
+}
+
+std::optional<TransferRecord> TransferJournal::read(std::uint64_t id, std::string* problem) const {
+    auto fail = [&](std::string why) -> std::optional<TransferRecord> {
+        *problem = std::move(why);
+        return std::nullopt;
+    };
+    auto bytes = readFile(folder_ / entryName(id));
+    if (!bytes.ok()) return fail("unreadable");
+    auto json = parseJson(stringFrom(*bytes.data));
+    if (!json || !json->is_object()) return fail("not a JSON object");
+    const Json& j = *json;
+    if (readInt(j, "version").valueOr(0) != kVersion) return fail("unknown version");
+    if (readUInt64(j, "id").valueOr(0) != id) return fail("id differs from its name");
+
+    TransferRecord r;
+    r.id = id;
+    auto description = readString(j, "description");
+    if (description.wrongType()) return fail("bad description");
+    r.description = description.value;
+    auto method = readString(j, "method");
+    if (!method || method->empty() || method->find_first_of(" \t\r\n:/") != std::string::npos)
+        return fail("bad method");
+    r.method = *method;
+    auto url = readString(j, "url");
+    auto parsed = url ? URL::parse(*url) : std::nullopt;
+    if (!parsed || (parsed->scheme() != "http" && parsed->scheme() != "https")) return fail("bad url");
+    r.url = parsed->absoluteString();
+    const Json* headers = findMember(j, "headers");
+    auto h = headers ? readHeaders(*headers) : std::optional<HTTPHeaders>(HTTPHeaders());
+    if (!h) return fail("bad headers");
+    TransferRecord::Authorization ignored;
+    r.headers = withoutSecrets(*h, &ignored);
+    std::string auth = readString(j, "authorization").valueOr("none");
+    if (auth == "bearer")
+        r.authorization = TransferRecord::Authorization::bearer;
+    else if (auth == "other")
+        r.authorization = TransferRecord::Authorization::other;
+    else if (auth != "none")
+        return fail("bad authorization");
+    auto timeout = readDouble(j, "timeout");
+    if (timeout.wrongType() || (timeout && !(std::isfinite(*timeout) && *timeout > 0))) return fail("bad timeout");
+    r.timeout = timeout.value;
+    auto body = readString(j, "body");
+    if (body.wrongType()) return fail("bad body");
+    if (body) {
+        // Only the body this journal wrote for this task, a plain name in its own folder.
+        if (*body != bodyName(id)) return fail("body names another file");
+        if (!isRegularFile(bodyPath(id))) return fail("body missing");
+        r.hasBody = true;
+    }
+    auto created = readDouble(j, "created");
+    if (!created || !std::isfinite(*created)) return fail("bad creation time");
+    r.created = *created;
+    std::string state = readString(j, "state").valueOr("");
+    if (state == "running")
+        r.state = TransferRecord::State::running;
+    else if (state == "canceling")
+        r.state = TransferRecord::State::canceling;
+    else if (state == "completed")
+        r.state = TransferRecord::State::completed;
+    else
+        return fail("bad state");
+    if (r.state == TransferRecord::State::completed) {
+        auto outcome = readObject(j, "outcome");
+        if (!outcome) return fail("no outcome");
+        auto status = readInt(*outcome, "status");
+        if (!status || *status < 0 || *status > 999) return fail("bad status");
+        if (*status > 0) {
+            auto answerURL = URL::parse(readString(*outcome, "url").valueOr(""));
+            const Json* answerHeaders = findMember(*outcome, "headers");
+            auto ah = answerHeaders ? readHeaders(*answerHeaders) : std::nullopt;
+            if (!answerURL || !ah) return fail("bad answer");
+            r.outcome.response = HTTPURLResponse{*answerURL, static_cast<int>(*status), *ah};
+        }
+        auto data = base64Decode(readString(*outcome, "data").valueOr(""));
+        if (!data) return fail("bad answer body");
+        r.outcome.data = std::move(*data);
+        auto error = readObject(*outcome, "error");
+        if (error.wrongType()) return fail("bad error");
+        if (error) {
+            auto code = readInt(*error, "code");
+            if (!code || *code < -100000 || *code > 100000) return fail("bad error code");
+            r.outcome.error = URLError{static_cast<int>(*code), readString(*error, "message").valueOr("")};
+        }
+        if (!r.outcome.response && !r.outcome.error) return fail("outcome without answer or error");
+    }
+    return r;
+}
+
+TransferJournal::Loaded TransferJournal::load() const {
+    Loaded loaded;
+    std::map<std::uint64_t, bool> entries;  // id -> read well, with a body
+    std::vector<std::pair<std::uint64_t, fs::path>> bodies;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (auto id = idOfName(name, ".json")) {
+            entries[*id] = false;
+            loaded.highestId = std::max(loaded.highestId, *id);
+        } else if (auto bid = idOfName(name, ".body")) {
+            bodies.emplace_back(*bid, it->path());
+            loaded.highestId = std::max(loaded.highestId, *bid);
+        } else if (name.size() > 14 && name.compare(name.size() - 8, 8, ".damaged") == 0) {
+            if (auto did = idOfName(name.substr(0, name.size() - 8), ".json"))
+                loaded.highestId = std::max(loaded.highestId, *did);
+        }
+    }
+    for (auto& [id, good] : entries) {
+        std::string problem;
+        auto record = read(id, &problem);
+        if (!record) {
+            std::string name = entryName(id);
+            moveFile(folder_ / name, folder_ / (name + ".damaged"));
+            log().error("transfers: journal entry {} dropped ({}), kept aside; the other tasks go on", Public(name),
+                        Public(problem));
+            continue;
+        }
+        good = record->hasBody;
+        loaded.records.push_back(std::move(*record));
+    }
+    for (const auto& [id, path] : bodies) {
+        auto it = entries.find(id);
+        if (it == entries.end() || !it->second) fs::remove(path, ec);
+    }
+    return loaded;
+}
+
+}  // namespace platform

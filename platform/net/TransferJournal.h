@@ -1,0 +1,76 @@
+#pragma once
+// The journal of one background session: a file per task ("task-<id>.json") and the task's body
+// ("task-<id>.body") in Application Support/Vestagon/transfers/<identifier>/. It holds what it takes to
+// start a task again, or to deliver an outcome that came just before the program stopped. Secret header
+// fields (the bearer token above all) are never written: the entry only says that a bearer token goes with it.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Files.h"
+#include "platform/net/URLRequest.h"
+
+namespace platform {
+
+struct TransferRecord {
+    enum class State { running, canceling, completed };
+    enum class Authorization { none, bearer, other };
+
+    std::uint64_t id = 0;
+    std::optional<std::string> description;
+    std::string method = "GET";
+    std::string url;
+    HTTPHeaders headers;  // without secret fields
+    Authorization authorization = Authorization::none;
+    std::optional<double> timeout;
+    bool hasBody = false;  // the body is the file "task-<id>.body"
+    double created = 0;    // wall clock, seconds since 2001
+    State state = State::running;
+    URLResult outcome;     // when completed
+};
+
+class TransferJournal {
+public:
+    /// Opens the journal folder of a session, making it when missing, and takes the folder's lock so that
+    /// no other session (in this process or another) carries the same tasks. None when the identifier is
+    /// not a plain name, the folder cannot be made, or another session holds it; the reason is logged.
+    static std::optional<TransferJournal> open(const std::string& identifier);
+
+    TransferJournal(TransferJournal&& other) noexcept;
+    TransferJournal& operator=(TransferJournal&&) = delete;
+    ~TransferJournal();
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+    struct Loaded {
+        std::vector<TransferRecord> records;  // in id order
+        std::uint64_t highestId = 0;          // also of entries that were dropped
+    };
+    /// Reads every entry. A damaged entry is dropped, kept aside as "task-<id>.json.damaged" and logged;
+    /// bodies that no entry names are removed.
+    Loaded load() const;
+
+    FileStatus write(const TransferRecord& record) const;
+    /// Removes the entry and its body.
+    void remove(std::uint64_t id) const;
+
+    std::filesystem::path bodyPath(std::uint64_t id) const;
+    /// Makes the body of task `id` from the caller's file: a hard link when possible, else a copy.
+    /// The URL error of an unreadable source, or of a failed write, when it fails.
+    std::optional<URLError> placeBody(std::uint64_t id, const std::filesystem::path& source) const;
+    std::optional<URLError> writeBody(std::uint64_t id, const Data& bytes) const;
+
+    /// Splits the secret fields off: the headers that may be written, and what authorization went with them.
+    static HTTPHeaders withoutSecrets(const HTTPHeaders& headers, TransferRecord::Authorization* authorization);
+
+private:
+    TransferJournal(std::filesystem::path folder, int lockFd) : folder_(std::move(folder)), lockFd_(lockFd) {}
+    std::optional<TransferRecord> read(std::uint64_t id, std::string* problem) const;
+
+    std::filesystem::path folder_;
+    int lockFd_ = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+#include "platform/net/URLSession.h"
+
+#include "platform/net/LiveURLSession.h"
+
+namespace platform {
+
+URLSessionTask::URLSessionTask(std::uint64_t identifier, URLRequest request, std::weak_ptr<URLSessionTaskHost> host,
+                               State state)
+    : identifier_(identifier), request_(std::move(request)), host_(std::move(host)), state_(state) {}
+
+void URLSessionTask::setTaskDescription(std::optional<std::string> description) {
+    description_ = std::move(description);
+    if (auto host = host_.lock()) host->taskDescriptionChanged(*this);
+}
+
+void URLSessionTask::resume() {
+    if (state_ != State::suspended) return;
+    if (auto host = host_.lock()) host->resumeTask(*this);
+}
+
+void URLSessionTask::cancel() {
+    if (state_ != State::suspended && state_ != State::running) return;
+    if (auto host = host_.lock()) host->cancelTask(*this);
+}
+
+Async<URLTaskList> URLSession::allTasks() {
+    Future<URLTaskList> list;
+    getAllTasks([list](URLTaskList tasks) mutable { list.resolve(std::move(tasks)); });
+    co_return co_await list;
+}
+
+Async<URLResult> URLSession::data(URLRequest request) {
+    Future<URLResult> done;
+    auto task = dataTask(std::move(request), [done](const URLResult& result) mutable { done.resolve(result); });
+    TaskContext* context = detail::currentContextSlot();
+    TaskContext::WakerId waker = 0;
+    if (context && context->isCancelled()) {
+        task->cancel();  // never sent
+    } else {
+        if (context)
+            waker = context->onCancel([weak = std::weak_ptr<URLSessionTask>(task)] {
+                if (auto t = weak.lock()) t->cancel();
+            });
+        task->resume();
+    }
+    URLResult result = co_await done;
+    if (waker)
+        if (TaskContext* now = detail::currentContextSlot()) now->removeWaker(waker);
+    co_return result;
+}
+
+namespace {
+
+std::shared_ptr<URLSession>& sharedSlot() {
+    static std::shared_ptr<URLSession> slot;
+    return slot;
+}
+
+struct ProviderState {
+    TokenProvider provider;
+    std::vector<std::weak_ptr<std::function<void()>>> observers;
+};
+
+ProviderState& providerState() {
+    static ProviderState state;
+    return state;
+}
+
+}  // namespace
+
+std::shared_ptr<URLSession> URLSession::shared() {
+    auto& slot = sharedSlot();
+    if (!slot) slot = LiveURLSession::make(URLSessionConfiguration::ephemeral());
+    return slot;
+}
+
+void URLSession::setShared(std::shared_ptr<URLSession> session) { sharedSlot() = std::move(session); }
+
+void URLSession::setTokenProvider(TokenProvider provider) {
+    auto& state = providerState();
+    state.provider = std::move(provider);
+    auto observers = state.observers;
+    for (auto& weak : observers)
+        if (auto callback = weak.lock()) (*callback)();
+    std::erase_if(state.observers, [](const auto& w) { return w.expired(); });
+}
+
+const TokenProvider& URLSession::tokenProvider() { return providerState().provider; }
+
+std::shared_ptr<void> URLSession::observeTokenProvider(std::function<void()> callback) {
+    auto holder = std::make_shared<std::function<void()>>(std::move(callback));
+    providerState().observers.push_back(holder);
+    return holder;
+}
+
+}  // namespace platform
