@@ -36,7 +36,9 @@ LiveURLSession::LiveURLSession(URLSessionConfiguration configuration, std::weak_
 LiveURLSession::~LiveURLSession() {
     engine_.reset();
     // Transfers cut off here were announced to the run loop; their ends will never come.
-    for (int n = inFlight_.exchange(0); n > 0; --n) loop_.finishExternal([] {});
+    int cutOff = inFlight_.exchange(0);
+    if (hasRuntime() && &runtime().loop() == &loop_)
+        for (; cutOff > 0; --cutOff) loop_.finishExternal([] {});
 }
 
 std::optional<std::filesystem::path> LiveURLSession::journalFolder() const {

@@ -51,8 +51,13 @@ Async<URLResult> URLSession::data(URLRequest request) {
 
 namespace {
 
-std::shared_ptr<URLSession>& sharedSlot() {
-    static std::shared_ptr<URLSession> slot;
+struct SharedSlot {
+    std::shared_ptr<URLSession> session;
+    Runtime* madeUnder = nullptr;
+};
+
+SharedSlot& sharedSlot() {
+    static SharedSlot slot;
     return slot;
 }
 
@@ -70,11 +75,19 @@ ProviderState& providerState() {
 
 std::shared_ptr<URLSession> URLSession::shared() {
     auto& slot = sharedSlot();
-    if (!slot) slot = LiveURLSession::make(URLSessionConfiguration::ephemeral());
-    return slot;
+    // A session belongs to the runtime it was made under.
+    if (!slot.session || slot.madeUnder != &runtime()) {
+        slot.session = LiveURLSession::make(URLSessionConfiguration::ephemeral());
+        slot.madeUnder = &runtime();
+    }
+    return slot.session;
 }
 
-void URLSession::setShared(std::shared_ptr<URLSession> session) { sharedSlot() = std::move(session); }
+void URLSession::setShared(std::shared_ptr<URLSession> session) {
+    auto& slot = sharedSlot();
+    slot.session = std::move(session);
+    slot.madeUnder = slot.session ? &runtime() : nullptr;
+}
 
 void URLSession::setTokenProvider(TokenProvider provider) {
     auto& state = providerState();

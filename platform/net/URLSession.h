@@ -138,9 +138,10 @@ public:
     /// transfer, which then ends with URLError::cancelled.
     Async<URLResult> data(URLRequest request);
 
-    /// The process's shared session: ephemeral, live, made on first use.
+    /// The process's shared session: ephemeral, live, made on first use under the installed runtime.
     static std::shared_ptr<URLSession> shared();
-    /// Puts `session` in the shared session's place (tests); nullptr goes back to the live one.
+    /// Puts `session` in the shared session's place (tests). nullptr ends the current one; the next use
+    /// makes a live one again. The program ends the shared session this way before its runtime goes.
     static void setShared(std::shared_ptr<URLSession> session);
 
     /// The provider background sessions ask for the bearer token when they start a transfer again.

@@ -61,6 +61,8 @@ protected:
     FakeWebService service;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
 
+    void TearDown() override { platform::URLSession::setShared(nullptr); }
+
     void SetUp() override {
         ASSERT_TRUE(service.start());
         service.addSession(kToken);
@@ -102,7 +104,12 @@ TEST_F(LiveURLSessionTest, DataTaskAndUploadFromFileAreAnswered) {
 
     auto echo = post("api/test/echo");
     echo.httpBody = platform::dataFrom(R"({"seq":7})");
-    auto answer = send(*session, echo);
+    auto asked = platform::spawn([echo]() -> platform::Async<URLResult> {
+        co_return co_await platform::URLSession::shared()->data(echo);
+    });
+    rt.runUntilIdle();
+    ASSERT_TRUE(asked.isFinished());
+    URLResult answer = *asked.peek();
     EXPECT_FALSE(answer.error);
     EXPECT_EQ(answer.statusCode(), 200);
     EXPECT_EQ(platform::stringFrom(answer.data), R"({"seq":7})");

@@ -1,0 +1,61 @@
+// Runs the loopback web service until interrupted, and prints each request's method and path (never its
+// headers: they carry bearer tokens).
+//
+//   vestagon-demo-service [--port N]      (default 8089; 0 picks a free port)
+//
+// Point the program at it with the Info file's "AlertsBaseURL" set to the address it prints.
+#include <signal.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "tests/support/FakeWebService.h"
+
+int main(int argc, char** argv) {
+    int port = 8089;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--port" && i + 1 < argc) {
+            std::string_view value = argv[++i];
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
+            if (ec != std::errc() || end != value.data() + value.size() || port < 0 || port > 65535) {
+                std::fprintf(stderr, "demo service: not a port: %s\n", argv[i]);
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "usage: %s [--port N]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    // Taken by sigtimedwait below rather than by a handler; blocked before the server's threads start.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    testsupport::FakeWebService service;
+    service.addStandardRoutes();
+    if (!service.start(port)) {
+        std::fprintf(stderr, "demo service: cannot listen on 127.0.0.1:%d\n", port);
+        return 1;
+    }
+    std::printf("demo service on %s\n", service.baseURL().c_str());
+    std::fflush(stdout);
+
+    std::size_t printed = 0;
+    for (;;) {
+        timespec tick{0, 200'000'000};
+        int signal = sigtimedwait(&stopSignals, nullptr, &tick);
+        auto requests = service.requests();
+        for (; printed < requests.size(); ++printed)
+            std::printf("%s %s\n", requests[printed].method.c_str(), requests[printed].path.c_str());
+        std::fflush(stdout);
+        if (signal == SIGINT || signal == SIGTERM) break;
+    }
+    service.stop();
+    return 0;
+}
