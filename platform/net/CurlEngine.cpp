@@ -298,6 +298,7 @@ void CurlEngine::checkDeadlines() {
 }
 
 long CurlEngine::pollTimeoutMs() {
+    if (active_.empty()) return 60'000;  // idle: only a wake-up (a new job, a stop) ends the wait
     long curlMs = -1;
     curl_multi_timeout(static_cast<CURLM*>(multi_), &curlMs);
     long best = curlMs < 0 ? 1000 : std::min(curlMs, 1000L);

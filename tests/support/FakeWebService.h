@@ -41,9 +41,9 @@ public:
 
     struct Reply {
         int status = 200;
-        std::string body;
+        std::string body{};
         std::string contentType = "application/json";
-        std::vector<std::pair<std::string, std::string>> headers;
+        std::vector<std::pair<std::string, std::string>> headers{};
 
         static Reply json(int status, std::string body) { return Reply{status, std::move(body), "application/json", {}}; }
         /// {"error": code}, the service's form of a refusal.
@@ -52,11 +52,11 @@ public:
 
     /// What one route needs and does.
     struct Route {
-        std::string method;
-        std::string path;
+        std::string method{};
+        std::string path{};
         bool needsSession = true;                 // a known bearer token, else 401
-        std::vector<std::string> mediaTypes;      // accepted Content-Type media types; empty: any
-        std::function<Reply(const Request&)> handler;  // runs on one of the server's threads
+        std::vector<std::string> mediaTypes{};    // accepted Content-Type media types; empty: any
+        std::function<Reply(const Request&)> handler{};  // runs on one of the server's threads
     };
 
     /// A scripted answer for the next requests of a route, taken before the checks.
