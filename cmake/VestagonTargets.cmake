@@ -5,7 +5,7 @@
 # program, _itest.cpp the integration program, _uitest.cpp the ui program of that folder.
 
 set(VESTAGON_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wold-style-cast
-    -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+    -Wcast-align -Wunused -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
 
 function(vestagon_common target)
   target_compile_options(${target} PRIVATE ${VESTAGON_WARNINGS})
