@@ -60,6 +60,28 @@ public:
     virtual View makeBody(const ToggleStyleConfiguration& configuration, const Environment& environment) const = 0;
 };
 
+/// How changes of the views inside move from old to new values (drawn by the host; the tree itself always
+/// holds the new values).
+struct Animation {
+    enum class Curve : std::uint8_t { linear, easeIn, easeOut, easeInOut };
+    Curve curve = Curve::easeInOut;
+    double duration = 0.35;
+    bool repeats = false;
+    bool autoreverses = false;
+
+    static Animation easeInOut(double duration) { return {Curve::easeInOut, duration}; }
+    static Animation easeOut(double duration) { return {Curve::easeOut, duration}; }
+    static Animation linear(double duration) { return {Curve::linear, duration}; }
+    /// Runs again and again, starting over (or swinging back when `autoreverses`).
+    Animation repeatForever(bool reverses = true) const {
+        Animation a = *this;
+        a.repeats = true;
+        a.autoreverses = reverses;
+        return a;
+    }
+    bool operator==(const Animation&) const = default;
+};
+
 /// Hides the titles of pickers inside.
 struct LabelsHiddenKey {
     using Value = bool;
@@ -89,6 +111,8 @@ public:
     TextFieldStyle textFieldStyle = TextFieldStyle::automatic;
     ProgressStyle progressStyle = ProgressStyle::automatic;
     ControlSize controlSize = ControlSize::regular;
+    std::optional<Animation> animation;
+
     /// The tint of standard controls (bordered prominent buttons, switches, links, progress).
     Color tint = Color::accentColor;
 

@@ -684,6 +684,10 @@ View View::scaleEffect(double scale) const { return wrap(*this, NodeKind::transf
 View View::rotationEffect(double degrees) const { return wrap(*this, NodeKind::transform, TransformData{1, degrees}); }
 View View::hidden(bool hide) const { return hide ? wrap(*this, NodeKind::hidden, HiddenData{}) : *this; }
 
+View View::animation(std::optional<Animation> a) const {
+    return withEnv(*this, [a](Environment& e) { e.animation = a; });
+}
+
 View View::disabled(bool d) const {
     if (!d) return *this;
     return withEnv(*this, [](Environment& e) { e.isEnabled = false; });

@@ -133,6 +133,8 @@ public:
     View scaleEffect(double scale) const;
     View rotationEffect(double degrees) const;
     View hidden(bool hide = true) const;
+    /// Changes inside move with `animation` (none: at once).
+    View animation(std::optional<Animation> animation) const;
 
     // Environment
     View disabled(bool disabled) const;

@@ -1,0 +1,20 @@
+#include "Kestrane/design/SecondaryButton.h"
+
+#include "Kestrane/design/Backgrounds.h"
+#include "shared/Theme.h"
+
+namespace vestagon {
+
+using namespace platform::ui;
+
+View SecondaryButton::body() const {
+    View label = Text(title)
+                     .font(Theme::bodyBoldFont)
+                     .foregroundColor(Theme::ink)
+                     .frame({.maxWidth = infinity})
+                     .frame({.height = 44})
+                     .background(capsuleBackground());
+    return Button(label, action).buttonStyle(ButtonStyle::plain);
+}
+
+}  // namespace vestagon
