@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/Logger.h"
+#include "platform/system/BusConnection.h"
 
 namespace platform {
 
@@ -32,13 +33,6 @@ const Logger& log() {
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
-}
-
-QDBusConnection connectSystemBus(const std::string& address, const QString& name) {
-    std::string use = address;
-    if (use.empty()) use = environment("DBUS_SYSTEM_BUS_ADDRESS");
-    if (use.empty()) use = "unix:path=/run/dbus/system_bus_socket";
-    return QDBusConnection::connectToBus(QString::fromStdString(use), name);
 }
 
 QVariant readProperty(QDBusConnection& bus, const QString& path, const QString& interface, const QString& name) {
@@ -71,7 +65,7 @@ std::string_view text(SessionEvent::Kind kind) {
 
 LoginSession::LoginSession(Options options)
     : options_(std::move(options)),
-      connectionName_(QStringLiteral("vestagon-login-%1").arg(reinterpret_cast<quintptr>(this))),
+      connectionName_(uniqueConnectionName("vestagon-login", this)),
       bus_(QString()) {}
 
 LoginSession::~LoginSession() {
@@ -90,11 +84,8 @@ LoginSession& LoginSession::shared() {
 bool LoginSession::start() {
     if (tried_) return started_;
     tried_ = true;
-    bus_ = connectSystemBus(options_.busAddress, connectionName_);
-    if (!bus_.isConnected()) {
-        log().error("logind: the system bus can't be reached: {}", Public(bus_.lastError().message().toStdString()));
-        return false;
-    }
+    bus_ = openBus(BusKind::system, options_.busAddress, connectionName_, "logind");
+    if (!bus_.isConnected()) return false;
     sessionPath_ = findSessionPath();
     if (sessionPath_.isEmpty()) {
         log().error("logind: no session found for this process; lock signals are not available");

@@ -1,9 +1,9 @@
 #include "platform/system/ScreenSaverWatch.h"
 
 #include <QDBusMessage>
-#include <cstdlib>
 
 #include "platform/foundation/Logger.h"
+#include "platform/system/BusConnection.h"
 
 namespace platform {
 
@@ -21,7 +21,7 @@ const Logger& log() {
 
 ScreenSaverWatch::ScreenSaverWatch(Options options)
     : options_(std::move(options)),
-      connectionName_(QStringLiteral("vestagon-screensaver-%1").arg(reinterpret_cast<quintptr>(this))),
+      connectionName_(uniqueConnectionName("vestagon-screensaver", this)),
       bus_(QString()) {}
 
 ScreenSaverWatch::~ScreenSaverWatch() {
@@ -40,28 +40,23 @@ ScreenSaverWatch& ScreenSaverWatch::shared() {
 bool ScreenSaverWatch::start() {
     if (tried_) return started_;
     tried_ = true;
-    std::string address = options_.busAddress;
-    if (address.empty()) {
-        const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        if (env) address = env;
-    }
-    if (address.empty()) {
-        log().error("screen saver: no session bus; screen sleep and wake are not available");
-        return false;
-    }
-    bus_ = QDBusConnection::connectToBus(QString::fromStdString(address), connectionName_);
-    if (!bus_.isConnected()) {
-        log().error("screen saver: the session bus can't be reached: {}",
-                    Public(bus_.lastError().message().toStdString()));
-        return false;
-    }
+    bus_ = openBus(BusKind::session, options_.busAddress, connectionName_, "screen saver");
+    if (!bus_.isConnected()) return false;
     // Desktops publish the object under either path.
     bool ok = bus_.connect(service, QStringLiteral("/org/freedesktop/ScreenSaver"), interface,
                            QStringLiteral("ActiveChanged"), this, SLOT(onActiveChanged(bool, QDBusMessage)));
     ok = bus_.connect(service, QStringLiteral("/ScreenSaver"), interface, QStringLiteral("ActiveChanged"), this,
                       SLOT(onActiveChanged(bool, QDBusMessage))) || ok;
     started_ = ok;
-    if (!ok) log().error("screen saver: couldn't subscribe to ActiveChanged");
+    if (!ok) {
+        log().error("screen saver: couldn't subscribe to ActiveChanged");
+        return false;
+    }
+    QDBusMessage ask = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                      interface, QStringLiteral("GetActive"));
+    QDBusMessage reply = bus_.call(ask, QDBus::Block, 2000);
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+        last_ = reply.arguments().first().toBool();
     return started_;
 }
 

@@ -31,6 +31,9 @@ public:
     /// Subscribes; false when the session bus cannot be reached. A second call answers as the first.
     bool start();
 
+    /// The screen saver is active now, as last told (asked once at start); false when unknown.
+    bool isActive() const { return last_.value_or(false); }
+
     /// true: the screens went dark; false: they came back. On the main actor.
     Publisher<bool> activeChanges() const { return changes_.publisher(); }
 

@@ -54,6 +54,11 @@ Centres& centres() {
 NoticeCenter& workspaceNoticeCenter() { return centres().workspace; }
 NoticeCenter& distributedNoticeCenter() { return centres().distributed; }
 
+bool displaysAreAsleep() {
+    if (!QCoreApplication::instance()) return false;
+    return ScreenSaverWatch::shared().isActive();
+}
+
 bool sessionScreenIsLocked() {
     if (!QCoreApplication::instance()) return false;
     return LoginSession::shared().isScreenLocked();

@@ -22,6 +22,11 @@ inline constexpr char screenIsLocked[] = "login.screenIsLocked";
 inline constexpr char screenIsUnlocked[] = "login.screenIsUnlocked";
 }  // namespace login_notice
 
+namespace application_notice {
+/// Posted on the runtime's notice centre by the host when the program becomes the active one.
+inline constexpr char didBecomeActive[] = "application.didBecomeActive";
+}  // namespace application_notice
+
 /// The workspace centre. In a program with a QCoreApplication the first use starts the live feed.
 NoticeCenter& workspaceNoticeCenter();
 /// The distributed centre. In a program with a QCoreApplication the first use starts the live feed.
@@ -30,5 +35,8 @@ NoticeCenter& distributedNoticeCenter();
 /// The screen is locked now: logind's LockedHint, or the session is not the active one on its seat.
 /// False when logind cannot be asked.
 bool sessionScreenIsLocked();
+
+/// The screens are dark now (the desktop's screen saver is active). False when it cannot be asked.
+bool displaysAreAsleep();
 
 }  // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+// Private D-Bus connections of the live backends: each backend opens its own, by address, so that the
+// bus is the one the environment names when the backend starts (tests point it at a private bus).
+#include <QDBusConnection>
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class BusKind { session, system };
+
+/// Opens a connection named `name` to `address`, or, when that is empty, to the bus of $DBUS_SESSION_BUS_ADDRESS
+/// or $DBUS_SYSTEM_BUS_ADDRESS (the standard system socket when unset). A failure is logged with `who` and
+/// gives a connection that is not connected.
+QDBusConnection openBus(BusKind kind, const std::string& address, const QString& name, std::string_view who);
+
+/// A connection name no other object of the process uses.
+QString uniqueConnectionName(std::string_view prefix, const void* owner);
+
+}  // namespace platform

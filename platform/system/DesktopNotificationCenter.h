@@ -1,0 +1,49 @@
+#pragma once
+// The desktop's notification server (org.freedesktop.Notifications on the session bus) as the program's
+// notification centre. A request's trigger time runs on the uptime clock of the main run loop; when it
+// has passed the notice goes to the server. The category and thread travel as hints
+// ("x-vestagon-category", "x-vestagon-thread"), the default sound as "sound-name".
+#include <QDBusConnection>
+#include <QString>
+#include <QVariantMap>
+#include <string>
+#include <vector>
+
+#include "platform/system/UserNotifications.h"
+
+namespace platform {
+
+class DesktopNotificationCenter final : public UserNotificationCenter {
+public:
+    struct Options {
+        /// The session bus; empty: $DBUS_SESSION_BUS_ADDRESS.
+        std::string busAddress;
+        std::string appName = "Vestagon";
+    };
+
+    DesktopNotificationCenter() : DesktopNotificationCenter(Options()) {}
+    explicit DesktopNotificationCenter(Options options);
+    ~DesktopNotificationCenter() override;
+
+    void registerCategories(const std::vector<NotificationCategory>& categories) override;
+    /// True when a notification server answers on the session bus.
+    Async<bool> requestAuthorization() override;
+    void add(NotificationRequest request) override;
+
+    const std::vector<NotificationCategory>& categories() const { return categories_; }
+    /// The arguments of Notify for a request: the hints.
+    static QVariantMap hintsFor(const NotificationContent& content);
+
+private:
+    bool connect();
+    void post(const NotificationRequest& request);
+
+    Options options_;
+    QString connectionName_;
+    QDBusConnection bus_;
+    bool tried_ = false;
+    std::vector<NotificationCategory> categories_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace platform
