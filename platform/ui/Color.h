@@ -55,6 +55,8 @@ public:
     static const Color accentColor;
     /// Default separators and control borders.
     static const Color separator;
+    /// The ground of windows and sheets that draw none of their own.
+    static const Color windowBackground;
 
     constexpr RGBA resolve(ColorScheme scheme) const { return scheme == ColorScheme::dark ? dark_ : light_; }
     constexpr RGBA light() const { return light_; }
@@ -80,6 +82,7 @@ inline constexpr Color Color::primary{RGBA::hex(0x000000, 0.85), RGBA::hex(0xFFF
 inline constexpr Color Color::secondary{RGBA::hex(0x000000, 0.5), RGBA::hex(0xFFFFFF, 0.55)};
 inline constexpr Color Color::accentColor = Color::dynamic(0x007AFF, 0x0A84FF);
 inline constexpr Color Color::separator{RGBA::hex(0x000000, 0.1), RGBA::hex(0xFFFFFF, 0.1)};
+inline constexpr Color Color::windowBackground = Color::dynamic(0xECECEC, 0x1E1E1E);
 
 struct GradientStop {
     Color color;

@@ -266,8 +266,12 @@ private:
             double hi = main(size(*kids[i], offer(infinity), ctx));
             entries.push_back({i, kids[i]->layoutPriority, lo, hi - lo});
         }
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        // Higher priority first; within a priority the least flexible first, and spacers only after the
+        // views beside them have taken what they want.
+        auto isSpacer = [&](const Entry& e) { return kids[e.index]->kind == NodeKind::spacer; };
+        std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
             if (a.priority != b.priority) return a.priority > b.priority;
+            if (isSpacer(a) != isSpacer(b)) return !isSpacer(a);
             return a.flexibility < b.flexibility;
         });
         double remaining = *available - spacing;
@@ -275,15 +279,20 @@ private:
         while (i < entries.size()) {
             std::size_t j = i;
             while (j < entries.size() && entries[j].priority == entries[i].priority) ++j;
-            // Lower priorities keep at least their minimum.
-            double reserved = 0;
-            for (std::size_t k = j; k < entries.size(); ++k) reserved += entries[k].minimum;
-            double share = std::max(0.0, remaining - reserved);
             for (std::size_t k = i; k < j; ++k) {
-                double each = std::max(0.0, share / static_cast<double>(j - k));
+                // What comes after keeps at least its minimum: lower priorities, and this group's spacers.
+                double reserved = 0;
+                std::size_t sharers = 0;
+                for (std::size_t m = k + 1; m < entries.size(); ++m) {
+                    bool sameGroup = m < j && isSpacer(entries[m]) == isSpacer(entries[k]);
+                    if (sameGroup)
+                        ++sharers;
+                    else
+                        reserved += entries[m].minimum;
+                }
+                double each = std::max(0.0, (remaining - reserved) / static_cast<double>(sharers + 1));
                 Size s = size(*kids[entries[k].index], offer(each), ctx);
                 sizes[entries[k].index] = s;
-                share -= main(s);
                 remaining -= main(s);
             }
             i = j;

@@ -1,0 +1,19 @@
+#pragma once
+// The brand typeface's files, registered with Qt at start so that fonts can ask for its faces by their
+// PostScript names (platform/ui/FontCatalog.h). Without them texts fall back to the system sans-serif.
+#include <filesystem>
+#include <vector>
+
+namespace platform::host {
+
+/// ${VESTAGON_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vestagon}/fonts, where scripts/install-fonts puts them.
+std::filesystem::path brandFontFolder();
+
+/// Registers every PlusJakartaSans_*.ttf of `folder` (default: brandFontFolder()) and records each face in
+/// the font catalogue. Needs a QGuiApplication. Answers how many faces were registered; safe to call again.
+int registerBrandFonts(const std::filesystem::path& folder = brandFontFolder());
+
+/// The PostScript name stored in a font file's name table (empty when it has none).
+std::string postScriptName(const std::filesystem::path& fontFile);
+
+}  // namespace platform::host

@@ -1,0 +1,22 @@
+#pragma once
+// Qt widgets that stand for NativeView(kind, ...) in a view tree: a subsystem registers a factory for its
+// kind once (a video player, for instance) and the host makes and updates the widget with the view.
+#include <QWidget>
+
+#include <any>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace platform::host {
+
+struct NativeViewFactory {
+    std::function<QWidget*(QWidget* parent)> make;
+    /// Called after every render with the view's parameters.
+    std::function<void(QWidget* widget, const std::any& parameters)> update;
+};
+
+void registerNativeView(const std::string& kind, NativeViewFactory factory);
+std::optional<NativeViewFactory> nativeViewFactory(const std::string& kind);
+
+}  // namespace platform::host

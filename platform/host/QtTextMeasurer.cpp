@@ -1,0 +1,66 @@
+#include "platform/host/QtTextMeasurer.h"
+
+#include <QFontMetricsF>
+#include <QTextLine>
+
+#include "platform/host/QtConvert.h"
+
+namespace platform::host {
+
+TextLines layOutText(const ui::TextData& text, std::optional<double> width, double scale) {
+    TextLines out;
+    QString s = QString::fromStdString(text.text);
+    s.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QFont font = toQFont(text.font, scale, text.tracking);
+    out.layout = std::make_unique<QTextLayout>(s, font);
+    QTextOption option;
+    option.setWrapMode(width ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setAlignment(text.alignment == ui::TextAlignment::center     ? Qt::AlignHCenter
+                        : text.alignment == ui::TextAlignment::trailing ? Qt::AlignRight
+                                                                        : Qt::AlignLeft);
+    out.layout->setTextOption(option);
+    out.layout->beginLayout();
+    double y = 0;
+    int limit = text.lineLimit.value_or(1 << 30);
+    while (true) {
+        QTextLine line = out.layout->createLine();
+        if (!line.isValid()) break;
+        if (out.lines == limit) {
+            out.cut = true;
+            break;
+        }
+        line.setLineWidth(width ? *width : 1e7);
+        if (out.lines > 0) y += text.lineSpacing;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        out.width = std::max(out.width, line.naturalTextWidth());
+        ++out.lines;
+    }
+    out.layout->endLayout();
+    out.height = y;
+    if (out.cut || (width && out.width > *width + 0.5 && text.lineLimit)) {
+        // The last line shown ends in an ellipsis when text was cut.
+        QTextLine last = out.layout->lineAt(out.lines - 1);
+        QString rest = s.mid(last.textStart());
+        QFontMetricsF metrics(font);
+        double room = width ? *width : last.naturalTextWidth();
+        out.lastLine = metrics.elidedText(out.cut ? rest + QStringLiteral("\u2026") : rest, Qt::ElideRight, room);
+        out.cut = true;
+        out.width = std::min(out.width, room);
+    }
+    return out;
+}
+
+ui::Size QtTextMeasurer::measure(const ui::TextData& text, std::optional<double> width, double scale) {
+    if (text.text.empty()) return {0, QFontMetricsF(toQFont(text.font, scale)).height()};
+    auto lines = layOutText(text, width, scale);
+    return {std::ceil(lines.width * 4) / 4, lines.height};
+}
+
+double QtTextMeasurer::firstBaseline(const ui::TextData& text, double scale) {
+    return QFontMetricsF(toQFont(text.font, scale, text.tracking)).ascent();
+}
+
+double QtTextMeasurer::lineHeight(const ui::Font& font) { return QFontMetricsF(toQFont(font)).height(); }
+
+}  // namespace platform::host

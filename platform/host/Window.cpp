@@ -1,0 +1,688 @@
+#include "platform/host/Window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QUrl>
+
+#include <map>
+#include <set>
+
+#include "platform/host/NativeViews.h"
+#include "platform/host/Painter.h"
+#include "platform/host/QtConvert.h"
+#include "platform/host/QtTextMeasurer.h"
+
+namespace platform::host {
+
+using namespace platform::ui;
+
+namespace {
+
+QRect toWidgetRect(const Rect& r, Point origin) {
+    return QRectF(r.x - origin.x, r.y - origin.y, r.width, r.height).toAlignedRect();
+}
+
+QKeySequence toKeySequence(const KeyboardShortcut& s) {
+    int mods = 0;
+    auto has = [&](EventModifiers m) { return (static_cast<unsigned>(s.modifiers) & static_cast<unsigned>(m)) != 0; };
+    // The command key of the platform is Control here.
+    if (has(EventModifiers::command) || has(EventModifiers::control)) mods |= Qt::CTRL;
+    if (has(EventModifiers::shift)) mods |= Qt::SHIFT;
+    if (has(EventModifiers::option)) mods |= Qt::ALT;
+    if (s.key == "escape") return QKeySequence(mods | Qt::Key_Escape);
+    if (s.key == "return") return QKeySequence(mods | Qt::Key_Return);
+    if (s.key == "delete") return QKeySequence(mods | Qt::Key_Backspace);
+    if (s.key == "tab") return QKeySequence(mods | Qt::Key_Tab);
+    QString k = QString::fromStdString(s.key).toUpper();
+    return k.isEmpty() ? QKeySequence() : QKeySequence(mods | k.at(0).unicode());
+}
+
+QString accessibleTitle(const Node& n) {
+    if (n.semantics.accessibilityLabel) return QString::fromStdString(*n.semantics.accessibilityLabel);
+    return QString::fromStdString(n.joinedText());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The window's core and its canvases
+
+class Canvas;
+
+struct Window::Core : std::enable_shared_from_this<Window::Core> {
+    explicit Core(std::function<View()> root) : graph(std::move(root)) {}
+    ViewGraph graph;
+    WindowOptions options;
+    QPointer<Canvas> rootCanvas;
+    std::map<std::string, QPointer<QDialog>> dialogs;
+    std::map<std::string, QPointer<Canvas>> dialogCanvases;
+    AnyCancellable renderedSub;
+    std::function<void()>* onClose = nullptr;
+    bool active = false;
+    bool reconciling = false;
+
+    /// After a person's action: render again on the next turn, so plain bindings show their new values.
+    void afterAction() { graph.setNeedsRender(); }
+    void reconcile();
+    Environment baseEnvironment() const;
+    bool isPressed(const std::string& identity) const;
+    std::set<std::string> pressed;
+};
+
+/// Paints a tree (or a scroll view's content) and holds the widgets laid over its controls.
+class Canvas : public QWidget {
+public:
+    Canvas(Window::Core& core, QWidget* parent, bool paintsGround) : QWidget(parent), core_(core), paintsGround_(paintsGround) {
+        setAttribute(Qt::WA_NoSystemBackground, !paintsGround);
+    }
+
+    void setRoot(const Node* root, Point origin) {
+        root_ = root;
+        origin_ = origin;
+    }
+    const Node* root() const { return root_; }
+
+    void reconcile();
+    QWidget* widgetFor(const std::string& identity) const {
+        for (const auto& [key, w] : widgets_)
+            if (key.rfind(identity + "#", 0) == 0 && w) {
+                if (auto* scroll = qobject_cast<QScrollArea*>(w.data()); scroll && key.find("#scroll") != std::string::npos) continue;
+                return w;
+            }
+        for (const auto& [key, w] : widgets_)
+            if (auto* scroll = qobject_cast<QScrollArea*>(w.data()))
+                if (auto* inner = dynamic_cast<Canvas*>(scroll->widget()))
+                    if (QWidget* found = inner->widgetFor(identity)) return found;
+        return nullptr;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (paintsGround_) {
+            ColorScheme scheme = root_ && root_->env ? root_->env->colorScheme : ColorScheme::light;
+            p.fillRect(rect(), toQColor(Color::windowBackground, scheme));
+        }
+        if (!root_) return;
+        p.translate(-origin_.x, -origin_.y);
+        PaintOptions options;
+        auto core = core_.shared_from_this();
+        options.isPressed = [core](const std::string& id) { return core->isPressed(id); };
+        paintTree(p, *root_, options);
+    }
+
+private:
+    template <class W, class Make>
+    W* widget(const std::string& key, Make make) {
+        auto it = widgets_.find(key);
+        if (it != widgets_.end() && it->second) {
+            if (auto* w = dynamic_cast<W*>(it->second.data())) return w;
+            it->second->deleteLater();
+        }
+        W* w = make();
+        widgets_[key] = w;
+        w->show();
+        return w;
+    }
+    void walk(const Node& n, double opacity, std::set<std::string>& seen);
+
+    Window::Core& core_;
+    bool paintsGround_;
+    const Node* root_ = nullptr;
+    Point origin_;
+    std::map<std::string, QPointer<QWidget>> widgets_;
+};
+
+/// A button's hit area: transparent, its label is painted by the canvas below.
+class ButtonWidget : public QAbstractButton {
+public:
+    ButtonWidget(QWidget* parent, Window::Core& core, std::string identity) : QAbstractButton(parent), core_(core), id_(std::move(identity)) {
+        setFocusPolicy(Qt::TabFocus);
+        setCursor(Qt::ArrowCursor);
+        QObject::connect(this, &QAbstractButton::pressed, this, [this] { setPressed(true); });
+        QObject::connect(this, &QAbstractButton::released, this, [this] { setPressed(false); });
+        QObject::connect(this, &QAbstractButton::clicked, this, [this] { run(); });
+    }
+    std::function<void()> action;
+    std::vector<MenuItem> menu;
+    bool isMenu = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!hasFocus() || !hasKeyboardFocusRing_) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x1F, 0x5B, 0xFF, 160), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        hasKeyboardFocusRing_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+        QAbstractButton::focusInEvent(e);
+    }
+
+private:
+    void setPressed(bool down) {
+        if (down)
+            core_.pressed.insert(id_);
+        else
+            core_.pressed.erase(id_);
+        if (parentWidget()) parentWidget()->update();
+    }
+    void run() {
+        if (isMenu) {
+            QMenu popup(this);
+            build(popup, menu);
+            popup.exec(mapToGlobal(QPoint(0, height())));
+        } else if (action) {
+            auto a = action;  // the widget may be replaced while it runs
+            a();
+        }
+        core_.afterAction();
+    }
+    void build(QMenu& m, const std::vector<MenuItem>& items) {
+        for (const auto& item : items) {
+            if (item.divider) {
+                m.addSeparator();
+                continue;
+            }
+            if (!item.submenu.empty()) {
+                build(*m.addMenu(QString::fromStdString(item.title)), item.submenu);
+                continue;
+            }
+            QAction* act = m.addAction(QString::fromStdString(item.title));
+            act->setEnabled(!item.disabled);
+            if (item.checked) {
+                act->setCheckable(true);
+                act->setChecked(true);
+            }
+            if (item.shortcut) act->setShortcut(toKeySequence(*item.shortcut));
+            auto a = item.action;
+            QObject::connect(act, &QAction::triggered, &m, [a] {
+                if (a) a();
+            });
+        }
+    }
+    Window::Core& core_;
+    std::string id_;
+    bool hasKeyboardFocusRing_ = false;
+};
+
+/// A tap area: clicks anywhere on it run its action; it takes no focus.
+class TapWidget : public QWidget {
+public:
+    TapWidget(QWidget* parent, Window::Core& core) : QWidget(parent), core_(core) { setAttribute(Qt::WA_NoSystemBackground); }
+    std::function<void()> action;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (rect().contains(e->position().toPoint()) && action) {
+            auto a = action;
+            a();
+            core_.afterAction();
+        }
+    }
+
+private:
+    Window::Core& core_;
+};
+
+/// A one-line text field bound to a text binding, with its submit action and focus binding.
+class FieldWidget : public QLineEdit {
+public:
+    FieldWidget(QWidget* parent, Window::Core& core) : QLineEdit(parent), core_(core) {
+        QObject::connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
+            data_.text.set(t.toStdString());
+            core_.afterAction();
+        });
+        QObject::connect(this, &QLineEdit::returnPressed, this, [this] {
+            if (data_.onSubmit) {
+                auto s = data_.onSubmit;
+                s();
+            }
+            core_.afterAction();
+        });
+    }
+    void apply(const TextFieldData& d, const Environment& env, double opacity) {
+        data_ = d;
+        std::string value = d.text.get();
+        if (text().toStdString() != value) setText(QString::fromStdString(value));
+        setPlaceholderText(QString::fromStdString(d.placeholder));
+        setEchoMode(d.secure ? QLineEdit::Password : QLineEdit::Normal);
+        setFont(toQFont(d.font));
+        setEnabled(env.isEnabled);
+        bool plain = d.style == TextFieldStyle::plain;
+        QColor ink = d.color.color() ? toQColor(*d.color.color(), env.colorScheme) : toQColor(Color::primary, env.colorScheme);
+        if (opacity < 0.05) ink = Qt::transparent;
+        QString css = plain || opacity < 0.05
+                          ? QString("QLineEdit { border: none; background: transparent; color: %1; }").arg(ink.name(QColor::HexArgb))
+                          : QString("QLineEdit { border: 1px solid %1; border-radius: 5px; padding: 0 4px; background: %2; color: %3; }")
+                                .arg(toQColor(Color{RGBA::hex(0, 0.18), RGBA::hex(0xFFFFFF, 0.14)}, env.colorScheme).name(QColor::HexArgb),
+                                     toQColor(Color::dynamic(0xFFFFFF, 0x2C2C2E), env.colorScheme).name(QColor::HexArgb),
+                                     ink.name(QColor::HexArgb));
+        if (styleSheet() != css) setStyleSheet(css);
+        if (d.focused && d.focused->get() && !hasFocus()) setFocus(Qt::OtherFocusReason);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* e) override {
+        QLineEdit::focusInEvent(e);
+        if (data_.focused && !data_.focused->get()) {
+            data_.focused->set(true);
+            core_.afterAction();
+        }
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QLineEdit::focusOutEvent(e);
+        // Leaving the window keeps the field's focus for when it comes back.
+        if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) return;
+        if (data_.focused && data_.focused->get()) {
+            data_.focused->set(false);
+            core_.afterAction();
+        }
+    }
+
+private:
+    Window::Core& core_;
+    TextFieldData data_;
+};
+
+/// A text field of several lines.
+class EditorWidget : public QPlainTextEdit {
+public:
+    EditorWidget(QWidget* parent, Window::Core& core) : QPlainTextEdit(parent), core_(core) {
+        QObject::connect(this, &QPlainTextEdit::textChanged, this, [this] {
+            if (applying_) return;
+            data_.text.set(toPlainText().toStdString());
+            core_.afterAction();
+        });
+    }
+    void apply(const TextFieldData& d, const Environment& env) {
+        data_ = d;
+        applying_ = true;
+        std::string value = d.text.get();
+        if (toPlainText().toStdString() != value) setPlainText(QString::fromStdString(value));
+        applying_ = false;
+        setFont(toQFont(d.font));
+        setEnabled(env.isEnabled);
+        if (d.focused && d.focused->get() && !hasFocus()) setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    Window::Core& core_;
+    TextFieldData data_;
+    bool applying_ = false;
+};
+
+class ScrollWidget : public QScrollArea {
+public:
+    ScrollWidget(QWidget* parent, Window::Core& core) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(false);
+        setAttribute(Qt::WA_NoSystemBackground);
+        viewport()->setAutoFillBackground(false);
+        setWidget(new Canvas(core, nullptr, false));
+    }
+    Canvas* canvas() { return static_cast<Canvas*>(widget()); }
+};
+
+void Canvas::walk(const Node& n, double opacity, std::set<std::string>& seen) {
+    auto key = [&](const char* kind) { return n.identity + "#" + kind; };
+    switch (n.kind) {
+        case NodeKind::hidden: return;
+        case NodeKind::opacity:
+            for (const auto& c : n.children) walk(*c, opacity * n.as<OpacityData>().value, seen);
+            return;
+        case NodeKind::button:
+        case NodeKind::menu: {
+            std::string k = key(n.kind == NodeKind::menu ? "menu" : "button");
+            auto* b = widget<ButtonWidget>(k, [&] { return new ButtonWidget(this, core_, n.identity); });
+            seen.insert(k);
+            if (n.kind == NodeKind::button) {
+                const auto& d = n.as<ButtonData>();
+                b->action = d.action;
+                b->isMenu = false;
+                b->setShortcut(d.shortcut ? toKeySequence(*d.shortcut) : QKeySequence());
+            } else {
+                b->menu = n.as<MenuData>().items;
+                b->isMenu = true;
+            }
+            b->setEnabled(n.isEnabled());
+            b->setToolTip(QString::fromStdString(n.semantics.help));
+            b->setAccessibleName(accessibleTitle(n));
+            b->setGeometry(toWidgetRect(n.frame, origin_));
+            b->raise();
+            break;
+        }
+        case NodeKind::tap: {
+            std::string k = key("tap");
+            auto* t = widget<TapWidget>(k, [&] { return new TapWidget(this, core_); });
+            seen.insert(k);
+            t->action = n.as<TapData>().action;
+            t->setEnabled(n.isEnabled());
+            t->setGeometry(toWidgetRect(n.frame, origin_));
+            t->raise();
+            break;
+        }
+        case NodeKind::textField: {
+            const auto& d = n.as<TextFieldData>();
+            std::string k = key(d.multiline ? "editor" : "field");
+            seen.insert(k);
+            QWidget* w;
+            if (d.multiline) {
+                auto* e = widget<EditorWidget>(k, [&] { return new EditorWidget(this, core_); });
+                e->apply(d, *n.env);
+                w = e;
+            } else {
+                auto* f = widget<FieldWidget>(k, [&] { return new FieldWidget(this, core_); });
+                f->apply(d, *n.env, opacity);
+                w = f;
+            }
+            w->setToolTip(QString::fromStdString(n.semantics.help));
+            if (n.semantics.accessibilityLabel) w->setAccessibleName(QString::fromStdString(*n.semantics.accessibilityLabel));
+            w->setGeometry(toWidgetRect(n.frame, origin_));
+            w->raise();
+            return;
+        }
+        case NodeKind::scroll: {
+            std::string k = key("scroll");
+            auto* s = widget<ScrollWidget>(k, [&] { return new ScrollWidget(this, core_); });
+            seen.insert(k);
+            const auto& d = n.as<ScrollData>();
+            s->setVerticalScrollBarPolicy(d.vertical && d.showsIndicators ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+            s->setHorizontalScrollBarPolicy(d.horizontal && d.showsIndicators ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+            s->setGeometry(toWidgetRect(n.frame, origin_));
+            const Node& content = *n.children[0];
+            Canvas* inner = s->canvas();
+            inner->setRoot(&content, {content.frame.x, content.frame.y});
+            inner->resize(QSizeF(content.frame.width, content.frame.height).toSize());
+            inner->reconcile();
+            if (d.target)
+                if (auto target = d.target->get()) {
+                    const Node* found = nullptr;
+                    content.visit([&](const Node& x) {
+                        if (found) return false;
+                        if (x.identity == *target || x.identity.ends_with("/#" + *target)) found = &x;
+                        return !found;
+                    });
+                    if (found) {
+                        QRect r = toWidgetRect(found->frame, {content.frame.x, content.frame.y});
+                        s->ensureVisible(r.center().x(), r.center().y(), r.width() / 2, s->height() / 2);
+                    }
+                    d.target->set(std::nullopt);
+                }
+            s->raise();
+            return;
+        }
+        case NodeKind::native: {
+            const auto& d = n.as<NativeData>();
+            auto factory = nativeViewFactory(d.kind);
+            if (!factory) return;
+            std::string k = key(("native:" + d.kind).c_str());
+            auto* w = widget<QWidget>(k, [&] { return factory->make(this); });
+            seen.insert(k);
+            if (factory->update) factory->update(w, d.parameters);
+            w->setGeometry(toWidgetRect(n.frame, origin_));
+            w->raise();
+            return;
+        }
+        default: break;
+    }
+    for (const auto& c : n.children) walk(*c, opacity, seen);
+}
+
+void Canvas::reconcile() {
+    std::set<std::string> seen;
+    if (root_) walk(*root_, 1.0, seen);
+    for (auto it = widgets_.begin(); it != widgets_.end();) {
+        if (seen.count(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->second) {
+            it->second->hide();
+            it->second->deleteLater();
+        }
+        it = widgets_.erase(it);
+    }
+    update();
+}
+
+/// The top-level widget of a window.
+class RootWidget : public Canvas {
+public:
+    RootWidget(Window::Core& core) : Canvas(core, nullptr, true), core_(core) {}
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        Canvas::resizeEvent(e);
+        if (core_.options.resizable && !core_.reconciling) core_.graph.setProposedSize(ProposedSize::of({static_cast<double>(width()), static_cast<double>(height())}));
+    }
+    void closeEvent(QCloseEvent* e) override {
+        if (core_.onClose && *core_.onClose) (*core_.onClose)();
+        e->accept();
+    }
+    void changeEvent(QEvent* e) override {
+        Canvas::changeEvent(e);
+        if (e->type() == QEvent::ActivationChange && core_.active != isActiveWindow()) {
+            core_.active = isActiveWindow();
+            core_.graph.setBaseEnvironment(core_.baseEnvironment());
+        }
+    }
+
+private:
+    Window::Core& core_;
+};
+
+/// A sheet, alert, dialog or popover: a modal child window around a canvas.
+class PresentationDialog : public QDialog {
+public:
+    PresentationDialog(QWidget* parent, Window::Core& core, bool popover)
+        : QDialog(parent, popover ? Qt::Popup : Qt::Dialog), canvas(new Canvas(core, this, true)), core_(core) {
+        setWindowModality(popover ? Qt::NonModal : Qt::WindowModal);
+    }
+    std::function<void()> dismiss;
+    Canvas* canvas;
+    /// Set when the graph closed it: closing then does not dismiss again.
+    bool closingFromGraph = false;
+
+    void reject() override {
+        if (closingFromGraph) {
+            QDialog::reject();
+            return;
+        }
+        // The person closed it: the binding goes false and the next render closes the window.
+        if (dismiss) dismiss();
+        core_.afterAction();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        if (closingFromGraph) {
+            e->accept();
+            return;
+        }
+        e->ignore();
+        reject();
+    }
+
+private:
+    Window::Core& core_;
+};
+
+Environment Window::Core::baseEnvironment() const {
+    Environment env = graph.baseEnvironment();
+    env.colorScheme = options.colorScheme.value_or(systemColorScheme());
+    env.controlActiveState = active ? ControlActiveState::key : ControlActiveState::inactive;
+    if (!env.openURL)
+        env.openURL = [](const std::string& url) {
+            QUrl u(QString::fromStdString(url), QUrl::StrictMode);
+            // Only web and mail addresses leave the program.
+            if (u.isValid() && (u.scheme() == "https" || u.scheme() == "http" || u.scheme() == "mailto")) QDesktopServices::openUrl(u);
+        };
+    return env;
+}
+
+bool Window::Core::isPressed(const std::string& identity) const { return pressed.count(identity) != 0; }
+
+void Window::Core::reconcile() {
+    if (!rootCanvas) return;
+    reconciling = true;
+    const Node& root = graph.root();
+    rootCanvas->setRoot(&root, {0, 0});
+    if (!options.resizable) {
+        QSize size = options.size ? QSizeF(options.size->width, options.size->height).toSize()
+                                  : QSizeF(root.frame.width, root.frame.height).toSize();
+        if (rootCanvas->size() != size) rootCanvas->setFixedSize(size.expandedTo(QSize(1, 1)));
+    }
+    rootCanvas->reconcile();
+
+    std::set<std::string> open;
+    auto presentations = graph.presentations();
+    for (const auto* p : presentations) {
+        open.insert(p->identity);
+        auto& dialog = dialogs[p->identity];
+        bool popover = p->kind == Presentation::Kind::popover;
+        if (!dialog) {
+            QWidget* parent = rootCanvas;
+            if (!p->parentIdentity.empty())
+                if (auto it = dialogs.find(p->parentIdentity); it != dialogs.end() && it->second) parent = it->second;
+            dialog = new PresentationDialog(parent, *this, popover);
+            dialog->setWindowTitle(QString::fromStdString(p->title.empty() ? options.title : p->title));
+        }
+        auto* d = static_cast<PresentationDialog*>(dialog.data());
+        d->dismiss = p->dismiss;
+        d->canvas->setRoot(p->content.get(), {p->content->frame.x, p->content->frame.y});
+        QSize size = QSizeF(p->content->frame.width, p->content->frame.height).toSize().expandedTo(QSize(1, 1));
+        d->canvas->setGeometry(QRect(QPoint(0, 0), size));
+        d->setFixedSize(size);
+        d->canvas->reconcile();
+        if (popover) {
+            QWidget* holder = rootCanvas;
+            if (!p->parentIdentity.empty())
+                if (auto it = dialogs.find(p->parentIdentity); it != dialogs.end() && it->second) holder = it->second;
+            QPoint below = holder->mapToGlobal(QPointF(p->anchor.midX() - p->content->frame.width / 2, p->anchor.maxY() + 6).toPoint());
+            d->move(below);
+        }
+        if (!d->isVisible()) d->show();
+    }
+    for (auto it = dialogs.begin(); it != dialogs.end();) {
+        if (open.count(it->first)) {
+            ++it;
+            continue;
+        }
+        if (auto* d = static_cast<PresentationDialog*>(it->second.data())) {
+            d->closingFromGraph = true;
+            d->hide();
+            d->deleteLater();
+        }
+        it = dialogs.erase(it);
+    }
+    reconciling = false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+ColorScheme systemColorScheme() {
+    QColor window = QApplication::palette().color(QPalette::Window);
+    return window.lightness() < 128 ? ColorScheme::dark : ColorScheme::light;
+}
+
+Window::Window(std::function<View()> root, WindowOptions options) : core_(std::make_shared<Core>(std::move(root))) {
+    core_->options = std::move(options);
+    core_->onClose = &onClose;
+    core_->graph.setMeasurer(std::make_shared<QtTextMeasurer>());
+    if (core_->options.size) core_->graph.setProposedSize(ProposedSize::of(*core_->options.size));
+    core_->graph.setBaseEnvironment(core_->baseEnvironment());
+    auto* w = new RootWidget(*core_);
+    w->setWindowTitle(QString::fromStdString(core_->options.title));
+    if (core_->options.size) w->resize(QSizeF(core_->options.size->width, core_->options.size->height).toSize());
+    core_->rootCanvas = w;
+    core_->renderedSub = core_->graph.rendered().publisher().sink([weak = std::weak_ptr<Core>(core_)](const Unit&) {
+        if (auto core = weak.lock()) core->reconcile();
+    });
+    update();
+}
+
+Window::~Window() {
+    core_->renderedSub.cancel();
+    for (auto& [id, d] : core_->dialogs)
+        if (auto* dialog = static_cast<PresentationDialog*>(d.data())) dialog->closingFromGraph = true;
+    delete core_->rootCanvas.data();
+    core_->graph.tearDown();
+}
+
+ViewGraph& Window::graph() { return core_->graph; }
+QWidget* Window::widget() const { return core_->rootCanvas; }
+
+void Window::show() {
+    update();
+    core_->rootCanvas->show();
+}
+
+void Window::close() {
+    for (auto& [id, d] : core_->dialogs)
+        if (auto* dialog = static_cast<PresentationDialog*>(d.data())) {
+            dialog->closingFromGraph = true;
+            dialog->hide();
+        }
+    core_->rootCanvas->hide();
+}
+
+bool Window::isVisible() const { return core_->rootCanvas && core_->rootCanvas->isVisible(); }
+
+void Window::setColorScheme(std::optional<ColorScheme> scheme) {
+    core_->options.colorScheme = scheme;
+    core_->graph.setBaseEnvironment(core_->baseEnvironment());
+}
+
+void Window::update() {
+    if (core_->graph.needsRender())
+        core_->graph.render();  // reconciles through the rendered signal
+    else
+        core_->reconcile();
+}
+
+QImage snapshotOf(QWidget* widget, double scale) {
+    QImage image(widget->size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    widget->render(&image);
+    return image;
+}
+
+QImage Window::snapshot(double scale) {
+    update();
+    return snapshotOf(core_->rootCanvas, scale);
+}
+
+bool Window::savePNG(const std::string& path, double scale) { return snapshot(scale).save(QString::fromStdString(path), "PNG"); }
+
+QWidget* Window::widgetFor(const std::string& identity) const {
+    if (QWidget* w = core_->rootCanvas->widgetFor(identity)) return w;
+    for (const auto& [id, d] : core_->dialogs)
+        if (auto* dialog = static_cast<PresentationDialog*>(d.data()))
+            if (QWidget* w = dialog->canvas->widgetFor(identity)) return w;
+    return nullptr;
+}
+
+std::vector<QWidget*> Window::presentationWidgets() const {
+    std::vector<QWidget*> out;
+    for (const auto* p : core_->graph.presentations())
+        if (auto it = core_->dialogs.find(p->identity); it != core_->dialogs.end() && it->second) out.push_back(it->second);
+    return out;
+}
+
+}  // namespace platform::host
