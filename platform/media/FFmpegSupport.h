@@ -1,0 +1,152 @@
+#pragma once
+// Small owners of FFmpeg objects shared by the movie recorder, the converter and the probe. Internal to
+// platform/media; one object per thread at a time.
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::ffmpeg {
+
+/// Keeps FFmpeg's own log to errors.
+void quietLogs();
+
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct CodecContextDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
+
+FramePtr makeVideoFrame(int width, int height, AVPixelFormat format);
+
+/// A movie file being written.
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    /// `format`: a muxer name ("mov", "mp4"), or empty to go by the file name.
+    bool create(const std::filesystem::path& file, const std::string& format);
+    AVStream* addStream();
+    /// Opens the file and writes the header; `options` such as {"movflags", "+faststart"}.
+    bool writeHeader(const std::vector<std::pair<std::string, std::string>>& options);
+    /// Writes a packet whose time stamps are in the stream's time base; interleaved by time.
+    bool write(AVPacket* packet);
+    /// Writes the trailer and closes the file.
+    bool finish();
+    bool isOpen() const { return headerWritten_ && !finished_; }
+    AVFormatContext* context() const { return context_; }
+
+private:
+    AVFormatContext* context_ = nullptr;
+    std::filesystem::path file_;
+    bool headerWritten_ = false;
+    bool finished_ = false;
+};
+
+/// An encoder with its output stream.
+class Encoder {
+public:
+    CodecContextPtr context;
+    AVStream* stream = nullptr;
+    std::string codecName;
+
+    /// H.264 (libx264, else any H.264 encoder, else MPEG-4 part 2). With `bitRate` 0 the quality `crf` decides
+    /// the rate; `mainProfile` asks for H.264 Main.
+    bool openVideoH264(OutputFile& out, int width, int height, AVRational timeBase, std::int64_t bitRate,
+                       const char* crf, bool mainProfile = false);
+    bool openAAC(OutputFile& out, int channels, int sampleRate, std::int64_t bitRate);
+    /// Sends a frame (nullptr flushes) and writes every packet that comes out.
+    bool send(OutputFile& out, AVFrame* frame);
+};
+
+/// An open movie file being read.
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    bool open(const std::filesystem::path& file);
+    AVFormatContext* context() const { return context_; }
+    /// The index of the best stream of a type, or -1.
+    int bestStream(AVMediaType type) const;
+
+private:
+    AVFormatContext* context_ = nullptr;
+};
+
+/// A decoder for one stream of an input file.
+class Decoder {
+public:
+    CodecContextPtr context;
+
+    bool open(const AVStream* stream);
+    /// Sends a packet (nullptr drains) and calls `take` with every frame that comes out; false on an error or
+    /// when `take` answers false.
+    template <class F>
+    bool decode(const AVPacket* packet, F&& take) {
+        if (avcodec_send_packet(context.get(), packet) < 0 && packet) return false;
+        FramePtr frame(av_frame_alloc());
+        for (;;) {
+            int r = avcodec_receive_frame(context.get(), frame.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+            if (r < 0) return false;
+            bool keep = take(frame.get());
+            av_frame_unref(frame.get());
+            if (!keep) return false;
+        }
+    }
+};
+
+/// Converts and scales pictures; remembers its context between calls with the same shapes.
+class Scaler {
+public:
+    ~Scaler();
+    /// Scales the source rectangle (x, y, w, h) of a picture into `destination` (already allocated).
+    bool convert(const uint8_t* const src[4], const int strides[4], int width, int height, AVPixelFormat format,
+                 AVFrame* destination);
+    /// The same for a decoded frame, taking only the rectangle (cropX, cropY, cropW, cropH).
+    bool convertCropped(const AVFrame* source, int cropX, int cropY, int cropW, int cropH, AVFrame* destination);
+
+private:
+    SwsContext* context_ = nullptr;
+};
+
+/// Mono float samples waiting to fill the encoder's frames.
+class SoundFifo {
+public:
+    ~SoundFifo();
+    void pushMonoS16(const std::vector<std::int16_t>& samples);
+    void pushFloat(const float* samples, int count);
+    int size() const;
+    /// The next `count` samples (fewer at the end) as a frame for `context`.
+    FramePtr pop(int count, const AVCodecContext* context);
+
+private:
+    void ensure();
+    AVAudioFifo* fifo_ = nullptr;
+};
+
+}  // namespace platform::ffmpeg

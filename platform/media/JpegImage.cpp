@@ -1,0 +1,200 @@
+#include "platform/media/JpegImage.h"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+struct HandleCloser {
+    void operator()(void* handle) const {
+        if (handle) tjDestroy(handle);
+    }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+// One decompressor and one compressor per thread: making them costs more than a small decode.
+tjhandle decompressor() {
+    thread_local Handle handle(tjInitDecompress());
+    return handle.get();
+}
+tjhandle compressor() {
+    thread_local Handle handle(tjInitCompress());
+    return handle.get();
+}
+
+struct TjBuffer {
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    ~TjBuffer() {
+        if (bytes) tjFree(bytes);
+    }
+    Data take() const { return Data(bytes, bytes + size); }
+};
+
+const unsigned char* bytesOf(std::span<const std::uint8_t> data) { return data.data(); }
+
+}  // namespace
+
+std::optional<JpegInfo> jpegInfo(std::span<const std::uint8_t> jpeg) {
+    auto* tj = decompressor();
+    if (!tj || jpeg.empty()) return std::nullopt;
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(tj, bytesOf(jpeg), jpeg.size(), &width, &height, &subsampling, &colorspace) != 0)
+        return std::nullopt;
+    if (width <= 0 || height <= 0) return std::nullopt;
+    return JpegInfo{width, height, subsampling};
+}
+
+std::optional<GreyImage> jpegGreyThumbnail(std::span<const std::uint8_t> jpeg, int maxPixelSize) {
+    auto info = jpegInfo(jpeg);
+    if (!info || maxPixelSize <= 0) return std::nullopt;
+    const int longSide = std::max(info->width, info->height);
+    int thumbWidth = info->width, thumbHeight = info->height;
+    if (longSide > maxPixelSize) {
+        const double scale = static_cast<double>(maxPixelSize) / longSide;
+        thumbWidth = std::max(1, static_cast<int>(info->width * scale + 0.5));
+        thumbHeight = std::max(1, static_cast<int>(info->height * scale + 0.5));
+    }
+
+    // The smallest DCT scale whose image still has at least the thumbnail's size.
+    int count = 0;
+    tjscalingfactor* factors = tjGetScalingFactors(&count);
+    int decodedWidth = info->width, decodedHeight = info->height;
+    for (int i = 0; i < count; ++i) {
+        int w = TJSCALED(info->width, factors[i]);
+        int h = TJSCALED(info->height, factors[i]);
+        if (w >= thumbWidth && h >= thumbHeight && w * h < decodedWidth * decodedHeight) {
+            decodedWidth = w;
+            decodedHeight = h;
+        }
+    }
+    std::vector<std::uint8_t> decoded(static_cast<std::size_t>(decodedWidth) * decodedHeight);
+    if (tjDecompress2(decompressor(), bytesOf(jpeg), jpeg.size(), decoded.data(), decodedWidth, decodedWidth,
+                      decodedHeight, TJPF_GRAY, 0) != 0 &&
+        tjGetErrorCode(decompressor()) == TJERR_FATAL)
+        return std::nullopt;
+
+    GreyImage thumb{thumbWidth, thumbHeight, std::vector<std::uint8_t>(static_cast<std::size_t>(thumbWidth) * thumbHeight)};
+    for (int ty = 0; ty < thumbHeight; ++ty) {
+        const int y0 = ty * decodedHeight / thumbHeight;
+        const int y1 = std::max(y0 + 1, (ty + 1) * decodedHeight / thumbHeight);
+        for (int tx = 0; tx < thumbWidth; ++tx) {
+            const int x0 = tx * decodedWidth / thumbWidth;
+            const int x1 = std::max(x0 + 1, (tx + 1) * decodedWidth / thumbWidth);
+            std::uint64_t sum = 0;
+            for (int y = y0; y < y1; ++y) {
+                const std::uint8_t* row = decoded.data() + static_cast<std::size_t>(y) * decodedWidth;
+                for (int x = x0; x < x1; ++x) sum += row[x];
+            }
+            const std::uint64_t n = static_cast<std::uint64_t>(y1 - y0) * static_cast<std::uint64_t>(x1 - x0);
+            thumb.pixels[static_cast<std::size_t>(ty) * thumbWidth + tx] = static_cast<std::uint8_t>((sum + n / 2) / n);
+        }
+    }
+    return thumb;
+}
+
+std::optional<YUVPlanes> decodeJpegPlanes(std::span<const std::uint8_t> jpeg) {
+    auto info = jpegInfo(jpeg);
+    if (!info) return std::nullopt;
+    YUVPlanes out;
+    out.width = info->width;
+    out.height = info->height;
+    out.subsampling = info->subsampling;
+    const int components = info->subsampling == TJSAMP_GRAY ? 1 : 3;
+    unsigned char* planes[3] = {nullptr, nullptr, nullptr};
+    for (int c = 0; c < components; ++c) {
+        const int w = tjPlaneWidth(c, info->width, info->subsampling);
+        const int h = tjPlaneHeight(c, info->height, info->subsampling);
+        if (w <= 0 || h <= 0) return std::nullopt;
+        out.strides[c] = w;
+        out.planes[c].resize(static_cast<std::size_t>(w) * h);
+        planes[c] = out.planes[c].data();
+    }
+    if (tjDecompressToYUVPlanes(decompressor(), bytesOf(jpeg), jpeg.size(), planes, info->width, out.strides,
+                                info->height, 0) != 0 &&
+        tjGetErrorCode(decompressor()) == TJERR_FATAL)
+        return std::nullopt;
+    return out;
+}
+
+std::optional<Data> encodeJpegFromPlanes(const YUVPlanes& planes, int quality) {
+    const unsigned char* src[3] = {planes.planes[0].data(), planes.planes[1].data(), planes.planes[2].data()};
+    TjBuffer out;
+    if (tjCompressFromYUVPlanes(compressor(), src, planes.width, planes.strides, planes.height, planes.subsampling,
+                                &out.bytes, &out.size, quality, 0) != 0)
+        return std::nullopt;
+    return out.take();
+}
+
+std::optional<Data> encodeJpegFromYUYV(const std::uint8_t* yuyv, int width, int height, int pitch, int quality) {
+    if (!yuyv || width < 2 || height < 1) return std::nullopt;
+    YUVPlanes planes;
+    planes.width = width & ~1;
+    planes.height = height;
+    planes.subsampling = TJSAMP_422;
+    const int chromaWidth = planes.width / 2;
+    planes.strides[0] = planes.width;
+    planes.strides[1] = planes.strides[2] = chromaWidth;
+    planes.planes[0].resize(static_cast<std::size_t>(planes.width) * height);
+    planes.planes[1].resize(static_cast<std::size_t>(chromaWidth) * height);
+    planes.planes[2].resize(static_cast<std::size_t>(chromaWidth) * height);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = yuyv + static_cast<std::size_t>(y) * pitch;
+        std::uint8_t* py = planes.planes[0].data() + static_cast<std::size_t>(y) * planes.width;
+        std::uint8_t* pu = planes.planes[1].data() + static_cast<std::size_t>(y) * chromaWidth;
+        std::uint8_t* pv = planes.planes[2].data() + static_cast<std::size_t>(y) * chromaWidth;
+        for (int x = 0; x < chromaWidth; ++x) {
+            py[2 * x] = row[4 * x];
+            pu[x] = row[4 * x + 1];
+            py[2 * x + 1] = row[4 * x + 2];
+            pv[x] = row[4 * x + 3];
+        }
+    }
+    return encodeJpegFromPlanes(planes, quality);
+}
+
+std::optional<Data> encodeJpegFromGrey(const GreyImage& image, int quality) {
+    TjBuffer out;
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() < static_cast<std::size_t>(image.width) * image.height)
+        return std::nullopt;
+    if (tjCompress2(compressor(), image.pixels.data(), image.width, image.width, image.height, TJPF_GRAY, &out.bytes,
+                    &out.size, TJSAMP_GRAY, quality, 0) != 0)
+        return std::nullopt;
+    return out.take();
+}
+
+std::optional<Data> encodeJpegFromRGB(const std::uint8_t* rgb, int width, int height, int pitch, int quality) {
+    TjBuffer out;
+    if (!rgb || width <= 0 || height <= 0) return std::nullopt;
+    if (tjCompress2(compressor(), rgb, width, pitch, height, TJPF_RGB, &out.bytes, &out.size, TJSAMP_420, quality,
+                    0) != 0)
+        return std::nullopt;
+    return out.take();
+}
+
+bool jpegHasHuffmanTables(std::span<const std::uint8_t> jpeg) {
+    // Walk the marker segments up to the start of scan.
+    std::size_t i = 2;
+    if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return false;
+    while (i + 4 <= jpeg.size()) {
+        if (jpeg[i] != 0xFF) return false;
+        const std::uint8_t marker = jpeg[i + 1];
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (marker == 0xC4) return true;
+        if (marker == 0xDA) return false;
+        const std::size_t length = (static_cast<std::size_t>(jpeg[i + 2]) << 8) | jpeg[i + 3];
+        if (length < 2) return false;
+        i += 2 + length;
+    }
+    return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+#pragma once
+// JPEG images with libjpeg-turbo: small grey thumbnails through DCT scaling, encoding of camera frames,
+// and decoding to planes for the movie encoder. Safe from any thread.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/foundation/Data.h"
+
+namespace platform {
+
+struct GreyImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // width * height, rows top to bottom
+};
+
+struct JpegInfo {
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;  // TJSAMP_*
+};
+
+/// Planar Y'CbCr as stored in the JPEG (full range), chroma at the JPEG's subsampling.
+struct YUVPlanes {
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;  // TJSAMP_*
+    std::vector<std::uint8_t> planes[3];
+    int strides[3] = {0, 0, 0};
+};
+
+/// Width, height and subsampling from the header; none when it is not a JPEG.
+std::optional<JpegInfo> jpegInfo(std::span<const std::uint8_t> jpeg);
+
+/// A grey thumbnail whose longer side is at most `maxPixelSize` (an image that is smaller stays as it is):
+/// decoded at the smallest DCT scale that still covers the thumbnail, then averaged over areas.
+std::optional<GreyImage> jpegGreyThumbnail(std::span<const std::uint8_t> jpeg, int maxPixelSize);
+
+/// Decodes a JPEG to its planes (full size).
+std::optional<YUVPlanes> decodeJpegPlanes(std::span<const std::uint8_t> jpeg);
+
+/// A JPEG of packed 4:2:2 frames (Y0 U Y1 V), as cameras deliver them.
+std::optional<Data> encodeJpegFromYUYV(const std::uint8_t* yuyv, int width, int height, int pitch, int quality);
+/// A JPEG of planes at the given subsampling.
+std::optional<Data> encodeJpegFromPlanes(const YUVPlanes& planes, int quality);
+/// A JPEG of 8-bit grey pixels.
+std::optional<Data> encodeJpegFromGrey(const GreyImage& image, int quality);
+/// A JPEG of packed RGB pixels (3 bytes each).
+std::optional<Data> encodeJpegFromRGB(const std::uint8_t* rgb, int width, int height, int pitch, int quality);
+
+/// Whether the JPEG carries its own Huffman tables (camera Motion-JPEG frames often do not).
+bool jpegHasHuffmanTables(std::span<const std::uint8_t> jpeg);
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+#include "platform/media/MovieProbe.h"
+
+#include <fstream>
+
+#include "platform/media/FFmpegSupport.h"
+
+namespace platform {
+
+namespace {
+
+/// Walks the top-level boxes of an ISO media file: true when "moov" comes before "mdat".
+bool moovBeforeMdat(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::uint64_t offset = 0;
+    for (int guard = 0; guard < 64 && in; ++guard) {
+        unsigned char header[16];
+        in.seekg(static_cast<std::streamoff>(offset));
+        if (!in.read(reinterpret_cast<char*>(header), 8)) return false;
+        std::uint64_t size = (std::uint64_t{header[0]} << 24) | (std::uint64_t{header[1]} << 16) |
+                             (std::uint64_t{header[2]} << 8) | header[3];
+        const std::string type(reinterpret_cast<char*>(header + 4), 4);
+        if (size == 1) {
+            if (!in.read(reinterpret_cast<char*>(header + 8), 8)) return false;
+            size = 0;
+            for (int i = 8; i < 16; ++i) size = (size << 8) | header[i];
+        }
+        if (type == "moov") return true;
+        if (type == "mdat" || size < 8) return false;
+        offset += size;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<MovieInfo> probeMovie(const std::filesystem::path& file) {
+    ffmpeg::InputFile in;
+    if (!in.open(file)) return std::nullopt;
+    auto* ic = in.context();
+    MovieInfo info;
+    info.container = ic->iformat->name;
+    info.indexAtFront = moovBeforeMdat(file);
+    if (ic->duration > 0) info.durationSeconds = static_cast<double>(ic->duration) / AV_TIME_BASE;
+
+    const int video = in.bestStream(AVMEDIA_TYPE_VIDEO);
+    const int sound = in.bestStream(AVMEDIA_TYPE_AUDIO);
+    ffmpeg::Decoder videoDecoder, soundDecoder;
+    bool clean = true;
+    if (video >= 0) {
+        const auto* par = ic->streams[video]->codecpar;
+        info.hasVideo = true;
+        info.videoCodec = avcodec_get_name(par->codec_id);
+        info.videoProfile = par->profile;
+        info.width = par->width;
+        info.height = par->height;
+        clean = videoDecoder.open(ic->streams[video]) && clean;
+    }
+    if (sound >= 0) {
+        const auto* par = ic->streams[sound]->codecpar;
+        info.hasSound = true;
+        info.soundCodec = avcodec_get_name(par->codec_id);
+        info.soundChannels = par->ch_layout.nb_channels;
+        info.soundSampleRate = par->sample_rate;
+        info.soundBitRate = par->bit_rate;
+        clean = soundDecoder.open(ic->streams[sound]) && clean;
+    }
+    auto countVideo = [&info](AVFrame*) {
+        ++info.framesDecoded;
+        return true;
+    };
+    auto countSound = [&info](AVFrame*) {
+        ++info.soundFramesDecoded;
+        return true;
+    };
+    ffmpeg::PacketPtr packet(av_packet_alloc());
+    while (clean && av_read_frame(ic, packet.get()) >= 0) {
+        if (packet->stream_index == video && videoDecoder.context)
+            clean = videoDecoder.decode(packet.get(), countVideo);
+        else if (packet->stream_index == sound && soundDecoder.context)
+            clean = soundDecoder.decode(packet.get(), countSound);
+        av_packet_unref(packet.get());
+    }
+    if (clean && videoDecoder.context) clean = videoDecoder.decode(nullptr, countVideo);
+    if (clean && soundDecoder.context) clean = soundDecoder.decode(nullptr, countSound);
+    info.decodedCleanly = clean;
+    return info;
+}
+
+}  // namespace platform

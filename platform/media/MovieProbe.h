@@ -1,0 +1,36 @@
+#pragma once
+// What a movie file holds, found by opening it and decoding every frame: for checks of written clips.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+struct MovieInfo {
+    std::string container;  // the demuxer's name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+    bool indexAtFront = false;  // the "moov" box comes before the "mdat" box
+    double durationSeconds = 0;
+
+    bool hasVideo = false;
+    std::string videoCodec;  // e.g. "h264"
+    int videoProfile = -1;   // FF_PROFILE_*
+    int width = 0;
+    int height = 0;
+    int framesDecoded = 0;
+
+    bool hasSound = false;
+    std::string soundCodec;  // e.g. "aac"
+    int soundChannels = 0;
+    int soundSampleRate = 0;
+    std::int64_t soundBitRate = 0;
+    int soundFramesDecoded = 0;
+
+    /// Every packet decoded without an error.
+    bool decodedCleanly = false;
+};
+
+/// None when the file cannot be opened as a movie.
+std::optional<MovieInfo> probeMovie(const std::filesystem::path& file);
+
+}  // namespace platform
