@@ -27,7 +27,7 @@
 namespace platform::host {
 
 struct WindowOptions {
-    std::string title;
+    std::string title = {};
     /// Content size; none: the root's ideal size (and the window follows it).
     std::optional<ui::Size> size = std::nullopt;
     /// The person may resize the window; the root is offered the new size.

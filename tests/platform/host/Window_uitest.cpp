@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include <thread>
+
+#include "platform/host/QtConvert.h"
+#include "platform/host/Window.h"
+#include "platform/runtime/Published.h"
+#include "platform/ui/FontCatalog.h"
+#include "platform/ui/Inspector.h"
+#include "shared/Theme.h"
+#include "tests/support/OffscreenUi.h"
+
+using namespace platform;
+using namespace platform::ui;
+using platform::host::Window;
+using testsupport::drainEvents;
+
+namespace {
+
+class WindowTest : public testsupport::OffscreenUiTest {};
+
+void typeText(QWidget* target, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+void click(QWidget* w) {
+    if (!w) return;
+    QPointF at = QRectF(w->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+QWidget* buttonTitled(Window& window, const std::string& title) {
+    // In the window, or in a sheet over it.
+    const Node* b = Inspector(window.graph()).button(title);
+    for (const auto* p : window.graph().presentations())
+        if (!b) b = Inspector(window.graph(), p->identity).button(title);
+    QWidget* w = b ? window.widgetFor(b->identity) : nullptr;
+    if (!w) ADD_FAILURE() << "no button widget titled " << title;
+    return w;
+}
+
+struct Profile : ObservableObject {
+    Published<std::string> name{this, ""};
+    Published<int> ticks{this, 0};
+};
+
+TEST_F(WindowTest, ATextFieldKeepsItsTextAndFocusAcrossRenders) {
+    Profile profile;
+    Window window([&] {
+        return VStack({Text("ticks " + std::to_string(profile.ticks.get())),
+                       when(profile.ticks.get() > 0, Text("a line before the field")),
+                       TextField("Name", Binding<std::string>([&] { return profile.name.get(); }, [&](std::string v) { profile.name = v; }))
+                           .frame({.width = 200})})
+            .padding(20);
+    });
+    window.graph().observe(profile);
+    window.show();
+    window.widget()->activateWindow();
+    drainEvents();
+
+    Inspector ui(window.graph());
+    auto* field = qobject_cast<QLineEdit*>(window.widgetFor(ui.field("Name")->identity));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    typeText(field, "Ann");
+    drainEvents();
+    EXPECT_EQ(profile.name.get(), "Ann");
+
+    profile.ticks = 1;  // a change elsewhere: the tree is rebuilt, a line appears above the field
+    drainEvents();
+    EXPECT_TRUE(ui.hasText("ticks 1"));
+    EXPECT_TRUE(ui.hasText("a line before the field"));
+    EXPECT_EQ(window.widgetFor(ui.field("Name")->identity), field);
+    EXPECT_EQ(field->text(), "Ann");
+    EXPECT_TRUE(field->hasFocus());
+    typeText(field, "a");
+    drainEvents();
+    EXPECT_EQ(profile.name.get(), "Anna");
+    EXPECT_EQ(field->cursorPosition(), 4);
+}
+
+TEST_F(WindowTest, ButtonsRunTheirActionsOnTheMainActorByClickAndByShortcut) {
+    std::vector<bool> onMain;
+    Window window([&] {
+        return VStack({Button("Save", [&] { onMain.push_back(runtime().isMainThread()); })
+                           .keyboardShortcut(KeyboardShortcut::defaultAction()),
+                       Button("Never", [&] { onMain.push_back(false); }).disabled(true)})
+            .padding(20);
+    });
+    window.show();
+    window.widget()->activateWindow();
+    drainEvents();
+    QWidget* save = buttonTitled(window, "Save");
+    ASSERT_NE(save, nullptr);
+    click(save);
+    click(buttonTitled(window, "Never"));
+    drainEvents();
+    EXPECT_EQ(onMain, (std::vector<bool>{true}));
+    EXPECT_EQ(static_cast<QAbstractButton*>(save)->shortcut(), QKeySequence(Qt::Key_Return));
+    static_cast<QAbstractButton*>(save)->animateClick();
+    for (int i = 0; i < 50 && onMain.size() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        drainEvents();
+    }
+    EXPECT_EQ(onMain.size(), 2U);
+}
+
+struct Opener {
+    View body(ViewContext& ctx) const {
+        auto open = ctx.state<bool>("open", false);
+        return Button("Open", [open] { open.set(true); })
+            .padding(20)
+            .sheet(open, [] {
+                struct Sheet {
+                    View body(ViewContext& ctx) const {
+                        auto dismiss = ctx.environment().dismiss;
+                        return VStack({Text("In the sheet"), Button("Done", [dismiss] { dismiss(); })}).padding(30);
+                    }
+                };
+                return Sheet{};
+            });
+    }
+};
+
+TEST_F(WindowTest, ASheetOpensAsAModalChildWindowAndCloses) {
+    Window window([] { return Opener{}; });
+    window.show();
+    drainEvents();
+    EXPECT_TRUE(window.presentationWidgets().empty());
+
+    click(buttonTitled(window, "Open"));
+    drainEvents();
+    auto sheets = window.presentationWidgets();
+    ASSERT_EQ(sheets.size(), 1U);
+    EXPECT_TRUE(sheets[0]->isVisible());
+    EXPECT_EQ(sheets[0]->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheets[0]->parentWidget(), window.widget());
+
+    click(buttonTitled(window, "Done"));
+    drainEvents();
+    EXPECT_TRUE(window.presentationWidgets().empty());
+
+    // Escape closes it too, through its binding.
+    click(buttonTitled(window, "Open"));
+    drainEvents();
+    ASSERT_EQ(window.presentationWidgets().size(), 1U);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window.presentationWidgets()[0], &escape);
+    drainEvents();
+    EXPECT_TRUE(window.presentationWidgets().empty());
+    EXPECT_TRUE(Inspector(window.graph()).button("Open"));
+}
+
+TEST_F(WindowTest, SnapshotsShowTheTokensOfTheColourScheme) {
+    for (auto [scheme, expected] : {std::pair{ColorScheme::light, 0x1F5BFFu}, std::pair{ColorScheme::dark, 0xFF5B2Eu}}) {
+        Window window([] { return Fill(vestagon::Theme::accent).frame(40, 30); }, {.colorScheme = scheme});
+        QImage image = window.snapshot(2);
+        EXPECT_EQ(image.size(), QSize(80, 60));
+        EXPECT_EQ(image.pixel(40, 30) & 0xFFFFFFu, expected);
+    }
+}
+
+TEST_F(WindowTest, TheBrandFaceIsUsedWhenInstalledAndTheSystemSansOtherwise) {
+    Font bold = Font::custom("PlusJakartaSans-Bold", 15, TextStyle::body, FontWeight::bold);
+    QFont q = platform::host::toQFont(bold);
+    if (FontCatalog::shared().has("PlusJakartaSans-Bold"))
+        EXPECT_TRUE(q.family().contains("Jakarta"));
+    else
+        EXPECT_EQ(q.weight(), QFont::Bold);
+    QFont missing = platform::host::toQFont(Font::custom("NoSuchFace-Medium", 13, TextStyle::body, FontWeight::medium));
+    EXPECT_FALSE(missing.family().contains("NoSuchFace"));
+    EXPECT_EQ(missing.weight(), QFont::Medium);
+}
+
+}  // namespace

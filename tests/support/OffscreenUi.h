@@ -1,0 +1,40 @@
+#pragma once
+// The program's Qt host for ui tests: a QApplication on the offscreen platform with a LiveRuntime on its
+// event loop and the brand typeface registered, made once per test program. Header only: ui test programs
+// link platform_host, the other test programs need no Qt Widgets.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+
+#include <cstdlib>
+
+#include "platform/host/BrandFonts.h"
+#include "platform/runtime/Runtime.h"
+
+namespace testsupport {
+
+inline void ensureOffscreenUi() {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "vestagon-ui-test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = QCoreApplication::instance() ? nullptr : new QApplication(argc, argv);
+    static platform::LiveRuntime* runtime = platform::hasRuntime() ? nullptr : new platform::LiveRuntime();
+    static int faces = platform::host::registerBrandFonts();
+    (void)app;
+    (void)runtime;
+    (void)faces;
+}
+
+/// Runs what the event loop has to do now (posted work, renders, widget events); waits for nothing.
+inline void drainEvents() {
+    for (int i = 0; i < 8; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+class OffscreenUiTest : public ::testing::Test {
+protected:
+    void SetUp() override { ensureOffscreenUi(); }
+};
+
+}  // namespace testsupport
