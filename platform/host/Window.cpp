@@ -82,10 +82,12 @@ struct Window::Core : std::enable_shared_from_this<Window::Core> {
     std::set<std::string> pressed;
 };
 
+using CoreRef = std::shared_ptr<Window::Core>;
+
 /// Paints a tree (or a scroll view's content) and holds the widgets laid over its controls.
 class Canvas : public QWidget {
 public:
-    Canvas(Window::Core& core, QWidget* parent, bool paintsGround) : QWidget(parent), core_(core), paintsGround_(paintsGround) {
+    Canvas(CoreRef core, QWidget* parent, bool paintsGround) : QWidget(parent), core_(core), paintsGround_(paintsGround) {
         setAttribute(Qt::WA_NoSystemBackground, !paintsGround);
     }
 
@@ -119,7 +121,7 @@ protected:
         if (!root_) return;
         p.translate(-origin_.x, -origin_.y);
         PaintOptions options;
-        auto core = core_.shared_from_this();
+        auto core = core_;
         options.isPressed = [core](const std::string& id) { return core->isPressed(id); };
         paintTree(p, *root_, options);
     }
@@ -139,7 +141,7 @@ private:
     }
     void walk(const Node& n, double opacity, std::set<std::string>& seen);
 
-    Window::Core& core_;
+    CoreRef core_;
     bool paintsGround_;
     const Node* root_ = nullptr;
     Point origin_;
@@ -149,7 +151,7 @@ private:
 /// A button's hit area: transparent, its label is painted by the canvas below.
 class ButtonWidget : public QAbstractButton {
 public:
-    ButtonWidget(QWidget* parent, Window::Core& core, std::string identity) : QAbstractButton(parent), core_(core), id_(std::move(identity)) {
+    ButtonWidget(QWidget* parent, CoreRef core, std::string identity) : QAbstractButton(parent), core_(core), id_(std::move(identity)) {
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::ArrowCursor);
         QObject::connect(this, &QAbstractButton::pressed, this, [this] { setPressed(true); });
@@ -176,9 +178,9 @@ protected:
 private:
     void setPressed(bool down) {
         if (down)
-            core_.pressed.insert(id_);
+            core_->pressed.insert(id_);
         else
-            core_.pressed.erase(id_);
+            core_->pressed.erase(id_);
         if (parentWidget()) parentWidget()->update();
     }
     void run() {
@@ -190,7 +192,7 @@ private:
             auto a = action;  // the widget may be replaced while it runs
             a();
         }
-        core_.afterAction();
+        core_->afterAction();
     }
     void build(QMenu& m, const std::vector<MenuItem>& items) {
         for (const auto& item : items) {
@@ -215,7 +217,7 @@ private:
             });
         }
     }
-    Window::Core& core_;
+    CoreRef core_;
     std::string id_;
     bool hasKeyboardFocusRing_ = false;
 };
@@ -223,7 +225,7 @@ private:
 /// A tap area: clicks anywhere on it run its action; it takes no focus.
 class TapWidget : public QWidget {
 public:
-    TapWidget(QWidget* parent, Window::Core& core) : QWidget(parent), core_(core) { setAttribute(Qt::WA_NoSystemBackground); }
+    TapWidget(QWidget* parent, CoreRef core) : QWidget(parent), core_(core) { setAttribute(Qt::WA_NoSystemBackground); }
     std::function<void()> action;
 
 protected:
@@ -231,28 +233,28 @@ protected:
         if (rect().contains(e->position().toPoint()) && action) {
             auto a = action;
             a();
-            core_.afterAction();
+            core_->afterAction();
         }
     }
 
 private:
-    Window::Core& core_;
+    CoreRef core_;
 };
 
 /// A one-line text field bound to a text binding, with its submit action and focus binding.
 class FieldWidget : public QLineEdit {
 public:
-    FieldWidget(QWidget* parent, Window::Core& core) : QLineEdit(parent), core_(core) {
+    FieldWidget(QWidget* parent, CoreRef core) : QLineEdit(parent), core_(core) {
         QObject::connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
             data_.text.set(t.toStdString());
-            core_.afterAction();
+            core_->afterAction();
         });
         QObject::connect(this, &QLineEdit::returnPressed, this, [this] {
             if (data_.onSubmit) {
                 auto s = data_.onSubmit;
                 s();
             }
-            core_.afterAction();
+            core_->afterAction();
         });
     }
     void apply(const TextFieldData& d, const Environment& env, double opacity) {
@@ -281,7 +283,7 @@ protected:
         QLineEdit::focusInEvent(e);
         if (data_.focused && !data_.focused->get()) {
             data_.focused->set(true);
-            core_.afterAction();
+            core_->afterAction();
         }
     }
     void focusOutEvent(QFocusEvent* e) override {
@@ -290,23 +292,23 @@ protected:
         if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) return;
         if (data_.focused && data_.focused->get()) {
             data_.focused->set(false);
-            core_.afterAction();
+            core_->afterAction();
         }
     }
 
 private:
-    Window::Core& core_;
+    CoreRef core_;
     TextFieldData data_;
 };
 
 /// A text field of several lines.
 class EditorWidget : public QPlainTextEdit {
 public:
-    EditorWidget(QWidget* parent, Window::Core& core) : QPlainTextEdit(parent), core_(core) {
+    EditorWidget(QWidget* parent, CoreRef core) : QPlainTextEdit(parent), core_(core) {
         QObject::connect(this, &QPlainTextEdit::textChanged, this, [this] {
             if (applying_) return;
             data_.text.set(toPlainText().toStdString());
-            core_.afterAction();
+            core_->afterAction();
         });
     }
     void apply(const TextFieldData& d, const Environment& env) {
@@ -321,14 +323,14 @@ public:
     }
 
 private:
-    Window::Core& core_;
+    CoreRef core_;
     TextFieldData data_;
     bool applying_ = false;
 };
 
 class ScrollWidget : public QScrollArea {
 public:
-    ScrollWidget(QWidget* parent, Window::Core& core) : QScrollArea(parent) {
+    ScrollWidget(QWidget* parent, CoreRef core) : QScrollArea(parent) {
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(false);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -463,33 +465,33 @@ void Canvas::reconcile() {
 /// The top-level widget of a window.
 class RootWidget : public Canvas {
 public:
-    RootWidget(Window::Core& core) : Canvas(core, nullptr, true), core_(core) {}
+    RootWidget(CoreRef core) : Canvas(core, nullptr, true), core_(core) {}
 
 protected:
     void resizeEvent(QResizeEvent* e) override {
         Canvas::resizeEvent(e);
-        if (core_.options.resizable && !core_.reconciling) core_.graph.setProposedSize(ProposedSize::of({static_cast<double>(width()), static_cast<double>(height())}));
+        if (core_->options.resizable && !core_->reconciling) core_->graph.setProposedSize(ProposedSize::of({static_cast<double>(width()), static_cast<double>(height())}));
     }
     void closeEvent(QCloseEvent* e) override {
-        if (core_.onClose && *core_.onClose) (*core_.onClose)();
+        if (core_->onClose && *core_->onClose) (*core_->onClose)();
         e->accept();
     }
     void changeEvent(QEvent* e) override {
         Canvas::changeEvent(e);
-        if (e->type() == QEvent::ActivationChange && core_.active != isActiveWindow()) {
-            core_.active = isActiveWindow();
-            core_.graph.setBaseEnvironment(core_.baseEnvironment());
+        if (e->type() == QEvent::ActivationChange && core_->active != isActiveWindow()) {
+            core_->active = isActiveWindow();
+            core_->graph.setBaseEnvironment(core_->baseEnvironment());
         }
     }
 
 private:
-    Window::Core& core_;
+    CoreRef core_;
 };
 
 /// A sheet, alert, dialog or popover: a modal child window around a canvas.
 class PresentationDialog : public QDialog {
 public:
-    PresentationDialog(QWidget* parent, Window::Core& core, bool popover)
+    PresentationDialog(QWidget* parent, CoreRef core, bool popover)
         : QDialog(parent, popover ? Qt::Popup : Qt::Dialog), canvas(new Canvas(core, this, true)), core_(core) {
         setWindowModality(popover ? Qt::NonModal : Qt::WindowModal);
     }
@@ -505,7 +507,7 @@ public:
         }
         // The person closed it: the binding goes false and the next render closes the window.
         if (dismiss) dismiss();
-        core_.afterAction();
+        core_->afterAction();
     }
 
 protected:
@@ -519,7 +521,7 @@ protected:
     }
 
 private:
-    Window::Core& core_;
+    CoreRef core_;
 };
 
 Environment Window::Core::baseEnvironment() const {
@@ -559,7 +561,7 @@ void Window::Core::reconcile() {
             QWidget* parent = rootCanvas;
             if (!p->parentIdentity.empty())
                 if (auto it = dialogs.find(p->parentIdentity); it != dialogs.end() && it->second) parent = it->second;
-            dialog = new PresentationDialog(parent, *this, popover);
+            dialog = new PresentationDialog(parent, shared_from_this(), popover);
             dialog->setWindowTitle(QString::fromStdString(p->title.empty() ? options.title : p->title));
         }
         auto* d = static_cast<PresentationDialog*>(dialog.data());
@@ -606,7 +608,7 @@ Window::Window(std::function<View()> root, WindowOptions options) : core_(std::m
     core_->graph.setMeasurer(std::make_shared<QtTextMeasurer>());
     if (core_->options.size) core_->graph.setProposedSize(ProposedSize::of(*core_->options.size));
     core_->graph.setBaseEnvironment(core_->baseEnvironment());
-    auto* w = new RootWidget(*core_);
+    auto* w = new RootWidget(core_);
     w->setWindowTitle(QString::fromStdString(core_->options.title));
     if (core_->options.size) w->resize(QSizeF(core_->options.size->width, core_->options.size->height).toSize());
     core_->rootCanvas = w;
@@ -620,7 +622,11 @@ Window::~Window() {
     core_->renderedSub.cancel();
     for (auto& [id, d] : core_->dialogs)
         if (auto* dialog = static_cast<PresentationDialog*>(d.data())) dialog->closingFromGraph = true;
-    delete core_->rootCanvas.data();
+    // Later, not now: the window may be closing from inside one of its own buttons.
+    if (auto* root = core_->rootCanvas.data()) {
+        root->hide();
+        root->deleteLater();
+    }
     core_->graph.tearDown();
 }
 
