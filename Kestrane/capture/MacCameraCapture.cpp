@@ -272,9 +272,8 @@ struct MacCameraCapture::Core : std::enable_shared_from_this<Core> {
         platform::spawn([self, done, sound, seconds, started, raw]() -> Async<void> {
             co_await beginClip(self, done, sound, seconds, started, raw);
         });
-        const bool recorded = co_await WaitWithCancelHandler<bool>(done, [weak = self->weak()] {
-            if (auto core = weak.lock()) core->stopClipIfRecording();
-        });
+        WaitWithCancelHandler<bool> recording(done, self->stopOnCancel());
+        const bool recorded = co_await recording;
         std::error_code ignored;
         if (!recorded || platform::isCancelled()) {
             std::filesystem::remove(raw, ignored);
@@ -321,23 +320,34 @@ struct MacCameraCapture::Core : std::enable_shared_from_this<Core> {
             co_return;
         }
         self->clipStarted = std::move(started);
-        auto weak = self->weak();
-        session.startRecording(raw, seconds,
-                               {[weak] {
-                                    if (auto core = weak.lock()) core->clipDidStart();
-                                },
-                                [weak](platform::RecordingEnd end) {
-                                    const bool finished = end.errorCode == 0 || end.successfullyFinished;
-                                    captureLogger().notice("clip recording ended: finished {}, error {}",
-                                                           finished ? 1 : 0, end.errorCode);
-                                    if (auto core = weak.lock()) core->endClip(finished);
-                                }});
+        self->startRecording(raw, seconds);
+    }
+
+    // Kept out of the coroutines above: the closures made here live in plain frames.
+    void startRecording(const std::filesystem::path& raw, double seconds) {
+        auto weak = this->weak();
+        platform::CaptureSession::RecordingHandlers handlers;
+        handlers.started = [weak] {
+            if (auto core = weak.lock()) core->clipDidStart();
+        };
+        handlers.finished = [weak](platform::RecordingEnd end) {
+            const bool finished = end.errorCode == 0 || end.successfullyFinished;
+            captureLogger().notice("clip recording ended: finished {}, error {}", finished ? 1 : 0, end.errorCode);
+            if (auto core = weak.lock()) core->endClip(finished);
+        };
+        session.startRecording(raw, seconds, std::move(handlers));
         after(seconds + clipFallbackStop, [weak] {
             if (auto core = weak.lock()) core->stopClipIfRecording();
         });
         after(seconds + clipGiveUp, [weak] {
             if (auto core = weak.lock()) core->endClip(false);
         });
+    }
+
+    std::function<void()> stopOnCancel() {
+        return [weak = weak()] {
+            if (auto core = weak.lock()) core->stopClipIfRecording();
+        };
     }
 
     void clipDidStart() {

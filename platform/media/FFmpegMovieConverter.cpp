@@ -214,16 +214,18 @@ void removeQuietly(const std::filesystem::path& file) {
 class FFmpegMovieConverter final : public MovieConverter {
 public:
     Async<bool> exportMPEG4(std::filesystem::path source, std::filesystem::path destination) override {
-        co_return co_await onWorker([source, destination] {
+        // Named, not a temporary inside the co_await: g++ 12 destroys such temporaries twice.
+        auto work = [source, destination] {
             const bool ok = remux(source, destination);
             if (!ok) removeQuietly(destination);
             return ok;
-        });
+        };
+        co_return co_await onWorker(std::move(work));
     }
 
     Async<bool> encode(std::filesystem::path source, std::filesystem::path destination, EncodeSettings settings,
                        StopFlag stop) override {
-        co_return co_await onWorker([source, destination, settings, stop] {
+        auto work = [source, destination, settings, stop] {
             bool ok = false;
             {
                 Transcode transcode(settings, *stop);
@@ -231,7 +233,8 @@ public:
             }
             if (!ok) removeQuietly(destination);
             return ok;
-        });
+        };
+        co_return co_await onWorker(std::move(work));
     }
 };
 

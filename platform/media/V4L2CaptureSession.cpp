@@ -517,7 +517,9 @@ public:
         auto format = chooseFormat(made_[*video_].formats);
         if (!format) co_return;
         auto* engine = engine_.get();
-        co_await engine->onControl([engine, node, f = *format] { return engine->startStream(node, f); });
+        // Named, not a temporary inside the co_await: g++ 12 destroys such temporaries twice.
+        auto start = [engine, node, f = *format] { return engine->startStream(node, f); };
+        co_await engine->onControl(std::move(start));
     }
     void stopRunning() override {
         engine_->running = false;
