@@ -15,11 +15,13 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimeEdit>
 #include <QUrl>
 
 #include <map>
 #include <set>
 
+#include "platform/host/MenuBuilder.h"
 #include "platform/host/NativeViews.h"
 #include "platform/host/Painter.h"
 #include "platform/host/QtConvert.h"
@@ -33,21 +35,6 @@ namespace {
 
 QRect toWidgetRect(const Rect& r, Point origin) {
     return QRectF(r.x - origin.x, r.y - origin.y, r.width, r.height).toAlignedRect();
-}
-
-QKeySequence toKeySequence(const KeyboardShortcut& s) {
-    int mods = 0;
-    auto has = [&](EventModifiers m) { return (static_cast<unsigned>(s.modifiers) & static_cast<unsigned>(m)) != 0; };
-    // The command key of the platform is Control here.
-    if (has(EventModifiers::command) || has(EventModifiers::control)) mods |= Qt::CTRL;
-    if (has(EventModifiers::shift)) mods |= Qt::SHIFT;
-    if (has(EventModifiers::option)) mods |= Qt::ALT;
-    if (s.key == "escape") return QKeySequence(mods | Qt::Key_Escape);
-    if (s.key == "return") return QKeySequence(mods | Qt::Key_Return);
-    if (s.key == "delete") return QKeySequence(mods | Qt::Key_Backspace);
-    if (s.key == "tab") return QKeySequence(mods | Qt::Key_Tab);
-    QString k = QString::fromStdString(s.key).toUpper();
-    return k.isEmpty() ? QKeySequence() : QKeySequence(mods | k.at(0).unicode());
 }
 
 QString accessibleTitle(const Node& n) {
@@ -186,36 +173,13 @@ private:
     void run() {
         if (isMenu) {
             QMenu popup(this);
-            build(popup, menu);
+            fillMenu(popup, menu);
             popup.exec(mapToGlobal(QPoint(0, height())));
         } else if (action) {
             auto a = action;  // the widget may be replaced while it runs
             a();
         }
         core_->afterAction();
-    }
-    void build(QMenu& m, const std::vector<MenuItem>& items) {
-        for (const auto& item : items) {
-            if (item.divider) {
-                m.addSeparator();
-                continue;
-            }
-            if (!item.submenu.empty()) {
-                build(*m.addMenu(QString::fromStdString(item.title)), item.submenu);
-                continue;
-            }
-            QAction* act = m.addAction(QString::fromStdString(item.title));
-            act->setEnabled(!item.disabled);
-            if (item.checked) {
-                act->setCheckable(true);
-                act->setChecked(true);
-            }
-            if (item.shortcut) act->setShortcut(toKeySequence(*item.shortcut));
-            auto a = item.action;
-            QObject::connect(act, &QAction::triggered, &m, [a] {
-                if (a) a();
-            });
-        }
     }
     CoreRef core_;
     std::string id_;
@@ -328,6 +292,35 @@ private:
     bool applying_ = false;
 };
 
+/// A time of day, as hour and minute in the local time zone.
+class TimeWidget : public QTimeEdit {
+public:
+    TimeWidget(QWidget* parent, CoreRef core) : QTimeEdit(parent), core_(std::move(core)) {
+        setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
+        QObject::connect(this, &QTimeEdit::timeChanged, this, [this](QTime t) {
+            if (applying_) return;
+            QDateTime when = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(data_.selection.get().since1970()));
+            when.setTime(QTime(t.hour(), t.minute()));
+            data_.selection.set(platform::Date::fromSince1970(static_cast<double>(when.toSecsSinceEpoch())));
+            core_->afterAction();
+        });
+    }
+    void apply(const DatePickerData& d, const Environment& env) {
+        data_ = d;
+        QDateTime when = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(d.selection.get().since1970()));
+        applying_ = true;
+        if (time() != QTime(when.time().hour(), when.time().minute())) setTime(QTime(when.time().hour(), when.time().minute()));
+        applying_ = false;
+        setEnabled(env.isEnabled);
+        setFont(toQFont(env.font.value_or(Font::body())));
+    }
+
+private:
+    CoreRef core_;
+    DatePickerData data_;
+    bool applying_ = false;
+};
+
 class ScrollWidget : public QScrollArea {
 public:
     ScrollWidget(QWidget* parent, CoreRef core) : QScrollArea(parent) {
@@ -396,6 +389,15 @@ void Canvas::walk(const Node& n, double opacity, std::set<std::string>& seen) {
             if (n.semantics.accessibilityLabel) w->setAccessibleName(QString::fromStdString(*n.semantics.accessibilityLabel));
             w->setGeometry(toWidgetRect(n.frame, origin_));
             w->raise();
+            return;
+        }
+        case NodeKind::datePicker: {
+            std::string k = key("time");
+            auto* t = widget<TimeWidget>(k, [&] { return new TimeWidget(this, core_); });
+            seen.insert(k);
+            t->apply(n.as<DatePickerData>(), *n.env);
+            t->setGeometry(toWidgetRect(n.frame, origin_));
+            t->raise();
             return;
         }
         case NodeKind::scroll: {
@@ -666,6 +668,24 @@ QImage snapshotOf(QWidget* widget, double scale) {
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     widget->render(&image);
+    return image;
+}
+
+QImage renderView(const View& view, double scale, std::optional<ColorScheme> scheme) {
+    ViewGraph graph([view] { return view; });
+    graph.setMeasurer(std::make_shared<QtTextMeasurer>());
+    Environment env;
+    env.colorScheme = scheme.value_or(systemColorScheme());
+    graph.setBaseEnvironment(env);
+    const Node& root = graph.root();
+    QSize size = QSizeF(root.frame.width * scale, root.frame.height * scale).toSize().expandedTo(QSize(1, 1));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    PaintOptions options;
+    options.drawScrollContent = true;
+    paintTree(p, root, options);
     return image;
 }
 

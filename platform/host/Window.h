@@ -77,4 +77,7 @@ private:
 /// The image of any widget (a presentation's window) at `scale` pixels per point.
 QImage snapshotOf(QWidget* widget, double scale = 1);
 
+/// The image of a view at its ideal size, drawn without a window ground (icons, previews).
+QImage renderView(const ui::View& view, double scale = 1, std::optional<ui::ColorScheme> scheme = std::nullopt);
+
 }  // namespace platform::host

@@ -167,6 +167,21 @@ bool Inspector::type(std::string_view label, std::string text) {
     return true;
 }
 
+bool Inspector::setDate(std::string_view label, platform::Date date) {
+    // The picker is the labelled view itself or inside it; "" takes the first picker.
+    const Node* labelled = label.empty() ? &root() : byAccessibilityLabel(label);
+    const Node* picker = nullptr;
+    if (labelled)
+        labelled->visit([&](const Node& n) {
+            if (!picker && n.kind == NodeKind::datePicker) picker = &n;
+            return !picker;
+        });
+    if (!picker || !picker->isEnabled()) return false;
+    picker->as<DatePickerData>().selection.set(date);
+    acted();
+    return true;
+}
+
 bool Inspector::submit(std::string_view label) {
     const Node* f = field(label);
     if (!f || !f->isEnabled()) return false;

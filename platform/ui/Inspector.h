@@ -72,6 +72,8 @@ public:
     std::optional<bool> isOn(std::string_view title);
     bool choose(std::string_view pickerTitle, std::string_view optionTitle);
     bool type(std::string_view field, std::string text);
+    /// Sets the date of a date picker found by its label.
+    bool setDate(std::string_view label, platform::Date date);
     /// Return in a field: its submit action.
     bool submit(std::string_view field);
     bool tap(const Node* node);

@@ -181,6 +181,7 @@ private:
                 double width = p.width ? std::max(20.0, *p.width) : (d.multiline ? 240.0 : 120.0);
                 return {width, height};
             }
+            case NodeKind::datePicker: return {76, measurer_.lineHeight(n.env->font.value_or(Font::body())) + 6};
             case NodeKind::stack: return stackSize(n, p);
             case NodeKind::grid: return gridSize(n, p);
             case NodeKind::scroll: {

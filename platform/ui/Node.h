@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/foundation/Date.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Color.h"
@@ -102,6 +103,7 @@ enum class NodeKind : std::uint8_t {
     toggle,
     picker,
     textField,
+    datePicker,
     menu,
     // wrappers
     padding,
@@ -210,6 +212,10 @@ struct TextFieldData {
     std::function<void()> onSubmit;
     std::optional<Binding<bool>> focused;
 };
+/// A time of day, edited as hour and minute in the field style; the day of `selection` is kept.
+struct DatePickerData {
+    Binding<platform::Date> selection;
+};
 struct MenuData {
     std::vector<MenuItem> items;
 };
@@ -272,7 +278,7 @@ struct TapData {
 using NodeData =
     std::variant<std::monostate, TextData, ImageData, SymbolData, ShapeData, SpacerData, DividerData, ProgressData,
                  NativeData, StackData, GridData, ScrollData, GeometryData, ButtonData, ToggleData, PickerData,
-                 TextFieldData, MenuData, PaddingData, FrameData, FixedSizeData, OffsetData, LayerData, ClipData,
+                 TextFieldData, DatePickerData, MenuData, PaddingData, FrameData, FixedSizeData, OffsetData, LayerData, ClipData,
                  ShadowData, OpacityData, TransformData, AspectRatioData, HiddenData, TapData>;
 
 struct Semantics {

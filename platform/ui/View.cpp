@@ -556,6 +556,19 @@ View Picker(std::string title, Binding<std::string> selection, std::vector<std::
     });
 }
 
+View DatePicker(std::string label, Binding<platform::Date> selection) {
+    return leaf([label, selection](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
+        View picker = leaf([selection](ResolveContext&, const std::string& pid, const EnvPtr& penv) {
+            return makeNode(NodeKind::datePicker, DatePickerData{selection}, pid, penv);
+        });
+        bool showLabel = !label.empty() && !env->get<LabelsHiddenKey>();
+        View body = showLabel ? HStack(VAlign::firstTextBaseline, 8, {Text(label), picker}) : picker;
+        auto node = ctx.resolve(body, id, env);
+        node->semantics.accessibilityLabel = label;
+        return node;
+    });
+}
+
 View ProgressView() {
     return leaf([](ResolveContext&, const std::string& id, const EnvPtr& env) {
         return makeNode(NodeKind::progress, ProgressData{std::nullopt, env->progressStyle}, id, env);

@@ -384,6 +384,9 @@ View Picker(std::string title, Binding<T> selection, std::vector<std::pair<T, st
         });
     return Picker(std::move(title), byTag, std::move(tagged));
 }
+/// A time picker: the hour and minute of `selection` in the field style, in the local time zone; the day
+/// stays as it is. The label shows before it unless labels are hidden.
+View DatePicker(std::string label, Binding<platform::Date> selection);
 /// An indeterminate progress indicator.
 View ProgressView();
 /// A progress bar at `fraction` (0 to 1).

@@ -4,11 +4,15 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTimeEdit>
 
 #include <thread>
 
+#include "platform/host/MenuBuilder.h"
 #include "platform/host/QtConvert.h"
+#include "platform/host/TrayIcon.h"
 #include "platform/host/Window.h"
 #include "platform/runtime/Published.h"
 #include "platform/ui/FontCatalog.h"
@@ -184,6 +188,45 @@ TEST_F(WindowTest, TheBrandFaceIsUsedWhenInstalledAndTheSystemSansOtherwise) {
     QFont missing = platform::host::toQFont(Font::custom("NoSuchFace-Medium", 13, TextStyle::body, FontWeight::medium));
     EXPECT_FALSE(missing.family().contains("NoSuchFace"));
     EXPECT_EQ(missing.weight(), QFont::Medium);
+}
+
+TEST_F(WindowTest, ATimePickerEditsHourAndMinuteAndKeepsTheDay) {
+    QDateTime start(QDate(2026, 3, 3), QTime(9, 0));
+    auto date = Date::fromSince1970(static_cast<double>(start.toSecsSinceEpoch()));
+    Window window([&] { return DatePicker("Start", Binding<Date>::to(date)).padding(10); });
+    window.show();
+    drainEvents();
+    const Node* picker = Inspector(window.graph()).find([](const Node& n) { return n.kind == NodeKind::datePicker; });
+    ASSERT_NE(picker, nullptr);
+    auto* edit = qobject_cast<QTimeEdit*>(window.widgetFor(picker->identity));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->time(), QTime(9, 0));
+    edit->setTime(QTime(17, 45));
+    QDateTime now = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(date.since1970()));
+    EXPECT_EQ(now.date(), QDate(2026, 3, 3));
+    EXPECT_EQ(now.time(), QTime(17, 45));
+}
+
+TEST_F(WindowTest, MenusRunTheChosenItem) {
+    std::vector<std::string> chosen;
+    std::vector<MenuItem> items{MenuItem::button("Turn on Vestagon", [&] { chosen.push_back("on"); }), MenuItem::separator(),
+                                MenuItem::button("Quit", [&] { chosen.push_back("quit"); })};
+    items[2].shortcut = KeyboardShortcut{"q", EventModifiers::command};
+    QMenu menu;
+    platform::host::fillMenu(menu, items);
+    ASSERT_EQ(menu.actions().size(), 3);
+    EXPECT_TRUE(menu.actions()[1]->isSeparator());
+    EXPECT_EQ(menu.actions()[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    menu.actions()[2]->trigger();
+    EXPECT_EQ(chosen, (std::vector<std::string>{"quit"}));
+
+    platform::host::TrayIcon tray;
+    tray.setIcon(Circle().fill(Color::rgb(0xFF4438)));
+    tray.setMenu([&] { return items; });
+    EXPECT_EQ(tray.currentItems().size(), 3U);
+    QImage icon = platform::host::renderView(Circle().fill(Color::rgb(0xFF4438)).frame(22, 22), 2);
+    EXPECT_EQ(icon.size(), QSize(44, 44));
+    EXPECT_EQ(icon.pixel(22, 22) & 0xFFFFFFu, 0xFF4438u);
 }
 
 }  // namespace

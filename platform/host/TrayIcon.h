@@ -1,0 +1,40 @@
+#pragma once
+// The program's icon in the desktop's status area, with its menu. The menu's items are asked for each time
+// the menu opens, so it always shows the current state.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Node.h"
+#include "platform/ui/View.h"
+
+namespace platform::host {
+
+class TrayIcon {
+public:
+    TrayIcon();
+    ~TrayIcon();
+    TrayIcon(const TrayIcon&) = delete;
+    TrayIcon& operator=(const TrayIcon&) = delete;
+
+    /// Whether the desktop shows status icons at all.
+    static bool isAvailable();
+
+    /// The icon: a view drawn at 22 × 22 points (the brand mark, a state glyph).
+    void setIcon(const ui::View& icon);
+    void setToolTip(const std::string& text);
+    /// The menu's items, asked for whenever the menu opens.
+    void setMenu(std::function<std::vector<ui::MenuItem>()> items);
+    void show();
+    void hide();
+    bool isVisible() const;
+    /// The items the menu would show now (for tests: press one by its title).
+    std::vector<ui::MenuItem> currentItems() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::host
