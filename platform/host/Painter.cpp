@@ -54,13 +54,14 @@ QImage shadowOf(const QImage& source, const QColor& color, double radius) {
     }
     QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
     out.setDevicePixelRatio(img.devicePixelRatio());
+    auto red = static_cast<float>(color.redF()), green = static_cast<float>(color.greenF()),
+         blue = static_cast<float>(color.blueF()), strength = static_cast<float>(color.alphaF());
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            float alpha = std::clamp(a[static_cast<std::size_t>(y * w + x)], 0.f, 1.f) * static_cast<float>(color.alphaF());
-            auto c = [&](float v) { return static_cast<int>(std::lround(v * alpha * 255.f)); };
-            line[x] = qRgba(c(static_cast<float>(color.redF())), c(static_cast<float>(color.greenF())),
-                            c(static_cast<float>(color.blueF())), static_cast<int>(std::lround(alpha * 255.f)));
+            float alpha = std::clamp(a[static_cast<std::size_t>(y * w + x)], 0.f, 1.f) * strength * 255.f;
+            auto c = [alpha](float v) { return static_cast<int>(v * alpha + 0.5f); };
+            line[x] = qRgba(c(red), c(green), c(blue), static_cast<int>(alpha + 0.5f));
         }
     }
     return out;
@@ -300,11 +301,10 @@ private:
         const auto& s = n.as<ShadowData>();
         QColor color = toQColor(s.color, scheme);
         if (color.alphaF() > 0 && s.radius >= 0) {
+            // Drawn at one pixel per point whatever the device: a blur needs no more, and costs a quarter.
             double pad = s.radius * 2 + 2;
             QRectF area = toQRect(n.frame).adjusted(-pad, -pad, pad, pad);
-            double dpr = p_.device() ? p_.device()->devicePixelRatioF() : 1.0;
-            QImage layer((area.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-            layer.setDevicePixelRatio(dpr);
+            QImage layer(area.size().toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
             layer.fill(Qt::transparent);
             {
                 QPainter lp(&layer);
@@ -313,7 +313,11 @@ private:
                 TreePainter inner(lp, o_);
                 inner.children(n);
             }
-            p_.drawImage(area.topLeft() + QPointF(s.x, s.y), shadowOf(layer, color, s.radius));
+            QImage blurred = shadowOf(layer, color, s.radius);
+            p_.save();
+            p_.setRenderHint(QPainter::SmoothPixmapTransform);
+            p_.drawImage(QRectF(area.topLeft() + QPointF(s.x, s.y), QSizeF(blurred.size())), blurred);
+            p_.restore();
         }
         children(n);
     }

@@ -52,9 +52,22 @@ TextLines layOutText(const ui::TextData& text, std::optional<double> width, doub
 }
 
 ui::Size QtTextMeasurer::measure(const ui::TextData& text, std::optional<double> width, double scale) {
-    if (text.text.empty()) return {0, QFontMetricsF(toQFont(text.font, scale)).height()};
-    auto lines = layOutText(text, width, scale);
-    return {std::ceil(lines.width * 4) / 4, lines.height};
+    std::string key = text.text;
+    for (double v : {text.font.size, static_cast<double>(text.font.weight), text.tracking, text.lineSpacing,
+                     static_cast<double>(text.lineLimit.value_or(-1)), width.value_or(-1), scale})
+        key += "\x1f" + std::to_string(v);
+    key += "\x1f" + text.font.name;
+    if (auto it = sizes_.find(key); it != sizes_.end()) return it->second;
+    ui::Size size;
+    if (text.text.empty()) {
+        size = {0, QFontMetricsF(toQFont(text.font, scale)).height()};
+    } else {
+        auto lines = layOutText(text, width, scale);
+        size = {std::ceil(lines.width * 4) / 4, lines.height};
+    }
+    if (sizes_.size() > 20000) sizes_.clear();
+    sizes_.emplace(std::move(key), size);
+    return size;
 }
 
 double QtTextMeasurer::firstBaseline(const ui::TextData& text, double scale) {

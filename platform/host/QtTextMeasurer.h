@@ -5,6 +5,8 @@
 #include <QTextLayout>
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "platform/ui/Layout.h"
 
@@ -28,6 +30,10 @@ public:
     ui::Size measure(const ui::TextData& text, std::optional<double> width, double scale) override;
     double firstBaseline(const ui::TextData& text, double scale) override;
     double lineHeight(const ui::Font& font) override;
+
+private:
+    // A render measures the same texts at the same widths again and again; so do the renders after it.
+    std::unordered_map<std::string, ui::Size> sizes_;
 };
 
 }  // namespace platform::host
