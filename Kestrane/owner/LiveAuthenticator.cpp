@@ -2,18 +2,10 @@
 
 #include <algorithm>
 
+#include "Kestrane/owner/Biometry.h"
 #include "Kestrane/owner/KeychainMove.h"
 
 namespace vestagon {
-
-namespace {
-
-KeychainItem biometryItem() {
-    return {"vestagon.biometry", "enrolment", std::string(platform::kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly),
-            KeychainCalls::live()};
-}
-
-}  // namespace
 
 SecretCheck LiveAuthenticator::checkPIN(const std::string& prefix, const std::string& pin) const {
     return vestagon::checkPIN(prefix, pin);
@@ -23,19 +15,15 @@ SecretCheck LiveAuthenticator::checkAnswer(const std::string& prefix, const std:
     return vestagon::checkAnswer(prefix, answer);
 }
 
-// No fingerprint reader is used yet: biometry is not available.
-bool LiveAuthenticator::canUseBiometry() const { return false; }
+bool LiveAuthenticator::canUseBiometry() const { return vestagon::canUseBiometry(); }
 
-bool LiveAuthenticator::hasBiometryRecord() const { return biometryItem().read().isPresent(); }
+bool LiveAuthenticator::hasBiometryRecord() const { return vestagon::hasBiometryRecord(); }
 
-platform::Async<bool> LiveAuthenticator::verifyTouchID(std::string) const {
-    // Without an enrolment record there is nothing to compare with; without biometry nothing to ask.
-    co_return false;
+platform::Async<bool> LiveAuthenticator::verifyTouchID(std::string reason) const {
+    return vestagon::verifyTouchID(std::move(reason));
 }
 
-void LiveAuthenticator::saveBiometryRecord() const {
-    // Only when biometry can be evaluated, which it can't yet.
-}
+void LiveAuthenticator::saveBiometryRecord() const { vestagon::saveBiometryRecord(); }
 
 platform::Async<void> LiveAuthenticator::moveOwnerItems() const {
     // The legacy keychain may wait for the user: never on the main actor.

@@ -1,7 +1,6 @@
 #pragma once
-// The system-backed owner verifier: the PIN and answer checks against the keychain records, and the
-// asking read-through of the owner items. Biometric checks arrive later; until then biometry reports
-// itself as not available, so every proof goes to the PIN.
+// The system-backed owner verifier: the PIN and answer checks against the keychain records, Touch ID
+// against the biometric enrolment record, and the asking read-through of the owner items.
 #include "Kestrane/owner/OwnerVerifying.h"
 
 namespace vestagon {

@@ -1,0 +1,95 @@
+#include "Kestrane/owner/Biometry.h"
+
+#include <optional>
+
+#include "Kestrane/core/KestraneStore.h"
+#include "platform/system/BiometricContext.h"
+
+namespace vestagon {
+
+using platform::BiometricPolicy;
+
+namespace {
+
+constexpr BiometricPolicy policy = BiometricPolicy::deviceOwnerAuthenticationWithBiometrics;
+
+/// The record's bytes; none when it is absent or can't be read. Only an absent read tries the legacy move.
+std::optional<Data> readRecord() {
+    KeychainRead read = biometryRecordItem().read();
+    if (!read.isPresent()) return std::nullopt;
+    return read.bytes();
+}
+
+/// A context that offers no password button.
+std::unique_ptr<platform::BiometricContext> promptContext() {
+    auto context = platform::makeBiometricContext();
+    context->setLocalizedFallbackTitle("");
+    return context;
+}
+
+/// Writes the enrolled state; true when the record now holds it.
+bool writeRecord(const Data& state) { return biometryRecordItem().write(state); }
+
+}  // namespace
+
+const KeychainItem& biometryRecordItem() {
+    static const KeychainItem item{"vestagon.biometry", "enrolment",
+                                   std::string(platform::kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly),
+                                   KeychainCalls::live()};
+    return item;
+}
+
+bool canUseBiometry() { return platform::makeBiometricContext()->canEvaluatePolicy(policy); }
+
+bool hasBiometryRecord() { return readRecord().has_value(); }
+
+platform::Async<bool> verifyTouchID(std::string reason) {
+    std::optional<Data> record = readRecord();
+    if (!record) co_return false;
+    auto context = promptContext();
+    if (!context->canEvaluatePolicy(policy)) co_return false;
+    platform::BiometricReply reply = co_await context->evaluatePolicy(policy, reason);
+    if (!reply.success) co_return false;
+    std::optional<Data> state = context->evaluatedPolicyDomainState();
+    co_return state && *state == *record;
+}
+
+void saveBiometryRecord() {
+    auto context = platform::makeBiometricContext();
+    if (!context->canEvaluatePolicy(policy)) return;
+    std::optional<Data> state = context->evaluatedPolicyDomainState();
+    if (!state) return;
+    // The keychain layer logs a failed write; the old record, if any, stays.
+    writeRecord(*state);
+}
+
+platform::Async<TouchIDEnrolment> enrolTouchID(std::string reason) {
+    auto context = promptContext();
+    if (!context->canEvaluatePolicy(policy)) co_return TouchIDEnrolment::notPassed;
+    platform::BiometricReply reply = co_await context->evaluatePolicy(policy, reason);
+    if (!reply.success) co_return TouchIDEnrolment::notPassed;
+    std::optional<Data> state = context->evaluatedPolicyDomainState();
+    if (!state) co_return TouchIDEnrolment::notPassed;
+    // A passed finger whose state isn't recorded would never count as a proof: say so.
+    co_return writeRecord(*state) ? TouchIDEnrolment::enrolled : TouchIDEnrolment::notSaved;
+}
+
+std::string biometryName() {
+    auto context = platform::makeBiometricContext();
+    context->canEvaluatePolicy(policy);  // fills in the biometry type; the answer doesn't matter here
+    return context->biometryType() == platform::BiometryType::opticID ? "Optic ID" : "Touch ID";
+}
+
+std::string proofMethodsText() { return proofMethodsText(KestraneStore::shared()); }
+
+bool biometryOffered(const KestraneStore& store) {
+    return store.auth && store.auth->canUseBiometry() && store.auth->hasBiometryRecord();
+}
+
+std::string proofMethodsText(const KestraneStore& store) {
+    std::string base = store.hasSecretAnswer.get() ? "your Vestagon PIN and your secret answer" : "your Vestagon PIN";
+    if (biometryOffered(store)) return biometryName() + ", or " + base;
+    return base;
+}
+
+}  // namespace vestagon

@@ -1,0 +1,54 @@
+#pragma once
+// Touch ID as an owner proof. The computer accepts every enrolled finger, and anyone who knows the login
+// password can enrol another; so a passed check counts only while the enrolled-biometrics state equals
+// the one recorded in the keychain ("vestagon.biometry", "enrolment") when the owner last proved
+// themselves without it. The record is the state's raw bytes; it is never deleted here.
+//
+// Every prompt has an empty fallback title, so a check never offers the login password. A new
+// biometric context is made for every call.
+#include <string>
+
+#include "Kestrane/owner/KeychainItem.h"
+#include "platform/runtime/Task.h"
+
+namespace vestagon {
+
+class KestraneStore;
+
+/// The biometric enrolment record, made once on first use.
+const KeychainItem& biometryRecordItem();
+
+/// Biometrics can be evaluated now.
+bool canUseBiometry();
+/// The record reads as present (through the legacy move when absent; an unreadable record counts as none).
+bool hasBiometryRecord();
+/// Shows the prompt with `reason`; true only when the check passed and the enrolled state still equals
+/// the record. False without a prompt when there is no record.
+platform::Async<bool> verifyTouchID(std::string reason);
+/// Records the current enrolled state, when biometrics can be evaluated; a failed write keeps the old record.
+void saveBiometryRecord();
+
+/// How an enrolment check ended.
+enum class TouchIDEnrolment {
+    /// The finger passed and its state is recorded.
+    enrolled,
+    /// No check could be made, or the finger did not pass.
+    notPassed,
+    /// The finger passed, but the record could not be written: Touch ID will not count as a proof.
+    notSaved,
+};
+/// Shows the prompt with `reason` and records the enrolled state when the finger passes.
+platform::Async<TouchIDEnrolment> enrolTouchID(std::string reason);
+
+/// "Optic ID" on a computer whose sensor is one, "Touch ID" everywhere else (also without a sensor).
+std::string biometryName();
+/// Touch ID can be offered as the owner proof: biometrics can be evaluated and the record is there, as the
+/// store's verifier sees them.
+bool biometryOffered(const KestraneStore& store);
+/// How the owner can prove it is them: "Touch ID, or your Vestagon PIN" and its three siblings. Reads the
+/// shared store; main actor.
+std::string proofMethodsText();
+/// The same for a given store.
+std::string proofMethodsText(const KestraneStore& store);
+
+}  // namespace vestagon
