@@ -264,7 +264,7 @@ TEST_F(ComponentsTest, MarksAndTilesAreDrawnToSizeAndHiddenFromAccessibility) {
 TEST_F(ComponentsTest, TextsOutsideTheGradientUseInk) {
     auto graph = show([] {
         return VStack({Headline{"Video and location"}, BodyText{"After the photo"}, SmallButton{"Clear", false, [] {}},
-                       SmallButton{"Install", true, [] {}}});
+                       SmallButton{"Install", true, [] {}}, GroupRow{.symbol = "envelope", .title = "Email alerts", .trailing = ValueText{"On"}}});
     });
     Inspector ui(*graph);
     EXPECT_EQ(ui.colorOf("Video and location"), Theme::ink);
@@ -275,6 +275,7 @@ TEST_F(ComponentsTest, TextsOutsideTheGradientUseInk) {
     EXPECT_EQ(ui.colorOf("Clear"), Theme::ink);
     EXPECT_EQ(ui.colorOf("Install"), Theme::raised);
     EXPECT_EQ(ui.button("Install")->frame.height, 24);
+    EXPECT_EQ(ui.colorOf("On"), Theme::inkSoft);
 }
 
 }  // namespace
