@@ -82,6 +82,21 @@ public:
     TreePainter(QPainter& p, const PaintOptions& o) : p_(p), o_(o) {}
 
     void paint(const Node& n) {
+        std::optional<AnimatedValues> moving = o_.animation ? o_.animation(n) : std::nullopt;
+        if (moving && !moved_ && (std::abs(moving->dx) > 0.01 || std::abs(moving->dy) > 0.01)) {
+            // Its frame is on its way: draw the subtree where it is now (its children move along with it).
+            p_.save();
+            p_.translate(moving->dx, moving->dy);
+            moved_ = true;
+            paintHere(n, moving);
+            moved_ = false;
+            p_.restore();
+            return;
+        }
+        paintHere(n, moving);
+    }
+
+    void paintHere(const Node& n, const std::optional<AnimatedValues>& moving) {
         ColorScheme scheme = n.env ? n.env->colorScheme : ColorScheme::light;
         switch (n.kind) {
             case NodeKind::hidden:
@@ -125,17 +140,19 @@ public:
             }
             case NodeKind::opacity: {
                 p_.save();
-                p_.setOpacity(p_.opacity() * n.as<OpacityData>().value);
+                p_.setOpacity(p_.opacity() * (moving && moving->opacity ? *moving->opacity : n.as<OpacityData>().value));
                 children(n);
                 p_.restore();
                 return;
             }
             case NodeKind::transform: {
                 const auto& t = n.as<TransformData>();
+                double rotation = moving && moving->rotation ? *moving->rotation : t.rotationDegrees;
+                double scale = moving && moving->scale ? *moving->scale : t.scale;
                 p_.save();
                 p_.translate(n.frame.midX(), n.frame.midY());
-                p_.rotate(t.rotationDegrees);
-                p_.scale(t.scale, t.scale);
+                p_.rotate(rotation);
+                p_.scale(scale, scale);
                 p_.translate(-n.frame.midX(), -n.frame.midY());
                 children(n);
                 p_.restore();
@@ -311,6 +328,7 @@ private:
                 lp.setRenderHint(QPainter::Antialiasing);
                 lp.translate(-area.topLeft());
                 TreePainter inner(lp, o_);
+                inner.moved_ = moved_;
                 inner.children(n);
             }
             QImage blurred = shadowOf(layer, color, s.radius);
@@ -324,6 +342,7 @@ private:
 
     QPainter& p_;
     const PaintOptions& o_;
+    bool moved_ = false;
 };
 
 }  // namespace

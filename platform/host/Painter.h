@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/host/Animator.h"
 #include "platform/ui/Node.h"
 
 namespace platform::host {
@@ -13,6 +14,8 @@ namespace platform::host {
 struct PaintOptions {
     /// Whether the button of an identity is held down (its label is drawn dimmed).
     std::function<bool(const std::string& identity)> isPressed;
+    /// What a moving node is drawn with meanwhile (Animator); none draws every node as it is.
+    std::function<std::optional<AnimatedValues>(const ui::Node&)> animation;
     /// Draw scroll content in place (for images of whole trees) instead of leaving it to a scroll area.
     bool drawScrollContent = false;
 };

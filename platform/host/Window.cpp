@@ -16,11 +16,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QUrl>
+
+#include <chrono>
 
 #include <map>
 #include <set>
 
+#include "platform/host/Animator.h"
 #include "platform/host/MenuBuilder.h"
 #include "platform/host/NativeViews.h"
 #include "platform/host/Painter.h"
@@ -35,6 +39,10 @@ namespace {
 
 QRect toWidgetRect(const Rect& r, Point origin) {
     return QRectF(r.x - origin.x, r.y - origin.y, r.width, r.height).toAlignedRect();
+}
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 QString accessibleTitle(const Node& n) {
@@ -60,6 +68,8 @@ struct Window::Core : std::enable_shared_from_this<Window::Core> {
     std::function<void()>* onClose = nullptr;
     bool active = false;
     bool reconciling = false;
+    /// While a snapshot is drawn: every view at its final values, nothing in motion.
+    bool snapshotting = false;
 
     /// After a person's action: render again on the next turn, so plain bindings show their new values.
     void afterAction() { graph.setNeedsRender(); }
@@ -76,6 +86,11 @@ class Canvas : public QWidget {
 public:
     Canvas(CoreRef core, QWidget* parent, bool paintsGround) : QWidget(parent), core_(core), paintsGround_(paintsGround) {
         setAttribute(Qt::WA_NoSystemBackground, !paintsGround);
+        ticker_.setInterval(16);
+        QObject::connect(&ticker_, &QTimer::timeout, this, [this] {
+            if (!animator_.active(steadySeconds())) ticker_.stop();
+            update();
+        });
     }
 
     void setRoot(const Node* root, Point origin) {
@@ -110,6 +125,10 @@ protected:
         PaintOptions options;
         auto core = core_;
         options.isPressed = [core](const std::string& id) { return core->isPressed(id); };
+        if (!core_->snapshotting) {
+            double now = steadySeconds();
+            options.animation = [this, now](const Node& n) { return animator_.valuesFor(n, now); };
+        }
         paintTree(p, *root_, options);
     }
 
@@ -130,6 +149,8 @@ private:
 
     CoreRef core_;
     bool paintsGround_;
+    Animator animator_;
+    QTimer ticker_;
     const Node* root_ = nullptr;
     Point origin_;
     std::map<std::string, QPointer<QWidget>> widgets_;
@@ -448,6 +469,11 @@ void Canvas::walk(const Node& n, double opacity, std::set<std::string>& seen) {
 }
 
 void Canvas::reconcile() {
+    if (root_) {
+        double now = steadySeconds();
+        animator_.update(*root_, now);
+        if (animator_.active(now) && !ticker_.isActive()) ticker_.start();
+    }
     std::set<std::string> seen;
     if (root_) walk(*root_, 1.0, seen);
     for (auto it = widgets_.begin(); it != widgets_.end();) {
@@ -691,7 +717,10 @@ QImage renderView(const View& view, double scale, std::optional<ColorScheme> sch
 
 QImage Window::snapshot(double scale) {
     update();
-    return snapshotOf(core_->rootCanvas, scale);
+    core_->snapshotting = true;
+    QImage image = snapshotOf(core_->rootCanvas, scale);
+    core_->snapshotting = false;
+    return image;
 }
 
 bool Window::savePNG(const std::string& path, double scale) { return snapshot(scale).save(QString::fromStdString(path), "PNG"); }
