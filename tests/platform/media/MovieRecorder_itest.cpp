@@ -1,0 +1,145 @@
+// The movie recorder on frames made here (this machine has no camera): an H.264 QuickTime movie that
+// ends at its length limit, when stopped, or with the error it was given.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "platform/media/JpegImage.h"
+#include "platform/media/MovieProbe.h"
+#include "platform/media/MovieRecorder.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace platform;
+
+/// A moving gradient, as the camera's Motion-JPEG frame `i`.
+Data mjpegFrame(int i, int width, int height) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            auto* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            p[0] = static_cast<std::uint8_t>(x + i * 4);
+            p[1] = static_cast<std::uint8_t>(y * 2);
+            p[2] = static_cast<std::uint8_t>(128 + i);
+        }
+    return encodeJpegFromRGB(rgb.data(), width, height, width * 3, 80).value();
+}
+
+/// The same as packed YUYV.
+Data yuyvFrame(int i, int width, int height) {
+    Data out(static_cast<std::size_t>(width) * height * 2);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; x += 2) {
+            auto* p = &out[(static_cast<std::size_t>(y) * width + x) * 2];
+            p[0] = static_cast<std::uint8_t>(x + i * 4);
+            p[1] = 100;
+            p[2] = static_cast<std::uint8_t>(x + 1 + i * 4);
+            p[3] = 150;
+        }
+    return out;
+}
+
+struct Outcome {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0;
+    std::optional<RecordingEnd> end;
+
+    MovieRecorder::Events events() {
+        return {[this] {
+                    std::lock_guard lock(mutex);
+                    ++started;
+                },
+                [this](RecordingEnd e) {
+                    std::lock_guard lock(mutex);
+                    end = e;
+                    changed.notify_all();
+                }};
+    }
+    bool waitForEnd(double seconds = 20) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return end.has_value(); });
+    }
+};
+
+class RecorderTest : public ::testing::Test {
+protected:
+    testsupport::TempDir temp;
+    Outcome outcome;
+
+    /// Frames at 30 a second of their own clock, handed over a little apart so that the writer keeps up.
+    void feed(MovieRecorder& recorder, FrameFormat format, int count, int width = 640, int height = 360) {
+        for (int i = 0; i < count && recorder.isActive(); ++i) {
+            CameraFrame frame;
+            frame.bytes = format == FrameFormat::mjpeg ? mjpegFrame(i, width, height) : yuyvFrame(i, width, height);
+            frame.width = width;
+            frame.height = height;
+            frame.pitch = width * 2;
+            frame.format = format;
+            frame.time = 1000.0 + i / 30.0;
+            recorder.pushFrame(std::move(frame));
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+    }
+};
+
+TEST_F(RecorderTest, EndsAtTheLengthLimitWithAFinishedMovie) {
+    const auto file = temp / "clip.mov";
+    auto recorder = MovieRecorder::start({file, 640, 360, 2.0, false}, outcome.events());
+    feed(*recorder, FrameFormat::mjpeg, 90);
+    ASSERT_TRUE(outcome.waitForEnd());
+    EXPECT_EQ(outcome.end->errorCode, recordingErrorMaximumDurationReached);
+    EXPECT_TRUE(outcome.end->successfullyFinished);
+    EXPECT_EQ(outcome.started, 1);
+    EXPECT_FALSE(recorder->isActive());
+
+    auto info = probeMovie(file);
+    ASSERT_TRUE(info);
+    EXPECT_NE(info->container.find("mov"), std::string::npos);
+    EXPECT_EQ(info->videoCodec, "h264");
+    EXPECT_EQ(info->width, 640);
+    EXPECT_EQ(info->height, 360);
+    EXPECT_GT(info->framesDecoded, 20);
+    EXPECT_LE(info->framesDecoded, 60);
+    EXPECT_NEAR(info->durationSeconds, 2.0, 0.15);
+    EXPECT_FALSE(info->hasSound);
+    EXPECT_TRUE(info->decodedCleanly);
+}
+
+TEST_F(RecorderTest, YuyvFramesStoppedEarly) {
+    const auto file = temp / "early.mov";
+    auto recorder = MovieRecorder::start({file, 320, 240, 5.0, false}, outcome.events());
+    feed(*recorder, FrameFormat::yuyv, 30, 320, 240);
+    recorder->stop();
+    ASSERT_TRUE(outcome.waitForEnd());
+    EXPECT_EQ(outcome.end->errorCode, 0);
+    auto info = probeMovie(file);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->width, 320);
+    EXPECT_GT(info->framesDecoded, 5);
+    EXPECT_TRUE(info->decodedCleanly);
+}
+
+TEST_F(RecorderTest, CameraLostEndsWithItsError) {
+    auto recorder = MovieRecorder::start({temp / "lost.mov", 320, 240, 5.0, false}, outcome.events());
+    feed(*recorder, FrameFormat::mjpeg, 5, 320, 240);
+    recorder->abort(recordingErrorDeviceLost);
+    ASSERT_TRUE(outcome.waitForEnd());
+    EXPECT_EQ(outcome.end->errorCode, recordingErrorDeviceLost);
+    EXPECT_FALSE(outcome.end->successfullyFinished);
+}
+
+TEST_F(RecorderTest, UnwritableFileFailsWithoutStarting) {
+    auto recorder = MovieRecorder::start({temp / "no" / "such" / "folder.mov", 320, 240, 5.0, false}, outcome.events());
+    ASSERT_TRUE(outcome.waitForEnd());
+    EXPECT_EQ(outcome.end->errorCode, recordingErrorUnknown);
+    EXPECT_FALSE(outcome.end->successfullyFinished);
+    EXPECT_EQ(outcome.started, 0);
+}
+
+}  // namespace
