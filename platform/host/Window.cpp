@@ -101,16 +101,20 @@ public:
 
     void reconcile();
     QWidget* widgetFor(const std::string& identity) const {
-        for (const auto& [key, w] : widgets_)
-            if (key.rfind(identity + "#", 0) == 0 && w) {
-                if (auto* scroll = qobject_cast<QScrollArea*>(w.data()); scroll && key.find("#scroll") != std::string::npos) continue;
+        // A scroll area shares its identity with its content's root: the content's own widget comes first.
+        QWidget* scrollArea = nullptr;
+        for (const auto& [key, w] : widgets_) {
+            if (!w || key.rfind(identity + "#", 0) != 0) continue;
+            if (key.ends_with("#scroll"))
+                scrollArea = w;
+            else
                 return w;
-            }
+        }
         for (const auto& [key, w] : widgets_)
             if (auto* scroll = qobject_cast<QScrollArea*>(w.data()))
                 if (auto* inner = dynamic_cast<Canvas*>(scroll->widget()))
                     if (QWidget* found = inner->widgetFor(identity)) return found;
-        return nullptr;
+        return scrollArea;
     }
 
 protected:

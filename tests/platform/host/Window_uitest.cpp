@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimeEdit>
 
 #include <thread>
@@ -188,6 +190,31 @@ TEST_F(WindowTest, TheBrandFaceIsUsedWhenInstalledAndTheSystemSansOtherwise) {
     QFont missing = platform::host::toQFont(Font::custom("NoSuchFace-Medium", 13, TextStyle::body, FontWeight::medium));
     EXPECT_FALSE(missing.family().contains("NoSuchFace"));
     EXPECT_EQ(missing.weight(), QFont::Medium);
+}
+
+TEST_F(WindowTest, AScrollViewScrollsToTheViewItIsAskedFor) {
+    std::optional<std::string> target;
+    Window window(
+        [&] {
+            std::vector<int> rows(30);
+            for (int i = 0; i < 30; ++i) rows[static_cast<std::size_t>(i)] = i;
+            return ScrollView(VStack(0, {ForEach(rows, [](int i) { return "row-" + std::to_string(i); },
+                                                 [](int i) { return Text("Row " + std::to_string(i)).frame(180, 30); })}),
+                              Binding<std::optional<std::string>>::to(target));
+        },
+        {.size = Size{200, 120}});
+    window.show();
+    drainEvents();
+    auto* scroll = qobject_cast<QScrollArea*>(window.widgetFor(Inspector(window.graph()).find([](const Node& n) {
+                                                                    return n.kind == NodeKind::scroll;
+                                                                })->identity));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    target = "row-25";
+    window.graph().setNeedsRender();
+    drainEvents();
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 25 * 30 - 120);
+    EXPECT_FALSE(target.has_value());
 }
 
 TEST_F(WindowTest, ATimePickerEditsHourAndMinuteAndKeepsTheDay) {
