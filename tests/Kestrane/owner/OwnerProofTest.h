@@ -1,0 +1,88 @@
+#pragma once
+// The fixture of the owner-proof view tests: a store over fakes whose verifier checks the PIN and the answer
+// from a script and takes the biometric side from the real functions over fake biometric contexts and
+// the fake keychain.
+#include <memory>
+
+#include "Kestrane/owner/Biometry.h"
+#include "Kestrane/owner/KeychainItem.h"
+#include "Kestrane/owner/LiveAuthenticator.h"
+#include "Kestrane/owner/SecretAnswer.h"
+#include "platform/ui/Inspector.h"
+#include "tests/support/FakeBiometrics.h"
+#include "tests/support/FakeKeychain.h"
+#include "tests/support/StoreTestBed.h"
+
+namespace ownertest {
+
+class ProofVerifier final : public vestagon::OwnerVerifying {
+public:
+    testsupport::FakeOwnerVerifier secrets;
+
+    vestagon::SecretCheck checkPIN(const std::string& prefix, const std::string& pin) const override {
+        return secrets.checkPIN(prefix, pin);
+    }
+    vestagon::SecretCheck checkAnswer(const std::string& prefix, const std::string& answer) const override {
+        return secrets.checkAnswer(prefix, answer);
+    }
+    bool canUseBiometry() const override { return live_.canUseBiometry(); }
+    bool hasBiometryRecord() const override { return live_.hasBiometryRecord(); }
+    platform::Async<bool> verifyTouchID(std::string reason) const override { return live_.verifyTouchID(reason); }
+    void saveBiometryRecord() const override { live_.saveBiometryRecord(); }
+    platform::Async<void> moveOwnerItems() const override { return secrets.moveOwnerItems(); }
+
+private:
+    vestagon::LiveAuthenticator live_;
+};
+
+class OwnerProofTest : public testsupport::StoreTestBed {
+protected:
+    testsupport::FakeKeychain keychain;
+    platform::ScopedKeychain useKeychain{keychain};
+    vestagon::ScopedKeychainProcess process;
+    testsupport::FakeBiometrics touch;
+    std::shared_ptr<ProofVerifier> verifier = std::make_shared<ProofVerifier>();
+
+    /// A launched store; with `biometrics` Touch ID is usable and recorded, with `answer` a secret answer
+    /// (and its question) is stored.
+    void start(bool biometrics, bool answer, bool armed = false) {
+        touch.available = biometrics;
+        if (biometrics) vestagon::saveBiometryRecord();
+        items["guard.answer"] = answer ? vestagon::KeychainPresence::present : vestagon::KeychainPresence::absent;
+        if (answer)
+            keychain.put(testsupport::FakeKeychain::dataProtection, "guard.answer", "question",
+                         platform::dataFrom("What was the name of your first pet?"));
+        auto c = collaborators();
+        c.auth = verifier;
+        store = Store::make(c);
+        store->launch();
+        rt.runUntilIdle();
+        if (armed) {
+            store->turnOn(vestagon::ArmSource::owner());
+            rt.runUntilIdle();
+        }
+        Store::setSharedBuilder([this] { return store; });
+    }
+
+    void TearDown() override {
+        Store::setSharedBuilder(nullptr);
+        StoreTestBed::TearDown();
+    }
+
+    /// Types into a field of `ui` and lets the checks run to their ends.
+    void enter(platform::ui::Inspector& ui, std::string_view field, std::string text) {
+        ASSERT_TRUE(ui.type(field, std::move(text)));
+        settle();
+    }
+    void submitAnswer(platform::ui::Inspector& ui, std::string text) {
+        enter(ui, "Answer", std::move(text));
+        ASSERT_TRUE(ui.press("Check answer"));
+        settle();
+    }
+    void settle() {
+        rt.runUntilIdle();
+        rt.advance(5);
+    }
+};
+
+}  // namespace ownertest
