@@ -165,6 +165,7 @@ bool Decoder::open(const AVStream* stream) {
     context.reset(avcodec_alloc_context3(codec));
     if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) return false;
     context->pkt_timebase = stream->time_base;
+    context->thread_count = 0;  // as many threads as the decoder can use
     return avcodec_open2(context.get(), codec, nullptr) >= 0;
 }
 

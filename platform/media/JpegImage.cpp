@@ -73,8 +73,9 @@ std::optional<GreyImage> jpegGreyThumbnail(std::span<const std::uint8_t> jpeg, i
         }
     }
     std::vector<std::uint8_t> decoded(static_cast<std::size_t>(decodedWidth) * decodedHeight);
+    // Averaged down to a few pixels, the fast inverse DCT and upsampling make no difference.
     if (tjDecompress2(decompressor(), bytesOf(jpeg), jpeg.size(), decoded.data(), decodedWidth, decodedWidth,
-                      decodedHeight, TJPF_GRAY, 0) != 0 &&
+                      decodedHeight, TJPF_GRAY, TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE) != 0 &&
         tjGetErrorCode(decompressor()) == TJERR_FATAL)
         return std::nullopt;
 

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the capture benchmarks with the release preset and runs them: the brightness test of a 1280x720
+# photo (goal: under 3 ms), and the first re-encode step of a generated 5-second 1280x720 clip beside the
+# ffmpeg command doing the same transcode in the same run (goal: a ratio of at most 1.2). Medians of five.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="$root/build/release-capture"
+cd "$root"
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake --preset release -B "$build" "${launcher[@]}" >/dev/null
+cmake --build "$build" --target bench_capture -j4
+
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+
+"$build/bench/capture/bench_capture" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$out/bench.json" --benchmark_out_format=json "$@"
+
+/usr/bin/python3 - "$out/bench.json" <<'PY'
+import json, sys
+
+bench = json.load(open(sys.argv[1]))
+
+def median(name):
+    for b in bench["benchmarks"]:
+        if b["run_name"].split("/")[0] == name and b.get("aggregate_name") == "median":
+            return b["real_time"]
+    return None
+
+brightness = median("PhotoBrightness720p")
+ours = median("ReencodeStep0")
+command = median("ReencodeStep0FFmpegCommand")
+if brightness is not None:
+    print(f"photoBrightness, 1280x720 JPEG: {brightness:.3f} ms (goal: under 3 ms)")
+if ours and command:
+    print(f"re-encode 5 s 1280x720 to 640x360: {ours:.0f} ms, ffmpeg command {command:.0f} ms, "
+          f"ratio {ours / command:.2f} (goal: at most 1.2)")
+PY
