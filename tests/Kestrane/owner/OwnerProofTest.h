@@ -44,7 +44,7 @@ protected:
     std::shared_ptr<ProofVerifier> verifier = std::make_shared<ProofVerifier>();
 
     /// A launched store; with `biometrics` Touch ID is usable and recorded, with `answer` a secret answer
-    /// (and its question) is stored.
+    /// (and its question) is stored, with `armed` the guard counts as on.
     void start(bool biometrics, bool answer, bool armed = false) {
         touch.available = biometrics;
         if (biometrics) vestagon::saveBiometryRecord();
@@ -57,10 +57,8 @@ protected:
         store = Store::make(c);
         store->launch();
         rt.runUntilIdle();
-        if (armed) {
-            store->turnOn(vestagon::ArmSource::owner());
-            rt.runUntilIdle();
-        }
+        // Only the flag: the views read nothing else of the guard being on.
+        if (armed) store->armed = true;
         Store::setSharedBuilder([this] { return store; });
     }
 
