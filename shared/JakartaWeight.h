@@ -66,3 +66,8 @@ platform::ui::Font customFont(platform::ui::TextStyle style, JakartaWeight weigh
 platform::ui::Font customFont(JakartaWeight weight, double size, platform::ui::TextStyle style);
 
 }  // namespace vestagon
+
+template <>
+struct std::hash<vestagon::JakartaWeight> {
+    std::size_t operator()(const vestagon::JakartaWeight& w) const noexcept { return std::hash<std::string_view>{}(w.rawValue()); }
+};

@@ -670,6 +670,17 @@ void Window::show() {
     core_->rootCanvas->show();
 }
 
+void Window::activate() {
+    show();
+    core_->rootCanvas->raise();
+    core_->rootCanvas->activateWindow();
+}
+
+void Window::setTitle(const std::string& title) {
+    core_->options.title = title;
+    core_->rootCanvas->setWindowTitle(QString::fromStdString(title));
+}
+
 void Window::close() {
     for (auto& [id, d] : core_->dialogs)
         if (auto* dialog = static_cast<PresentationDialog*>(d.data())) {

@@ -50,7 +50,10 @@ public:
     QWidget* widget() const;
 
     void show();
+    /// Shows the window in front of the others and gives it the keyboard.
+    void activate();
     void close();
+    void setTitle(const std::string& title);
     bool isVisible() const;
     void setColorScheme(std::optional<ui::ColorScheme> scheme);
 
