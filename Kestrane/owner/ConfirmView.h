@@ -1,0 +1,55 @@
+#pragma once
+// The content of the guarded "Is it you?" window, opened for the unlock in hand that waits for the owner.
+// Its guarded face is the guarded window filled from the unlock; its PIN face is the owner proof for
+// `confirmUnlock`. It runs the Touch ID attempt through the store, tells the store when the PIN face opens
+// or closes (the wait before the alert follows it), and calls `resolved` once the owner proved it was them.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Kestrane/core/KestraneStore.h"
+#include "platform/runtime/Published.h"
+#include "platform/ui/View.h"
+
+namespace vestagon {
+
+/// What set an unlock off, how often it was opened, and what else was opened.
+struct OpeningLines {
+    std::optional<std::string> headline;
+    std::optional<std::string> openedTimes;
+    std::optional<std::string> alsoOpened;
+    bool operator==(const OpeningLines&) const = default;
+};
+OpeningLines openingLines(const UnlockEvent& unlock);
+
+/// The line under the photo card about why there is no photo or why it may be dark; none when all is well.
+std::optional<std::string> photoProblemLine(const UnlockEvent& unlock, bool hasImage);
+
+struct ConfirmView {
+    std::shared_ptr<KestraneStore> store;
+    /// The web vault, observed when given, so that the notice follows its sharing.
+    platform::ObservableObject* vault = nullptr;
+    /// The notice that this Mac's photos are shared with an organisation; none while it shares with none.
+    std::function<std::optional<platform::ui::View>()> sharedWithNotice = nullptr;
+    /// The unlock to confirm, as it was when the window opened.
+    UnlockEvent event;
+    std::function<void()> resolved;
+    /// The fixed height of the content; the width is 420.
+    double height = 752;
+
+    /// Over the shared store, sized for the main screen's visible height (none: no main screen).
+    ConfirmView(UnlockEvent unlock, std::function<void()> onResolved, std::optional<double> mainScreenVisibleHeight);
+
+    /// The visible height less 48, kept between 560 and 760; 752 without a main screen.
+    static double heightFor(std::optional<double> mainScreenVisibleHeight);
+
+    platform::ui::View body(platform::ui::ViewContext& ctx) const;
+
+private:
+    platform::ui::View guardedFace(const platform::ui::Binding<bool>& showPIN,
+                                   const platform::ui::Binding<bool>& checking) const;
+    platform::ui::View pinFace(const platform::ui::Binding<bool>& showPIN) const;
+};
+
+}  // namespace vestagon
