@@ -48,7 +48,8 @@ platform::Async<bool> verifyTouchID(std::string reason) {
     if (!record) co_return false;
     auto context = promptContext();
     if (!context->canEvaluatePolicy(policy)) co_return false;
-    platform::BiometricReply reply = co_await context->evaluatePolicy(policy, reason);
+    auto evaluation = context->evaluatePolicy(policy, reason);
+    platform::BiometricReply reply = co_await evaluation;
     if (!reply.success) co_return false;
     std::optional<Data> state = context->evaluatedPolicyDomainState();
     co_return state && *state == *record;
@@ -66,7 +67,8 @@ void saveBiometryRecord() {
 platform::Async<TouchIDEnrolment> enrolTouchID(std::string reason) {
     auto context = promptContext();
     if (!context->canEvaluatePolicy(policy)) co_return TouchIDEnrolment::notPassed;
-    platform::BiometricReply reply = co_await context->evaluatePolicy(policy, reason);
+    auto evaluation = context->evaluatePolicy(policy, reason);
+    platform::BiometricReply reply = co_await evaluation;
     if (!reply.success) co_return TouchIDEnrolment::notPassed;
     std::optional<Data> state = context->evaluatedPolicyDomainState();
     if (!state) co_return TouchIDEnrolment::notPassed;

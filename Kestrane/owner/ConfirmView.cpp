@@ -103,7 +103,8 @@ View ConfirmView::guardedFace(const Binding<bool>& showPIN, const Binding<bool>&
         [shared, checking, showPIN, done] {
             platform::spawn([shared, checking, showPIN, done]() -> Async<void> {
                 checking.set(true);
-                KestraneStore::ProofOutcome outcome = co_await shared->proveWithTouchID(Purpose::confirmUnlock, confirmReason);
+                auto check = shared->proveWithTouchID(Purpose::confirmUnlock, confirmReason);
+                KestraneStore::ProofOutcome outcome = co_await check;
                 checking.set(false);
                 if (outcome.kind() == KestraneStore::ProofOutcome::Case::proved) {
                     if (done) done();

@@ -15,7 +15,8 @@ Async<void> proveThenRun(OwnerAction action, Binding<std::optional<OwnerAction>>
     auto store = KestraneStore::sharedPointer();
     // Progress left over from an earlier request never counts.
     store->forgetProof(Purpose::action);
-    KestraneStore::ProofOutcome outcome = co_await store->proveWithTouchID(Purpose::action, action.reason);
+    auto check = store->proveWithTouchID(Purpose::action, action.reason);
+    KestraneStore::ProofOutcome outcome = co_await check;
     if (outcome.kind() == KestraneStore::ProofOutcome::Case::proved) {
         if (action.run) action.run();
         co_return;
@@ -36,7 +37,8 @@ void runAsOwner(std::string reason, std::string subtitle, Binding<std::optional<
     }
     platform::spawn([reason = std::move(reason), subtitle = std::move(subtitle), pending,
                      action = std::move(action)]() -> Async<void> {
-        co_await askOwnerThenRun(reason, subtitle, pending, action);
+        auto request = askOwnerThenRun(reason, subtitle, pending, action);
+        co_await request;
     });
 }
 

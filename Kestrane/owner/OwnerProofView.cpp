@@ -41,7 +41,8 @@ View OwnerProofView::body(ViewContext& ctx) const {
         if (checking.get()) return;
         checking.set(true);
         platform::spawn([checking, shared, forPurpose, prompt, done]() -> Async<void> {
-            Outcome outcome = co_await shared->proveWithTouchID(forPurpose, prompt);
+            auto check = shared->proveWithTouchID(forPurpose, prompt);
+            Outcome outcome = co_await check;
             checking.set(false);
             if (outcome.kind() == Outcome::Case::proved && done) done();
         });
@@ -51,7 +52,8 @@ View OwnerProofView::body(ViewContext& ctx) const {
     using Prove = Async<Outcome> (KestraneStore::*)(std::string, KestraneStore::OwnerPurpose);
     auto submitTo = [shared, forPurpose, done = proved](Prove prove) {
         return [shared, forPurpose, done, prove](std::string typed) -> Async<std::optional<std::string>> {
-            Outcome outcome = co_await ((*shared).*prove)(std::move(typed), forPurpose);
+            auto check = ((*shared).*prove)(std::move(typed), forPurpose);
+            Outcome outcome = co_await check;
             co_return stepAnswer(outcome, done);
         };
     };

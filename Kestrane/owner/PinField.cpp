@@ -67,7 +67,8 @@ View PinField::body(ViewContext& ctx) const {
         entry.set(e);
         // Never cancelled: the answer comes back even when the field has gone.
         platform::spawn([entry, text, check, digits]() -> Async<void> {
-            std::optional<std::string> refusal = co_await check(digits);
+            auto checking = check(digits);
+            std::optional<std::string> refusal = co_await checking;
             PinEntry after = entry.get();
             if (!refusal) {
                 after.busy = false;

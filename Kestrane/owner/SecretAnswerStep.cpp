@@ -25,7 +25,8 @@ View SecretAnswerStep::body(ViewContext& ctx) const {
         busy.set(true);
         platform::spawn([answer, message, busy, takeFocus, checkAnswer]() -> Async<void> {
             std::string typed = answer.get();
-            std::optional<std::string> refusal = co_await checkAnswer(typed);
+            auto checking = checkAnswer(typed);
+            std::optional<std::string> refusal = co_await checking;
             platform::secureWipe(typed);
             if (refusal) {
                 message.set(*refusal);

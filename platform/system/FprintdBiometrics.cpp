@@ -173,18 +173,23 @@ bool FprintdBiometricContext::canEvaluatePolicy(BiometricPolicy, std::optional<B
 }
 
 Async<BiometricReply> FprintdBiometricContext::evaluatePolicy(BiometricPolicy, std::string) {
-    // The daemon has no prompt to show the reason in; the views say what is being checked.
+    // The daemon has no prompt to show the reason in; the views say what is being checked. Every call to it
+    // blocks, so each runs on a worker; each awaited call is named first (temporaries in a co_await
+    // expression are not safe with this compiler).
     Options options = options_;
-    Lookup first = co_await onWorker([options] {
+    auto lookUp = [options] {
         Lookup lookup;
         lookup.reader = readReader(options, lookup.error);
         return lookup;
-    });
+    };
+    auto reading = onWorker(lookUp);
+    Lookup first = co_await reading;
     take(first.reader);
     if (first.error) co_return BiometricReply::failed(*first.error);
     QString path = first.reader->path;
 
-    bool claimed = co_await onWorker([options, path] { return deviceCall(options, path, QStringLiteral("Claim"), {QString()}); });
+    auto claiming = onWorker([options, path] { return deviceCall(options, path, QStringLiteral("Claim"), {QString()}); });
+    bool claimed = co_await claiming;
     if (!claimed) co_return BiometricReply::failed(BiometricError::systemCancel);
 
     Future<std::string> final;
@@ -193,10 +198,12 @@ Async<BiometricReply> FprintdBiometricContext::evaluatePolicy(BiometricPolicy, s
     bool listening = bus.connect(fprintService, path, deviceInterface, QStringLiteral("VerifyStatus"), &listener,
                                  SLOT(status(QString, bool)));
     bool started = false;
-    if (listening)
-        started = co_await onWorker([options, path] {
+    if (listening) {
+        auto starting = onWorker([options, path] {
             return deviceCall(options, path, QStringLiteral("VerifyStart"), {QStringLiteral("any")});
         });
+        started = co_await starting;
+    }
     std::string result;
     if (started) {
         // No final answer in time counts as a cancel: nobody can dismiss a prompt the daemon doesn't show.
@@ -208,20 +215,18 @@ Async<BiometricReply> FprintdBiometricContext::evaluatePolicy(BiometricPolicy, s
     }
     bus.disconnect(fprintService, path, deviceInterface, QStringLiteral("VerifyStatus"), &listener,
                    SLOT(status(QString, bool)));
-    co_await onWorker([options, path, started] {
+    auto releasing = onWorker([options, path, started] {
         if (started) deviceCall(options, path, QStringLiteral("VerifyStop"));
         deviceCall(options, path, QStringLiteral("Release"));
     });
+    co_await releasing;
     if (!started) co_return BiometricReply::failed(BiometricError::systemCancel);
 
     BiometricReply reply = replyFor(result);
     if (reply.success) {
         // The enrolled state right after the check, as the caller compares it with its record.
-        Lookup after = co_await onWorker([options] {
-            Lookup lookup;
-            lookup.reader = readReader(options, lookup.error);
-            return lookup;
-        });
+        auto rereading = onWorker(lookUp);
+        Lookup after = co_await rereading;
         take(after.reader);
     }
     co_return reply;

@@ -40,7 +40,8 @@ protected:
                            action);
             } else {
                 platform::spawn([pending, action]() -> platform::Async<void> {
-                    co_await askOwnerThenRun("Switch e-mail alerts off", "To switch alerts off.", pending, action);
+                    auto request = askOwnerThenRun("Switch e-mail alerts off", "To switch alerts off.", pending, action);
+                    co_await request;
                 });
             }
         }};
