@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <cstdlib>
+
 #include "platform/media/FlashDisplays.h"
 
 namespace {
@@ -13,6 +15,7 @@ using namespace platform;
 
 /// Made once and kept to the end: Qt does not survive its application being destroyed at exit.
 QGuiApplication& app() {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "flash-test";
     static char* argv[] = {name, nullptr};
