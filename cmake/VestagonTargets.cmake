@@ -80,13 +80,10 @@ function(vestagon_tests)
     add_executable(${exe} ${sources})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} vestagon_test_support GTest::gmock)
     vestagon_common(${exe})
-    set(env "VESTAGON_TEST_KIND=${kind}")
-    if(kind STREQUAL "ui")
-      list(APPEND env "QT_QPA_PLATFORM=offscreen")
-    endif()
+    # The test main sets QT_QPA_PLATFORM=offscreen for every program.
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       TEST_PREFIX "${base}."
-      PROPERTIES LABELS ${kind} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+      PROPERTIES LABELS ${kind} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "VESTAGON_TEST_KIND=${kind}")
   endforeach()
 endfunction()

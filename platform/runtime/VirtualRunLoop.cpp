@@ -4,6 +4,12 @@
 
 namespace platform {
 
+namespace {
+// The virtual clocks count whole nanoseconds while deadlines are seconds as doubles: a deadline that falls
+// between two nanoseconds is due once the clock is within a nanosecond of it.
+constexpr double kClockGrain = 1e-9;
+}  // namespace
+
 VirtualRunLoop::VirtualRunLoop(VirtualClock& clock) : clock_(clock) {}
 
 void VirtualRunLoop::post(std::function<void()> work) {
@@ -81,7 +87,7 @@ std::size_t VirtualRunLoop::runUntilIdle() {
 std::map<TimerId, VirtualRunLoop::Timer>::iterator VirtualRunLoop::dueTimer() {
     auto best = timers_.end();
     for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-        if (it->second.deadline > clock_.seconds(it->second.kind)) continue;
+        if (it->second.deadline > clock_.seconds(it->second.kind) + kClockGrain) continue;
         if (best == timers_.end()) {
             best = it;
             continue;
@@ -97,7 +103,8 @@ std::map<TimerId, VirtualRunLoop::Timer>::iterator VirtualRunLoop::dueTimer() {
 double VirtualRunLoop::nextTimerIn() const {
     double best = std::numeric_limits<double>::infinity();
     for (const auto& [id, t] : timers_) best = std::min(best, t.deadline - clock_.seconds(t.kind));
-    return best == std::numeric_limits<double>::infinity() ? -1 : std::max(0.0, best);
+    if (best == std::numeric_limits<double>::infinity()) return -1;
+    return best <= kClockGrain ? 0.0 : best;
 }
 
 void VirtualRunLoop::advance(double seconds) {

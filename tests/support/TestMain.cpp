@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (userFolders / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (userFolders / "data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (userFolders / "runtime").c_str(), 1);
+    // Tests never open windows on a real screen.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

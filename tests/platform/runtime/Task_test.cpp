@@ -46,6 +46,20 @@ TEST_F(TaskTest, ThirtySecondSleepEndsInVirtualTimeAndCancelWakesIt) {
     EXPECT_EQ(*late.peek(), SleepResult::cancelled);
 }
 
+TEST_F(TaskTest, DeadlinesBetweenTwoNanosecondsStillFire) {
+    // 0.35 s and 0.1 s are not whole numbers of nanoseconds as doubles; the clock must not stall short of them.
+    int fired = 0;
+    rt.advance(0.123456789);
+    spawn([&]() -> Async<void> {
+        for (int i = 0; i < 30; ++i) {
+            co_await sleepFor(i % 2 ? 0.35 : 1.0 / 3);
+            ++fired;
+        }
+    });
+    rt.advance(20);
+    EXPECT_EQ(fired, 30);
+}
+
 TEST_F(TaskTest, TaskThatIgnoresCancellationRunsToItsEnd) {
     int steps = 0;
     auto task = spawn([&]() -> Async<int> {
