@@ -264,10 +264,17 @@ public:
                                      toQColor(Color::dynamic(0xFFFFFF, 0x2C2C2E), env.colorScheme).name(QColor::HexArgb),
                                      ink.name(QColor::HexArgb));
         if (styleSheet() != css) setStyleSheet(css);
+        invisible_ = opacity < 0.05;
         if (d.focused && d.focused->get() && !hasFocus()) setFocus(Qt::OtherFocusReason);
     }
 
 protected:
+    // A field faded out takes keys for a view drawn in its place (the PIN dots): it draws nothing,
+    // not even its cursor.
+    void paintEvent(QPaintEvent* e) override {
+        if (invisible_) return;
+        QLineEdit::paintEvent(e);
+    }
     void focusInEvent(QFocusEvent* e) override {
         QLineEdit::focusInEvent(e);
         if (data_.focused && !data_.focused->get()) {
@@ -288,6 +295,7 @@ protected:
 private:
     CoreRef core_;
     TextFieldData data_;
+    bool invisible_ = false;
 };
 
 /// A text field of several lines.
@@ -314,6 +322,7 @@ public:
 private:
     CoreRef core_;
     TextFieldData data_;
+    bool invisible_ = false;
     bool applying_ = false;
 };
 
