@@ -1,0 +1,172 @@
+#include "Kestrane/core/KestraneStore.h"
+
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+#include "Kestrane/capture/MacCameraCapture.h"
+#include "Kestrane/core/LiveUnlockNotifier.h"
+#include "Kestrane/core/UnlockMonitor.h"
+#include "Kestrane/owner/LiveAuthenticator.h"
+#include "platform/media/V4L2CaptureSession.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/system/SessionNotices.h"
+
+namespace vestagon {
+
+using platform::Date;
+using platform::UUID;
+
+namespace {
+
+std::function<std::shared_ptr<KestraneStore>()>& sharedBuilder() {
+    static std::function<std::shared_ptr<KestraneStore>()> builder;
+    return builder;
+}
+
+std::shared_ptr<KestraneStore>& sharedSlot() {
+    static std::shared_ptr<KestraneStore> store;
+    return store;
+}
+
+std::string currentTimeZone() {
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    if (!zone) return "UTC";
+    icu::UnicodeString id;
+    zone->getID(id);
+    std::string text;
+    id.toUTF8String(text);
+    return text.empty() ? std::string("UTC") : text;
+}
+
+}  // namespace
+
+KestraneStore::KestraneStore(Collaborators c)
+    : vault(std::move(c.vault)),
+      camera(std::move(c.camera)),
+      monitor(std::move(c.monitor)),
+      notifier(std::move(c.notifier)),
+      auth(std::move(c.auth)),
+      alerts(std::move(c.alerts)),
+      uploads(std::move(c.uploads)),
+      push(std::move(c.push)),
+      watch(std::move(c.watch)),
+      alertWatch(std::move(c.alertWatch)),
+      unlockLog(std::move(c.unlockLog)),
+      clips(std::move(c.clips)),
+      locator(std::move(c.locator)),
+      clock(std::move(c.clock)),
+      secretItems(std::move(c.secretItems)),
+      cameraAllowed(c.cameraAllowed ? std::move(c.cameraAllowed) : [] { return false; }),
+      now(c.now ? std::move(c.now) : [] { return Date::now(); }),
+      extras(c.extras ? std::move(c.extras) : [] { return ExtrasChoice{}; }),
+      features(c.features ? std::move(c.features) : [] { return FeatureSet::none(); }),
+      displayAsleep_(c.displayAsleep ? std::move(c.displayAsleep) : [] { return false; }),
+      vaultSaving_(std::move(c.vaultSaving)),
+      deviceName_(c.deviceName ? std::move(c.deviceName) : [] { return std::string("Mac"); }),
+      timeZone_(c.timeZone ? std::move(c.timeZone) : currentTimeZone),
+      startCheckIns_(std::move(c.startCheckIns)),
+      appNotices_(c.appNotices),
+      workspaceNotices_(c.workspaceNotices) {
+    if (!vaultSaving_) vaultSaving_ = [u = uploads] { return u && u->isSaving(); };
+}
+
+KestraneStore::~KestraneStore() = default;
+
+std::shared_ptr<KestraneStore> KestraneStore::make(Collaborators collaborators) {
+    return std::make_shared<KestraneStore>(std::move(collaborators));
+}
+
+std::shared_ptr<KestraneStore> KestraneStore::build() {
+    // One camera object serves the photos and the clips.
+    auto cameraObject = std::make_shared<MacCameraCapture>();
+    Collaborators c;
+    c.camera = cameraObject;
+    c.clips = cameraObject;
+    c.vault = std::make_shared<PhotoVault>();
+    c.monitor = UnlockMonitor::make();
+    c.notifier = std::make_shared<LiveUnlockNotifier>();
+    c.auth = std::make_shared<LiveAuthenticator>();
+    c.clock = ArmClock::standard();
+    c.secretItems = SecretItems::live();
+    c.now = [] { return Date::now(); };
+    c.displayAsleep = platform::displaysAreAsleep;
+    c.cameraAllowed = [devices = platform::liveCaptureDevices()] {
+        return devices && devices->authorizationStatus(platform::CaptureMedia::video) ==
+                              platform::CaptureAuthorization::authorized;
+    };
+    auto store = make(std::move(c));
+    store->launch();
+    return store;
+}
+
+void KestraneStore::setSharedBuilder(std::function<std::shared_ptr<KestraneStore>()> builder) {
+    sharedBuilder() = std::move(builder);
+    sharedSlot().reset();
+}
+
+std::shared_ptr<KestraneStore> KestraneStore::sharedPointer() {
+    auto& slot = sharedSlot();
+    if (!slot) slot = sharedBuilder() ? sharedBuilder()() : build();
+    return slot;
+}
+
+KestraneStore& KestraneStore::shared() { return *sharedPointer(); }
+
+void KestraneStore::save(bool on) {
+    SavedState state;
+    state.events = events.get();
+    state.cameraOff = cameraOff;
+    if (on) {
+        // A missing arming time is written as now without being kept.
+        state.armedAt = armedAt ? *armedAt : now();
+        state.armedBy = armedBy.get() ? *armedBy.get() : ArmSource::owner();
+        state.armedAtMonotonicNs = armedAtMonotonicNs;
+        state.armedAtBoot = armedAtBoot;
+        state.updateInstall = updateInstall;
+    }
+    vault->saveState(state);
+}
+
+const UnlockEvent* KestraneStore::event(const UUID& id) const {
+    for (const auto& e : events.get())
+        if (e.id == id) return &e;
+    return nullptr;
+}
+
+std::optional<std::size_t> KestraneStore::indexOf(const UUID& id) const {
+    const auto& list = events.get();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].id == id) return i;
+    return std::nullopt;
+}
+
+void KestraneStore::setClipState(const UUID& id, std::optional<ClipState> state) {
+    clipStates.modify([&](std::map<UUID, ClipState>& states) {
+        if (state)
+            states[id] = *state;
+        else
+            states.erase(id);
+    });
+}
+
+void KestraneStore::forgetPurpose(OwnerPurpose purpose) {
+    if (proofs.get().count(purpose) == 0) return;
+    proofs.modify([&](std::map<OwnerPurpose, OwnerProof>& all) { all.erase(purpose); });
+}
+
+void KestraneStore::setProof(OwnerPurpose purpose, const std::function<void(OwnerProof&)>& change) {
+    proofs.modify([&](std::map<OwnerPurpose, OwnerProof>& all) { change(all[purpose]); });
+}
+
+std::uint64_t KestraneStore::uptimeNs() const { return platform::runtime().clock().uptimeNanoseconds(); }
+
+void KestraneStore::sendNotice(CrossDeviceNotice notice) {
+    if (push)
+        pushHandOff = push->send(notice);
+    else
+        pushHandOff = platform::Task<void>();
+}
+
+}  // namespace vestagon

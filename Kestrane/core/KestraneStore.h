@@ -1,0 +1,425 @@
+#pragma once
+// The guard's whole state, and every road an unlock takes from its first signal to its resolution.
+//
+// One shared instance lives for the process (shared()). The store does no I/O of its own: it reaches the
+// camera, the photo vault, the signal sources, the keychain checks, the check-in service, the e-mail alert,
+// the web vault and the extras through the collaborators it is built with, so that tests and the try-it
+// demo can build one over substitutes. A missing optional collaborator switches its feature off.
+//
+// Everything runs on the main actor. Tasks the store starts keep their handles in its fields; after each
+// suspension they look their records up again by id.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Kestrane/account/CrossDeviceNotifying.h"
+#include "Kestrane/account/FeatureSet.h"
+#include "Kestrane/alerts/AlertSenderResult.h"
+#include "Kestrane/alerts/AlertWatching.h"
+#include "Kestrane/capture/CameraCapturing.h"
+#include "Kestrane/capture/CaptureLogger.h"
+#include "Kestrane/capture/ClipRecording.h"
+#include "Kestrane/capture/ClipState.h"
+#include "Kestrane/capture/ExtrasChoice.h"
+#include "Kestrane/capture/Locating.h"
+#include "Kestrane/core/AlertSending.h"
+#include "Kestrane/core/ArmClock.h"
+#include "Kestrane/core/ArmSource.h"
+#include "Kestrane/core/CameraOffAlert.h"
+#include "Kestrane/core/PhotoVault.h"
+#include "Kestrane/core/SessionMark.h"
+#include "Kestrane/core/UnlockEvent.h"
+#include "Kestrane/core/UnlockMonitoring.h"
+#include "Kestrane/core/UnlockNotifying.h"
+#include "Kestrane/core/UpdateInstall.h"
+#include "Kestrane/core/VaultUploading.h"
+#include "Kestrane/extras/UnlockLogging.h"
+#include "Kestrane/extras/WatchMonitoring.h"
+#include "Kestrane/owner/KeychainItem.h"
+#include "Kestrane/owner/OwnerVerifying.h"
+#include "platform/foundation/Logger.h"
+#include "platform/runtime/NoticeCenter.h"
+#include "platform/runtime/Published.h"
+#include "platform/runtime/Task.h"
+
+namespace vestagon {
+
+/// The progress of one owner proof; a new one has all four false.
+struct OwnerProof {
+    bool touchIDPassed = false;
+    bool touchIDDone = false;
+    bool pinPassed = false;
+    bool answerPassed = false;
+
+    bool operator==(const OwnerProof&) const = default;
+};
+
+/// This login session's mark: the boot time and the audit session id; none when either cannot be read.
+std::optional<SessionMark> currentSessionMark();
+
+class KestraneStore final : public platform::ObservableObject, public std::enable_shared_from_this<KestraneStore> {
+public:
+    /// What an owner proof is asked for.
+    enum class OwnerPurpose { confirmUnlock, turnOff, history, action, quit, alarm };
+
+    /// The outcome of a proof step: proved, go on to the step proofStep() gives, or a sentence to show.
+    class ProofOutcome {
+    public:
+        enum class Case { proved, goOn, sentence };
+        static ProofOutcome proved() { return ProofOutcome(Case::proved, {}); }
+        static ProofOutcome goOn() { return ProofOutcome(Case::goOn, {}); }
+        static ProofOutcome sentence(std::string text) { return ProofOutcome(Case::sentence, std::move(text)); }
+        Case kind() const { return case_; }
+        const std::string& text() const { return text_; }
+        bool operator==(const ProofOutcome&) const = default;
+
+    private:
+        ProofOutcome(Case c, std::string text) : case_(c), text_(std::move(text)) {}
+        Case case_;
+        std::string text_;
+    };
+
+    /// How the store reads whether the PIN and answer items are there, and what the keychain layer
+    /// remembers of their last failed read.
+    struct SecretItems {
+        /// The item ("guard.pin" or "guard.answer", account "owner"): present, absent or unknown.
+        std::function<KeychainPresence(std::string_view service)> presence;
+        /// The status the keychain layer remembers for the item, or none.
+        std::function<std::optional<platform::OSStatus>(std::string_view service)> status;
+
+        /// The keychain: the data-protection read, then the read-through with the legacy move.
+        static SecretItems live();
+    };
+
+    /// Everything the store is built with.
+    struct Collaborators {
+        std::shared_ptr<PhotoVault> vault;
+        std::shared_ptr<CameraCapturing> camera;
+        std::shared_ptr<UnlockMonitoring> monitor;
+        std::shared_ptr<UnlockNotifying> notifier;
+        std::shared_ptr<OwnerVerifying> auth;
+        std::shared_ptr<AlertSending> alerts;         // none: no e-mail alerts can be sent
+        std::shared_ptr<VaultUploading> uploads;      // optional
+        std::shared_ptr<CrossDeviceNotifying> push;   // optional
+        std::shared_ptr<WatchMonitoring> watch;       // optional
+        std::shared_ptr<AlertWatching> alertWatch;    // optional
+        std::shared_ptr<UnlockLogging> unlockLog;     // optional
+        std::shared_ptr<ClipRecording> clips;         // optional
+        std::shared_ptr<Locating> locator;            // optional
+        ArmClock clock;
+        SecretItems secretItems;
+
+        std::function<bool()> cameraAllowed;
+        std::function<platform::Date()> now;
+        std::function<ExtrasChoice()> extras;
+        std::function<FeatureSet()> features;
+        /// The main display is asleep now.
+        std::function<bool()> displayAsleep;
+        /// The vault client is saving photos now (for the alert's clip marker).
+        std::function<bool()> vaultSaving;
+        /// This computer's display name, sealed with vault photos.
+        std::function<std::string()> deviceName;
+        /// The current time zone's identifier, sealed with vault photos.
+        std::function<std::string()> timeZone;
+        /// Starts the check-in watch with the restored on/off state (launch only).
+        std::function<void(bool on)> startCheckIns;
+        /// Where the application's activation is announced (none: the runtime's centre).
+        platform::NoticeCenter* appNotices = nullptr;
+        /// Where the computer's wake is announced (none: the session's workspace centre).
+        platform::NoticeCenter* workspaceNotices = nullptr;
+    };
+
+    /// The store over `collaborators`, every other field at its first value. Nothing is read or started.
+    static std::shared_ptr<KestraneStore> make(Collaborators collaborators);
+    /// The program's store: the live collaborators, then the launch steps.
+    static std::shared_ptr<KestraneStore> build();
+    /// The one shared store, built on first use.
+    static KestraneStore& shared();
+    static std::shared_ptr<KestraneStore> sharedPointer();
+    /// Replaces how the shared store is made (a store of your own, or none to build again). For tests.
+    static void setSharedBuilder(std::function<std::shared_ptr<KestraneStore>()> builder);
+
+    explicit KestraneStore(Collaborators collaborators);
+    ~KestraneStore() override;
+    KestraneStore(const KestraneStore&) = delete;
+    KestraneStore& operator=(const KestraneStore&) = delete;
+
+    // ---- Published state -----------------------------------------------------------------------------
+    platform::Published<bool> armed{this, false};
+    platform::Published<std::optional<ArmSource>> armedBy{this, std::nullopt};
+    /// The kept unlocks, newest first.
+    platform::Published<std::vector<UnlockEvent>> events{this, {}};
+    platform::Published<bool> historyUnlocked{this, false};
+    /// The unlock in hand waiting for the owner's confirmation; the guarded window shows while it is set.
+    platform::Published<std::optional<UnlockEvent>> pendingConfirm{this, std::nullopt};
+    platform::Published<bool> turnOffRequested{this, false};
+    /// The owner proved a quit: the next quit goes ahead.
+    bool quitApproved = false;
+    platform::Published<std::map<OwnerPurpose, OwnerProof>> proofs{this, {}};
+    platform::Published<int> ownerChecksOpen{this, 0};
+    platform::Published<bool> hasSecretAnswer{this, true};
+    platform::Published<KeychainPresence> secretAnswerState{this, KeychainPresence::present};
+    platform::Published<bool> pinIsSet{this, false};
+    platform::Published<KeychainPresence> pinState{this, KeychainPresence::absent};
+    platform::Published<bool> secretAnswerRequested{this, false};
+    platform::Published<bool> pinUnreadable{this, false};
+    platform::Published<bool> answerUnreadable{this, false};
+    platform::Published<bool> onboardingUnderWay{this, false};
+    platform::Published<bool> replacingUnreadablePIN{this, false};
+    platform::Published<bool> resumesOnboarding{this, false};
+    platform::Published<std::optional<std::string>> turnOnRefused{this, std::nullopt};
+    platform::Published<std::optional<std::string>> stillCantRead{this, std::nullopt};
+    platform::Published<bool> askingAgain{this, false};
+    platform::Published<std::optional<std::string>> stateNotice{this, std::nullopt};
+    platform::Published<bool> updateWaitsForLock{this, false};
+    platform::Published<std::map<platform::UUID, ClipState>> clipStates{this, {}};
+    platform::Published<std::set<platform::UUID>> clipsWithSound{this, {}};
+
+    // ---- Fixed timings -------------------------------------------------------------------------------
+    const std::uint64_t alertDelay = 30;
+    const std::uint64_t ownerCheckAlertDelay = 120;
+    const double extrasWait = 8.0;
+    const double quitAlertWait = 3.0;
+    const double updateLapse = 60.0;
+    const double updateSettle = 5.0;
+    const double relaunchCheckDelay = 1.0;
+
+    // ---- Collaborators -------------------------------------------------------------------------------
+    const std::shared_ptr<PhotoVault> vault;
+    const std::shared_ptr<CameraCapturing> camera;
+    const std::shared_ptr<UnlockMonitoring> monitor;
+    const std::shared_ptr<UnlockNotifying> notifier;
+    const std::shared_ptr<OwnerVerifying> auth;
+    const std::shared_ptr<AlertSending> alerts;
+    const std::shared_ptr<VaultUploading> uploads;
+    const std::shared_ptr<CrossDeviceNotifying> push;
+    const std::shared_ptr<WatchMonitoring> watch;
+    const std::shared_ptr<AlertWatching> alertWatch;
+    const std::shared_ptr<UnlockLogging> unlockLog;
+    const std::shared_ptr<ClipRecording> clips;
+    const std::shared_ptr<Locating> locator;
+    const ArmClock clock;
+    const SecretItems secretItems;
+    const std::function<bool()> cameraAllowed;
+    const std::function<platform::Date()> now;
+    const std::function<ExtrasChoice()> extras;
+    const std::function<FeatureSet()> features;
+
+    // ---- Hooks other objects install -----------------------------------------------------------------
+    std::function<void()> ownerProved;
+    std::function<void(const UnlockEvent&)> unconfirmedUnlock;
+
+    // ---- Arming record -------------------------------------------------------------------------------
+    std::optional<platform::Date> armedAt;
+    std::optional<std::uint64_t> armedAtMonotonicNs;
+    std::optional<double> armedAtBoot;
+    bool monitorRunsWhileOff = false;
+    std::optional<CameraOffAlert> cameraOff;
+
+    // ---- The unlock in hand --------------------------------------------------------------------------
+    std::optional<platform::UUID> currentUnlockID;
+    std::optional<platform::Date> holdStart;
+    platform::Task<void> captureTask;
+    std::unordered_set<platform::UUID> heldAlertPhotos;
+    bool reportingForQuit = false;
+    platform::Task<void> alertTask;
+    std::unordered_map<platform::UUID, platform::Task<void>> clipTasks;
+    std::unordered_map<platform::UUID, platform::Task<void>> locationTasks;
+    std::unordered_set<platform::UUID> alertsWithoutClip;
+    std::unordered_map<platform::UUID, platform::Task<void>> reportWaits;
+    std::unordered_map<platform::UUID, platform::Task<void>> openingCaptures;
+    bool hurryReports = false;
+    std::unordered_map<platform::UUID, int> alertRetries;
+
+    // ---- The owner's sitting -------------------------------------------------------------------------
+    std::unordered_map<UnlockEvent::Trigger, platform::UUID> watchedThisSitting;
+    std::optional<platform::Date> lastLockSignalAt;
+    std::optional<platform::Date> ownerProvedAt;
+    bool armedThisSitting = false;
+    bool macAsleep = false;
+    std::optional<platform::Date> lastUnlockSeenAt;
+
+    // ---- Hand-offs -----------------------------------------------------------------------------------
+    std::unordered_set<WebVaultPhotoKey> vaultUploading;
+    std::unordered_map<WebVaultPhotoKey, int> vaultReseals;
+    platform::Task<void> vaultHandOff;
+    platform::Task<void> pushHandOff;
+
+    // ---- Updates -------------------------------------------------------------------------------------
+    std::function<void()> updateInstaller;
+    std::optional<UpdateInstall> updateInstall;
+    platform::Task<void> updateLapseTask;
+    platform::Task<void> updateSettleTask;
+    platform::Task<void> relaunchCheck;
+    std::optional<platform::UUID> relaunchUnlockID;
+
+    /// The activation and wake observers installed at launch.
+    std::vector<platform::ObserverToken> observers;
+
+    // ---- Saving --------------------------------------------------------------------------------------
+    /// Writes the current state to state.json; callers pass the current `armed`.
+    void save(bool armed);
+
+    // ---- Unlock intake -------------------------------------------------------------------------------
+    void handleUnlock();
+    void handleWatchHit(const WatchHit& hit);
+    /// True when it started an unlock for `kind` ("idle-return", "power-unplugged", "lid-closed").
+    bool recordTriggerUnlock(const std::string& kind);
+    /// Ends the unlock in hand without a proof: it is reported, and a local notice posted.
+    void endCurrentUnlock();
+    platform::UUID newUnlock(platform::Date date, std::optional<std::string> triggerKind,
+                             std::optional<std::string> triggerName, std::uint64_t uptimeNs);
+    void recordOpening(std::size_t index, const std::string& kind, const std::string& name);
+    void startOpeningCapture(const platform::UUID& id, platform::Date at);
+
+    // ---- Capture of an unlock ------------------------------------------------------------------------
+    platform::Async<void> captureUnlock(std::uint64_t uptimeNs, platform::UUID id, platform::Date date,
+                                        ExtrasChoice choice);
+    void photoArrived(const platform::Data& photo, const platform::UUID& id, platform::Date date,
+                      std::uint64_t uptimeNs);
+    std::optional<UnlockEvent::PhotoProblem> photoProblem(const std::vector<platform::Data>& photos,
+                                                          bool cameraMayBeUsed, std::size_t files) const;
+    void attachLocation(const std::optional<UnlockLocation>& location, const platform::UUID& id);
+    void keepOpeningPhotos(const platform::UUID& id, platform::Date at, const std::vector<platform::Data>& photos,
+                           ExtrasChoice choice);
+    void queueVaultPhotos(const platform::UUID& id);
+
+    // ---- Clip of an unlock ---------------------------------------------------------------------------
+    enum class ClipOutcome { started, notKept, saved };
+    void startClip(const platform::UUID& id, bool sound, std::optional<std::string> fileName, bool opening);
+    void startOpeningClip(const platform::UUID& id, ExtrasChoice choice);
+    void advanceClipState(ClipOutcome outcome, const platform::UUID& id, const std::string& fileName = {});
+    void attachClip(const std::string& fileName, const platform::UUID& id, platform::Date date, bool opening);
+
+    // ---- PIN and answer states -----------------------------------------------------------------------
+    void refreshSecretStates();
+    platform::Async<void> readSecretsAgain();
+    /// The keychain refused access to the PIN or the answer item (-25308, -25293 or -128 remembered).
+    bool keychainUnreadable() const;
+    void startOnboardingIfNeeded();
+    void endOnboarding();
+    void checkPINReplacement();
+    bool canReplaceAnswer() const;
+    /// 0 the PIN, 1 the answer, 2 both (also when neither).
+    int unreadableSecrets() const;
+    bool secretsUnreadable() const;
+
+    // ---- Owner proof ---------------------------------------------------------------------------------
+    int proofStep(OwnerPurpose purpose) const;
+    platform::Async<ProofOutcome> proveWithTouchID(OwnerPurpose purpose, std::string reason);
+    void skipTouchID(OwnerPurpose purpose);
+    platform::Async<ProofOutcome> provePIN(std::string pin, OwnerPurpose purpose);
+    platform::Async<ProofOutcome> proveAnswer(std::string answer, OwnerPurpose purpose);
+    void forgetProof(OwnerPurpose purpose);
+    void lockHistory();
+    bool ownerSeenThisSitting() const;
+
+    // ---- Reporting -----------------------------------------------------------------------------------
+    void startAlertWait(bool pinShown);
+    void startAlertTask(const platform::UUID& id, std::optional<std::int64_t> seconds);
+    void reportUnconfirmed(const platform::UUID& id, const std::string& kind);
+    bool reportWaitsForExtras(const platform::UUID& id) const;
+    void sendReport(const platform::UUID& id, const std::string& kind);
+
+    // ---- E-mail alert hand-off -----------------------------------------------------------------------
+    bool sendAlert(const UnlockEvent& event);
+    bool sendAlert(const platform::UUID& id);
+    void scheduleAlertRetry(const platform::UUID& id);
+    platform::Async<void> resendQueuedAlerts(std::vector<UnlockEvent> queued);
+    void alertResult(const platform::UUID& id, AlertSenderResult result);
+    bool alertStillWanted(const platform::UUID& id) const;
+    void checkCameraAccess();
+    void sendCameraOffAlert();
+
+    // ---- Vault hand-off ------------------------------------------------------------------------------
+    void uploadVaultPhotos(std::size_t eventIndex, const std::vector<std::size_t>& positions);
+    platform::Async<void> resendQueuedUploads(std::shared_ptr<VaultUploading> client, std::vector<platform::UUID> ids);
+    void vaultResult(const WebVaultPhotoKey& key, WebVaultResult result);
+
+    // ---- Turning on and off --------------------------------------------------------------------------
+    void turnOn(const ArmSource& source);
+    void turnOff(const std::string& who);
+    /// Seconds the guard has been on, on the monotonic clock; none when unknown.
+    std::optional<double> armedFor() const;
+
+    // ---- Lock signals, settle and install at lock ----------------------------------------------------
+    void handleLockSignal(LockSignal signal, platform::Date date);
+    bool unlockUnderWay() const;
+    bool hasCurrentUnlock() const { return currentUnlockID.has_value(); }
+    bool hasPendingUpdateInstall() const { return updateInstall.has_value(); }
+    /// Holds the update framework's install block; true when it waits for a lock, false when it ran.
+    bool updateReady(std::function<void()> installer);
+    void updateWithdrawn();
+    void updateNotInstalled();
+    void installUpdate(std::optional<LockSignal> after);
+    /// The post-update relaunch check, once its delay has passed.
+    void runRelaunchCheck(const UpdateInstall& record);
+
+    // ---- Quit handling -------------------------------------------------------------------------------
+    bool quitWaitsForReport(bool fromSystem) const;
+    platform::Async<void> prepareForQuit();
+
+    // ---- Unlock list edits ---------------------------------------------------------------------------
+    bool markWasMe(const platform::UUID& id);
+    void removeUnlock(const platform::UUID& id);
+    void deleteAllUnlocks();
+    std::optional<std::filesystem::path> photoURL(const std::string& name) const;
+
+    // ---- Launch and reactivation ---------------------------------------------------------------------
+    /// The launch steps: restore state.json, install the callbacks, settle and re-queue what a stop left
+    /// open, start the monitors, observe activation and wake.
+    void launch();
+    void settlePendingPhotos();
+    void requeueAlerts();
+    void requeueVaultUploads();
+    void reportLeftoverUnlocks();
+    void resumeUpdateInstall(const UpdateInstall& record);
+    void appBecameActive();
+    void retryHandOffs();
+
+    // ---- Lookups -------------------------------------------------------------------------------------
+    const UnlockEvent* event(const platform::UUID& id) const;
+    std::optional<std::size_t> indexOf(const platform::UUID& id) const;
+
+private:
+    /// Changes the listed event with that id in place; false when it is not listed.
+    template <class F>
+    bool updateEvent(const platform::UUID& id, F change) {
+        auto index = indexOf(id);
+        if (!index) return false;
+        events.modify([&](std::vector<UnlockEvent>& list) { change(list[*index]); });
+        return true;
+    }
+    void setClipState(const platform::UUID& id, std::optional<ClipState> state);
+    void forgetPurpose(OwnerPurpose purpose);
+    void setProof(OwnerPurpose purpose, const std::function<void(OwnerProof&)>& change);
+    std::uint64_t uptimeNs() const;
+    void postEndNotice(const UnlockEvent& event);
+    void startSettle(LockSignal signal);
+    void startLapseTimer();
+    ProofOutcome proofFinished(OwnerPurpose purpose);
+    void confirmCurrentUnlock();
+    void turnOffAfterProof();
+    platform::Async<void> takeWrongTryPhoto(OwnerPurpose purpose, bool answer);
+    platform::Async<std::string> cantReadSecret(bool answer, OwnerPurpose purpose);
+    void installCallbacks();
+    void sendNotice(CrossDeviceNotice notice);
+
+    std::function<bool()> displayAsleep_;
+    std::function<bool()> vaultSaving_;
+    std::function<std::string()> deviceName_;
+    std::function<std::string()> timeZone_;
+    std::function<void(bool)> startCheckIns_;
+    platform::NoticeCenter* appNotices_;
+    platform::NoticeCenter* workspaceNotices_;
+};
+
+}  // namespace vestagon

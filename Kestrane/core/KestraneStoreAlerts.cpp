@@ -1,0 +1,194 @@
+// The e-mail alert of an unconfirmed unlock and of camera access switched off: what it carries, how its
+// state follows the sender's results, and when it is tried again.
+#include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/extras/WatchHitWording.h"
+#include "platform/foundation/Files.h"
+
+namespace vestagon {
+
+using platform::UUID;
+
+namespace {
+
+bool hasClip(const UnlockEvent& e) { return e.videoFile.has_value() || !e.openingClips.empty(); }
+
+std::optional<UnlockEvent::Trigger> firstOpening(const UnlockEvent& e) {
+    if (e.trigger) return e.trigger;
+    if (!e.alsoOpened.empty()) return e.alsoOpened.front();
+    return std::nullopt;
+}
+
+std::optional<std::string> alertCode(const UnlockEvent& e) {
+    if (auto opening = firstOpening(e)) {
+        const std::string& kind = opening->kind;
+        if (watchHitKinds().count(kind) || alarmTriggerKinds().count(kind) || kind == "idle-return") return kind;
+    }
+    if (e.wrongAnswers > 0) return "APP_ANSWER";
+    if (e.attemptOnly && e.wrongPINs > 0) return "APP_PIN";
+    return std::nullopt;
+}
+
+// The n-th retry of one alert waits this long; none from the sixth on.
+std::optional<double> retryWait(int n) {
+    if (n == 1) return 30.0;
+    if (n == 2) return 120.0;
+    if (n >= 3 && n <= 5) return 600.0;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool KestraneStore::sendAlert(const UnlockEvent& e) {
+    if (e.alert == UnlockEvent::AlertState::sent || e.alert == UnlockEvent::AlertState::rejected) return false;
+    if (!alerts || !alerts->canSendAlerts()) return false;
+    AlertFacts facts;
+    facts.eventID = e.id;
+    facts.unlockAt = e.date;
+    facts.wrongPINs = e.wrongPINs;
+    for (const auto& name : e.photoFiles)
+        if (auto path = vault->fileURL(name)) {
+            auto read = platform::readFile(*path);
+            if (read.ok()) facts.photos.push_back(*read.data);
+        }
+    if (e.photoProblem)
+        facts.reason = std::string(text(*e.photoProblem));
+    else if (facts.photos.empty())
+        facts.reason = (e.photoPending && reportingForQuit) ? "closed_early" : "camera_failed";
+    facts.kind = alertCode(e);
+    facts.location = e.location;
+    if (auto opening = firstOpening(e)) {
+        facts.targetName = opening->name;
+        facts.opens = e.watchedOpenings;
+    }
+    if (alertsWithoutClip.count(e.id) == 0 && hasClip(e))
+        facts.video = (e.vault != UnlockEvent::VaultState::none || vaultSaving_()) ? "vault" : "mac";
+    bool handed = alerts->send(facts);
+    if (handed) {
+        const UnlockEvent* listed = event(e.id);
+        if (listed && listed->alert != UnlockEvent::AlertState::queued) {
+            updateEvent(e.id, [](UnlockEvent& ev) { ev.alert = UnlockEvent::AlertState::queued; });
+            save(armed.get());
+        }
+    }
+    return handed;
+}
+
+bool KestraneStore::sendAlert(const UUID& id) {
+    const UnlockEvent* e = event(id);
+    if (!e) return false;
+    UnlockEvent copy = *e;
+    return sendAlert(copy);
+}
+
+void KestraneStore::scheduleAlertRetry(const UUID& id) {
+    int n = ++alertRetries[id];
+    auto wait = retryWait(n);
+    if (!wait) return;
+    std::weak_ptr<KestraneStore> weak = weak_from_this();
+    platform::spawn([weak, id, seconds = *wait]() -> platform::Async<void> {
+        co_await platform::sleepFor(seconds);
+        auto self = weak.lock();
+        if (!self || !self->alerts || !self->alerts->canSendAlerts()) co_return;
+        auto onTheirWay = co_await self->alerts->uploadsOnTheirWay();
+        if (onTheirWay.count(id) != 0) co_return;
+        if (self->cameraOff && self->cameraOff->id == id) {
+            if (self->cameraOff->alert == UnlockEvent::AlertState::queued) self->sendCameraOffAlert();
+        } else if (const UnlockEvent* e = self->event(id); e && e->alert == UnlockEvent::AlertState::queued) {
+            self->sendAlert(id);
+        }
+    });
+}
+
+platform::Async<void> KestraneStore::resendQueuedAlerts(std::vector<UnlockEvent> queued) {
+    if (!alerts) co_return;
+    auto self = shared_from_this();
+    auto onTheirWay = co_await alerts->uploadsOnTheirWay();
+    for (const auto& q : queued) {
+        if (onTheirWay.count(q.id) != 0) continue;
+        const UnlockEvent* e = event(q.id);
+        if (e && e->alert == UnlockEvent::AlertState::queued) sendAlert(q.id);
+    }
+    if (cameraOff && cameraOff->alert == UnlockEvent::AlertState::queued && onTheirWay.count(cameraOff->id) == 0)
+        sendCameraOffAlert();
+}
+
+void KestraneStore::alertResult(const UUID& id, AlertSenderResult result) {
+    if (result != AlertSenderResult::retryLater) alertRetries.erase(id);
+    if (cameraOff && cameraOff->id == id) {
+        if (result == AlertSenderResult::retryLater) {
+            scheduleAlertRetry(id);
+            return;
+        }
+        cameraOff->alert = result == AlertSenderResult::delivered ? UnlockEvent::AlertState::sent
+                                                                  : UnlockEvent::AlertState::rejected;
+        save(armed.get());
+        return;
+    }
+    const UnlockEvent* e = event(id);
+    if (!e) {
+        // Removed meanwhile: a delivered alert still lets the service drop its own.
+        if (result == AlertSenderResult::delivered && alertWatch) alertWatch->release(id);
+        return;
+    }
+    switch (result) {
+        case AlertSenderResult::delivered:
+            updateEvent(id, [](UnlockEvent& ev) { ev.alert = UnlockEvent::AlertState::sent; });
+            save(armed.get());
+            if (alertWatch) alertWatch->release(id);
+            return;
+        case AlertSenderResult::retryLater: scheduleAlertRetry(id); return;
+        case AlertSenderResult::rejected:
+            if (hasClip(*e) && alertsWithoutClip.count(id) == 0) {
+                alertsWithoutClip.insert(id);
+                if (sendAlert(id)) {
+                    if (alertWatch) alertWatch->extend(id);
+                    return;
+                }
+            }
+            updateEvent(id, [](UnlockEvent& ev) { ev.alert = UnlockEvent::AlertState::rejected; });
+            save(armed.get());
+            return;
+    }
+}
+
+bool KestraneStore::alertStillWanted(const UUID& id) const {
+    if (cameraOff && cameraOff->id == id) return cameraOff->alert == UnlockEvent::AlertState::queued;
+    const UnlockEvent* e = event(id);
+    return e && e->alert == UnlockEvent::AlertState::queued;
+}
+
+void KestraneStore::checkCameraAccess() {
+    if (cameraAllowed()) {
+        if (cameraOff) {
+            cameraOff.reset();
+            save(armed.get());
+        }
+        return;
+    }
+    if (!armed.get() || cameraOff) return;
+    cameraOff = CameraOffAlert{UUID::random(), now(), UnlockEvent::AlertState::none};
+    save(armed.get());
+    sendCameraOffAlert();
+    CrossDeviceNotice notice;
+    notice.kind = "camera-off";
+    notice.at = cameraOff->at;
+    sendNotice(notice);
+}
+
+void KestraneStore::sendCameraOffAlert() {
+    if (!cameraOff || cameraOff->alert == UnlockEvent::AlertState::sent ||
+        cameraOff->alert == UnlockEvent::AlertState::rejected || !alerts || !alerts->canSendAlerts())
+        return;
+    AlertFacts facts;
+    facts.eventID = cameraOff->id;
+    facts.unlockAt = cameraOff->at;
+    facts.reason = "camera_denied";
+    facts.kind = "CAMERA_OFF";
+    if (!alerts->send(facts)) return;
+    if (cameraOff && cameraOff->alert != UnlockEvent::AlertState::queued) {
+        cameraOff->alert = UnlockEvent::AlertState::queued;
+        save(armed.get());
+    }
+}
+
+}  // namespace vestagon

@@ -1,0 +1,124 @@
+// Turning the guard on and off.
+#include <cmath>
+
+#include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/owner/UnreadableSecret.h"
+
+namespace vestagon {
+
+using platform::Date;
+
+namespace {
+
+std::string sourceWord(const ArmSource& source) {
+    switch (source.kind()) {
+        case ArmSource::Case::owner: return "owner";
+        case ArmSource::Case::schedule: return "schedule";
+        case ArmSource::Case::remote: return "remote";
+        case ArmSource::Case::iPhoneAway: return "iphone-away";
+    }
+    return "owner";
+}
+
+}  // namespace
+
+void KestraneStore::turnOn(const ArmSource& source) {
+    if (armed.get()) return;
+    // While the screen is locked the states are taken as they are: reading could bring up a prompt.
+    if (!monitor || !monitor->lockState()) refreshSecretStates();
+    bool pinUnknown = pinState.get() == KeychainPresence::unknown;
+    bool answerUnknown = secretAnswerState.get() == KeychainPresence::unknown;
+    if (pinUnknown || answerUnknown) {
+        UnreadableSecret which = pinUnknown && answerUnknown ? UnreadableSecret::both
+                                 : pinUnknown                ? UnreadableSecret::pin
+                                                             : UnreadableSecret::answer;
+        turnOnRefused = secretReadProblem(which, keychainUnreadable());
+        platform::Logger("keychain").notice("turn on refused: a record can't be read");
+        return;
+    }
+    if (pinState.get() != KeychainPresence::present) {
+        turnOnRefused = std::string("Vestagon has no PIN on this Mac, so it stays off.");
+        return;
+    }
+    if (!hasSecretAnswer.get()) {
+        secretAnswerRequested = true;
+        return;
+    }
+    turnOnRefused = std::nullopt;
+    armed = true;
+    Date d = now();
+    armedAt = d;
+    armedBy = source;
+    armedAtMonotonicNs = clock.monotonicNs ? std::optional<std::uint64_t>(clock.monotonicNs()) : std::nullopt;
+    armedAtBoot = clock.bootTime ? clock.bootTime() : std::nullopt;
+    save(true);
+    if (monitor) monitor->start();
+    watchedThisSitting.clear();
+    ownerProvedAt.reset();
+    armedThisSitting = source.kind() == ArmSource::Case::owner;
+    macAsleep = false;
+    if (updateInstaller) updateWaitsForLock = true;
+    if (watch) watch->start();
+    if (alertWatch) alertWatch->setOn(true);
+    CrossDeviceNotice notice;
+    notice.kind = "turned-on";
+    notice.at = d;
+    notice.source = sourceWord(source);
+    sendNotice(notice);
+    if (notifier)
+        platform::spawn([n = notifier]() -> platform::Async<void> {
+            auto asking = n->requestPermission();
+            co_await asking;
+        });
+    checkCameraAccess();
+}
+
+void KestraneStore::turnOff(const std::string& who) {
+    if (monitor && !monitorRunsWhileOff) monitor->stop();
+    if (watch) watch->stop();
+    captureTask.cancel();
+    alertTask.cancel();
+    armed = false;
+    armedAt.reset();
+    armedBy = std::nullopt;
+    armedAtMonotonicNs.reset();
+    armedAtBoot.reset();
+    currentUnlockID.reset();
+    pendingConfirm = std::nullopt;
+    proofs = std::map<OwnerPurpose, OwnerProof>{};
+    watchedThisSitting.clear();
+    ownerProvedAt.reset();
+    armedThisSitting = false;
+    save(false);
+    if (alertWatch) alertWatch->setOn(false);
+    CrossDeviceNotice notice;
+    notice.kind = "turned-off";
+    notice.at = now();
+    notice.source = who;
+    sendNotice(notice);
+    if (updateInstaller) {
+        updateWaitsForLock = false;
+        std::weak_ptr<KestraneStore> weak = weak_from_this();
+        platform::spawn([weak, handOff = pushHandOff]() -> platform::Async<void> {
+            // The "turned-off" notice leaves before the program quits for the update.
+            if (handOff) co_await handOff.value();
+            auto self = weak.lock();
+            if (self && !self->armed.get()) self->installUpdate(std::nullopt);
+        });
+    }
+}
+
+std::optional<double> KestraneStore::armedFor() const {
+    if (!armed.get() || !armedAtMonotonicNs || !armedAtBoot || !clock.bootTime || !clock.monotonicNs)
+        return std::nullopt;
+    auto boot = clock.bootTime();
+    if (!boot) return std::nullopt;
+    double difference = std::fabs(*boot - *armedAtBoot);
+    // A restart since: the monotonic readings no longer compare.
+    if (!(difference <= 1.0)) return std::nullopt;
+    std::uint64_t nowNs = clock.monotonicNs();
+    if (nowNs < *armedAtMonotonicNs) return std::nullopt;
+    return static_cast<double>(nowNs - *armedAtMonotonicNs) / 1e9;
+}
+
+}  // namespace vestagon

@@ -1,0 +1,64 @@
+// Edits of the kept unlocks from the unlock lists: "That was me", removing one, deleting all.
+#include <filesystem>
+
+#include "Kestrane/core/KestraneStore.h"
+
+namespace vestagon {
+
+using platform::UUID;
+
+bool KestraneStore::markWasMe(const UUID& id) {
+    const UnlockEvent* listed = event(id);
+    bool inHand = currentUnlockID && *currentUnlockID == id;
+    std::optional<UnlockEvent> e = listed ? std::optional<UnlockEvent>(*listed) : std::nullopt;
+    // An unlock not yet reported, or still in hand, is marked only after the history proof.
+    if (e && (!e->resolved || inHand) && !historyUnlocked.get()) return false;
+    if (e && e->vault != UnlockEvent::VaultState::none && uploads) uploads->deleteEvent(id);
+    if (e && (!e->resolved || inHand) && alertWatch) alertWatch->cancel(id);
+    if (e && !e->trigger && !e->attemptOnly && unlockLog)
+        unlockLog->record(id, e->date, UnlockLogEntry::Outcome::confirmed, e->wrongPINs + e->wrongAnswers);
+    if (inHand) {
+        alertTask.cancel();
+        ownerProvedAt = now();
+        currentUnlockID.reset();
+        pendingConfirm = std::nullopt;
+        forgetPurpose(OwnerPurpose::confirmUnlock);
+    }
+    removeUnlock(id);
+    return inHand;
+}
+
+void KestraneStore::removeUnlock(const UUID& id) {
+    for (auto* tasks : {&clipTasks, &locationTasks, &openingCaptures}) {
+        auto it = tasks->find(id);
+        if (it != tasks->end()) it->second.cancel();
+    }
+    if (const UnlockEvent* e = event(id)) vault->deleteFiles(*e);
+    events.modify([&](std::vector<UnlockEvent>& list) {
+        std::erase_if(list, [&](const UnlockEvent& e) { return e.id == id; });
+    });
+    save(armed.get());
+}
+
+void KestraneStore::deleteAllUnlocks() {
+    for (const auto& e : events.get())
+        for (const auto& name : e.files()) vault->deleteFile(name);
+    events = std::vector<UnlockEvent>{};
+    // Files of captures still under way may not be named in any record yet.
+    std::unordered_set<UUID> spare;
+    if (captureTask && currentUnlockID) spare.insert(*currentUnlockID);
+    for (const auto& [id, task] : openingCaptures) spare.insert(id);
+    for (const auto& [id, task] : clipTasks) spare.insert(id);
+    vault->deleteAll({}, spare);
+    stateNotice = std::nullopt;
+    save(armed.get());
+}
+
+std::optional<std::filesystem::path> KestraneStore::photoURL(const std::string& name) const {
+    auto path = vault->fileURL(name);
+    std::error_code error;
+    if (!path || !std::filesystem::exists(*path, error)) return std::nullopt;
+    return path;
+}
+
+}  // namespace vestagon

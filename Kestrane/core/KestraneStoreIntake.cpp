@@ -1,0 +1,245 @@
+// The door every unlock comes in by: the unlock signal, a watched item opened, and the triggers of the idle
+// check-in and the power and lid alarm. Each is ignored, absorbed into the unlock in hand, or made a new
+// unlock, which ends the one before it as unconfirmed.
+#include <cmath>
+
+#include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/core/OpenedNotifying.h"
+#include "Kestrane/extras/WatchHitWording.h"
+
+namespace vestagon {
+
+using platform::Date;
+using platform::UUID;
+
+namespace {
+
+// Signals this close to an unlock's date, either way, belong to that unlock.
+constexpr double absorbWindow = 3.0;
+
+bool within(Date a, Date b, double seconds) { return std::fabs(a.since(b)) <= seconds; }
+
+std::string triggerKind(WatchTarget::Kind kind) {
+    switch (kind) {
+        case WatchTarget::Kind::file: return "watched-file";
+        case WatchTarget::Kind::folder: return "watched-folder";
+        case WatchTarget::Kind::app: return "watched-app";
+        case WatchTarget::Kind::tripwire: return "tripwire";
+    }
+    return "watched-file";
+}
+
+const std::unordered_set<std::string>& triggerUnlockKinds() {
+    static const std::unordered_set<std::string> kinds = [] {
+        auto all = alarmTriggerKinds();
+        all.insert("idle-return");
+        return all;
+    }();
+    return kinds;
+}
+
+}  // namespace
+
+void KestraneStore::handleUnlock() {
+    std::uint64_t up = uptimeNs();
+    refreshSecretStates();
+    if (!armed.get()) return;
+    Date t = now();
+    lastUnlockSeenAt = t;
+    if (captureTask) return;
+
+    // Nothing locked since the unlock in hand began: this signal is that same unlock seen again.
+    auto quietSince = [this](Date date) { return !lastLockSignalAt || *lastLockSignalAt < date; };
+    if (currentUnlockID) {
+        if (const UnlockEvent* e = event(*currentUnlockID)) {
+            if (e->trigger && e->trigger->kind == "watched-app" && within(e->date, t, absorbWindow) &&
+                quietSince(e->date)) {
+                proofs = std::map<OwnerPurpose, OwnerProof>{};
+                return;
+            }
+            if (relaunchUnlockID && *relaunchUnlockID == *currentUnlockID && within(e->date, t, absorbWindow) &&
+                quietSince(e->date))
+                return;
+        }
+    }
+    if (currentUnlockID) endCurrentUnlock();
+    proofs = std::map<OwnerPurpose, OwnerProof>{};
+    watchedThisSitting.clear();
+    ownerProvedAt.reset();
+    armedThisSitting = false;
+    newUnlock(t, std::nullopt, std::nullopt, up);
+}
+
+void KestraneStore::handleWatchHit(const WatchHit& hit) {
+    std::uint64_t up = uptimeNs();
+    if (!armed.get() || (monitor && monitor->lockState())) return;
+    bool tripwire = hit.target.kind == WatchTarget::Kind::tripwire;
+    bool app = hit.target.kind == WatchTarget::Kind::app;
+    FeatureSet on = features();
+    if (!on.contains(tripwire ? DripFeature::tripwires : DripFeature::watched)) return;
+    UnlockEvent::Trigger t{triggerKind(hit.target.kind), hit.target.displayName};
+
+    if (currentUnlockID) {
+        if (auto index = indexOf(*currentUnlockID)) {
+            const UnlockEvent& e = events.get()[*index];
+            UUID id = e.id;
+            if (!e.trigger) {
+                if (app && within(hit.at, e.date, absorbWindow)) return;
+                bool reported = e.resolved || reportWaits.count(id) != 0 ||
+                                (lastLockSignalAt && !(*lastLockSignalAt < e.date));
+                if (!reported) {
+                    recordOpening(*index, t.kind, t.name);
+                    if (app) watchedThisSitting[t] = id;
+                    startOpeningCapture(id, hit.at);
+                    return;
+                }
+            } else if (*e.trigger == t) {
+                recordOpening(*index, t.kind, t.name);
+                if (app) watchedThisSitting[t] = id;
+                return;
+            }
+            // On to a new unlock, which no running capture may interrupt.
+            if (captureTask) return;
+        }
+    }
+    if (app) {
+        if (ownerProvedAt && within(*ownerProvedAt, hit.at, absorbWindow)) return;
+        auto mapped = watchedThisSitting.find(t);
+        if (mapped != watchedThisSitting.end()) {
+            if (auto index = indexOf(mapped->second)) recordOpening(*index, t.kind, t.name);
+            return;
+        }
+    }
+    if (captureTask) return;
+    if (currentUnlockID) endCurrentUnlock();
+    forgetPurpose(OwnerPurpose::confirmUnlock);
+    UUID id = newUnlock(hit.at, t.kind, t.name, up);
+    if (app) watchedThisSitting[t] = id;
+}
+
+bool KestraneStore::recordTriggerUnlock(const std::string& kind) {
+    if (!armed.get() || triggerUnlockKinds().count(kind) == 0 || captureTask) return false;
+    if (currentUnlockID) endCurrentUnlock();
+    forgetPurpose(OwnerPurpose::confirmUnlock);
+    newUnlock(now(), kind, std::string(), uptimeNs());
+    return true;
+}
+
+void KestraneStore::recordOpening(std::size_t index, const std::string& kind, const std::string& name) {
+    if (index >= events.get().size()) return;
+    UnlockEvent e = events.get()[index];
+    UnlockEvent::Trigger given{kind, name};
+    std::optional<UnlockEvent::Trigger> first = e.trigger;
+    if (!first && !e.alsoOpened.empty()) first = e.alsoOpened.front();
+    if (first && *first == given) {
+        e.watchedOpenings = std::max<std::int64_t>(e.watchedOpenings, 1) + 1;
+    } else if (e.trigger) {
+        return;
+    } else {
+        for (const auto& opened : e.alsoOpened)
+            if (opened == given) return;
+        if (e.alsoOpened.size() >= 20) return;
+        if (e.alsoOpened.empty()) e.watchedOpenings = 1;
+        e.alsoOpened.push_back(given);
+    }
+    events.modify([&](std::vector<UnlockEvent>& list) { list[index] = e; });
+    save(armed.get());
+}
+
+void KestraneStore::startOpeningCapture(const UUID& id, Date at) {
+    const UnlockEvent* e = event(id);
+    if (captureTask || openingCaptures.count(id) != 0 || !e || e->openingPhotos.size() >= 10) return;
+    ExtrasChoice choice = extras();
+    std::weak_ptr<KestraneStore> weak = weak_from_this();
+    openingCaptures[id] = platform::spawn([weak, id, at, choice]() -> platform::Async<void> {
+        auto self = weak.lock();
+        if (!self) co_return;
+        std::vector<platform::Data> photos;
+        if (self->camera) {
+            co_await self->camera->turns().take();
+            auto burst = self->camera->capturePhotos(1, {}, {});
+            photos = co_await burst;
+            self->camera->turns().release();
+        }
+        self->keepOpeningPhotos(id, at, photos, choice);
+    });
+}
+
+UUID KestraneStore::newUnlock(Date date, std::optional<std::string> triggerKindGiven,
+                              std::optional<std::string> triggerName, std::uint64_t up) {
+    if (historyUnlocked.get()) lockHistory();
+    UnlockEvent e = vault->newEvent(date, {}, UnlockEvent::VaultPhoto::Kind::unlock);
+    if (triggerKindGiven) {
+        e.trigger = UnlockEvent::Trigger{*triggerKindGiven, triggerName.value_or("")};
+        e.watchedOpenings = 1;
+    }
+    e.photoPending = true;
+    UUID id = e.id;
+    events.modify([&](std::vector<UnlockEvent>& list) { list.insert(list.begin(), e); });
+    currentUnlockID = id;
+    save(armed.get());
+
+    if (alertWatch) {
+        WatchedUnlock watched;
+        watched.eventID = id;
+        watched.at = date;
+        watched.kind = triggerKindGiven.value_or("unlock");
+        watched.wrongPINs = 0;
+        if (triggerKindGiven) watched.targetName = triggerName.value_or("");
+        alertWatch->watchUnlock(watched);
+    }
+
+    ExtrasChoice choice = extras();
+    bool clipWanted = choice.video && clips && cameraAllowed();
+    setClipState(id, clipWanted ? ClipState::starting() : ClipState::off());
+    captureLogger().notice("clip wanted {}, sound {}, location {}, state {}", choice.video, choice.sound,
+                           choice.location, platform::Public(clipWanted ? "starting" : "off"));
+    if (choice.sound && clipWanted) clipsWithSound.modify([&](std::set<UUID>& s) { s.insert(id); });
+
+    std::weak_ptr<KestraneStore> weak = weak_from_this();
+    if (choice.location && locator) {
+        locationTasks[id] = platform::spawn([weak, source = locator, id]() -> platform::Async<void> {
+            auto fixing = source->fixWithin(10.0);
+            std::optional<UnlockLocation> fix = co_await fixing;
+            if (auto self = weak.lock()) self->attachLocation(fix, id);
+        });
+    }
+    captureTask = platform::spawn([weak, up, id, date, choice]() -> platform::Async<void> {
+        auto self = weak.lock();
+        if (!self) co_return;
+        auto capture = self->captureUnlock(up, id, date, choice);
+        co_await capture;
+    });
+    return id;
+}
+
+void KestraneStore::endCurrentUnlock() {
+    if (!currentUnlockID || !event(*currentUnlockID)) {
+        pendingConfirm = std::nullopt;
+        return;
+    }
+    alertTask.cancel();
+    UUID id = *currentUnlockID;
+    currentUnlockID.reset();
+    pendingConfirm = std::nullopt;
+    forgetPurpose(OwnerPurpose::confirmUnlock);
+    reportUnconfirmed(id, "unlock");
+    const UnlockEvent* reported = event(id);
+    if (!reported) return;
+    UnlockEvent copy = *reported;
+    if (armed.get() && !reportingForQuit && unconfirmedUnlock) unconfirmedUnlock(copy);
+    postEndNotice(copy);
+}
+
+void KestraneStore::postEndNotice(const UnlockEvent& e) {
+    if (!notifier) return;
+    std::optional<UnlockEvent::Trigger> opening = e.trigger;
+    if (!opening && !e.alsoOpened.empty()) opening = e.alsoOpened.front();
+    auto* opened = dynamic_cast<OpenedNotifying*>(notifier.get());
+    if (opening && opened)
+        opened->notifyOpened(opening->kind, opening->name, e.date, e.wrongPINs, e.wrongAnswers);
+    else
+        notifier->notifyUnlocked(e.date, e.wrongPINs, e.wrongAnswers);
+}
+
+}  // namespace vestagon

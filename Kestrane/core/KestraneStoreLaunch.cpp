@@ -1,0 +1,195 @@
+// The launch: the saved state restored, the callbacks installed, what a stop in mid-unlock left open
+// settled, the unfinished hand-offs resumed, the monitors started; and the re-queuing at every activation
+// and wake.
+#include <algorithm>
+
+#include "Kestrane/core/KestraneStore.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/system/SessionNotices.h"
+
+namespace vestagon {
+
+using platform::UUID;
+
+namespace {
+
+constexpr char notReadSentence[] =
+    "Vestagon couldn't read what it had saved when it opened, so it started off. A copy is kept on this Mac.";
+constexpr char someUnlocksSentence[] = "Some unlocks in History couldn't be read. A copy is kept on this Mac.";
+// A leftover unlock younger than this gets the rest of it before its report.
+constexpr double leftoverWait = 30.0;
+
+std::optional<std::string> noticeFor(const PhotoVault::StateLoad& load) {
+    using Case = PhotoVault::StateLoad::Case;
+    switch (load.kind()) {
+        case Case::gone:
+        case Case::unreadable: return std::string(notReadSentence);
+        case Case::partial: {
+            const auto& fields = load.fields();
+            if (std::find(fields.begin(), fields.end(), "armedAt") != fields.end()) return std::string(notReadSentence);
+            if (load.skippedEvents() > 0) return std::string(someUnlocksSentence);
+            return std::nullopt;
+        }
+        case Case::missing:
+        case Case::read: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void KestraneStore::launch() {
+    SavedState saved = vault->loadState();
+    events = saved.events;
+    armedAt = saved.armedAt;
+    bool on = saved.armedAt.has_value();
+    armed = on;
+    armedBy = on ? std::optional<ArmSource>(saved.armedBy.value_or(ArmSource::owner())) : std::nullopt;
+    armedAtMonotonicNs = on ? saved.armedAtMonotonicNs : std::nullopt;
+    armedAtBoot = on ? saved.armedAtBoot : std::nullopt;
+    cameraOff = saved.cameraOff;
+    stateNotice = noticeFor(vault->loaded());
+    refreshSecretStates();
+    installCallbacks();
+    settlePendingPhotos();
+    if (startCheckIns_) startCheckIns_(on);
+    requeueAlerts();
+    requeueVaultUploads();
+    reportLeftoverUnlocks();
+    if (monitor && (on || monitorRunsWhileOff)) monitor->start();
+    if (watch && on) watch->start();
+    if (saved.updateInstall) resumeUpdateInstall(*saved.updateInstall);
+    checkCameraAccess();
+
+    std::weak_ptr<KestraneStore> weak = weak_from_this();
+    auto active = [weak](const platform::Notice&) {
+        if (auto self = weak.lock()) self->appBecameActive();
+    };
+    platform::NoticeCenter& app = appNotices_ ? *appNotices_ : platform::runtime().notices();
+    platform::NoticeCenter& workspace = workspaceNotices_ ? *workspaceNotices_ : platform::workspaceNoticeCenter();
+    observers.push_back(app.addObserver(platform::application_notice::didBecomeActive, active));
+    observers.push_back(workspace.addObserver(platform::workspace_notice::didWake, active));
+}
+
+void KestraneStore::installCallbacks() {
+    std::weak_ptr<KestraneStore> weak = weak_from_this();
+    if (alerts) {
+        alerts->onResult = [weak](const UUID& id, AlertSenderResult result) {
+            if (auto self = weak.lock()) self->alertResult(id, result);
+        };
+        alerts->stillQueued = [weak](const UUID& id) {
+            auto self = weak.lock();
+            return self && self->alertStillWanted(id);
+        };
+    }
+    if (uploads) {
+        uploads->onResult = [weak](const WebVaultPhotoKey& key, WebVaultResult result) {
+            if (auto self = weak.lock()) self->vaultResult(key, result);
+        };
+        uploads->deliverUndelivered();
+    }
+    if (monitor) {
+        monitor->onUnlock = [weak] {
+            if (auto self = weak.lock()) self->handleUnlock();
+        };
+        monitor->onLock = [weak](LockSignal signal, platform::Date date) {
+            if (auto self = weak.lock()) self->handleLockSignal(signal, date);
+        };
+    }
+    if (watch) {
+        watch->onTrigger = [weak](const WatchHit& hit) {
+            if (auto self = weak.lock()) self->handleWatchHit(hit);
+        };
+    }
+}
+
+void KestraneStore::settlePendingPhotos() {
+    bool changed = false;
+    events.modify([&](std::vector<UnlockEvent>& list) {
+        for (auto& e : list) {
+            if (!e.photoPending) continue;
+            e.photoPending = false;
+            // Its capture never finished: no photo and no other reason known.
+            if (e.photoFiles.empty() && !e.photoProblem) e.photoProblem = UnlockEvent::PhotoProblem::closedEarly;
+            changed = true;
+        }
+    });
+    if (changed) save(armed.get());
+}
+
+void KestraneStore::requeueAlerts() {
+    std::vector<UnlockEvent> queued;
+    for (const auto& e : events.get())
+        if (e.alert == UnlockEvent::AlertState::queued) queued.push_back(e);
+    if (queued.empty() && !(cameraOff && cameraOff->alert == UnlockEvent::AlertState::queued)) return;
+    if (!alerts || !alerts->canSendAlerts()) return;
+    std::weak_ptr<KestraneStore> weak = weak_from_this();
+    platform::spawn([weak, queued = std::move(queued)]() -> platform::Async<void> {
+        auto self = weak.lock();
+        if (!self) co_return;
+        auto resend = self->resendQueuedAlerts(queued);
+        co_await resend;
+    });
+}
+
+void KestraneStore::requeueVaultUploads() {
+    std::vector<UUID> ids;
+    for (const auto& e : events.get())
+        if (e.vault == UnlockEvent::VaultState::queued) ids.push_back(e.id);
+    if (ids.empty() || !uploads || !uploads->shouldUpload()) return;
+    std::weak_ptr<KestraneStore> weak = weak_from_this();
+    platform::spawn([weak, client = uploads, ids = std::move(ids)]() -> platform::Async<void> {
+        auto self = weak.lock();
+        if (!self) co_return;
+        auto resend = self->resendQueuedUploads(client, ids);
+        co_await resend;
+    });
+}
+
+void KestraneStore::reportLeftoverUnlocks() {
+    std::vector<std::pair<UUID, double>> leftovers;
+    for (const auto& e : events.get())
+        if (!e.resolved) leftovers.emplace_back(e.id, now().since(e.date));
+    std::weak_ptr<KestraneStore> weak = weak_from_this();
+    for (const auto& [id, age] : leftovers) {
+        if (age >= leftoverWait) {
+            reportUnconfirmed(id, "unlock");
+            continue;
+        }
+        platform::spawn([weak, id = id, wait = leftoverWait - age]() -> platform::Async<void> {
+            co_await platform::sleepFor(wait);
+            auto self = weak.lock();
+            if (!self) co_return;
+            const UnlockEvent* e = self->event(id);
+            if (e && !e->resolved) self->reportUnconfirmed(id, "unlock");
+        });
+    }
+}
+
+void KestraneStore::resumeUpdateInstall(const UpdateInstall& record) {
+    // The record is not taken back: this save drops it from state.json.
+    save(armed.get());
+    std::weak_ptr<KestraneStore> weak = weak_from_this();
+    relaunchCheck = platform::spawn([weak, record, delay = relaunchCheckDelay]() -> platform::Async<void> {
+        if (delay > 0) co_await platform::sleepFor(delay);
+        if (platform::isCancelled()) co_return;
+        if (auto self = weak.lock()) self->runRelaunchCheck(record);
+    });
+}
+
+void KestraneStore::appBecameActive() {
+    retryHandOffs();
+    checkCameraAccess();
+}
+
+void KestraneStore::retryHandOffs() {
+    requeueAlerts();
+    requeueVaultUploads();
+    if (uploads)
+        platform::spawn([client = uploads]() -> platform::Async<void> {
+            auto refresh = client->refreshKeysIfDue();
+            co_await refresh;
+        });
+}
+
+}  // namespace vestagon

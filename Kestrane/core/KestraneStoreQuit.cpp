@@ -1,0 +1,90 @@
+// Quitting while the guard is on: the unlock in hand is ended and reported, and its reports and hand-offs
+// get a bounded time to leave before the program exits.
+#include "Kestrane/core/KestraneStore.h"
+#include "platform/system/SystemQuit.h"
+
+namespace vestagon {
+
+using platform::ClockKind;
+using platform::UUID;
+
+namespace {
+
+// The longest wait for each hand-off on the way out; a hand-off that never finishes must not hold the quit
+// (nor leave the store reporting "for a quit" after the quit was called off).
+constexpr double handOffWait = 2.0;
+constexpr double queuedAlertWait = 3.0;
+constexpr double queuedAlertPoll = 0.05;
+constexpr double checkInHurry = 2.0;
+
+template <class T>
+platform::Async<void> waitAtMost(platform::Task<T> task) {
+    if (!task) co_return;
+    auto limited = platform::withTimeLimit(handOffWait, task);
+    co_await limited;
+}
+
+}  // namespace
+
+std::optional<SessionMark> currentSessionMark() {
+    auto boot = kernelBootTime();
+    auto session = platform::auditSessionID();
+    if (!boot || !session) return std::nullopt;
+    return SessionMark{*boot, *session};
+}
+
+bool KestraneStore::quitWaitsForReport(bool fromSystem) const {
+    return (fromSystem || updateInstall.has_value()) && armed.get() && !currentUnlockID;
+}
+
+platform::Async<void> KestraneStore::prepareForQuit() {
+    if (!currentUnlockID) co_return;
+    auto self = shared_from_this();
+    reportingForQuit = true;
+    UUID ended = *currentUnlockID;
+    endCurrentUnlock();
+
+    std::vector<platform::Task<void>> waits;
+    for (const auto& [id, task] : reportWaits) waits.push_back(task);
+    if (!waits.empty()) {
+        std::weak_ptr<KestraneStore> weak = weak_from_this();
+        auto hurry = platform::spawn([weak, wait = quitAlertWait]() -> platform::Async<void> {
+            co_await platform::sleepFor(wait);
+            if (platform::isCancelled()) co_return;
+            if (auto s = weak.lock()) s->hurryReports = true;
+        });
+        // Each report wait ends by itself within its 8.0 s, and at its next check once hurried.
+        for (auto& wait : waits) co_await wait.value();
+        hurry.cancel();
+        hurryReports = false;
+    }
+    // Each awaitable is made in a statement of its own (GCC 12 mishandles temporaries in co_await).
+    auto vaultWait = waitAtMost(vaultHandOff);
+    co_await vaultWait;
+    if (uploads) {
+        auto underWay = platform::spawn([u = uploads] { return u->uploadsUnderWay(); });
+        auto wait = waitAtMost(underWay);
+        co_await wait;
+    }
+    if (alerts) {
+        auto onTheirWay = platform::spawn([a = alerts] { return a->uploadsOnTheirWay(); });
+        auto wait = waitAtMost(onTheirWay);
+        co_await wait;
+    }
+    auto pushWait = waitAtMost(pushHandOff);
+    co_await pushWait;
+    if (alertWatch) {
+        double deadline = platform::clockSeconds(ClockKind::uptime) + queuedAlertWait;
+        while (platform::clockSeconds(ClockKind::uptime) < deadline) {
+            const UnlockEvent* e = event(ended);
+            if (!e || e->alert != UnlockEvent::AlertState::queued) break;
+            co_await platform::sleepFor(queuedAlertPoll);
+        }
+        auto hurried = platform::spawn([w = alertWatch] { return w->hurry(checkInHurry); });
+        auto wait = waitAtMost(hurried);
+        co_await wait;
+    }
+    reportingForQuit = false;
+}
+
+}  // namespace vestagon

@@ -1,0 +1,116 @@
+// The store's picture of the PIN and secret-answer items: stored, readable now, and what a second reading
+// found; the onboarding flags and the tests for replacing an unreadable secret.
+#include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/owner/UnreadableSecret.h"
+
+namespace vestagon {
+
+namespace {
+
+constexpr std::string_view pinService = "guard.pin";
+constexpr std::string_view answerService = "guard.answer";
+
+bool statusIn(const std::optional<platform::OSStatus>& status, std::initializer_list<platform::OSStatus> set) {
+    if (!status) return false;
+    for (auto s : set)
+        if (*status == s) return true;
+    return false;
+}
+
+template <class T>
+void setIfChanged(platform::Published<T>& field, T value) {
+    if (!(field.get() == value)) field = std::move(value);
+}
+
+}  // namespace
+
+KestraneStore::SecretItems KestraneStore::SecretItems::live() {
+    SecretItems items;
+    items.presence = [](std::string_view service) {
+        const KeychainCalls& calls = KeychainCalls::live();
+        KeychainRead read = keychainRead(keychainQuery(service, std::string("owner")), calls.copy);
+        if (read.isPresent()) return KeychainPresence::present;
+        if (read.isUnknown()) return KeychainPresence::unknown;
+        // Not in the data-protection keychain: the read-through may move it from the legacy one.
+        KeychainItem item{std::string(service), "owner",
+                          std::string(platform::kSecAttrAccessibleWhenUnlockedThisDeviceOnly), calls};
+        return item.read().presence();
+    };
+    items.status = [](std::string_view service) { return keychainItemStatus(service, "owner"); };
+    return items;
+}
+
+void KestraneStore::refreshSecretStates() {
+    if (!secretItems.presence) return;
+    KeychainPresence answer = secretItems.presence(answerService);
+    KeychainPresence pin = secretItems.presence(pinService);
+    auto status = [this](std::string_view service) {
+        return secretItems.status ? secretItems.status(service) : std::nullopt;
+    };
+    setIfChanged(secretAnswerState, answer);
+    setIfChanged(hasSecretAnswer, answer != KeychainPresence::absent);
+    setIfChanged(pinState, pin);
+    setIfChanged(pinIsSet, pin != KeychainPresence::absent);
+    setIfChanged(pinUnreadable, pin == KeychainPresence::unknown && status(pinService).has_value());
+    setIfChanged(answerUnreadable, answer == KeychainPresence::unknown && status(answerService).has_value());
+    if (pin != KeychainPresence::unknown && answer != KeychainPresence::unknown && stillCantRead.get())
+        stillCantRead = std::nullopt;
+}
+
+platform::Async<void> KestraneStore::readSecretsAgain() {
+    if (askingAgain.get()) co_return;
+    askingAgain = true;
+    auto self = shared_from_this();
+    // The keychain may ask the person at the computer meanwhile; the move runs off the main actor.
+    if (auth) co_await auth->moveOwnerItems();
+    askingAgain = false;
+    refreshSecretStates();
+    if (pinState.get() == KeychainPresence::unknown || secretAnswerState.get() == KeychainPresence::unknown) {
+        std::string_view service = pinState.get() == KeychainPresence::unknown ? pinService : answerService;
+        stillCantRead = stillUnreadableMessage(secretItems.status ? secretItems.status(service) : std::nullopt);
+    }
+}
+
+bool KestraneStore::keychainUnreadable() const {
+    if (!secretItems.status) return false;
+    return statusIn(secretItems.status(pinService), {-25308, -25293, -128}) ||
+           statusIn(secretItems.status(answerService), {-25308, -25293, -128});
+}
+
+void KestraneStore::checkPINReplacement() {
+    if (!pinUnreadable.get() || !auth || !auth->canUseBiometry() || !auth->hasBiometryRecord()) return;
+    if (!secretItems.status || !statusIn(secretItems.status(pinService), {-25299, -128, -25293})) return;
+    replacingUnreadablePIN = true;
+}
+
+bool KestraneStore::canReplaceAnswer() const {
+    if (!answerUnreadable.get() || !auth || !auth->canUseBiometry() || !auth->hasBiometryRecord()) return false;
+    return secretItems.status && statusIn(secretItems.status(answerService), {-25299, -25293, -128});
+}
+
+int KestraneStore::unreadableSecrets() const {
+    bool pin = pinState.get() == KeychainPresence::unknown;
+    bool answer = secretAnswerState.get() == KeychainPresence::unknown;
+    if (pin && !answer) return 0;
+    if (answer && !pin) return 1;
+    return 2;
+}
+
+bool KestraneStore::secretsUnreadable() const {
+    return !armed.get() &&
+           (pinState.get() == KeychainPresence::unknown || secretAnswerState.get() == KeychainPresence::unknown);
+}
+
+void KestraneStore::startOnboardingIfNeeded() {
+    if (armed.get()) return;
+    if (pinState.get() == KeychainPresence::absent || replacingUnreadablePIN.get() || resumesOnboarding.get())
+        onboardingUnderWay = true;
+}
+
+void KestraneStore::endOnboarding() {
+    onboardingUnderWay = false;
+    replacingUnreadablePIN = false;
+    resumesOnboarding = false;
+}
+
+}  // namespace vestagon

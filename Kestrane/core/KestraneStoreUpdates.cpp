@@ -1,0 +1,167 @@
+// Lock-type signals end the owner's sitting; an update held while the guard is on installs 5.0 s after a
+// lock or a display sleep when nobody came back, and lapses when the program is still running 60.0 s later.
+#include <cmath>
+
+#include "Kestrane/core/KestraneStore.h"
+
+namespace vestagon {
+
+using platform::ClockKind;
+using platform::Date;
+
+namespace {
+
+const platform::Logger& updateLog() {
+    static const platform::Logger logger("update");
+    return logger;
+}
+
+int flag(bool value) { return value ? 1 : 0; }
+
+}  // namespace
+
+void KestraneStore::handleLockSignal(LockSignal signal, Date date) {
+    if (signal == LockSignal::sleep || signal == LockSignal::wake) {
+        macAsleep = signal == LockSignal::sleep;
+        if (updateSettleTask) {
+            updateLog().notice("settle ended by {}: waits for the next lock", platform::Public(text(signal)));
+            updateSettleTask.cancel();
+            updateSettleTask = platform::Task<void>();
+        }
+    }
+    if (signal == LockSignal::wake) return;
+    lastLockSignalAt = date;
+    watchedThisSitting.clear();
+    ownerProvedAt.reset();
+    armedThisSitting = false;
+    if (!armed.get() || !updateInstaller || updateSettleTask) return;
+    if (signal != LockSignal::locked && signal != LockSignal::displaySleep) return;
+    if (macAsleep) return;
+    if (unlockUnderWay()) {
+        updateLog().notice("lock ({}) while an unlock is dealt with: waits for the next lock",
+                           platform::Public(text(signal)));
+        return;
+    }
+    startSettle(signal);
+}
+
+void KestraneStore::startSettle(LockSignal signal) {
+    Date start = now();
+    updateLog().notice("settle: {} s after {}", updateSettle, platform::Public(text(signal)));
+    std::weak_ptr<KestraneStore> weak = weak_from_this();
+    updateSettleTask = platform::spawn([weak, start, signal, settle = updateSettle]() -> platform::Async<void> {
+        co_await platform::sleepFor(settle, ClockKind::uptime);
+        auto self = weak.lock();
+        if (!self || platform::isCancelled()) co_return;
+        self->updateSettleTask = platform::Task<void>();
+        bool on = self->armed.get();
+        bool locked = self->monitor && self->monitor->lockState();
+        bool displayAsleep = self->displayAsleep_();
+        bool unlockedSince = self->lastUnlockSeenAt && !(*self->lastUnlockSeenAt < start);
+        bool asleep = self->macAsleep;
+        bool underWay = self->unlockUnderWay();
+        if (on && !unlockedSince && !asleep && !underWay && (locked || displayAsleep)) {
+            self->installUpdate(signal);
+            co_return;
+        }
+        updateLog().notice(
+            "settle over, not away (on {}, locked {}, display asleep {}, unlocked since {}, Mac asleep {}, unlock "
+            "under way {}): waits for the next lock",
+            flag(on), flag(locked), flag(displayAsleep), flag(unlockedSince), flag(asleep), flag(underWay));
+    });
+}
+
+bool KestraneStore::unlockUnderWay() const {
+    return currentUnlockID || captureTask || !clipTasks.empty() || !reportWaits.empty() || !openingCaptures.empty();
+}
+
+bool KestraneStore::updateReady(std::function<void()> installer) {
+    updateInstaller = std::move(installer);
+    updateLog().notice("update ready: {}",
+                       platform::Public(armed.get() ? "installs at the next lock (on)" : "installs now (off)"));
+    if (!armed.get()) {
+        installUpdate(std::nullopt);
+        return false;
+    }
+    updateWaitsForLock = true;
+    std::optional<LockSignal> signal;
+    if (monitor && monitor->lockState())
+        signal = LockSignal::locked;
+    else if (displayAsleep_())
+        signal = LockSignal::displaySleep;
+    if (!signal) return true;
+    if (!updateSettleTask && !macAsleep && !unlockUnderWay()) startSettle(*signal);
+    return true;
+}
+
+void KestraneStore::updateWithdrawn() {
+    if (updateInstaller) updateLog().notice("update withdrawn: installs on quit or from Install");
+    updateInstaller = nullptr;
+    updateWaitsForLock = false;
+    if (updateSettleTask) {
+        updateSettleTask.cancel();
+        updateSettleTask = platform::Task<void>();
+    }
+}
+
+void KestraneStore::installUpdate(std::optional<LockSignal> after) {
+    if (!updateInstaller) return;
+    auto block = std::move(updateInstaller);
+    std::string signalWord = after ? std::string(text(*after)) : std::string("none");
+    updateLog().notice("installing: on {}, after {}", flag(armed.get()), platform::Public(signalWord));
+    updateInstaller = nullptr;
+    updateWaitsForLock = false;
+    if (updateSettleTask) {
+        updateSettleTask.cancel();
+        updateSettleTask = platform::Task<void>();
+    }
+    if (armed.get()) {
+        UpdateInstall record;
+        record.at = now();
+        record.signal = signalWord;
+        record.screenLocked = monitor && monitor->lockState();
+        record.boot = clock.bootTime ? clock.bootTime() : std::nullopt;
+        updateInstall = record;
+        save(true);
+        if (alertWatch) alertWatch->updating();
+        startLapseTimer();
+    }
+    block();
+}
+
+void KestraneStore::startLapseTimer() {
+    updateLapseTask.cancel();
+    std::weak_ptr<KestraneStore> weak = weak_from_this();
+    updateLapseTask = platform::spawn([weak, lapse = updateLapse]() -> platform::Async<void> {
+        // Uptime: time asleep does not count toward the lapse.
+        co_await platform::sleepFor(lapse, ClockKind::uptime);
+        if (platform::isCancelled()) co_return;
+        if (auto self = weak.lock()) self->updateNotInstalled();
+    });
+}
+
+void KestraneStore::updateNotInstalled() {
+    if (updateLapseTask) {
+        updateLapseTask.cancel();
+        updateLapseTask = platform::Task<void>();
+    }
+    if (!updateInstall) return;
+    updateLog().notice("install did not go ahead: carrying on as before");
+    updateInstall.reset();
+    save(armed.get());
+    if (alertWatch) alertWatch->updateOver();
+}
+
+void KestraneStore::runRelaunchCheck(const UpdateInstall& record) {
+    if (!armed.get()) return;
+    // Locked: the monitor reports the next unlock itself.
+    if (monitor && monitor->lockState()) return;
+    auto boot = clock.bootTime ? clock.bootTime() : std::nullopt;
+    if (!record.boot || !boot || !(std::fabs(*boot - *record.boot) <= 1.0)) return;
+    if (!record.screenLocked && displayAsleep_()) return;
+    if (unlockUnderWay()) return;
+    handleUnlock();
+    relaunchUnlockID = currentUnlockID;
+}
+
+}  // namespace vestagon

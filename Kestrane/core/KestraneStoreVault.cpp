@@ -1,0 +1,116 @@
+// The hand-off of an unlock's photos and clips to the web vault: one upload per file with the facts sealed
+// beside it, the state of each file, and sealing again when the vault's keys changed.
+#include "Kestrane/alerts/AlertFields.h"
+#include "Kestrane/core/KestraneStore.h"
+#include "platform/foundation/Files.h"
+
+namespace vestagon {
+
+using platform::UUID;
+
+namespace {
+
+bool endsWith(const std::string& text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// A file is sealed again at most this often per run after the vault's keys changed.
+constexpr int maxReseals = 2;
+
+}  // namespace
+
+void KestraneStore::uploadVaultPhotos(std::size_t eventIndex, const std::vector<std::size_t>& positions) {
+    if (!uploads || eventIndex >= events.get().size()) return;
+    UnlockEvent e = events.get()[eventIndex];
+    std::optional<UnlockEvent::Trigger> opening = e.trigger;
+    if (!opening && !e.alsoOpened.empty()) opening = e.alsoOpened.front();
+    std::vector<WebVaultUpload> batch;
+    for (std::size_t k : positions) {
+        if (k >= e.vaultPhotos.size()) continue;
+        UnlockEvent::VaultPhoto& entry = e.vaultPhotos[k];
+        auto path = vault->fileURL(entry.file);
+        platform::FileRead read = path ? platform::readFile(*path) : platform::FileRead{};
+        if (!read.ok()) {
+            entry.state = UnlockEvent::VaultPhoto::State::rejected;
+            continue;
+        }
+        VaultCrypto::Meta meta;
+        meta.takenAt = entry.takenAt;
+        meta.index = static_cast<std::int64_t>(k);
+        switch (entry.kind) {
+            case UnlockEvent::VaultPhoto::Kind::wrongPassword: meta.kind = "wrong-password"; break;
+            case UnlockEvent::VaultPhoto::Kind::wrongPIN: meta.kind = "wrong-pin"; break;
+            case UnlockEvent::VaultPhoto::Kind::unlock:
+                meta.kind = opening ? opening->kind : "unlock";
+                if (opening && watchHitKinds().count(opening->kind)) meta.target = cleanAlertField(opening->name);
+                break;
+        }
+        meta.wrongPINs = e.wrongPINs;
+        meta.device = "Mac";
+        meta.timeZone = timeZone_();
+        meta.deviceName = deviceName_();
+        if ((e.videoFile && entry.file == *e.videoFile) || endsWith(entry.file, ".mp4")) meta.mime = "video/mp4";
+        if (e.location) {
+            meta.lat = e.location->lat;
+            meta.lon = e.location->lon;
+            meta.place = cleanPlaceText(e.location->place);
+        }
+        batch.push_back(WebVaultUpload{e.id, static_cast<std::int64_t>(k), entry.id, std::move(*read.data), meta});
+        vaultUploading.insert(WebVaultPhotoKey{e.id, static_cast<std::int64_t>(k)});
+    }
+    e.vault = e.photosVaultState();
+    events.modify([&](std::vector<UnlockEvent>& list) { list[eventIndex] = e; });
+    vaultHandOff = uploads->upload(std::move(batch));
+}
+
+platform::Async<void> KestraneStore::resendQueuedUploads(std::shared_ptr<VaultUploading> client,
+                                                         std::vector<UUID> ids) {
+    auto self = shared_from_this();
+    auto underWay = co_await client->uploadsUnderWay();
+    for (const UUID& id : ids) {
+        auto index = indexOf(id);
+        if (!index || events.get()[*index].vault != UnlockEvent::VaultState::queued) continue;
+        const UnlockEvent& e = events.get()[*index];
+        std::vector<std::size_t> positions;
+        for (std::size_t k = 0; k < e.vaultPhotos.size(); ++k) {
+            auto state = e.vaultPhotos[k].state;
+            WebVaultPhotoKey key{id, static_cast<std::int64_t>(k)};
+            if ((state == UnlockEvent::VaultPhoto::State::waiting || state == UnlockEvent::VaultPhoto::State::queued) &&
+                underWay.count(key) == 0 && vaultUploading.count(key) == 0)
+                positions.push_back(k);
+        }
+        if (positions.empty()) continue;
+        updateEvent(id, [&](UnlockEvent& ev) {
+            for (std::size_t k : positions) ev.vaultPhotos[k].state = UnlockEvent::VaultPhoto::State::queued;
+        });
+        uploadVaultPhotos(*index, positions);
+    }
+    save(armed.get());
+}
+
+void KestraneStore::vaultResult(const WebVaultPhotoKey& key, WebVaultResult result) {
+    vaultUploading.erase(key);
+    auto index = indexOf(key.event);
+    if (!index || key.index < 0 || static_cast<std::size_t>(key.index) >= events.get()[*index].vaultPhotos.size())
+        return;
+    auto k = static_cast<std::size_t>(key.index);
+    switch (result) {
+        case WebVaultResult::saved:
+        case WebVaultResult::rejected:
+            updateEvent(key.event, [&](UnlockEvent& e) {
+                e.vaultPhotos[k].state = result == WebVaultResult::saved ? UnlockEvent::VaultPhoto::State::saved
+                                                                         : UnlockEvent::VaultPhoto::State::rejected;
+                e.vault = e.photosVaultState();
+            });
+            save(armed.get());
+            return;
+        case WebVaultResult::retryLater: return;
+        case WebVaultResult::keysChanged: {
+            int n = ++vaultReseals[key];
+            if (n <= maxReseals && uploads && uploads->shouldUpload()) uploadVaultPhotos(*index, {k});
+            return;
+        }
+    }
+}
+
+}  // namespace vestagon

@@ -1,0 +1,207 @@
+// The road from an unlock signal to the guarded window: the new unlock, its photo burst, the first photo
+// for the check-in watch, the photo problem, the location fix and the clip.
+#include <gtest/gtest.h>
+
+#include "tests/support/StoreTestBed.h"
+
+namespace vestagon {
+namespace {
+
+using platform::UUID;
+
+class StoreCaptureTest : public testsupport::StoreTestBed {};
+
+TEST_F(StoreCaptureTest, AnUnlockBecomesAPendingEventWithItsBurstSavedFromZero) {
+    armedStore();
+    scriptBurst({0.6, 0.7}, 2.0);
+    monitor->unlock();
+
+    // At once: the event at the front, photo pending, saved, and a pending check-in.
+    ASSERT_EQ(store->events.get().size(), 1u);
+    UUID id = front().id;
+    EXPECT_TRUE(front().photoPending);
+    EXPECT_EQ(store->currentUnlockID, id);
+    auto saved = stateFile();
+    ASSERT_EQ(saved["events"].size(), 1u);
+    EXPECT_EQ(saved["events"][0]["id"], id.uuidString());
+    EXPECT_EQ(saved["events"][0]["photoPending"], true);
+    ASSERT_EQ(alertWatch->watched.size(), 1u);
+    EXPECT_EQ(alertWatch->watched[0].kind, "unlock");
+    EXPECT_EQ(alertWatch->watched[0].targetName, std::nullopt);
+
+    // The first photo is saved and sent while the burst runs.
+    rt.advance(1.0);
+    EXPECT_TRUE(photoExists(id.uuidString() + "-0.jpg"));
+    EXPECT_FALSE(front().photoPending);
+    EXPECT_EQ(alertWatch->photos.size(), 1u);
+    EXPECT_FALSE(store->pendingConfirm.get());
+
+    rt.advance(1.0);
+    EXPECT_EQ(front().photoFiles, (std::vector<std::string>{id.uuidString() + "-0.jpg", id.uuidString() + "-1.jpg"}));
+    EXPECT_EQ(front().vaultPhotos.size(), 2u);
+    EXPECT_EQ(front().photoProblem, std::nullopt);
+    EXPECT_EQ(alertWatch->photos.size(), 1u) << "one photo per unlock";
+    ASSERT_TRUE(store->pendingConfirm.get());
+    EXPECT_EQ(store->pendingConfirm.get()->id, id);
+    EXPECT_FALSE(store->captureTask);
+    EXPECT_TRUE(camera->heldTheTurn);
+    EXPECT_EQ(camera->counts, std::vector<int>{1});
+}
+
+TEST_F(StoreCaptureTest, TheFirstPhotoGoesToTheCheckInWatchByBrightness) {
+    struct Case {
+        std::vector<double> burst;
+        double firstSeen;      // the photo the hook gets while the burst runs
+        bool sentEarly;        // sent before the burst ends
+        std::optional<UnlockEvent::PhotoProblem> problem;
+    };
+    const Case cases[] = {
+        {{0.5}, 0.5, true, std::nullopt},
+        {{0.2, 0.25}, 0.2, false, std::nullopt},                        // between 0.055 and 0.3
+        {{0.02, 0.03}, 0.02, false, UnlockEvent::PhotoProblem::dark},    // all below 0.055
+    };
+    armedStore();
+    for (const auto& c : cases) {
+        alertWatch->photos.clear();
+        testsupport::FakeCamera::Burst burst;
+        for (double level : c.burst) burst.photos.push_back(testsupport::greyJpeg(level));
+        burst.firstPhoto = testsupport::greyJpeg(c.firstSeen);
+        burst.seconds = 2.0;
+        camera->script.push_back(burst);
+        rt.advance(10);
+        store->recordTriggerUnlock("idle-return");
+        rt.advance(1.0);
+        EXPECT_EQ(alertWatch->photos.size(), c.sentEarly ? 1u : 0u) << c.firstSeen;
+        rt.advance(1.0);
+        ASSERT_EQ(alertWatch->photos.size(), 1u) << c.firstSeen;
+        // Sent late, it is the burst's first photo.
+        if (!c.sentEarly) {
+            EXPECT_EQ(alertWatch->photos[0].jpeg, testsupport::greyJpeg(c.burst[0]));
+        }
+        EXPECT_EQ(front().photoProblem, c.problem) << c.firstSeen;
+    }
+}
+
+TEST_F(StoreCaptureTest, PhotoProblemsFollowTheCameraAndTheFiles) {
+    armedStore();
+    cameraOK = false;
+    scriptBurst({0.5});
+    store->recordTriggerUnlock("idle-return");
+    rt.advance(2);
+    EXPECT_EQ(front().photoProblem, UnlockEvent::PhotoProblem::cameraDenied);
+
+    cameraOK = true;
+    camera->script.push_back({});  // no photo at all
+    rt.advance(10);
+    store->recordTriggerUnlock("idle-return");
+    rt.advance(2);
+    EXPECT_EQ(front().photoProblem, UnlockEvent::PhotoProblem::cameraFailed);
+    EXPECT_TRUE(front().photoFiles.empty());
+    EXPECT_FALSE(front().photoPending);
+    EXPECT_TRUE(store->pendingConfirm.get()) << "the guarded window shows without a photo too";
+}
+
+TEST_F(StoreCaptureTest, TheLocationFixHasTenSeconds) {
+    choice.location = true;
+    armedStore();
+    locator->after = 2.0;
+    scriptBurst({0.5});
+    monitor->unlock();
+    rt.advance(3.0);
+    ASSERT_TRUE(front().location);
+    EXPECT_EQ(front().location->place, "London");
+    EXPECT_EQ(locator->limits, std::vector<double>{10.0});
+    EXPECT_TRUE(store->locationTasks.empty());
+
+    locator->after = 12.0;
+    rt.advance(10);
+    scriptBurst({0.5});
+    store->recordTriggerUnlock("lid-closed");
+    rt.advance(9.9);
+    EXPECT_EQ(store->locationTasks.size(), 1u);
+    rt.advance(0.2);
+    EXPECT_TRUE(store->locationTasks.empty());
+    EXPECT_FALSE(front().location);
+}
+
+TEST_F(StoreCaptureTest, TheClipFollowsTheBurstAndIsAttached) {
+    choice.video = true;
+    choice.sound = true;
+    armedStore();
+    scriptBurst({0.5}, 1.0);
+    monitor->unlock();
+    UUID id = front().id;
+    EXPECT_TRUE(store->clipStates.get().at(id).is(ClipState::Case::starting));
+    EXPECT_TRUE(store->clipsWithSound.get().count(id));
+    rt.advance(1.0);
+    ASSERT_EQ(clips->destinations.size(), 1u);
+    EXPECT_EQ(clips->destinations[0], dir / "photos" / (id.uuidString() + "-video.mp4"));
+    EXPECT_EQ(clips->lengths[0], 5.0);
+    EXPECT_TRUE(clips->sounds[0]);
+    EXPECT_TRUE(store->clipStates.get().at(id).is(ClipState::Case::recording));
+    platform::Date clipDate = platform::Date::now();
+    rt.advance(5.0);
+    EXPECT_EQ(store->clipStates.get().at(id), ClipState::saved(id.uuidString() + "-video.mp4"));
+    EXPECT_EQ(front().videoFile, id.uuidString() + "-video.mp4");
+    ASSERT_EQ(front().vaultPhotos.size(), 2u);
+    EXPECT_EQ(front().vaultPhotos[1].file, id.uuidString() + "-video.mp4");
+    EXPECT_EQ(front().vaultPhotos[1].takenAt, clipDate);
+    EXPECT_EQ(front().vaultPhotos[1].state, UnlockEvent::VaultPhoto::State::waiting);
+    EXPECT_TRUE(store->clipTasks.empty());
+}
+
+TEST_F(StoreCaptureTest, AClipIsDroppedWhenItsUnlockIsGoneOrNoneIsKept) {
+    choice.video = true;
+    armedStore();
+    scriptBurst({0.5}, 1.0);
+    monitor->unlock();
+    UUID first = front().id;
+    rt.advance(1.5);  // recording
+    store->historyUnlocked = true;
+    store->events = std::vector<UnlockEvent>{};  // gone, the task not cancelled
+    rt.advance(5.0);
+    EXPECT_FALSE(photoExists(first.uuidString() + "-video.mp4"));
+    EXPECT_TRUE(store->events.get().empty());
+
+    clips->keeps = false;
+    rt.advance(10);
+    scriptBurst({0.5}, 1.0);
+    monitor->unlock();
+    UUID second = front().id;
+    rt.advance(7.0);
+    EXPECT_TRUE(store->clipStates.get().at(second).is(ClipState::Case::failed));
+    EXPECT_FALSE(front().videoFile);
+}
+
+TEST_F(StoreCaptureTest, AnUnlockEndedDuringItsBurstGetsNoWindowAndNoClip) {
+    choice.video = true;
+    armedStore();
+    scriptBurst({0.5}, 2.0);
+    monitor->unlock();
+    UUID id = front().id;
+    rt.advance(0.5);
+    store->endCurrentUnlock();
+    rt.advance(2.0);
+    EXPECT_FALSE(store->pendingConfirm.get());
+    EXPECT_TRUE(clips->destinations.empty());
+    EXPECT_EQ(store->clipStates.get().count(id), 0u);
+    EXPECT_FALSE(store->alertTask && !store->alertTask.isFinished());
+}
+
+TEST_F(StoreCaptureTest, AStoreWithoutOptionalCollaboratorsRunsTheWholeRoad) {
+    choice = {true, true, true};
+    armedStore(false);
+    scriptBurst({0.5}, 1.0);
+    monitor->unlock();
+    rt.advance(1.0);
+    ASSERT_TRUE(store->pendingConfirm.get());
+    rt.advance(31);
+    EXPECT_TRUE(front().resolved);
+    EXPECT_EQ(front().photoFiles.size(), 1u);
+    EXPECT_EQ(alerts->sent.size(), 1u);
+    store->endCurrentUnlock();
+    EXPECT_EQ(notifier->notices.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vestagon

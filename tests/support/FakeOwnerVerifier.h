@@ -1,0 +1,45 @@
+#pragma once
+// Owner-proof checks answered from a script.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "Kestrane/owner/OwnerVerifying.h"
+
+namespace testsupport {
+
+class FakeOwnerVerifier final : public vestagon::OwnerVerifying {
+public:
+    std::string pin = "123456";
+    std::string answer = "rex";
+    /// When set, every PIN or answer check answers this instead of comparing.
+    std::optional<vestagon::SecretCheck> pinAnswer;
+    std::optional<vestagon::SecretCheck> answerAnswer;
+    bool biometry = false;
+    bool biometryRecord = false;
+    bool touchIDPasses = false;
+    mutable int biometryRecordsSaved = 0;
+    mutable int moves = 0;
+    mutable std::vector<std::string> prefixes;
+
+    vestagon::SecretCheck checkPIN(const std::string& prefix, const std::string& typed) const override {
+        prefixes.push_back(prefix);
+        if (pinAnswer) return *pinAnswer;
+        return typed == pin ? vestagon::SecretCheck::match() : vestagon::SecretCheck::wrong();
+    }
+    vestagon::SecretCheck checkAnswer(const std::string& prefix, const std::string& typed) const override {
+        prefixes.push_back(prefix);
+        if (answerAnswer) return *answerAnswer;
+        return typed == answer ? vestagon::SecretCheck::match() : vestagon::SecretCheck::wrong();
+    }
+    bool canUseBiometry() const override { return biometry; }
+    bool hasBiometryRecord() const override { return biometryRecord; }
+    platform::Async<bool> verifyTouchID(std::string) const override { co_return biometryRecord && touchIDPasses; }
+    void saveBiometryRecord() const override { ++biometryRecordsSaved; }
+    platform::Async<void> moveOwnerItems() const override {
+        ++moves;
+        co_return;
+    }
+};
+
+}  // namespace testsupport
