@@ -1,0 +1,160 @@
+// The store's launch: what state.json brings back, what a stop in mid-unlock left open, and one unlock from
+// signal to a delivered alert that a relaunched store still shows.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/foundation/ISO8601.h"
+
+#include "tests/support/StoreTestBed.h"
+
+namespace vestagon {
+namespace {
+
+using platform::Date;
+using platform::UUID;
+
+class StoreLaunchTest : public testsupport::StoreTestBed {
+protected:
+    void writeState(const std::string& text) { platform::writeFileAtomically(dir / "state.json", text); }
+    void copyFixture(const std::string& name) {
+        std::ifstream in(std::string(VESTAGON_SOURCE_DIR) + "/tests/Kestrane/core/fixtures/" + name);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty());
+        writeState(text);
+    }
+};
+
+TEST_F(StoreLaunchTest, FromAFixtureStateToADeliveredAlertThatARelaunchStillShows) {
+    copyFixture("store-on-with-history.json");
+    std::filesystem::create_directories(dir / "photos");
+    platform::writeFileAtomically(dir / "photos" / "5B1D2C3E-0A4F-4E55-9A66-7B8C9D0E1F20-0.jpg",
+                                  testsupport::greyJpeg(0.5));
+    launchStore();
+    ASSERT_TRUE(store->armed.get());
+    EXPECT_EQ(store->armedBy.get(), ArmSource::owner());
+    EXPECT_EQ(store->events.get().size(), 1u);
+    EXPECT_EQ(store->stateNotice.get(), std::nullopt);
+    EXPECT_TRUE(monitor->started);
+    EXPECT_EQ(checkInsStarted, true);
+
+    // An unlock, no proof: reported after 30 s.
+    scriptBurst({0.6, 0.7}, 1.0);
+    monitor->unlock();
+    UUID id = front().id;
+    rt.advance(31.5);
+    ASSERT_TRUE(front().resolved);
+    ASSERT_EQ(alerts->sentFor(id), 1u);
+    EXPECT_EQ(alerts->sent.back().photos.size(), 2u);
+    EXPECT_EQ(front().alert, UnlockEvent::AlertState::queued);
+
+    alerts->answer(id, AlertSenderResult::delivered);
+    EXPECT_EQ(front().alert, UnlockEvent::AlertState::sent);
+
+    // A new store over the same folder.
+    store.reset();
+    auto relaunched = Store::make(collaborators());
+    relaunched->launch();
+    rt.runUntilIdle();
+    ASSERT_EQ(relaunched->events.get().size(), 2u);
+    const UnlockEvent& again = relaunched->events.get().front();
+    EXPECT_EQ(again.id, id);
+    EXPECT_EQ(again.alert, UnlockEvent::AlertState::sent);
+    EXPECT_TRUE(again.resolved);
+    ASSERT_EQ(again.photoFiles.size(), 2u);
+    for (const auto& name : again.photoFiles) EXPECT_TRUE(photoExists(name)) << name;
+    EXPECT_EQ(alerts->sentFor(id), 1u) << "a sent alert is not sent again at launch";
+    relaunched->observers.clear();
+}
+
+TEST_F(StoreLaunchTest, TheStateNoticeFollowsTheLoad) {
+    const std::string notRead =
+        "Vestagon couldn't read what it had saved when it opened, so it started off. A copy is kept on this Mac.";
+    struct Case {
+        const char* name;
+        std::optional<std::string> state;  // none: no state.json
+        bool keptAside;
+        std::optional<std::string> notice;
+        bool on;
+    };
+    const Case cases[] = {
+        {"first launch", std::nullopt, false, std::nullopt, false},
+        {"gone with a copy aside", std::nullopt, true, notRead, false},
+        {"not a state", std::string("garbage"), false, notRead, false},
+        {"arming time unreadable", std::string(R"({"armedAt":5,"events":[]})"), false, notRead, false},
+        {"an unlock unreadable",
+         std::string(R"({"armedAt":"2026-01-05T08:00:00Z","events":[{"date":"2026-01-05T08:00:00Z"}]})"), false,
+         std::string("Some unlocks in History couldn't be read. A copy is kept on this Mac."), true},
+        {"another field unreadable", std::string(R"({"armedAt":"2026-01-05T08:00:00Z","events":[],"armedBy":7})"),
+         false, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        store.reset();
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        if (c.state) writeState(*c.state);
+        if (c.keptAside) {
+            writeState("{}");
+            std::filesystem::rename(dir / "state.json", dir / "state.partial-20260101-000000.json");
+        }
+        launchStore();
+        EXPECT_EQ(store->stateNotice.get(), c.notice) << c.name;
+        EXPECT_EQ(store->armed.get(), c.on) << c.name;
+        if (c.on) {
+            EXPECT_EQ(store->armedBy.get(), ArmSource::owner()) << c.name;
+        }
+    }
+}
+
+TEST_F(StoreLaunchTest, LeftoversFromAStopInMidUnlock) {
+    Date now = Date::now();
+    auto eventJson = [](const UUID& id, Date date, bool pending, bool withPhoto) {
+        platform::Json e = {{"id", id.uuidString()},
+                            {"date", platform::iso8601(date)},
+                            {"photoFiles", withPhoto ? platform::Json::array({id.uuidString() + "-0.jpg"})
+                                                     : platform::Json::array()},
+                            {"resolved", false}};
+        if (pending) e["photoPending"] = true;
+        return e;
+    };
+    UUID young = UUID::random(), old = UUID::random(), photographed = UUID::random();
+    platform::Json state = {{"events", platform::Json::array({eventJson(young, now.adding(-10), true, false),
+                                                             eventJson(old, now.adding(-45), false, false),
+                                                             eventJson(photographed, now.adding(-100), true, true)})}};
+    writeState(platform::dump(state));
+    launchStore();
+    EXPECT_EQ(store->event(young)->photoProblem, UnlockEvent::PhotoProblem::closedEarly);
+    EXPECT_FALSE(store->event(young)->photoPending);
+    EXPECT_EQ(store->event(photographed)->photoProblem, std::nullopt) << "only unmarked";
+    EXPECT_TRUE(store->event(old)->resolved) << "45 s old: reported at once";
+    EXPECT_FALSE(store->event(young)->resolved);
+    rt.advance(19.9);
+    EXPECT_FALSE(store->event(young)->resolved);
+    rt.advance(0.2);
+    EXPECT_TRUE(store->event(young)->resolved) << "10 s old: reported 20 s after launch";
+    EXPECT_EQ(alerts->sent.back().reason, "closed_early");
+}
+
+TEST_F(StoreLaunchTest, QueuedAlertsWaitForAlertsThatCanBeSent) {
+    UUID id = UUID::random();
+    platform::Json state = {
+        {"events", platform::Json::array({{{"id", id.uuidString()},
+                                           {"date", platform::iso8601(Date::now().adding(-100))},
+                                           {"photoFiles", platform::Json::array()},
+                                           {"alert", "queued"},
+                                           {"resolved", true}}})},
+        {"cameraOff", {{"id", UUID::random().uuidString()}, {"at", platform::iso8601(Date::now())}, {"alert", "queued"}}}};
+    writeState(platform::dump(state));
+    alerts->canSend = false;
+    cameraOK = false;  // still off, so the camera-off record stays
+    launchStore();
+    EXPECT_TRUE(alerts->sent.empty());
+    alerts->canSend = true;
+    appNotices.post(platform::application_notice::didBecomeActive);
+    rt.runUntilIdle();
+    EXPECT_EQ(alerts->sentFor(id), 1u);
+    EXPECT_EQ(alerts->sent.back().kind, "CAMERA_OFF");
+}
+
+}  // namespace
+}  // namespace vestagon
