@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/core/UnlockMonitor.h"
 #include "tests/support/LiveLoop.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/ScopedUserFolders.h"
 
 namespace vestagon {
 namespace {
@@ -154,6 +156,20 @@ TEST_F(LiveUnlockMonitorTest, SignalsFromAnotherBusNameAreIgnored) {
                                            QStringLiteral("Unlock")));
     testsupport::turnLoop(1.0);
     EXPECT_EQ(unlocks, 0);
+}
+
+TEST_F(LiveUnlockMonitorTest, TheProgramsStoreIsBuiltOverTheLiveSession) {
+    testsupport::ScopedUserFolders folders;
+    auto store = KestraneStore::build();
+    EXPECT_FALSE(store->armed.get());
+    EXPECT_TRUE(store->events.get().empty());
+    EXPECT_EQ(store->stateNotice.get(), std::nullopt);
+    EXPECT_NE(store->pinState.get(), KeychainPresence::present) << "no PIN in this private session";
+    store->turnOn(ArmSource::owner());
+    EXPECT_FALSE(store->armed.get());
+    EXPECT_TRUE(store->turnOnRefused.get());
+    EXPECT_FALSE(std::filesystem::exists(folders.applicationSupportFolder() / "state.json"));
+    store->observers.clear();
 }
 
 }  // namespace
