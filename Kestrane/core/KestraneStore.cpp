@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "Kestrane/capture/CaptureSettings.h"
+#include "Kestrane/capture/LiveLocator.h"
 #include "Kestrane/capture/MacCameraCapture.h"
 #include "Kestrane/core/LiveUnlockNotifier.h"
 #include "Kestrane/core/UnlockMonitor.h"
@@ -90,7 +92,9 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
     c.auth = std::make_shared<LiveAuthenticator>();
     c.clock = ArmClock::standard();
     c.secretItems = SecretItems::live();
+    c.locator = std::make_shared<LiveLocator>();
     c.now = [] { return Date::now(); };
+    c.extras = [] { return currentExtrasChoice(); };
     c.displayAsleep = platform::displaysAreAsleep;
     c.cameraAllowed = [devices = platform::liveCaptureDevices()] {
         return devices && devices->authorizationStatus(platform::CaptureMedia::video) ==
