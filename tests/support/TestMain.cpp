@@ -7,6 +7,21 @@
 
 #include "tests/support/TempDir.h"
 
+// Leaks inside system libraries that the tests cannot free (caches they hold until exit). LeakSanitizer
+// asks for this list itself, so every way of running a test program uses it.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n"
+           "leak:libdbus-1\n"
+           "leak:libglib-2.0\n"
+           "leak:libgobject-2.0\n"
+           "leak:libgio-2.0\n"
+           "leak:libsecret-1\n"
+           "leak:libQt6Core\n"
+           "leak:libQt6Gui\n"
+           "leak:libQt6Widgets\n"
+           "leak:libQt6DBus\n";
+}
+
 int main(int argc, char** argv) {
     // The brand typeface stays where install-fonts put it, whatever the tests do with the cache folder.
     if (!std::getenv("VESTAGON_CACHE")) {
