@@ -4,20 +4,12 @@
 # ffmpeg command doing the same transcode in the same run (goal: a ratio of at most 1.2). Medians of five.
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="$root/build/release-capture"
-cd "$root"
-
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake --preset release -B "$build" "${launcher[@]}" >/dev/null
-cmake --build "$build" --target bench_capture -j4
+source "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
-"$build/bench/capture/bench_capture" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_out="$out/bench.json" --benchmark_out_format=json "$@"
+run_benchmark capture --benchmark_out="$out/bench.json" --benchmark_out_format=json "$@"
 
 /usr/bin/python3 - "$out/bench.json" <<'PY'
 import json, sys

@@ -5,20 +5,12 @@
 # start) and without its process start (the time of the same command with 1 round taken off).
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="$root/build/release-owner"
-cd "$root"
-
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake --preset release -B "$build" "${launcher[@]}" >/dev/null
-cmake --build "$build" --target bench_owner -j4
+source "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
-"$build/bench/owner/bench_owner" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_out="$out/bench.json" --benchmark_out_format=json
+run_benchmark owner --benchmark_out="$out/bench.json" --benchmark_out_format=json
 
 /usr/bin/python3 - "$out" <<'PY'
 import json, statistics, subprocess, sys, time

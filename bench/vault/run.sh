@@ -3,20 +3,12 @@
 # AES-256-GCM in the same run, and prints the ratio of our AES-GCM throughput to OpenSSL's.
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="$root/build/release-vault"
-cd "$root"
-
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake --preset release -B "$build" "${launcher[@]}" >/dev/null
-cmake --build "$build" --target bench_vault -j4
+source "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
-"$build/bench/vault/bench_vault" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_out="$out/bench.json" --benchmark_out_format=json
+run_benchmark vault --benchmark_out="$out/bench.json" --benchmark_out_format=json
 
 # Machine-readable lines: "+F:<n>:AES-256-GCM:<bytes/s per block size>..."
 openssl speed -mr -seconds 3 -evp aes-256-gcm 2>/dev/null | grep '^+F:' | tail -1 >"$out/speed-blocks"
