@@ -1,6 +1,7 @@
 #include "Kestrane/capture/MacCameraCapture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -88,6 +89,11 @@ struct MacCameraCapture::Core : std::enable_shared_from_this<Core> {
     std::function<void()> clipStarted;
     std::optional<platform::CaptureSession::InputID> clipAudio;
     std::optional<SessionPreset> presetBeforeClip;
+    // Numbers every clip request; clipNow is the number of the clip that clipDone belongs to. A clip's
+    // timers and callbacks carry its number, so that the ones left over from an earlier clip never stop or
+    // end a later one.
+    std::uint64_t clipsAsked = 0;
+    std::uint64_t clipNow = 0;
     platform::TimerId stopWork = 0;
     long bursts = 0;
     bool configured = false;
@@ -268,11 +274,12 @@ struct MacCameraCapture::Core : std::enable_shared_from_this<Core> {
             co_return false;
         }
         const auto raw = *folder / ("clip-" + platform::UUID::random().uuidString() + ".mov");
+        const std::uint64_t mine = ++self->clipsAsked;
         Future<bool> done;
-        platform::spawn([self, done, sound, seconds, started, raw]() -> Async<void> {
-            co_await beginClip(self, done, sound, seconds, started, raw);
+        platform::spawn([self, done, sound, seconds, started, raw, mine]() -> Async<void> {
+            co_await beginClip(self, done, sound, seconds, started, raw, mine);
         });
-        WaitWithCancelHandler<bool> recording(done, self->stopOnCancel());
+        WaitWithCancelHandler<bool> recording(done, self->stopOnCancel(mine));
         const bool recorded = co_await recording;
         std::error_code ignored;
         if (!recorded || platform::isCancelled()) {
@@ -285,7 +292,7 @@ struct MacCameraCapture::Core : std::enable_shared_from_this<Core> {
     }
 
     static Async<void> beginClip(std::shared_ptr<Core> self, Future<bool> done, bool sound, double seconds,
-                                 std::function<void()> started, std::filesystem::path raw) {
+                                 std::function<void()> started, std::filesystem::path raw, std::uint64_t mine) {
         auto& session = self->session;
         // Preparing counts as busy too: the stream may take a moment to start.
         const bool busy = self->clipDone.has_value() || self->clipActive;
@@ -315,40 +322,44 @@ struct MacCameraCapture::Core : std::enable_shared_from_this<Core> {
         co_await self->runSession();
 
         self->clipDone = done;
+        self->clipNow = mine;
         if (!session.isRunning() || !session.movieConnectionActive()) {
             self->endClip(false);
             co_return;
         }
         self->clipStarted = std::move(started);
-        self->startRecording(raw, seconds);
+        self->startRecording(raw, seconds, mine);
     }
 
     // Kept out of the coroutines above: the closures made here live in plain frames.
-    void startRecording(const std::filesystem::path& raw, double seconds) {
+    void startRecording(const std::filesystem::path& raw, double seconds, std::uint64_t mine) {
         auto weak = this->weak();
         platform::CaptureSession::RecordingHandlers handlers;
-        handlers.started = [weak] {
-            if (auto core = weak.lock()) core->clipDidStart();
+        handlers.started = [weak, mine] {
+            if (auto core = weak.lock(); core && core->isClip(mine)) core->clipDidStart();
         };
-        handlers.finished = [weak](platform::RecordingEnd end) {
+        handlers.finished = [weak, mine](platform::RecordingEnd end) {
             const bool finished = end.errorCode == 0 || end.successfullyFinished;
             captureLogger().notice("clip recording ended: finished {}, error {}", finished ? 1 : 0, end.errorCode);
-            if (auto core = weak.lock()) core->endClip(finished);
+            if (auto core = weak.lock(); core && core->isClip(mine)) core->endClip(finished);
         };
         session.startRecording(raw, seconds, std::move(handlers));
-        after(seconds + clipFallbackStop, [weak] {
-            if (auto core = weak.lock()) core->stopClipIfRecording();
+        after(seconds + clipFallbackStop, [weak, mine] {
+            if (auto core = weak.lock(); core && core->isClip(mine)) core->stopClipIfRecording();
         });
-        after(seconds + clipGiveUp, [weak] {
-            if (auto core = weak.lock()) core->endClip(false);
+        after(seconds + clipGiveUp, [weak, mine] {
+            if (auto core = weak.lock(); core && core->isClip(mine)) core->endClip(false);
         });
     }
 
-    std::function<void()> stopOnCancel() {
-        return [weak = weak()] {
-            if (auto core = weak.lock()) core->stopClipIfRecording();
+    std::function<void()> stopOnCancel(std::uint64_t mine) {
+        return [weak = weak(), mine] {
+            if (auto core = weak.lock(); core && core->isClip(mine)) core->stopClipIfRecording();
         };
     }
+
+    /// The clip numbered `mine` is the one under way.
+    bool isClip(std::uint64_t mine) const { return clipDone && clipNow == mine; }
 
     void clipDidStart() {
         if (clipStarted) clipStarted();

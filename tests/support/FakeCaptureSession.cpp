@@ -104,6 +104,7 @@ void FakeCaptureSession::startRecording(const std::filesystem::path& file, doubl
                                         RecordingHandlers handlers) {
     ++recordingsStarted;
     recordingFile = file;
+    handlersGiven.push_back(handlers);
     recordingNow_ = true;
     handlers_ = std::move(handlers);
     const auto number = ++recordingNumber_;

@@ -78,6 +78,8 @@ public:
     int stopRecordingCalls = 0;
     std::vector<platform::SessionPreset> presetsSet;
     std::optional<std::filesystem::path> recordingFile;
+    /// The handlers of every recording, in order, so that a test can deliver a callback late.
+    std::vector<RecordingHandlers> handlersGiven;
     bool audioInputAdded = false;
     bool audioWasAdded = false;  // at any time
 

@@ -103,6 +103,29 @@ TEST_F(ClipTest, NoAnswerFromTheRecorderStopsAtPlusTwoAndGivesUpAtPlusTen) {
     EXPECT_FALSE(rawFilesLeft());
 }
 
+TEST_F(ClipTest, AnEarlierClipsTimersAndLateCallbacksLeaveTheNextClipAlone) {
+    // Clip 1 records 0-5 s; its fallback stop is due at 7 s and its give-up at 15 s.
+    auto first = startClip();
+    rt.advance(6.0);
+    ASSERT_TRUE(first.isFinished());
+    EXPECT_TRUE(*first.peek());
+    auto second = startClip();  // 6-11 s, across clip 1's fallback stop
+    rt.advance(5.5);
+    ASSERT_TRUE(second.isFinished());
+    EXPECT_TRUE(*second.peek());
+    auto third = startClip();  // 11.5-16.5 s, across clip 1's give-up and clip 2's fallback stop
+    rt.runUntilIdle();
+    // Clip 1's recording reports its end once more, late.
+    session->handlersGiven.front().finished({0, true});
+    rt.runUntilIdle();
+    EXPECT_TRUE(camera.isClipActive());
+    rt.advance(5.5);
+    ASSERT_TRUE(third.isFinished());
+    EXPECT_TRUE(*third.peek());
+    EXPECT_EQ(session->stopRecordingCalls, 0);
+    EXPECT_EQ(started, 3);
+}
+
 TEST_F(ClipTest, CancelledWhileRecordingStopsItAndKeepsNothing) {
     auto task = startClip();
     rt.advance(1.0);
