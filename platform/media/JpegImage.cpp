@@ -67,7 +67,8 @@ std::optional<GreyImage> jpegGreyThumbnail(std::span<const std::uint8_t> jpeg, i
     for (int i = 0; i < count; ++i) {
         int w = TJSCALED(info->width, factors[i]);
         int h = TJSCALED(info->height, factors[i]);
-        if (w >= thumbWidth && h >= thumbHeight && w * h < decodedWidth * decodedHeight) {
+        if (w >= thumbWidth && h >= thumbHeight &&
+            static_cast<long long>(w) * h < static_cast<long long>(decodedWidth) * decodedHeight) {
             decodedWidth = w;
             decodedHeight = h;
         }

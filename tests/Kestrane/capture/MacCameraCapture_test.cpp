@@ -169,6 +169,18 @@ TEST_F(CameraTest, DarkPhotoTurnsTheFlashOnAndPhotosUnderItCount) {
     EXPECT_EQ(firstPhotos, std::vector<Data>{solidJpeg(51)});
 }
 
+TEST_F(CameraTest, TheFlashComesOnBelowThreeTenths) {
+    // 76/255 is just below 0.3, 77/255 just above.
+    for (int grey : {76, 77}) {
+        displays->shown.clear();
+        session->photoAnswers = {photo(grey)};
+        session->defaultPhoto = photo(200);
+        const auto photos = burst();
+        EXPECT_EQ(displays->shown.size(), grey == 76 ? 1u : 0u) << grey;
+        EXPECT_EQ(photos, std::vector<Data>{solidJpeg(grey == 76 ? 200 : grey)}) << grey;
+    }
+}
+
 TEST_F(CameraTest, FlashPhotosTooDarkKeepTheEarlierUsableOne) {
     session->photoAnswers = {photo(51)};
     session->defaultPhoto = photo(10);  // under the flash, every photo darker than 0.12

@@ -89,6 +89,15 @@ TEST(PhotoPicks, UsableAndKeptPhotos) {
     for (const auto& c : bursts) EXPECT_EQ(pickBurstPhotos(c.photos, 1, c.flashStart), c.kept) << c.name;
 }
 
+TEST(PhotoPicks, ThresholdsLieBetweenNeighbouringGreyLevels) {
+    // A solid grey g measures g/255: 30 and 31 lie either side of 0.12, 14 and 15 either side of 0.055.
+    EXPECT_EQ(usableCount({solidJpeg(30)}), 0u);
+    EXPECT_EQ(usableCount({solidJpeg(31)}), 1u);
+    EXPECT_EQ(pickPhotos({solidJpeg(30), solidJpeg(31)}, 1), std::vector<Data>{solidJpeg(31)});
+    EXPECT_EQ(usablePhotos({solidJpeg(14), solidJpeg(15)}), std::vector<Data>{solidJpeg(15)});
+    EXPECT_EQ(usablePhotos({solidJpeg(13), solidJpeg(14)}), std::vector<Data>{solidJpeg(14)});
+}
+
 TEST(PhotoPicks, PhotosForTheDemo) {
     const Data a006 = rated(0.06), a05 = rated(0.5), a001 = rated(0.01), a003 = rated(0.03);
     const Data unreadable = platform::dataFrom("garbage");
