@@ -137,7 +137,9 @@ std::optional<UnlockEvent::PhotoProblem> KestraneStore::photoProblem(const std::
 
 void KestraneStore::attachLocation(const std::optional<UnlockLocation>& location, const UUID& id) {
     locationTasks.erase(id);
-    if (!location || !event(id)) return;
+    // A fix whose coordinates are not finite numbers cannot be written down or sent: the unlock goes on
+    // without it.
+    if (!location || !location->hasFiniteCoordinates() || !event(id)) return;
     updateEvent(id, [&](UnlockEvent& e) { e.location = *location; });
     save(armed.get());
 }

@@ -2,6 +2,8 @@
 // for the check-in watch, the photo problem, the location fix and the clip.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/support/StoreTestBed.h"
 
 namespace vestagon {
@@ -122,6 +124,19 @@ TEST_F(StoreCaptureTest, TheLocationFixHasTenSeconds) {
     rt.advance(0.2);
     EXPECT_TRUE(store->locationTasks.empty());
     EXPECT_FALSE(front().location);
+
+    // A fix that is not a number is dropped; the unlock and its saved state stay whole.
+    locator->after = 1.0;
+    locator->answer = UnlockLocation{std::nan(""), 7.0, 10, std::string("Nowhere")};
+    rt.advance(10);
+    scriptBurst({0.5});
+    store->recordTriggerUnlock("lid-closed");
+    rt.advance(2.0);
+    EXPECT_FALSE(front().location);
+    auto saved = stateFile();
+    ASSERT_EQ(saved["events"].size(), 3u);
+    EXPECT_EQ(saved["events"][0]["id"], front().id.uuidString());
+    EXPECT_FALSE(saved["events"][0].contains("location"));
 }
 
 TEST_F(StoreCaptureTest, TheClipFollowsTheBurstAndIsAttached) {
