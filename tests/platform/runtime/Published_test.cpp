@@ -34,6 +34,8 @@ TEST_F(PipelineTest, Operators) {
          [](auto p) { return p.dropFirst().debounce(0.25); }, {{0, 1}, {0.1, 2}, {0.1, 3}, {1.0, 4}}, {3, 4}},
         {"debounce: values further apart than the window all pass", [](auto p) { return p.dropFirst().debounce(0.25); },
          {{0, 1}, {0.3, 2}}, {1, 2}},
+        {"debounce: each value starts the window again", [](auto p) { return p.dropFirst().debounce(0.25); },
+         {{0, 1}, {0.2, 2}, {0.2, 3}, {0.2, 4}, {1.0, 5}}, {4, 5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -47,6 +49,21 @@ TEST_F(PipelineTest, Operators) {
         rt.advance(5);
         EXPECT_EQ(got, c.expected);
     }
+}
+
+TEST_F(PipelineTest, DebounceSendsAtTheWindowsEndOnTheUptimeClock) {
+    Published<int> source(0);
+    std::vector<int> got;
+    auto sub = source.publisher().dropFirst().debounce(0.25).sink([&](int v) { got.push_back(v); });
+    source = 1;
+    rt.advance(0.1);
+    source = 2;
+    rt.advance(0.24);
+    EXPECT_TRUE(got.empty());
+    rt.sleep(60);  // time asleep does not count toward the window
+    EXPECT_TRUE(got.empty());
+    rt.advance(0.01);
+    EXPECT_EQ(got, std::vector<int>{2});
 }
 
 TEST_F(PipelineTest, CombineLatestWaitsForBothThenSendsEachChange) {
