@@ -54,11 +54,42 @@ namespace {
 struct SharedSlot {
     std::shared_ptr<URLSession> session;
     Runtime* madeUnder = nullptr;
+    ObserverToken runtimeLifetime;
 };
 
 SharedSlot& sharedSlot() {
     static SharedSlot slot;
     return slot;
+}
+
+// Goes when the runtime it was registered with drops its notice observers as it ends, and ends the shared
+// session made under that runtime then: a session must not outlive the run loop its transfers report to.
+struct SharedSessionSentinel {
+    explicit SharedSessionSentinel(URLSession* s) : session(s) {}
+    SharedSessionSentinel(const SharedSessionSentinel&) = delete;
+    SharedSessionSentinel& operator=(const SharedSessionSentinel&) = delete;
+    URLSession* session;
+    ~SharedSessionSentinel() {
+        auto& slot = sharedSlot();
+        if (slot.session.get() != session) return;  // replaced since
+        auto ending = std::move(slot.session);
+        slot.madeUnder = nullptr;
+        ending.reset();
+    }
+};
+
+void putShared(std::shared_ptr<URLSession> session) {
+    auto& slot = sharedSlot();
+    auto previous = std::exchange(slot.session, std::move(session));
+    slot.madeUnder = slot.session ? &runtime() : nullptr;
+    // The old sentinel goes with its token; it finds another session in the slot and leaves it.
+    slot.runtimeLifetime = ObserverToken();
+    if (slot.session) {
+        auto sentinel = std::make_shared<SharedSessionSentinel>(slot.session.get());
+        slot.runtimeLifetime =
+            runtime().notices().addObserver("platform.net.sharedSessionLifetime", [sentinel](const Notice&) {});
+    }
+    previous.reset();
 }
 
 struct ProviderState {
@@ -76,18 +107,11 @@ ProviderState& providerState() {
 std::shared_ptr<URLSession> URLSession::shared() {
     auto& slot = sharedSlot();
     // A session belongs to the runtime it was made under.
-    if (!slot.session || slot.madeUnder != &runtime()) {
-        slot.session = LiveURLSession::make(URLSessionConfiguration::ephemeral());
-        slot.madeUnder = &runtime();
-    }
+    if (!slot.session || slot.madeUnder != &runtime()) putShared(LiveURLSession::make(URLSessionConfiguration::ephemeral()));
     return slot.session;
 }
 
-void URLSession::setShared(std::shared_ptr<URLSession> session) {
-    auto& slot = sharedSlot();
-    slot.session = std::move(session);
-    slot.madeUnder = slot.session ? &runtime() : nullptr;
-}
+void URLSession::setShared(std::shared_ptr<URLSession> session) { putShared(std::move(session)); }
 
 void URLSession::setTokenProvider(TokenProvider provider) {
     auto& state = providerState();

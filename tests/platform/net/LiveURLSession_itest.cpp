@@ -302,6 +302,34 @@ TEST_F(LiveURLSessionTest, ADamagedJournalLosesOnlyItsDamagedEntries) {
     EXPECT_EQ(recorder->completions.size(), 2u) << "an outcome was delivered twice";
 }
 
+TEST(SharedURLSessionTest, EndsWithTheRuntimeItWasMadeUnder) {
+    FakeWebService service;
+    ASSERT_TRUE(service.start());
+    service.addRoute({"GET", "/slow", false, {}, nullptr});
+    service.script("GET", "/slow", {.delaySeconds = 30});
+    std::weak_ptr<platform::URLSession> first;
+    {
+        platform::VirtualRuntime rt;
+        auto session = platform::URLSession::shared();
+        first = session;
+        session->dataTask(URLRequest(*platform::URL::parse(service.baseURL() + "slow")))->resume();
+        ASSERT_TRUE(service.waitForRequests("/slow", 1));
+    }  // the runtime ends with the transfer under way; nobody said setShared(nullptr)
+    EXPECT_TRUE(first.expired()) << "the shared session outlived its run loop";
+    service.stop();  // the held answer would now come to a loop that is gone
+
+    platform::VirtualRuntime rt;
+    auto again = platform::URLSession::shared();
+    auto answer = platform::spawn([again, url = service.baseURL()]() -> platform::Async<URLResult> {
+        auto asked = again->data(URLRequest(*platform::URL::parse(url + "slow")));
+        co_return co_await asked;
+    });
+    rt.runUntilIdle();
+    ASSERT_TRUE(answer.isFinished());
+    EXPECT_EQ(answer.peek()->error->code, URLError::cannotConnectToHost);
+    platform::URLSession::setShared(nullptr);
+}
+
 TEST_F(LiveURLSessionTest, OneIdentifierIsCarriedByOneSessionAtATime) {
     platform::ScopedLogCapture logs;
     auto first = platform::LiveURLSession::make(platform::URLSessionConfiguration::background("vestagon.itest"), recorder);
