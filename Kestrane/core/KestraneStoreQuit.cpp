@@ -17,10 +17,13 @@ constexpr double queuedAlertWait = 3.0;
 constexpr double queuedAlertPoll = 0.05;
 constexpr double checkInHurry = 2.0;
 
+/// Waits for `task` at most handOffWait. Only the wait is given up: the hand-off itself is left to finish,
+/// since the quit may still be called off and its uploads must not be lost then.
 template <class T>
 platform::Async<void> waitAtMost(platform::Task<T> task) {
     if (!task) co_return;
-    auto limited = platform::withTimeLimit(handOffWait, task);
+    auto waiter = platform::spawn([task]() -> platform::Async<void> { co_await task.value(); });
+    auto limited = platform::withTimeLimit(handOffWait, waiter);
     co_await limited;
 }
 

@@ -248,6 +248,10 @@ TEST_F(StoreArmingTest, QuitWaitsAndPrepareForQuitIsBounded) {
     EXPECT_FALSE(store->hurryReports);
     EXPECT_EQ(alertWatch->count("hurry"), 1u);
     EXPECT_TRUE(notifier->notices.size() >= 1u);
+    // Only the waits were given up: the hand-offs go on, in case the quit is called off.
+    ASSERT_TRUE(store->vaultHandOff && store->pushHandOff);
+    EXPECT_FALSE(store->vaultHandOff.isCancelled());
+    EXPECT_FALSE(store->pushHandOff.isCancelled());
 
     // Nothing in hand: returns at once.
     auto again = platform::spawn([this]() -> platform::Async<void> {
