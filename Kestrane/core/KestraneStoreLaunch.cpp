@@ -148,8 +148,9 @@ void KestraneStore::requeueVaultUploads() {
 
 void KestraneStore::reportLeftoverUnlocks() {
     std::vector<std::pair<UUID, double>> leftovers;
+    // An unlock dated ahead of the clock (the clock was set back) counts as new: it waits 30 s at most.
     for (const auto& e : events.get())
-        if (!e.resolved) leftovers.emplace_back(e.id, now().since(e.date));
+        if (!e.resolved) leftovers.emplace_back(e.id, std::max(0.0, now().since(e.date)));
     std::weak_ptr<KestraneStore> weak = weak_from_this();
     for (const auto& [id, age] : leftovers) {
         if (age >= leftoverWait) {

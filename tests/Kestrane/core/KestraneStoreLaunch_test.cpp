@@ -117,10 +117,11 @@ TEST_F(StoreLaunchTest, LeftoversFromAStopInMidUnlock) {
         if (pending) e["photoPending"] = true;
         return e;
     };
-    UUID young = UUID::random(), old = UUID::random(), photographed = UUID::random();
+    UUID young = UUID::random(), old = UUID::random(), photographed = UUID::random(), ahead = UUID::random();
     platform::Json state = {{"events", platform::Json::array({eventJson(young, now.adding(-10), true, false),
                                                              eventJson(old, now.adding(-45), false, false),
-                                                             eventJson(photographed, now.adding(-100), true, true)})}};
+                                                             eventJson(photographed, now.adding(-100), true, true),
+                                                             eventJson(ahead, now.adding(86400), false, false)})}};
     writeState(platform::dump(state));
     launchStore();
     EXPECT_EQ(store->event(young)->photoProblem, UnlockEvent::PhotoProblem::closedEarly);
@@ -133,6 +134,8 @@ TEST_F(StoreLaunchTest, LeftoversFromAStopInMidUnlock) {
     rt.advance(0.2);
     EXPECT_TRUE(store->event(young)->resolved) << "10 s old: reported 20 s after launch";
     EXPECT_EQ(alerts->sent.back().reason, "closed_early");
+    rt.advance(10);
+    EXPECT_TRUE(store->event(ahead)->resolved) << "dated a day ahead (the clock set back): 30 s at most";
 }
 
 TEST_F(StoreLaunchTest, QueuedAlertsWaitForAlertsThatCanBeSent) {
