@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include <cstdlib>
 
@@ -30,6 +32,16 @@ inline void ensureOffscreenUi() {
 /// Runs what the event loop has to do now (posted work, renders, widget events); waits for nothing.
 inline void drainEvents() {
     for (int i = 0; i < 8; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+/// Sends `text` to `target` one key press and release per character, as typing does.
+inline void typeKeys(QWidget* target, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
 }
 
 class OffscreenUiTest : public ::testing::Test {

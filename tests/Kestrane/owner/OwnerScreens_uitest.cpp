@@ -12,6 +12,7 @@
 #include "tests/support/FakeAlertSender.h"
 #include "tests/support/FakeBiometrics.h"
 #include "tests/support/FakeCamera.h"
+#include "tests/support/FakeKeychain.h"
 #include "tests/support/FakeOwnerVerifier.h"
 #include "tests/support/FakeUnlockMonitor.h"
 #include "tests/support/FakeUnlockNotifier.h"
@@ -45,6 +46,10 @@ platform::Data samplePhotoJpeg(int w, int h) {
 class OwnerScreens : public testsupport::OffscreenUiTest {
 protected:
     testsupport::TempDir dir;
+    // The views read the secret question from the keychain: never the keychain of whoever runs the tests.
+    testsupport::FakeKeychain keychain;
+    platform::ScopedKeychain useKeychain{keychain};
+    ScopedKeychainProcess process;
     testsupport::FakeBiometrics touch;
     std::shared_ptr<testsupport::FakeOwnerVerifier> auth = std::make_shared<testsupport::FakeOwnerVerifier>();
     std::shared_ptr<KestraneStore> store;
@@ -53,6 +58,8 @@ protected:
     void SetUp() override {
         OffscreenUiTest::SetUp();
         std::filesystem::create_directories(folder);
+        keychain.put(testsupport::FakeKeychain::dataProtection, "guard.answer", "question",
+                     platform::dataFrom("What was the name of your first pet?"));
         auth->biometry = true;
         auth->biometryRecord = true;
         KestraneStore::Collaborators c;
@@ -123,27 +130,48 @@ TEST_F(OwnerScreens, AnOpeningWithoutAPhotoShowsTheFigure) {
     EXPECT_EQ(image.size(), QSize(420, 752));
 }
 
+namespace {
+
+/// The owner gate's sheet over a settings window, written as owner-proof-<step>-<look>.png.
+QImage saveProofSheet(const std::filesystem::path& folder, const std::string& step, ColorScheme scheme) {
+    std::string look = scheme == ColorScheme::light ? "light" : "dark";
+    auto pending = Binding<std::optional<OwnerAction>>::stored(OwnerAction{
+        platform::UUID::random(), "Switch e-mail alerts off", "To switch e-mail alerts off. Not your Mac password.", [] {}});
+    platform::host::Window window(
+        [pending] {
+            return Text("Settings").frame(520, 420).background(Fill(Color::dynamic(0xF4F6FB, 0x0B0B0C))).modifier(
+                OwnerGate{pending});
+        },
+        {.colorScheme = scheme});
+    window.show();
+    window.update();
+    testsupport::drainEvents();
+    auto sheets = window.presentationWidgets();
+    EXPECT_EQ(sheets.size(), 1u);
+    if (sheets.empty()) return {};
+    QImage sheet = platform::host::snapshotOf(sheets.front(), 1);
+    EXPECT_TRUE(sheet.save(QString::fromStdString((folder / ("owner-proof-" + step + "-" + look + ".png")).string())));
+    return sheet;
+}
+
+}  // namespace
+
 TEST_F(OwnerScreens, TheProofSheetLightAndDark) {
     auth->biometry = false;
     for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
-        std::string look = scheme == ColorScheme::light ? "light" : "dark";
-        auto pending = Binding<std::optional<OwnerAction>>::stored(OwnerAction{
-            platform::UUID::random(), "Switch e-mail alerts off", "To switch e-mail alerts off. Not your Mac password.",
-            [] {}});
-        platform::host::Window window(
-            [pending] {
-                return Text("Settings").frame(520, 420).background(Fill(Color::dynamic(0xF4F6FB, 0x0B0B0C))).modifier(
-                    OwnerGate{pending});
-            },
-            {.colorScheme = scheme});
-        window.show();
-        window.update();
-        testsupport::drainEvents();
-        auto sheets = window.presentationWidgets();
-        ASSERT_EQ(sheets.size(), 1u);
-        QImage sheet = platform::host::snapshotOf(sheets.front(), 1);
+        QImage sheet = saveProofSheet(folder, "sheet", scheme);
         EXPECT_EQ(sheet.width(), 420);
-        EXPECT_TRUE(sheet.save(QString::fromStdString((folder / ("owner-proof-sheet-" + look + ".png")).string())));
         EXPECT_EQ(rgb(sheet, 3, 3), scheme == ColorScheme::light ? 0xF4F6FBu : 0x0B0B0Cu);
+    }
+}
+
+TEST_F(OwnerScreens, TheProofSheetAtItsTouchIDAndAnswerSteps) {
+    for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        store->forgetProof(KestraneStore::OwnerPurpose::action);
+        EXPECT_EQ(saveProofSheet(folder, "touchid", scheme).width(), 420);
+        store->proofs.modify([](auto& proofs) {
+            proofs[KestraneStore::OwnerPurpose::action] = OwnerProof{false, true, true, false};
+        });
+        EXPECT_EQ(saveProofSheet(folder, "answer", scheme).width(), 420);
     }
 }

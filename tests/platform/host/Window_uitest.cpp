@@ -26,19 +26,11 @@ using namespace platform;
 using namespace platform::ui;
 using platform::host::Window;
 using testsupport::drainEvents;
+using testsupport::typeKeys;
 
 namespace {
 
 class WindowTest : public testsupport::OffscreenUiTest {};
-
-void typeText(QWidget* target, const QString& text) {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &release);
-    }
-}
 
 void click(QWidget* w) {
     if (!w) return;
@@ -82,7 +74,7 @@ TEST_F(WindowTest, ATextFieldKeepsItsTextAndFocusAcrossRenders) {
     auto* field = qobject_cast<QLineEdit*>(window.widgetFor(ui.field("Name")->identity));
     ASSERT_NE(field, nullptr);
     field->setFocus();
-    typeText(field, "Ann");
+    typeKeys(field, "Ann");
     drainEvents();
     EXPECT_EQ(profile.name.get(), "Ann");
 
@@ -93,7 +85,7 @@ TEST_F(WindowTest, ATextFieldKeepsItsTextAndFocusAcrossRenders) {
     EXPECT_EQ(window.widgetFor(ui.field("Name")->identity), field);
     EXPECT_EQ(field->text(), "Ann");
     EXPECT_TRUE(field->hasFocus());
-    typeText(field, "a");
+    typeKeys(field, "a");
     drainEvents();
     EXPECT_EQ(profile.name.get(), "Anna");
     EXPECT_EQ(field->cursorPosition(), 4);
