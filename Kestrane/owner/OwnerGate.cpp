@@ -34,6 +34,11 @@ struct GatedContent {
                                         shown.subtitle,
                                         false,
                                         [passed, request, shown] {
+                                            // A proof that completes after its sheet went (a finger that passes
+                                            // once "Cancel" was pressed) runs nothing: kept, it would run when
+                                            // some later sheet closes, a cancelled one included.
+                                            std::optional<OwnerAction> showing = request.get();
+                                            if (!showing || showing->id != shown.id) return;
                                             passed.set(shown);
                                             request.set(std::nullopt);
                                         },

@@ -28,6 +28,8 @@ protected:
     std::vector<bool> sheetUpWhenRun;
     /// How the button asks: through runAsOwner, else askOwnerThenRun.
     bool onlyWhileOn = true;
+    /// When set, the button puts this action into `ownerFor` itself instead.
+    std::optional<OwnerAction> direct;
 
     std::unique_ptr<ViewGraph> graph = std::make_unique<ViewGraph>([this] {
         return GatedScreen{[this](Binding<std::optional<OwnerAction>> pending) {
@@ -35,7 +37,9 @@ protected:
                 ++runs;
                 sheetUpWhenRun.push_back(!graph->presentations().empty());
             };
-            if (onlyWhileOn) {
+            if (direct) {
+                pending.set(*direct);
+            } else if (onlyWhileOn) {
                 runAsOwner("Switch e-mail alerts off", "To switch e-mail alerts off. Not your Mac password.", pending,
                            action);
             } else {
@@ -139,4 +143,34 @@ TEST_F(OwnerGateTest, AskingDirectlyAlwaysAsksAndEveryRequestHasASheetOfItsOwn) 
     Inspector sheet = ui.sheet();
     enter(sheet, "", "123456");
     EXPECT_EQ(runs, 1);
+}
+
+TEST_F(OwnerGateTest, AFingerThatPassesAfterTheSheetWasCancelledRunsNothingThenOrLater) {
+    start(true, false, true);
+    touch.seconds = 1;
+    int early = 0;
+    direct = OwnerAction{platform::UUID::random(), "Switch e-mail alerts off", "To switch alerts off.", [&] { ++early; }};
+    press();
+    ASSERT_TRUE(ui.hasSheet());
+    ASSERT_TRUE(ui.sheet().press("Use Touch ID"));
+    rt.runUntilIdle();
+    ASSERT_TRUE(ui.sheet().hasText("Checking Touch ID"));
+    EXPECT_TRUE(ui.sheet().pressShortcut("escape"));  // "Cancel" stays while the prompt is up
+    rt.runUntilIdle();
+    EXPECT_FALSE(ui.hasSheet());
+
+    rt.advance(1);  // the finger passes after all
+    settle();
+    EXPECT_EQ(early, 0);
+
+    // The next request is cancelled too: still nothing runs, neither it nor the earlier one.
+    direct->id = platform::UUID::random();
+    direct->run = [this] { ++runs; };
+    press();
+    ASSERT_TRUE(ui.hasSheet());
+    EXPECT_TRUE(ui.sheet().pressShortcut("escape"));
+    settle();
+    EXPECT_FALSE(ui.hasSheet());
+    EXPECT_EQ(early, 0);
+    EXPECT_EQ(runs, 0);
 }
