@@ -13,6 +13,16 @@ namespace {
 // Qt's timers run on the monotonic clock, which stops in sleep. A wall or boot deadline is therefore
 // approached in steps of at most this many seconds and checked again, so that it fires soon after a wake.
 constexpr double kLongestStep = 10.0;
+// A QTimer counts milliseconds in an int: an uptime deadline further away than this (a distant date) is
+// approached in steps as well.
+constexpr double kLongestUptimeStep = 86400.0;
+
+}  // namespace
+
+int QtRunLoop::stepMilliseconds(ClockKind kind, double secondsLeft) {
+    if (std::isnan(secondsLeft)) return 0;
+    double left = std::clamp(secondsLeft, 0.0, kind == ClockKind::uptime ? kLongestUptimeStep : kLongestStep);
+    return static_cast<int>(std::ceil(left * 1000.0));
 }
 
 QtRunLoop::QtRunLoop(const Clock& clock) : clock_(clock), context_(std::make_unique<QObject>()) {}
@@ -33,9 +43,7 @@ TimerId QtRunLoop::schedule(ClockKind kind, double deadline, std::function<void(
     timers_.emplace(id, Timer{kind, deadline, std::move(work), timer});
     QObject::connect(timer, &QTimer::timeout, context_.get(), [this, id] { arm(id); });
     // Never run the work from inside schedule(): a due deadline fires at the next turn.
-    double left = std::max(0.0, deadline - clock_.seconds(kind));
-    if (kind != ClockKind::uptime) left = std::min(left, kLongestStep);
-    timer->start(static_cast<int>(std::ceil(left * 1000.0)));
+    timer->start(stepMilliseconds(kind, deadline - clock_.seconds(kind)));
     return id;
 }
 
@@ -43,15 +51,14 @@ void QtRunLoop::arm(TimerId id) {
     auto it = timers_.find(id);
     if (it == timers_.end()) return;
     double left = it->second.deadline - clock_.seconds(it->second.kind);
-    if (left <= 0) {
+    if (!(left > 0)) {
         auto work = std::move(it->second.work);
         it->second.timer->deleteLater();
         timers_.erase(it);
         work();
         return;
     }
-    if (it->second.kind != ClockKind::uptime) left = std::min(left, kLongestStep);
-    it->second.timer->start(static_cast<int>(std::ceil(left * 1000.0)));
+    it->second.timer->start(stepMilliseconds(it->second.kind, left));
 }
 
 void QtRunLoop::cancel(TimerId id) {

@@ -21,6 +21,11 @@ public:
     void cancel(TimerId id) override;
     void shutdown() override;
 
+    /// How long a Qt timer waits before it looks again at a deadline `secondsLeft` away on `kind`:
+    /// wall and boot deadlines in steps of at most 10 s, uptime ones of at most a day (a QTimer's
+    /// milliseconds are an int); a deadline that is due, or not a number, at once.
+    static int stepMilliseconds(ClockKind kind, double secondsLeft);
+
 private:
     void arm(TimerId id);
 
