@@ -2,7 +2,9 @@
 
 #include <cassert>
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Logger.h"
+#include "platform/net/CurlErrorMap.h"
 
 namespace platform {
 
@@ -94,6 +96,7 @@ void LiveURLSession::resumeTask(URLSessionTask& task) {
     auto id = it->first;
     Record& record = it->second;
     task.setState(URLSessionTask::State::running);
+    if (serveByProtocol(id, task.originalRequest(), record)) return;
     CurlEngine::Job job = jobFor(task.originalRequest(), 0);
     if (record.file) {
         job.file = *record.file;
@@ -130,6 +133,28 @@ void LiveURLSession::resumeTask(URLSessionTask& task) {
         }
     }
     start(id, std::move(job));
+}
+
+bool LiveURLSession::serveByProtocol(std::uint64_t id, const URLRequest& request, const Record& record) {
+    if (configuration_.isBackground()) return false;
+    for (const auto& protocol : configuration_.protocolClasses) {
+        if (!protocol || !protocol->canHandle(request)) continue;
+        Data body = request.httpBody.value_or(Data{});
+        if (record.file) {
+            auto read = readFile(*record.file);
+            if (!read.ok()) {
+                finishLater(id, URLResult{std::nullopt, {}, urlErrorForFile(read.status.code)});
+                return true;
+            }
+            body = std::move(*read.data);
+        }
+        protocol->start(request, body, [weak = weak_from_this(), id](URLResult result) {
+            // Posted, not run here: the protocol may answer from its own thread or from inside start().
+            if (auto self = weak.lock()) self->finishLater(id, std::move(result));
+        });
+        return true;
+    }
+    return false;
 }
 
 void LiveURLSession::writeEntry(const TransferRecord& entry) {

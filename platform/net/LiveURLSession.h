@@ -52,6 +52,8 @@ private:
 
     std::shared_ptr<URLSessionTask> makeTask(URLRequest request, Completion completion,
                                              std::optional<std::filesystem::path> file);
+    /// Hands the task to the first of the configuration's protocols that takes it; false when none does.
+    bool serveByProtocol(std::uint64_t id, const URLRequest& request, const Record& record);
     void restore();
     void restart(std::uint64_t id);
     void restartWaiting();

@@ -21,6 +21,21 @@
 
 namespace platform {
 
+/// Answers requests in place of the network, as a URL protocol class did: an ephemeral session whose
+/// configuration lists protocols asks each in turn, and the first that can handle a request serves it.
+/// Background sessions carry their transfers themselves and ask none.
+class URLProtocol {
+public:
+    using Finish = std::function<void(URLResult)>;
+
+    virtual ~URLProtocol() = default;
+    virtual bool canHandle(const URLRequest& request) const = 0;
+    /// Serves `request` with `body` (the bytes from memory, or those of an upload task's file). `finish`
+    /// takes the outcome once, from any thread; the task completes on a later turn of the main actor. A task
+    /// cancelled meanwhile has completed with URLError::cancelled and ignores the outcome.
+    virtual void start(const URLRequest& request, const Data& body, Finish finish) = 0;
+};
+
 struct URLSessionConfiguration {
     enum class Kind { ephemeral, background };
 
@@ -31,6 +46,8 @@ struct URLSessionConfiguration {
     double timeoutIntervalForRequest = 60;
     /// Seconds a transfer may take in all, from its start; relaunches included for background sessions.
     double timeoutIntervalForResource = 7 * 24 * 3600;
+    /// Served before the network, in this order (ephemeral sessions).
+    std::vector<std::shared_ptr<URLProtocol>> protocolClasses;
 
     static URLSessionConfiguration ephemeral() { return {}; }
     static URLSessionConfiguration background(std::string identifier) {

@@ -302,6 +302,70 @@ TEST_F(LiveURLSessionTest, ADamagedJournalLosesOnlyItsDamagedEntries) {
     EXPECT_EQ(recorder->completions.size(), 2u) << "an outcome was delivered twice";
 }
 
+/// Serves two paths from memory; holds the requests of one of them until the test answers.
+class ServedHere final : public platform::URLProtocol {
+public:
+    std::vector<std::string> bodies;
+    Finish held;
+
+    bool canHandle(const URLRequest& r) const override {
+        return r.url.path() == "/api/watch/beat" || r.url.path() == "/api/watch/held";
+    }
+    void start(const URLRequest& r, const platform::Data& body, Finish finish) override {
+        bodies.push_back(platform::stringFrom(body));
+        if (r.url.path() == "/api/watch/held") {
+            held = std::move(finish);
+            return;
+        }
+        finish(URLResult{platform::HTTPURLResponse{r.url, 202, {}}, platform::dataFrom("served"), std::nullopt});
+    }
+};
+
+TEST_F(LiveURLSessionTest, TheConfigurationsProtocolsServeTheirRequestsBeforeTheNetwork) {
+    auto protocol = std::make_shared<ServedHere>();
+    auto config = platform::URLSessionConfiguration::ephemeral();
+    config.protocolClasses = {protocol};
+    auto session = platform::LiveURLSession::make(config, recorder);
+
+    auto beat = post("api/watch/beat");
+    beat.httpBody = platform::dataFrom(R"({"seq":1})");
+    auto served = send(*session, beat);
+    EXPECT_EQ(served.statusCode(), 202);
+    EXPECT_EQ(platform::stringFrom(served.data), "served");
+    auto file = home / "beat.json";
+    std::ofstream(file) << R"({"seq":2})";
+    session->uploadTask(post("api/watch/beat"), file)->resume();
+    rt.runUntilIdle();
+    ASSERT_EQ(recorder->completions.size(), 1u);
+    EXPECT_EQ(recorder->completions[0].status, 202);
+    EXPECT_EQ(protocol->bodies, (std::vector<std::string>{R"({"seq":1})", R"({"seq":2})"}));
+
+    auto echo = post("api/test/echo");
+    echo.httpBody = platform::dataFrom("{}");
+    EXPECT_EQ(send(*session, echo).statusCode(), 200);  // no protocol takes it: the network does
+
+    // A cancel ends a task the protocol still holds, once; the protocol's late answer is dropped.
+    auto held = session->dataTask(post("api/watch/held"));
+    held->setTaskDescription("held");
+    held->resume();
+    rt.runUntilIdle();
+    ASSERT_TRUE(protocol->held);
+    held->cancel();
+    rt.runUntilIdle();
+    protocol->held(URLResult{platform::HTTPURLResponse{held->originalRequest().url, 200, {}}, {}, std::nullopt});
+    rt.runUntilIdle();
+    ASSERT_EQ(recorder->completions.size(), 2u);
+    EXPECT_EQ(recorder->completions[1].description, "held");
+    EXPECT_EQ(recorder->completions[1].error, URLError::cancelled);
+
+    // A background session carries its transfers itself.
+    auto background = platform::URLSessionConfiguration::background("vestagon.itest");
+    background.protocolClasses = {protocol};
+    auto carried = platform::LiveURLSession::make(background, recorder);
+    EXPECT_EQ(send(*carried, beat).statusCode(), 404);
+    EXPECT_EQ(service.requests().size(), 2u);
+}
+
 TEST(SharedURLSessionTest, EndsWithTheRuntimeItWasMadeUnder) {
     FakeWebService service;
     ASSERT_TRUE(service.start());
