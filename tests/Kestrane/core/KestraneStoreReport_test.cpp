@@ -2,6 +2,7 @@
 // results, and the vault hand-off.
 #include <gtest/gtest.h>
 
+#include "Kestrane/alerts/AlertFields.h"
 #include "tests/support/StoreTestBed.h"
 
 namespace vestagon {
@@ -216,7 +217,7 @@ TEST_F(StoreReportTest, VaultUploadsCarryTheirFactsAndFollowTheResults) {
     ASSERT_EQ(vaultClient->batches[0].size(), 1u) << "the missing file is not handed over";
     const auto& upload = vaultClient->batches[0][0];
     EXPECT_EQ(upload.meta.kind, "watched-file");
-    EXPECT_EQ(upload.meta.target, "Taxes.pdf");
+    EXPECT_EQ(upload.meta.target, "Tax es.pdf") << "a control character becomes a space";
     EXPECT_EQ(upload.meta.place, "Berlin");
     EXPECT_EQ(upload.meta.device, "Mac");
     EXPECT_EQ(upload.meta.deviceName, "Test Mac");
@@ -233,6 +234,25 @@ TEST_F(StoreReportTest, VaultUploadsCarryTheirFactsAndFollowTheResults) {
     EXPECT_EQ(front().vault, UnlockEvent::VaultState::rejected);
     vaultClient->answer({id, 5}, WebVaultResult::saved);  // no such position: ignored
     EXPECT_EQ(front().vaultPhotos.size(), 2u);
+}
+
+TEST(SealedTargetName, IsTidiedLikeAnAlertField) {
+    const std::string eightyOne(81, 'a');
+    struct Case {
+        std::string name;
+        std::optional<std::string> cleaned;
+    };
+    const Case cases[] = {
+        {"Taxes.pdf", "Taxes.pdf"},
+        {"  Tax\tes\n.pdf  ", "Tax es .pdf"},
+        {"invoice\u202Efdp.exe", "invoicefdp.exe"},          // a bidirectional override vanishes
+        {"a\u2028b\u200Bc", "a b c"},                          // a line separator and a format character
+        {"\u00A0x", "\u00A0x"},                                 // other blanks stay
+        {" \u200E\t ", std::nullopt},
+        {eightyOne, std::string(80, 'a')},
+        {std::string(79, 'a') + "e\u0301e", std::string(79, 'a') + "e\u0301"},  // never splits a character
+    };
+    for (const auto& c : cases) EXPECT_EQ(cleanAlertField(c.name), c.cleaned) << c.name;
 }
 
 TEST_F(StoreReportTest, ActivationsResendWhatIsQueuedButNeverTwice) {
