@@ -218,5 +218,78 @@ TEST_F(StoreCaptureTest, AStoreWithoutOptionalCollaboratorsRunsTheWholeRoad) {
     EXPECT_EQ(notifier->notices.size(), 1u);
 }
 
+TEST_F(StoreCaptureTest, WithoutOptionalCollaboratorsEveryOtherRoadRunsToo) {
+    using Purpose = KestraneStore::OwnerPurpose;
+    auto prove = [this](bool answer, std::string typed, Purpose purpose) {
+        return *runTask([&]() -> platform::Async<KestraneStore::ProofOutcome> {
+            auto step = answer ? store->proveAnswer(typed, purpose) : store->provePIN(typed, purpose);
+            co_return co_await step;
+        });
+    };
+    choice = {true, true, true};
+    features.on = {DripFeature::watched};
+    armedStore(false);
+    UUID id = unlockInHand();
+
+    // An opening joins the unlock in hand; a wrong PIN adds its photo; the confirmation keeps it, resolved.
+    WatchTarget file;
+    file.kind = WatchTarget::Kind::file;
+    file.displayName = "Taxes.pdf";
+    scriptBurst({0.6}, 0.2);
+    store->handleWatchHit({file, platform::Date::now()});
+    rt.advance(1.0);
+    EXPECT_EQ(front().openingPhotos.size(), 1u);
+    store->startAlertWait(true);
+    scriptBurst({0.6}, 0.2);
+    prove(false, "000000", Purpose::confirmUnlock);
+    prove(false, "123456", Purpose::confirmUnlock);
+    EXPECT_EQ(prove(true, "rex", Purpose::confirmUnlock).kind(), KestraneStore::ProofOutcome::Case::proved);
+    ASSERT_TRUE(store->event(id));
+    EXPECT_TRUE(store->event(id)->resolved);
+    EXPECT_EQ(store->event(id)->photoFiles.size(), 3u);
+
+    // A wrong try elsewhere, camera access switched off, an install at lock that lapses.
+    scriptBurst({0.6}, 0.2);
+    prove(false, "000000", Purpose::history);
+    EXPECT_TRUE(front().attemptOnly);
+    cameraOK = false;
+    store->checkCameraAccess();
+    EXPECT_TRUE(store->cameraOff);
+    int installs = 0;
+    store->updateReady([&] { ++installs; });
+    monitor->locked = true;
+    monitor->lock(LockSignal::locked);
+    rt.advance(66);
+    EXPECT_EQ(installs, 1);
+    EXPECT_FALSE(store->updateInstall);
+    monitor->locked = false;
+
+    // A quit with an unlock in hand, activations, edits, turning off.
+    rt.advance(5);
+    unlockInHand();
+    auto quit = platform::spawn([this]() -> platform::Async<void> {
+        auto preparing = store->prepareForQuit();
+        co_await preparing;
+    });
+    rt.advance(12);
+    EXPECT_TRUE(quit.isFinished());
+    appNotices.post(platform::application_notice::didBecomeActive);
+    workspaceNotices.post(platform::workspace_notice::didWake);
+    rt.runUntilIdle();
+    store->historyUnlocked = true;
+    EXPECT_FALSE(store->markWasMe(id));
+    store->turnOff("owner");
+    EXPECT_FALSE(store->armed.get());
+
+    // A relaunch over the same folder, and deleting everything.
+    std::size_t kept = store->events.get().size();
+    store.reset();
+    launchStore(false);
+    EXPECT_EQ(store->events.get().size(), kept);
+    store->deleteAllUnlocks();
+    EXPECT_TRUE(store->events.get().empty());
+    EXPECT_TRUE(stateFile()["events"].empty());
+}
+
 }  // namespace
 }  // namespace vestagon
