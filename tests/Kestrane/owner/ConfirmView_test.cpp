@@ -190,3 +190,20 @@ TEST_F(ConfirmViewTest, CancellingThePINFaceForgetsTheProofAndTheRightAnswerReso
     EXPECT_EQ(resolutions, 1);
     EXPECT_FALSE(store->currentUnlockID.has_value());
 }
+
+TEST_F(ConfirmViewTest, GoingBackToTheGuardedFaceAsksForTheShortWait) {
+    open(false, false);
+    // The unlock is not in hand yet while the PIN face opens, so that asks for nothing.
+    store->currentUnlockID.reset();
+    ASSERT_TRUE(ui->press("Owner? Enter Vestagon PIN"));
+    rt.runUntilIdle();
+    ASSERT_TRUE(pinFace());
+    EXPECT_FALSE(waitStarted());
+
+    store->currentUnlockID = unlock.id;
+    EXPECT_TRUE(ui->pressShortcut("escape"));
+    rt.runUntilIdle();
+    EXPECT_TRUE(ui->hasText("This Mac is guarded."));
+    EXPECT_TRUE(waitStarted()) << "the guarded face asks for the wait when it comes back";
+    EXPECT_TRUE(alertWatch->calls.empty()) << "the short wait asks the check-in service for no more time";
+}
