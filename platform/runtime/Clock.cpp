@@ -1,7 +1,12 @@
 #include "platform/runtime/Clock.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
 
 namespace platform {
 
@@ -28,11 +33,70 @@ double LiveClock::wallSeconds() const {
 }
 std::uint64_t LiveClock::uptimeNanoseconds() const { return nanoseconds(CLOCK_MONOTONIC); }
 std::uint64_t LiveClock::bootNanoseconds() const { return nanoseconds(CLOCK_BOOTTIME); }
-double LiveClock::bootTimeSince1970() const {
-    // The real-time clock minus the time since boot; whole seconds, so that two readings agree.
+namespace {
+
+std::string currentBootID() {
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    std::getline(in, id);
+    return id;
+}
+
+// Where the boot time of this boot is remembered: a file that a reboot makes stale (it names its boot).
+std::filesystem::path bootTimeFile() {
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache)
+        return std::filesystem::path(cache) / "vestagon" / "boot-time";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".cache" / "vestagon" / "boot-time";
+    return {};
+}
+
+double measuredBootTime() {
+    // The real-time clock minus the time since boot, in whole seconds so that two readings agree.
     double real = static_cast<double>(nanoseconds(CLOCK_REALTIME)) / 1e9;
     double sinceBoot = static_cast<double>(nanoseconds(CLOCK_BOOTTIME)) / 1e9;
     return std::floor(real - sinceBoot + 0.5);
+}
+
+}  // namespace
+
+// Measured once per boot and remembered: setting the calendar clock later moves "real-time minus time
+// since boot", and a boot time that moved would read as a restart to everything that compares it.
+double LiveClock::bootTimeSince1970() const {
+    static std::mutex mutex;
+    static std::string knownBoot;
+    static double known = 0;
+    std::lock_guard lock(mutex);
+    std::string boot = currentBootID();
+    if (!boot.empty() && boot == knownBoot) return known;
+
+    auto file = bootTimeFile();
+    if (!boot.empty() && !file.empty()) {
+        std::ifstream in(file);
+        std::string storedBoot;
+        double storedTime = 0;
+        if (in >> storedBoot >> storedTime && storedBoot == boot) {
+            knownBoot = boot;
+            known = storedTime;
+            return known;
+        }
+    }
+    double measured = measuredBootTime();
+    if (boot.empty()) return measured;
+    knownBoot = boot;
+    known = measured;
+    if (!file.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        auto temporary = file;
+        temporary += ".new";
+        {
+            std::ofstream out(temporary, std::ios::trunc);
+            out << boot << ' ' << static_cast<long long>(measured) << '\n';
+        }
+        std::filesystem::rename(temporary, file, ec);
+    }
+    return known;
 }
 
 // 2026-01-05T09:00:00Z, a Monday morning: a fixed start keeps dates in tests reproducible.

@@ -19,7 +19,8 @@ public:
     virtual std::uint64_t uptimeNanoseconds() const = 0;
     /// Nanoseconds of a clock that keeps counting while the computer sleeps.
     virtual std::uint64_t bootNanoseconds() const = 0;
-    /// When the computer started, in seconds since 1970; changes only with a reboot.
+    /// When the computer started, in seconds since 1970; changes only with a reboot (not when the calendar
+    /// clock is set).
     virtual double bootTimeSince1970() const = 0;
 
     /// The reading of one clock in seconds (wall: since 2001; the others: since boot).
