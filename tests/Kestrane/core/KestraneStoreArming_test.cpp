@@ -223,12 +223,12 @@ TEST_F(StoreArmingTest, QuitWaitsAndPrepareForQuitIsBounded) {
     UUID id = unlockInHand();
     EXPECT_FALSE(store->quitWaitsForReport(true)) << "the unlock in hand is waited for instead";
 
-    // A location that never comes, hand-offs that never finish, an alert that stays queued.
+    // A location that never comes, hand-offs that outlast the quit, an alert that stays queued.
     choice.location = true;
     locator->after = 1e9;
-    vaultClient->uploadSeconds = 1e9;
-    push->seconds = 1e9;
-    alertWatch->hurrySeconds = 1e9;
+    vaultClient->uploadSeconds = 60;
+    push->seconds = 60;
+    alertWatch->hurrySeconds = 60;
     rt.advance(5);
     id = unlockInHand();
     // Stepped by hand: the whole quit must end within 20 s of virtual time.
@@ -252,6 +252,9 @@ TEST_F(StoreArmingTest, QuitWaitsAndPrepareForQuitIsBounded) {
     ASSERT_TRUE(store->vaultHandOff && store->pushHandOff);
     EXPECT_FALSE(store->vaultHandOff.isCancelled());
     EXPECT_FALSE(store->pushHandOff.isCancelled());
+    rt.advance(60);
+    EXPECT_TRUE(store->vaultHandOff.isFinished());
+    EXPECT_TRUE(store->pushHandOff.isFinished());
 
     // Nothing in hand: returns at once.
     auto again = platform::spawn([this]() -> platform::Async<void> {
