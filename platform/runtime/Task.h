@@ -163,6 +163,15 @@ public:
         state_->outcome.error = std::move(error);
         return state_->settle();
     }
+    /// Drops the coroutines and callbacks waiting for a value that will never come (its task's frame went
+    /// with the runtime), so that a callback holding a handle of that task does not keep it alive.
+    void abandon() {
+        if (state_->outcome.ready()) return;
+        auto waiters = std::move(state_->waiters);
+        auto callbacks = std::move(state_->callbacks);
+        state_->waiters.clear();
+        state_->callbacks.clear();
+    }
     bool isResolved() const { return state_->outcome.ready(); }
     /// The value when it is there (non-void futures).
     std::optional<detail::Stored<T>> peek() const { return state_->outcome.value; }
@@ -281,8 +290,24 @@ struct RootFrame {
     std::coroutine_handle<promise_type> handle;
 };
 
+/// Ends a task whose frame is destroyed before its body returned (its runtime ended): its result never
+/// comes, so what waits for it is dropped, and so is the body with its captures. Either may hold the task's
+/// own handle, which would otherwise keep it alive.
+template <class T>
+struct AbandonUnfinished {
+    TaskState<T>* state;
+    ~AbandonUnfinished() {
+        if (state->result.isResolved()) return;
+        state->result.abandon();
+        auto body = std::move(state->body);
+        state->body = nullptr;
+    }
+};
+
 template <class T>
 RootFrame runTask(std::shared_ptr<TaskState<T>> state) {
+    // Declared first: it goes after the suspended body's own frame.
+    AbandonUnfinished<T> abandon{state.get()};
     try {
         if constexpr (std::is_void_v<T>) {
             co_await state->body();

@@ -213,4 +213,20 @@ TEST_F(TaskTest, FramesStillSuspendedAtTeardownAreDestroyed) {
     EXPECT_FALSE(watch.expired());
 }
 
+TEST(TaskTeardownTest, ATaskLeftUnfinishedByItsRuntimeFreesWhatWaitsForIt) {
+    std::weak_ptr<int> captured;
+    {
+        VirtualRuntime rt;
+        auto held = std::make_shared<int>(7);
+        captured = held;
+        Future<> never;  // awaited without regard to cancellation, as a task's value is
+        auto endless = spawn([held = std::move(held), never]() -> Async<void> { co_await never; });
+        // A callback that holds the task's own handle, as a time limit's does, and a waiter with its limit.
+        endless.whenFinished([endless] {});
+        spawn([endless]() -> Async<void> { co_await withTimeLimit(5, endless); });
+        rt.advance(10);
+    }
+    EXPECT_TRUE(captured.expired()) << "the task and its captures outlived the runtime";
+}
+
 }  // namespace
