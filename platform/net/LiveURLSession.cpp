@@ -167,11 +167,6 @@ void LiveURLSession::writeEntry(const TransferRecord& entry) {
     entries_[entry.id] = entry;
 }
 
-bool LiveURLSession::hasEntry(std::uint64_t id) {
-    std::lock_guard lock(entriesMutex_);
-    return entries_.count(id) != 0;
-}
-
 void LiveURLSession::start(std::uint64_t id, CurlEngine::Job job) {
     records_[id].inEngine = true;
     ++inFlight_;

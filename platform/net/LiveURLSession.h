@@ -63,7 +63,6 @@ private:
     void finishLater(std::uint64_t id, URLResult result);
     void deliver(std::uint64_t id, URLResult result);
     void writeEntry(const TransferRecord& record);
-    bool hasEntry(std::uint64_t id);
 
     URLSessionConfiguration configuration_;
     std::weak_ptr<URLSessionDelegate> delegate_;
