@@ -193,6 +193,9 @@ bool FakeWebService::start(int port) {
     if (impl_->port <= 0) return false;
     // Bound and listening: connections wait in the backlog until the accept loop runs.
     impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
+    // The server ignores a stop that comes before its accept loop runs, which would then never end: wait
+    // for the loop (briefly, real time).
+    for (int i = 0; i < 5000 && !impl_->server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
