@@ -1,6 +1,11 @@
 #include "Kestrane/owner/KeychainMove.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "platform/foundation/Defaults.h"
+#include "platform/foundation/Files.h"
 
 namespace vestagon {
 
@@ -106,6 +111,23 @@ struct AskingRead {
     AskingRead(const AskingRead&) = delete;
     AskingRead& operator=(const AskingRead&) = delete;
 };
+
+enum class EarlierInstall { none, found, unknown };
+
+// Whether the data folder holds what an earlier install wrote: state.json, its kept-aside copies or the
+// photos folder. A folder that cannot be looked at counts as unknown.
+EarlierInstall earlierInstallOnDisk(const std::filesystem::path& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return errno == ENOENT ? EarlierInstall::none : EarlierInstall::unknown;
+    if (!S_ISDIR(st.st_mode)) return EarlierInstall::unknown;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name == "state.json" || name == "photos" || name.starts_with("state.unreadable"))
+            return EarlierInstall::found;
+    }
+    return ec ? EarlierInstall::unknown : EarlierInstall::none;
+}
 
 KeychainDictionary genericPassword(const std::string& service) {
     return {{std::string(platform::kSecClass), std::string(platform::kSecClassGenericPassword)},
@@ -219,20 +241,43 @@ void moveLegacyKeychainItems() {
     }
 }
 
-void freshInstallCleanup() {
+void freshInstallCleanup() { freshInstallCleanup(platform::applicationSupportFolder()); }
+
+void freshInstallCleanup(const std::filesystem::path& dataFolder) {
     auto& store = defaults();
     if (store.boolForKey("install.marker")) return;
     bool existingInstall = store.objectForKey("onboarded") || store.objectForKey("agreement.version");
     if (!existingInstall) {
+        // The deletes take the owner's PIN, answer and question: they run only when the settings were read
+        // whole and nothing on disk says an earlier install was here. Otherwise the marker stays unset, so
+        // that the next start looks again.
+        if (!store.readWhole()) {
+            keychainLogger().error("fresh install: the settings were not read whole, nothing deleted");
+            return;
+        }
+        if (auto earlier = earlierInstallOnDisk(dataFolder); earlier != EarlierInstall::none) {
+            keychainLogger().error("fresh install: {}, nothing deleted",
+                                   Public(earlier == EarlierInstall::found ? "an earlier install's data is on disk"
+                                                                           : "the data folder could not be looked at"));
+            return;
+        }
         auto queries = freshInstallQueries(mainBundleID(), dataProtectionKeychainUsable(), keychainAccessGroup());
         if (queries.empty()) {
             keychainLogger().notice("fresh install: not the released app, nothing deleted");
         } else {
             long legacy = 0;
-            // Directly, not through the prompt rule: nothing here is read, and every status is ignored.
+            bool reached = false;
+            // Directly, not through the prompt rule: nothing here is read.
             for (const auto& query : queries) {
-                platform::keychain().deleteItems(query);
-                legacy += query.count(platform::kSecUseDataProtectionKeychain) ? 0 : 1;
+                platform::OSStatus status = platform::keychain().deleteItems(query);
+                bool here = query.count(platform::kSecUseDataProtectionKeychain) != 0;
+                legacy += here ? 0 : 1;
+                if (here && (status == platform::errSecSuccess || status == platform::errSecItemNotFound))
+                    reached = true;
+            }
+            if (!reached) {
+                keychainLogger().error("fresh install: the keychain could not be reached, nothing deleted");
+                return;
             }
             keychainLogger().notice("fresh install: {} deletes, {} in the legacy keychain",
                                     static_cast<long>(queries.size()), legacy);

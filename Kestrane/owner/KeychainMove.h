@@ -4,6 +4,7 @@
 // owner's try-again action runs. Both apply only to the released application with a usable
 // data-protection keychain.
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,8 +65,13 @@ struct AnswerPairCheck {
 
 /// The start-up pass over knownKeychainItems.
 void moveLegacyKeychainItems();
-/// The first-start clean-up of a fresh install; sets "install.marker".
+/// The first-start clean-up of a fresh install; sets "install.marker". It deletes only when the standard
+/// settings were read whole and the data folder holds nothing of an earlier install (state.json, its
+/// kept-aside copies, the photos folder); otherwise, or when the keychain cannot be reached, it deletes
+/// nothing, says why and leaves the marker unset for the next start.
 void freshInstallCleanup();
+/// The same over another data folder (tests).
+void freshInstallCleanup(const std::filesystem::path& dataFolder);
 /// The deletes of a fresh install: none unless the bundle is the released one.
 std::vector<KeychainDictionary> freshInstallQueries(const std::optional<std::string>& bundleID, bool usable,
                                                     const std::optional<std::string>& accessGroup);

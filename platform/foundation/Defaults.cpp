@@ -8,6 +8,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -361,10 +362,12 @@ Defaults::~Defaults() = default;
 
 void Defaults::load() {
     std::lock_guard lock(mutex_);
-    if (auto made = makeFolder(file_.parent_path()); !made) {
+    auto made = makeFolder(file_.parent_path());
+    if (!made) {
         problem_ = made.message;
         log().error("defaults: folder for {} not made: {}", Public(name_), made.message);
     }
+    whole_ = made.ok();
     readFileLocked(true);
 }
 
@@ -398,6 +401,7 @@ void Defaults::readFileLocked(bool atLoad) {
                 if (auto value = decode(element)) values.emplace(key, std::move(*value));
                 else undecodable.emplace(key, element);
             }
+            if (!undecodable.empty()) whole_ = false;
             if (!undecodable.empty())
                 log().error("defaults: {} values in {} not readable, kept as they are", undecodable.size(), Public(name_));
         }
@@ -417,6 +421,7 @@ void Defaults::readFileLocked(bool atLoad) {
 }
 
 void Defaults::keepAsideLocked(const std::string& reason) {
+    whole_ = false;
     const std::string stem = file_.stem().string();
     const std::string stamp = fileStamp(Date::now());
     fs::path target;
@@ -426,6 +431,7 @@ void Defaults::keepAsideLocked(const std::string& reason) {
         if (!fs::exists(target)) break;
     }
     if (auto moved = moveFile(file_, target); moved) {
+        ::chmod(target.c_str(), 0600);  // the owner's alone, whatever mode the original had
         keptAside_ = target;
         frozen_ = false;
         problem_ = file_.filename().string() + " " + reason + "; kept aside as " + target.filename().string();
@@ -454,7 +460,8 @@ bool Defaults::writeLocked() {
     if (!status && status.code == ENOENT && makeFolder(file_.parent_path())) status = writeFileAtomically(file_, text);
     if (!status) {
         problem_ = status.message;
-        log().error("defaults: {} not saved: the write failed ({})", Public(name_), status.message);
+        log().error("defaults: {} not saved: the write failed: {}", Public(file_.filename().string()),
+                    Public(std::strerror(status.code)));
         return false;
     }
     identity_ = identityOnDisk();
@@ -613,6 +620,11 @@ std::optional<fs::path> Defaults::keptAsideFile() const {
 std::optional<std::string> Defaults::lastProblem() const {
     std::lock_guard lock(mutex_);
     return problem_;
+}
+
+bool Defaults::readWhole() const {
+    std::lock_guard lock(mutex_);
+    return whole_;
 }
 
 // ---- writing and observing -----------------------------------------------------------------------------

@@ -134,6 +134,10 @@ public:
     std::optional<std::filesystem::path> keptAsideFile() const;
     /// A sentence for the last problem with the file (an unreadable file, a failed write); none when well.
     std::optional<std::string> lastProblem() const;
+    /// True when the suite was read whole: its folder could be made and its file was absent or read in full.
+    /// False when the file was kept aside, could not be read, held values this build cannot read, or the
+    /// folder was unusable; what is stored then says nothing about what an earlier start wrote.
+    bool readWhole() const;
 
 private:
     struct Identity {
@@ -182,6 +186,7 @@ private:
     Identity identity_;
     std::atomic<bool> dirty_{false};
     bool frozen_ = false;  // the unreadable file could not be moved aside: never write over it
+    bool whole_ = false;   // see readWhole()
     std::optional<std::filesystem::path> keptAside_;
     std::optional<std::string> problem_;
     std::set<std::string> pending_;  // keys changed outside the main actor, not yet told

@@ -1,6 +1,10 @@
 #include "Kestrane/owner/KeychainMove.h"
 
+#include <filesystem>
+#include <functional>
+
 #include "Kestrane/owner/LiveAuthenticator.h"
+#include "platform/foundation/Files.h"
 #include "tests/Kestrane/owner/OwnerTest.h"
 
 using namespace vestagon;
@@ -204,6 +208,7 @@ TEST_F(KeychainMoveTest, AFreshInstallDeletesWhatAnEarlierInstallLeft) {
         {"com.quorix.vestagon.dev", true, "", 0, "fresh install: not the released app, nothing deleted"},
         {std::nullopt, true, "", 0, "fresh install: not the released app, nothing deleted"},
     };
+    testsupport::TempDir data;
     for (const auto& c : cases) {
         ScopedKeychainProcess process_({.bundleID = c.bundleID, .usable = c.usable});
         defaults().removeObjectForKey("install.marker");
@@ -218,7 +223,7 @@ TEST_F(KeychainMoveTest, AFreshInstallDeletesWhatAnEarlierInstallLeft) {
         fake.clearRecords();
         logs.sink().clear();
 
-        freshInstallCleanup();
+        freshInstallCleanup(data.path());
         EXPECT_EQ(fake.records().size(), c.deletes);
         for (const auto& r : fake.records()) EXPECT_EQ(r.call, Call::remove);
         if (c.deletes == 12) {
@@ -230,7 +235,7 @@ TEST_F(KeychainMoveTest, AFreshInstallDeletesWhatAnEarlierInstallLeft) {
 
         // At most once per install.
         fake.clearRecords();
-        freshInstallCleanup();
+        freshInstallCleanup(data.path());
         EXPECT_TRUE(fake.records().empty());
     }
 
@@ -241,4 +246,62 @@ TEST_F(KeychainMoveTest, AFreshInstallDeletesWhatAnEarlierInstallLeft) {
     EXPECT_FALSE(queries[1].count(platform::kSecUseDataProtectionKeychain));
     EXPECT_EQ(platform::stringValue(queries[11], platform::kSecAttrService), "vestagon.album");
     for (const auto& q : queries) EXPECT_FALSE(q.count(platform::kSecAttrAccount));
+}
+
+TEST_F(KeychainMoveTest, AFirstStartThatCannotTellItIsFreshDeletesNothingAndLooksAgainNextTime) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& data)> setUp;
+        std::string line;
+    };
+    auto suiteFile = config / "Vestagon" / "com.quorix.vestagon.json";
+    auto writeSuite = [&](std::string_view text) {
+        std::filesystem::create_directories(suiteFile.parent_path());
+        ASSERT_TRUE(platform::writeFileAtomically(suiteFile, text));
+        platform::Defaults::resetForTesting();
+    };
+    const Case cases[] = {
+        {"the settings file is not JSON", [&](const auto&) { writeSuite("{\"install.marker\": tr"); },
+         "fresh install: the settings were not read whole, nothing deleted"},
+        {"the settings folder is a file",
+         [&](const auto&) {
+             std::filesystem::remove_all(config / "Vestagon");
+             ASSERT_TRUE(platform::writeFileAtomically(config / "Vestagon", std::string_view("x")));
+             platform::Defaults::resetForTesting();
+         },
+         "fresh install: the settings were not read whole, nothing deleted"},
+        {"state.json is there",
+         [&](const auto& data) { ASSERT_TRUE(platform::writeFileAtomically(data / "state.json", std::string_view("{}"))); },
+         "fresh install: an earlier install's data is on disk, nothing deleted"},
+        {"the photos folder is there", [&](const auto& data) { std::filesystem::create_directories(data / "photos"); },
+         "fresh install: an earlier install's data is on disk, nothing deleted"},
+        {"the data folder is a file",
+         [&](const auto& data) {
+             std::filesystem::remove_all(data);
+             ASSERT_TRUE(platform::writeFileAtomically(data, std::string_view("x")));
+         },
+         "fresh install: the data folder could not be looked at, nothing deleted"},
+        {"the keychain cannot be reached",
+         [&](const auto&) {
+             for (int i = 0; i < 6; ++i) fake.script(Call::remove, Fake::dataProtection, platform::errSecNotAvailable);
+         },
+         "fresh install: the keychain could not be reached, nothing deleted"},
+    };
+    for (const auto& c : cases) {
+        testsupport::TempDir root;
+        auto data = root / "Vestagon";
+        std::filesystem::create_directories(data);
+        std::filesystem::remove_all(config / "Vestagon");
+        platform::Defaults::resetForTesting();
+        fake.put(Fake::dataProtection, "guard.pin", "owner", bytes("pin"));
+        fake.put(Fake::dataProtection, "guard.answer", "owner", bytes("answer"));
+        fake.put(Fake::dataProtection, "guard.answer", "question", bytes("question"));
+        c.setUp(data);
+        logs.sink().clear();
+
+        freshInstallCleanup(data);
+        EXPECT_EQ(fake.count(Fake::dataProtection), 3u) << c.name;
+        EXPECT_EQ(logs.messages("keychain"), std::vector<std::string>{c.line}) << c.name;
+        EXPECT_FALSE(defaults().objectForKey("install.marker")) << c.name;
+    }
 }

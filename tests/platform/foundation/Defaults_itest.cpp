@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -107,11 +108,15 @@ TEST_F(DefaultsFile, AnUnreadableFileIsKeptAsideAndReported) {
         fs::create_directories(folders.root() / "kept");
         fs::path path = folders.root() / "kept" / "suite.json";
         ASSERT_TRUE(writeFileAtomically(path, std::string_view(text)));
+        ::chmod(path.c_str(), 0644);
 
         ScopedLogCapture capture;
         auto store = Defaults::atPath(path);
         auto aside = store->keptAsideFile();
         ASSERT_TRUE(aside) << text;
+        struct stat st {};
+        ASSERT_EQ(::stat(aside->c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "the kept copy is the owner's alone";
         EXPECT_EQ(aside->filename(), "suite.unreadable-20260105-090000.json");
         EXPECT_EQ(stringFrom(*readFile(*aside).data), text);
         ASSERT_TRUE(store->lastProblem());
@@ -136,6 +141,50 @@ TEST_F(DefaultsFile, AFileThatCannotBeReadIsNotWrittenOver) {
     ASSERT_TRUE(store->keptAsideFile());
     FileFaults::reset();
     EXPECT_EQ(Defaults::atPath(*store->keptAsideFile())->integerForKey("watch.seq"), 3);
+}
+
+TEST_F(DefaultsFile, ASuiteSaysWhetherItWasReadWhole) {
+    struct Case {
+        const char* name;
+        std::function<fs::path()> setUp;  // returns the suite's file
+        bool whole;
+    };
+    const fs::path root = folders.root() / "whole";
+    const Case cases[] = {
+        {"no file yet", [&] { return root / "a" / "suite.json"; }, true},
+        {"a file read in full",
+         [&] {
+             fs::create_directories(root / "b");
+             (void)writeFileAtomically(root / "b" / "suite.json", std::string_view(R"({"install.marker": true})"));
+             return root / "b" / "suite.json";
+         },
+         true},
+        {"not JSON: kept aside",
+         [&] {
+             fs::create_directories(root / "c");
+             (void)writeFileAtomically(root / "c" / "suite.json", std::string_view("{not json"));
+             return root / "c" / "suite.json";
+         },
+         false},
+        {"a value this build cannot read",
+         [&] {
+             fs::create_directories(root / "d");
+             (void)writeFileAtomically(root / "d" / "suite.json", std::string_view(R"({"x": {"$data": 5}})"));
+             return root / "d" / "suite.json";
+         },
+         false},
+        {"the folder is a file",
+         [&] {
+             fs::create_directories(root);
+             (void)writeFileAtomically(root / "e", std::string_view("x"));
+             return root / "e" / "suite.json";
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        ScopedLogCapture capture;
+        EXPECT_EQ(Defaults::atPath(c.setUp())->readWhole(), c.whole) << c.name;
+    }
 }
 
 TEST_F(DefaultsFile, AWriteThatFailsIsReportedAndKeepsTheOldFile) {
