@@ -1,5 +1,6 @@
 #include "Kestrane/capture/CaptureSettings.h"
 
+#include "Kestrane/capture/CaptureLogger.h"
 #include "platform/media/V4L2CaptureSession.h"
 
 namespace vestagon {
@@ -25,19 +26,25 @@ CaptureSettings& CaptureSettings::shared() {
     return settings;
 }
 
-void CaptureSettings::setRecordVideo(bool on) {
-    recordVideo_ = on;
-    defaults->setBool(videoKey, on);
-}
+bool CaptureSettings::setRecordVideo(bool on) { return assign(recordVideo_, videoKey, on); }
 
-void CaptureSettings::setIncludeSound(bool on) {
-    includeSound_ = on;
-    defaults->setBool(soundKey, on);
-}
+bool CaptureSettings::setIncludeSound(bool on) { return assign(includeSound_, soundKey, on); }
 
-void CaptureSettings::setAddLocation(bool on) {
-    addLocation_ = on;
-    defaults->setBool(locationKey, on);
+bool CaptureSettings::setAddLocation(bool on) { return assign(addLocation_, locationKey, on); }
+
+bool CaptureSettings::assign(platform::Published<bool>& value, std::string_view key, bool on) {
+    const bool before = value.get();
+    const auto stored = defaults->objectForKey(key);
+    value = on;
+    if (defaults->setBool(key, on)) return true;
+    // The file keeps what it had; so do the defaults in memory and the switch, or it would look saved and
+    // turn back at the next start.
+    if (stored) (void)defaults->setObject(key, *stored);
+    else (void)defaults->removeObjectForKey(key);
+    value = before;
+    captureLogger().error("capture: {} not saved: the settings file could not be written, the switch stays {}",
+                          platform::Public(std::string(key)), platform::Public(before ? "on" : "off"));
+    return false;
 }
 
 std::string CaptureSettings::summary() const {

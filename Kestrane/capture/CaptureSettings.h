@@ -31,10 +31,11 @@ public:
     platform::Publisher<bool> includeSoundPublisher() const { return includeSound_.publisher(); }
     platform::Publisher<bool> addLocationPublisher() const { return addLocation_.publisher(); }
 
-    /// Publishes the new value, then writes it to its key (always, even when it did not change).
-    void setRecordVideo(bool on);
-    void setIncludeSound(bool on);
-    void setAddLocation(bool on);
+    /// Publishes the new value, then writes it to its key (always, even when it did not change). True when
+    /// written; when the write fails the switch goes back to what is stored and the failure is logged.
+    bool setRecordVideo(bool on);
+    bool setIncludeSound(bool on);
+    bool setAddLocation(bool on);
 
     /// The home list's wording: "Video and location", "Video", "Location" or "Off".
     std::string summary() const;
@@ -44,6 +45,8 @@ public:
     const std::shared_ptr<platform::Defaults> defaults;
 
 private:
+    bool assign(platform::Published<bool>& value, std::string_view key, bool on);
+
     platform::Published<bool> recordVideo_;
     platform::Published<bool> includeSound_;
     platform::Published<bool> addLocation_;

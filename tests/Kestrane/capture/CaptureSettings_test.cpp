@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Kestrane/capture/CaptureSettings.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Logger.h"
 #include "tests/support/FakeCaptureSession.h"
 #include "tests/support/FakeLocationServices.h"
 #include "tests/support/TempDir.h"
@@ -68,6 +70,32 @@ TEST_F(CaptureSettingsTest, EveryAssignmentPublishesThenWrites) {
     EXPECT_TRUE(defaults->boolForKey("capture.sound"));
     EXPECT_TRUE(defaults->boolForKey("capture.location"));
     EXPECT_TRUE(CaptureSettings(defaults).includeSound());
+}
+
+TEST_F(CaptureSettingsTest, ARefusedWriteLeavesEachSwitchAsStored) {
+    ASSERT_TRUE(defaults->setBool("capture.sound", true));
+    CaptureSettings settings(defaults);
+    platform::ScopedFileFaults faults;
+    platform::FileFaults::failWrites(temp / "defaults.json");
+    platform::ScopedLogCapture logs;
+    std::vector<bool> seen;
+    auto sub = settings.recordVideoPublisher().sink([&](bool on) { seen.push_back(on); });
+
+    EXPECT_FALSE(settings.setRecordVideo(false));
+    EXPECT_FALSE(settings.setIncludeSound(false));
+    EXPECT_FALSE(settings.setAddLocation(true));
+    EXPECT_EQ(seen, (std::vector<bool>{true, false, true})) << "shown, then back to what is stored";
+    EXPECT_TRUE(settings.recordVideo());
+    EXPECT_TRUE(settings.includeSound());
+    EXPECT_FALSE(settings.addLocation());
+    EXPECT_FALSE(defaults->objectForKey("capture.video")) << "memory holds what the file holds";
+    EXPECT_TRUE(defaults->boolForKey("capture.sound"));
+    EXPECT_TRUE(logs.contains("capture: capture.video not saved: the settings file could not be written, the switch stays on"));
+    EXPECT_TRUE(logs.contains("capture: capture.location not saved: the settings file could not be written, the switch stays off"));
+
+    platform::FileFaults::reset();
+    EXPECT_TRUE(settings.setAddLocation(true));
+    EXPECT_TRUE(CaptureSettings(Defaults::atPath(temp / "defaults.json")).addLocation());
 }
 
 TEST_F(CaptureSettingsTest, ChoiceWithinThePermissions) {
