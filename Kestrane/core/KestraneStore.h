@@ -226,7 +226,9 @@ public:
 
     // ---- The unlock in hand --------------------------------------------------------------------------
     std::optional<platform::UUID> currentUnlockID;
-    std::optional<platform::Date> holdStart;
+    /// When the hold of the unlock in hand began, in uptime seconds (platform::clockSeconds(ClockKind::uptime)),
+    /// so that setting the calendar clock moves no alert wait.
+    std::optional<double> holdStart;
     platform::Task<void> captureTask;
     std::unordered_set<platform::UUID> heldAlertPhotos;
     bool reportingForQuit = false;

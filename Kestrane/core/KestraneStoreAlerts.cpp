@@ -46,7 +46,7 @@ bool KestraneStore::sendAlert(const UnlockEvent& e) {
     facts.unlockAt = e.date;
     facts.wrongPINs = e.wrongPINs;
     for (const auto& name : e.photoFiles)
-        if (auto path = vault->fileURL(name)) {
+        if (auto path = vault->fileURL(e.id, name)) {
             auto read = platform::readFile(*path);
             if (read.ok()) facts.photos.push_back(*read.data);
         }

@@ -68,7 +68,7 @@ platform::Async<void> KestraneStore::captureUnlock(std::uint64_t up, UUID id, Da
             e.photoPending = false;
             if (judged.empty()) {
                 for (const auto& name : e.photoFiles)
-                    if (auto path = vault->fileURL(name)) {
+                    if (auto path = vault->fileURL(e.id, name)) {
                         auto read = platform::readFile(*path);
                         if (read.ok()) judged.push_back(*read.data);
                     }
@@ -79,7 +79,7 @@ platform::Async<void> KestraneStore::captureUnlock(std::uint64_t up, UUID id, Da
         const UnlockEvent* e = event(id);
         if (photos.empty() && e && e->photoFiles.empty()) captureLogger().notice("no photo in {} ms", msSince(up));
         if (currentUnlockID && *currentUnlockID == id) {
-            holdStart = now();
+            holdStart = platform::clockSeconds(platform::ClockKind::uptime);
             pendingConfirm = *event(id);
             startAlertTask(id, std::nullopt);
             startClip(id, choice.sound, std::nullopt, false);

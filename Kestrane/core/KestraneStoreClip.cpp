@@ -41,7 +41,7 @@ void KestraneStore::startClip(const UUID& id, bool sound, std::optional<std::str
                 co_return;
             }
             captureLogger().notice("clip not kept: saved {}, cancelled {}", saved, cancelled);
-            self->vault->deleteFile(name);
+            self->vault->deleteFile(id, name);
             self->advanceClipState(ClipOutcome::notKept, id);
         });
 }
@@ -95,7 +95,7 @@ void KestraneStore::attachClip(const std::string& fileName, const UUID& id, Date
                              (e->videoFile && *e->videoFile == fileName)));
     if (drop) {
         captureLogger().notice("clip saved but its unlock is gone or already has one: removed");
-        vault->deleteFile(fileName);
+        vault->deleteFile(id, fileName);
         return;
     }
     captureLogger().notice("clip attached to the unlock");

@@ -42,7 +42,7 @@ void KestraneStore::removeUnlock(const UUID& id) {
 
 void KestraneStore::deleteAllUnlocks() {
     for (const auto& e : events.get())
-        for (const auto& name : e.files()) vault->deleteFile(name);
+        for (const auto& name : e.files()) vault->deleteFile(e.id, name);
     events = std::vector<UnlockEvent>{};
     // Files of captures still under way may not be named in any record yet.
     std::unordered_set<UUID> spare;
@@ -55,7 +55,7 @@ void KestraneStore::deleteAllUnlocks() {
 }
 
 std::optional<std::filesystem::path> KestraneStore::photoURL(const std::string& name) const {
-    auto path = vault->fileURL(name);
+    auto path = vault->anyUnlockFile(name);
     std::error_code error;
     if (!path || !std::filesystem::exists(*path, error)) return std::nullopt;
     return path;

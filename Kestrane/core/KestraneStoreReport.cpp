@@ -27,10 +27,11 @@ void KestraneStore::startAlertWait(bool pinShown) {
 
 void KestraneStore::startAlertTask(const UUID& id, std::optional<std::int64_t> seconds) {
     alertTask.cancel();
-    Date start = holdStart ? *holdStart : now();
+    // Measured on the uptime clock from the start of the hold, not from this restart.
+    double up = platform::clockSeconds(ClockKind::uptime);
+    double start = holdStart ? *holdStart : up;
     double length = static_cast<double>(seconds.value_or(static_cast<std::int64_t>(alertDelay)));
-    // Measured from the start of the hold, not from this restart.
-    double remaining = length - now().since(start);
+    double remaining = length - (up - start);
     double sleep = remaining > 0 ? std::ceil(remaining) : 0;
     std::weak_ptr<KestraneStore> weak = weak_from_this();
     alertTask = platform::spawn([weak, id, sleep]() -> platform::Async<void> {

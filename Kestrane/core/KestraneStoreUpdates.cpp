@@ -1,6 +1,8 @@
 // Lock-type signals end the owner's sitting; an update held while the guard is on installs 5.0 s after a
 // lock or a display sleep when nobody came back, and lapses when the program is still running 60.0 s later.
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "Kestrane/core/KestraneStore.h"
 
@@ -47,7 +49,9 @@ void KestraneStore::handleLockSignal(LockSignal signal, Date date) {
 
 void KestraneStore::startSettle(LockSignal signal) {
     Date start = now();
-    updateLog().notice("settle: {} s after {}", updateSettle, platform::Public(text(signal)));
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%f", updateSettle);  // printf's %f: "5.000000"
+    updateLog().notice("settle: {} s after {}", platform::Public(std::string(seconds)), platform::Public(text(signal)));
     std::weak_ptr<KestraneStore> weak = weak_from_this();
     updateSettleTask = platform::spawn([weak, start, signal, settle = updateSettle]() -> platform::Async<void> {
         co_await platform::sleepFor(settle, ClockKind::uptime);

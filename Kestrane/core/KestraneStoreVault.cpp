@@ -28,7 +28,7 @@ void KestraneStore::uploadVaultPhotos(std::size_t eventIndex, const std::vector<
     for (std::size_t k : positions) {
         if (k >= e.vaultPhotos.size()) continue;
         UnlockEvent::VaultPhoto& entry = e.vaultPhotos[k];
-        auto path = vault->fileURL(entry.file);
+        auto path = vault->fileURL(e.id, entry.file);
         platform::FileRead read = path ? platform::readFile(*path) : platform::FileRead{};
         if (!read.ok()) {
             entry.state = UnlockEvent::VaultPhoto::State::rejected;

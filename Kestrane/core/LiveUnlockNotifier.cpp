@@ -1,8 +1,11 @@
 #include "Kestrane/core/LiveUnlockNotifier.h"
 
 #include <unicode/datefmt.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 #include <unicode/unistr.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "Kestrane/extras/WatchHitWording.h"
@@ -27,7 +30,32 @@ std::string tryPhrase(const char* what, std::int64_t count) {
     return std::string(what) + (count == 1 ? std::string("once") : std::to_string(count) + " times");
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// The name without white space and new lines at either end, in the Unicode sense (no-break spaces and line
+// separators included). ICU's UTF-8 macros cast in the C way.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+std::string_view trimmed(std::string_view text) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t start = 0;
+    while (start < length) {
+        std::int32_t next = start;
+        UChar32 c;
+        U8_NEXT(s, next, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        start = next;
+    }
+    std::int32_t end = length;
+    while (end > start) {
+        std::int32_t previous = end;
+        UChar32 c;
+        U8_PREV(s, start, previous, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        end = previous;
+    }
+    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+#pragma GCC diagnostic pop
 
 }  // namespace
 
@@ -48,8 +76,7 @@ std::string noticeBody(platform::Date at, std::int64_t wrongPINs, std::int64_t w
 }
 
 std::string openedNoticeTitle(std::string_view kind, std::string_view name) {
-    while (!name.empty() && isSpace(name.front())) name.remove_prefix(1);
-    while (!name.empty() && isSpace(name.back())) name.remove_suffix(1);
+    name = trimmed(name);
     std::string sentence =
         name.empty() ? std::string("Someone opened something you watch on your Mac.") : watchHitWording(kind, name);
     if (!sentence.empty() && sentence.back() == '.') sentence.pop_back();

@@ -1,7 +1,10 @@
 #include "Kestrane/core/PhotoVault.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace vestagon {
@@ -156,8 +159,10 @@ std::optional<PhotoVault::KeptAside> PhotoVault::keepAside(std::string_view pref
         platform::FileRead bytes = platform::readFile(stateFile());
         if (bytes.ok() && platform::writeFileAtomically(root_ / candidate, *bytes.data)) return KeptAside{candidate, false};
     }
-    if (platform::moveFile(stateFile(), root_ / candidate)) return KeptAside{candidate, true};
-    return std::nullopt;
+    if (!platform::moveFile(stateFile(), root_ / candidate)) return std::nullopt;
+    // The copy holds the unlock history: the owner's alone, whatever mode the original had.
+    ::chmod((root_ / candidate).c_str(), 0600);
+    return KeptAside{candidate, true};
 }
 
 std::vector<std::string> PhotoVault::keptAsideNames() const {
@@ -194,7 +199,7 @@ bool PhotoVault::saveState(const SavedState& state) {
     std::lock_guard guard(lock_);
     if (!held_) {
         if (platform::FileStatus written = writeState_(stateFile(), data); !written) {
-            log_.error("state.json not saved: the write failed");
+            log_.error("state.json not saved: the write failed: {}", Public(std::strerror(written.code)));
             return false;
         }
         return true;
@@ -207,7 +212,8 @@ bool PhotoVault::saveState(const SavedState& state) {
         log_.error("state.json not saved: the file that didn't read whole couldn't be kept aside");
         return false;
     }
-    if (writeState_(stateFile(), data)) {
+    platform::FileStatus written = writeState_(stateFile(), data);
+    if (written) {
         held_ = false;
         log_.notice("state.json kept aside before the first change: {}", Private(kept->name));
         return true;
@@ -220,8 +226,8 @@ bool PhotoVault::saveState(const SavedState& state) {
         std::error_code ec;
         undone = fs::remove(root_ / kept->name, ec);
     }
-    log_.error("state.json not saved: the write failed, the file that didn't read whole {}",
-               Public(undone ? "is as it was" : "is still aside"));
+    log_.error("state.json not saved: the write failed: {}; the file that didn't read whole {}",
+               Public(std::strerror(written.code)), Public(undone ? "is as it was" : "is still aside"));
     return false;
 }
 
@@ -240,8 +246,8 @@ bool PhotoVault::isUnlockFileName(std::string_view name) {
     return false;
 }
 
-bool PhotoVault::refuse(std::string_view name) const {
-    if (isUnlockFileName(name)) return false;
+bool PhotoVault::refuse(std::string_view name, const std::optional<platform::UUID>& id) const {
+    if (isUnlockFileName(name) && (!id || name.starts_with(id->uuidString() + "-"))) return false;
     std::lock_guard guard(lock_);
     if (refusedNames_.emplace(name).second)
         log_.error("photos: {} is not a name Vestagon writes; it stays in the record and is left alone",
@@ -249,8 +255,13 @@ bool PhotoVault::refuse(std::string_view name) const {
     return true;
 }
 
-std::optional<fs::path> PhotoVault::fileURL(std::string_view name) const {
-    if (refuse(name)) return std::nullopt;
+std::optional<fs::path> PhotoVault::fileURL(const platform::UUID& id, std::string_view name) const {
+    if (refuse(name, id)) return std::nullopt;
+    return photos_ / name;
+}
+
+std::optional<fs::path> PhotoVault::anyUnlockFile(std::string_view name) const {
+    if (refuse(name, std::nullopt)) return std::nullopt;
     return photos_ / name;
 }
 
@@ -271,15 +282,15 @@ UnlockEvent PhotoVault::newEvent(platform::Date date, const std::vector<platform
     return event;
 }
 
-void PhotoVault::deleteFile(std::string_view name) {
-    if (auto path = fileURL(name)) {
+void PhotoVault::deleteFile(const platform::UUID& id, std::string_view name) {
+    if (auto path = fileURL(id, name)) {
         std::error_code ec;
         fs::remove(*path, ec);
     }
 }
 
 void PhotoVault::deleteFiles(const UnlockEvent& event) {
-    for (const auto& name : event.files()) deleteFile(name);
+    for (const auto& name : event.files()) deleteFile(event.id, name);
 }
 
 void PhotoVault::deleteAll(const std::vector<UnlockEvent>& events, const std::unordered_set<platform::UUID>& spare) {

@@ -103,17 +103,20 @@ public:
     /// A photo whose write fails is left out, and its number is not used again.
     std::vector<std::string> writePhotos(const UnlockEvent& event, const std::vector<platform::Data>& photos);
 
-    /// Removes one file of the photos folder.
-    void deleteFile(std::string_view name);
+    /// Removes one file of unlock `id` (see fileURL).
+    void deleteFile(const platform::UUID& id, std::string_view name);
     /// Removes every file of the unlock.
     void deleteFiles(const UnlockEvent& event);
     /// Removes every entry of the photos folder that none of `events` names, except those of the spared
     /// unlocks (their files may not be named yet), and every kept-aside copy of state.json.
     void deleteAll(const std::vector<UnlockEvent>& events, const std::unordered_set<platform::UUID>& spare);
 
-    /// The path of an unlock file, when `name` is a plain name of a form the system writes; otherwise
-    /// none, and the name is logged once. Every reader of an unlock's files goes through here.
-    std::optional<std::filesystem::path> fileURL(std::string_view name) const;
+    /// The path of a file of unlock `id`, when `name` is a plain name of a form the system writes for that
+    /// unlock ("<id>-..."); otherwise none, and the name is logged once. Every reader of an unlock's files
+    /// goes through here, so that a damaged record cannot name another unlock's files.
+    std::optional<std::filesystem::path> fileURL(const platform::UUID& id, std::string_view name) const;
+    /// The path of a file of any unlock, by a name of a form the system writes (the views' photo lookup).
+    std::optional<std::filesystem::path> anyUnlockFile(std::string_view name) const;
     /// "<UUID>-<n>.jpg", "<UUID>-video.mp4" or "<UUID>-video-<n>.mp4", the UUID upper case.
     static bool isUnlockFileName(std::string_view name);
     static std::string photoName(const platform::UUID& id, std::int64_t number);
@@ -133,7 +136,7 @@ private:
     std::vector<std::string> keptAsideNames() const;
     SavedState renameUnreadable(std::string_view reason);
     static std::string comparisonForm(const SavedState& state);
-    bool refuse(std::string_view name) const;
+    bool refuse(std::string_view name, const std::optional<platform::UUID>& id) const;
 
     std::filesystem::path stateFile() const { return root_ / "state.json"; }
 

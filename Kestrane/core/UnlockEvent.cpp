@@ -62,12 +62,14 @@ Json listJson(const std::vector<T>& items) {
     return list;
 }
 
-/// The n of "<id>-<n>.jpg", for the photo names of one unlock.
+/// The n of "<id>-<n>.jpg", for the photo names of one unlock. Numbers of more than 18 digits are never
+/// written here, and their successor may not fit: such a name counts as a foreign one.
 std::optional<std::int64_t> photoNumber(std::string_view name, std::string_view id) {
     constexpr std::string_view suffix = ".jpg";
     if (name.size() <= id.size() + 1 + suffix.size()) return std::nullopt;
     if (name.substr(0, id.size()) != id || name[id.size()] != '-' || !name.ends_with(suffix)) return std::nullopt;
     std::string_view digits = name.substr(id.size() + 1, name.size() - id.size() - 1 - suffix.size());
+    if (digits.size() > 18) return std::nullopt;
     std::int64_t n = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
     if (error != std::errc() || end != digits.data() + digits.size() || n < 0) return std::nullopt;

@@ -115,6 +115,7 @@ TEST_F(StoreArmingTest, InstallAtLock) {
     // Lock, 5.0 s settle, install.
     monitor->locked = true;
     monitor->lock(LockSignal::locked);
+    EXPECT_TRUE(log.contains("settle: 5.000000 s after locked"));
     rt.advance(4.9);
     EXPECT_EQ(installs, 0);
     rt.advance(0.1);

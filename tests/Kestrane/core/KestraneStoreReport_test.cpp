@@ -28,6 +28,23 @@ TEST_F(StoreReportTest, TheAlertWaitRunsThirtySecondsFromTheHold) {
     EXPECT_EQ(push->notices.back().kind, "unlock");
 }
 
+TEST_F(StoreReportTest, TheAlertWaitIgnoresTheCalendarClockBeingSet) {
+    armedStore();
+    for (double moved : {-3600.0, 3600.0}) {
+        UUID id = unlockInHand();
+        rt.advance(10);
+        rt.setWall(platform::Date::now().secondsSince2001 + moved);
+        // The PIN entry shown and hidden again restarts the wait from the hold's start.
+        store->startAlertWait(true);
+        store->startAlertWait(false);
+        rt.advance(19);
+        EXPECT_FALSE(store->event(id)->resolved) << moved;
+        EXPECT_EQ(alertWatch->count("extend " + id.uuidString()), 1u) << moved << ": only the PIN entry's";
+        rt.advance(1);
+        EXPECT_TRUE(store->event(id)->resolved) << moved << ": 30 s after the hold, as the uptime clock counts";
+    }
+}
+
 TEST_F(StoreReportTest, ThePINEntryMovesTheWaitToTwoMinutesFromTheSameStart) {
     armedStore();
     UUID id = unlockInHand();

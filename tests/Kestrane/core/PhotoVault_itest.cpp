@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -164,6 +166,7 @@ TEST_F(PhotoVaultTest, APartlyReadFileIsKeptAsideWhenTheStateFirstChanges) {
 
 TEST_F(PhotoVaultTest, UnreadableBytesAreMovedAsideWhenTheStateFirstChanges) {
     putFixture("state-full.json");
+    ::chmod(stateFile().c_str(), 0644);
     const std::string original = bytesOf(stateFile());
     FileFaults::failReads(stateFile(), EIO);
     auto vault = makeVault();
@@ -174,6 +177,9 @@ TEST_F(PhotoVaultTest, UnreadableBytesAreMovedAsideWhenTheStateFirstChanges) {
     EXPECT_TRUE(vault->saveState(fullState()));
     FileFaults::reset();
     EXPECT_EQ(bytesOf(root / "state.unreadable-20260105-090000.json"), original);
+    struct stat st {};
+    ASSERT_EQ(::stat((root / "state.unreadable-20260105-090000.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the moved copy is the owner's alone";
     EXPECT_EQ(bytesOf(stateFile()), fullState().encoded());
 }
 
@@ -210,7 +216,8 @@ TEST_F(PhotoVaultTest, AFailedWriteUndoesTheKeepingAside) {
     EXPECT_EQ(rootFiles(), std::vector<std::string>{"state.json"});
     EXPECT_EQ(bytesOf(stateFile()), original);
     EXPECT_TRUE(vault->held());
-    EXPECT_TRUE(logs.contains("state.json not saved: the write failed, the file that didn't read whole is as it was"));
+    EXPECT_TRUE(logs.contains("state.json not saved: the write failed: No space left on device; the file that didn't read whole is as it "
+                              "was"));
 
     // The next save tries again.
     FileFaults::reset();
@@ -239,7 +246,7 @@ TEST_F(PhotoVaultTest, AFailedWriteKeepsTheOldFile) {
     FileFaults::failWrites(stateFile(), EIO);
     EXPECT_FALSE(vault->saveState(SavedState{}));
     EXPECT_EQ(bytesOf(stateFile()), fullState().encoded());
-    EXPECT_TRUE(logs.contains("state.json not saved: the write failed"));
+    EXPECT_TRUE(logs.contains("state.json not saved: the write failed: Input/output error"));
 }
 
 TEST_F(PhotoVaultTest, ALocationThatIsNotANumberDoesNotStopTheSave) {
@@ -333,10 +340,20 @@ TEST_F(PhotoVaultTest, NamesOfAnotherFormAreNeverTouched) {
     EXPECT_TRUE(fs::exists(dir / "outside.jpg"));
     EXPECT_TRUE(fs::exists(vault->photos() / "e621e1f8-c36c-495a-93fc-0c247a3e6e5f-1.jpg"));
     EXPECT_FALSE(fs::exists(vault->photos() / unlockFile("-0.jpg")));
-    EXPECT_FALSE(vault->fileURL("../state.json"));
-    EXPECT_EQ(vault->fileURL(unlockFile("-video-2.mp4")), vault->photos() / unlockFile("-video-2.mp4"));
+    EXPECT_FALSE(vault->fileURL(kUnlockID, "../state.json"));
+    EXPECT_EQ(vault->fileURL(kUnlockID, unlockFile("-video-2.mp4")), vault->photos() / unlockFile("-video-2.mp4"));
     // Each refused name is logged once, however often it comes back.
     EXPECT_EQ(logs.messages("state").size(), 4u);
+
+    // A record names only its own files: another unlock's name of the right form is refused too.
+    const std::string other = "1B4E28BA-2FA1-11D2-883F-0016D3CCA427-0.jpg";
+    put(vault->photos() / other, "x");
+    UnlockEvent damaged(kUnlockID, kNine);
+    damaged.photoFiles = {other};
+    vault->deleteFiles(damaged);
+    EXPECT_TRUE(fs::exists(vault->photos() / other));
+    EXPECT_FALSE(vault->fileURL(kUnlockID, other));
+    EXPECT_EQ(vault->anyUnlockFile(other), vault->photos() / other);
 }
 
 TEST(PhotoVaultNames, TheFormsTheSystemWrites) {

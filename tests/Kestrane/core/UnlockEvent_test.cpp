@@ -206,6 +206,11 @@ TEST(UnlockEvent, NextPhotoNumberGoesPastEveryNumberInUse) {
     // Names of another form, or of another unlock, do not count beyond their place in the list.
     event.photoFiles = {"photo.jpg", "1B4E28BA-2FA1-11D2-883F-0016D3CCA427-9.jpg"};
     EXPECT_EQ(event.nextPhotoNumber(), 2);
+    // Numbers of more than 18 digits are never written: foreign names, with no overflow past them.
+    event.photoFiles = {unlockFile("-999999999999999999.jpg")};
+    EXPECT_EQ(event.nextPhotoNumber(), 1000000000000000000);
+    event.photoFiles = {unlockFile("-9223372036854775807.jpg"), unlockFile("-1000000000000000000.jpg")};
+    EXPECT_EQ(event.nextPhotoNumber(), 2);
 }
 
 }  // namespace
