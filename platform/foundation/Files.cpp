@@ -5,13 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "platform/foundation/ISO8601.h"
+#include "platform/foundation/Logger.h"
 
 namespace fs = std::filesystem;
 
@@ -85,16 +90,49 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
+const Logger& log() {
+    static const Logger logger("files");
+    return logger;
+}
+
+// Says `what` once per process for each `key`.
+void warnOnce(const std::string& key, const std::string& what) {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    std::lock_guard lock(mutex);
+    if (said.insert(key).second) log().error("{}", Public(what));
+}
+
+// $HOME when it is an absolute path; otherwise (unset, empty or relative) the password database's home, so
+// that nothing of ours lands under whatever the current folder happens to be.
 fs::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/') return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir == '/') {
+        if (home && *home) warnOnce("HOME", "files: HOME is not an absolute path; the home folder of the user is used");
+        return pw->pw_dir;
+    }
     return "/";
 }
 
-// An XDG base folder: the variable when it holds an absolute path, else the default under the home folder.
+// An XDG base folder: the variable when it holds an absolute path to a folder (or to nothing yet), else the
+// default under the home folder.
 fs::path xdgFolder(const char* variable, const char* fallback) {
-    if (const char* value = std::getenv(variable); value && *value == '/') return value;
+    if (const char* value = std::getenv(variable); value && *value == '/') {
+        struct stat st {};
+        if (::stat(value, &st) != 0 || S_ISDIR(st.st_mode)) return value;
+        warnOnce(variable, std::string("files: ") + variable + " is not a folder; the default is used");
+    }
     return homeFolder() / fallback;
+}
+
+// ".<name>.tmp-XXXXXX", as writeFileAtomically names its temporary files (mkostemp's six characters).
+bool isWriteLeftoverName(const std::string& name) {
+    auto mark = name.rfind(".tmp-");
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2) return false;
+    if (name.size() - mark - 5 != 6) return false;
+    return std::all_of(name.begin() + static_cast<long>(mark) + 5, name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 }  // namespace
@@ -184,6 +222,40 @@ std::optional<fs::path> privateTemporaryFolder() {
         folder = applicationSupportFolder() / "tmp";
     if (!makeFolder(folder)) return std::nullopt;
     return folder;
+}
+
+int removeWriteLeftovers(const fs::path& folder, double minimumAge) {
+    int removed = 0;
+    std::error_code ec;
+    const double now = static_cast<double>(std::time(nullptr));
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& path = it->path();
+        if (!isWriteLeftoverName(path.filename().string())) continue;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - static_cast<double>(st.st_mtim.tv_sec) < minimumAge) continue;
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
+OwnFolderTidy tidyOwnFolder(const fs::path& root, double minimumAge) {
+    OwnFolderTidy done;
+    struct stat st {};
+    if (::lstat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return done;
+    std::vector<fs::path> folders{root};
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec)) folders.push_back(it->path());
+    }
+    for (const auto& folder : folders) {
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        if ((st.st_mode & 07777) != 0700 && st.st_uid == ::getuid() && ::chmod(folder.c_str(), 0700) == 0)
+            ++done.narrowed;
+        done.leftovers += removeWriteLeftovers(folder, minimumAge);
+    }
+    return done;
 }
 
 std::string fileStamp(Date date) {

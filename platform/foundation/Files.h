@@ -48,7 +48,9 @@ FileStatus makeFolder(const std::filesystem::path& path);
 /// Renames a file (same file system); used to keep unreadable files aside.
 FileStatus moveFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
-/// $XDG_DATA_HOME/Vestagon, default ~/.local/share/Vestagon. Not created here.
+/// $XDG_DATA_HOME/Vestagon, default ~/.local/share/Vestagon. Not created here. A variable that does not
+/// hold an absolute path, or names something other than a folder, is passed over (logged once); a HOME that
+/// is not absolute gives way to the user's home folder in the password database.
 std::filesystem::path applicationSupportFolder();
 /// $XDG_CONFIG_HOME/Vestagon, default ~/.config/Vestagon. Not created here.
 std::filesystem::path configFolder();
@@ -56,6 +58,19 @@ std::filesystem::path configFolder();
 /// a runtime folder, "tmp" in the Application Support folder; never the shared /tmp. Made (0700) when
 /// missing; none when it cannot be made.
 std::optional<std::filesystem::path> privateTemporaryFolder();
+
+/// Removes what atomic writes left in `folder` when their process died mid-write: regular files named
+/// ".<name>.tmp-XXXXXX" (links and anything else are left alone) last changed at least `minimumAge` seconds
+/// ago. Answers how many went.
+int removeWriteLeftovers(const std::filesystem::path& folder, double minimumAge = 0);
+
+struct OwnFolderTidy {
+    int narrowed = 0;   // folders whose mode became 0700
+    int leftovers = 0;  // temporary files of unfinished writes removed
+};
+/// The start's tidy-up of one of the program's own folders (a "Vestagon" folder) and every folder below
+/// it, links not followed: modes narrowed to 0700 and write leftovers removed. A missing root is fine.
+OwnFolderTidy tidyOwnFolder(const std::filesystem::path& root, double minimumAge = 0);
 
 /// A stamp for names of kept-aside files: the date in UTC as "yyyyMMdd-HHmmss" ("20260105-090000").
 std::string fileStamp(Date date);

@@ -85,9 +85,13 @@ bool LoginSession::start() {
     if (tried_) return started_;
     tried_ = true;
     bus_ = openBus(BusKind::system, options_.busAddress, connectionName_, "logind");
-    if (!bus_.isConnected()) return false;
+    if (!bus_.isConnected()) {
+        problem_ = "no system bus";
+        return false;
+    }
     sessionPath_ = findSessionPath();
     if (sessionPath_.isEmpty()) {
+        problem_ = "logind knows no session of this process";
         log().error("logind: no session found for this process; lock signals are not available");
         return false;
     }
@@ -103,6 +107,7 @@ bool LoginSession::start() {
     ok = bus_.connect(login1, managerPath, managerInterface, QStringLiteral("PrepareForShutdown"), this,
                       SLOT(onPrepareForShutdown(bool, QDBusMessage))) && ok;
     if (!ok) {
+        problem_ = "the session's signals could not be subscribed to";
         log().error("logind: couldn't subscribe to the session's signals");
         return false;
     }

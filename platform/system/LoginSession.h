@@ -58,6 +58,8 @@ public:
     /// session cannot be reached. A second call does nothing and answers as the first did.
     bool start();
     bool isStarted() const { return started_; }
+    /// Why start() failed, in words ("no system bus", ...); empty once started or before it was tried.
+    const std::string& problem() const { return problem_; }
     const QString& sessionPath() const { return sessionPath_; }
 
     /// The screen counts as locked while LockedHint is set or while the session is not the active one
@@ -86,6 +88,7 @@ private:
     void send(SessionEvent::Kind kind, std::string sender);
 
     Options options_;
+    std::string problem_;
     QString connectionName_;
     QDBusConnection bus_;
     QString sessionPath_;

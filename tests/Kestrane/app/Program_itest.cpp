@@ -1,52 +1,284 @@
-// The program itself: it starts, and a SIGTERM ends it cleanly.
+// The program itself, started as a user would start it, on private buses: it starts and stops cleanly,
+// runs once per user, keeps the owner's secrets when it cannot tell a fresh install, and says when the
+// guard is on but blind.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
+#include "platform/foundation/Files.h"
+#include "platform/security/Keychain.h"
+#include "platform/security/SecretServiceKeychain.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-TEST(ProgramTest, StartsAndStopsCleanlyOnSigterm) {
+// One session bus (GDBus and QtDBus keep one connection per process) and one system bus with logind's
+// mock for the whole program.
+testsupport::PrivateBus* session = nullptr;
+testsupport::PrivateBus* systemBus = nullptr;
+
+class BusEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        session = new testsupport::PrivateBus();
+        systemBus = new testsupport::PrivateBus(testsupport::PrivateBus::Kind::system);
+        systemBus->startMockTemplate("logind");
+        ASSERT_TRUE(systemBus->waitForName("org.freedesktop.login1"));
+    }
+    void TearDown() override {
+        delete systemBus;
+        delete session;
+        systemBus = session = nullptr;
+    }
+};
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new BusEnvironment);
+
+bool waitFor(const std::function<bool()>& done, double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// The user's folders of one run: HOME, data, settings and runtime folders under one temporary folder.
+struct UserFolders {
     testsupport::TempDir home;
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(out[1], STDERR_FILENO);
-        close(out[0]);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("HOME", home.path().c_str(), 1);
-        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
-        execl(VESTAGON_PROGRAM, "Vestagon", static_cast<char*>(nullptr));
-        _exit(127);
+    fs::path data() const { return home / "data"; }
+    fs::path config() const { return home / "config"; }
+    fs::path runtime() const { return home / "runtime"; }
+    fs::path state() const { return data() / "Vestagon" / "state.json"; }
+};
+
+/// The program, started with `folders` and the private buses; ended by its id (SIGKILL) and reaped on every
+/// path. Its standard error goes to a file.
+class Program {
+public:
+    explicit Program(const UserFolders& folders, std::vector<std::pair<std::string, std::string>> env = {}) {
+        fs::create_directories(folders.runtime());
+        log_ = folders.home / ("program-" + std::to_string(++count_) + ".log");
+        pid_ = fork();
+        if (pid_ == 0) {
+            int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, STDERR_FILENO);
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            setenv("HOME", folders.home.path().c_str(), 1);
+            setenv("XDG_DATA_HOME", folders.data().c_str(), 1);
+            setenv("XDG_CONFIG_HOME", folders.config().c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", folders.runtime().c_str(), 1);
+            setenv("XDG_SESSION_ID", "c1", 1);
+            for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+            execl(VESTAGON_PROGRAM, "Vestagon", static_cast<char*>(nullptr));
+            _exit(127);
+        }
     }
-    close(out[1]);
-    // Wait until the program says it started (its run loop is up), then ask it to stop.
-    std::string said;
-    char buffer[512];
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (said.find("started") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        said.append(buffer, static_cast<std::size_t>(n));
+    ~Program() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
     }
-    ASSERT_NE(said.find("started"), std::string::npos) << said;
-    kill(pid, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    close(out[0]);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    std::string said() { return fileText(log_); }
+    bool waitToSay(const std::string& text, double seconds = 20) {
+        return waitFor([&] { return said().find(text) != std::string::npos || !running(); }, seconds) &&
+               said().find(text) != std::string::npos;
+    }
+    bool running() {
+        if (pid_ <= 0 || exited_) return false;
+        int status = 0;
+        pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done != pid_) return true;
+        exited_ = true;
+        status_ = status;
+        pid_ = -1;
+        return false;
+    }
+    /// The exit status once it ended on its own within `seconds`; none otherwise.
+    std::optional<int> exitStatus(double seconds) {
+        if (!waitFor([&] { return !running(); }, seconds)) return std::nullopt;
+        if (!WIFEXITED(status_)) return 128 + WTERMSIG(status_);
+        return WEXITSTATUS(status_);
+    }
+    /// Asks it to stop (SIGTERM) and answers its exit status.
+    std::optional<int> terminate(double seconds = 20) {
+        if (pid_ > 0) kill(pid_, SIGTERM);
+        return exitStatus(seconds);
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = 0;
+    fs::path log_;
+    static inline int count_ = 0;
+};
+
+/// A call on the logind mock, through dbus-send on the private system bus.
+bool logind(const std::string& path, const std::string& interface, const std::string& method,
+            const std::vector<std::string>& args = {}) {
+    std::string command = "dbus-send --bus='" + systemBus->address() +
+                          "' --print-reply --dest=org.freedesktop.login1 " + path + " " + interface + "." + method;
+    for (const auto& arg : args) command += " " + arg;
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::size_t eventsIn(const fs::path& state) {
+    auto json = nlohmann::json::parse(fileText(state), nullptr, false);
+    if (!json.is_object() || !json.contains("events") || !json["events"].is_array()) return 0;
+    return json["events"].size();
+}
+
+TEST(ProgramTest, StartsAndStopsCleanlyOnSigterm) {
+    UserFolders folders;
+    Program program(folders);
+    ASSERT_TRUE(program.waitToSay("started")) << program.said();
+    EXPECT_EQ(program.terminate(), 0) << program.said();
+    // The brand typeface is registered by the program itself.
+    EXPECT_NE(program.said().find("faces of the brand typeface"), std::string::npos) << program.said();
+}
+
+TEST(ProgramTest, ASecondCopyExitsWhileTheFirstKeepsEveryUnlock) {
+    static bool sessionAdded = false;
+    if (!sessionAdded) {
+        ASSERT_TRUE(logind("/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "AddSession",
+                           {"string:c1", "string:seat0", "uint32:" + std::to_string(getuid()), "string:tester",
+                            "boolean:true"}));
+        sessionAdded = true;
+    }
+    UserFolders folders;
+    fs::create_directories(folders.data() / "Vestagon");
+    ASSERT_TRUE(platform::writeFileAtomically(
+        folders.state(), std::string_view(R"({"armedAt":"2026-01-05T08:00:00Z","events":[],"armedBy":{"by":"owner"}})")));
+    Program first(folders);
+    ASSERT_TRUE(first.waitToSay("logind: watching")) << first.said();
+
+    // An unlock signal, sent again while the program still ignores it (a capture under way), until the
+    // program has recorded the unlock.
+    auto unlock = [&](std::size_t expected) {
+        for (int tries = 0; tries < 10 && eventsIn(folders.state()) < expected; ++tries) {
+            ASSERT_TRUE(logind("/org/freedesktop/login1/session/c1", "org.freedesktop.login1.Session", "Unlock"));
+            waitFor([&] { return eventsIn(folders.state()) >= expected; }, 2.5);
+        }
+        EXPECT_EQ(eventsIn(folders.state()), expected) << first.said();
+    };
+    unlock(1);
+
+    Program second(folders);
+    EXPECT_EQ(second.exitStatus(20), 0) << second.said();
+    EXPECT_NE(second.said().find("Vestagon is already running"), std::string::npos) << second.said();
+
+    unlock(2);
+    EXPECT_TRUE(first.running());
+}
+
+TEST(ProgramTest, TheGuardOnWithoutLogindSaysItIsBlind) {
+    UserFolders folders;
+    fs::create_directories(folders.data() / "Vestagon");
+    ASSERT_TRUE(platform::writeFileAtomically(
+        folders.state(), std::string_view(R"({"armedAt":"2026-01-05T08:00:00Z","events":[],"armedBy":{"by":"owner"}})")));
+    Program program(folders, {{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (folders.home / "no-bus").string()}});
+    ASSERT_TRUE(program.waitToSay("the guard is on but can't see unlocks: no system bus")) << program.said();
+}
+
+// The owner's PIN, answer and question in a real Secret Service, and what a first start does to them.
+class ProgramKeychainTest : public ::testing::Test {
+protected:
+    testsupport::PrivateKeyring keyring{*session};
+    platform::SecretServiceKeychain keychain;
+
+    static platform::KeychainDictionary item(const std::string& service, const std::string& account) {
+        return {{std::string(platform::kSecClass), std::string(platform::kSecClassGenericPassword)},
+                {std::string(platform::kSecAttrService), service},
+                {std::string(platform::kSecAttrAccount), account},
+                {std::string(platform::kSecUseDataProtectionKeychain), true},
+                {std::string(platform::kSecAttrAccessGroup), std::string("K7R2M9Q4XV.com.quorix.vestagon")}};
+    }
+    void putOwnerItems() {
+        for (const auto& [service, account] : owner) {
+            auto attributes = item(service, account);
+            attributes[std::string(platform::kSecValueData)] = platform::dataFrom("secret");
+            ASSERT_EQ(keychain.add(attributes), platform::errSecSuccess);
+        }
+    }
+    int ownerItemsLeft() {
+        int left = 0;
+        for (const auto& [service, account] : owner)
+            left += keychain.copyMatching(item(service, account)).status == platform::errSecSuccess ? 1 : 0;
+        return left;
+    }
+
+    const std::vector<std::pair<std::string, std::string>> owner{
+        {"guard.pin", "owner"}, {"guard.answer", "owner"}, {"guard.answer", "question"}};
+};
+
+TEST_F(ProgramKeychainTest, AFirstStartKeepsTheSecretsUnlessItCanTellTheInstallIsFresh) {
+    struct Case {
+        const char* name;
+        std::function<void(const UserFolders&)> setUp;
+        int itemsLeft;
+    };
+    const Case cases[] = {
+        {"a settings file that is not JSON",
+         [](const UserFolders& f) {
+             fs::create_directories(f.config() / "Vestagon");
+             ASSERT_TRUE(platform::writeFileAtomically(f.config() / "Vestagon" / "com.quorix.vestagon.json",
+                                                       std::string_view("{\"install.marker\": tr")));
+         },
+         3},
+        {"a settings folder that cannot be used",
+         [](const UserFolders& f) {
+             fs::create_directories(f.config());
+             ASSERT_TRUE(platform::writeFileAtomically(f.config() / "Vestagon", std::string_view("x")));
+         },
+         3},
+        {"an earlier install's state.json, settings gone",
+         [](const UserFolders& f) {
+             fs::create_directories(f.data() / "Vestagon");
+             ASSERT_TRUE(platform::writeFileAtomically(f.state(), std::string_view(R"({"events":[]})")));
+         },
+         3},
+        {"a fresh install", [](const UserFolders&) {}, 0},
+    };
+    for (const auto& c : cases) {
+        UserFolders folders;
+        putOwnerItems();
+        c.setUp(folders);
+        {
+            Program program(folders);
+            ASSERT_TRUE(program.waitToSay("started")) << c.name;
+            EXPECT_EQ(program.terminate(), 0) << c.name << "\n" << program.said();
+        }
+        EXPECT_EQ(ownerItemsLeft(), c.itemsLeft) << c.name;
+        for (const auto& [service, account] : owner) (void)keychain.deleteItems(item(service, account));
+    }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Logger.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
@@ -118,6 +121,75 @@ TEST_F(Files, FoldersFollowTheXDGVariables) {
         testsupport::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", (dir / "gone").string());
         EXPECT_EQ(privateTemporaryFolder(), dir / "data" / "Vestagon" / "tmp");
     }
+}
+
+TEST_F(Files, AHomeOrXDGVariableThatCannotBeTheFolderGivesWayToTheDefault) {
+    const passwd* pw = ::getpwuid(::getuid());
+    ASSERT_TRUE(pw && pw->pw_dir);
+    ScopedLogCapture logs;
+    {
+        // A relative HOME would put the data under the current folder: the user's home is used.
+        testsupport::ScopedEnv home("HOME", "relative-home");
+        testsupport::ScopedEnv data("XDG_DATA_HOME", "");
+        EXPECT_EQ(applicationSupportFolder(), fs::path(pw->pw_dir) / ".local/share/Vestagon");
+    }
+    {
+        // An XDG_DATA_HOME that names a file: said once, and the default used.
+        ASSERT_TRUE(writeFileAtomically(dir / "a-file", std::string_view("x")));
+        testsupport::ScopedEnv home("HOME", (dir / "home").string());
+        testsupport::ScopedEnv data("XDG_DATA_HOME", (dir / "a-file").string());
+        testsupport::ScopedEnv config("XDG_CONFIG_HOME", (dir / "a-file").string());
+        EXPECT_EQ(applicationSupportFolder(), dir / "home" / ".local/share/Vestagon");
+        EXPECT_EQ(applicationSupportFolder(), dir / "home" / ".local/share/Vestagon");
+        EXPECT_EQ(configFolder(), dir / "home" / ".config/Vestagon");
+    }
+    EXPECT_EQ(logs.messages("files"), (std::vector<std::string>{
+                                          "files: HOME is not an absolute path; the home folder of the user is used",
+                                          "files: XDG_DATA_HOME is not a folder; the default is used",
+                                          "files: XDG_CONFIG_HOME is not a folder; the default is used",
+                                      }));
+}
+
+TEST_F(Files, AStartNarrowsItsFoldersAndRemovesWhatUnfinishedWritesLeft) {
+    auto root = dir / "Vestagon";
+    fs::create_directories(root / "photos");
+    fs::create_directories(dir / "outside");
+    ::chmod(root.c_str(), 0755);
+    ::chmod((root / "photos").c_str(), 0755);
+    ::chmod((dir / "outside").c_str(), 0755);
+    struct Entry {
+        fs::path path;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {root / ".state.json.tmp-a1B2c3", true},
+        {root / "photos" / ".E621E1F8-C36C-495A-93FC-0C247A3E6E5F-0.jpg.tmp-ZZ9zz9", true},
+        {root / "state.json", false},
+        {root / ".state.json.tmp-a1B2c", false},     // five characters: not ours
+        {root / ".state.json.tmp-a1B2c3d", false},   // seven
+        {root / "state.json.tmp-a1B2c3", false},     // no leading dot
+        {root / ".state.json.tmp-a1B2-3", false},    // not mkstemp's alphabet
+        {dir / "outside" / ".state.json.tmp-a1B2c3", false},
+    };
+    for (const auto& e : entries) ASSERT_TRUE(writeFileAtomically(e.path, std::string_view("part")));
+    // A link and a folder of the same form are left alone.
+    fs::create_symlink(root / "state.json", root / ".link.json.tmp-abcdef");
+    fs::create_directory(root / ".folder.tmp-abcdef");
+
+    auto tidied = tidyOwnFolder(root);
+    EXPECT_EQ(tidied.narrowed, 3);  // the root, photos and the folder of the leftover form
+    EXPECT_EQ(tidied.leftovers, 2);
+    for (const auto& e : entries) EXPECT_EQ(fs::exists(e.path), !e.removed) << e.path;
+    EXPECT_TRUE(fs::is_symlink(root / ".link.json.tmp-abcdef"));
+    EXPECT_TRUE(fs::is_directory(root / ".folder.tmp-abcdef"));
+    EXPECT_EQ(modeOf(root), 0700u);
+    EXPECT_EQ(modeOf(root / "photos"), 0700u);
+    EXPECT_EQ(modeOf(dir / "outside"), 0755u) << "only our own folders";
+
+    // A leftover younger than the given age may belong to a write under way: it stays.
+    ASSERT_TRUE(writeFileAtomically(root / ".suite.json.tmp-QQQQQQ", std::string_view("part")));
+    EXPECT_EQ(removeWriteLeftovers(root, 60), 0);
+    EXPECT_EQ(removeWriteLeftovers(root, 0), 1);
 }
 
 TEST(FileStamp, IsUTCDateAndTime) {

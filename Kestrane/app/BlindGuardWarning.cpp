@@ -1,0 +1,38 @@
+#include "Kestrane/app/BlindGuardWarning.h"
+
+#include <memory>
+
+#include "platform/foundation/Logger.h"
+#include "platform/system/LoginSession.h"
+
+namespace vestagon {
+
+namespace {
+
+const platform::Logger& log() {
+    static const platform::Logger logger("app");
+    return logger;
+}
+
+}  // namespace
+
+platform::AnyCancellable warnWhenBlind(const platform::Publisher<bool>& armed, BlindReason why) {
+    auto said = std::make_shared<bool>(false);
+    return armed.sink([said, why = std::move(why)](bool on) {
+        if (!on || *said) return;
+        auto reason = why();
+        if (!reason) return;
+        *said = true;
+        log().error("the guard is on but can't see unlocks: {}", platform::Public(*reason));
+    });
+}
+
+BlindReason liveBlindReason() {
+    return []() -> std::optional<std::string> {
+        auto& session = platform::LoginSession::shared();
+        if (session.isStarted()) return std::nullopt;
+        return session.problem().empty() ? std::string("logind cannot be reached") : session.problem();
+    };
+}
+
+}  // namespace vestagon

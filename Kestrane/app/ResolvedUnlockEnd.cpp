@@ -1,0 +1,31 @@
+#include "Kestrane/app/ResolvedUnlockEnd.h"
+
+#include "Kestrane/core/KestraneStore.h"
+#include "platform/runtime/Runtime.h"
+
+namespace vestagon {
+
+namespace {
+
+bool inHandAndResolved(const KestraneStore& store) {
+    if (!store.currentUnlockID) return false;
+    const UnlockEvent* e = store.event(*store.currentUnlockID);
+    return e && e->resolved;
+}
+
+}  // namespace
+
+platform::AnyCancellable endResolvedUnlocks(const std::shared_ptr<KestraneStore>& store) {
+    std::weak_ptr<KestraneStore> weak = store;
+    return store->events.publisher().sink([weak](const std::vector<UnlockEvent>&) {
+        auto self = weak.lock();
+        if (!self || !inHandAndResolved(*self)) return;
+        // Not inside the report that published the change: one turn later, when it has finished.
+        platform::runtime().loop().post([weak] {
+            auto later = weak.lock();
+            if (later && inHandAndResolved(*later)) later->endCurrentUnlock();
+        });
+    });
+}
+
+}  // namespace vestagon
