@@ -1,6 +1,8 @@
 // The feature switches: the triggers, the request, the answer and the cache.
 #include "Kestrane/account/FeatureFlags.h"
 
+#include "Kestrane/account/Account.h"
+
 #include "platform/foundation/Logger.h"
 #include "platform/system/SessionNotices.h"
 
@@ -123,9 +125,16 @@ void FeatureFlags::apply(const FeatureSet& set) {
 }
 
 FeatureFlags::Parts FeatureFlags::liveParts() {
+    auto account = Account::sharedPointer();
+    std::weak_ptr<Account> weak = account;
     return Parts{.serviceURL = serviceBaseURL(),
                  .defaults = platform::Defaults::standardShared(),
-                 .workspace = &platform::workspaceNoticeCenter()};
+                 .bearer = [weak]() -> std::optional<std::string> {
+                     auto a = weak.lock();
+                     return a && a->canUseService() ? a->token() : std::nullopt;
+                 },
+                 .workspace = &platform::workspaceNoticeCenter(),
+                 .signedInEmail = account->signedInEmail()};
 }
 
 }  // namespace vestagon

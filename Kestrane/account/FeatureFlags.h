@@ -53,7 +53,8 @@ public:
     static std::shared_ptr<FeatureFlags> sharedPointer();
     /// Puts `flags` in the shared instance's place (the builder, tests); nullptr forgets it.
     static void setShared(std::shared_ptr<FeatureFlags> flags);
-    /// The service base URL, the standard defaults, the account's token, the workspace's wake.
+    /// The service base URL, the standard defaults, the shared account's token (while it may use the service)
+    /// and e-mail, the workspace's wake.
     static Parts liveParts();
 
     /// The features in force: the cached answer, else none; changed only by an applied answer.

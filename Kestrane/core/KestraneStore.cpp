@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "Kestrane/account/FeatureFlags.h"
+#include "Kestrane/account/PushSync.h"
 #include "Kestrane/account/ServiceRequests.h"
 #include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/capture/LiveLocator.h"
@@ -81,6 +83,8 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
     c.clock = ArmClock::standard();
     c.secretItems = SecretItems::live();
     c.locator = std::make_shared<LiveLocator>();
+    c.push = PushSync::sharedPointer();
+    c.features = [] { return FeatureFlags::shared().current.get(); };
     c.now = [] { return Date::now(); };
     c.extras = [] { return currentExtrasChoice(); };
     c.displayAsleep = platform::displaysAreAsleep;
