@@ -118,6 +118,11 @@ public:
     platform::Async<std::optional<std::string>> startEmailSignIn(std::string typed);
     /// True when `url` ("vestagon://signed-in?t=…&s=…") matched the waiting e-mail sign-in.
     bool handleSignInLink(const std::string& url);
+    /// The scheme intake's entry for the Google page's callback ("<reversed client id>:/oauth2redirect?…"):
+    /// true when a sign-in under way took it.
+    bool handleCallback(const std::string& url);
+    /// The callback scheme the desktop must hand to the program; none without a Google client id.
+    std::optional<std::string> callbackScheme() const;
     /// Ends a waiting e-mail sign-in ("Use a different email").
     void forgetPendingEmail();
 

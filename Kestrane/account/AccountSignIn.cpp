@@ -145,6 +145,13 @@ bool Account::handleSignInLink(const std::string& url) {
     return true;
 }
 
+bool Account::handleCallback(const std::string& url) { return platform::handleWebAuthenticationCallback(url); }
+
+std::optional<std::string> Account::callbackScheme() const {
+    if (!parts_.googleClientID) return std::nullopt;
+    return googleCallbackScheme(*parts_.googleClientID);
+}
+
 void Account::forgetPendingEmail() {
     (void)pendingItem_.erase();
     pendingEmail.set(std::nullopt);
