@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 
 namespace vestagon {
@@ -37,5 +38,23 @@ struct FeatureSet {
     bool contains(DripFeature feature) const { return on.count(feature) != 0; }
     bool operator==(const FeatureSet&) const = default;
 };
+
+/// The raw values of the set's features in case order, joined by ","; "none" for the empty set.
+std::string featureSetText(const FeatureSet& set);
+/// The cache form {"on":[...]}.
+std::string featureSetJson(const FeatureSet& set);
+/// Reads the cache form strictly: a missing or wrong "on", or any element that is not one of the four raw
+/// values, makes the whole value unreadable.
+std::optional<FeatureSet> featureSetFromJson(std::string_view text);
+/// Reads the service's answer {"features":{"watched":true,...}}: a feature is on only for the JSON true.
+/// None when the body is not an object holding a "features" object.
+std::optional<FeatureSet> featureSetFromAnswer(std::string_view body);
+
+/// What changed from one set to the next.
+struct FeatureChange {
+    FeatureSet turnedOn;
+    FeatureSet turnedOff;
+};
+FeatureChange featureChange(const FeatureSet& from, const FeatureSet& to);
 
 }  // namespace vestagon

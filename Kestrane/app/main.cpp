@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <unistd.h>
 
+#include "Kestrane/account/AccountServices.h"
 #include "Kestrane/app/AppDelegate.h"
 #include "Kestrane/app/BlindGuardWarning.h"
 #include "Kestrane/app/ResolvedUnlockEnd.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     auto store = vestagon::KestraneStore::sharedPointer();
     auto blindWarning = vestagon::warnWhenBlind(store->armed.publisher(), vestagon::liveBlindReason());
     auto resolvedEnd = vestagon::endResolvedUnlocks(store);
+    vestagon::startAccountServices([store] { return store->armed.get(); });
 
     vestagon::AppDelegate delegate(store, {
         .openQuitCheck = {},

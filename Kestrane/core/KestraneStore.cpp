@@ -1,10 +1,10 @@
 #include "Kestrane/core/KestraneStore.h"
 
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
-
 #include <memory>
 
+#include "Kestrane/account/FeatureFlags.h"
+#include "Kestrane/account/PushSync.h"
+#include "Kestrane/account/ServiceRequests.h"
 #include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/capture/LiveLocator.h"
 #include "Kestrane/capture/MacCameraCapture.h"
@@ -32,16 +32,6 @@ std::shared_ptr<KestraneStore>& sharedSlot() {
     return store;
 }
 
-std::string currentTimeZone() {
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    if (!zone) return "UTC";
-    icu::UnicodeString id;
-    zone->getID(id);
-    std::string text;
-    id.toUTF8String(text);
-    return text.empty() ? std::string("UTC") : text;
-}
-
 }  // namespace
 
 KestraneStore::KestraneStore(Collaborators c)
@@ -67,7 +57,7 @@ KestraneStore::KestraneStore(Collaborators c)
       displayAsleep_(c.displayAsleep ? std::move(c.displayAsleep) : [] { return false; }),
       vaultSaving_(std::move(c.vaultSaving)),
       deviceName_(c.deviceName ? std::move(c.deviceName) : [] { return std::string("Mac"); }),
-      timeZone_(c.timeZone ? std::move(c.timeZone) : currentTimeZone),
+      timeZone_(c.timeZone ? std::move(c.timeZone) : currentTimeZoneIdentifier),
       startCheckIns_(std::move(c.startCheckIns)),
       appNotices_(c.appNotices),
       workspaceNotices_(c.workspaceNotices) {
@@ -93,6 +83,8 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
     c.clock = ArmClock::standard();
     c.secretItems = SecretItems::live();
     c.locator = std::make_shared<LiveLocator>();
+    c.push = PushSync::sharedPointer();
+    c.features = [] { return FeatureFlags::shared().current.get(); };
     c.now = [] { return Date::now(); };
     c.extras = [] { return currentExtrasChoice(); };
     c.displayAsleep = platform::displaysAreAsleep;

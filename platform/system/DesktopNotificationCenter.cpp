@@ -1,6 +1,11 @@
 #include "platform/system/DesktopNotificationCenter.h"
 
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QGuiApplication>
 #include <QStringList>
 #include <algorithm>
 
@@ -23,6 +28,19 @@ const Logger& log() {
 
 }  // namespace
 
+/// Receives the server's ActionInvoked with its sender (Qt needs a slot for a D-Bus signal).
+class NotificationActionReceiver : public QObject, protected QDBusContext {
+    Q_OBJECT
+public:
+    explicit NotificationActionReceiver(DesktopNotificationCenter& centre) : centre_(centre) {}
+
+public Q_SLOTS:
+    void actionInvoked(quint32 id, const QString& action) { centre_.actionInvoked(id, action, message().service()); }
+
+private:
+    DesktopNotificationCenter& centre_;
+};
+
 UserNotificationCenter& UserNotificationCenter::current() {
     static DesktopNotificationCenter* centre = new DesktopNotificationCenter();  // lives for the process
     return *centre;
@@ -35,6 +53,9 @@ DesktopNotificationCenter::DesktopNotificationCenter(Options options)
 
 DesktopNotificationCenter::~DesktopNotificationCenter() {
     *alive_ = false;
+    if (receiver_ && bus_.isConnected())
+        bus_.disconnect(service, path, interface, QStringLiteral("ActionInvoked"), receiver_.get(),
+                        SLOT(actionInvoked(quint32, QString)));
     if (bus_.isConnected()) QDBusConnection::disconnectFromBus(connectionName_);
 }
 
@@ -42,7 +63,12 @@ bool DesktopNotificationCenter::connect() {
     if (tried_) return bus_.isConnected();
     tried_ = true;
     bus_ = openBus(BusKind::session, options_.busAddress, connectionName_, "notices");
-    return bus_.isConnected();
+    if (!bus_.isConnected()) return false;
+    receiver_ = std::make_unique<NotificationActionReceiver>(*this);
+    if (!bus_.connect(service, path, interface, QStringLiteral("ActionInvoked"), receiver_.get(),
+                      SLOT(actionInvoked(quint32, QString))))
+        log().error("notices: clicks will not be heard");
+    return true;
 }
 
 void DesktopNotificationCenter::registerCategories(const std::vector<NotificationCategory>& categories) {
@@ -76,14 +102,52 @@ void DesktopNotificationCenter::add(NotificationRequest request) {
     });
 }
 
+bool DesktopNotificationCenter::programIsActive() const {
+    if (options_.isActive) return options_.isActive();
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+           QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
 void DesktopNotificationCenter::post(const NotificationRequest& request) {
     if (!connect()) return;
+    DeliveredNotification notification{request.identifier, request.content, Date::now()};
+    if (auto d = delegate(); d && programIsActive()) {
+        PresentationOptions options = d->willPresent(notification);
+        if (!options.presents()) return;
+        if (!options.sound) notification.content.defaultSound = false;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     call << QString::fromStdString(options_.appName) << quint32(0) << QString()
-         << QString::fromStdString(request.content.title) << QString::fromStdString(request.content.body)
-         << QStringList() << hintsFor(request.content) << qint32(-1);
-    // Nobody waits for the server's answer.
-    if (!bus_.send(call)) log().error("notices: {} not sent", Public(request.identifier));
+         << QString::fromStdString(notification.content.title) << QString::fromStdString(notification.content.body)
+         << QStringList{QStringLiteral("default"), QStringLiteral("Open")} << hintsFor(notification.content) << qint32(-1);
+    // The server's number for the notice lets a click find it again.
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), receiver_.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, receiver_.get(),
+                     [this, alive = alive_, notification](QDBusPendingCallWatcher* w) {
+                         QDBusPendingReply<quint32> reply = *w;
+                         w->deleteLater();
+                         if (!*alive) return;
+                         if (reply.isError()) {
+                             log().error("notices: {} not shown: {}", Public(notification.identifier),
+                                         Public(reply.error().message().toStdString()));
+                             return;
+                         }
+                         shown_[reply.value()] = notification;
+                     });
+}
+
+void DesktopNotificationCenter::actionInvoked(quint32 id, const QString& action, const QString& sender) {
+    if (action != QStringLiteral("default")) return;
+    auto owner = bus_.interface() ? bus_.interface()->serviceOwner(service).value() : QString();
+    if (owner.isEmpty() || sender != owner) {
+        log().error("notices: a click from another sender was ignored");
+        return;
+    }
+    auto it = shown_.find(id);
+    if (it == shown_.end()) return;
+    if (auto d = delegate()) d->didReceive(it->second);
 }
 
 }  // namespace platform
+
+#include "DesktopNotificationCenter.moc"

@@ -3,9 +3,17 @@
 // notification centre. A request's trigger time runs on the uptime clock of the main run loop; when it
 // has passed the notice goes to the server. The category and thread travel as hints
 // ("x-vestagon-category", "x-vestagon-thread"), the default sound as "sound-name".
+//
+// While the program is the active application the delegate is asked first, and a notice it does not present
+// is not sent. Every notice offers the server's "default" action; a click (ActionInvoked "default", sent by
+// the owner of the server's name) reaches the delegate's didReceive. The server keeps no list it gives out,
+// so the delivered list is empty.
 #include <QDBusConnection>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +27,8 @@ public:
         /// The session bus; empty: $DBUS_SESSION_BUS_ADDRESS.
         std::string busAddress;
         std::string appName = "Vestagon";
+        /// Whether the program is the active application; none: a Qt GUI application's state.
+        std::function<bool()> isActive = nullptr;
     };
 
     DesktopNotificationCenter() : DesktopNotificationCenter(Options()) {}
@@ -34,9 +44,13 @@ public:
     /// The arguments of Notify for a request: the hints.
     static QVariantMap hintsFor(const NotificationContent& content);
 
+    /// A click on the notice the server numbered `id`, from `sender` (ignored unless it owns the server's name).
+    void actionInvoked(quint32 id, const QString& action, const QString& sender);
+
 private:
     bool connect();
     void post(const NotificationRequest& request);
+    bool programIsActive() const;
 
     Options options_;
     QString connectionName_;
@@ -44,6 +58,8 @@ private:
     bool tried_ = false;
     std::vector<NotificationCategory> categories_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<class NotificationActionReceiver> receiver_;
+    std::map<quint32, DeliveredNotification> shown_;
 };
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Json.h"
 #include "platform/runtime/Task.h"
 
 namespace platform {
@@ -25,6 +27,8 @@ struct NotificationContent {
     std::string categoryIdentifier;
     std::string threadIdentifier;
     double relevanceScore = 0;
+    /// What the program attaches for itself (an object); read back when the notice is shown or clicked.
+    Json userInfo = Json::object();
 
     bool operator==(const NotificationContent&) const = default;
 };
@@ -36,6 +40,32 @@ struct NotificationRequest {
     double triggerSeconds = 0;
 
     bool operator==(const NotificationRequest&) const = default;
+};
+
+/// A notice as the centre shows it or holds it: its request's identifier, content and the time it was shown.
+struct DeliveredNotification {
+    std::string identifier;
+    NotificationContent content;
+    Date date;
+};
+
+/// How a notice is shown while the program is the active application.
+struct PresentationOptions {
+    bool banner = false;
+    bool list = false;
+    bool sound = false;
+
+    bool presents() const { return banner || list; }
+    bool operator==(const PresentationOptions&) const = default;
+};
+
+/// The program's answers for the centre: asked before a notice is shown while the program is the active
+/// application, and told when the person clicks a notice. Main actor.
+class UserNotificationCenterDelegate {
+public:
+    virtual ~UserNotificationCenterDelegate() = default;
+    virtual PresentationOptions willPresent(const DeliveredNotification& notification) = 0;
+    virtual void didReceive(const DeliveredNotification& notification) = 0;
 };
 
 /// Registration of the notice categories; the centre conforms.
@@ -53,8 +83,17 @@ public:
     /// Shows the notice once its trigger time has passed. Returns at once; the outcome is not reported.
     virtual void add(NotificationRequest request) = 0;
 
+    /// The delegate; held weakly. None: every notice is shown, clicks go nowhere.
+    void setDelegate(std::weak_ptr<UserNotificationCenterDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<UserNotificationCenterDelegate> delegate() const { return delegate_.lock(); }
+    /// The notices the centre still holds, oldest first. The desktop's server keeps no list it gives out.
+    virtual Async<std::vector<DeliveredNotification>> deliveredNotifications() { co_return std::vector<DeliveredNotification>{}; }
+
     /// The desktop's notification server, made on first use.
     static UserNotificationCenter& current();
+
+private:
+    std::weak_ptr<UserNotificationCenterDelegate> delegate_;
 };
 
 }  // namespace platform

@@ -17,6 +17,10 @@ public:
         co_return grants;
     }
     void add(platform::NotificationRequest request) override { requests_.push_back(std::move(request)); }
+    platform::Async<std::vector<platform::DeliveredNotification>> deliveredNotifications() override { co_return delivered; }
+
+    /// What the centre still holds, for deliveredNotifications().
+    std::vector<platform::DeliveredNotification> delivered;
 
     bool grants = true;
     const std::vector<platform::NotificationCategory>& categories() const { return categories_; }

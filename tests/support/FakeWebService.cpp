@@ -1,5 +1,7 @@
 #include "tests/support/FakeWebService.h"
 
+#include "tests/support/FakeWebServiceAccountRoutes.h"
+
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <httplib.h>
@@ -221,6 +223,7 @@ void FakeWebService::addRoute(Route route) {
 
 void FakeWebService::addStandardRoutes() {
     // The routes of the account, alert, check-in and vault clients join here as those clients are built.
+    addAccountRoutes(*this);
 }
 
 void FakeWebService::addSession(std::string token, std::string email) {

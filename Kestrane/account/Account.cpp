@@ -1,0 +1,183 @@
+// The account: its records, the keychain items, the restore at launch and the accessors.
+#include "Kestrane/account/Account.h"
+
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Logger.h"
+
+namespace vestagon {
+
+namespace {
+
+constexpr std::string_view accountService = "vestagon.account";
+
+const platform::Logger& log() {
+    static const platform::Logger logger("account");
+    return logger;
+}
+
+std::shared_ptr<Account>& sharedSlot() {
+    static std::shared_ptr<Account> slot;
+    return slot;
+}
+
+std::optional<platform::Date> dateMember(const platform::Json& json, std::string_view key) {
+    auto seconds = platform::readDouble(json, key);
+    if (!seconds) return std::nullopt;
+    return platform::Date::fromSince2001(*seconds);
+}
+
+}  // namespace
+
+std::string sessionJson(const Account::Session& s) {
+    platform::JsonWriter w;
+    w.add("token", s.token).add("email", s.email).add("provider", s.provider).add("termsVersion", s.termsVersion);
+    w.add("acceptedAt", s.acceptedAt.secondsSince2001);
+    return platform::dump(w.json());
+}
+
+std::optional<Account::Session> sessionFromJson(std::string_view text) {
+    auto json = platform::parseJson(text);
+    if (!json || !json->is_object()) return std::nullopt;
+    auto token = platform::readString(*json, "token");
+    auto email = platform::readString(*json, "email");
+    auto provider = platform::readString(*json, "provider");
+    auto terms = platform::readString(*json, "termsVersion");
+    auto at = dateMember(*json, "acceptedAt");
+    if (!token || !email || !provider || !terms || !at) return std::nullopt;
+    return Account::Session{*token, *email, *provider, *terms, *at};
+}
+
+std::string pendingJson(const Account::Pending& p) {
+    platform::JsonWriter w;
+    w.add("email", p.email).add("state", p.state).add("createdAt", p.createdAt.secondsSince2001);
+    return platform::dump(w.json());
+}
+
+std::optional<Account::Pending> pendingFromJson(std::string_view text) {
+    auto json = platform::parseJson(text);
+    if (!json || !json->is_object()) return std::nullopt;
+    auto email = platform::readString(*json, "email");
+    auto state = platform::readString(*json, "state");
+    auto at = dateMember(*json, "createdAt");
+    if (!email || !state || !at) return std::nullopt;
+    return Account::Pending{*email, *state, *at};
+}
+
+std::shared_ptr<Account> Account::make(Parts parts) {
+    auto account = std::shared_ptr<Account>(new Account(std::move(parts)));
+    account->restoreAccount();
+    if (auto pending = account->loadPending()) account->pendingEmail.set(pending->email);
+    return account;
+}
+
+Account::Account(Parts parts)
+    : parts_(std::move(parts)), sessionItem_(item("session")), pendingItem_(item("pending")), deletingItem_(item("deleting")) {}
+
+KeychainItem Account::item(std::string_view name) const {
+    return KeychainItem{std::string(accountService), std::string(name),
+                        std::string(platform::kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly), parts_.calls};
+}
+
+Account& Account::shared() { return *sharedPointer(); }
+
+std::shared_ptr<Account> Account::sharedPointer() {
+    auto& slot = sharedSlot();
+    if (!slot) slot = make(liveParts());
+    return slot;
+}
+
+void Account::setShared(std::shared_ptr<Account> account) { sharedSlot() = std::move(account); }
+
+Account::Parts Account::liveParts() {
+    return Parts{.defaults = platform::Defaults::standardShared(),
+                 .service = ServiceContext{LiveTerms::sharedPointer(), serviceBaseURL()},
+                 .googleClientID = googleClientID()};
+}
+
+std::optional<std::string> Account::token() const {
+    if (const auto& s = session.get()) return s->token;
+    return std::nullopt;
+}
+
+std::optional<std::string> Account::email() const {
+    if (const auto& s = session.get()) return s->email;
+    return std::nullopt;
+}
+
+std::string Account::providerLabel() const {
+    const auto& s = session.get();
+    if (s && s->provider == "apple") return "Apple";
+    if (s && s->provider == "google") return "Google";
+    return "email";
+}
+
+platform::Publisher<std::optional<std::string>> Account::signedInEmail() const {
+    return session.publisher().map([](const std::optional<Session>& s) -> std::optional<std::string> {
+        if (s) return s->email;
+        return std::nullopt;
+    });
+}
+
+void Account::restoreAccount() {
+    KeychainRead read = sessionItem_.read();
+    if (read.isPresent()) {
+        session.set(sessionFromJson(platform::stringFrom(read.bytes())));
+        unreadable.set(false);
+    } else if (read.isUnknown()) {
+        unreadable.set(true);
+    } else {
+        session.set(std::nullopt);
+        unreadable.set(false);
+    }
+
+    KeychainRead marker = deletingItem_.read();
+    const auto& current = session.get();
+    deletionUnreadable_ = current && marker.isUnknown();
+    bool resumes = current && marker.isPresent() && marker.bytes() == sha256Digest(current->token);
+    deletionPending.set(resumes);
+    if (resumes && !deletion_) {
+        log().notice("deletion: resumed at launch");
+        std::weak_ptr<Account> weak = weak_from_this();
+        platform::spawn([weak]() -> platform::Async<void> {
+            if (auto self = weak.lock()) co_await self->deleteAccount();
+        });
+    }
+}
+
+std::optional<Account::Pending> Account::loadPending() const {
+    KeychainRead read = pendingItem_.read();
+    if (!read.isPresent()) return std::nullopt;
+    auto pending = pendingFromJson(platform::stringFrom(read.bytes()));
+    if (!pending) return std::nullopt;
+    if (pending->createdAt > platform::Date::now().adding(-pendingLifetime)) return pending;
+    return std::nullopt;
+}
+
+bool Account::saveSession(const Session& s) {
+    auto bytes = platform::dataFrom(sessionJson(s));
+    bool kept = sessionItem_.write(bytes);
+    platform::secureWipe(bytes);
+    if (!kept) {
+        log().error("session: not saved, so not signed in");
+        return false;
+    }
+    session.set(s);
+    unreadable.set(false);
+    return true;
+}
+
+void Account::signOut() {
+    if (auto t = token(); t && hooks.unregisterPush) hooks.unregisterPush(*t);
+    (void)sessionItem_.erase();
+    session.set(std::nullopt);
+}
+
+void Account::retryUnreadable() {
+    if (!unreadable.get() && !deletionUnreadable_) return;
+    if (deletion_) return;
+    restoreAccount();
+    if (unreadable.get()) return;
+    if (isSignedIn() && hooks.sessionChanged) hooks.sessionChanged();
+}
+
+}  // namespace vestagon

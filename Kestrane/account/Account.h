@@ -1,0 +1,162 @@
+#pragma once
+// The program's one account with the web service: the session a sign-in produced (bearer token, e-mail,
+// provider, the terms version the owner had agreed to and when), kept in the keychain so that the computer
+// stays signed in across restarts; the waiting e-mail sign-in; and the account deletion that survives
+// restarts.
+//
+// Three keychain items of the service "vestagon.account" (after first unlock, this device only): "session"
+// (the session's JSON), "pending" (the waiting e-mail sign-in's JSON) and "deleting" (the SHA-256 of the
+// token of a session whose deletion is under way). Dates in them are seconds since 2001.
+//
+// The account reaches its neighbours through the closures in Hooks, which the builder sets as those
+// neighbours exist: push sync's unregistration, the check-in watch, the alert sender, the vault. A missing
+// closure is skipped. A session the keychain did not keep is never published: a restart would drop it unseen.
+//
+// Roads: AccountSignIn.cpp (Apple, Google, the e-mailed link), AccountDeletion.cpp. Main actor.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Kestrane/account/GoogleSignIn.h"
+#include "Kestrane/account/ServiceRequests.h"
+#include "Kestrane/account/VaultAccount.h"
+#include "Kestrane/owner/KeychainItem.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Defaults.h"
+#include "platform/runtime/Published.h"
+#include "platform/runtime/Task.h"
+#include "platform/system/AppleIDAuthorization.h"
+
+namespace vestagon {
+
+class Account : public VaultAccount, public platform::ObservableObject, public std::enable_shared_from_this<Account> {
+public:
+    struct Session {
+        std::string token;
+        std::string email;
+        std::string provider;  // "apple", "google", "email", or as the service gave it
+        std::string termsVersion;
+        platform::Date acceptedAt;
+
+        bool operator==(const Session&) const = default;
+    };
+    /// The e-mail link sign-in that waits for its link.
+    struct Pending {
+        std::string email;
+        std::string state;
+        platform::Date createdAt;
+
+        bool operator==(const Pending&) const = default;
+    };
+
+    struct Hooks {
+        /// Push sync's unregister(token:): drops the push registration and tells the check-in watch.
+        std::function<void(const std::string& token)> unregisterPush;
+        /// The check-in watch: a session is readable again.
+        std::function<void()> sessionChanged;
+        /// The check-in watch: the account is gone (called last by finishDeletion).
+        std::function<void()> accountDeleted;
+        /// The alert sender's switch goes off (finishDeletion also stores false under "alerts.on").
+        std::function<void()> alertsOff;
+        /// The web vault forgets its keys and pending work.
+        std::function<void()> resetVault;
+        /// Whether the guard is on (chooses the terms sentence).
+        std::function<bool()> guardOn;
+    };
+
+    struct Parts {
+        KeychainCalls calls = KeychainCalls::live();
+        std::shared_ptr<platform::Defaults> defaults = nullptr;
+        ServiceContext service;
+        /// "GoogleClientID"; none: Google sign-in is not offered.
+        std::optional<std::string> googleClientID = std::nullopt;
+        std::shared_ptr<GoogleSignIn> google = std::make_shared<GoogleSignIn>();
+    };
+
+    static std::shared_ptr<Account> make(Parts parts);
+    static Account& shared();
+    static std::shared_ptr<Account> sharedPointer();
+    static void setShared(std::shared_ptr<Account> account);
+    static Parts liveParts();
+
+    Hooks hooks;
+
+    platform::Published<std::optional<Session>> session{this, std::nullopt};
+    platform::Published<std::optional<std::string>> pendingEmail{this, std::nullopt};
+    platform::Published<bool> deletionPending{this, false};
+    platform::Published<bool> unreadable{this, false};  // the session item is there but was not given out
+
+    // --- VaultAccount
+    std::optional<std::string> token() const override;
+    std::optional<std::string> email() const override;
+    bool canUseService() const override { return isSignedIn() && !deletionPending.get(); }
+    bool sessionUnreadable() const override { return unreadable.get(); }
+
+    bool isSignedIn() const { return session.get().has_value(); }
+    /// "Apple", "Google", else "email".
+    std::string providerLabel() const;
+    /// The signed-in e-mail, current value first (for the feature flags and push sync).
+    platform::Publisher<std::optional<std::string>> signedInEmail() const;
+
+    /// Writes the session to the keychain and, when it was kept, publishes it. True when kept.
+    bool saveSession(const Session& session);
+    /// Drops the push registration, deletes the session item and publishes no session.
+    void signOut();
+    /// After a screen unlock: reads the keychain again when an item was unreadable.
+    void retryUnreadable();
+    /// The waiting e-mail sign-in when readable and younger than 172,800 s.
+    std::optional<Pending> loadPending() const;
+
+    // --- sign-in (AccountSignIn.cpp); each answers the sentence to show, none on success or cancel
+    /// Configures an Apple ID request: a fresh nonce, its SHA-256 as the request's nonce, the e-mail scope.
+    /// False when the random draw failed (the request is then not to be run).
+    bool signInWithApple(platform::AppleIDRequest& request);
+    platform::Async<std::optional<std::string>> finishAppleSignIn(platform::AppleIDOutcome outcome);
+    platform::Async<std::optional<std::string>> signInWithGoogle();
+    platform::Async<std::optional<std::string>> startEmailSignIn(std::string typed);
+    /// True when `url` ("vestagon://signed-in?t=…&s=…") matched the waiting e-mail sign-in.
+    bool handleSignInLink(const std::string& url);
+    /// The scheme intake's entry for the Google page's callback ("<reversed client id>:/oauth2redirect?…"):
+    /// true when a sign-in under way took it.
+    bool handleCallback(const std::string& url);
+    /// The callback scheme the desktop must hand to the program; none without a Google client id.
+    std::optional<std::string> callbackScheme() const;
+    /// Ends a waiting e-mail sign-in ("Use a different email").
+    void forgetPendingEmail();
+
+    // --- deletion (AccountDeletion.cpp)
+    /// Deletes the account at the service, retrying until it confirms, then cleans up here.
+    platform::Async<void> deleteAccount();
+    platform::Async<bool> requestAccountDeletion(std::string token);
+    void finishDeletion();
+    /// The deletion task under way (tests).
+    const platform::Task<void>& deletionTask() const { return deletion_; }
+
+    static constexpr double pendingLifetime = 172'800;
+
+private:
+    explicit Account(Parts parts);
+    void restoreAccount();
+    platform::Async<std::optional<std::string>> signIn(std::string route, StringBody body);
+    static platform::Async<void> deletionRetry(std::weak_ptr<Account> weak, std::string token);
+    KeychainItem item(std::string_view name) const;
+    bool guardOn() const { return hooks.guardOn && hooks.guardOn(); }
+
+    Parts parts_;
+    KeychainItem sessionItem_;
+    KeychainItem pendingItem_;
+    KeychainItem deletingItem_;
+    bool deletionUnreadable_ = false;
+    std::optional<std::string> appleNonce_;
+    platform::Task<void> deletion_;
+};
+
+/// The session's JSON and back (all five keys required; the date a number of seconds since 2001).
+std::string sessionJson(const Account::Session& session);
+std::optional<Account::Session> sessionFromJson(std::string_view text);
+std::string pendingJson(const Account::Pending& pending);
+std::optional<Account::Pending> pendingFromJson(std::string_view text);
+
+}  // namespace vestagon

@@ -1,0 +1,160 @@
+// The account's sign-in road: Sign in with Apple, Google, and the e-mailed link.
+#include <algorithm>
+#include <cctype>
+
+#include "Kestrane/account/Account.h"
+#include "Kestrane/account/QueryItems.h"
+#include "platform/foundation/Logger.h"
+
+namespace vestagon {
+
+namespace {
+
+const platform::Logger& log() {
+    static const platform::Logger logger("account");
+    return logger;
+}
+
+constexpr const char* emailRefused = "That doesn't look like an email address.";
+constexpr const char* notSignedIn = "Couldn't sign you in. Try again.";
+constexpr const char* notSaved = "Vestagon couldn't save your sign-in. Try again.";
+constexpr const char* appleUnfinished = "Sign in with Apple didn't finish. Try again.";
+constexpr const char* appleNoAccount = "Sign in with Apple didn't return an account. Try again.";
+constexpr const char* googleUnavailable = "Google sign-in isn't available yet. Use Apple or email.";
+constexpr const char* googleUnfinished = "Google sign-in didn't finish. Try again.";
+
+std::string trimmed(std::string_view text) {
+    auto space = [](unsigned char c) { return std::isspace(c) != 0; };
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    return std::string(text);
+}
+
+
+/// The agreement a new session carries: "agreement.version" (or the built-in version) and "agreement.at"
+/// when it is set, else `fallback`.
+std::pair<std::string, platform::Date> agreement(const platform::Defaults& defaults, platform::Date fallback) {
+    std::string version = defaults.stringForKey("agreement.version").value_or(std::string(builtInTermsVersion));
+    double at = defaults.doubleForKey("agreement.at");
+    return {version, at > 0 ? platform::Date::fromSince1970(at) : fallback};
+}
+
+}  // namespace
+
+bool Account::signInWithApple(platform::AppleIDRequest& request) {
+    appleNonce_ = randomToken();
+    request.scopes = {"email"};
+    if (!appleNonce_) {
+        request.nonce.clear();
+        return false;
+    }
+    request.nonce = sha256Hex(*appleNonce_);
+    return true;
+}
+
+platform::Async<std::optional<std::string>> Account::finishAppleSignIn(platform::AppleIDOutcome outcome) {
+    if (const auto* error = std::get_if<platform::AuthorizationError>(&outcome))
+        co_return error->code == platform::AuthorizationError::canceled ? std::nullopt
+                                                                          : std::optional<std::string>(appleUnfinished);
+    const auto& credential = std::get<platform::AppleIDCredential>(outcome);
+    if (!credential.isAppleIDCredential || !credential.identityToken) co_return appleNoAccount;
+    auto identity = utf8Text(*credential.identityToken);
+    if (!identity || !appleNonce_) co_return appleNoAccount;
+    std::string code;
+    if (credential.authorizationCode)
+        if (auto text = utf8Text(*credential.authorizationCode)) code = *text;
+    StringBody body;
+    body["identityToken"] = *identity;
+    body["authorizationCode"] = code;
+    body["nonce"] = *appleNonce_;
+    co_return co_await signIn("api/auth/apple", std::move(body));
+}
+
+platform::Async<std::optional<std::string>> Account::signInWithGoogle() {
+    if (!parts_.googleClientID) co_return googleUnavailable;
+    auto google = parts_.google;
+    auto outcome = co_await google->idToken(*parts_.googleClientID);
+    if (outcome.kind == GoogleOutcome::Kind::failed) co_return googleUnfinished;
+    if (outcome.kind == GoogleOutcome::Kind::none) co_return std::nullopt;
+    StringBody body;
+    body["idToken"] = outcome.idToken;
+    co_return co_await signIn("api/auth/google", std::move(body));
+}
+
+platform::Async<std::optional<std::string>> Account::signIn(std::string route, StringBody body) {
+    auto self = shared_from_this();
+    auto outcome = co_await postToService(parts_.service, std::move(route), std::move(body));
+    if (outcome.status == 200 && outcome.reply && outcome.reply->token && outcome.reply->email) {
+        auto [version, at] = agreement(*parts_.defaults, platform::Date::now());
+        Session s{*outcome.reply->token, *outcome.reply->email, outcome.reply->provider.value_or(""), version, at};
+        if (!saveSession(s)) co_return notSaved;
+        co_return std::nullopt;
+    }
+    co_return replyMessage(outcome.reply ? outcome.reply->error : std::nullopt, outcome.status, guardOn());
+}
+
+platform::Async<std::optional<std::string>> Account::startEmailSignIn(std::string typed) {
+    auto self = shared_from_this();
+    std::string address = trimmed(typed);
+    std::transform(address.begin(), address.end(), address.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (address.find('@') == std::string::npos || address.find('.') == std::string::npos) co_return emailRefused;
+    auto state = randomToken();
+    if (!state) {
+        log().error("email sign-in: no random state, nothing sent");
+        co_return notSignedIn;
+    }
+    StringBody body;
+    body["email"] = address;
+    body["state"] = *state;
+    auto outcome = co_await postToService(parts_.service, "api/verify-start", std::move(body));
+    if (outcome.status != 200)
+        co_return replyMessage(outcome.reply ? outcome.reply->error : std::nullopt, outcome.status, guardOn());
+    Pending pending{address, *state, platform::Date::now()};
+    auto bytes = platform::dataFrom(pendingJson(pending));
+    if (!pendingItem_.write(bytes)) log().error("email sign-in: the waiting sign-in was not saved");
+    platform::secureWipe(bytes);
+    pendingEmail.set(address);
+    co_return std::nullopt;
+}
+
+bool Account::handleSignInLink(const std::string& url) {
+    // vestagon://signed-in?t=…&s=…: the host exactly "signed-in", a query, "t" and "s" with values.
+    auto schemeEnd = url.find("://");
+    if (schemeEnd == std::string::npos) return false;
+    std::string_view rest(url);
+    rest = rest.substr(schemeEnd + 3);
+    rest = rest.substr(0, rest.find('#'));
+    auto hostEnd = rest.find_first_of("/?");
+    if (rest.substr(0, hostEnd) != "signed-in") return false;
+    auto mark = rest.find('?');
+    if (mark == std::string_view::npos) return false;
+    auto items = queryItemsOf(rest);
+    auto t = firstQueryItem(items, "t");
+    auto s = firstQueryItem(items, "s");
+    if (!t || !*t || !s || !*s) return false;
+    auto pending = loadPending();
+    if (!pending || pending->state != **s) return false;
+
+    auto [version, at] = agreement(*parts_.defaults, pending->createdAt);
+    if (!saveSession(Session{**t, pending->email, "email", version, at})) {
+        log().error("email sign-in: the link's session was not kept; the waiting sign-in stays");
+        return true;
+    }
+    (void)pendingItem_.erase();
+    pendingEmail.set(std::nullopt);
+    return true;
+}
+
+bool Account::handleCallback(const std::string& url) { return platform::handleWebAuthenticationCallback(url); }
+
+std::optional<std::string> Account::callbackScheme() const {
+    if (!parts_.googleClientID) return std::nullopt;
+    return googleCallbackScheme(*parts_.googleClientID);
+}
+
+void Account::forgetPendingEmail() {
+    (void)pendingItem_.erase();
+    pendingEmail.set(std::nullopt);
+}
+
+}  // namespace vestagon

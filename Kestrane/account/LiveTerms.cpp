@@ -1,0 +1,158 @@
+// The live terms: the version rule, the cached values, the fetch and the agreement record.
+#include "Kestrane/account/LiveTerms.h"
+
+#include <cctype>
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Json.h"
+
+namespace vestagon {
+
+namespace {
+
+std::shared_ptr<LiveTerms>& sharedSlot() {
+    static std::shared_ptr<LiveTerms> slot;
+    return slot;
+}
+
+bool digits(std::string_view text) {
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+double nowSince1970() { return platform::Date::now().since1970(); }
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::int64_t>> parseTermsVersion(std::string_view version) {
+    if (version.size() < 10) return std::nullopt;
+    std::string_view date = version.substr(0, 10);
+    if (!digits(date.substr(0, 4)) || date[4] != '-' || !digits(date.substr(5, 2)) || date[7] != '-' ||
+        !digits(date.substr(8, 2)))
+        return std::nullopt;
+    std::string_view rest = version.substr(10);
+    if (rest.empty()) return std::make_pair(std::string(date), std::int64_t{0});
+    if (rest[0] != '.') return std::nullopt;
+    std::string_view number = rest.substr(1);
+    if (number.empty() || number.size() > 6 || !digits(number)) return std::nullopt;
+    return std::make_pair(std::string(date), std::stoll(std::string(number)));
+}
+
+std::string newerTermsVersion(std::string_view first, const std::optional<std::string>& second) {
+    if (!second) return std::string(first);
+    auto b = parseTermsVersion(*second);
+    if (!b) return std::string(first);
+    auto a = parseTermsVersion(first);
+    if (!a) return *second;
+    if (a->first != b->first) return b->first > a->first ? *second : std::string(first);
+    return b->second > a->second ? *second : std::string(first);
+}
+
+std::shared_ptr<LiveTerms> LiveTerms::make(Parts parts) { return std::shared_ptr<LiveTerms>(new LiveTerms(std::move(parts))); }
+
+LiveTerms::LiveTerms(Parts parts)
+    : terms(this, parts.defaultTerms.absoluteString()), privacy(this, parts.defaultPrivacy.absoluteString()), parts_(std::move(parts)) {
+    auto& d = *parts_.defaults;
+    version.set(d.stringForKey("terms.live.version"));
+    if (auto link = accepted(d.stringForKey("terms.live.terms"))) terms.set(link->absoluteString());
+    if (auto link = accepted(d.stringForKey("terms.live.privacy"))) privacy.set(link->absoluteString());
+    if (auto stored = d.objectForKey("terms.live.minimumMacBuild"))
+        if (const auto* n = stored->get<std::int64_t>()) minimumMacBuild.set(*n);
+}
+
+LiveTerms& LiveTerms::shared() { return *sharedPointer(); }
+
+std::shared_ptr<LiveTerms> LiveTerms::sharedPointer() {
+    auto& slot = sharedSlot();
+    if (!slot) slot = make(liveParts());
+    return slot;
+}
+
+void LiveTerms::setShared(std::shared_ptr<LiveTerms> terms) { sharedSlot() = std::move(terms); }
+
+LiveTerms::Parts LiveTerms::liveParts() {
+    return Parts{serviceBaseURL(), platform::Defaults::standardShared(), sendToService, termsURL(), privacyURL()};
+}
+
+std::optional<platform::URL> LiveTerms::accepted(const std::optional<std::string>& link) const {
+    if (!link) return std::nullopt;
+    auto url = platform::URL::parse(*link);
+    if (!url || url->scheme() != "https" || url->host() != parts_.defaultTerms.host()) return std::nullopt;
+    return url;
+}
+
+platform::Async<void> LiveTerms::refresh(bool force) {
+    std::weak_ptr<LiveTerms> weak = weak_from_this();
+    // Wait for any fetch under way, whoever started it; then this caller's own rule applies.
+    for (;;) {
+        auto self = weak.lock();
+        if (!self) co_return;
+        if (!self->running_) break;
+        auto running = self->running_;
+        self.reset();
+        co_await running.value();
+    }
+    auto self = weak.lock();
+    if (!force) {
+        double checked = self->parts_.defaults->doubleForKey("terms.live.checkedAt");
+        if (nowSince1970() - checked <= freshFor) co_return;
+    }
+    auto mine = platform::spawn([weak]() -> platform::Async<void> { co_await fetch(weak); });
+    self->running_ = mine;
+    self.reset();
+    co_await mine.value();
+    if (auto again = weak.lock())
+        if (again->running_ == mine) again->running_ = platform::Task<void>();
+}
+
+platform::Async<void> LiveTerms::fetch(std::weak_ptr<LiveTerms> weak) {
+    auto self = weak.lock();
+    if (!self) co_return;
+    platform::URLRequest request(serviceRoute(self->parts_.serviceURL, "api/terms"));
+    request.timeoutInterval = 20;
+    auto transport = self->parts_.transport;
+    self.reset();
+    auto answer = co_await transport(std::move(request));
+    self = weak.lock();
+    if (!self || !answer || answer->first != 200) co_return;
+    auto json = platform::parseJson(platform::stringFrom(answer->second));
+    if (!json || !json->is_object()) co_return;
+    auto liveVersion = platform::readString(*json, "version");
+    auto termsLink = platform::readString(*json, "terms");
+    auto privacyLink = platform::readString(*json, "privacy");
+    auto minimum = platform::readObject(*json, "minimumBuild");
+    if (!liveVersion || termsLink.wrongType() || privacyLink.wrongType() || minimum.wrongType()) co_return;
+    std::optional<std::int64_t> macos;
+    if (minimum) {
+        auto m = platform::readInt(*minimum, "macos");
+        if (m.wrongType()) co_return;
+        macos = m.value;
+    }
+    if (!parseTermsVersion(*liveVersion)) co_return;
+
+    auto& d = *self->parts_.defaults;
+    self->version.set(*liveVersion);
+    self->terms.set(self->accepted(termsLink.value).value_or(self->parts_.defaultTerms).absoluteString());
+    self->privacy.set(self->accepted(privacyLink.value).value_or(self->parts_.defaultPrivacy).absoluteString());
+    d.setString("terms.live.version", *liveVersion);
+    d.setString("terms.live.terms", self->terms.get());
+    d.setString("terms.live.privacy", self->privacy.get());
+    self->minimumMacBuild.set(macos.value_or(0));
+    d.setInteger("terms.live.minimumMacBuild", macos.value_or(0));
+    d.setDouble("terms.live.checkedAt", nowSince1970());
+}
+
+std::string LiveTerms::currentVersion() const { return newerTermsVersion(builtInTermsVersion, version.get()); }
+
+void LiveTerms::recordAgreement(std::string_view agreed) {
+    parts_.defaults->setDouble("agreement.at", nowSince1970());
+    parts_.defaults->setString("agreement.version", std::string(agreed));
+}
+
+bool LiveTerms::hasAgreedToCurrentTerms() const {
+    auto agreed = parts_.defaults->stringForKey("agreement.version");
+    return agreed && *agreed == currentVersion();
+}
+
+}  // namespace vestagon
