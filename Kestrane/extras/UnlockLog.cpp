@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "Kestrane/extras/KeptAside.h"
+#include "Kestrane/extras/WatchLogger.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
-#include "platform/foundation/Logger.h"
 
 namespace vestagon {
 
@@ -18,11 +19,6 @@ using platform::Private;
 using platform::UUID;
 
 namespace {
-
-const platform::Logger& log() {
-    static const platform::Logger logger("watch");
-    return logger;
-}
 
 constexpr int kKeptDays = 30;
 constexpr double kKeptSecondsWithoutCalendar = 2592000;
@@ -106,14 +102,14 @@ void UnlockLog::load() {
     if (!read.ok()) {
         if (!read.missing()) {
             keepAsideBeforeSave_ = true;
-            log().error("unlock log: {} can't be read; it is kept aside before the next save", Private(*file));
+            watchLogger().error("unlock log: {} can't be read; it is kept aside before the next save", Private(*file));
         }
         return;
     }
     auto list = decode(platform::stringFrom(*read.data));
     if (!list) {
         keepAsideBeforeSave_ = true;
-        log().error("unlock log: the file can't be read as a log; it is kept aside before the next save");
+        watchLogger().error("unlock log: the file can't be read as a log; it is kept aside before the next save");
         return;
     }
     entries.set(trim(std::move(*list), now_(), timeZone_));
@@ -123,19 +119,11 @@ bool UnlockLog::save() {
     if (!file) return true;
     (void)platform::makeFolder(file->parent_path());  // a failure shows in the write
     if (keepAsideBeforeSave_) {
-        auto aside = file->parent_path() /
-                     (file->stem().string() + ".unreadable-" + platform::fileStamp(Date::now()) + ".json");
-        auto moved = platform::moveFile(*file, aside);
-        if (!moved.ok() && moved.code != ENOENT) {
-            log().error("unlock log: the old file can't be kept aside ({}), so it is not written over",
-                        Private(moved.message));
-            return false;
-        }
+        if (!keepAside(*file, "unlock log")) return false;
         keepAsideBeforeSave_ = false;
-        if (moved.ok()) log().notice("unlock log: the old file was kept aside as {}", Private(aside));
     }
     auto written = platform::writeFileAtomically(*file, encode(entries.get()));
-    if (!written.ok()) log().error("unlock log: not saved: {}", Private(written.message));
+    if (!written.ok()) watchLogger().error("unlock log: not saved: {}", Private(written.message));
     return written.ok();
 }
 

@@ -6,8 +6,9 @@
 #include "Kestrane/extras/TripwireDecoy.h"
 #include "Kestrane/extras/WatchPaths.h"
 #include "platform/foundation/Bundle.h"
+#include "Kestrane/extras/KeptAside.h"
+#include "Kestrane/extras/WatchLogger.h"
 #include "platform/foundation/Files.h"
-#include "platform/foundation/Logger.h"
 #include "platform/system/DesktopEntry.h"
 
 namespace vestagon {
@@ -19,11 +20,6 @@ using platform::Private;
 using platform::UUID;
 
 namespace {
-
-const platform::Logger& log() {
-    static const platform::Logger logger("watch");
-    return logger;
-}
 
 constexpr char kNotAdded[] = "That couldn't be added. Try choosing it again.";
 constexpr char kNotAnApp[] = "That isn't an app Vestagon can watch.";
@@ -174,7 +170,7 @@ void WatchList::load() {
     if (!read.ok()) {
         if (!read.missing()) {
             keepAsideBeforeSave_ = true;
-            log().error("watch list: {} can't be read; it is kept aside before the next save", Private(fileURL));
+            watchLogger().error("watch list: {} can't be read; it is kept aside before the next save", Private(fileURL));
         }
         return;
     }
@@ -183,29 +179,20 @@ void WatchList::load() {
     if (!list || dropped > 0) {
         keepAsideBeforeSave_ = true;
         if (list)
-            log().error("watch list: {} items can't be read; the file is kept aside before the next save", dropped);
+            watchLogger().error("watch list: {} items can't be read; the file is kept aside before the next save", dropped);
         else
-            log().error("watch list: the file is not a list; it is kept aside before the next save");
+            watchLogger().error("watch list: the file is not a list; it is kept aside before the next save");
     }
     if (list) targets.set(std::move(*list));
 }
 
 bool WatchList::save(const std::vector<WatchTarget>& list) {
     if (keepAsideBeforeSave_) {
-        auto aside = fileURL.parent_path() /
-                     (fileURL.stem().string() + ".unreadable-" + platform::fileStamp(Date::now()) + ".json");
-        auto moved = platform::moveFile(fileURL, aside);
-        if (moved.ok() || moved.code == ENOENT) {
-            keepAsideBeforeSave_ = false;
-            if (moved.ok()) log().notice("watch list: the old file was kept aside as {}", Private(aside));
-        } else {
-            log().error("watch list: the old file can't be kept aside ({}), so it is not written over",
-                        Private(moved.message));
-            return false;
-        }
+        if (!keepAside(fileURL, "watch list")) return false;
+        keepAsideBeforeSave_ = false;
     }
     auto written = platform::writeFileAtomically(fileURL, encode(list));
-    if (!written.ok()) log().error("watch list: not saved: {}", Private(written.message));
+    if (!written.ok()) watchLogger().error("watch list: not saved: {}", Private(written.message));
     return written.ok();
 }
 
@@ -308,7 +295,7 @@ std::optional<std::string> WatchList::createTripwire(const std::string& name, co
     next.push_back(std::move(t));
     bool saved = commitAdd(std::move(next));
     if (!saved && cleanUpDecoy(folder, fileName) != DecoyCleanUp::deleted)
-        log().error("watch list: a decoy that was not listed could not be removed again");
+        watchLogger().error("watch list: a decoy that was not listed could not be removed again");
     end();
     if (!saved) return kNotPutThere;
     return std::nullopt;
@@ -320,7 +307,7 @@ void WatchList::removeTarget(const UUID& id) {
     if (first == list.end()) return;
     if (first->kind == WatchTarget::Kind::tripwire && first->bookmark && first->decoyFileName) {
         if (!isDecoyFileName(*first->decoyFileName)) {
-            log().error("watch list: a tripwire's stored decoy name is not one this program writes; nothing is deleted");
+            watchLogger().error("watch list: a tripwire's stored decoy name is not one this program writes; nothing is deleted");
         } else if (auto folder = bookmarks->resolve(*first->bookmark)) {
             bool started = bookmarks->startAccessing(folder->path);
             (void)cleanUpDecoy(folder->path, *first->decoyFileName);
