@@ -159,7 +159,9 @@ void WatchMonitor::rebuild(std::shared_ptr<OpenDetector> previous) {
     apps_.clear();
     std::vector<OpenDetector::Watched> entries;
     auto& bookmarks = *p_.list->bookmarks;
-    for (const auto& target : p_.list->targets.get()) {
+    // A copy: renewing a stale bookmark replaces the list while this goes through it.
+    const auto targets = p_.list->targets.get();
+    for (const auto& target : targets) {
         if (!p_.allows(target.kind)) continue;
         if (target.kind == WatchTarget::Kind::app) {
             if (target.bundleID) apps_[lowered(*target.bundleID)] = target;
