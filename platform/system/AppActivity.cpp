@@ -1,18 +1,19 @@
 #include "platform/system/AppActivity.h"
 
 #include <QCoreApplication>
-#include <mutex>
 
 #include "platform/system/SessionNotices.h"
+#include "platform/system/SystemdAppLaunches.h"
+#include "platform/system/X11ActiveWindow.h"
 
 namespace platform {
 
 namespace {
 
 struct Feed {
-    std::mutex mutex;
     std::optional<std::string> front;
     ObserverToken lock;
+    ObserverToken activations;
 };
 
 Feed& feed() {
@@ -22,25 +23,24 @@ Feed& feed() {
 
 }  // namespace
 
-std::optional<std::string> frontmostApplicationID() {
-    auto& f = feed();
-    std::lock_guard lock(f.mutex);
-    return f.front;
-}
+std::optional<std::string> frontmostApplicationID() { return feed().front; }
 
 void startApplicationActivityFeed() {
     static bool started = false;
     if (started || !QCoreApplication::instance()) return;
     started = true;
+    auto& workspace = workspaceNoticeCenter();
+    feed().activations = workspace.addObserver(app_notice::didActivateApplication, [](const Notice& n) {
+        if (const auto* id = n.get<std::string>(app_notice::applicationKey)) feed().front = *id;
+    });
     // The screen lock counts as the login window coming to the front.
     feed().lock = distributedNoticeCenter().addObserver(login_notice::screenIsLocked, [](const Notice&) {
-        {
-            std::lock_guard lock(feed().mutex);
-            feed().front = app_notice::loginWindowID;
-        }
         workspaceNoticeCenter().post(app_notice::didActivateApplication,
                                      {{app_notice::applicationKey, std::string(app_notice::loginWindowID)}});
     });
+    // Both live for the process, like their connections.
+    (new SystemdAppLaunches(workspace))->start();
+    (new X11ActiveWindow(workspace))->start();
 }
 
 }  // namespace platform

@@ -23,7 +23,7 @@ inline constexpr char applicationKey[] = "application";
 inline constexpr char loginWindowID[] = "com.apple.loginwindow";
 }  // namespace app_notice
 
-/// The id of the application in front now; none when not known (no X11, or nothing in front).
+/// The id of the application in front now, as last announced; none when not known (no X11 yet).
 std::optional<std::string> frontmostApplicationID();
 
 /// Starts the live feed once (needs a QCoreApplication). Later calls do nothing.
