@@ -14,6 +14,9 @@ struct Feed {
     std::optional<std::string> front;
     ObserverToken lock;
     ObserverToken activations;
+    // Both live for the process, like their bus and display connections.
+    SystemdAppLaunches* launches = nullptr;
+    X11ActiveWindow* activeWindow = nullptr;
 };
 
 Feed& feed() {
@@ -38,9 +41,10 @@ void startApplicationActivityFeed() {
         workspaceNoticeCenter().post(app_notice::didActivateApplication,
                                      {{app_notice::applicationKey, std::string(app_notice::loginWindowID)}});
     });
-    // Both live for the process, like their connections.
-    (new SystemdAppLaunches(workspace))->start();
-    (new X11ActiveWindow(workspace))->start();
+    feed().launches = new SystemdAppLaunches(workspace);
+    feed().launches->start();
+    feed().activeWindow = new X11ActiveWindow(workspace);
+    feed().activeWindow->start();
 }
 
 }  // namespace platform
