@@ -10,6 +10,8 @@
 #include "Kestrane/capture/MacCameraCapture.h"
 #include "Kestrane/core/LiveUnlockNotifier.h"
 #include "Kestrane/core/UnlockMonitor.h"
+#include "Kestrane/extras/UnlockLog.h"
+#include "Kestrane/extras/WatchMonitor.h"
 #include "Kestrane/owner/LiveAuthenticator.h"
 #include "platform/media/V4L2CaptureSession.h"
 #include "platform/runtime/Runtime.h"
@@ -85,6 +87,10 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
     c.locator = std::make_shared<LiveLocator>();
     c.push = PushSync::sharedPointer();
     c.features = [] { return FeatureFlags::shared().current.get(); };
+    // The account's feature flags are not wired into this builder yet: until they are, the monitor watches
+    // every kind and the store's watch-hit handler alone asks the service's features.
+    c.watch = WatchMonitor::live([](WatchTarget::Kind) { return true; }, std::nullopt);
+    c.unlockLog = UnlockLog::sharedPointer();
     c.now = [] { return Date::now(); };
     c.extras = [] { return currentExtrasChoice(); };
     c.displayAsleep = platform::displaysAreAsleep;

@@ -1,0 +1,158 @@
+#include "Kestrane/extras/UnlockLog.h"
+
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "Kestrane/extras/KeptAside.h"
+#include "Kestrane/extras/WatchLogger.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Json.h"
+
+namespace vestagon {
+
+using platform::Date;
+using platform::Json;
+using platform::Private;
+using platform::UUID;
+
+namespace {
+
+constexpr int kKeptDays = 30;
+constexpr double kKeptSecondsWithoutCalendar = 2592000;
+
+Date cutoff(Date now, const std::string& timeZone) {
+    std::unique_ptr<icu::TimeZone> zone(timeZone.empty()
+                                            ? icu::TimeZone::createDefault()
+                                            : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
+    UErrorCode status = U_ZERO_ERROR;
+    if (zone) {
+        icu::GregorianCalendar calendar(zone.release(), status);
+        if (U_SUCCESS(status)) {
+            calendar.setTime(now.since1970() * 1000.0, status);
+            calendar.add(UCAL_DATE, -kKeptDays, status);
+            UDate ms = calendar.getTime(status);
+            if (U_SUCCESS(status)) return Date::fromSince1970(ms / 1000.0);
+        }
+    }
+    return now.adding(-kKeptSecondsWithoutCalendar);
+}
+
+}  // namespace
+
+UnlockLog::UnlockLog(std::optional<std::filesystem::path> file_, std::shared_ptr<platform::Defaults> defaults,
+                     std::function<Date()> now, std::string timeZone)
+    : file(std::move(file_)),
+      defaults_(std::move(defaults)),
+      now_(now ? std::move(now) : [] { return Date::now(); }),
+      timeZone_(std::move(timeZone)) {
+    includeOwn.set(defaults_ && defaults_->boolForKey(includeOwnKey));
+    load();
+}
+
+std::shared_ptr<UnlockLog> UnlockLog::sharedPointer() {
+    static std::shared_ptr<UnlockLog> log = std::make_shared<UnlockLog>(
+        platform::applicationSupportFolder() / "unlock-log.json", platform::Defaults::standardShared());
+    return log;
+}
+
+std::vector<UnlockLogEntry> UnlockLog::trim(std::vector<UnlockLogEntry> list, Date now, const std::string& timeZone) {
+    Date from = cutoff(now, timeZone);
+    std::erase_if(list, [&](const UnlockLogEntry& e) { return e.at < from; });
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.at > b.at; });
+    if (list.size() > mostEntries) list.resize(mostEntries);
+    return list;
+}
+
+std::string UnlockLog::encode(const std::vector<UnlockLogEntry>& list) {
+    Json array = Json::array();
+    for (const auto& e : list)
+        array.push_back(platform::JsonWriter()
+                            .add("id", e.id.uuidString())
+                            .add("at", e.at.secondsSince2001)
+                            .add("outcome", text(e.outcome))
+                            .add("wrongTries", e.wrongTries)
+                            .json());
+    return platform::dump(array);
+}
+
+std::optional<std::vector<UnlockLogEntry>> UnlockLog::decode(std::string_view text) {
+    auto json = platform::parseJson(text);
+    if (!json || !json->is_array()) return std::nullopt;
+    std::vector<UnlockLogEntry> out;
+    for (const auto& element : *json) {
+        auto id = platform::readString(element, "id");
+        auto at = platform::readDouble(element, "at");
+        auto outcome = platform::readString(element, "outcome");
+        auto tries = platform::readInt(element, "wrongTries");
+        if (!id || !at || !outcome || !tries) return std::nullopt;
+        auto uuid = UUID::parse(*id);
+        auto kind = unlockLogOutcomeFrom(*outcome);
+        if (!uuid || !kind) return std::nullopt;
+        out.push_back({*uuid, Date::fromSince2001(*at), *kind, *tries});
+    }
+    return out;
+}
+
+void UnlockLog::load() {
+    if (!file) return;
+    auto read = platform::readFile(*file);
+    if (!read.ok()) {
+        if (!read.missing()) {
+            keepAsideBeforeSave_ = true;
+            watchLogger().error("unlock log: {} can't be read; it is kept aside before the next save", Private(*file));
+        }
+        return;
+    }
+    auto list = decode(platform::stringFrom(*read.data));
+    if (!list) {
+        keepAsideBeforeSave_ = true;
+        watchLogger().error("unlock log: the file can't be read as a log; it is kept aside before the next save");
+        return;
+    }
+    entries.set(trim(std::move(*list), now_(), timeZone_));
+}
+
+bool UnlockLog::save() {
+    if (!file) return true;
+    (void)platform::makeFolder(file->parent_path());  // a failure shows in the write
+    if (keepAsideBeforeSave_) {
+        if (!keepAside(*file, "unlock log")) return false;
+        keepAsideBeforeSave_ = false;
+    }
+    auto written = platform::writeFileAtomically(*file, encode(entries.get()));
+    if (!written.ok()) watchLogger().error("unlock log: not saved: {}", Private(written.message));
+    return written.ok();
+}
+
+void UnlockLog::setIncludeOwn(bool on) {
+    includeOwn.set(on);
+    if (defaults_) defaults_->setBool(includeOwnKey, on);
+}
+
+void UnlockLog::record(const UUID& id, Date at, UnlockLogEntry::Outcome outcome, std::int64_t wrongTries) {
+    auto list = entries.get();
+    auto same = [&](const UnlockLogEntry& e) { return e.id == id; };
+    if (outcome == UnlockLogEntry::Outcome::confirmed && !includeOwn.get()) {
+        if (std::none_of(list.begin(), list.end(), same)) return;
+        std::erase_if(list, same);
+        entries.set(std::move(list));
+        (void)save();
+        return;
+    }
+    std::erase_if(list, same);
+    list.push_back({id, at, outcome, wrongTries});
+    entries.set(trim(std::move(list), now_(), timeZone_));
+    (void)save();
+}
+
+void UnlockLog::prune() {
+    auto trimmed = trim(entries.get(), now_(), timeZone_);
+    if (trimmed == entries.get()) return;
+    entries.set(std::move(trimmed));
+    (void)save();
+}
+
+}  // namespace vestagon
