@@ -15,6 +15,10 @@ enum class BusKind { session, system };
 /// gives a connection that is not connected.
 QDBusConnection openBus(BusKind kind, const std::string& address, const QString& name, std::string_view who);
 
+/// The unique name that owns `name` on `bus` now, or "" when nobody does (or the bus cannot answer within
+/// `timeoutMs`).
+std::string busNameOwner(const QDBusConnection& bus, const QString& name, int timeoutMs = 2000);
+
 /// A connection name no other object of the process uses.
 QString uniqueConnectionName(std::string_view prefix, const void* owner);
 
