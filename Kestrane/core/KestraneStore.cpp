@@ -104,7 +104,7 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
     };
     // The shared check-in watch; the account's closures join it when the account exists.
     AlertWatch::Collaborators checkIns;
-    checkIns.timeZone = currentTimeZone;
+    checkIns.timeZone = currentTimeZoneIdentifier;
     checkIns.sessionMark = []() -> std::optional<platform::Json> {
         auto boot = kernelBootTime();
         auto session = platform::auditSessionID();
