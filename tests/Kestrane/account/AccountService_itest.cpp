@@ -45,9 +45,10 @@ protected:
     void TearDown() override { service.stop(); }
 
     template <class T>
-    std::optional<T> await(platform::Task<T> task, double seconds = 10) {
+    auto await(platform::Task<T> task, double seconds = 10) -> decltype(task.peek()) {
         EXPECT_TRUE(testsupport::waitUntil([&] { return task.isFinished(); }, seconds));
-        return task.isFinished() ? task.peek() : std::nullopt;
+        if (!task.isFinished()) return std::nullopt;
+        return task.peek();
     }
 
     std::shared_ptr<LiveTerms> terms() {
