@@ -10,9 +10,13 @@ namespace platform {
 
 enum class BusKind { session, system };
 
-/// Opens a connection named `name` to `address`, or, when that is empty, to the bus of $DBUS_SESSION_BUS_ADDRESS
-/// or $DBUS_SYSTEM_BUS_ADDRESS (the standard system socket when unset). A failure is logged with `who` and
-/// gives a connection that is not connected.
+/// The address of the bus of `kind` as the environment names it: $DBUS_SESSION_BUS_ADDRESS, else the user's
+/// bus at its standard place ("unix:path=$XDG_RUNTIME_DIR/bus", when a socket is there);
+/// $DBUS_SYSTEM_BUS_ADDRESS, else the standard system socket. Empty when there is no session bus.
+std::string busAddress(BusKind kind);
+
+/// Opens a connection named `name` to `address`, or, when that is empty, to busAddress(kind). A failure is
+/// logged with `who` and gives a connection that is not connected.
 QDBusConnection openBus(BusKind kind, const std::string& address, const QString& name, std::string_view who);
 
 /// A connection name no other object of the process uses.
