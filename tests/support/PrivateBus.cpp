@@ -3,14 +3,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -51,42 +56,162 @@ struct Fd {
     }
 };
 
-/// Spawns `argv` in a process group of its own. `inputFd` becomes standard input, `outputPath` takes
-/// standard output and error, `extraFd` (when not -1) is passed on as file descriptor 3.
+// Everything started here, until it is stopped: what a test program that ends without stopping it (a failed
+// set-up, exit(), std::terminate) leaves is ended on the way out. A program that is killed or crashes takes
+// its processes with it (each dies with the thread that started it), and its folders go at the next start.
+struct Started {
+    std::mutex mutex;
+    std::vector<pid_t> processes;
+    std::vector<std::filesystem::path> folders;
+};
+
+Started& started() {
+    static auto* list = new Started;  // never destroyed: used until the last exit handler ran
+    return *list;
+}
+
+void stopProcess(pid_t pid);
+
+void endWhatIsLeft() {
+    std::vector<pid_t> processes;
+    std::vector<std::filesystem::path> folders;
+    {
+        std::lock_guard lock(started().mutex);
+        processes = started().processes;
+        folders = started().folders;
+    }
+    for (auto it = processes.rbegin(); it != processes.rend(); ++it) stopProcess(*it);
+    for (const auto& folder : folders) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+}
+
+std::terminate_handler previousTerminate = nullptr;
+
+void endOnTheWayOut() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::atexit(endWhatIsLeft);
+        previousTerminate = std::set_terminate([] {
+            endWhatIsLeft();
+            if (previousTerminate) previousTerminate();
+            std::abort();
+        });
+    });
+}
+
+void remember(pid_t pid) {
+    endOnTheWayOut();
+    std::lock_guard lock(started().mutex);
+    started().processes.push_back(pid);
+}
+
+void forget(pid_t pid) {
+    std::lock_guard lock(started().mutex);
+    auto& list = started().processes;
+    list.erase(std::remove(list.begin(), list.end(), pid), list.end());
+}
+
+constexpr const char* ownerFile = "owner.pid";
+
+/// Marks `folder` as this program's, so that a later start can tell it was left behind.
+void own(const std::filesystem::path& folder) {
+    endOnTheWayOut();
+    std::ofstream(folder / ownerFile) << ::getpid();
+    std::lock_guard lock(started().mutex);
+    started().folders.push_back(folder);
+}
+
+void disown(const std::filesystem::path& folder) {
+    std::lock_guard lock(started().mutex);
+    auto& list = started().folders;
+    list.erase(std::remove(list.begin(), list.end(), folder), list.end());
+}
+
+/// Removes the folders of buses and keyrings whose test program is gone (killed, crashed).
+void removeLeftFolders() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), ec)) {
+        if (entry.path().filename().string().rfind("vestagon-test-", 0) != 0) continue;
+        std::ifstream in(entry.path() / ownerFile);
+        long owner = 0;
+        if (!(in >> owner) || owner <= 0) continue;
+        if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(entry.path(), ignored);
+    }
+}
+
+/// `name` as execve needs it: searched on PATH unless it holds a slash.
+std::string programPath(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return name;
+}
+
+/// Starts `argv` in a process group of its own. `inputFd` becomes standard input, `outputPath` takes
+/// standard output and error, `extraFd` (when not -1, and above 2) is passed on as file descriptor 3.
+/// The process is killed when the thread that started it ends: start services on the test's own thread.
 pid_t spawn(const std::vector<std::string>& argv, const PrivateBus::Environment& env, int inputFd,
             const std::string& outputPath, int extraFd) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (inputFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, inputFd, 0);
-    else
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attr, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-
+    // Everything the child needs is made here: between fork and exec it only makes system calls.
     auto args = argv;
     auto argp = pointers(args);
     auto envs = mergedEnvironment(env);
     auto envp = pointers(envs);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argp[0], &actions, &attr, argp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
+    const std::string program = programPath(argv[0]);
+    const pid_t parent = ::getpid();
+    int status[2];
+    if (pipe2(status, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(status[0]);
+        ::close(status[1]);
+        throw std::runtime_error("cannot start " + argv[0]);
+    }
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);  // the parent ended before the line above
+        ::setpgid(0, 0);
+        int in = inputFd >= 0 ? inputFd : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 ||
+            (extraFd >= 0 && ::dup2(extraFd, 3) < 0)) {
+            int e = errno;
+            (void)!::write(status[1], &e, sizeof e);
+            ::_exit(127);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::signal(SIGPIPE, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
+        ::execve(program.c_str(), argp.data(), envp.data());
+        int e = errno;
+        (void)!::write(status[1], &e, sizeof e);
+        ::_exit(127);
+    }
+    ::close(status[1]);
+    int childError = 0;
+    ssize_t n;
+    do {
+        n = ::read(status[0], &childError, sizeof childError);
+    } while (n < 0 && errno == EINTR);
+    ::close(status[0]);
+    if (n > 0) {
+        int ignored = 0;
+        ::waitpid(pid, &ignored, 0);
+        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(childError));
+    }
+    remember(pid);
     return pid;
 }
 
@@ -100,6 +225,7 @@ void stopProcess(pid_t pid) {
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid || r < 0) {
             kill(-pid, SIGKILL);  // helpers it left behind in its group
+            forget(pid);
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -107,6 +233,7 @@ void stopProcess(pid_t pid) {
     kill(-pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
+    forget(pid);
 }
 
 std::string logPathFor(const std::filesystem::path& folder, pid_t pid) {
@@ -123,6 +250,8 @@ std::string readAll(const std::string& path) {
 }  // namespace
 
 PrivateBus::PrivateBus(Kind kind) : kind_(kind) {
+    removeLeftFolders();
+    own(dir_.path());
     auto config = dir_.path() / "bus.conf";
     {
         std::ofstream out(config);
@@ -163,6 +292,7 @@ PrivateBus::PrivateBus(Kind kind) : kind_(kind) {
     auto newline = text.find('\n');
     if (newline == std::string::npos) {
         stopProcess(daemon_);
+        disown(dir_.path());
         throw std::runtime_error("dbus-daemon did not start: " + readAll(log));
     }
     address_ = text.substr(0, newline);
@@ -173,6 +303,7 @@ PrivateBus::~PrivateBus() {
     for (auto it = services_.rbegin(); it != services_.rend(); ++it) stopProcess(*it);
     stopProcess(daemon_);
     env_.reset();
+    disown(dir_.path());
 }
 
 const char* PrivateBus::addressVariable() const {
@@ -217,6 +348,7 @@ bool PrivateBus::waitForName(const std::string& name, double seconds) const {
                           {}, -1, reply, -1);
         int status = 0;
         waitpid(pid, &status, 0);
+        forget(pid);
         std::string text = readAll(reply);
         std::filesystem::remove(reply);
         if (text.find("boolean true") != std::string::npos) return true;
@@ -238,6 +370,7 @@ pid_t PrivateBus::startMockTemplate(const std::string& name, const std::string& 
 std::string PrivateBus::serviceLog(pid_t pid) const { return readAll(logPathFor(folder(), pid)); }
 
 PrivateKeyring::PrivateKeyring(PrivateBus& bus, const std::string& password) : bus_(bus) {
+    own(home_.path());
     auto data = home_.path() / "data";
     auto runtime = home_.path() / "run";
     std::filesystem::create_directories(data);
@@ -254,10 +387,14 @@ PrivateKeyring::PrivateKeyring(PrivateBus& bus, const std::string& password) : b
     if (!bus.waitForName("org.freedesktop.secrets")) {
         auto log = bus.serviceLog(pid_);
         bus.stopService(pid_);
+        disown(home_.path());
         throw std::runtime_error("gnome-keyring-daemon did not start: " + log);
     }
 }
 
-PrivateKeyring::~PrivateKeyring() { bus_.stopService(pid_); }
+PrivateKeyring::~PrivateKeyring() {
+    bus_.stopService(pid_);
+    disown(home_.path());
+}
 
 }  // namespace testsupport

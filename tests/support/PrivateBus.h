@@ -9,7 +9,10 @@
 //   system.waitForName("org.freedesktop.login1");
 //
 // Everything started here runs in its own process group and is stopped (SIGTERM, then SIGKILL) when the
-// object that started it ends; the environment variable is restored then. Libraries that keep one
+// object that started it ends; the environment variable is restored then. What a program leaves running
+// (a bus kept to the end, a set-up that failed) is stopped and its folder removed when the program exits or
+// terminates; a program that is killed or crashes takes its processes with it (each is killed when the thread
+// that started it ends, so start them on the test's own thread), and the next bus removes its folders. Libraries that keep one
 // connection per process (GDBus, QtDBus) connect to the first bus they see, so a test program makes its
 // bus once, before anything connects, and keeps it to the end (a test environment or a suite fixture).
 #include <sys/types.h>
@@ -36,6 +39,8 @@ public:
 
     Kind kind() const { return kind_; }
     const std::string& address() const { return address_; }
+    /// The bus daemon's process id.
+    pid_t daemonPid() const { return daemon_; }
     /// "DBUS_SESSION_BUS_ADDRESS" or "DBUS_SYSTEM_BUS_ADDRESS".
     const char* addressVariable() const;
     /// A private folder that lives as long as the bus (logs of the services are written there).
