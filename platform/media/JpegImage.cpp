@@ -16,14 +16,33 @@ struct HandleCloser {
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
 
-// One decompressor and one compressor per thread: making them costs more than a small decode.
-tjhandle decompressor() {
-    thread_local Handle handle(tjInitDecompress());
+// One decompressor and one compressor per thread: making them costs more than a small decode. A handle is
+// not reset by libturbojpeg after an error (every later call on it fails with the old error), so a failed
+// call drops it and the next call makes a new one.
+enum class Role { decompress, compress };
+
+Handle& threadHandle(Role role) {
+    thread_local Handle handles[2];
+    return handles[static_cast<int>(role)];
+}
+
+tjhandle handleFor(Role role) {
+    Handle& handle = threadHandle(role);
+    if (!handle) handle.reset(role == Role::decompress ? tjInitDecompress() : tjInitCompress());
     return handle.get();
 }
-tjhandle compressor() {
-    thread_local Handle handle(tjInitCompress());
-    return handle.get();
+
+tjhandle decompressor() { return handleFor(Role::decompress); }
+tjhandle compressor() { return handleFor(Role::compress); }
+
+/// What a call on this thread's handle answered: true when it succeeded. A failure drops the handle;
+/// `fatal` then says whether the output is unusable (a warning leaves a whole image).
+bool succeeded(Role role, int result, bool* fatal = nullptr) {
+    if (result == 0) return true;
+    Handle& handle = threadHandle(role);
+    if (fatal) *fatal = !handle || tjGetErrorCode(handle.get()) == TJERR_FATAL;
+    handle.reset();
+    return false;
 }
 
 struct TjBuffer {
@@ -43,7 +62,8 @@ std::optional<JpegInfo> jpegInfo(std::span<const std::uint8_t> jpeg) {
     auto* tj = decompressor();
     if (!tj || jpeg.empty()) return std::nullopt;
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(tj, bytesOf(jpeg), jpeg.size(), &width, &height, &subsampling, &colorspace) != 0)
+    if (!succeeded(Role::decompress,
+                   tjDecompressHeader3(tj, bytesOf(jpeg), jpeg.size(), &width, &height, &subsampling, &colorspace)))
         return std::nullopt;
     if (width <= 0 || height <= 0) return std::nullopt;
     return JpegInfo{width, height, subsampling};
@@ -75,9 +95,12 @@ std::optional<GreyImage> jpegGreyThumbnail(std::span<const std::uint8_t> jpeg, i
     }
     std::vector<std::uint8_t> decoded(static_cast<std::size_t>(decodedWidth) * decodedHeight);
     // Averaged down to a few pixels, the fast inverse DCT and upsampling make no difference.
-    if (tjDecompress2(decompressor(), bytesOf(jpeg), jpeg.size(), decoded.data(), decodedWidth, decodedWidth,
-                      decodedHeight, TJPF_GRAY, TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE) != 0 &&
-        tjGetErrorCode(decompressor()) == TJERR_FATAL)
+    bool fatal = false;
+    if (!succeeded(Role::decompress,
+                   tjDecompress2(decompressor(), bytesOf(jpeg), jpeg.size(), decoded.data(), decodedWidth, decodedWidth,
+                                 decodedHeight, TJPF_GRAY, TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE),
+                   &fatal) &&
+        fatal)
         return std::nullopt;
 
     GreyImage thumb{thumbWidth, thumbHeight, std::vector<std::uint8_t>(static_cast<std::size_t>(thumbWidth) * thumbHeight)};
@@ -116,9 +139,12 @@ std::optional<YUVPlanes> decodeJpegPlanes(std::span<const std::uint8_t> jpeg) {
         out.planes[c].resize(static_cast<std::size_t>(w) * h);
         planes[c] = out.planes[c].data();
     }
-    if (tjDecompressToYUVPlanes(decompressor(), bytesOf(jpeg), jpeg.size(), planes, info->width, out.strides,
-                                info->height, 0) != 0 &&
-        tjGetErrorCode(decompressor()) == TJERR_FATAL)
+    bool fatal = false;
+    if (!succeeded(Role::decompress,
+                   tjDecompressToYUVPlanes(decompressor(), bytesOf(jpeg), jpeg.size(), planes, info->width, out.strides,
+                                           info->height, 0),
+                   &fatal) &&
+        fatal)
         return std::nullopt;
     return out;
 }
@@ -126,8 +152,9 @@ std::optional<YUVPlanes> decodeJpegPlanes(std::span<const std::uint8_t> jpeg) {
 std::optional<Data> encodeJpegFromPlanes(const YUVPlanes& planes, int quality) {
     const unsigned char* src[3] = {planes.planes[0].data(), planes.planes[1].data(), planes.planes[2].data()};
     TjBuffer out;
-    if (tjCompressFromYUVPlanes(compressor(), src, planes.width, planes.strides, planes.height, planes.subsampling,
-                                &out.bytes, &out.size, quality, 0) != 0)
+    if (!succeeded(Role::compress, tjCompressFromYUVPlanes(compressor(), src, planes.width, planes.strides,
+                                                           planes.height, planes.subsampling, &out.bytes, &out.size,
+                                                           quality, 0)))
         return std::nullopt;
     return out.take();
 }
@@ -164,8 +191,8 @@ std::optional<Data> encodeJpegFromGrey(const GreyImage& image, int quality) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() < static_cast<std::size_t>(image.width) * image.height)
         return std::nullopt;
-    if (tjCompress2(compressor(), image.pixels.data(), image.width, image.width, image.height, TJPF_GRAY, &out.bytes,
-                    &out.size, TJSAMP_GRAY, quality, 0) != 0)
+    if (!succeeded(Role::compress, tjCompress2(compressor(), image.pixels.data(), image.width, image.width,
+                                               image.height, TJPF_GRAY, &out.bytes, &out.size, TJSAMP_GRAY, quality, 0)))
         return std::nullopt;
     return out.take();
 }
@@ -173,8 +200,8 @@ std::optional<Data> encodeJpegFromGrey(const GreyImage& image, int quality) {
 std::optional<Data> encodeJpegFromRGB(const std::uint8_t* rgb, int width, int height, int pitch, int quality) {
     TjBuffer out;
     if (!rgb || width <= 0 || height <= 0) return std::nullopt;
-    if (tjCompress2(compressor(), rgb, width, pitch, height, TJPF_RGB, &out.bytes, &out.size, TJSAMP_420, quality,
-                    0) != 0)
+    if (!succeeded(Role::compress, tjCompress2(compressor(), rgb, width, pitch, height, TJPF_RGB, &out.bytes,
+                                               &out.size, TJSAMP_420, quality, 0)))
         return std::nullopt;
     return out.take();
 }
