@@ -9,7 +9,65 @@ extern "C" {
 #include <algorithm>
 #include <mutex>
 
+#include "platform/foundation/Logger.h"
+
 namespace platform::ffmpeg {
+
+namespace {
+
+const Logger& log() {
+    static const Logger logger("media");
+    return logger;
+}
+
+std::mutex encodersMutex;
+std::optional<std::vector<EncoderEntry>> installedEncoders;  // under encodersMutex
+
+bool takes(const AVCodec* codec, AVPixelFormat format) {
+    if (!codec->pix_fmts) return false;
+    for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+        if (*f == format) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<EncoderEntry> availableEncoders() {
+    {
+        std::lock_guard lock(encodersMutex);
+        if (installedEncoders) return *installedEncoders;
+    }
+    std::vector<EncoderEntry> out;
+    void* state = nullptr;
+    while (const AVCodec* codec = av_codec_iterate(&state)) {
+        if (!av_codec_is_encoder(codec) || codec->type != AVMEDIA_TYPE_VIDEO) continue;
+        out.push_back({codec->name, codec->id, (codec->capabilities & AV_CODEC_CAP_HARDWARE) != 0,
+                       takes(codec, AV_PIX_FMT_YUV420P)});
+    }
+    return out;
+}
+
+std::vector<std::string> h264Encoders(const std::vector<EncoderEntry>& available) {
+    auto usable = [](const EncoderEntry& e) { return e.id == AV_CODEC_ID_H264 && !e.hardware && e.takesYUV420P; };
+    std::vector<std::string> names;
+    for (std::string_view preferred : {"libx264", "libopenh264"})
+        for (const auto& e : available)
+            if (e.name == preferred && usable(e)) names.push_back(e.name);
+    for (const auto& e : available)
+        if (usable(e) && std::find(names.begin(), names.end(), e.name) == names.end()) names.push_back(e.name);
+    return names;
+}
+
+ScopedEncoders::ScopedEncoders(std::vector<EncoderEntry> encoders) {
+    std::lock_guard lock(encodersMutex);
+    previous_ = std::move(installedEncoders);
+    installedEncoders = std::move(encoders);
+}
+
+ScopedEncoders::~ScopedEncoders() {
+    std::lock_guard lock(encodersMutex);
+    installedEncoders = std::move(previous_);
+}
 
 void quietLogs() {
     static std::once_flag once;
@@ -69,40 +127,53 @@ bool OutputFile::finish() {
 
 bool Encoder::openVideoH264(OutputFile& out, int width, int height, AVRational timeBase, std::int64_t bitRate,
                             const char* crf, bool mainProfile) {
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-    if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_H264);
-    if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-    if (!codec) return false;
-    codecName = codec->name;
-    context.reset(avcodec_alloc_context3(codec));
-    if (!context) return false;
-    auto* c = context.get();
-    c->width = width;
-    c->height = height;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = timeBase;
-    c->framerate = {30, 1};
-    c->gop_size = 60;
-    c->sample_aspect_ratio = {1, 1};
-    const bool x264 = codecName == "libx264";
-    if (x264) {
-        av_opt_set(c->priv_data, "preset", "veryfast", 0);
-        if (mainProfile) av_opt_set(c->priv_data, "profile", "main", 0);
-        if (bitRate > 0)
-            c->bit_rate = bitRate;
-        else if (crf)
-            av_opt_set(c->priv_data, "crf", crf, 0);
-    } else {
-        c->bit_rate = bitRate > 0 ? bitRate : 4'000'000;
-        if (mainProfile && codec->id == AV_CODEC_ID_H264) c->profile = FF_PROFILE_H264_MAIN;
+    const auto names = h264Encoders(availableEncoders());
+    if (names.empty()) {
+        // Another format in its place would make a clip the service and the owner can't count on.
+        log().error("movie: no H.264 encoder in this FFmpeg build, no movie written");
+        return false;
     }
-    if (out.context()->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(c, codec, nullptr) < 0) return false;
-    stream = out.addStream();
-    if (!stream || avcodec_parameters_from_context(stream->codecpar, c) < 0) return false;
-    stream->time_base = c->time_base;
-    stream->sample_aspect_ratio = c->sample_aspect_ratio;
-    return true;
+    for (const auto& name : names) {
+        const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
+        if (!codec) continue;
+        context.reset(avcodec_alloc_context3(codec));
+        if (!context) return false;
+        auto* c = context.get();
+        c->width = width;
+        c->height = height;
+        c->pix_fmt = AV_PIX_FMT_YUV420P;
+        c->time_base = timeBase;
+        c->framerate = {30, 1};
+        c->gop_size = 60;
+        c->sample_aspect_ratio = {1, 1};
+        if (name == "libx264") {
+            av_opt_set(c->priv_data, "preset", "veryfast", 0);
+            if (mainProfile) av_opt_set(c->priv_data, "profile", "main", 0);
+            if (bitRate > 0)
+                c->bit_rate = bitRate;
+            else if (crf)
+                av_opt_set(c->priv_data, "crf", crf, 0);
+        } else {
+            c->bit_rate = bitRate > 0 ? bitRate : 4'000'000;
+            if (mainProfile) c->profile = FF_PROFILE_H264_MAIN;
+        }
+        if (out.context()->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (const int r = avcodec_open2(c, codec, nullptr); r < 0) {
+            char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+            av_strerror(r, reason, sizeof reason);
+            log().error("movie: the H.264 encoder {} did not open: {}", Public(name), Public(std::string(reason)));
+            context.reset();
+            continue;
+        }
+        codecName = name;
+        stream = out.addStream();
+        if (!stream || avcodec_parameters_from_context(stream->codecpar, c) < 0) return false;
+        stream->time_base = c->time_base;
+        stream->sample_aspect_ratio = c->sample_aspect_ratio;
+        return true;
+    }
+    log().error("movie: no H.264 encoder opened, no movie written");
+    return false;
 }
 
 bool Encoder::openAAC(OutputFile& out, int channels, int sampleRate, std::int64_t bitRate) {

@@ -13,6 +13,7 @@ extern "C" {
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,34 @@ namespace platform::ffmpeg {
 
 /// Keeps FFmpeg's own log to errors.
 void quietLogs();
+
+/// A video encoder as FFmpeg lists it.
+struct EncoderEntry {
+    std::string name;
+    AVCodecID id = AV_CODEC_ID_NONE;
+    bool hardware = false;  // needs a device (VA-API, V4L2 memory-to-memory, ...)
+    bool takesYUV420P = false;
+};
+
+/// The video encoders of this FFmpeg build, or those a test installed with ScopedEncoders.
+std::vector<EncoderEntry> availableEncoders();
+
+/// The H.264 encoders for clips among `available`, in the order they are tried: libx264, libopenh264, then
+/// any other software H.264 encoder that takes 4:2:0 pictures. Never an encoder of another format: with
+/// none, no movie is written.
+std::vector<std::string> h264Encoders(const std::vector<EncoderEntry>& available);
+
+/// Puts `encoders` in place of the build's list for the life of the object, on every thread (tests).
+class ScopedEncoders {
+public:
+    explicit ScopedEncoders(std::vector<EncoderEntry> encoders);
+    ~ScopedEncoders();
+    ScopedEncoders(const ScopedEncoders&) = delete;
+    ScopedEncoders& operator=(const ScopedEncoders&) = delete;
+
+private:
+    std::optional<std::vector<EncoderEntry>> previous_;
+};
 
 struct FrameDeleter {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
@@ -71,8 +100,8 @@ public:
     AVStream* stream = nullptr;
     std::string codecName;
 
-    /// H.264 (libx264, else any H.264 encoder, else MPEG-4 part 2). With `bitRate` 0 the quality `crf` decides
-    /// the rate; `mainProfile` asks for H.264 Main.
+    /// H.264 by the first of h264Encoders() that opens; false, and logged, when none does. With
+    /// `bitRate` 0 the quality `crf` decides the rate; `mainProfile` asks for H.264 Main.
     bool openVideoH264(OutputFile& out, int width, int height, AVRational timeBase, std::int64_t bitRate,
                        const char* crf, bool mainProfile = false);
     bool openAAC(OutputFile& out, int channels, int sampleRate, std::int64_t bitRate);

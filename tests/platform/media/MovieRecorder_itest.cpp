@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/foundation/Logger.h"
+#include "platform/media/FFmpegSupport.h"
 #include "platform/media/JpegImage.h"
 #include "platform/media/MovieProbe.h"
 #include "platform/media/MovieRecorder.h"
@@ -140,6 +142,20 @@ TEST_F(RecorderTest, UnwritableFileFailsWithoutStarting) {
     EXPECT_EQ(outcome.end->errorCode, recordingErrorUnknown);
     EXPECT_FALSE(outcome.end->successfullyFinished);
     EXPECT_EQ(outcome.started, 0);
+}
+
+TEST_F(RecorderTest, WithoutAnH264EncoderTheRecordingFailsInsteadOfWritingAnotherFormat) {
+    ffmpeg::ScopedEncoders onlyMpeg4({{"mpeg4", AV_CODEC_ID_MPEG4, false, true}});
+    ScopedLogCapture log;
+    const auto file = temp / "clip.mov";
+    auto recorder = MovieRecorder::start({file, 320, 240, 5.0, false}, outcome.events());
+    ASSERT_TRUE(outcome.waitForEnd());
+    EXPECT_EQ(outcome.end->errorCode, recordingErrorUnknown);
+    EXPECT_FALSE(outcome.end->successfullyFinished);
+    EXPECT_EQ(outcome.started, 0);
+    EXPECT_TRUE(log.contains("movie: no H.264 encoder in this FFmpeg build, no movie written"));
+    auto info = probeMovie(file);
+    EXPECT_FALSE(info && info->hasVideo) << "a movie was written without H.264";
 }
 
 }  // namespace
