@@ -56,6 +56,7 @@ struct CurlEngine::Transfer {
     int fd = -1;
     std::size_t bodyOffset = 0;
     bool loopback = false;
+    bool tooLong = false;  // the answer's body went past maxBodyBytes
     URLResult result;  // the body as it arrives
     HTTPHeaders responseHeaders;
     SteadyClock::time_point started;
@@ -75,8 +76,13 @@ struct CurlEngine::Transfer {
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
         t->lastActivity = SteadyClock::now();
-        t->result.data.insert(t->result.data.end(), data, data + size * count);
-        return size * count;
+        const std::size_t n = size * count;
+        if (n > maxBodyBytes - t->result.data.size()) {
+            t->tooLong = true;
+            return 0;  // less than given: libcurl ends the transfer
+        }
+        t->result.data.insert(t->result.data.end(), data, data + n);
+        return n;
     }
 
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self) {
@@ -219,6 +225,12 @@ void CurlEngine::open(std::unique_ptr<Transfer> t) {
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 16L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (t->job.anchorCertificates) {
+        curl_easy_setopt(e, CURLOPT_CAINFO, t->job.anchorCertificates->c_str());
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    }
+    // A declared length over the limit is refused before the body comes; the write callback counts the rest.
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes));
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
@@ -263,6 +275,10 @@ void CurlEngine::open(std::unique_ptr<Transfer> t) {
 
 void CurlEngine::finishWithCurl(Transfer& t, int code) {
     if (code == CURLE_OK) return finish(t, std::nullopt);
+    if (t.tooLong || code == CURLE_FILESIZE_EXCEEDED) {
+        t.result.data.clear();
+        return finish(t, URLError{URLError::dataLengthExceedsMaximum, "the answer is longer than 16 MiB"});
+    }
     CurlFailure failure{static_cast<CURLcode>(code), 0, t.loopback, t.errorText};
     curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &failure.osErrno);
     finish(t, urlErrorForCurl(failure));

@@ -1,7 +1,8 @@
 #pragma once
 // Transfers on libcurl's multi interface, on a thread of their own: the main actor hands a transfer over
 // and goes on; the engine's thread waits on the network and calls back when the transfer has ended.
-// TLS peers are always verified; only http and https are spoken, and a redirect never leaves https.
+// TLS peers are always verified; only http and https are spoken, and a redirect never leaves https. An answer
+// whose body is longer than maxBodyBytes ends its transfer with URLError::dataLengthExceedsMaximum.
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +20,9 @@ namespace platform {
 
 class CurlEngine {
 public:
+    /// The longest answer body kept (16 MiB): no answer of the service comes near it.
+    static constexpr std::size_t maxBodyBytes = 16 * 1024 * 1024;
+
     struct Job {
         std::string method = "GET";
         std::string url;
@@ -27,6 +31,7 @@ public:
         std::optional<std::filesystem::path> file;  // or read from this file
         double idleTimeout = 60;                  // seconds without progress
         double totalTimeout = 7 * 24 * 3600;      // seconds in all, from the start
+        std::optional<std::filesystem::path> anchorCertificates;  // see URLSessionConfiguration
     };
     /// Called once per job on the engine's thread, unless the engine is destroyed first.
     using Done = std::function<void(URLResult)>;

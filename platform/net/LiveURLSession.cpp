@@ -86,6 +86,7 @@ CurlEngine::Job LiveURLSession::jobFor(const URLRequest& request, double elapsed
     job.body = request.httpBody;
     job.idleTimeout = request.timeoutInterval.value_or(configuration_.timeoutIntervalForRequest);
     job.totalTimeout = configuration_.timeoutIntervalForResource - elapsed;
+    job.anchorCertificates = configuration_.anchorCertificates;
     return job;
 }
 

@@ -48,6 +48,9 @@ struct URLSessionConfiguration {
     double timeoutIntervalForResource = 7 * 24 * 3600;
     /// Served before the network, in this order (ephemeral sessions).
     std::vector<std::shared_ptr<URLProtocol>> protocolClasses;
+    /// A PEM file whose certificates are the only roots trusted for TLS peers, in place of the system's (a
+    /// test's own authority); none: the system's. Peers are verified either way.
+    std::optional<std::filesystem::path> anchorCertificates;
 
     static URLSessionConfiguration ephemeral() { return {}; }
     static URLSessionConfiguration background(std::string identifier) {
