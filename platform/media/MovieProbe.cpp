@@ -4,6 +4,10 @@
 
 #include "platform/media/FFmpegSupport.h"
 
+extern "C" {
+#include <libavutil/display.h>
+}
+
 namespace platform {
 
 namespace {
@@ -53,6 +57,17 @@ std::optional<MovieInfo> probeMovie(const std::filesystem::path& file) {
         info.videoProfile = par->profile;
         info.width = par->width;
         info.height = par->height;
+        const AVRational aspect = ic->streams[video]->sample_aspect_ratio.num ? ic->streams[video]->sample_aspect_ratio
+                                                                              : par->sample_aspect_ratio;
+        info.pixelAspectWidth = aspect.num;
+        info.pixelAspectHeight = aspect.den;
+        std::size_t size = 0;
+        const uint8_t* matrix = av_stream_get_side_data(ic->streams[video], AV_PKT_DATA_DISPLAYMATRIX, &size);
+        if (matrix && size >= 9 * sizeof(int32_t)) {
+            const double degrees = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+            if (degrees == degrees) info.rotation = degrees == 0 ? 0 : degrees;  // not NaN; no -0
+        }
+        info.videoBitRate = par->bit_rate;
         clean = videoDecoder.open(ic->streams[video]) && clean;
     }
     if (sound >= 0) {
@@ -73,7 +88,9 @@ std::optional<MovieInfo> probeMovie(const std::filesystem::path& file) {
         return true;
     };
     ffmpeg::PacketPtr packet(av_packet_alloc());
+    std::int64_t videoBytes = 0;
     while (clean && av_read_frame(ic, packet.get()) >= 0) {
+        if (packet->stream_index == video) videoBytes += packet->size;
         if (packet->stream_index == video && videoDecoder.context)
             clean = videoDecoder.decode(packet.get(), countVideo);
         else if (packet->stream_index == sound && soundDecoder.context)
@@ -83,6 +100,7 @@ std::optional<MovieInfo> probeMovie(const std::filesystem::path& file) {
     if (clean && videoDecoder.context) clean = videoDecoder.decode(nullptr, countVideo);
     if (clean && soundDecoder.context) clean = soundDecoder.decode(nullptr, countSound);
     info.decodedCleanly = clean;
+    if (info.durationSeconds > 0) info.measuredVideoBitRate = static_cast<double>(videoBytes) * 8 / info.durationSeconds;
     return info;
 }
 

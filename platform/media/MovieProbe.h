@@ -17,6 +17,11 @@ struct MovieInfo {
     int videoProfile = -1;   // FF_PROFILE_*
     int width = 0;
     int height = 0;
+    int pixelAspectWidth = 0;   // the sample aspect ratio; 0:1 when the file doesn't say
+    int pixelAspectHeight = 1;
+    double rotation = 0;        // degrees counter-clockwise, from the display matrix; 0 without one
+    std::int64_t videoBitRate = 0;      // as the stream declares it, bit/s; 0 when it doesn't
+    double measuredVideoBitRate = 0;    // the video packets' bits over the duration
     int framesDecoded = 0;
 
     bool hasSound = false;

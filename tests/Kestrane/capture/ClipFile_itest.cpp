@@ -35,13 +35,14 @@ protected:
     }
 
     /// A QuickTime movie of `seconds` of noisy test picture at `size` (and a tone unless silent), encoded at
-    /// `rate` so that its size is predictable.
+    /// `rate` so that its size is predictable. `picture` replaces the test picture (a lavfi source at `size`
+    /// and 30 frames a second).
     fs::path movie(const std::string& name, const std::string& size, int seconds, const std::string& rate,
-                   bool sound = true) {
+                   bool sound = true, const std::string& picture = {}) {
         const fs::path out = temp / name;
         std::ostringstream cmd;
-        cmd << "ffmpeg -hide_banner -loglevel error -y -f lavfi -i 'testsrc2=size=" << size
-            << ":rate=30,noise=alls=60:allf=t'";
+        cmd << "ffmpeg -hide_banner -loglevel error -y -f lavfi -i '"
+            << (picture.empty() ? "testsrc2=size=" + size + ":rate=30" : picture) << ",noise=alls=60:allf=t'";
         if (sound) cmd << " -f lavfi -i 'sine=frequency=440:sample_rate=48000'";
         cmd << " -t " << seconds << " -c:v libx264 -preset ultrafast -b:v " << rate << " -pix_fmt yuv420p";
         if (sound) cmd << " -c:a aac -ac 2";
@@ -55,6 +56,32 @@ protected:
         auto kept = runTask([&]() -> platform::Async<bool> { co_return co_await ClipFile::rewrite(raw, clip); });
         EXPECT_EQ(bytesOf(raw), before) << "the raw movie changed";
         return kept.value_or(false);
+    }
+
+    /// A copy of the movie that says it is to be shown turned a quarter (its display matrix).
+    fs::path turnedQuarter(const fs::path& movie) {
+        const fs::path out = temp / ("turned-" + movie.filename().string());
+        std::string cmd = "ffmpeg -hide_banner -loglevel error -y -i " + movie.string() +
+                          " -c copy -metadata:s:v:0 rotate=90 " + out.string();
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        return out;
+    }
+
+    /// The mean grey level of each row of the movie's first picture.
+    std::vector<double> rowLevels(const fs::path& file, int width, int height) {
+        const fs::path grey = temp / "first.grey";
+        std::string cmd = "ffmpeg -hide_banner -loglevel error -y -i " + file.string() +
+                          " -frames:v 1 -f rawvideo -pix_fmt gray " + grey.string();
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::string bytes = bytesOf(grey);
+        std::vector<double> rows;
+        if (bytes.size() != static_cast<std::size_t>(width) * height) return rows;
+        for (int y = 0; y < height; ++y) {
+            double sum = 0;
+            for (int x = 0; x < width; ++x) sum += static_cast<unsigned char>(bytes[static_cast<std::size_t>(y) * width + x]);
+            rows.push_back(sum / width);
+        }
+        return rows;
     }
 
     bool logged(const std::string& prefix) {
@@ -82,8 +109,12 @@ TEST_F(ClipFileOnMovies, SmallClipIsCopiedIntoMPEG4) {
 }
 
 TEST_F(ClipFileOnMovies, LargeClipIsReencodedAtTheFirstStep) {
-    auto raw = movie("large.mov", "1280x720", 5, "8M");
+    // Recorded turned a quarter: the clip keeps the turn, so that it shows as it was seen.
+    auto raw = turnedQuarter(movie("large.mov", "1280x720", 5, "8M"));
     ASSERT_GT(fs::file_size(raw), static_cast<std::uintmax_t>(ClipFile::maxClipBytes));
+    auto source = platform::probeMovie(raw);
+    ASSERT_TRUE(source);
+    ASSERT_NE(source->rotation, 0);
     ASSERT_TRUE(rewrite(raw));
     EXPECT_TRUE(logged("clip encode 0: "));
     EXPECT_LE(fs::file_size(clip), static_cast<std::uintmax_t>(ClipFile::maxClipBytes));
@@ -94,6 +125,12 @@ TEST_F(ClipFileOnMovies, LargeClipIsReencodedAtTheFirstStep) {
     EXPECT_EQ(info->videoProfile, 77);  // Main
     EXPECT_EQ(info->width, 640);
     EXPECT_EQ(info->height, 360);
+    EXPECT_EQ(info->pixelAspectWidth, 1);  // square pixels: shown at 16:9
+    EXPECT_EQ(info->pixelAspectHeight, 1);
+    EXPECT_EQ(info->rotation, source->rotation);
+    // The first step's rates: 1.5 Mbit/s of picture, 64 kbit/s of sound.
+    EXPECT_NEAR(info->measuredVideoBitRate, 1'500'000, 375'000);
+    EXPECT_NEAR(static_cast<double>(info->soundBitRate), 64'000, 8'000);
     EXPECT_EQ(info->framesDecoded, 150);
     EXPECT_EQ(info->soundCodec, "aac");
     EXPECT_EQ(info->soundChannels, 1);
@@ -103,8 +140,11 @@ TEST_F(ClipFileOnMovies, LargeClipIsReencodedAtTheFirstStep) {
 }
 
 TEST_F(ClipFileOnMovies, LongerClipFillsTheSecondStepsFrame) {
-    // 4:3 into 16:9: the picture fills the frame and is cropped.
-    auto raw = movie("longer.mov", "640x480", 14, "6M");
+    // 4:3 into 16:9: the picture fills the frame and is cropped, not squeezed. The source is light with a
+    // dark band of an eighth of its height at the top and the bottom: exactly what the crop takes away.
+    auto raw = movie("longer.mov", "640x480", 14, "6M", true,
+                     "color=c=white:size=640x480:rate=30,drawbox=y=0:w=640:h=60:c=black:t=fill,"
+                     "drawbox=y=420:w=640:h=60:c=black:t=fill");
     ASSERT_TRUE(rewrite(raw));
     EXPECT_TRUE(logged("clip encode 0: "));
     EXPECT_TRUE(logged("clip encode 1: "));
@@ -112,10 +152,18 @@ TEST_F(ClipFileOnMovies, LongerClipFillsTheSecondStepsFrame) {
     ASSERT_TRUE(info);
     EXPECT_EQ(info->width, 480);
     EXPECT_EQ(info->height, 270);
+    EXPECT_EQ(info->pixelAspectWidth, 1);
+    EXPECT_EQ(info->pixelAspectHeight, 1);
+    EXPECT_EQ(info->rotation, 0);
+    EXPECT_NEAR(info->measuredVideoBitRate, 800'000, 200'000);
+    EXPECT_NEAR(static_cast<double>(info->soundBitRate), 64'000, 8'000);
     EXPECT_EQ(info->framesDecoded, 14 * 30);
     EXPECT_TRUE(info->hasSound);
     EXPECT_TRUE(info->decodedCleanly);
     EXPECT_LE(fs::file_size(clip), static_cast<std::uintmax_t>(ClipFile::maxClipBytes));
+    auto rows = rowLevels(clip, 480, 270);
+    ASSERT_EQ(rows.size(), 270u);
+    for (int y : {2, 20, 135, 250, 267}) EXPECT_GT(rows[y], 150) << "row " << y << " is dark: the bands stayed";
 }
 
 TEST_F(ClipFileOnMovies, SilentClipStaysSilent) {
