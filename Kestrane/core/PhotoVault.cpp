@@ -7,6 +7,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/foundation/ErrnoText.h"
+
 namespace vestagon {
 
 namespace fs = std::filesystem;
@@ -97,8 +99,8 @@ SavedState PhotoVault::loadState() {
         if (!read.missing()) {
             loaded_ = StateLoad::unreadable(std::nullopt);
             held_ = true;
-            log_.error("state.json could not be read ({}): kept as it is, Vestagon starts off with no history",
-                       read.status.code);
+            log_.error("state.json could not be read: {}; kept as it is, Vestagon starts off with no history",
+                       Public(platform::errnoText(read.status.code)));
         } else if (auto copies = static_cast<int>(keptAsideNames().size()); copies > 0) {
             loaded_ = StateLoad::gone(copies);
             log_.error("state.json missing, with {} copies kept aside beside it: not a first launch, "

@@ -6,8 +6,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/foundation/ISO8601.h"
 
@@ -36,6 +38,11 @@ std::string logText(double value) {
 std::string logText(const Date& value) { return iso8601(value); }
 
 std::string formatLogMessage(std::string_view format, const std::vector<LogArg>& args) {
+    // The developer's switch VESTAGON_LOG_PRIVATE=1 shows private arguments as they are, as a developer would
+    // switch on the platform's private data. Secrets never reach a logger, so it never shows one. Read on
+    // each line, so that it holds from the moment it is set.
+    const char* showPrivate = std::getenv("VESTAGON_LOG_PRIVATE");
+    const bool revealed = showPrivate && std::string_view(showPrivate) == "1";
     std::string out;
     out.reserve(format.size() + 16 * args.size());
     std::size_t next = 0;
@@ -46,7 +53,7 @@ std::string formatLogMessage(std::string_view format, const std::vector<LogArg>&
             ++i;
         } else if (ch == '{' && i + 1 < format.size() && format[i + 1] == '}' && next < args.size()) {
             const LogArg& arg = args[next++];
-            out += arg.isPublic ? arg.text : "<private>";
+            out += arg.isPublic || revealed ? arg.text : "<private>";
             ++i;
         } else {
             out += ch;
@@ -82,11 +89,28 @@ int journalPriority(LogLevel level) {
     return 5;
 }
 
+/// "2026-12-14 10:18:01.123 +0100": the local time now, to the millisecond, at the start of each line on
+/// standard error. The journal stamps its lines itself.
+std::string timeStamp() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    ::localtime_r(&now.tv_sec, &local);
+    char text[64];
+    std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    char rest[32];
+    std::snprintf(rest, sizeof rest, ".%03ld ", static_cast<long>(now.tv_nsec / 1'000'000));
+    char zone[16];
+    std::strftime(zone, sizeof zone, "%z", &local);
+    return std::string(text, n) + rest + zone;
+}
+
 class StandardErrorSink final : public LogSink {
 public:
     void write(const LogRecord& r) override {
-        std::string line = identifier() + "[" + std::to_string(::getpid()) + "] " + std::string(logLevelName(r.level)) +
-                           " " + r.subsystem + ":" + r.category + " " + r.message + "\n";
+        std::string line = timeStamp() + " " + identifier() + "[" + std::to_string(::getpid()) + "] " +
+                           std::string(logLevelName(r.level)) + " " + r.subsystem + ":" + r.category + " " +
+                           r.message + "\n";
         // One write per line, so that lines from several threads do not interleave.
         std::lock_guard lock(mutex_);
         const char* p = line.data();
@@ -180,6 +204,7 @@ std::shared_ptr<LogSink> makeJournalLogSink(const std::filesystem::path& socketP
 }
 
 std::shared_ptr<LogSink> makeStandardErrorLogSink() { return std::make_shared<StandardErrorSink>(); }
+
 
 void setLogSink(std::shared_ptr<LogSink> sink) {
     auto& s = slot();

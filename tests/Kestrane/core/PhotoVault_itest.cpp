@@ -100,7 +100,7 @@ TEST_F(PhotoVaultTest, LoadOutcomes) {
              FileFaults::failReads(t.stateFile(), EIO);
          },
          Load::unreadable(std::nullopt), true, {"state.json"},
-         "state.json could not be read (5): kept as it is, Vestagon starts off with no history", 0},
+         "state.json could not be read: 5 (Input/output error); kept as it is, Vestagon starts off with no history", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <regex>
+#include <sstream>
 
 #include "platform/foundation/Logger.h"
 #include "tests/support/TempDir.h"
@@ -72,6 +76,44 @@ TEST(JournalSink, SendsTheFieldsOfEachLine) {
         EXPECT_FALSE(fields["SYSLOG_IDENTIFIER"].empty());
     }
     ::close(server);
+}
+
+TEST(StandardErrorSink, EachLineStartsWithItsLocalTime) {
+    testsupport::TempDir dir;
+    auto file = dir / "stderr.txt";
+    int saved = ::dup(STDERR_FILENO);
+    int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(out, 0);
+    ::dup2(out, STDERR_FILENO);
+    ::close(out);
+    setLogSink(makeStandardErrorLogSink());
+    Logger("watch").notice("alarm: {} rings", 2);
+    Logger("capture").error("clip: {}", Public(std::string("dropped")));
+    setLogSink(nullptr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::regex stamped(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} [+-]\d{4} \S+\[\d+\] (\S+) (\S+) (.*)$)");
+    const char* expected[][3] = {{"notice", "com.quorix.vestagon:watch", "alarm: 2 rings"},
+                                 {"error", "com.quorix.vestagon:capture", "clip: dropped"}};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i], m, stamped)) << lines[i];
+        EXPECT_EQ(m[1], expected[i][0]);
+        EXPECT_EQ(m[2], expected[i][1]);
+        EXPECT_EQ(m[3], expected[i][2]);
+    }
+    // The stamp is this moment's, in this machine's time zone.
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char today[16];
+    std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+    EXPECT_EQ(lines[0].substr(0, 10), today);
 }
 
 }  // namespace

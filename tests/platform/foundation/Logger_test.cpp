@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "platform/foundation/ErrnoText.h"
 #include "platform/foundation/Logger.h"
+#include "tests/support/TempDir.h"
 
 using namespace platform;
 
@@ -52,6 +56,33 @@ TEST(Logger, CaptureRestoresTheSinkBeforeIt) {
     Logger("capture").notice("other");
     EXPECT_EQ(outer.messages("watch"), std::vector<std::string>{"outer"});
     EXPECT_EQ(outer.messages().size(), 2u);
+}
+
+TEST(Logger, TheDevelopersSwitchShowsPrivateArgumentsOnlyWhenItIsOne) {
+    struct Case {
+        const char* name;
+        const char* value;  // none: unset
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"unset", nullptr, "state: <private> not saved, 2 tries"},
+        {"on", "1", "state: /home/owner/state.json not saved, 2 tries"},
+        {"off", "0", "state: <private> not saved, 2 tries"},
+        {"anything else", "yes", "state: <private> not saved, 2 tries"},
+    };
+    for (const auto& c : cases) {
+        testsupport::ScopedEnv variable("VESTAGON_LOG_PRIVATE", c.value ? c.value : "");
+        if (!c.value) unsetenv("VESTAGON_LOG_PRIVATE");
+        ScopedLogCapture capture;
+        Logger("state").error("state: {} not saved, {} tries", std::string("/home/owner/state.json"), 2);
+        EXPECT_EQ(capture.messages(), std::vector<std::string>{c.logged}) << c.name;
+    }
+}
+
+TEST(Logger, AnErrorNumberIsWrittenWithItsText) {
+    EXPECT_EQ(errnoText(EACCES), "13 (Permission denied)");
+    EXPECT_EQ(errnoText(ENOSPC), "28 (No space left on device)");
+    EXPECT_EQ(errnoText(99999), "99999 (Unknown error 99999)");
 }
 
 }  // namespace
