@@ -9,6 +9,7 @@
 #include "Kestrane/owner/KeychainMove.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Defaults.h"
+#include "platform/security/KeychainStatusNames.h"
 
 namespace vestagon {
 
@@ -96,6 +97,10 @@ const platform::Logger& keychainLogger() {
     return logger;
 }
 
+bool legacyKeychainMissing(const KeychainDictionary& query) {
+    return !platform::addressesDataProtection(query) && !platform::keychain().hasLegacyKeychain();
+}
+
 bool keychainMoveApplies() { return dataProtectionKeychainUsable() && mainBundleID() == releasedBundleID; }
 
 std::optional<std::string> accessGroupFrom(const std::optional<platform::EntitlementValue>& value) {
@@ -116,7 +121,7 @@ bool probeDataProtectionKeychain(const std::optional<std::string>& accessGroup, 
             keychainLogger().fault(
                 "data protection keychain answered {} in a provisioned build: its reads are unknown, never the "
                 "legacy keychain",
-                status);
+                Public(platform::keychainStatusText(status)));
         return true;
     }
     for (int retry = 0; retry < 2 && status == platform::errSecMissingEntitlement; ++retry) {
@@ -186,7 +191,9 @@ KeychainDictionary keychainQuery(std::string_view service, const std::optional<s
 KeychainRead keychainRead(const KeychainDictionary& query, const KeychainCalls::Copy& copy) {
     auto [status, bytes] = copy(query);
     if (status == platform::errSecItemNotFound) {
-        keychainLogger().info("read {} absent: {}", Public(keychainItemLabel(query)), status);
+        if (!legacyKeychainMissing(query))
+            keychainLogger().info("read {} absent: {}", Public(keychainItemLabel(query)),
+                                  Public(platform::keychainStatusText(status)));
         return KeychainRead::absent();
     }
     if (status == platform::errSecSuccess) {
@@ -194,7 +201,8 @@ KeychainRead keychainRead(const KeychainDictionary& query, const KeychainCalls::
         keychainLogger().error("read {} gave no data", Public(keychainItemLabel(query)));
         return KeychainRead::unknown(0);
     }
-    keychainLogger().error("read {} failed: {}", Public(keychainItemLabel(query)), status);
+    keychainLogger().error("read {} failed: {}", Public(keychainItemLabel(query)),
+                           Public(platform::keychainStatusText(status)));
     return KeychainRead::unknown(status);
 }
 
@@ -213,7 +221,8 @@ bool keychainWrite(const Data& data, const KeychainDictionary& query, std::strin
         if (status == platform::errSecDuplicateItem) status = update(query, attributes);
     }
     if (status != platform::errSecSuccess) {
-        keychainLogger().error("write {} failed: {}", Public(keychainItemLabel(query)), status);
+        keychainLogger().error("write {} failed: {}", Public(keychainItemLabel(query)),
+                           Public(platform::keychainStatusText(status)));
         return false;
     }
     return true;
@@ -222,7 +231,8 @@ bool keychainWrite(const Data& data, const KeychainDictionary& query, std::strin
 bool keychainDelete(const KeychainDictionary& query, const KeychainCalls::Delete& remove) {
     OSStatus status = remove(query);
     if (status == platform::errSecSuccess || status == platform::errSecItemNotFound) return true;
-    keychainLogger().error("delete {} failed: {}", Public(keychainItemLabel(query)), status);
+    keychainLogger().error("delete {} failed: {}", Public(keychainItemLabel(query)),
+                           Public(platform::keychainStatusText(status)));
     return false;
 }
 

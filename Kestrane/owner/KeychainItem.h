@@ -104,6 +104,8 @@ std::optional<std::string> keychainAccessGroup();
 bool isProvisionedBuild();
 bool dataProtectionKeychainUsable();
 const platform::Logger& keychainLogger();
+/// True when `query` addresses a legacy keychain the platform does not have: nothing is logged about it.
+bool legacyKeychainMissing(const KeychainDictionary& query);
 /// The data-protection keychain is usable and this is the released application.
 bool keychainMoveApplies();
 

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Defaults.h"
 #include "platform/foundation/Files.h"
+#include "platform/security/KeychainStatusNames.h"
 
 namespace vestagon {
 
@@ -67,7 +68,9 @@ struct ReadThrough {
             return legacy;
         }
         if (legacy.isAbsent()) {
-            keychainLogger().notice("{} absent: {}, marked moved", Public(legacyLabel()), platform::errSecItemNotFound);
+            if (!legacyKeychainMissing(legacyQuery))
+                keychainLogger().notice("{} absent: {}, marked moved", Public(legacyLabel()),
+                                        Public(platform::keychainStatusText(platform::errSecItemNotFound)));
             return finish();
         }
         return move(legacy.bytes());
@@ -152,7 +155,8 @@ KeychainRead readKeychainItem(std::string_view service, std::string_view account
         verified = true;
     }
     if (verified) {
-        keychainLogger().info("{} not asked: marked moved", Public(item.legacyLabel()));
+        if (!legacyKeychainMissing(item.legacyQuery))
+            keychainLogger().info("{} not asked: marked moved", Public(item.legacyLabel()));
         return item.finish();
     }
     if (auto held = tables.heldLegacyReads.find(item.key); held != tables.heldLegacyReads.end()) return held->second;
@@ -279,8 +283,11 @@ void freshInstallCleanup(const std::filesystem::path& dataFolder) {
                 keychainLogger().error("fresh install: the keychain could not be reached, nothing deleted");
                 return;
             }
-            keychainLogger().notice("fresh install: {} deletes, {} in the legacy keychain",
-                                    static_cast<long>(queries.size()), legacy);
+            if (platform::keychain().hasLegacyKeychain())
+                keychainLogger().notice("fresh install: {} deletes, {} in the legacy keychain",
+                                        static_cast<long>(queries.size()), legacy);
+            else
+                keychainLogger().notice("fresh install: {} deletes", static_cast<long>(queries.size()) - legacy);
         }
     }
     store.setBool("install.marker", true);

@@ -103,6 +103,8 @@ public:
     virtual OSStatus deleteItems(const KeychainDictionary& query) = 0;
     /// The legacy keychain's interaction switch; empty functions where the platform has none.
     virtual KeychainInteractionSwitch interactionSwitch() { return {}; }
+    /// False where the platform has no legacy keychain (its calls find nothing): nothing is logged about it.
+    virtual bool hasLegacyKeychain() const { return true; }
 };
 
 /// The keychain every call goes to: the one a test installed, else the live one (made on first use).

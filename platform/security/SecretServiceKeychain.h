@@ -23,6 +23,7 @@ public:
     OSStatus update(const KeychainDictionary& query, const KeychainDictionary& attributes) override;
     OSStatus add(const KeychainDictionary& attributes) override;
     OSStatus deleteItems(const KeychainDictionary& query) override;
+    bool hasLegacyKeychain() const override { return false; }
 
     /// The libsecret side; defined in the implementation only.
     struct Connection;

@@ -72,6 +72,10 @@ public:
     platform::OSStatus add(const platform::KeychainDictionary& attributes) override;
     platform::OSStatus deleteItems(const platform::KeychainDictionary& query) override;
     platform::KeychainInteractionSwitch interactionSwitch() override;
+    bool hasLegacyKeychain() const override { return legacyExists; }
+
+    /// False models a platform without a legacy keychain (Linux): the legacy store stays empty.
+    bool legacyExists = true;
 
 private:
     using Key = std::tuple<Store, std::string, std::string>;

@@ -126,7 +126,7 @@ TEST_F(KeychainMoveTest, MarkedItemsAreNeverAskedForAgain) {
 
     // A legacy keychain without the item marks it too.
     EXPECT_EQ(quiet("guard.answer", "question"), KeychainRead::absent());
-    EXPECT_TRUE(logs.contains("guard.answer.question (legacy) absent: -25300, marked moved"));
+    EXPECT_TRUE(logs.contains("guard.answer.question (legacy) absent: -25300 (item not found), marked moved"));
     EXPECT_TRUE(verified("guard.answer", "question"));
 }
 
