@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "Kestrane/core/KestraneStore.h"
 #include "platform/system/BiometricContext.h"
 
 namespace vestagon {
@@ -80,18 +79,6 @@ std::string biometryName() {
     auto context = platform::makeBiometricContext();
     context->canEvaluatePolicy(policy);  // fills in the biometry type; the answer doesn't matter here
     return context->biometryType() == platform::BiometryType::opticID ? "Optic ID" : "Touch ID";
-}
-
-std::string proofMethodsText() { return proofMethodsText(KestraneStore::shared()); }
-
-bool biometryOffered(const KestraneStore& store) {
-    return store.auth && store.auth->canUseBiometry() && store.auth->hasBiometryRecord();
-}
-
-std::string proofMethodsText(const KestraneStore& store) {
-    std::string base = store.hasSecretAnswer.get() ? "your Vestagon PIN and your secret answer" : "your Vestagon PIN";
-    if (biometryOffered(store)) return biometryName() + ", or " + base;
-    return base;
 }
 
 }  // namespace vestagon

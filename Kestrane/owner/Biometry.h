@@ -13,8 +13,6 @@
 
 namespace vestagon {
 
-class KestraneStore;
-
 /// The biometric enrolment record, made once on first use.
 const KeychainItem& biometryRecordItem();
 
@@ -42,13 +40,5 @@ platform::Async<TouchIDEnrolment> enrolTouchID(std::string reason);
 
 /// "Optic ID" on a computer whose sensor is one, "Touch ID" everywhere else (also without a sensor).
 std::string biometryName();
-/// Touch ID can be offered as the owner proof: biometrics can be evaluated and the record is there, as the
-/// store's verifier sees them.
-bool biometryOffered(const KestraneStore& store);
-/// How the owner can prove it is them: "Touch ID, or your Vestagon PIN" and its three siblings. Reads the
-/// shared store; main actor.
-std::string proofMethodsText();
-/// The same for a given store.
-std::string proofMethodsText(const KestraneStore& store);
 
 }  // namespace vestagon

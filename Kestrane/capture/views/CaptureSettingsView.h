@@ -1,0 +1,36 @@
+#pragma once
+// The capture settings page bound to the shared objects: the switches of CaptureSettings, the owner proof
+// before any change while the guard is on, and the microphone and location permissions asked for before
+// sound or location is turned on. Shown as a sheet by the settings and advanced windows.
+#include <memory>
+
+#include "Kestrane/capture/CaptureSettings.h"
+#include "Kestrane/capture/views/CaptureSettingsLayout.h"
+#include "platform/media/CaptureSession.h"
+#include "platform/system/LocationServices.h"
+#include "platform/ui/View.h"
+
+namespace vestagon {
+
+class KestraneStore;
+
+struct CaptureSettingsView {
+    /// The shared settings, the shared store, the live devices and location services.
+    CaptureSettingsView();
+    CaptureSettingsView(CaptureSettings& settings, std::shared_ptr<KestraneStore> store,
+                        std::shared_ptr<platform::CaptureDevices> devices, platform::LocationServices& location);
+
+    CaptureSettings* settings;
+    std::shared_ptr<KestraneStore> store;
+    std::shared_ptr<platform::CaptureDevices> devices;
+    platform::LocationServices* location;
+
+    platform::ui::View body(platform::ui::ViewContext& ctx) const;
+
+    static constexpr const char* microphoneOff =
+        "Microphone access is off. Turn it on in System Settings > Privacy & Security > Microphone.";
+    static constexpr const char* locationOff =
+        "Location access is off. Turn it on in System Settings > Privacy & Security > Location Services.";
+};
+
+}  // namespace vestagon

@@ -1,0 +1,149 @@
+#include "Kestrane/owner/views/PinField.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "Kestrane/design/QuietButton.h"
+#include "Kestrane/owner/views/PinEntry.h"
+#include "Kestrane/owner/views/ViewFocus.h"
+#include "shared/Theme.h"
+
+namespace vestagon {
+
+using namespace platform::ui;
+using platform::Async;
+
+namespace {
+
+/// Swings its content sideways twice, 10 points each way, whenever `times` rises by one; at rest at every
+/// whole number. The swing runs on the platform's default animation curve and length.
+struct Shake {
+    double times = 0;
+    View content;
+
+    static double offsetFor(double value) { return 10 * std::sin(4 * std::numbers::pi * value); }
+
+    View body(ViewContext& ctx) const {
+        Binding<double> shown = ctx.state<double>("shown", times);
+        double target = times;
+        return content.offset(offsetFor(shown.get()), 0).task(std::to_string(times), [shown, target]() -> Async<void> {
+            double from = shown.get();
+            const Animation curve;
+            const double frame = 1.0 / 60;
+            for (double t = frame; t < curve.duration && from != target; t += frame) {
+                if (co_await platform::sleepFor(frame) == platform::SleepResult::cancelled) break;
+                shown.set(from + (target - from) * easeInOut(t / curve.duration));
+            }
+            shown.set(target);
+        });
+    }
+
+    static double easeInOut(double p) { return p < 0.5 ? 4 * p * p * p : 1 - std::pow(-2 * p + 2, 3) / 2; }
+};
+
+View dots(std::size_t filled) {
+    std::vector<View> row;
+    for (std::size_t i = 0; i < 6; ++i)
+        row.push_back(Circle()
+                          .fill(i < filled ? ShapeStyle(Theme::ink) : ShapeStyle(Color::clear))
+                          .overlay(Circle().stroke(Theme::inkSoft, 1.5))
+                          .frame(14, 14));
+    return HStack(VAlign::center, 16, std::move(row));
+}
+
+}  // namespace
+
+View PinField::body(ViewContext& ctx) const {
+    Binding<PinEntry> entry = ctx.state<PinEntry>("entry", PinEntry{});
+    Binding<std::string> text = ctx.state<std::string>("text", "");
+    Binding<bool> focused = ctx.state<bool>("focused", false);
+    ControlActiveState activeState = ctx.environment().controlActiveState;
+    PinEntry now = entry.get();
+
+    auto takeFocus = [focused] { takeFocusTwice(focused); };
+    auto submitDigits = [entry, text, check = submit](std::string digits) {
+        PinEntry e = entry.get();
+        e.busy = true;
+        entry.set(e);
+        // Never cancelled: the answer comes back even when the field has gone.
+        platform::spawn([entry, text, check, digits]() -> Async<void> {
+            auto checking = check(digits);
+            std::optional<std::string> refusal = co_await checking;
+            PinEntry after = entry.get();
+            if (!refusal) {
+                after.busy = false;
+                entry.set(after);
+                co_return;
+            }
+            if (!refusal->empty()) {
+                after.message = *refusal;
+                after.shakes += 1;
+            }
+            after.digits.clear();
+            after.busy = false;
+            after.focusRequests += 1;
+            entry.set(after);
+            text.set("");
+        });
+    };
+    // Every keystroke and paste: keep the accepted digits only, and check six new ones at once.
+    Binding<std::string> typed([text] { return text.get(); },
+                               [entry, text, submitDigits](std::string contents) {
+                                   text.set(contents);
+                                   PinEntry e = entry.get();
+                                   std::optional<std::string> six = e.accept(contents);
+                                   entry.set(e);
+                                   if (six) submitDigits(*six);
+                                   if (text.get() != e.digits) text.set(e.digits);
+                               });
+    auto pressReturn = [entry, submitDigits] {
+        PinEntry e = entry.get();
+        if (e.count() == 6) submitDigits(e.digits);
+    };
+
+    View hidden = TextField("", typed)
+                      .textFieldStyle(TextFieldStyle::plain)
+                      .onSubmit(pressReturn)
+                      .focused(focused)
+                      .frame(1, 1)
+                      .opacity(0.02);
+    std::vector<View> items;
+    items.push_back(Text(title).font(Theme::titleFont).foregroundColor(Theme::ink).multilineTextAlignment(TextAlignment::center));
+    items.push_back(when(subtitle.has_value(), [&] {
+        return Text(*subtitle)
+            .font(Theme::subheadFont)
+            .foregroundColor(Theme::inkSoft)
+            .multilineTextAlignment(TextAlignment::center)
+            .padding(Edge::top, 8);
+    }));
+    items.push_back(ZStack({hidden, Shake{static_cast<double>(now.shakes), dots(now.count())}}).padding(Edge::top, 28));
+    items.push_back(Text(now.message.value_or(" "))
+                        .font(customFont(TextStyle::subheadline, JakartaWeight::semiBold, 13))
+                        .foregroundColor(Theme::danger)
+                        .multilineTextAlignment(TextAlignment::center)
+                        .frame({.minHeight = 34})
+                        .padding(Edge::top, 12));
+    items.push_back(when(static_cast<bool>(cancel), [&] {
+        return View(QuietButton{"Cancel", KeyboardShortcut::cancelAction(), cancel}).padding(Edge::top, 4);
+    }));
+
+    return VStack(HAlign::center, 0, std::move(items))
+        .background(Fill(Color::clear))
+        .onTapGesture(takeFocus)
+        .onAppear([entry] {
+            PinEntry e = entry.get();
+            e.focusRequests += 1;
+            entry.set(e);
+        })
+        .onChange<ControlActiveState>(activeState,
+                                      [entry](const ControlActiveState&, const ControlActiveState& after) {
+                                          if (after != ControlActiveState::key) return;
+                                          PinEntry e = entry.get();
+                                          e.focusRequests += 1;
+                                          entry.set(e);
+                                      })
+        .onChange<int>(now.focusRequests, [takeFocus](const int&, const int&) { takeFocus(); })
+        .disabled(now.busy);
+}
+
+}  // namespace vestagon

@@ -1,0 +1,20 @@
+#include "Kestrane/owner/views/ProofMethods.h"
+
+#include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/owner/Biometry.h"
+
+namespace vestagon {
+
+std::string proofMethodsText() { return proofMethodsText(KestraneStore::shared()); }
+
+bool biometryOffered(const KestraneStore& store) {
+    return store.auth && store.auth->canUseBiometry() && store.auth->hasBiometryRecord();
+}
+
+std::string proofMethodsText(const KestraneStore& store) {
+    std::string base = store.hasSecretAnswer.get() ? "your Vestagon PIN and your secret answer" : "your Vestagon PIN";
+    if (biometryOffered(store)) return biometryName() + ", or " + base;
+    return base;
+}
+
+}  // namespace vestagon
