@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Kestrane/owner/OwnerVerifying.h"
+#include "platform/runtime/Task.h"
 
 namespace testsupport {
 
@@ -20,6 +21,8 @@ public:
     bool touchIDPasses = false;
     mutable int biometryRecordsSaved = 0;
     mutable int moves = 0;
+    /// How long the legacy-keychain move takes on the virtual clock (the keychain may ask the person meanwhile).
+    double moveSeconds = 0;
     mutable std::vector<std::string> prefixes;
 
     vestagon::SecretCheck checkPIN(const std::string& prefix, const std::string& typed) const override {
@@ -38,7 +41,7 @@ public:
     void saveBiometryRecord() const override { ++biometryRecordsSaved; }
     platform::Async<void> moveOwnerItems() const override {
         ++moves;
-        co_return;
+        if (moveSeconds > 0) co_await platform::sleepFor(moveSeconds);
     }
 };
 

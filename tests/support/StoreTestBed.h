@@ -134,6 +134,14 @@ protected:
 
     const vestagon::UnlockEvent& front() { return store->events.get().front(); }
 
+    /// The quit preparation, started as a task; the test moves the clock until it ends.
+    platform::Task<void> startQuit() {
+        return platform::spawn([this]() -> platform::Async<void> {
+            auto preparing = store->prepareForQuit();
+            co_await preparing;
+        });
+    }
+
     platform::Json stateFile() {
         auto read = platform::readFile(dir / "state.json");
         if (!read.ok()) return platform::Json();

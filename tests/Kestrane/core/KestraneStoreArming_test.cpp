@@ -232,11 +232,9 @@ TEST_F(StoreArmingTest, QuitWaitsAndPrepareForQuitIsBounded) {
     alertWatch->hurrySeconds = 60;
     rt.advance(5);
     id = unlockInHand();
+    std::size_t notices = notifier->notices.size();
     // Stepped by hand: the whole quit must end within 20 s of virtual time.
-    auto quit = platform::spawn([this]() -> platform::Async<void> {
-        auto preparing = store->prepareForQuit();
-        co_await preparing;
-    });
+    auto quit = startQuit();
     double waited = 0;
     while (!quit.isFinished() && waited < 20) {
         rt.advance(0.01);
@@ -248,7 +246,8 @@ TEST_F(StoreArmingTest, QuitWaitsAndPrepareForQuitIsBounded) {
     EXPECT_FALSE(store->reportingForQuit);
     EXPECT_FALSE(store->hurryReports);
     EXPECT_EQ(alertWatch->count("hurry"), 1u);
-    EXPECT_TRUE(notifier->notices.size() >= 1u);
+    ASSERT_EQ(notifier->notices.size(), notices + 1) << "the unlock ended by the quit is posted";
+    EXPECT_EQ(notifier->notices.back().at, store->event(id)->date);
     // Only the waits were given up: the hand-offs go on, in case the quit is called off.
     ASSERT_TRUE(store->vaultHandOff && store->pushHandOff);
     EXPECT_FALSE(store->vaultHandOff.isCancelled());
@@ -258,10 +257,7 @@ TEST_F(StoreArmingTest, QuitWaitsAndPrepareForQuitIsBounded) {
     EXPECT_TRUE(store->pushHandOff.isFinished());
 
     // Nothing in hand: returns at once.
-    auto again = platform::spawn([this]() -> platform::Async<void> {
-        auto preparing = store->prepareForQuit();
-        co_await preparing;
-    });
+    auto again = startQuit();
     rt.runUntilIdle();
     EXPECT_TRUE(again.isFinished());
 }

@@ -239,6 +239,9 @@ TEST_F(StoreCaptureTest, WithoutOptionalCollaboratorsEveryOtherRoadRunsToo) {
     store->handleWatchHit({file, platform::Date::now()});
     rt.advance(1.0);
     EXPECT_EQ(front().openingPhotos.size(), 1u);
+    EXPECT_EQ(front().alsoOpened, (std::vector<UnlockEvent::Trigger>{{"watched-file", "Taxes.pdf"}}));
+    EXPECT_TRUE(store->clipStates.get().at(id).is(ClipState::Case::off)) << "no recorder, no clip";
+    EXPECT_TRUE(store->locationTasks.empty()) << "no locator, no fix";
     store->startAlertWait(true);
     scriptBurst({0.6}, 0.2);
     prove(false, "000000", Purpose::confirmUnlock);
@@ -247,14 +250,19 @@ TEST_F(StoreCaptureTest, WithoutOptionalCollaboratorsEveryOtherRoadRunsToo) {
     ASSERT_TRUE(store->event(id));
     EXPECT_TRUE(store->event(id)->resolved);
     EXPECT_EQ(store->event(id)->photoFiles.size(), 3u);
+    EXPECT_EQ(store->event(id)->wrongPINs, 1);
+    EXPECT_FALSE(store->currentUnlockID);
+    EXPECT_FALSE(store->pendingConfirm.get());
 
     // A wrong try elsewhere, camera access switched off, an install at lock that lapses.
     scriptBurst({0.6}, 0.2);
     prove(false, "000000", Purpose::history);
     EXPECT_TRUE(front().attemptOnly);
+    EXPECT_EQ(front().photoFiles.size(), 1u);
     cameraOK = false;
     store->checkCameraAccess();
     EXPECT_TRUE(store->cameraOff);
+    EXPECT_EQ(alerts->sent.back().kind, "CAMERA_OFF");
     int installs = 0;
     store->updateReady([&] { ++installs; });
     monitor->locked = true;
@@ -266,26 +274,37 @@ TEST_F(StoreCaptureTest, WithoutOptionalCollaboratorsEveryOtherRoadRunsToo) {
 
     // A quit with an unlock in hand, activations, edits, turning off.
     rt.advance(5);
-    unlockInHand();
-    auto quit = platform::spawn([this]() -> platform::Async<void> {
-        auto preparing = store->prepareForQuit();
-        co_await preparing;
-    });
+    UUID quitting = unlockInHand();
+    std::size_t notices = notifier->notices.size();
+    auto quit = startQuit();
     rt.advance(12);
     EXPECT_TRUE(quit.isFinished());
+    EXPECT_TRUE(store->event(quitting)->resolved);
+    EXPECT_EQ(store->event(quitting)->alert, UnlockEvent::AlertState::queued);
+    EXPECT_EQ(alerts->sentFor(quitting), 1u);
+    EXPECT_EQ(notifier->notices.size(), notices + 1);
+    // Each activation and wake hands the queued alerts over again.
     appNotices.post(platform::application_notice::didBecomeActive);
+    rt.runUntilIdle();
+    EXPECT_EQ(alerts->sentFor(quitting), 2u);
     workspaceNotices.post(platform::workspace_notice::didWake);
     rt.runUntilIdle();
+    EXPECT_EQ(alerts->sentFor(quitting), 3u);
     store->historyUnlocked = true;
     EXPECT_FALSE(store->markWasMe(id));
+    EXPECT_EQ(store->event(id), nullptr);
+    EXPECT_FALSE(photoExists(id.uuidString() + "-0.jpg"));
     store->turnOff("owner");
     EXPECT_FALSE(store->armed.get());
+    EXPECT_FALSE(stateFile().contains("armedAt"));
 
     // A relaunch over the same folder, and deleting everything.
     std::size_t kept = store->events.get().size();
     store.reset();
     launchStore(false);
     EXPECT_EQ(store->events.get().size(), kept);
+    EXPECT_FALSE(store->armed.get());
+    EXPECT_TRUE(store->event(quitting));
     store->deleteAllUnlocks();
     EXPECT_TRUE(store->events.get().empty());
     EXPECT_TRUE(stateFile()["events"].empty());

@@ -139,14 +139,15 @@ TEST_F(StoreLaunchTest, LeftoversFromAStopInMidUnlock) {
 }
 
 TEST_F(StoreLaunchTest, QueuedAlertsWaitForAlertsThatCanBeSent) {
-    UUID id = UUID::random();
+    UUID id = UUID::random(), cameraOffID = UUID::random();
+    platform::Json cameraOff = {{"id", cameraOffID.uuidString()}, {"at", platform::iso8601(Date::now())}, {"alert", "queued"}};
     platform::Json state = {
         {"events", platform::Json::array({{{"id", id.uuidString()},
                                            {"date", platform::iso8601(Date::now().adding(-100))},
                                            {"photoFiles", platform::Json::array()},
                                            {"alert", "queued"},
                                            {"resolved", true}}})},
-        {"cameraOff", {{"id", UUID::random().uuidString()}, {"at", platform::iso8601(Date::now())}, {"alert", "queued"}}}};
+        {"cameraOff", cameraOff}};
     writeState(platform::dump(state));
     alerts->canSend = false;
     cameraOK = false;  // still off, so the camera-off record stays
@@ -155,8 +156,28 @@ TEST_F(StoreLaunchTest, QueuedAlertsWaitForAlertsThatCanBeSent) {
     alerts->canSend = true;
     appNotices.post(platform::application_notice::didBecomeActive);
     rt.runUntilIdle();
+    ASSERT_EQ(alerts->sent.size(), 2u);
     EXPECT_EQ(alerts->sentFor(id), 1u);
     EXPECT_EQ(alerts->sent.back().kind, "CAMERA_OFF");
+    EXPECT_EQ(alerts->sent.back().eventID, cameraOffID) << "the saved record, not a new one";
+
+    // A queued camera-off alert alone starts the re-send; one still on its way is not sent twice.
+    store.reset();
+    alerts->sent.clear();
+    writeState(platform::dump(platform::Json{{"events", platform::Json::array()}, {"cameraOff", cameraOff}}));
+    launchStore();
+    ASSERT_EQ(alerts->sent.size(), 1u);
+    EXPECT_EQ(alerts->sent[0].eventID, cameraOffID);
+    EXPECT_EQ(alerts->sent[0].reason, "camera_denied");
+    alerts->onTheirWay = {cameraOffID};
+    for (int i = 0; i < 2; ++i) {
+        appNotices.post(platform::application_notice::didBecomeActive);
+        workspaceNotices.post(platform::workspace_notice::didWake);
+        rt.runUntilIdle();
+    }
+    EXPECT_EQ(alerts->sent.size(), 1u);
+    ASSERT_TRUE(store->cameraOff);
+    EXPECT_EQ(store->cameraOff->id, cameraOffID);
 }
 
 }  // namespace
