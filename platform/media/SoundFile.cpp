@@ -1,0 +1,39 @@
+#include "platform/media/SoundFile.h"
+
+#include <sndfile.h>
+
+namespace platform {
+
+std::optional<SoundData> readSoundFile(const std::filesystem::path& file, std::uint32_t maxFrames) {
+    SF_INFO info{};
+    SNDFILE* in = sf_open(file.c_str(), SFM_READ, &info);
+    if (!in) return std::nullopt;
+    std::optional<SoundData> result;
+    if (info.channels > 0 && info.samplerate > 0 && info.frames > 0 &&
+        static_cast<std::uint64_t>(info.frames) <= maxFrames) {
+        SoundData sound;
+        sound.channels = info.channels;
+        sound.sampleRate = info.samplerate;
+        sound.samples.resize(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+        sf_count_t got = sf_readf_float(in, sound.samples.data(), info.frames);
+        if (got == info.frames) result = std::move(sound);
+    }
+    sf_close(in);
+    return result;
+}
+
+bool writeWavFile(const std::filesystem::path& file, const SoundData& sound) {
+    if (sound.channels <= 0 || sound.sampleRate <= 0) return false;
+    SF_INFO info{};
+    info.channels = sound.channels;
+    info.samplerate = sound.sampleRate;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
+    if (!out) return false;
+    auto frames = static_cast<sf_count_t>(sound.frames());
+    bool ok = sf_writef_float(out, sound.samples.data(), frames) == frames;
+    ok = sf_close(out) == 0 && ok;
+    return ok;
+}
+
+}  // namespace platform
