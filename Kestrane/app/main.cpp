@@ -6,6 +6,7 @@
 #include "Kestrane/app/BlindGuardWarning.h"
 #include "Kestrane/app/ResolvedUnlockEnd.h"
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/extras/ExtrasLaunch.h"
 #include "Kestrane/owner/KeychainMove.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
@@ -69,6 +70,10 @@ int main(int argc, char** argv) {
         .waitForOutbox = {},
         .terminate = [] { QApplication::quit(); },
     });
+    // The extras' launch steps, in their order.
+    vestagon::startAlarmAndSchedule(store);
+    vestagon::startIdleCheckIn(store);
+
     auto answer = [&](bool fromSystem) {
         switch (delegate.handleQuit(fromSystem)) {
         case vestagon::AppDelegate::TerminateReply::now: QApplication::quit(); break;
