@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "platform/foundation/Logger.h"
 
@@ -65,6 +66,8 @@ struct PulseAudioSystem::Connection {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     int timeoutMs = 2000;
+    /// Each sink's channel volumes at its last volume read.
+    std::map<std::uint32_t, pa_cvolume> shapes;
 
     ~Connection() {
         if (loop) pa_threaded_mainloop_stop(loop);
@@ -259,6 +262,7 @@ std::optional<float> PulseAudioSystem::volume(AudioDeviceID device, std::uint32_
     Connection::Lock lock(c->loop);
     auto s = c->sink(device);
     if (!s) return std::nullopt;
+    c->shapes[device] = s->volume;
     return static_cast<float>(static_cast<double>(pa_cvolume_max(&s->volume)) / PA_VOLUME_NORM);
 }
 
@@ -270,6 +274,10 @@ bool PulseAudioSystem::setVolume(AudioDeviceID device, std::uint32_t element, fl
     auto s = c->sink(device);
     if (!s) return false;
     pa_cvolume levels = s->volume;
+    // The channels as they were last read: writing the level read puts them back exactly, whatever was
+    // changed in between.
+    if (auto shape = c->shapes.find(device); shape != c->shapes.end() && shape->second.channels == levels.channels)
+        levels = shape->second;
     pa_volume_t target = toVolume(value);
     // Scaling keeps the balance between the channels; a sink at silence has no balance left to keep.
     if (pa_cvolume_max(&levels) == PA_VOLUME_MUTED)

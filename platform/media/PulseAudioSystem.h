@@ -3,7 +3,8 @@
 //
 // A sink is built in when its form factor says "internal", or else when its active port is an analog one
 // on a pci or platform bus. Its volume is element 0 only: read as its loudest channel, written by scaling
-// every channel so the balance stays. Its mute is the sink's mute. A looping sound is a playback stream fed
+// the channels as that read found them, so the balance stays and writing back the level read restores
+// every channel exactly. Its mute is the sink's mute. A looping sound is a playback stream fed
 // from memory.
 //
 // The connection is made on first use and again after the server went; it runs on libpulse's own thread,
