@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <unistd.h>
 
+#include "Kestrane/alerts/AlertWatch.h"
 #include "Kestrane/app/AppDelegate.h"
 #include "Kestrane/app/BlindGuardWarning.h"
 #include "Kestrane/app/ResolvedUnlockEnd.h"
@@ -15,6 +16,7 @@
 #include "platform/host/BrandFonts.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/system/LoginSession.h"
+#include "platform/system/SessionNotices.h"
 #include "platform/system/SystemQuit.h"
 #include "platform/system/TerminationSignals.h"
 
@@ -66,7 +68,12 @@ int main(int argc, char** argv) {
     vestagon::AppDelegate delegate(store, {
         .openQuitCheck = {},
         .endModalWork = [] { QApplication::closeAllWindows(); },
-        .waitForOutbox = {},
+        .waitForOutbox = [](double seconds) -> platform::Async<void> {
+            auto watch = vestagon::AlertWatch::shared();
+            if (!watch) co_return;
+            auto waiting = watch->waitForOutbox(seconds);
+            co_await waiting;
+        },
         .terminate = [] { QApplication::quit(); },
     });
     auto answer = [&](bool fromSystem) {
@@ -86,6 +93,8 @@ int main(int argc, char** argv) {
     });
 
     int status = QApplication::exec();
+    // The check-in watch says "quit" and hands its waiting check-ins to the background session.
+    runtime.notices().post(platform::application_notice::willTerminate);
     log.notice("quit: stopped");
     return status;
 }

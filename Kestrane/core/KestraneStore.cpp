@@ -5,10 +5,13 @@
 
 #include <memory>
 
+#include "Kestrane/alerts/LiveAlertWatch.h"
 #include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/capture/LiveLocator.h"
 #include "Kestrane/capture/MacCameraCapture.h"
+#include "Kestrane/core/ArmClock.h"
 #include "Kestrane/core/LiveUnlockNotifier.h"
+#include "Kestrane/core/SessionMark.h"
 #include "Kestrane/core/UnlockMonitor.h"
 #include "Kestrane/extras/UnlockLog.h"
 #include "Kestrane/extras/WatchMonitor.h"
@@ -16,6 +19,7 @@
 #include "platform/media/V4L2CaptureSession.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/system/SessionNotices.h"
+#include "platform/system/SystemQuit.h"
 
 namespace vestagon {
 
@@ -106,6 +110,18 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
         return devices && devices->authorizationStatus(platform::CaptureMedia::video) ==
                               platform::CaptureAuthorization::authorized;
     };
+    // The shared check-in watch; the account's closures join it when the account exists.
+    AlertWatch::Collaborators checkIns;
+    checkIns.timeZone = currentTimeZone;
+    checkIns.sessionMark = []() -> std::optional<platform::Json> {
+        auto boot = kernelBootTime();
+        auto session = platform::auditSessionID();
+        if (!boot || !session) return std::nullopt;
+        return SessionMark{*boot, *session}.toJson();
+    };
+    auto checkInWatch = makeLiveAlertWatch(std::move(checkIns));
+    c.alertWatch = checkInWatch;
+    c.startCheckIns = [checkInWatch](bool on) { checkInWatch->startWatch(on); };
     auto store = make(std::move(c));
     store->launch();
     return store;

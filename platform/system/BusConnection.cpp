@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QDBusError>
+#include <QDBusMessage>
 #include <cstdlib>
 
 #include "platform/foundation/Logger.h"
@@ -47,6 +48,18 @@ QDBusConnection openBus(BusKind kind, const std::string& address, const QString&
     if (!bus.isConnected())
         log.error("{}: the bus can't be reached: {}", Public(who), Public(bus.lastError().message().toStdString()));
     return bus;
+}
+
+std::string busNameOwner(const QDBusConnection& bus, const QString& name, int timeoutMs) {
+    if (!bus.isConnected()) return {};
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("GetNameOwner"));
+    call << name;
+    QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return reply.arguments().first().toString().toStdString();
 }
 
 QString uniqueConnectionName(std::string_view prefix, const void* owner) {

@@ -19,6 +19,10 @@ std::string busAddress(BusKind kind);
 /// logged with `who` and gives a connection that is not connected.
 QDBusConnection openBus(BusKind kind, const std::string& address, const QString& name, std::string_view who);
 
+/// The unique name that owns `name` on `bus` now, or "" when nobody does (or the bus cannot answer within
+/// `timeoutMs`).
+std::string busNameOwner(const QDBusConnection& bus, const QString& name, int timeoutMs = 2000);
+
 /// A connection name no other object of the process uses.
 QString uniqueConnectionName(std::string_view prefix, const void* owner);
 

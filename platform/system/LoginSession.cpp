@@ -157,17 +157,7 @@ void LoginSession::readProperties() {
     if (active.isValid()) active_ = active.toBool();
 }
 
-std::string LoginSession::login1Owner() const {
-    if (!bus_.isConnected()) return {};
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                       QStringLiteral("/org/freedesktop/DBus"),
-                                                       QStringLiteral("org.freedesktop.DBus"),
-                                                       QStringLiteral("GetNameOwner"));
-    call << login1;
-    QDBusMessage reply = bus_.call(call, QDBus::Block, callTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-    return reply.arguments().first().toString().toStdString();
-}
+std::string LoginSession::login1Owner() const { return busNameOwner(bus_, login1, callTimeoutMs); }
 
 bool LoginSession::fromLogind(const QDBusMessage& message) const {
     // The bus already filters by the name's owner; a sender that still differs is not logind.

@@ -25,6 +25,8 @@ inline constexpr char screenIsUnlocked[] = "login.screenIsUnlocked";
 namespace application_notice {
 /// Posted on the runtime's notice centre by the host when the program becomes the active one.
 inline constexpr char didBecomeActive[] = "application.didBecomeActive";
+/// Posted on the runtime's notice centre by the program as it quits, after its last answer to a quit.
+inline constexpr char willTerminate[] = "application.willTerminate";
 }  // namespace application_notice
 
 /// The workspace centre. In a program with a QCoreApplication the first use starts the live feed.

@@ -1,4 +1,5 @@
 #include "tests/support/FakeWebService.h"
+#include "tests/support/FakeWebServiceWatchRoutes.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -221,6 +222,7 @@ void FakeWebService::addRoute(Route route) {
 
 void FakeWebService::addStandardRoutes() {
     // The routes of the account, alert, check-in and vault clients join here as those clients are built.
+    addWatchRoutes(*this);
 }
 
 void FakeWebService::addSession(std::string token, std::string email) {

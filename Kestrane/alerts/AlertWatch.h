@@ -1,0 +1,323 @@
+#pragma once
+// The check-in watch: keeps the web service told while the guard is on, so that the service can alert
+// the owner when this computer goes silent (the backstop) or an unlock is never resolved.
+//
+// Every check-in is an op in a persisted outbox ("watch.outbox", rules in AlertWatchOutbox). Ops go out on
+// two URL sessions: an immediate in-memory one (10 s per request) and the background session
+// "vestagon.watch", whose uploads from files outlive the program and are found again after a relaunch by
+// their task descriptions. Beats tell on, off, asleep, quitting and updating; a heartbeat repeats the on-beat
+// every 144 to 216 s. A system sleep is held for at most `sleepHoldSeconds` while the newest beat or a
+// cancel or release is still out on the immediate channel.
+//
+// The program makes one shared watch in its builder and hands it to the store as its AlertWatching; the
+// account, push sync and the quit path reach it directly. Tests build their own over fakes. Everything runs
+// on the main actor; tasks and callbacks hold the watch weakly and end quietly when it is gone. The watch has
+// no stop: its observers, its power registration and its sessions live as long as it does.
+//
+// Left out on purpose: the keep-awake activity does nothing unless given (nothing throttles the program on
+// Linux, and it must not keep the computer awake); the first photo is queued as it comes, not re-encoded.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Kestrane/alerts/AlertWatchOutbox.h"
+#include "Kestrane/alerts/AlertWatching.h"
+#include "Kestrane/alerts/OutboxFiles.h"
+#include "Kestrane/alerts/WatchRequests.h"
+#include "platform/foundation/Defaults.h"
+#include "platform/foundation/Json.h"
+#include "platform/net/URLSession.h"
+#include "platform/runtime/NoticeCenter.h"
+#include "platform/runtime/Published.h"
+#include "platform/runtime/Task.h"
+#include "platform/system/SystemPower.h"
+
+namespace vestagon {
+
+class AlertWatch final : public AlertWatching,
+                         public platform::URLSessionDelegate,
+                         public std::enable_shared_from_this<AlertWatch> {
+public:
+    using Watched = WatchedRecord;
+    using SessionMaker = std::function<std::shared_ptr<platform::URLSession>(
+        AlertWatchChannel, std::weak_ptr<platform::URLSessionDelegate>)>;
+
+    /// The account as the watch reads it.
+    struct Account {
+        /// A session is stored and no account deletion is pending.
+        std::function<bool()> isSignedIn;
+        /// The stored session's bearer token.
+        std::function<std::optional<std::string>()> token;
+        /// The keychain's session item exists but could not be read.
+        std::function<bool()> sessionUnreadable;
+    };
+
+    struct Collaborators {
+        Account account;
+        /// The base of every route ("api/watch/<route>").
+        std::optional<platform::URL> serviceURL;
+        std::shared_ptr<platform::Defaults> defaults;
+        /// The background session's identifier; none: one ephemeral session serves both channels and nothing
+        /// is picked up after a relaunch.
+        std::optional<std::string> sessionIdentifier;
+        /// Makes the two sessions instead of the live ones (tests).
+        SessionMaker makeSession;
+        /// Given to the ephemeral sessions (tests, demos).
+        std::vector<std::shared_ptr<platform::URLProtocol>> protocolClasses;
+        std::function<bool()> emailAlerts;
+        std::function<std::string()> deviceId;
+        std::function<std::string()> deviceName;
+        std::function<std::string()> timeZone;
+        /// Whether the program starts at login; none when that cannot be told.
+        std::function<std::optional<bool>()> loginItem;
+        /// This login session's mark ({"boot", "session"}); none when it cannot be read.
+        std::function<std::optional<platform::Json>()> sessionMark;
+        /// The outbox folder; none: defaultOutboxFolder().
+        std::optional<std::filesystem::path> folder;
+        /// Where earlier builds kept the same files; none on Linux (tests give a folder of their own).
+        std::optional<std::filesystem::path> legacyFolder;
+        /// Sleep, power-off and wake (none: the session's workspace centre).
+        platform::NoticeCenter* workspace = nullptr;
+        /// The program's activation and quitting (none: the runtime's centre).
+        platform::NoticeCenter* appCenter = nullptr;
+        double heartbeatInterval = 180;
+        /// Uniform in [0, 1] (none: a random draw).
+        std::function<double()> jitter;
+        std::function<platform::Date()> now;
+        bool inert = false;
+        bool watchesSystemPower = true;
+        double sleepHoldSeconds = 5;
+        /// The sleep hold's wait (none: a sleep on the uptime clock).
+        std::function<platform::Async<void>(double)> waitOutSleepCap;
+        /// The keep-awake activity while on (none: nothing).
+        std::function<void()> beginActivity;
+        std::function<void()> endActivity;
+        /// The service's backstop feature (none: always on).
+        std::function<bool()> backstopOn;
+    };
+
+    static std::shared_ptr<AlertWatch> make(Collaborators collaborators);
+    ~AlertWatch() override;
+
+    /// The program's one watch (set by its builder; none before).
+    static std::shared_ptr<AlertWatch> shared();
+    static void setShared(std::shared_ptr<AlertWatch> watch);
+
+    // Published state for the views.
+    platform::Published<bool> sendsWhenSilenced;
+    platform::Published<bool> includesFirstPhoto;
+    platform::Published<std::optional<platform::Date>> lastCheckIn;
+    void setSendsWhenSilenced(bool on);
+    void setIncludesFirstPhoto(bool on);
+
+    /// Optional observers (nothing in the program sets them).
+    std::function<void(AlertWatchRoute, std::optional<platform::UUID>, AlertWatchResult)> onResult;
+    std::function<void(const AlertWatchOp&, std::int64_t, AlertWatchChannel)> onSend;
+    std::function<void(const std::string&, std::optional<AlertWatchChannel>, const std::string&)> onAnswer;
+
+    /// Once, with the guard's restored state.
+    void startWatch(bool on);
+
+    // AlertWatching
+    void setOn(bool on) override;
+    void watchUnlock(const WatchedUnlock& unlock) override;
+    void sendPhoto(const platform::UUID& eventID, const platform::Data& jpeg,
+                   std::optional<std::uint64_t> sinceUptimeNs) override;
+    void extend(const platform::UUID& eventID) override;
+    void cancel(const platform::UUID& eventID) override;
+    void release(const platform::UUID& eventID) override;
+    platform::Async<void> hurry(double seconds) override;
+    void updating() override;
+    void updateOver() override;
+
+    /// Waits at most `seconds` while the newest beat is on its way (the quit path gives 5.0).
+    platform::Async<void> waitForOutbox(double seconds);
+
+    // Account hooks.
+    void applyBackstop(bool byService);
+    void sessionChanged();
+    void signingOut(const std::string& token);
+    void accountDeleted();
+
+    // Sleep, wake and quitting (the notices reach these; public for the system power and tests).
+    enum class SleepKind { sleep, shutDown };
+    void holdSleep(platform::SystemPower::Allow allow, SleepKind kind = SleepKind::sleep);
+    void willSleep(SleepKind kind);
+    void didWake();
+    void declareAwake();
+    void willTerminate();
+
+    /// The outbox pass: sends what is due, schedules the next pass.
+    void outboxPass();
+    /// The next sequence number, stored before it is returned.
+    std::int64_t nextSeq();
+    bool mayCheckIn() const;
+
+    // Read by tests and views.
+    const AlertWatchOutbox& outbox() const { return outbox_; }
+    const std::map<platform::UUID, Watched>& watched() const { return watched_; }
+    bool isOn() const { return isOn_; }
+    bool isAsleep() const { return isAsleep_; }
+    bool isUpdating() const { return isUpdating_; }
+    bool backstopApplied() const { return backstopApplied_; }
+    bool heartbeatRunning() const { return static_cast<bool>(heartbeatTask_); }
+    std::size_t openSleepHolds() const { return sleepHolds_.size(); }
+    std::optional<AlertWatchReset> storedReset() const;
+    const std::filesystem::path& folder() const { return folder_; }
+    /// The immediate and the background session (the same one in single-session mode), made on first use.
+    std::pair<std::shared_ptr<platform::URLSession>, std::shared_ptr<platform::URLSession>> sessions();
+
+    // URLSessionDelegate
+    void urlSessionTaskDidComplete(platform::URLSession& session, platform::URLSessionTask& task,
+                                   const std::optional<platform::URLError>& error) override;
+
+    /// Called with every answer of a check-in upload (and of an attempt that started no copy).
+    void handleAnswer(const platform::UUID& id, std::int64_t attempt, int status,
+                      std::optional<AlertWatchChannel> channel, bool offline, bool cancelled);
+
+    explicit AlertWatch(Collaborators collaborators);
+
+private:
+    struct SleepHold {
+        std::set<platform::UUID> ops;
+        double askedUptime = 0;
+        platform::SystemPower::Allow allow;
+    };
+    struct LastQueued {
+        bool on = false;
+        bool asleep = false;
+        platform::Date at;
+    };
+    struct CancelledCopy {
+        std::string name;
+        std::int64_t seq = 0;
+    };
+    struct Sent {
+        int status = 0;
+        bool started = false;
+    };
+
+    // Construction and start (AlertWatch.cpp).
+    void loadState();
+    void setKeepAwakeActivity(bool on);
+    void startHeartbeat();
+    void observe(platform::NoticeCenter& center, const std::string& name, std::function<void(AlertWatch&)> handler);
+    bool keepsWatched(const platform::UUID& id, const Watched& record, platform::Date now) const;
+    bool signedIn() const;
+    std::optional<std::string> token() const;
+    bool toldOn() const;
+    void chooseResetAtStart(bool on);
+
+    // Requests (AlertWatchRequests.cpp).
+    void queueBeat(bool on, bool sleeping, bool force, bool includeReset, std::optional<std::string> reason);
+    AlertWatchOutbox::Added queueOp(AlertWatchOp op);
+    void queueEventOp(const platform::UUID& eventID, AlertWatchRoute route);
+    void saveWatched();
+    void saveOutbox();
+    void storeReset(const std::optional<AlertWatchReset>& reset);
+    void checkFreshContainer();
+    std::optional<platform::Json> storedShutDownMark() const;
+    WatchDevice device() const;
+    void keepUnreadableAside(const std::string& key);
+
+    // Transport (AlertWatchTransport.cpp).
+    bool singleSession();
+    std::vector<std::shared_ptr<platform::URLSession>> allSessions();
+    void sendOnChannels(const AlertWatchOp& op, std::int64_t attempt, const std::string& token);
+    Sent sendOp(const AlertWatchOp& op, std::int64_t attempt, const std::string& token, AlertWatchChannel channel);
+    void logSent(const AlertWatchOp& op, std::int64_t attempt, AlertWatchChannel channel);
+    void resendImmediateLater(const platform::UUID& id, std::int64_t attempt);
+    bool resendImmediateNow(const platform::UUID& id, std::int64_t attempt);
+    void scheduleWake();
+    void cancelOpTasks(const std::vector<platform::UUID>& ids);
+    void removeOpFile(const AlertWatchOp& op);
+    void deleteOpFile(const std::string& name);
+    void pruneWatched(platform::Date now);
+    void handOverNow();
+    std::optional<std::filesystem::path> outboxFileURL(const std::string& name) const;
+    std::string channelName(AlertWatchChannel channel);
+
+    // Answers (AlertWatchAnswers.cpp).
+    void logAnswer(const std::optional<AlertWatchOp>& op, const std::string& key, bool forgotten, int status,
+                   std::optional<AlertWatchChannel> channel, const std::optional<CancelledCopy>& otherCopy,
+                   bool cancelled);
+    bool keepsOtherCopy(const platform::UUID& id, const std::optional<AlertWatchOp>& op) const;
+
+    // Sleep (AlertWatchSleep.cpp).
+    void handOverForSleep();
+    std::set<platform::UUID> sleepHoldOps() const;
+    void recheckSleepHolds();
+    void sleepHoldAnswered(const platform::UUID& id, int status);
+    void letSleepGo(SleepHold& hold, const std::string& reason);
+
+    // Account (AlertWatchAccount.cpp).
+    void sendsWhenSilencedChanged(bool old);
+    std::optional<platform::UUID> sendSignedOutBeat(const std::string& token);
+    void forgetCheckInState();
+    void stopHeartbeat();
+
+    // Recovery and clean-up (AlertWatchRecovery.cpp).
+    void moveOutboxOnce();
+    void sweepOutboxFolder();
+    void clearTemporaryFolder(const std::vector<WatchTaskInfo>& tasks);
+    std::set<std::string> filesKeptForTasks(const std::vector<WatchTaskInfo>& tasks) const;
+    void recoverTasks(platform::URLTaskList tasks);
+    bool legacyDiffers() const;
+    void deleteFiles(const std::vector<AlertWatchOp>& ops);
+
+    Collaborators c_;
+    std::filesystem::path folder_;
+    std::optional<std::filesystem::path> legacyFolder_;
+
+    bool isOn_ = false;
+    bool isAsleep_ = false;
+    bool isUpdating_ = false;
+    bool backstopApplied_ = false;
+    bool started_ = false;
+    bool powerOffSeen_ = false;
+    bool resetting_ = false;
+    bool activity_ = false;
+    AlertWatchOutbox outbox_;
+    std::map<platform::UUID, Watched> watched_;
+    std::optional<LastQueued> lastQueued_;
+    platform::Task<void> heartbeatTask_;
+    platform::Task<void> wakeTask_;
+    platform::Task<void> shutDownTask_;
+    platform::Task<void> launchCheck_;
+    std::vector<platform::ObserverToken> observers_;
+    std::unique_ptr<platform::SystemPower> systemPower_;
+    std::vector<std::shared_ptr<SleepHold>> sleepHolds_;
+    std::set<platform::UUID> forgetCheckIns_;
+    std::map<std::string, int> bothOnTheirWay_;
+    std::map<std::string, double> sentTimes_;  // uptime seconds
+    std::map<std::string, CancelledCopy> cancelledCopies_;
+    std::optional<std::set<std::string>> sentThisRun_ = std::set<std::string>{};
+    std::map<std::string, int> againAtOnce_;
+    std::set<std::string> ordinaryOut_;
+    std::set<std::string> resentForSleep_;
+    std::shared_ptr<platform::URLSession> immediate_;
+    std::shared_ptr<platform::URLSession> background_;
+    std::vector<platform::AnyCancellable> subscriptions_;
+};
+
+/// A store without a check-in service: every call does nothing.
+class NoAlertWatch final : public AlertWatching {
+public:
+    void setOn(bool) override {}
+    void watchUnlock(const WatchedUnlock&) override {}
+    void sendPhoto(const platform::UUID&, const platform::Data&, std::optional<std::uint64_t>) override {}
+    void extend(const platform::UUID&) override {}
+    void cancel(const platform::UUID&) override {}
+    void release(const platform::UUID&) override {}
+    platform::Async<void> hurry(double) override { co_return; }
+    void updating() override {}
+    void updateOver() override {}
+};
+
+}  // namespace vestagon

@@ -1,0 +1,154 @@
+// The check-in watch's answers: which answer of an attempt counts, what it does to the outbox, the watched
+// unlocks and the pending reset, and the answer's log line.
+#include "Kestrane/alerts/AlertWatch.h"
+
+#include <cmath>
+
+#include "Kestrane/alerts/WatchLog.h"
+
+namespace vestagon {
+
+using platform::Public;
+using platform::UUID;
+
+namespace {
+
+const char* channelWord(std::optional<AlertWatchChannel> channel) {
+    if (!channel) return "unknown";
+    return *channel == AlertWatchChannel::immediate ? "immediate" : "background";
+}
+
+}  // namespace
+
+void AlertWatch::handleAnswer(const UUID& id, std::int64_t attempt, int status,
+                              std::optional<AlertWatchChannel> channel, bool offline, bool cancelled) {
+    const std::string key = AlertWatchOp::sendKeyOf(id, attempt);
+    std::optional<AlertWatchOp> op;
+    if (const AlertWatchOp* found = outbox_.find(id)) op = *found;
+    const bool forgotten = forgetCheckIns_.count(id) != 0;
+    std::optional<CancelledCopy> otherCopy;
+    if (auto it = cancelledCopies_.find(key); it != cancelledCopies_.end()) {
+        otherCopy = it->second;
+        cancelledCopies_.erase(it);
+    }
+    logAnswer(op, key, forgotten, status, channel, otherCopy, cancelled);
+
+    const bool retryable = statusOutcome(status) == AlertWatchResult::retryLater;
+    const bool single = singleSession();
+    if (channel != AlertWatchChannel::background || single) ordinaryOut_.erase(key);
+
+    bool waitForOther = false;
+    const bool held = std::any_of(sleepHolds_.begin(), sleepHolds_.end(),
+                                  [&](const auto& hold) { return hold->ops.count(id) != 0; });
+    if (held && retryable) {
+        auto count = bothOnTheirWay_.find(key);
+        waitForOther = channel == AlertWatchChannel::immediate && !single && !offline &&
+                       count != bothOnTheirWay_.end() && count->second > 1 && !resentForSleep_.count(key);
+        if (!ordinaryOut_.count(key) && !waitForOther) sleepHoldAnswered(id, status);
+    } else {
+        sleepHoldAnswered(id, status);
+    }
+
+    if (auto count = bothOnTheirWay_.find(key); count != bothOnTheirWay_.end()) {
+        const int c = count->second;
+        if (c >= 2 && retryable) {
+            count->second = c - 1;
+            if (channel != AlertWatchChannel::immediate) return;
+            if (waitForOther) {
+                resentForSleep_.insert(key);
+                if (!resendImmediateNow(id, attempt)) sleepHoldAnswered(id, status);
+                return;
+            }
+            resendImmediateLater(id, attempt);
+            return;
+        }
+        bothOnTheirWay_.erase(count);
+        againAtOnce_.erase(key);
+        resentForSleep_.erase(key);
+        ordinaryOut_.erase(key);
+        if (c >= 2 && !keepsOtherCopy(id, op)) {
+            auto name = op ? describeOp(*op) : OpName{"earlier", 0};
+            cancelledCopies_[key] = CancelledCopy{name.name, name.seq};
+            cancelOpTasks({id});
+        }
+    }
+
+    if (forgetCheckIns_.erase(id)) return;
+
+    const bool atOnce = op && retryable && channelsFor(*op, attempt) == std::vector{AlertWatchChannel::immediate};
+    auto answered = outbox_.applyAnswer(id, attempt, status, c_.now(), atOnce);
+    if (!answered) return;
+    const AlertWatchOp& done = answered->op;
+    const AlertWatchResult result = answered->result;
+    if (done.abandoned) {
+        removeOpFile(done);
+    } else {
+        if (result != AlertWatchResult::retryLater) removeOpFile(done);
+        const bool final = result != AlertWatchResult::retryLater;
+        switch (done.route) {
+        case AlertWatchRoute::pending:
+            if (result == AlertWatchResult::rejected && done.eventID) {
+                deleteFiles(outbox_.dropWaitingOps(*done.eventID));
+                watched_.erase(*done.eventID);
+            }
+            break;
+        case AlertWatchRoute::cancel:
+        case AlertWatchRoute::release:
+            if (final && done.eventID &&
+                std::none_of(outbox_.ops.begin(), outbox_.ops.end(),
+                             [&](const AlertWatchOp& o) { return o.eventID == done.eventID; }))
+                watched_.erase(*done.eventID);
+            break;
+        case AlertWatchRoute::beat:
+            if (final && done.resetId) {
+                auto stored = storedReset();
+                if (stored && stored->id == *done.resetId) storeReset(std::nullopt);
+            }
+            if (result == AlertWatchResult::done) lastCheckIn.set(c_.now());
+            break;
+        case AlertWatchRoute::pendingPhoto:
+        case AlertWatchRoute::extend: break;
+        }
+        saveWatched();
+        if (onResult) onResult(done.route, done.eventID, result);
+    }
+    saveOutbox();
+    outboxPass();
+    recheckSleepHolds();
+}
+
+void AlertWatch::logAnswer(const std::optional<AlertWatchOp>& op, const std::string& key, bool forgotten, int status,
+                           std::optional<AlertWatchChannel> channel, const std::optional<CancelledCopy>& otherCopy,
+                           bool cancelled) {
+    const std::string word = channelWord(channel);
+    std::int64_t ms = -1;
+    if (auto it = sentTimes_.find(key + "|" + word); it != sentTimes_.end()) {
+        double elapsed = (platform::clockSeconds(platform::ClockKind::uptime) - it->second) * 1000.0;
+        ms = std::isfinite(elapsed) && elapsed >= 0 ? static_cast<std::int64_t>(elapsed + 1e-6) : 0;
+        sentTimes_.erase(it);
+    }
+    OpName name = op ? describeOp(*op) : otherCopy ? OpName{otherCopy->name, otherCopy->seq}
+                                       : OpName{forgotten ? "signed-out" : "earlier", 0};
+    if (otherCopy && status == 0 && cancelled) {
+        if (onAnswer) onAnswer(otherCopy->name, channel, "cancelled");
+        watchLog().notice("cancelled: {} seq {} on {} after {} ms: the other copy answered", Public(otherCopy->name),
+                          otherCopy->seq, Public(word), ms);
+        return;
+    }
+    const AlertWatchResult outcome = statusOutcome(status);
+    const char* result = outcome == AlertWatchResult::done       ? "done"
+                         : outcome == AlertWatchResult::rejected ? "refused"
+                                                                 : "failed";
+    if (onAnswer) onAnswer(name.name, channel, result);
+    watchLog().notice("answer: {} seq {} on {}, HTTP {} {} in {} ms", Public(name.name), name.seq, Public(word),
+                      status, Public(std::string(result)), ms);
+}
+
+bool AlertWatch::keepsOtherCopy(const UUID& id, const std::optional<AlertWatchOp>& op) const {
+    if (forgetCheckIns_.count(id)) return true;
+    if (!op || !op->isPlainBeat()) return false;
+    auto name = describeOp(*op).name;
+    return name == "signed-out" || name == "backstop-off";
+}
+
+}  // namespace vestagon

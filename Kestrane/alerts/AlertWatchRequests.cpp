@@ -1,0 +1,180 @@
+// The check-in watch's road of requests: beats, the unlock check-ins, the common queueing path and the
+// small records kept on the way (sequence numbers, the pending reset, the watched unlocks).
+#include "Kestrane/alerts/AlertWatch.h"
+
+#include "Kestrane/alerts/WatchLog.h"
+#include "platform/foundation/Files.h"
+
+namespace vestagon {
+
+using platform::Date;
+using platform::Public;
+using platform::UUID;
+
+WatchDevice AlertWatch::device() const { return {c_.deviceId(), c_.deviceName(), c_.timeZone()}; }
+
+std::int64_t AlertWatch::nextSeq() {
+    std::int64_t seq = nextSeqAfter(c_.defaults->integerForKey("watch.seq"), c_.now());
+    c_.defaults->setInteger("watch.seq", seq);
+    return seq;
+}
+
+void AlertWatch::queueBeat(bool on, bool sleeping, bool force, bool includeReset, std::optional<std::string> reason) {
+    const Date now = c_.now();
+    if (!force && lastQueued_ && lastQueued_->on == on && lastQueued_->asleep == sleeping &&
+        now.since(lastQueued_->at) < 60.0)
+        return;
+    lastQueued_ = LastQueued{on, sleeping, now};
+    if (on) {
+        if (auto loginItem = c_.loginItem()) {
+            if (!*loginItem && c_.defaults->boolForKey("watch.loginItemWhileOn") && !storedReset())
+                storeReset(AlertWatchReset{"login-item", UUID::random()});
+            c_.defaults->setBool("watch.loginItemWhileOn", *loginItem);
+        }
+    } else {
+        c_.defaults->removeObjectForKey("watch.loginItemWhileOn");
+    }
+    std::optional<AlertWatchReset> reset = includeReset ? storedReset() : std::nullopt;
+    const std::int64_t seq = nextSeq();
+    AlertWatchOp op;
+    op.route = AlertWatchRoute::beat;
+    op.body = beatBody(device(), {on, sleeping, seq, reason, reset});
+    op.createdAt = now;
+    if (reset) op.resetId = reset->id;
+    if (!on || sleeping) op.copied = true;
+    c_.defaults->setBool("watch.toldOn", on);
+    c_.defaults->setBool("watch.asleep", on && sleeping);
+    if (!(on && sleeping)) c_.defaults->removeObjectForKey("watch.shutDownMark");
+    std::string name = on && sleeping ? "asleep" : on ? "on" : reason.value_or("off");
+    watchLog().notice("check-in queued: {} seq {}{}", Public(name), seq,
+                      Public(reset ? ", reset " + reset->reason : std::string()));
+    queueOp(std::move(op));
+}
+
+void AlertWatch::watchUnlock(const WatchedUnlock& unlock) {
+    if (!mayCheckIn() || watched_.count(unlock.eventID)) return;
+    watched_[unlock.eventID] = Watched{unlock.at, includesFirstPhoto.get(), false, false};
+    saveWatched();
+    AlertWatchOp op;
+    op.route = AlertWatchRoute::pending;
+    op.eventID = unlock.eventID;
+    op.body = pendingBody(device(), unlock, c_.emailAlerts());
+    op.createdAt = c_.now();
+    queueOp(std::move(op));
+}
+
+void AlertWatch::sendPhoto(const UUID& eventID, const platform::Data& jpeg, std::optional<std::uint64_t>) {
+    if (c_.inert) return;
+    auto it = watched_.find(eventID);
+    if (it == watched_.end() || !it->second.photo || it->second.photoQueued || it->second.resolved) return;
+    const std::string name = "watch-" + UUID::random().uuidString() + ".jpg";
+    auto written = platform::writeFileAtomically(folder_ / name, jpeg);
+    if (!written) {
+        prepareFolder(folder_);
+        written = platform::writeFileAtomically(folder_ / name, jpeg);
+    }
+    if (!written) {
+        watchLog().error("outbox: a first photo not written");
+        return;
+    }
+    it->second.photoQueued = true;
+    saveWatched();
+    AlertWatchOp op;
+    op.route = AlertWatchRoute::pendingPhoto;
+    op.eventID = eventID;
+    op.file = name;
+    op.createdAt = c_.now();
+    if (!queueOp(std::move(op)).added) {
+        deleteOpFile(name);
+        if (auto again = watched_.find(eventID); again != watched_.end()) again->second.photoQueued = false;
+        saveWatched();
+    }
+}
+
+void AlertWatch::extend(const UUID& eventID) {
+    if (c_.inert) return;
+    auto it = watched_.find(eventID);
+    if (it == watched_.end() || it->second.resolved) return;
+    AlertWatchOp op;
+    op.route = AlertWatchRoute::extend;
+    op.eventID = eventID;
+    op.body = eventBody(AlertWatchRoute::extend, eventID);
+    op.createdAt = c_.now();
+    queueOp(std::move(op));
+}
+
+void AlertWatch::cancel(const UUID& eventID) { queueEventOp(eventID, AlertWatchRoute::cancel); }
+void AlertWatch::release(const UUID& eventID) { queueEventOp(eventID, AlertWatchRoute::release); }
+
+void AlertWatch::queueEventOp(const UUID& eventID, AlertWatchRoute route) {
+    if (c_.inert) return;
+    auto it = watched_.find(eventID);
+    if (it == watched_.end() || it->second.resolved) return;
+    it->second.resolved = true;
+    AlertWatchOp op;
+    op.route = route;
+    op.eventID = eventID;
+    op.body = eventBody(route, eventID);
+    op.createdAt = c_.now();
+    if (!queueOp(std::move(op)).added) watched_.erase(eventID);
+    saveWatched();
+}
+
+AlertWatchOutbox::Added AlertWatch::queueOp(AlertWatchOp op) {
+    auto result = outbox_.add(std::move(op));
+    deleteFiles(result.removed);
+    cancelOpTasks(result.cancelled);
+    saveOutbox();
+    outboxPass();
+    recheckSleepHolds();
+    return result;
+}
+
+void AlertWatch::saveOutbox() {
+    if (outbox_.ops.empty()) {
+        c_.defaults->removeObjectForKey("watch.outbox");
+        return;
+    }
+    c_.defaults->setData("watch.outbox", platform::dataFrom(platform::dump(outbox_.toJson())));
+}
+
+void AlertWatch::saveWatched() {
+    if (watched_.empty()) {
+        c_.defaults->removeObjectForKey("watch.events");
+        return;
+    }
+    c_.defaults->setData("watch.events", platform::dataFrom(platform::dump(encodeWatched(watched_))));
+}
+
+std::optional<AlertWatchReset> AlertWatch::storedReset() const {
+    auto data = c_.defaults->dataForKey("watch.reset");
+    if (!data) return std::nullopt;
+    auto json = platform::parseJson(platform::stringFrom(*data));
+    return json ? AlertWatchReset::fromJson(*json) : std::nullopt;
+}
+
+void AlertWatch::storeReset(const std::optional<AlertWatchReset>& reset) {
+    if (!reset) {
+        c_.defaults->removeObjectForKey("watch.reset");
+        return;
+    }
+    c_.defaults->setData("watch.reset", platform::dataFrom(platform::dump(reset->toJson())));
+}
+
+void AlertWatch::checkFreshContainer() {
+    if (c_.defaults->objectForKey("watch.seen")) return;
+    c_.defaults->setBool("watch.seen", true);
+    for (const char* key : {"onboarded", "agreement.version", "push.deviceId"})
+        if (c_.defaults->objectForKey(key)) return;
+    storeReset(AlertWatchReset{"container", UUID::random()});
+}
+
+std::optional<platform::Json> AlertWatch::storedShutDownMark() const {
+    auto data = c_.defaults->dataForKey("watch.shutDownMark");
+    if (!data) return std::nullopt;
+    auto json = platform::parseJson(platform::stringFrom(*data));
+    if (!json || !platform::readDouble(*json, "boot") || !platform::readInt(*json, "session")) return std::nullopt;
+    return json;
+}
+
+}  // namespace vestagon

@@ -1,0 +1,180 @@
+// The check-in watch around sleep, wake, shut-down, quitting and update installs: the beats that tell
+// the service why this computer falls silent, and the short hold of a system sleep.
+#include "Kestrane/alerts/AlertWatch.h"
+
+#include <cmath>
+
+#include "Kestrane/alerts/WatchLog.h"
+
+namespace vestagon {
+
+using platform::Public;
+using platform::UUID;
+
+namespace {
+
+double uptimeSeconds() { return platform::clockSeconds(platform::ClockKind::uptime); }
+
+}  // namespace
+
+void AlertWatch::holdSleep(platform::SystemPower::Allow allow, SleepKind kind) {
+    if (c_.inert) {
+        allow();
+        return;
+    }
+    // A power-off was told by its notice already; the hold only waits for what is on its way.
+    if (kind == SleepKind::sleep) willSleep(SleepKind::sleep);
+    if (outbox_.bringBeatForward(c_.now())) outboxPass();
+    auto ops = sleepHoldOps();
+    if (ops.empty()) {
+        watchLog().notice("sleep: nothing on its way, let go at once");
+        allow();
+        return;
+    }
+    auto hold = std::make_shared<SleepHold>(SleepHold{ops, uptimeSeconds(), std::move(allow)});
+    sleepHolds_.push_back(hold);
+    watchLog().notice("sleep: held for {} request(s), cap {} s", static_cast<std::int64_t>(ops.size()),
+                      c_.sleepHoldSeconds);
+    std::weak_ptr<AlertWatch> weak = weak_from_this();
+    auto cap = c_.waitOutSleepCap;
+    const double seconds = c_.sleepHoldSeconds;
+    platform::spawn([weak, hold, cap, seconds]() -> platform::Async<void> {
+        auto waiting = cap(seconds);
+        co_await waiting;
+        if (auto self = weak.lock()) {
+            self->letSleepGo(*hold, "cap");
+            std::erase(self->sleepHolds_, hold);
+        } else if (auto allowNow = std::exchange(hold->allow, nullptr)) {
+            allowNow();
+        }
+    });
+    recheckSleepHolds();
+}
+
+std::set<UUID> AlertWatch::sleepHoldOps() const {
+    std::set<UUID> ops;
+    const AlertWatchOp* latest = outbox_.latestBeat();
+    for (const auto& op : outbox_.ops) {
+        if (op.abandoned || op.isWaiting()) continue;
+        const bool wanted = (latest && op.id == latest->id) || op.route == AlertWatchRoute::cancel ||
+                            op.route == AlertWatchRoute::release;
+        if (wanted && ordinaryOut_.count(op.sendKey())) ops.insert(op.id);
+    }
+    return ops;
+}
+
+void AlertWatch::recheckSleepHolds() {
+    if (sleepHolds_.empty()) return;
+    std::set<UUID> present;
+    for (const auto& op : outbox_.ops)
+        if (!op.abandoned) present.insert(op.id);
+    auto holds = sleepHolds_;
+    for (const auto& hold : holds) {
+        std::erase_if(hold->ops, [&](const UUID& id) { return !present.count(id); });
+        if (hold->ops.empty()) letSleepGo(*hold, "done");
+    }
+    std::erase_if(sleepHolds_, [](const auto& hold) { return !hold->allow; });
+}
+
+void AlertWatch::sleepHoldAnswered(const UUID& id, int status) {
+    if (sleepHolds_.empty()) return;
+    auto holds = sleepHolds_;
+    for (const auto& hold : holds)
+        if (hold->ops.erase(id) && hold->ops.empty()) letSleepGo(*hold, "answered " + std::to_string(status));
+    std::erase_if(sleepHolds_, [](const auto& hold) { return !hold->allow; });
+}
+
+void AlertWatch::letSleepGo(SleepHold& hold, const std::string& reason) {
+    if (!hold.allow) return;
+    double elapsed = (uptimeSeconds() - hold.askedUptime) * 1000.0;
+    auto ms = std::isfinite(elapsed) && elapsed > 0 ? static_cast<std::int64_t>(elapsed + 1e-6) : 0;
+    auto allow = std::exchange(hold.allow, nullptr);
+    allow();
+    watchLog().notice("sleep: let go after {} ms ({})", ms, Public(reason));
+}
+
+void AlertWatch::willSleep(SleepKind kind) {
+    if (c_.inert) return;
+    if (kind == SleepKind::shutDown) powerOffSeen_ = true;
+    watchLog().notice("will sleep: {}, on {}, declared already {}",
+                      Public(kind == SleepKind::sleep ? "sleep" : "shut-down"), isOn_, isAsleep_);
+    handOverForSleep();
+    if (!isOn_) return;
+    if (kind == SleepKind::sleep && isAsleep_) return;
+    isAsleep_ = true;
+    stopHeartbeat();
+    if (!mayCheckIn()) return;
+    queueBeat(true, true, true, true, std::nullopt);
+    if (kind == SleepKind::shutDown) {
+        if (auto mark = c_.sessionMark())
+            c_.defaults->setData("watch.shutDownMark", platform::dataFrom(platform::dump(*mark)));
+        shutDownTask_.cancel();
+        std::weak_ptr<AlertWatch> weak = weak_from_this();
+        shutDownTask_ = platform::spawn([weak]() -> platform::Async<void> {
+            co_await platform::sleepFor(120.0);
+            if (platform::isCancelled()) co_return;
+            if (auto self = weak.lock()) self->declareAwake();
+        });
+    }
+}
+
+void AlertWatch::handOverForSleep() {
+    auto bearer = token();
+    if (!signedIn() || !bearer) return;
+    const auto now = c_.now();
+    cancelOpTasks(outbox_.abandonedToCancel(now, true));
+    for (const auto& op : outbox_.cancelsAndReleasesWaiting()) {
+        watchLog().notice("sleep: {} handed over ahead of its order", Public(std::string(rawValue(op.route))));
+        auto attempt = outbox_.markSent(op.id, now);
+        sendOnChannels(op, attempt, *bearer);
+    }
+    saveOutbox();
+}
+
+void AlertWatch::didWake() {
+    if (c_.inert) return;
+    watchLog().notice("woke: on {}, declared asleep {}", isOn_, isAsleep_);
+    declareAwake();
+    outboxPass();
+}
+
+void AlertWatch::declareAwake() {
+    powerOffSeen_ = false;
+    shutDownTask_.cancel();
+    if (!isOn_ || isUpdating_) return;
+    const bool wasAsleep = isAsleep_;
+    isAsleep_ = false;
+    if (mayCheckIn()) queueBeat(true, false, wasAsleep, true, std::nullopt);
+    startHeartbeat();
+}
+
+void AlertWatch::willTerminate() {
+    if (c_.inert) return;
+    stopHeartbeat();
+    if (isOn_ && !powerOffSeen_ && !isUpdating_ && toldOn() && signedIn())
+        queueBeat(false, false, true, true, "quit");
+    handOverNow();
+}
+
+void AlertWatch::updating() {
+    if (c_.inert || !isOn_ || isUpdating_) return;
+    isUpdating_ = true;
+    watchLog().notice("updating: told on {}, declared asleep {}", toldOn(), isAsleep_);
+    stopHeartbeat();
+    if (toldOn() && signedIn()) {
+        c_.defaults->setBool("watch.updating", true);
+        if (!isAsleep_) queueBeat(false, false, true, true, "updating");
+    }
+}
+
+void AlertWatch::updateOver() {
+    if (c_.inert || !isUpdating_) return;
+    isUpdating_ = false;
+    c_.defaults->removeObjectForKey("watch.updating");
+    if (!isOn_) return;
+    isAsleep_ = false;
+    if (mayCheckIn()) queueBeat(true, false, true, true, std::nullopt);
+    startHeartbeat();
+}
+
+}  // namespace vestagon

@@ -1,0 +1,111 @@
+#include "platform/system/LogindSystemPower.h"
+
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <QTimer>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/foundation/Logger.h"
+#include "platform/system/BusConnection.h"
+
+namespace platform {
+
+namespace {
+
+const QString login1 = QStringLiteral("org.freedesktop.login1");
+const QString managerPath = QStringLiteral("/org/freedesktop/login1");
+const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+constexpr int callTimeoutMs = 2000;
+
+const Logger& log() {
+    static const Logger logger("watch");
+    return logger;
+}
+
+}  // namespace
+
+LogindSystemPower::LogindSystemPower(Handler handler, Options options)
+    : handler_(std::move(handler)),
+      options_(std::move(options)),
+      connectionName_(uniqueConnectionName("vestagon-power", this)),
+      bus_(QString()) {}
+
+LogindSystemPower::~LogindSystemPower() {
+    if (lock_ && *lock_ >= 0) {
+        ::close(*lock_);
+        *lock_ = -1;
+    }
+    if (bus_.isConnected()) QDBusConnection::disconnectFromBus(connectionName_);
+}
+
+bool LogindSystemPower::start() {
+    if (registered_) return true;
+    bus_ = openBus(BusKind::system, options_.busAddress, connectionName_, "logind");
+    if (!bus_.isConnected()) return false;
+    bool ok = bus_.connect(login1, managerPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
+                           SLOT(onPrepareForSleep(bool, QDBusMessage)));
+    ok = bus_.connect(login1, managerPath, managerInterface, QStringLiteral("PrepareForShutdown"), this,
+                      SLOT(onPrepareForShutdown(bool, QDBusMessage))) && ok;
+    if (!ok) return false;
+    takeLock();
+    registered_ = holdsLock();
+    return registered_;
+}
+
+void LogindSystemPower::takeLock() {
+    if (holdsLock()) return;
+    QDBusMessage call = QDBusMessage::createMethodCall(login1, managerPath, managerInterface, QStringLiteral("Inhibit"));
+    call << QStringLiteral("sleep:shutdown") << QStringLiteral("Vestagon")
+         << QStringLiteral("Telling the Vestagon service before the computer sleeps") << QStringLiteral("delay");
+    QDBusMessage reply = bus_.call(call, QDBus::Block, callTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
+    auto descriptor = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().first());
+    if (!descriptor.isValid()) return;
+    // The reply's descriptor closes with it: keep a duplicate of our own.
+    int fd = ::fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return;
+    lock_ = std::make_shared<int>(fd);
+}
+
+bool LogindSystemPower::fromLogind(const QDBusMessage& message) const {
+    std::string owner = busNameOwner(bus_, login1, callTimeoutMs);
+    return !owner.empty() && owner == message.service().toStdString();
+}
+
+void LogindSystemPower::deliver(Message message) {
+    std::shared_ptr<int> lock = lock_;
+    Allow allow = [lock] {
+        if (!lock || *lock < 0) return;
+        ::close(*lock);
+        *lock = -1;
+    };
+    if (!lock) {
+        // No lock held: nothing is delayed, but the receiver still hears of the sleep.
+        handler_(message, [] {});
+        return;
+    }
+    handler_(message, std::move(allow));
+}
+
+void LogindSystemPower::onPrepareForSleep(bool start, const QDBusMessage& message) {
+    if (!fromLogind(message)) return;
+    if (start) {
+        deliver(Message::willSleep);
+    } else {
+        takeLock();
+    }
+}
+
+void LogindSystemPower::onPrepareForShutdown(bool start, const QDBusMessage& message) {
+    if (!fromLogind(message)) return;
+    if (!start) {
+        takeLock();
+        return;
+    }
+    // One turn later, so that the session's power-off notice (on its own connection) is handled first.
+    QTimer::singleShot(0, this, [this] { deliver(Message::willPowerOff); });
+    log().info("power: shut-down announced");
+}
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+// The sleep hold on logind (org.freedesktop.login1): a delay inhibitor for "sleep:shutdown" taken at start
+// and again after each wake, released by the will-sleep message's allow(). Signals are taken only from the
+// bus name that owns org.freedesktop.login1.
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "platform/system/SystemPower.h"
+
+class QDBusMessage;
+
+namespace platform {
+
+class LogindSystemPower final : public QObject, public SystemPower {
+    Q_OBJECT
+public:
+    struct Options {
+        /// The system bus; empty: $DBUS_SYSTEM_BUS_ADDRESS, else the standard system bus socket.
+        std::string busAddress;
+    };
+
+    explicit LogindSystemPower(Handler handler, Options options = {});
+    ~LogindSystemPower() override;
+
+    /// Connects, subscribes and takes the first lock. False, and no message ever, without logind.
+    bool start();
+    bool isRegistered() const override { return registered_; }
+    /// A lock is held now.
+    bool holdsLock() const { return lock_ && *lock_ >= 0; }
+
+private Q_SLOTS:
+    void onPrepareForSleep(bool start, const QDBusMessage& message);
+    void onPrepareForShutdown(bool start, const QDBusMessage& message);
+
+private:
+    bool fromLogind(const QDBusMessage& message) const;
+    void takeLock();
+    void deliver(Message message);
+
+    Handler handler_;
+    Options options_;
+    QString connectionName_;
+    QDBusConnection bus_;
+    bool registered_ = false;
+    // The inhibitor's descriptor; shared with the allow() handed out, which closes it once.
+    std::shared_ptr<int> lock_;
+};
+
+}  // namespace platform

@@ -1,0 +1,347 @@
+// The check-in watch on virtual time over a scripted transfer service: the start, the channel plan, the
+// copies of one attempt, repeats, heartbeats, the backstop switches, sign-out, deletion and quitting.
+#include "tests/Kestrane/alerts/AlertWatchTestBed.h"
+
+#include "platform/foundation/ISO8601.h"
+#include "platform/system/SessionNotices.h"
+
+namespace vestagon {
+namespace {
+
+using platform::UUID;
+using Sent = testsupport::FakeTransferService::Sent;
+using Answer = testsupport::FakeTransferService::Answer;
+
+const UUID kEvent = *UUID::parse("E0E0E0E0-0000-4000-8000-000000000002");
+
+class AlertWatchTest : public AlertWatchTestBed {
+protected:
+    void SetUp() override { defaults->setBool("watch.seen", true); }
+    WatchedUnlock unlock() { return {kEvent, platform::Date::now(), "unlock", 0, std::nullopt, std::nullopt}; }
+};
+
+TEST_F(AlertWatchTest, TheFirstStartTellsAFreshContainerWithTheOnBeat) {
+    defaults->removeObjectForKey("watch.seen");
+    started(true);
+    auto beats = sentTo("beat");
+    ASSERT_EQ(beats.size(), 1u);
+    EXPECT_FALSE(onBackground(beats[0]));
+    EXPECT_NE(body(beats[0]).find(R"("reset":"container")"), std::string::npos) << body(beats[0]);
+    EXPECT_EQ(beats[0].request.value("Authorization"), "Bearer tok");
+    EXPECT_EQ(beats[0].request.value("Content-Type"), "application/json");
+    EXPECT_EQ(beats[0].request.httpMethod, "POST");
+    EXPECT_EQ(beats[0].request.timeoutInterval, 10);
+    rt.runUntilIdle();
+    // Answered: the reset was told once and is gone; the outbox is empty.
+    EXPECT_FALSE(watch->storedReset());
+    EXPECT_TRUE(watch->outbox().ops.empty());
+    EXPECT_FALSE(defaults->objectForKey("watch.outbox"));
+    EXPECT_TRUE(watch->lastCheckIn.get());
+    EXPECT_TRUE(defaults->boolForKey("watch.toldOn"));
+    EXPECT_EQ(logged("answer: on seq"), 1u);
+}
+
+TEST_F(AlertWatchTest, TheStartChoosesItsResetReason) {
+    struct Case {
+        const char* name;
+        bool toldOn, asleep, updating, on;
+        std::optional<double> storedBoot;  // a shut-down mark of session 7
+        std::optional<std::string> reason;
+    };
+    const Case cases[] = {
+        {"told on, starts off", true, false, false, false, std::nullopt, "state"},
+        {"told on and awake, starts on", true, false, false, true, std::nullopt, "quit"},
+        {"not told on", false, false, false, true, std::nullopt, std::nullopt},
+        {"updating, starts on", false, false, true, true, std::nullopt, std::nullopt},
+        {"updating, starts off", false, false, true, false, std::nullopt, "state"},
+        {"asleep, same boot within 1 s", true, true, false, true, 1000.5, "unverified-quit"},
+        {"asleep, another boot", true, true, false, true, 1001.5, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        for (const auto& key : {"watch.toldOn", "watch.asleep", "watch.updating", "watch.reset", "watch.shutDownMark"})
+            defaults->removeObjectForKey(key);
+        defaults->setBool("watch.toldOn", c.toldOn);
+        defaults->setBool("watch.asleep", c.asleep);
+        if (c.updating) defaults->setBool("watch.updating", true);
+        if (c.storedBoot)
+            defaults->setData("watch.shutDownMark",
+                              platform::dataFrom(platform::dump(platform::Json{{"boot", *c.storedBoot}, {"session", 7}})));
+        mark = platform::Json{{"boot", 1000.0}, {"session", 7}};
+        signedIn = false;  // nothing is sent, so the reset stays stored
+        started(c.on);
+        auto reset = watch->storedReset();
+        EXPECT_EQ(reset ? std::optional(reset->reason) : std::nullopt, c.reason) << c.name;
+        EXPECT_FALSE(defaults->objectForKey("watch.updating")) << c.name;
+        EXPECT_FALSE(defaults->objectForKey("watch.shutDownMark")) << c.name;
+    }
+}
+
+TEST_F(AlertWatchTest, StartingOffWhileToldOnQueuesAnOffBeatCarryingTheStateReset) {
+    defaults->setBool("watch.toldOn", true);
+    started(false);
+    // An off-beat goes on both channels.
+    auto beats = sentTo("beat");
+    ASSERT_EQ(beats.size(), 2u);
+    EXPECT_NE(body(beats[0]).find(R"("reason":"off","reset":"state")"), std::string::npos) << body(beats[0]);
+    EXPECT_EQ(body(beats[0]), body(beats[1]));
+    EXPECT_NE(onBackground(beats[0]), onBackground(beats[1]));
+}
+
+TEST_F(AlertWatchTest, ChannelPlanOfEachRoute) {
+    started(true);
+    net->clearAnswers();
+    watch->watchUnlock(unlock());
+    rt.runUntilIdle();
+    auto pending = sentTo("pending");
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_TRUE(onBackground(pending[0]));
+    ASSERT_TRUE(pending[0].file);
+    EXPECT_TRUE(isOutboxFileName(pending[0].file->filename().string()));
+    EXPECT_TRUE(pending[0].file->string().ends_with("-1.json"));
+    EXPECT_EQ(pending[0].taskDescription->rfind("watch|", 0), 0u);
+    // The body file is gone once its upload ended.
+    EXPECT_FALSE(std::filesystem::exists(*pending[0].file));
+    watch->cancel(kEvent);
+    rt.runUntilIdle();
+    auto cancels = sentTo("cancel");
+    ASSERT_EQ(cancels.size(), 2u);
+    EXPECT_NE(onBackground(cancels[0]), onBackground(cancels[1]));
+    EXPECT_EQ(body(cancels[0]), R"({"eventId":")" + kEvent.lowercased() + R"("})");
+    EXPECT_EQ(body(cancels[0]), body(cancels[1]));
+    EXPECT_EQ(*cancels[0].taskDescription == *cancels[1].taskDescription, false);  // only one names a file
+    EXPECT_TRUE(watch->watched().empty());
+}
+
+TEST_F(AlertWatchTest, ABackgroundAnswerCancelsTheImmediateCopyAndLogsIt) {
+    started(true);
+    net->answer("/api/watch/release", Answer{.status = 200, .delay = 5.0}, 1);  // the immediate copy is slow
+    net->answer("/api/watch/release", Answer{.status = 200, .delay = 0.2}, 1);
+    watch->watchUnlock(unlock());
+    rt.runUntilIdle();
+    watch->release(kEvent);
+    rt.advance(1);
+    EXPECT_TRUE(watch->outbox().ops.empty());
+    EXPECT_EQ(logged("answer: release seq 0 on background, HTTP 200 done"), 1u);
+    EXPECT_EQ(logged("cancelled: release seq 0 on immediate after"), 1u);
+    EXPECT_EQ(logged("answer: earlier"), 0u);
+}
+
+TEST_F(AlertWatchTest, AFailedImmediateCopyLeavesTheBackgroundCopyToAnswer) {
+    started(true);
+    net->answer("/api/watch/extend", Answer{.status = 503}, 1);
+    net->answer("/api/watch/extend", Answer{.status = 200, .delay = 1.0}, 1);
+    watch->watchUnlock(unlock());
+    rt.runUntilIdle();
+    watch->extend(kEvent);
+    rt.advance(0.5);
+    // The immediate copy failed: the op stays out, a delayed immediate copy is planned.
+    ASSERT_EQ(watch->outbox().ops.size(), 1u);
+    EXPECT_TRUE(watch->outbox().ops[0].sentAt);
+    rt.advance(1.0);
+    EXPECT_TRUE(watch->outbox().ops.empty());
+    rt.advance(5);
+    EXPECT_EQ(sentTo("extend").size(), 2u);  // the planned copy found the op answered and did not go
+}
+
+TEST_F(AlertWatchTest, APlainBeatOnItsSecondAttemptGetsDelayedImmediateCopies) {
+    net->answer("/api/watch/beat", Answer{.status = 0, .error = -1004}, 1);   // attempt 1 fails at once
+    net->answer("/api/watch/beat", Answer{.status = 200, .delay = 1000}, 1);  // attempt 2, background: slow
+    net->answer("/api/watch/beat", Answer{.status = 503});                   // every immediate copy fails
+    jitter = 1.0;
+    started(true);
+    auto beats = sentTo("beat");
+    ASSERT_EQ(beats.size(), 2u);
+    EXPECT_FALSE(onBackground(beats[0]));
+    EXPECT_TRUE(onBackground(beats[1]));
+    // Immediate copies of attempt 2 follow 2, 4, 8, 16, 32 and then 60 s apart.
+    std::vector<double> at;
+    std::size_t seen = beats.size();
+    for (int second = 1; second <= 125; ++second) {
+        rt.advance(1);
+        if (sentTo("beat").size() > seen) {
+            seen = sentTo("beat").size();
+            at.push_back(second);
+        }
+    }
+    EXPECT_EQ(at, (std::vector<double>{2, 6, 14, 30, 62, 122}));
+    for (std::size_t i = 2; i < sentTo("beat").size(); ++i) EXPECT_FALSE(onBackground(sentTo("beat")[i]));
+}
+
+TEST_F(AlertWatchTest, ABeatRepeatedWithin60SecondsIsNotQueued) {
+    started(true);
+    const auto seq = defaults->integerForKey("watch.seq");
+    rt.advance(59);
+    watch->declareAwake();  // not forced: the last on-beat was 59 s ago
+    rt.runUntilIdle();
+    EXPECT_EQ(sentTo("beat").size(), 1u);
+    EXPECT_EQ(defaults->integerForKey("watch.seq"), seq);
+    rt.advance(1);
+    watch->declareAwake();
+    rt.runUntilIdle();
+    EXPECT_EQ(sentTo("beat").size(), 2u);
+}
+
+TEST_F(AlertWatchTest, HeartbeatsComeWithTheirSpread) {
+    jitter = 0.0;
+    started(true);
+    rt.advance(143.9);
+    EXPECT_EQ(sentTo("beat").size(), 1u);
+    jitter = 1.0;  // drawn for the next spread, right after the tick
+    rt.advance(0.2);
+    EXPECT_EQ(sentTo("beat").size(), 2u);
+    rt.advance(215.8);
+    EXPECT_EQ(sentTo("beat").size(), 2u);
+    rt.advance(0.2);
+    EXPECT_EQ(sentTo("beat").size(), 3u);
+    // Off: the heartbeat stops.
+    watch->setOn(false);
+    rt.advance(600);
+    EXPECT_EQ(beatNames(), "on,on,on,off,off");
+    EXPECT_FALSE(watch->heartbeatRunning());
+}
+
+TEST_F(AlertWatchTest, TheOwnersBackstopSwitch) {
+    started(true);
+    watch->setSendsWhenSilenced(false);
+    rt.runUntilIdle();
+    EXPECT_EQ(logged("backstop off, switched by the owner"), 1u);
+    EXPECT_FALSE(watch->heartbeatRunning());
+    EXPECT_FALSE(defaults->boolForKey("watch.backstop"));
+    EXPECT_EQ(beatNames(), "on,backstop-off,backstop-off");
+    // While off, an unlock is not watched.
+    watch->watchUnlock(unlock());
+    EXPECT_TRUE(watch->watched().empty());
+    watch->setSendsWhenSilenced(true);
+    rt.runUntilIdle();
+    EXPECT_EQ(logged("backstop on, switched by the owner"), 1u);
+    EXPECT_TRUE(watch->heartbeatRunning());
+    EXPECT_EQ(beatNames(), "on,backstop-off,backstop-off,on");
+}
+
+TEST_F(AlertWatchTest, TheServicesBackstopSwitchClearsThePendingReset) {
+    started(true);
+    net->answer("/api/watch/beat", Answer{.hold = true});
+    AlertWatchReset reset{"login-item", UUID::random()};
+    defaults->setData("watch.reset", platform::dataFrom(platform::dump(reset.toJson())));
+    backstop = false;
+    watch->applyBackstop(true);
+    rt.runUntilIdle();
+    EXPECT_EQ(logged("backstop off, switched by the service"), 1u);
+    EXPECT_FALSE(watch->storedReset());
+    auto beats = sentTo("beat");
+    ASSERT_FALSE(beats.empty());
+    EXPECT_EQ(body(beats.back()).find("reset"), std::string::npos);
+    // Another feature changed: nothing happens.
+    watch->applyBackstop(true);
+    EXPECT_EQ(logged("switched by"), 1u);
+}
+
+TEST_F(AlertWatchTest, SignOutSendsOneLastBeatAndForgetsEverything) {
+    started(true);
+    net->answer("/api/watch/pending", Answer{.hold = true});
+    watch->watchUnlock(unlock());
+    rt.runUntilIdle();
+    watch->signingOut("tok");
+    signedIn = false;
+    token.reset();
+    rt.runUntilIdle();
+    auto beats = sentTo("beat");
+    ASSERT_EQ(beats.size(), 3u);  // the on-beat, then the signed-out beat on both channels
+    EXPECT_NE(body(beats[1]).find(R"("reason":"signed-out")"), std::string::npos);
+    EXPECT_NE(beats[1].taskDescription->find("|1|"), std::string::npos);
+    EXPECT_TRUE(watch->outbox().ops.empty());
+    EXPECT_TRUE(watch->watched().empty());
+    EXPECT_FALSE(defaults->boolForKey("watch.toldOn"));
+    // The held pending upload was cancelled; both signed-out answers are only logged.
+    EXPECT_EQ(logged("answer: signed-out"), 1u);
+    EXPECT_EQ(logged("answer: earlier"), 2u);
+    // Not told on any more: a second sign-out sends nothing.
+    watch->signingOut("tok");
+    rt.runUntilIdle();
+    EXPECT_EQ(sentTo("beat").size(), 3u);
+}
+
+TEST_F(AlertWatchTest, AccountDeletionPutsTheSwitchesBack) {
+    started(true);
+    watch->setIncludesFirstPhoto(true);
+    watch->setSendsWhenSilenced(false);
+    rt.runUntilIdle();
+    const auto lines = logged("switched by");
+    signedIn = false;
+    token.reset();
+    watch->accountDeleted();
+    rt.runUntilIdle();
+    EXPECT_FALSE(watch->includesFirstPhoto.get());
+    EXPECT_TRUE(watch->sendsWhenSilenced.get());
+    EXPECT_TRUE(defaults->boolForKey("watch.backstop"));
+    EXPECT_FALSE(defaults->boolForKey("watch.photo"));
+    EXPECT_FALSE(watch->lastCheckIn.get());
+    EXPECT_EQ(logged("switched by"), lines);
+    EXPECT_TRUE(watch->heartbeatRunning());
+    const auto beats = sentTo("beat").size();
+    rt.advance(400);
+    EXPECT_EQ(sentTo("beat").size(), beats);  // ticks queue nothing while signed out
+}
+
+TEST_F(AlertWatchTest, QuittingSendsTheQuitBeatAtOnceAndWaitsForIt) {
+    started(true);
+    net->answer("/api/watch/beat", Answer{.status = 200, .delay = 0.3});
+    app.post(platform::application_notice::willTerminate);
+    auto waited = runTask([w = watch]() -> platform::Async<bool> {
+        auto waiting = w->waitForOutbox(5.0);
+        co_await waiting;
+        co_return true;
+    });
+    EXPECT_EQ(beatNames(), "on,quit,quit");
+    EXPECT_TRUE(watch->outbox().ops.empty());
+    EXPECT_TRUE(waited);
+}
+
+TEST_F(AlertWatchTest, HurryWaitsForAnUnlocksWaitingOpThenHandsItOver) {
+    started(true);
+    net->answer("/api/watch/pending", Answer{.hold = true});
+    watch->watchUnlock(unlock());
+    rt.runUntilIdle();
+    // The pending is on its way; the extend waits behind it until the hurry hands it over.
+    watch->extend(kEvent);
+    rt.runUntilIdle();
+    EXPECT_TRUE(sentTo("extend").empty());
+    const double before = platform::clockSeconds(platform::ClockKind::uptime);
+    runTask([w = watch]() -> platform::Async<void> { return w->hurry(2.0); });
+    const double took = platform::clockSeconds(platform::ClockKind::uptime) - before;
+    EXPECT_GE(took, 1.9);
+    EXPECT_LE(took, 2.1);
+    EXPECT_EQ(sentTo("extend").size(), 2u);
+    // No beat on its way: waitForOutbox returns at once.
+    const double again = platform::clockSeconds(platform::ClockKind::uptime);
+    runTask([w = watch]() -> platform::Async<void> { return w->waitForOutbox(5.0); });
+    EXPECT_LT(platform::clockSeconds(platform::ClockKind::uptime) - again, 0.1);
+}
+
+TEST_F(AlertWatchTest, AnUnreadableOutboxIsKeptAsideAndTheWatchStartsEmpty) {
+    defaults->setData("watch.outbox", platform::dataFrom(R"({"ops":[{"route":"ping"}]})"));
+    defaults->setData("watch.events", platform::dataFrom("not json"));
+    make();
+    EXPECT_TRUE(watch->outbox().ops.empty());
+    EXPECT_TRUE(watch->watched().empty());
+    EXPECT_EQ(platform::stringFrom(*defaults->dataForKey("watch.outbox.unreadable")), R"({"ops":[{"route":"ping"}]})");
+    EXPECT_EQ(platform::stringFrom(*defaults->dataForKey("watch.events.unreadable")), "not json");
+    EXPECT_EQ(logged("kept aside"), 2u);
+}
+
+TEST_F(AlertWatchTest, AnInertWatchDoesNothing) {
+    auto c = collaborators();
+    c.inert = true;
+    defaults->setData("watch.outbox", platform::dataFrom(R"({"ops":[]})"));
+    watch = AlertWatch::make(c);
+    watch->startWatch(true);
+    watch->setOn(true);
+    rt.advance(400);
+    EXPECT_TRUE(net->sent().empty());
+    EXPECT_FALSE(watch->mayCheckIn());
+    EXPECT_FALSE(std::filesystem::exists(dir / "outbox"));
+    EXPECT_EQ(power.registrations, 0);
+}
+
+}  // namespace
+}  // namespace vestagon
