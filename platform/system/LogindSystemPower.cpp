@@ -39,6 +39,16 @@ LogindSystemPower::~LogindSystemPower() {
     if (bus_.isConnected()) QDBusConnection::disconnectFromBus(connectionName_);
 }
 
+void LogindSystemPower::detach() {
+    handler_ = [](Message, Allow allow) { allow(); };
+    if (lock_ && *lock_ >= 0) {
+        ::close(*lock_);
+        *lock_ = -1;
+    }
+    registered_ = false;
+    detached_ = true;
+}
+
 bool LogindSystemPower::start() {
     if (registered_) return true;
     bus_ = openBus(BusKind::system, options_.busAddress, connectionName_, "logind");
@@ -54,7 +64,7 @@ bool LogindSystemPower::start() {
 }
 
 void LogindSystemPower::takeLock() {
-    if (holdsLock()) return;
+    if (holdsLock() || detached_) return;
     QDBusMessage call = QDBusMessage::createMethodCall(login1, managerPath, managerInterface, QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep:shutdown") << QStringLiteral("Vestagon")
          << QStringLiteral("Telling the Vestagon service before the computer sleeps") << QStringLiteral("delay");

@@ -28,6 +28,8 @@ public:
     /// Connects, subscribes and takes the first lock. False, and no message ever, without logind.
     bool start();
     bool isRegistered() const override { return registered_; }
+    /// From now on every message is allowed at once, and the lock held now is let go.
+    void detach();
     /// A lock is held now.
     bool holdsLock() const { return lock_ && *lock_ >= 0; }
 
@@ -45,6 +47,7 @@ private:
     QString connectionName_;
     QDBusConnection bus_;
     bool registered_ = false;
+    bool detached_ = false;
     // The inhibitor's descriptor; shared with the allow() handed out, which closes it once.
     std::shared_ptr<int> lock_;
 };
