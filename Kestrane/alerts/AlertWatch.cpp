@@ -38,6 +38,11 @@ std::shared_ptr<AlertWatch> AlertWatch::make(Collaborators collaborators) {
     return watch;
 }
 
+AlertWatch::Account AlertWatch::accountOver(std::shared_ptr<VaultAccount> account) {
+    return {[account] { return account->canUseService(); }, [account] { return account->token(); },
+            [account] { return account->sessionUnreadable(); }};
+}
+
 std::shared_ptr<AlertWatch> AlertWatch::shared() { return sharedSlot(); }
 void AlertWatch::setShared(std::shared_ptr<AlertWatch> watch) { sharedSlot() = std::move(watch); }
 

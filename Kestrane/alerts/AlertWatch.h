@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "Kestrane/account/VaultAccount.h"
 #include "Kestrane/alerts/AlertWatchOutbox.h"
 #include "Kestrane/alerts/AlertWatching.h"
 #include "Kestrane/alerts/OutboxFiles.h"
@@ -57,6 +58,9 @@ public:
         /// The keychain's session item exists but could not be read.
         std::function<bool()> sessionUnreadable;
     };
+
+    /// The closures over the account object: its service test, its token and its unreadable session.
+    static Account accountOver(std::shared_ptr<VaultAccount> account);
 
     struct Collaborators {
         Account account;

@@ -1,0 +1,129 @@
+// The check-in watch around sleep and power-off: the hold of a system sleep, let go by an answer, by its
+// cap or at once, and the power-off mark with its 120-s wait.
+#include "tests/Kestrane/alerts/AlertWatchTestBed.h"
+
+#include "platform/system/SessionNotices.h"
+
+namespace vestagon {
+namespace {
+
+using Answer = testsupport::FakeTransferService::Answer;
+using Message = platform::SystemPower::Message;
+
+class AlertWatchSleepTest : public AlertWatchTestBed {
+protected:
+    void SetUp() override { defaults->setBool("watch.seen", true); }
+};
+
+TEST_F(AlertWatchSleepTest, WithNothingOnItsWayTheSleepGoesAtOnce) {
+    started(false);
+    EXPECT_EQ(power.registrations, 1);
+    EXPECT_TRUE(power.sleep());
+    EXPECT_EQ(logged("sleep: nothing on its way, let go at once"), 1u);
+    EXPECT_TRUE(net->sent().empty());
+}
+
+TEST_F(AlertWatchSleepTest, AnAnswerAfter800MillisecondsLetsTheSleepGo) {
+    started(true);
+    net->answer("/api/watch/beat", Answer{.status = 200, .delay = 0.8});
+    EXPECT_FALSE(power.sleep());
+    EXPECT_EQ(beatNames(), "on,asleep,asleep");
+    EXPECT_EQ(logged("sleep: held for 1 request(s), cap 5 s"), 1u);
+    rt.advance(0.79);
+    EXPECT_EQ(power.allowed, 0);
+    rt.advance(0.02);
+    EXPECT_EQ(power.allowed, 1);
+    EXPECT_EQ(logged("sleep: let go after 800 ms (answered 200)"), 1u);
+    // The cap finds the hold let go: no second allow, no line.
+    rt.advance(10);
+    EXPECT_EQ(power.allowCalls, 1);
+    EXPECT_EQ(logged("sleep: let go"), 1u);
+    EXPECT_EQ(watch->openSleepHolds(), 0u);
+}
+
+TEST_F(AlertWatchSleepTest, TheCapLetsTheSleepGoWhenNoAnswerComes) {
+    started(true);
+    net->answer("/api/watch/beat", Answer{.hold = true});
+    EXPECT_FALSE(power.sleep());
+    rt.advance(4.9);
+    EXPECT_EQ(power.allowed, 0);
+    rt.advance(0.2);
+    EXPECT_EQ(power.allowCalls, 1);
+    EXPECT_EQ(logged("sleep: let go after 5000 ms (cap)"), 1u);
+}
+
+TEST_F(AlertWatchSleepTest, TheHoldIsLetGoOnceAlsoAfterTheWatchIsGone) {
+    started(true);
+    net->answer("/api/watch/beat", Answer{.hold = true});
+    EXPECT_FALSE(power.sleep());
+    watch.reset();
+    rt.advance(6);
+    EXPECT_EQ(power.allowCalls, 1);
+    // A message to a registration whose watch is gone is allowed at once.
+    EXPECT_TRUE(power.sleep());
+    EXPECT_EQ(power.allowCalls, 2);
+}
+
+TEST_F(AlertWatchSleepTest, TheNoticeAndThePowerMessageOfOneSleepQueueOneSleepingBeat) {
+    started(true);
+    net->answer("/api/watch/beat", Answer{.hold = true});
+    workspace.post(platform::workspace_notice::willSleep);
+    EXPECT_FALSE(power.sleep());
+    EXPECT_EQ(beatNames(), "on,asleep,asleep");
+    EXPECT_FALSE(watch->heartbeatRunning());
+    // Waking declares the watch awake with a forced beat and restarts the heartbeat.
+    net->release();
+    rt.runUntilIdle();
+    workspace.post(platform::workspace_notice::didWake);
+    rt.runUntilIdle();
+    EXPECT_EQ(beatNames(), "on,asleep,asleep,on");
+    EXPECT_TRUE(watch->heartbeatRunning());
+}
+
+TEST_F(AlertWatchSleepTest, APowerOffStoresTheMarkAndDeclaresAwakeAfter120Seconds) {
+    mark = platform::Json{{"boot", platform::jsonNumber(1000.0)}, {"session", 7}};
+    started(true);
+    workspace.post(platform::workspace_notice::willPowerOff);
+    rt.runUntilIdle();
+    EXPECT_EQ(beatNames(), "on,asleep,asleep");
+    auto stored = defaults->dataForKey("watch.shutDownMark");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(platform::stringFrom(*stored), R"({"boot":1000,"session":7})");
+    // The power message follows the notice: it holds for what is out, without a second sleeping beat.
+    EXPECT_TRUE(power.sleep(Message::willPowerOff));
+    EXPECT_EQ(beatNames(), "on,asleep,asleep");
+    rt.advance(119);
+    EXPECT_EQ(beatNames(), "on,asleep,asleep");
+    rt.advance(1.5);
+    EXPECT_EQ(beatNames(), "on,asleep,asleep,on");
+    EXPECT_FALSE(defaults->objectForKey("watch.shutDownMark"));
+}
+
+TEST_F(AlertWatchSleepTest, AQuitAfterAPowerOffSendsNoQuitBeat) {
+    started(true);
+    workspace.post(platform::workspace_notice::willPowerOff);
+    rt.runUntilIdle();
+    app.post(platform::application_notice::willTerminate);
+    rt.runUntilIdle();
+    EXPECT_EQ(beatNames(), "on,asleep,asleep");
+}
+
+TEST_F(AlertWatchSleepTest, AnUpdateToldOnceAndItsEnd) {
+    started(true);
+    watch->updating();
+    rt.runUntilIdle();
+    EXPECT_TRUE(defaults->boolForKey("watch.updating"));
+    EXPECT_FALSE(watch->heartbeatRunning());
+    watch->updating();
+    app.post(platform::application_notice::willTerminate);
+    rt.runUntilIdle();
+    EXPECT_EQ(beatNames(), "on,updating,updating");
+    watch->updateOver();
+    rt.runUntilIdle();
+    EXPECT_EQ(beatNames(), "on,updating,updating,on");
+    EXPECT_FALSE(defaults->objectForKey("watch.updating"));
+    EXPECT_TRUE(watch->heartbeatRunning());
+}
+
+}  // namespace
+}  // namespace vestagon

@@ -1,0 +1,128 @@
+// The check-in watch on live URL sessions against the loopback web service: what goes over the wire,
+// and an upload under way when the watch goes, found again by the next watch's recovery.
+#include "Kestrane/alerts/AlertWatch.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Logger.h"
+#include "platform/runtime/VirtualRuntime.h"
+#include "tests/support/FakeWebService.h"
+#include "tests/support/ScopedUserFolders.h"
+
+namespace vestagon {
+namespace {
+
+using testsupport::FakeWebService;
+
+const platform::UUID kEvent = *platform::UUID::parse("E0E0E0E0-0000-4000-8000-000000000002");
+const std::string kDevice = "d0d0d0d0-0000-4000-8000-000000000001";
+
+class AlertWatchLiveTest : public ::testing::Test {
+protected:
+    platform::VirtualRuntime rt;
+    testsupport::ScopedUserFolders folders;
+    FakeWebService service;
+    platform::NoticeCenter workspace;
+    platform::NoticeCenter app;
+    platform::ScopedLogCapture log;
+    std::shared_ptr<platform::Defaults> defaults = platform::Defaults::atPath(folders.root() / "defaults.json");
+
+    void SetUp() override {
+        ASSERT_TRUE(service.start());
+        service.addSession("tok");
+        service.addStandardRoutes();
+        defaults->setBool("watch.seen", true);
+        platform::URLSession::setTokenProvider([] { return std::optional<std::string>("tok"); });
+    }
+    void TearDown() override { platform::URLSession::setTokenProvider(nullptr); }
+
+    std::shared_ptr<AlertWatch> make() {
+        AlertWatch::Collaborators c;
+        c.account = {[] { return true; }, [] { return std::optional<std::string>("tok"); }, [] { return false; }};
+        c.serviceURL = platform::URL::parse(service.baseURL());
+        c.defaults = defaults;
+        c.sessionIdentifier = "vestagon.watch";
+        c.deviceId = [] { return kDevice; };
+        c.deviceName = [] { return std::string("Mac"); };
+        c.timeZone = [] { return std::string("Europe/Berlin"); };
+        c.emailAlerts = [] { return true; };
+        c.folder = folders.applicationSupportFolder() / "outbox";
+        c.workspace = &workspace;
+        c.appCenter = &app;
+        c.watchesSystemPower = false;
+        return AlertWatch::make(std::move(c));
+    }
+    std::size_t logged(const std::string& text) const {
+        std::size_t n = 0;
+        for (const auto& m : log.messages("watch")) n += m.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(AlertWatchLiveTest, EveryRouteGoesOverTheWireAsWritten) {
+    auto watch = make();
+    watch->setIncludesFirstPhoto(true);
+    watch->startWatch(true);
+    rt.runUntilIdle();
+    auto beats = service.requests("/api/watch/beat");
+    ASSERT_EQ(beats.size(), 1u);
+    const auto seq = defaults->integerForKey("watch.seq");
+    EXPECT_EQ(beats[0].body, R"({"device":"Mac","deviceId":")" + kDevice + R"(","on":true,"platform":"macos","seq":)" +
+                                 std::to_string(seq) + R"(,"sleeping":false,"timeZone":"Europe/Berlin"})");
+    EXPECT_EQ(beats[0].bearerToken(), "tok");
+    EXPECT_EQ(beats[0].mediaType(), "application/json");
+
+    watch->watchUnlock({kEvent, platform::Date::fromSince1970(1772719629), "watched-app", 2, std::nullopt, "Report"});
+    const std::string jpeg = "\xff\xd8 not much of a photo \xff\xd9";
+    watch->sendPhoto(kEvent, platform::dataFrom(jpeg), std::nullopt);
+    rt.runUntilIdle();
+    auto pending = service.requests("/api/watch/pending");
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].body, R"({"at":"2026-03-05T14:07:09Z","device":"Mac","deviceId":")" + kDevice +
+                                   R"(","emailAlerts":true,"eventId":")" + kEvent.lowercased() +
+                                   R"(","kind":"watched-app","platform":"macos","targetName":"Report","timeZone":"Europe/Berlin","wrongPINs":2})");
+    auto photos = service.requests("/api/watch/pending-photo");
+    ASSERT_EQ(photos.size(), 1u);
+    EXPECT_EQ(photos[0].query, "eventId=" + kEvent.lowercased());
+    EXPECT_EQ(photos[0].mediaType(), "application/octet-stream");
+    EXPECT_EQ(photos[0].body, jpeg);
+
+    watch->cancel(kEvent);
+    rt.runUntilIdle();
+    auto cancels = service.requests("/api/watch/cancel");
+    ASSERT_EQ(cancels.size(), 2u);
+    for (const auto& c : cancels) EXPECT_EQ(c.body, R"({"eventId":")" + kEvent.lowercased() + R"("})");
+    EXPECT_TRUE(watch->outbox().ops.empty());
+    EXPECT_TRUE(watch->watched().empty());
+    // Every body file and the photo are gone with their uploads and ops.
+    std::size_t left = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(folders.applicationSupportFolder() / "outbox"))
+        ++left;
+    EXPECT_EQ(left, 0u);
+}
+
+TEST_F(AlertWatchLiveTest, AnUploadUnderWayWhenTheWatchGoesIsFoundAgainAndAnsweredOnce) {
+    service.script("POST", "/api/watch/pending", {.delaySeconds = 30});
+    {
+        auto watch = make();
+        watch->startWatch(true);
+        rt.runUntilIdle();
+        watch->watchUnlock({kEvent, platform::Date::now(), "unlock", 0, std::nullopt, std::nullopt});
+        ASSERT_TRUE(service.waitForRequests("/api/watch/pending", 1));
+    }  // the program stops with the pending upload under way
+    rt.runUntilIdle();
+
+    auto watch = make();
+    ASSERT_EQ(watch->outbox().ops.size(), 1u);
+    EXPECT_TRUE(watch->outbox().ops[0].sentAt);
+    watch->startWatch(true);
+    rt.runUntilIdle();
+    EXPECT_TRUE(watch->outbox().ops.empty()) << platform::dump(watch->outbox().toJson());
+    EXPECT_EQ(service.requests("/api/watch/pending").size(), 2u);  // carried on, not sent as a new attempt
+    EXPECT_EQ(logged("answer: pending seq 0 on background, HTTP 200 done"), 1u);
+    EXPECT_EQ(logged("sent: pending"), 1u);
+}
+
+}  // namespace
+}  // namespace vestagon
