@@ -36,7 +36,7 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/system/ApplicationEntry.h"
 #include "platform/system/ApplicationService.h"
-#include "platform/system/DesktopEntry.h"
+#include "platform/system/DesktopFiles.h"
 #include "platform/system/LoginItems.h"
 #include "platform/system/LoginSession.h"
 #include "platform/system/SessionNotices.h"
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     platform::SingleInstance instance;
     if (instance.state() == platform::SingleInstance::State::heldElsewhere) {
         QCoreApplication core(argc, argv);
-        bool handed = platform::ApplicationService::handOver(platform::DesktopEntry::applicationID, args.urls);
+        bool handed = platform::ApplicationService::handOver(platform::DesktopFiles::applicationID, args.urls);
         platform::Logger("app").notice("Vestagon is already running; {}",
                                        platform::Public(handed ? "handed over" : "it did not answer"));
         return 0;
@@ -101,12 +101,12 @@ int main(int argc, char** argv) {
     // The name on the session bus: links and later starts reach this copy. A copy of another login on the
     // same bus that holds it gets this start's links, as a second start would.
     vestagon::AppDelegate* delegatePointer = nullptr;
-    platform::ApplicationService service(platform::DesktopEntry::applicationID, {
+    platform::ApplicationService service(platform::DesktopFiles::applicationID, {
         .activate = [&delegatePointer] { if (delegatePointer) delegatePointer->reopen(); },
         .open = [&delegatePointer](const std::vector<std::string>& uris) { if (delegatePointer) delegatePointer->handleURLs(uris); },
     });
     if (service.claim() == platform::ApplicationService::Claim::taken) {
-        bool handed = platform::ApplicationService::handOver(platform::DesktopEntry::applicationID, args.urls);
+        bool handed = platform::ApplicationService::handOver(platform::DesktopFiles::applicationID, args.urls);
         log.notice("start: another copy holds the name; {}", platform::Public(handed ? "handed over" : "it did not answer"));
         return 0;
     }
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
     menu.attachTray(tray);
 
     // The desktop entry, the bus's service file and the default handler of the program's links.
-    if (auto program = platform::DesktopEntry::runningProgram()) {
+    if (auto program = platform::DesktopFiles::runningProgram()) {
         platform::ApplicationEntry entry{.program = *program, .schemes = schemes};
         if (!entry.install()) log.error("start: the desktop entry is not in place");
     }
