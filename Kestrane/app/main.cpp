@@ -1,14 +1,33 @@
-// The program Vestagon: the main run loop, the shared guard store, and the answer to quit requests.
+// The program Vestagon: one running copy per user on the session bus, the main run loop, the shared guard
+// store, the tray, the window manager, the launch work and the answer to quit requests and links.
+//
+// What other subsystems build comes in through the hook records below (AppDelegate::Hooks,
+// WindowManager::Makers and Questions, AppMenu::Hooks): fill a field with one line. An unset one does
+// nothing and is logged once.
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUrl>
 #include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "Kestrane/account/AccountServices.h"
 #include "Kestrane/alerts/AlertWatch.h"
 #include "Kestrane/app/AppDelegate.h"
+#include "Kestrane/app/AppMenu.h"
 #include "Kestrane/app/BlindGuardWarning.h"
+#include "Kestrane/app/LoginItem.h"
 #include "Kestrane/app/ResolvedUnlockEnd.h"
+#include "Kestrane/app/WidgetPublisher.h"
+#include "Kestrane/app/WindowManager.h"
+#include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/extras/ExtrasLaunch.h"
+#include "Kestrane/owner/ConfirmView.h"
 #include "Kestrane/owner/KeychainMove.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
@@ -16,21 +35,60 @@
 #include "platform/foundation/SingleInstance.h"
 #include "platform/host/ApplicationActivity.h"
 #include "platform/host/BrandFonts.h"
+#include "platform/host/TrayIcon.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/system/ApplicationEntry.h"
+#include "platform/system/ApplicationService.h"
+#include "platform/system/DesktopFiles.h"
+#include "platform/system/LoginItems.h"
 #include "platform/system/LoginSession.h"
 #include "platform/system/SessionNotices.h"
 #include "platform/system/SystemQuit.h"
 #include "platform/system/TerminationSignals.h"
+#include "platform/system/WidgetTimelines.h"
+
+namespace {
+
+struct Arguments {
+    bool loginItem = false;
+    /// Links on the command line (only from launchers that ignore D-Bus activation).
+    std::vector<std::string> urls;
+};
+
+Arguments readArguments(int argc, char** argv) {
+    Arguments args;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == platform::loginItemArgument)
+            args.loginItem = true;
+        else if (!arg.empty() && arg[0] != '-' && vestagon::AppDelegate::urlScheme(arg))
+            args.urls.push_back(arg);
+    }
+    return args;
+}
+
+std::optional<double> mainScreenVisibleHeight() {
+    auto* screen = QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    return screen->availableGeometry().height();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Before any thread exists, so that every thread leaves the termination signals to the signalfd.
     platform::TerminationSignals::blockInThisThread();
+    const auto args = readArguments(argc, argv);
 
     // One copy per user, decided before anything of ours is read: two copies would each record every
-    // unlock and write over each other's state.json.
+    // unlock and write over each other's state.json. A second start hands its links to the running copy
+    // over the session bus (none: it asks that copy to come forward) and ends.
     platform::SingleInstance instance;
     if (instance.state() == platform::SingleInstance::State::heldElsewhere) {
-        platform::Logger("app").notice("Vestagon is already running");
+        QCoreApplication core(argc, argv);
+        bool handed = platform::ApplicationService::handOver(platform::DesktopFiles::applicationID, args.urls);
+        platform::Logger("app").notice("Vestagon is already running; {}",
+                                       platform::Public(handed ? "handed over" : "it did not answer"));
         return 0;
     }
     if (instance.state() == platform::SingleInstance::State::unavailable)
@@ -42,6 +100,20 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     platform::LiveRuntime runtime;
     platform::Logger log("app");
+
+    // The name on the session bus: links and later starts reach this copy. A copy of another login on the
+    // same bus that holds it gets this start's links, as a second start would.
+    vestagon::AppDelegate* delegatePointer = nullptr;
+    platform::ApplicationService service(platform::DesktopFiles::applicationID, {
+        .activate = [&delegatePointer] { if (delegatePointer) delegatePointer->reopen(); },
+        .open = [&delegatePointer](const std::vector<std::string>& uris) { if (delegatePointer) delegatePointer->handleURLs(uris); },
+    });
+    if (service.claim() == platform::ApplicationService::Claim::taken) {
+        bool handed = platform::ApplicationService::handOver(platform::DesktopFiles::applicationID, args.urls);
+        log.notice("start: another copy holds the name; {}", platform::Public(handed ? "handed over" : "it did not answer"));
+        return 0;
+    }
+
     const auto& bundle = platform::Bundle::main();
     log.notice("start: {} {} started", platform::Public(bundle.identifier().value_or("?")),
                platform::Public(bundle.shortVersion().value_or("?")));
@@ -66,22 +138,57 @@ int main(int argc, char** argv) {
     auto store = vestagon::KestraneStore::sharedPointer();
     auto blindWarning = vestagon::warnWhenBlind(store->armed.publisher(), vestagon::liveBlindReason());
     auto resolvedEnd = vestagon::endResolvedUnlocks(store);
-    vestagon::startAccountServices([store] { return store->armed.get(); });
+    auto standard = platform::Defaults::standardShared();
 
-    vestagon::AppDelegate delegate(store, {
-        .openQuitCheck = {},
-        .endModalWork = [] { QApplication::closeAllWindows(); },
-        .waitForOutbox = [](double seconds) -> platform::Async<void> {
-            auto watch = vestagon::AlertWatch::shared();
-            if (!watch) co_return;
-            auto waiting = watch->waitForOutbox(seconds);
-            co_await waiting;
-        },
-        .terminate = [] { QApplication::quit(); },
-    });
+    auto requestQuit = std::make_shared<std::function<void()>>();
+    vestagon::WindowManager::Makers makers;
+    makers.confirm = [](const vestagon::UnlockEvent& event, vestagon::WindowManager::Action resolved) {
+        return platform::ui::View(vestagon::ConfirmView(event, resolved, mainScreenVisibleHeight()));
+    };
+    vestagon::WindowManager::Questions questions{
+        .homeReady = {},
+        .screenLocked = [] { return platform::sessionScreenIsLocked(); },
+        .terminate = [requestQuit] { (*requestQuit)(); },
+    };
+    auto windows = std::make_shared<vestagon::WindowManager>(store, standard, platform::host::makeManagedWindow,
+                                                             std::move(makers), std::move(questions));
+
+    vestagon::AppDelegate::Hooks hooks;
+    hooks.endModalWork = [windows] { windows->endModalWork(); };
+    hooks.terminate = [] { QApplication::quit(); };
+    hooks.waitForOutbox = [](double seconds) -> platform::Async<void> {
+        auto watch = vestagon::AlertWatch::shared();
+        if (!watch) co_return;
+        auto waiting = watch->waitForOutbox(seconds);
+        co_await waiting;
+    };
+    hooks.startWidgetPublisher = [store] {
+        static auto publisher = std::make_shared<vestagon::WidgetPublisher>(vestagon::WidgetPublisher::Outputs{
+            .suite = platform::Defaults::suite(platform::Defaults::appGroupSuiteName),
+            .reloadAllTimelines = [] { (void)platform::WidgetTimelines::shared().reloadAllTimelines(); },
+            .now = [] { return platform::Date::now(); },
+        });
+        publisher->start({store->armed.publisher(), store->events.publisher(), store->pendingConfirm.publisher(),
+                          vestagon::CaptureSettings::shared().recordVideoPublisher()});
+    };
+    std::vector<std::string> schemes{"vestagon"};
+    if (!hooks.callbackScheme.empty()) schemes.push_back(hooks.callbackScheme);
+    vestagon::AppDelegate delegate(store, std::move(hooks), windows);
+    delegatePointer = &delegate;
+    vestagon::startAccountServices([store] { return store->armed.get(); });
     // The extras' launch steps, in their order.
     vestagon::startAlarmAndSchedule(store);
     vestagon::startIdleCheckIn(store);
+
+    // Registers the login item each time the guard is turned on during this run.
+    vestagon::StartAtLoginOnArm startAtLogin({
+        .defaults = standard,
+        .watchDefaults = standard,
+        .watchIsOn = {},
+        .registerItem = [] { return vestagon::setLoginItem(true); },
+        .itemEnabled = [] { return platform::makeLoginItems()->status() == platform::LoginItemStatus::enabled; },
+    });
+    platform::runtime().loop().post([&startAtLogin, store] { startAtLogin.attach(store->armed.publisher()); });
 
     auto answer = [&](bool fromSystem) {
         switch (delegate.handleQuit(fromSystem)) {
@@ -90,6 +197,7 @@ int main(int argc, char** argv) {
         case vestagon::AppDelegate::TerminateReply::cancel: break;
         }
     };
+    *requestQuit = [&answer] { answer(false); };
     platform::TerminationSignals termination([&](const platform::TerminationRequest& request) {
         log.notice("quit: signal {} from pid {}", request.signal, static_cast<int>(request.senderPid));
         answer(platform::SystemQuit::fromSystem(request, getuid(), platform::SystemQuit::procLookup()));
@@ -98,6 +206,23 @@ int main(int argc, char** argv) {
         if (event.kind != platform::SessionEvent::Kind::willPowerOff) return;
         answer(platform::SystemQuit::fromSystem(event.sender, platform::LoginSession::shared().login1Owner()));
     });
+
+    // The tray. Without a status area the desktop entry is the way back to the windows.
+    vestagon::AppMenu menu(store, windows, standard, {
+        .openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
+        .quit = [requestQuit] { (*requestQuit)(); },
+    });
+    platform::host::TrayIcon tray;
+    menu.attachTray(tray);
+
+    // The desktop entry, the bus's service file and the default handler of the program's links.
+    if (auto program = platform::DesktopFiles::runningProgram()) {
+        platform::ApplicationEntry entry{.program = *program, .schemes = schemes};
+        if (!entry.install()) log.error("start: the desktop entry is not in place");
+    }
+
+    delegate.launch(args.loginItem);
+    if (!args.urls.empty()) delegate.handleURLs(args.urls);
 
     int status = QApplication::exec();
     // The check-in watch says "quit" and hands its waiting check-ins to the background session.

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "platform/host/MenuBuilder.h"
 #include "platform/host/Window.h"
@@ -14,24 +15,37 @@ struct TrayIcon::Impl {
     QSystemTrayIcon icon;
     QMenu menu;
     std::function<std::vector<ui::MenuItem>()> items;
+    bool refreshPending = false;
+
+    void rebuild() {
+        refreshPending = false;
+        menu.clear();
+        if (items) fillMenu(menu, items());
+    }
 };
 
 TrayIcon::TrayIcon() : impl_(std::make_unique<Impl>()) {
     impl_->icon.setContextMenu(&impl_->menu);
-    QObject::connect(&impl_->menu, &QMenu::aboutToShow, &impl_->menu, [impl = impl_.get()] {
-        impl->menu.clear();
-        if (impl->items) fillMenu(impl->menu, impl->items());
-    });
+    QObject::connect(&impl_->menu, &QMenu::aboutToShow, &impl_->menu, [impl = impl_.get()] { impl->rebuild(); });
 }
 
 TrayIcon::~TrayIcon() { impl_->icon.hide(); }
 
 bool TrayIcon::isAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
-void TrayIcon::setIcon(const ui::View& icon) {
+void TrayIcon::setIcon(const ui::View& icon, bool mask, double size) {
     QIcon q;
-    for (double scale : {1.0, 2.0}) q.addPixmap(QPixmap::fromImage(renderView(icon.frame(22, 22), scale)));
+    for (double scale : {1.0, 2.0}) q.addPixmap(QPixmap::fromImage(renderView(icon.frame(size, size), scale)));
+    q.setIsMask(mask);
     impl_->icon.setIcon(q);
+}
+
+void TrayIcon::refresh() {
+    // One turn later: a change may come from inside one of the menu's own actions, whose item must live on
+    // until it returns.
+    if (impl_->refreshPending) return;
+    impl_->refreshPending = true;
+    QTimer::singleShot(0, &impl_->menu, [impl = impl_.get()] { impl->rebuild(); });
 }
 
 void TrayIcon::setToolTip(const std::string& text) { impl_->icon.setToolTip(QString::fromStdString(text)); }

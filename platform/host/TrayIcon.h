@@ -21,11 +21,14 @@ public:
     /// Whether the desktop shows status icons at all.
     static bool isAvailable();
 
-    /// The icon: a view drawn at 22 × 22 points (the brand mark, a state glyph).
-    void setIcon(const ui::View& icon);
+    /// The icon: a view drawn at `size` × `size` points (the brand mark, a state glyph). A mask icon is
+    /// drawn in black and tinted by the desktop for its light, dark and highlighted states.
+    void setIcon(const ui::View& icon, bool mask = false, double size = 22);
     void setToolTip(const std::string& text);
-    /// The menu's items, asked for whenever the menu opens.
+    /// The menu's items, asked for whenever the menu opens and on refresh().
     void setMenu(std::function<std::vector<ui::MenuItem>()> items);
+    /// Builds the menu again now (desktop hosts keep the menu they were last given).
+    void refresh();
     void show();
     void hide();
     bool isVisible() const;

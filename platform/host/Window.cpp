@@ -66,6 +66,7 @@ struct Window::Core : std::enable_shared_from_this<Window::Core> {
     std::map<std::string, QPointer<Canvas>> dialogCanvases;
     AnyCancellable renderedSub;
     std::function<void()>* onClose = nullptr;
+    std::function<bool()>* shouldClose = nullptr;
     bool active = false;
     bool reconciling = false;
     /// While a snapshot is drawn: every view at its final values, nothing in motion.
@@ -514,6 +515,10 @@ protected:
         if (core_->options.resizable && !core_->reconciling) core_->graph.setProposedSize(ProposedSize::of({static_cast<double>(width()), static_cast<double>(height())}));
     }
     void closeEvent(QCloseEvent* e) override {
+        if (core_->shouldClose && *core_->shouldClose && !(*core_->shouldClose)()) {
+            e->ignore();
+            return;
+        }
         if (core_->onClose && *core_->onClose) (*core_->onClose)();
         e->accept();
     }
@@ -646,6 +651,7 @@ ColorScheme systemColorScheme() {
 Window::Window(std::function<View()> root, WindowOptions options) : core_(std::make_shared<Core>(std::move(root))) {
     core_->options = std::move(options);
     core_->onClose = &onClose;
+    core_->shouldClose = &shouldClose;
     core_->graph.setMeasurer(std::make_shared<QtTextMeasurer>());
     if (core_->options.size) core_->graph.setProposedSize(ProposedSize::of(*core_->options.size));
     core_->graph.setBaseEnvironment(core_->baseEnvironment());
@@ -697,6 +703,41 @@ void Window::close() {
             dialog->hide();
         }
     core_->rootCanvas->hide();
+}
+
+void Window::setFloating(bool floating) {
+    auto* w = core_->rootCanvas.data();
+    if (!w || w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == floating) return;
+    bool shown = w->isVisible();
+    w->setWindowFlag(Qt::WindowStaysOnTopHint, floating);  // changing the flags hides the window
+    if (shown) w->show();
+}
+
+void Window::setCloseButtonHidden(bool hidden) {
+    auto* w = core_->rootCanvas.data();
+    if (!w) return;
+    bool shown = w->isVisible();
+    w->setWindowFlag(Qt::CustomizeWindowHint, hidden);
+    w->setWindowFlag(Qt::WindowTitleHint, true);
+    w->setWindowFlag(Qt::WindowCloseButtonHint, !hidden);
+    if (shown) w->show();
+}
+
+void Window::fixSize() {
+    update();
+    const auto& frame = core_->graph.root().frame;
+    core_->options.size = ui::Size{frame.width, frame.height};
+}
+
+void Window::endPresentations() {
+    std::vector<std::function<void()>> dismissals;
+    for (const auto* p : core_->graph.presentations())
+        if (p->dismiss) dismissals.push_back(p->dismiss);
+    // Innermost first, so that a dialog on a sheet goes before its sheet.
+    for (auto it = dismissals.rbegin(); it != dismissals.rend(); ++it) (*it)();
+    // A binding need not be state the graph observes: render again in any case.
+    if (!dismissals.empty()) core_->graph.setNeedsRender();
+    update();
 }
 
 bool Window::isVisible() const { return core_->rootCanvas && core_->rootCanvas->isVisible(); }

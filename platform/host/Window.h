@@ -68,6 +68,17 @@ public:
     /// The windows of the sheets, alerts, dialogs and popovers that are open, outermost first.
     std::vector<QWidget*> presentationWidgets() const;
 
+    /// Keeps the window above other windows (where the desktop allows it), or lets it sink again.
+    void setFloating(bool floating);
+    /// Hides the title bar's close button (the desktop's own close command still asks shouldClose).
+    void setCloseButtonHidden(bool hidden);
+    /// Keeps the content at the size it has now: later size changes of the root are not followed.
+    void fixSize();
+    /// Ends the sheets, alerts, dialogs and popovers that are open (their bindings go false).
+    void endPresentations();
+
+    /// Asked when the person closes the window; false refuses the close. None: it closes.
+    std::function<bool()> shouldClose;
     /// Called when the person closes the window.
     std::function<void()> onClose;
 

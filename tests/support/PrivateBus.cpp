@@ -249,9 +249,13 @@ std::string readAll(const std::string& path) {
 
 }  // namespace
 
-PrivateBus::PrivateBus(Kind kind) : kind_(kind) {
+PrivateBus::PrivateBus(Kind kind) : PrivateBus(kind, {}) {}
+
+PrivateBus::PrivateBus(Kind kind, const std::vector<std::filesystem::path>& serviceFolders) : kind_(kind) {
     removeLeftFolders();
     own(dir_.path());
+    std::string services;
+    for (const auto& folder : serviceFolders) services += "  <servicedir>" + folder.string() + "</servicedir>\n";
     auto config = dir_.path() / "bus.conf";
     {
         std::ofstream out(config);
@@ -263,7 +267,8 @@ PrivateBus::PrivateBus(Kind kind) : kind_(kind) {
                "  <listen>unix:tmpdir="
             << dir_.path().string()
             << "</listen>\n"
-               "  <policy context=\"default\">\n"
+            << services
+            << "  <policy context=\"default\">\n"
                "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                "    <allow eavesdrop=\"true\"/>\n"
                "    <allow own=\"*\"/>\n"

@@ -33,6 +33,9 @@ public:
     /// Starts dbus-daemon on a private socket and points the bus kind's environment variable at it.
     /// Throws std::runtime_error when the daemon does not start.
     explicit PrivateBus(Kind kind = Kind::session);
+    /// The same, with these folders of service files for activation (the services start with the daemon's
+    /// environment, which is this process's when the bus is made).
+    PrivateBus(Kind kind, const std::vector<std::filesystem::path>& serviceFolders);
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;

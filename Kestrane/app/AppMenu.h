@@ -1,0 +1,65 @@
+#pragma once
+// The tray: MenuContent filled from the store, the view mode and what other subsystems report (updates,
+// What's New), its actions bound to the window manager and the store, and the icon and tooltip following
+// the guard. The tray's menu is rebuilt whenever one of the inputs publishes, since desktop hosts keep the
+// menu they were last given, and again each time it opens. Main actor only.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Kestrane/app/MenuContent.h"
+#include "platform/foundation/Defaults.h"
+#include "platform/runtime/Published.h"
+
+namespace platform::host {
+class TrayIcon;
+}
+
+namespace vestagon {
+
+class KestraneStore;
+class WindowManager;
+
+class AppMenu {
+public:
+    /// What other subsystems add; each unset one reads as nothing waiting / does nothing.
+    struct Hooks {
+        /// The version of an update that waits (UpdateState's `available`).
+        std::function<std::optional<std::string>()> updateAvailable = {};
+        std::function<bool()> installsAtLock = {};
+        /// The update bridge holds an install that waits.
+        std::function<bool()> installWaits = {};
+        std::function<void()> checkForUpdates = {};
+        std::function<void()> userUpdateCheck = {};
+        /// What's New has a sheet for the running version.
+        std::function<bool()> whatsNewAvailable = {};
+        /// The web vault's address (the service base URL with "vault" appended).
+        std::function<std::optional<std::string>()> webVaultURL = {};
+        /// Opens an address with the desktop's default handler.
+        std::function<void(const std::string& url)> openURL = {};
+        /// Asks the program to quit (the quit decision answers).
+        std::function<void()> quit = {};
+        /// Publishers whose every value means "an input changed" (update state, feature flags).
+        std::vector<platform::Publisher<platform::Unit>> changes = {};
+    };
+
+    AppMenu(std::shared_ptr<KestraneStore> store, std::shared_ptr<WindowManager> windows,
+            std::shared_ptr<platform::Defaults> defaults, Hooks hooks);
+
+    MenuContent content() const;
+    /// Calls `changed` whenever an input publishes (the store's armed and events, the view mode, the hooks').
+    void observe(std::function<void()> changed);
+    /// Shows the tray icon with this menu, following the inputs.
+    void attachTray(platform::host::TrayIcon& tray);
+
+private:
+    std::shared_ptr<KestraneStore> store_ = {};
+    std::shared_ptr<WindowManager> windows_ = {};
+    std::shared_ptr<platform::Defaults> defaults_ = {};
+    Hooks hooks_;
+    platform::CancellableSet subscriptions_;
+};
+
+}  // namespace vestagon

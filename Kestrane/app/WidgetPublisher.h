@@ -1,0 +1,58 @@
+#pragma once
+// Keeps the widget's status up to date: the guard's state, the start of its on-period and the unlocks
+// nobody confirmed go to the app group's "widget.status", the video setting to "widget.video", 250 ms after
+// the inputs last changed and only when something changed; each write asks the widget host to read again.
+//
+// The start of an on-period is the time of the first publish that sees the guard on; it survives a relaunch
+// only through the saved record. Nothing here is logged or shown. Main actor only.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Kestrane/core/UnlockEvent.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Defaults.h"
+#include "platform/runtime/Published.h"
+#include "shared/WidgetStatus.h"
+
+namespace vestagon {
+
+class WidgetPublisher : public std::enable_shared_from_this<WidgetPublisher> {
+public:
+    struct Inputs {
+        platform::Publisher<bool> armed;
+        platform::Publisher<std::vector<UnlockEvent>> events;
+        platform::Publisher<std::optional<UnlockEvent>> pendingConfirm;
+        platform::Publisher<bool> video;
+    };
+    struct Outputs {
+        /// The app group's suite; none: it did not open (nothing is written).
+        std::shared_ptr<platform::Defaults> suite = {};
+        /// Asks the widget host to read the status again.
+        std::function<void()> reloadAllTimelines = {};
+        std::function<platform::Date()> now = {};
+    };
+
+    explicit WidgetPublisher(Outputs outputs);
+
+    /// Starts the debounced pipeline; a second call does nothing.
+    void start(const Inputs& inputs);
+    /// The pipeline's sink.
+    void publish(bool armed, const std::vector<UnlockEvent>& events, const std::optional<UnlockEvent>& pendingConfirm,
+                 bool video);
+    static WidgetStatus makeStatus(bool armed, std::optional<platform::Date> since, const std::vector<UnlockEvent>& events,
+                                   const std::optional<UnlockEvent>& pendingConfirm);
+
+    static constexpr double debounce = 0.25;
+
+private:
+    Outputs outputs_;
+    std::optional<bool> publishedVideo_;
+    std::optional<platform::AnyCancellable> subscription_;
+    std::optional<platform::Date> since_;
+    std::optional<bool> wasArmed_;
+    std::optional<WidgetStatus> published_;
+};
+
+}  // namespace vestagon

@@ -1,0 +1,138 @@
+#include "platform/system/ApplicationService.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QStringList>
+#include <QVariantMap>
+
+#include "platform/foundation/Logger.h"
+#include "platform/system/BusConnection.h"
+
+namespace platform {
+
+namespace {
+
+Logger& log() {
+    static Logger logger("app");
+    return logger;
+}
+
+constexpr char applicationInterface[] = "org.freedesktop.Application";
+
+const char* introspection = R"(  <interface name="org.freedesktop.Application">
+    <method name="Activate"><arg type="a{sv}" name="platform_data" direction="in"/></method>
+    <method name="Open">
+      <arg type="as" name="uris" direction="in"/>
+      <arg type="a{sv}" name="platform_data" direction="in"/>
+    </method>
+    <method name="ActivateAction">
+      <arg type="s" name="action_name" direction="in"/>
+      <arg type="av" name="parameter" direction="in"/>
+      <arg type="a{sv}" name="platform_data" direction="in"/>
+    </method>
+  </interface>
+)";
+
+class ApplicationObject final : public QDBusVirtualObject {
+public:
+    explicit ApplicationObject(ApplicationService::Handlers handlers) : handlers_(std::move(handlers)) {}
+
+    QString introspect(const QString&) const override { return QString::fromUtf8(introspection); }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.type() != QDBusMessage::MethodCallMessage || message.interface() != applicationInterface)
+            return false;
+        const auto member = message.member();
+        const auto args = message.arguments();
+        if (member == "Activate") {
+            connection.send(message.createReply());
+            if (handlers_.activate) handlers_.activate();
+            return true;
+        }
+        if (member == "Open" && !args.isEmpty() && args[0].canConvert<QStringList>()) {
+            std::vector<std::string> uris;
+            for (const auto& uri : args[0].toStringList()) uris.push_back(uri.toStdString());
+            connection.send(message.createReply());
+            log().notice("app: {} links handed over", static_cast<int>(uris.size()));
+            if (handlers_.open) handlers_.open(uris);
+            return true;
+        }
+        if (member == "ActivateAction") {  // the program has no actions
+            connection.send(message.createErrorReply(QDBusError::NotSupported, "no actions"));
+            return true;
+        }
+        connection.send(message.createErrorReply(QDBusError::UnknownMethod, member));
+        return true;
+    }
+
+private:
+    ApplicationService::Handlers handlers_;
+};
+
+}  // namespace
+
+struct ApplicationService::Impl {
+    std::string id;
+    QDBusConnection bus{QString()};
+    std::unique_ptr<ApplicationObject> object;
+    bool registered = false;
+};
+
+ApplicationService::ApplicationService(std::string applicationID, Handlers handlers) : impl_(std::make_unique<Impl>()) {
+    impl_->id = std::move(applicationID);
+    impl_->object = std::make_unique<ApplicationObject>(std::move(handlers));
+}
+
+ApplicationService::~ApplicationService() {
+    if (impl_->bus.isConnected()) {
+        if (impl_->registered) impl_->bus.unregisterService(QString::fromStdString(impl_->id));
+        impl_->bus.unregisterObject(QString::fromStdString(objectPath(impl_->id)));
+    }
+}
+
+std::string ApplicationService::objectPath(const std::string& applicationID) {
+    std::string path = "/" + applicationID;
+    for (auto& c : path)
+        if (c == '.') c = '/';
+    return path;
+}
+
+ApplicationService::Claim ApplicationService::claim() {
+    impl_->bus = openBus(BusKind::session, {}, uniqueConnectionName("application", this), "app");
+    if (!impl_->bus.isConnected()) return Claim::noBus;
+    if (!impl_->bus.registerVirtualObject(QString::fromStdString(objectPath(impl_->id)), impl_->object.get())) {
+        log().error("app: the application object could not be registered");
+        return Claim::noBus;
+    }
+    auto* bus = impl_->bus.interface();
+    auto reply = bus->registerService(QString::fromStdString(impl_->id), QDBusConnectionInterface::DontQueueService,
+                                      QDBusConnectionInterface::DontAllowReplacement);
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+        impl_->registered = true;
+        return Claim::owned;
+    }
+    return Claim::taken;
+}
+
+bool ApplicationService::handOver(const std::string& applicationID, const std::vector<std::string>& uris) {
+    static int connections = 0;
+    auto bus = openBus(BusKind::session, {}, uniqueConnectionName("application-hand-over", &++connections), "app");
+    if (!bus.isConnected()) return false;
+    auto call = QDBusMessage::createMethodCall(QString::fromStdString(applicationID),
+                                               QString::fromStdString(objectPath(applicationID)), applicationInterface,
+                                               uris.empty() ? "Activate" : "Open");
+    QVariantMap platformData;
+    if (uris.empty()) {
+        call << platformData;
+    } else {
+        QStringList list;
+        for (const auto& uri : uris) list << QString::fromStdString(uri);
+        call << list << platformData;
+    }
+    auto reply = bus.call(call, QDBus::Block, 5000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+}  // namespace platform

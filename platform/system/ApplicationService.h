@@ -1,0 +1,48 @@
+#pragma once
+// The running program on the session bus: it owns its application id ("com.quorix.vestagon") and answers
+// org.freedesktop.Application on /com/quorix/vestagon, so that a launcher's Open (a link of the program's
+// scheme) and Activate (a start) reach the copy that runs, and so that the bus can start it for a link.
+//
+//     platform::ApplicationService service("com.quorix.vestagon", {.activate = ..., .open = ...});
+//     if (service.claim() == platform::ApplicationService::Claim::taken)
+//         return platform::ApplicationService::handOver("com.quorix.vestagon", urls) ? 0 : 1;
+//
+// Calls arrive on the main thread. Links are never logged. Without a session bus the program runs alone
+// (the single-instance lock file still keeps it to one copy).
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class ApplicationService {
+public:
+    struct Handlers {
+        /// Activate: the program was started again (or by the bus without a link).
+        std::function<void()> activate = {};
+        /// Open: the links, in order.
+        std::function<void(const std::vector<std::string>& uris)> open = {};
+    };
+    enum class Claim { owned, taken, noBus };
+
+    ApplicationService(std::string applicationID, Handlers handlers);
+    ~ApplicationService();
+    ApplicationService(const ApplicationService&) = delete;
+    ApplicationService& operator=(const ApplicationService&) = delete;
+
+    /// Registers the object and asks for the name (without queueing).
+    Claim claim();
+
+    /// The object path of an application id: "/" and the id with dots as slashes.
+    static std::string objectPath(const std::string& applicationID);
+    /// Hands `uris` to the copy that owns the name (Open), or, with none, asks it to come forward
+    /// (Activate). True when it answered.
+    static bool handOver(const std::string& applicationID, const std::vector<std::string>& uris);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+#include "platform/system/LoginItems.h"
+
+#include <atomic>
+
+#include "platform/foundation/Files.h"
+#include "platform/system/DesktopFiles.h"
+
+namespace platform {
+
+namespace {
+
+std::atomic<const LoginItemsMaker*> installed{nullptr};
+
+std::string fileName() { return std::string(DesktopFiles::applicationID) + ".desktop"; }
+
+}  // namespace
+
+XdgAutostart::XdgAutostart(std::filesystem::path program, std::filesystem::path autostartFolder)
+    : program_(std::move(program)), entry_(std::move(autostartFolder) / fileName()) {}
+
+XdgAutostart::XdgAutostart()
+    : XdgAutostart(DesktopFiles::runningProgram().value_or(std::filesystem::path()),
+                   DesktopFiles::configHome() / "autostart") {}
+
+std::string XdgAutostart::entryText() const {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Vestagon\n"
+           "Exec=" +
+           DesktopFiles::escapeValue(DesktopFiles::execLine({program_.string(), loginItemArgument})) +
+           "\n"
+           "Terminal=false\n"
+           "NoDisplay=true\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+LoginItemStatus XdgAutostart::status() {
+    if (program_.empty()) return LoginItemStatus::notFound;
+    auto read = readFile(entry_);
+    if (!read.ok()) return LoginItemStatus::notRegistered;
+    // Only our own entry for this program counts; one the user hid or edited is not ours to claim.
+    return std::string(read.data->begin(), read.data->end()) == entryText() ? LoginItemStatus::enabled
+                                                                            : LoginItemStatus::notRegistered;
+}
+
+bool XdgAutostart::registerItem() {
+    if (program_.empty()) return false;
+    return DesktopFiles::writeIfChanged(entry_, entryText());
+}
+
+bool XdgAutostart::unregisterItem() {
+    std::error_code error;
+    std::filesystem::remove(entry_, error);
+    return !error;
+}
+
+std::unique_ptr<LoginItems> makeLoginItems() {
+    if (const LoginItemsMaker* maker = installed.load()) return (*maker)();
+    return std::make_unique<XdgAutostart>();
+}
+
+ScopedLoginItems::ScopedLoginItems(LoginItemsMaker maker)
+    : maker_(std::move(maker)), previous_(installed.exchange(&maker_)) {}
+
+ScopedLoginItems::~ScopedLoginItems() { installed.store(previous_); }
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+// The tray menu as a pure function of its inputs, and where each item leads.
+#include "Kestrane/app/MenuContent.h"
+
+#include <gtest/gtest.h>
+
+using vestagon::MenuContent;
+using vestagon::ViewMode;
+
+namespace {
+
+std::vector<std::string> titles(const MenuContent& menu) {
+    std::vector<std::string> out;
+    for (const auto& item : menu.items()) out.push_back(item.divider ? "—" : item.title);
+    return out;
+}
+
+TEST(MenuContentTest, ItemsTable) {
+    struct Case {
+        const char* name;
+        MenuContent::State state;
+        std::vector<std::string> items;
+    };
+    const Case cases[] = {
+        {"off, nothing kept, advanced",
+         {},
+         {"Vestagon is off", "Turn on Vestagon", "—", "Unlocks…", "Open full window…", "Open web vault…", "Settings…",
+          "Check for updates…", "Report a problem…", "—", "Quit Vestagon"}},
+        {"on, three kept, simple, an update waits, What's New",
+         {.armed = true, .events = 3, .viewMode = ViewMode::simple, .updateAvailable = "2.1", .whatsNewAvailable = true},
+         {"Vestagon is on", "Turn Vestagon off…", "—", "Unconfirmed unlocks (3)…", "Open web vault…", "Settings…",
+          "What's new…", "Update available: install…", "Report a problem…", "—", "Quit Vestagon…"}},
+        {"an update that installs at the next lock",
+         {.armed = true, .updateAvailable = "2.1", .installsAtLock = true},
+         {"Vestagon is on", "Turn Vestagon off…", "—", "Unlocks…", "Open full window…", "Open web vault…", "Settings…",
+          "Update ready: installs next time your Mac is locked", "Report a problem…", "—", "Quit Vestagon…"}},
+        {"an empty update version reads as none",
+         {.updateAvailable = "", .installsAtLock = true},
+         {"Vestagon is off", "Turn on Vestagon", "—", "Unlocks…", "Open full window…", "Open web vault…", "Settings…",
+          "Check for updates…", "Report a problem…", "—", "Quit Vestagon"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(titles(MenuContent{c.state, {}}), c.items) << c.name;
+}
+
+TEST(MenuContentTest, TheFirstLineIsPlainTextAndEachItemRunsItsAction) {
+    std::vector<std::string> ran;
+    auto record = [&ran](std::string what) { return [&ran, what] { ran.push_back(what); }; };
+    MenuContent::Actions actions{
+        .turnOn = record("turnOn"),
+        .requestTurnOff = record("turnOff"),
+        .openUnlocks = record("unlocks"),
+        .openFullWindow = record("full"),
+        .openWebVault = record("vault"),
+        .openSettings = record("settings"),
+        .showWhatsNew = record("whatsNew"),
+        .checkForUpdates = record("install"),
+        .userUpdateCheck = record("check"),
+        .reportProblem = record("report"),
+        .quit = record("quit"),
+    };
+    struct Case {
+        const char* name;
+        MenuContent::State state;
+        std::string title;
+        std::string action;
+    };
+    const Case cases[] = {
+        {"turn on", {}, "Turn on Vestagon", "turnOn"},
+        {"turn off", {.armed = true}, "Turn Vestagon off…", "turnOff"},
+        {"unlocks", {.events = 2}, "Unconfirmed unlocks (2)…", "unlocks"},
+        {"full window", {}, "Open full window…", "full"},
+        {"web vault", {}, "Open web vault…", "vault"},
+        {"settings", {}, "Settings…", "settings"},
+        {"what's new", {.whatsNewAvailable = true}, "What's new…", "whatsNew"},
+        {"no update: the owner's own check", {}, "Check for updates…", "check"},
+        {"an install that waits in the bridge", {.installWaits = true}, "Check for updates…", "install"},
+        {"an update that waits", {.updateAvailable = "2"}, "Update available: install…", "install"},
+        {"report", {}, "Report a problem…", "report"},
+        {"quit", {}, "Quit Vestagon", "quit"},
+    };
+    for (const auto& c : cases) {
+        ran.clear();
+        MenuContent menu{c.state, actions};
+        auto items = menu.items();
+        EXPECT_TRUE(items.front().disabled) << c.name;
+        auto it = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.title == c.title; });
+        ASSERT_NE(it, items.end()) << c.name;
+        it->action();
+        EXPECT_EQ(ran, std::vector<std::string>{c.action}) << c.name;
+    }
+    // Unset actions do nothing.
+    for (const auto& item : MenuContent{}.items())
+        if (item.action) item.action();
+}
+
+}  // namespace

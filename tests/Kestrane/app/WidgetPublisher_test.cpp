@@ -1,0 +1,146 @@
+// The widget publisher on virtual time: what reaches the app group's suite, when, and when nothing does.
+#include "Kestrane/app/WidgetPublisher.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Defaults.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VirtualTime.h"
+
+using vestagon::UnlockEvent;
+using vestagon::WidgetPublisher;
+using vestagon::WidgetStatus;
+
+namespace {
+
+class WidgetPublisherTest : public testsupport::VirtualTimeTest {
+protected:
+    testsupport::TempDir dir;
+    std::shared_ptr<platform::Defaults> suite = platform::Defaults::atPath(dir / "group.json");
+    int reloads = 0;
+    int writes = 0;
+    double clock = 1000;
+    platform::Published<bool> armed{false};
+    platform::Published<std::vector<UnlockEvent>> events{{}};
+    platform::Published<std::optional<UnlockEvent>> pending{std::nullopt};
+    platform::Published<bool> video{true};
+    platform::AnyCancellable watchWrites = suite->observe(WidgetStatus::key, [this](const auto&) { ++writes; });
+
+    std::shared_ptr<WidgetPublisher> start() {
+        auto publisher = std::make_shared<WidgetPublisher>(WidgetPublisher::Outputs{
+            .suite = suite,
+            .reloadAllTimelines = [this] { ++reloads; },
+            .now = [this] { return platform::Date::fromSince2001(clock); },
+        });
+        publisher->start({armed.publisher(), events.publisher(), pending.publisher(), video.publisher()});
+        return publisher;
+    }
+    std::string stored() const { return platform::stringFrom(suite->dataForKey(WidgetStatus::key).value_or(platform::Data{})); }
+    static UnlockEvent event(double date) { return UnlockEvent(platform::UUID::random(), platform::Date::fromSince2001(date)); }
+};
+
+TEST_F(WidgetPublisherTest, FirstPublishComesAfterTheQuietPeriodAndWritesTheOffRecordAndTheVideoFlag) {
+    auto publisher = start();
+    rt.advance(0.2);
+    EXPECT_EQ(stored(), "");
+    rt.advance(0.1);
+    EXPECT_EQ(stored(), R"({"isOn":false,"lockdown":false,"leftApp":false,"othersCount":0,"recent":[]})");
+    EXPECT_EQ(suite->objectForKey(WidgetStatus::videoKey), platform::DefaultsValue(true));
+    EXPECT_EQ(reloads, 1);
+    // An unchanged value writes nothing and reloads nothing.
+    armed = false;
+    rt.advance(1);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(reloads, 1);
+}
+
+TEST_F(WidgetPublisherTest, SinceIsTheFirstPublishThatSeesTheGuardOnAndGoesWhenItTurnsOff) {
+    auto publisher = start();
+    rt.advance(1);
+    clock = 2000;
+    armed = true;
+    rt.advance(0.1);
+    clock = 2000.5;  // a burst of changes: only the publish once they are still counts
+    events = {event(1500)};
+    rt.advance(0.3);
+    auto on = WidgetStatus::load(suite);
+    EXPECT_TRUE(on.isOn);
+    EXPECT_EQ(on.since, platform::Date::fromSince2001(2000.5));
+    EXPECT_EQ(on.othersCount, 1);
+    clock = 3000;
+    events = {event(1500), event(1600)};  // still on: the start stays
+    rt.advance(0.3);
+    EXPECT_EQ(WidgetStatus::load(suite).since, platform::Date::fromSince2001(2000.5));
+    armed = false;
+    rt.advance(0.3);
+    EXPECT_EQ(WidgetStatus::load(suite).since, std::nullopt);
+}
+
+TEST_F(WidgetPublisherTest, ARelaunchKeepsTheStartOfASavedOnPeriodOnly) {
+    struct Case {
+        const char* name;
+        std::optional<WidgetStatus> saved;
+        std::optional<platform::Date> since;
+    };
+    const Case cases[] = {
+        {"saved on with a start", WidgetStatus{.isOn = true, .since = platform::Date::fromSince2001(50)},
+         platform::Date::fromSince2001(50)},
+        {"saved off", WidgetStatus{.since = platform::Date::fromSince2001(50)}, std::nullopt},
+        {"nothing saved", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        (void)suite->removeObjectForKey(WidgetStatus::key);
+        if (c.saved) (void)c.saved->save(suite);
+        armed = true;
+        auto publisher = start();
+        rt.advance(0.3);
+        auto status = WidgetStatus::load(suite);
+        EXPECT_TRUE(status.isOn) << c.name;
+        EXPECT_EQ(status.since, c.since) << c.name;
+        armed = false;
+    }
+}
+
+TEST_F(WidgetPublisherTest, TheUnlockInTheGuardedWindowIsNotCountedAndRecentHoldsTheEightNewest) {
+    std::vector<UnlockEvent> twelve;
+    for (int i = 0; i < 12; ++i) twelve.push_back(event(100 + i * 10));  // oldest first: the order is not relied on
+    auto status = WidgetPublisher::makeStatus(true, platform::Date::fromSince2001(5), twelve, std::nullopt);
+    EXPECT_EQ(status.othersCount, 12);
+    ASSERT_EQ(status.recent.size(), 8u);
+    EXPECT_EQ(status.recent.front(), platform::Date::fromSince2001(210));
+    EXPECT_EQ(status.recent.back(), platform::Date::fromSince2001(140));
+    auto waiting = WidgetPublisher::makeStatus(true, std::nullopt, {twelve[0], twelve[1]}, twelve[1]);
+    EXPECT_EQ(waiting.othersCount, 1);
+    EXPECT_EQ(waiting.recent, std::vector<platform::Date>{platform::Date::fromSince2001(100)});
+    EXPECT_EQ(WidgetPublisher::makeStatus(false, platform::Date::fromSince2001(5), {}, std::nullopt).since, std::nullopt);
+}
+
+TEST_F(WidgetPublisherTest, SwitchingVideoWritesTheFlagAndReloadsButSavesNoStatus) {
+    auto publisher = start();
+    rt.advance(0.3);
+    ASSERT_EQ(reloads, 1);
+    video = false;
+    rt.advance(0.3);
+    EXPECT_EQ(suite->objectForKey(WidgetStatus::videoKey), platform::DefaultsValue(false));
+    EXPECT_EQ(reloads, 2);
+    EXPECT_EQ(writes, 1);
+}
+
+TEST_F(WidgetPublisherTest, ASecondStartDoesNothing) {
+    auto publisher = start();
+    publisher->start({armed.publisher(), events.publisher(), pending.publisher(), video.publisher()});
+    rt.advance(0.3);
+    EXPECT_EQ(reloads, 1);
+}
+
+TEST_F(WidgetPublisherTest, WithoutTheSuiteNothingIsWrittenAndTheValueStillCountsAsPublished) {
+    auto publisher = std::make_shared<WidgetPublisher>(WidgetPublisher::Outputs{.reloadAllTimelines = [this] { ++reloads; }});
+    publisher->start({armed.publisher(), events.publisher(), pending.publisher(), video.publisher()});
+    rt.advance(0.3);
+    EXPECT_EQ(reloads, 1);
+    armed = false;
+    rt.advance(0.3);
+    EXPECT_EQ(reloads, 1);
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// The program's name on a private session bus: the first copy owns it and answers org.freedesktop.Application,
+// a second copy finds it taken and hands its links over; and the widget host's reload signal.
+#include "platform/system/ApplicationService.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/system/WidgetTimelines.h"
+#include "tests/support/LiveLoop.h"
+#include "tests/support/PrivateBus.h"
+
+namespace platform {
+namespace {
+
+class ApplicationServiceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        bus = new testsupport::PrivateBus(testsupport::PrivateBus::Kind::session);
+        testsupport::ensureLiveRuntime();
+    }
+    static void TearDownTestSuite() {
+        delete bus;
+        bus = nullptr;
+    }
+    /// Hands over from another thread (the call blocks, and this thread must answer it).
+    static bool handOverAside(const std::string& id, std::vector<std::string> uris) {
+        bool answered = false;
+        bool done = false;
+        std::thread aside([&] {
+            answered = ApplicationService::handOver(id, uris);
+            done = true;
+        });
+        testsupport::waitUntil([&] { return done; }, 10);
+        aside.join();
+        return answered;
+    }
+    static inline testsupport::PrivateBus* bus = nullptr;
+};
+
+TEST_F(ApplicationServiceTest, TheFirstCopyOwnsTheNameAndASecondHandsItsLinksOver) {
+    std::vector<std::vector<std::string>> opened;
+    int activations = 0;
+    ApplicationService first("com.quorix.vestagon", {.activate = [&] { ++activations; },
+                                                     .open = [&](const auto& uris) { opened.push_back(uris); }});
+    ASSERT_EQ(first.claim(), ApplicationService::Claim::owned);
+    ApplicationService second("com.quorix.vestagon", {});
+    EXPECT_EQ(second.claim(), ApplicationService::Claim::taken);
+
+    EXPECT_TRUE(handOverAside("com.quorix.vestagon", {"vestagon://turn-on", "vestagon://open"}));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (std::vector<std::string>{"vestagon://turn-on", "vestagon://open"}));
+    EXPECT_TRUE(handOverAside("com.quorix.vestagon", {}));
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(opened.size(), 1u);
+    // Nobody owns another name: nothing answers.
+    EXPECT_FALSE(handOverAside("com.quorix.nobody", {"vestagon://open"}));
+    EXPECT_EQ(ApplicationService::objectPath("com.quorix.vestagon"), "/com/quorix/vestagon");
+}
+
+TEST_F(ApplicationServiceTest, TheNameIsFreeAgainOnceTheOwnerIsGone) {
+    {
+        ApplicationService owner("com.quorix.vestagon.again", {});
+        ASSERT_EQ(owner.claim(), ApplicationService::Claim::owned);
+    }
+    testsupport::turnLoop(0.1);
+    ApplicationService next("com.quorix.vestagon.again", {});
+    EXPECT_EQ(next.claim(), ApplicationService::Claim::owned);
+}
+
+TEST_F(ApplicationServiceTest, TheReloadSignalReachesTheBus) {
+    pid_t monitor = bus->startService({"dbus-monitor", "--address", bus->address(),
+                                       "type='signal',interface='com.quorix.vestagon.Widgets'"});
+    testsupport::turnLoop(0.5);  // the monitor is listening
+    SessionBusWidgetTimelines timelines;
+    EXPECT_TRUE(timelines.reloadAllTimelines());
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return bus->serviceLog(monitor).find("member=ReloadAllTimelines") != std::string::npos; }, 5))
+        << bus->serviceLog(monitor);
+    EXPECT_NE(bus->serviceLog(monitor).find("path=/com/quorix/vestagon/Widgets"), std::string::npos);
+    bus->stopService(monitor);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,58 @@
+'''Looks at a status notifier item on a bus, as a desktop's status area does, and prints what it finds.
+
+  tray_probe.py <bus address> <item bus name> state          the tooltip's title, and whether the icon's
+                                                             centre pixel is drawn ("dot" or "ring")
+  tray_probe.py <bus address> <item bus name> menu           AboutToShow, then the labels of GetLayout
+  tray_probe.py <bus address> <item bus name> click <label>  sends "clicked" to the item with that label
+'''
+
+import sys
+
+import dbus
+
+ITEM_PATH = '/StatusNotifierItem'
+ITEM_IFACE = 'org.kde.StatusNotifierItem'
+MENU_IFACE = 'com.canonical.dbusmenu'
+
+
+def main():
+    address, name, command = sys.argv[1], sys.argv[2], sys.argv[3]
+    bus = dbus.bus.BusConnection(address)
+    item = bus.get_object(name, ITEM_PATH)
+    props = dbus.Interface(item, 'org.freedesktop.DBus.Properties')
+    if command == 'state':
+        tooltip = props.Get(ITEM_IFACE, 'ToolTip')
+        pixmaps = props.Get(ITEM_IFACE, 'IconPixmap')
+        width, height, data = max(pixmaps, key=lambda p: p[0])
+        centre = ((height // 2) * width + width // 2) * 4
+        alpha = data[centre]  # ARGB, big-endian
+        print(str(tooltip[2]))
+        print('dot' if alpha > 128 else 'ring')
+        return
+    menu_path = props.Get(ITEM_IFACE, 'Menu')
+    menu = dbus.Interface(bus.get_object(name, menu_path), MENU_IFACE)
+    menu.AboutToShow(0)
+    _revision, layout = menu.GetLayout(0, -1, dbus.Array([], signature='s'))
+    children = layout[2]
+    items = []
+    for child in children:
+        ident, child_props = child[0], child[1]
+        label = str(child_props.get('label', '')).replace('_', '') if 'label' in child_props else ''
+        kind = str(child_props.get('type', ''))
+        items.append((int(ident), '—' if kind == 'separator' else label, bool(child_props.get('enabled', True))))
+    if command == 'menu':
+        for _ident, label, enabled in items:
+            print(label if enabled else label + ' (disabled)')
+        return
+    if command == 'click':
+        wanted = sys.argv[4]
+        for ident, label, _enabled in items:
+            if label == wanted:
+                menu.Event(ident, 'clicked', dbus.Int32(0, variant_level=1), dbus.UInt32(0))
+                print('clicked')
+                return
+        print('no such item')
+        sys.exit(1)
+
+
+main()
