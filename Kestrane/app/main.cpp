@@ -27,7 +27,7 @@
 #include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/extras/ExtrasLaunch.h"
-#include "Kestrane/owner/ConfirmView.h"
+#include "Kestrane/owner/views/ConfirmView.h"
 #include "Kestrane/owner/KeychainMove.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
