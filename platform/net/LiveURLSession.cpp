@@ -177,7 +177,8 @@ void LiveURLSession::start(std::uint64_t id, CurlEngine::Job job) {
 }
 
 void LiveURLSession::engineDone(std::uint64_t id, URLResult result) {
-    assert(engine_->onEngineThread());
+    // During the session's own destruction the engine, already let go, ends its remaining jobs.
+    assert(!engine_ || engine_->onEngineThread());
     if (journal_) {
         // Written before the completion is posted: a stop before it is delivered finds it here.
         std::lock_guard lock(entriesMutex_);
