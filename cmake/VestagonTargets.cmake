@@ -83,6 +83,7 @@ function(vestagon_tests)
     # The test main sets QT_QPA_PLATFORM=offscreen for every program.
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
       TEST_PREFIX "${base}."
       PROPERTIES LABELS ${kind} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "VESTAGON_TEST_KIND=${kind}")
   endforeach()
