@@ -1,0 +1,65 @@
+// The live updater never fetches anything: a background check finds no update, and a check the person asked
+// for ends on the error path with its one-line notice.
+#include <gtest/gtest.h>
+
+#include "platform/system/SoftwareUpdater.h"
+#include "tests/support/VirtualTime.h"
+
+namespace platform {
+namespace {
+
+class Recorder final : public SoftwareUpdaterDelegate {
+public:
+    std::vector<std::string> heard;
+    void didFindValidUpdate(const UpdateItem&) override { heard.push_back("found"); }
+    void didNotFindUpdate() override { heard.push_back("no update"); }
+    bool willInstallUpdateOnQuit(const UpdateItem&, std::function<void()>) override {
+        heard.push_back("hand-over");
+        return true;
+    }
+    void userDidMakeChoice(UpdateChoice, const UpdateItem&) override { heard.push_back("choice"); }
+    bool shouldPostponeRelaunch(const UpdateItem&, std::function<void()>) override { return false; }
+    void willRelaunchApplication() override { heard.push_back("relaunch"); }
+    void didFinishUpdateCycle(std::optional<int> code) override {
+        heard.push_back("cycle ended " + (code ? std::to_string(*code) : std::string("ok")));
+    }
+    void didAbortWithError(int code) override { heard.push_back("error " + std::to_string(code)); }
+    bool supportsGentleScheduledUpdateReminders() override { return true; }
+    bool standardUserDriverShouldHandleShowingScheduledUpdate(const UpdateItem&, bool) override { return false; }
+    void standardUserDriverWillHandleShowingUpdate(bool, const UpdateItem&, UpdateUserState) override {}
+    void standardUserDriverDidReceiveUserAttention(const UpdateItem&) override {}
+};
+
+class SoftwareUpdaterTest : public testsupport::VirtualTimeTest {};
+
+TEST_F(SoftwareUpdaterTest, TheLiveUpdaterNeverFindsAnUpdateAndSaysWhereUpdatesComeFrom) {
+    std::vector<std::string> notices;
+    auto updater = makeLiveSoftwareUpdater([&](const std::string& line) { notices.push_back(line); });
+    auto recorder = std::make_shared<Recorder>();
+    updater->setDelegate(recorder);
+    updater->setHTTPHeaders({{"X-Vestagon-Build", "1.5 (212)"}});
+    EXPECT_EQ(updater->httpHeaders().at("X-Vestagon-Build"), "1.5 (212)") << "handed over, never sent";
+    updater->start();
+
+    updater->checkForUpdatesInBackground();
+    EXPECT_TRUE(updater->sessionInProgress());
+    rt.runUntilIdle();
+    EXPECT_FALSE(updater->sessionInProgress());
+    EXPECT_EQ(recorder->heard, (std::vector<std::string>{"no update", "cycle ended ok"}));
+    EXPECT_TRUE(notices.empty());
+
+    recorder->heard.clear();
+    updater->checkForUpdates();
+    rt.runUntilIdle();
+    std::string code = std::to_string(SoftwareUpdater::noUpdatesHere);
+    EXPECT_EQ(recorder->heard, (std::vector<std::string>{"error " + code, "cycle ended " + code}));
+    EXPECT_EQ(notices, (std::vector<std::string>{"Vestagon updates come with your system's software updates."}));
+
+    // Answers that come after the delegate has gone reach nobody.
+    updater->checkForUpdatesInBackground();
+    recorder.reset();
+    rt.runUntilIdle();
+}
+
+}  // namespace
+}  // namespace platform
