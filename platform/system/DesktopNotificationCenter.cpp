@@ -117,7 +117,9 @@ void DesktopNotificationCenter::post(const NotificationRequest& request) {
         if (!options.sound) notification.content.defaultSound = false;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
-    call << QString::fromStdString(options_.appName) << quint32(0) << QString()
+    auto shownBefore = numbers_.find(notification.identifier);
+    quint32 replaces = shownBefore == numbers_.end() ? 0 : shownBefore->second;
+    call << QString::fromStdString(options_.appName) << replaces << QString()
          << QString::fromStdString(notification.content.title) << QString::fromStdString(notification.content.body)
          << QStringList{QStringLiteral("default"), QStringLiteral("Open")} << hintsFor(notification.content) << qint32(-1);
     // The server's number for the notice lets a click find it again.
@@ -132,8 +134,25 @@ void DesktopNotificationCenter::post(const NotificationRequest& request) {
                                          Public(reply.error().message().toStdString()));
                              return;
                          }
-                         shown_[reply.value()] = notification;
+                         auto& number = numbers_[notification.identifier];
+                         if (number && number != reply.value()) shown_.erase(number);
+                         number = reply.value();
+                         shown_[number] = notification;
                      });
+}
+
+void DesktopNotificationCenter::removeDeliveredNotifications(const std::vector<std::string>& identifiers) {
+    for (const auto& identifier : identifiers) {
+        auto it = numbers_.find(identifier);
+        if (it == numbers_.end()) continue;
+        quint32 number = it->second;
+        numbers_.erase(it);
+        shown_.erase(number);
+        if (!connect()) continue;
+        QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("CloseNotification"));
+        call << number;
+        bus_.asyncCall(call);
+    }
 }
 
 void DesktopNotificationCenter::actionInvoked(quint32 id, const QString& action, const QString& sender) {

@@ -7,7 +7,8 @@
 // While the program is the active application the delegate is asked first, and a notice it does not present
 // is not sent. Every notice offers the server's "default" action; a click (ActionInvoked "default", sent by
 // the owner of the server's name) reaches the delegate's didReceive. The server keeps no list it gives out,
-// so the delivered list is empty.
+// so the delivered list is empty. A notice added under an identifier that is on the screen replaces it
+// (replaces_id), and removing it closes it (CloseNotification).
 #include <QDBusConnection>
 #include <QString>
 #include <QVariantMap>
@@ -39,6 +40,7 @@ public:
     /// True when a notification server answers on the session bus.
     Async<bool> requestAuthorization() override;
     void add(NotificationRequest request) override;
+    void removeDeliveredNotifications(const std::vector<std::string>& identifiers) override;
 
     const std::vector<NotificationCategory>& categories() const { return categories_; }
     /// The arguments of Notify for a request: the hints.
@@ -60,6 +62,8 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<class NotificationActionReceiver> receiver_;
     std::map<quint32, DeliveredNotification> shown_;
+    /// The server's number of the notice shown for each request identifier.
+    std::map<std::string, quint32> numbers_;
 };
 
 }  // namespace platform

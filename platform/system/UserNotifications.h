@@ -82,6 +82,9 @@ public:
     virtual Async<bool> requestAuthorization() = 0;
     /// Shows the notice once its trigger time has passed. Returns at once; the outcome is not reported.
     virtual void add(NotificationRequest request) = 0;
+    /// Takes the shown notices with these request identifiers off the screen (a notice added again under
+    /// the same identifier replaces the one shown).
+    virtual void removeDeliveredNotifications(const std::vector<std::string>& identifiers) { (void)identifiers; }
 
     /// The delegate; held weakly. None: every notice is shown, clicks go nowhere.
     void setDelegate(std::weak_ptr<UserNotificationCenterDelegate> delegate) { delegate_ = std::move(delegate); }

@@ -1,5 +1,6 @@
 #pragma once
 // A notification centre that records what it is given and answers permission requests as told.
+#include <string>
 #include <vector>
 
 #include "platform/system/UserNotifications.h"
@@ -17,6 +18,11 @@ public:
         co_return grants;
     }
     void add(platform::NotificationRequest request) override { requests_.push_back(std::move(request)); }
+    void removeDeliveredNotifications(const std::vector<std::string>& identifiers) override {
+        removed.insert(removed.end(), identifiers.begin(), identifiers.end());
+    }
+    /// The identifiers removeDeliveredNotifications() was given, in order.
+    std::vector<std::string> removed;
     platform::Async<std::vector<platform::DeliveredNotification>> deliveredNotifications() override { co_return delivered; }
 
     /// What the centre still holds, for deliveredNotifications().
