@@ -22,8 +22,10 @@
 #include "Kestrane/app/BlindGuardWarning.h"
 #include "Kestrane/app/LoginItem.h"
 #include "Kestrane/app/ResolvedUnlockEnd.h"
+#include "Kestrane/app/Updates.h"
 #include "Kestrane/app/WidgetPublisher.h"
 #include "Kestrane/app/WindowManager.h"
+#include "Kestrane/app/views/UpdateWindows.h"
 #include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/extras/ExtrasLaunch.h"
@@ -145,6 +147,7 @@ int main(int argc, char** argv) {
     makers.confirm = [](const vestagon::UnlockEvent& event, vestagon::WindowManager::Action resolved) {
         return platform::ui::View(vestagon::ConfirmView(event, resolved, mainScreenVisibleHeight()));
     };
+    vestagon::addUpdateWindows(makers);
     vestagon::WindowManager::Questions questions{
         .homeReady = {},
         .screenLocked = [] { return platform::sessionScreenIsLocked(); },
@@ -171,6 +174,8 @@ int main(int argc, char** argv) {
         publisher->start({store->armed.publisher(), store->events.publisher(), store->pendingConfirm.publisher(),
                           vestagon::CaptureSettings::shared().recordVideoPublisher()});
     };
+    vestagon::AppMenu::Hooks menuHooks;
+    vestagon::addUpdates(hooks, menuHooks, store, windows);
     std::vector<std::string> schemes{"vestagon"};
     if (!hooks.callbackScheme.empty()) schemes.push_back(hooks.callbackScheme);
     vestagon::AppDelegate delegate(store, std::move(hooks), windows);
@@ -208,10 +213,9 @@ int main(int argc, char** argv) {
     });
 
     // The tray. Without a status area the desktop entry is the way back to the windows.
-    vestagon::AppMenu menu(store, windows, standard, {
-        .openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
-        .quit = [requestQuit] { (*requestQuit)(); },
-    });
+    menuHooks.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
+    menuHooks.quit = [requestQuit] { (*requestQuit)(); };
+    vestagon::AppMenu menu(store, windows, standard, std::move(menuHooks));
     platform::host::TrayIcon tray;
     menu.attachTray(tray);
 

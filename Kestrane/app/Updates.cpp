@@ -1,0 +1,86 @@
+#include "Kestrane/app/Updates.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "Kestrane/account/LiveTerms.h"
+#include "Kestrane/app/ReadyInstall.h"
+#include "Kestrane/app/UpdateDriver.h"
+#include "Kestrane/app/UpdateGate.h"
+#include "Kestrane/app/UpdateState.h"
+#include "Kestrane/app/UpdateWording.h"
+#include "Kestrane/app/WindowManager.h"
+#include "Kestrane/core/KestraneStore.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/runtime/Task.h"
+#include "platform/system/SoftwareUpdater.h"
+
+namespace vestagon {
+
+void addUpdates(AppDelegate::Hooks& hooks, AppMenu::Hooks& menu, std::shared_ptr<KestraneStore> store,
+                std::shared_ptr<WindowManager> windows) {
+    std::weak_ptr<WindowManager> weakWindows = windows;
+    auto updates = UpdateState::sharedPointer();
+    auto driver = UpdateDriver::make({
+        .store = store,
+        .updates = updates,
+        .updater = platform::makeSoftwareUpdater(),
+        .openUpdateCheck =
+            [weakWindows](std::function<void()> install, std::function<void()> declined) {
+                if (auto w = weakWindows.lock()) w->openUpdateCheck(std::move(install), std::move(declined));
+            },
+        .activate = nullptr,
+        .removeDeliveredNotice = &UpdateState::removeDeliveredNotice,
+        .versionLabel = appVersionLabel(),
+    });
+    UpdateDriver::setShared(driver);
+
+    hooks.startUpdateDriver = [driver] { driver->start(); };
+    hooks.startUpdateGate = [weakWindows] {
+        static std::shared_ptr<UpdateGate> gate;  // lives for the program
+        if (gate) return;
+        gate = std::make_shared<UpdateGate>(UpdateGate::Collaborators{
+            .minimumBuild = LiveTerms::shared().minimumMacBuild.publisher(),
+            .build = &UpdateGate::appBuildNumber,
+            .openUpdateRequired =
+                [weakWindows] {
+                    if (auto w = weakWindows.lock()) w->openUpdateRequired();
+                },
+            .closeUpdateRequired =
+                [weakWindows] {
+                    if (auto w = weakWindows.lock()) w->close(WindowKind::updateRequired);
+                },
+            .refreshTerms =
+                [] {
+                    platform::spawn([]() -> platform::Async<void> {
+                        auto refreshing = LiveTerms::shared().refresh(false);
+                        co_await refreshing;
+                    });
+                },
+        });
+        gate->start();
+    };
+
+    menu.updateAvailable = [updates] { return updates->available.get(); };
+    menu.installsAtLock = [updates] { return updates->installsAtLock.get(); };
+    menu.installWaits = [driver] { return driver->installWaits(); };
+    menu.checkForUpdates = [driver] { driver->checkForUpdates(); };
+    menu.userUpdateCheck = [driver] { driver->userCheck(); };
+    menu.changes.push_back(updates->changes());
+}
+
+std::function<void()> updateRequiredAction() {
+    return [] {
+        auto driver = UpdateDriver::shared();
+        if (platform::Bundle::main().string("VestagonDistribution") == "direct" && driver) {
+            if (driver->installWaits())
+                driver->checkForUpdates();
+            else
+                driver->userCheck();
+            return;
+        }
+        QDesktopServices::openUrl(QUrl(QString::fromUtf8(appStorePageURL)));
+    };
+}
+
+}  // namespace vestagon
