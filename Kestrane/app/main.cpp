@@ -20,12 +20,13 @@
 #include "Kestrane/app/AppDelegate.h"
 #include "Kestrane/app/AppMenu.h"
 #include "Kestrane/app/BlindGuardWarning.h"
+#include "Kestrane/app/CrashWatcher.h"
 #include "Kestrane/app/LoginItem.h"
 #include "Kestrane/app/ResolvedUnlockEnd.h"
 #include "Kestrane/app/Updates.h"
 #include "Kestrane/app/WidgetPublisher.h"
 #include "Kestrane/app/WindowManager.h"
-#include "Kestrane/app/views/UpdateWindows.h"
+#include "Kestrane/app/views/AppWindows.h"
 #include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/extras/ExtrasLaunch.h"
@@ -78,6 +79,7 @@ std::optional<double> mainScreenVisibleHeight() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vestagon::CrashWatcher::installHandler();
     // Before any thread exists, so that every thread leaves the termination signals to the signalfd.
     platform::TerminationSignals::blockInThisThread();
     const auto args = readArguments(argc, argv);
@@ -147,7 +149,7 @@ int main(int argc, char** argv) {
     makers.confirm = [](const vestagon::UnlockEvent& event, vestagon::WindowManager::Action resolved) {
         return platform::ui::View(vestagon::ConfirmView(event, resolved, mainScreenVisibleHeight()));
     };
-    vestagon::addUpdateWindows(makers);
+    vestagon::addAppWindows(makers);
     vestagon::WindowManager::Questions questions{
         .homeReady = {},
         .screenLocked = [] { return platform::sessionScreenIsLocked(); },
@@ -176,6 +178,7 @@ int main(int argc, char** argv) {
     };
     vestagon::AppMenu::Hooks menuHooks;
     vestagon::addUpdates(hooks, menuHooks, store, windows);
+    hooks.startCrashWatcher = &vestagon::CrashWatcher::launchStep;
     std::vector<std::string> schemes{"vestagon"};
     if (!hooks.callbackScheme.empty()) schemes.push_back(hooks.callbackScheme);
     vestagon::AppDelegate delegate(store, std::move(hooks), windows);

@@ -4,7 +4,7 @@
 
 namespace vestagon {
 
-/// Fills the update-required window's maker.
-void addUpdateWindows(WindowManager::Makers& makers);
+/// Fills the makers of the update-required and report windows.
+void addAppWindows(WindowManager::Makers& makers);
 
 }  // namespace vestagon

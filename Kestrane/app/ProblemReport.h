@@ -1,0 +1,63 @@
+#pragma once
+// The problem report: a new e-mail to the maker's support, opened in the desktop's mail program through a
+// "mailto:" link, with a fixed subject and a body of facts about the program and the computer. Nothing is
+// sent by the program itself. The last crash summary goes into the body only when the owner chooses it.
+// Main actor; nothing here logs.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Defaults.h"
+
+namespace vestagon {
+
+struct ProblemReport {
+    /// How the report window opens: to review the message before it opens, or to copy it by hand.
+    enum class Mode { review, copy };
+
+    static constexpr const char* subject = "Vestagon for Mac: a problem";
+
+    struct AboutMac {
+        std::string version;
+        /// The build distributed from the maker's website ("direct").
+        bool website = false;
+        std::string macOS;
+        std::string model;
+        bool isOn = false;
+
+        bool operator==(const AboutMac&) const = default;
+    };
+
+    /// What the report reads and opens; each unset one takes the program's own.
+    struct Environment {
+        std::function<platform::Date()> now = {};
+        std::shared_ptr<platform::Defaults> defaults = {};
+        std::function<bool()> isOn = {};
+        /// Hands the link to the mail program; true when it started.
+        std::function<bool(const std::string& url)> openURL = {};
+    };
+
+    /// None: the message was opened and nothing is to be shown; else the mode the report window opens in.
+    static std::optional<Mode> begin(const Environment& environment);
+    static std::optional<Mode> begin();
+    /// Opens the message; true when the mail program took it.
+    static bool openMail(bool includeCrash, const Environment& environment);
+    static bool openMail(bool includeCrash);
+    /// "mailto:<support>?subject=…&body=…", every line end CR LF, everything but unreserved characters escaped.
+    static std::string mailURL(const std::string& subject, const std::string& body);
+    static std::string body(const AboutMac& about, const std::optional<std::string>& crash);
+    /// The support address: the Info file's "VestagonSupportAddress".
+    static std::string supportAddress();
+
+    /// Puts `text` on the desktop's clipboard.
+    static void copyToClipboard(const std::string& text);
+
+    /// The facts now; `isOn` is the guard's state.
+    static AboutMac currentAbout(bool isOn);
+    /// "<VERSION_ID> (<kernel release>)" from os-release text and the release; either may be missing.
+    static std::string systemText(const std::string& osRelease, const std::string& kernelRelease);
+};
+
+}  // namespace vestagon
