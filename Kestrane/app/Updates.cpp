@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "Kestrane/account/LiveTerms.h"
+#include "Kestrane/account/PushSync.h"
 #include "Kestrane/app/ReadyInstall.h"
 #include "Kestrane/app/UpdateDriver.h"
 #include "Kestrane/app/UpdateGate.h"
@@ -59,6 +60,12 @@ void addUpdates(AppDelegate::Hooks& hooks, AppMenu::Hooks& menu, std::shared_ptr
                 },
         });
         gate->start();
+    };
+
+    // A clicked reminder: the main window, then the update row brought into view.
+    PushSync::shared().openMainForUpdate = [weakWindows, updates] {
+        if (auto w = weakWindows.lock()) w->openMain();
+        updates->showRowRequested = true;
     };
 
     menu.updateAvailable = [updates] { return updates->available.get(); };

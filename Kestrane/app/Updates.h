@@ -13,7 +13,8 @@ class KestraneStore;
 class WindowManager;
 
 /// Fills the launch steps "start the update driver" and "start the update gate", and the tray's update
-/// hooks. The driver is made at once (UpdateDriver::shared()); the gate when its step runs.
+/// hooks, and what a clicked reminder does. The driver is made at once (UpdateDriver::shared()); the gate
+/// when its step runs.
 void addUpdates(AppDelegate::Hooks& hooks, AppMenu::Hooks& menu, std::shared_ptr<KestraneStore> store,
                 std::shared_ptr<WindowManager> windows);
 

@@ -25,6 +25,7 @@
 #include "Kestrane/app/ResolvedUnlockEnd.h"
 #include "Kestrane/app/Updates.h"
 #include "Kestrane/app/WidgetPublisher.h"
+#include "Kestrane/app/WhatsNewCenter.h"
 #include "Kestrane/app/WindowManager.h"
 #include "Kestrane/app/views/AppWindows.h"
 #include "Kestrane/capture/CaptureSettings.h"
@@ -179,6 +180,7 @@ int main(int argc, char** argv) {
     vestagon::AppMenu::Hooks menuHooks;
     vestagon::addUpdates(hooks, menuHooks, store, windows);
     hooks.startCrashWatcher = &vestagon::CrashWatcher::launchStep;
+    menuHooks.whatsNewAvailable = &vestagon::WhatsNewCenter::runningVersionHasSheet;
     std::vector<std::string> schemes{"vestagon"};
     if (!hooks.callbackScheme.empty()) schemes.push_back(hooks.callbackScheme);
     vestagon::AppDelegate delegate(store, std::move(hooks), windows);

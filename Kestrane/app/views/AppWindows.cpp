@@ -2,8 +2,10 @@
 
 #include "Kestrane/app/ProblemReport.h"
 #include "Kestrane/app/Updates.h"
+#include "Kestrane/app/WhatsNewCenter.h"
 #include "Kestrane/app/views/ReportProblemView.h"
 #include "Kestrane/app/views/UpdateRequiredView.h"
+#include "Kestrane/app/views/WhatsNewLayout.h"
 
 namespace vestagon {
 
@@ -19,6 +21,24 @@ void addAppWindows(WindowManager::Makers& makers) {
                                                         .close = std::move(close),
                                                         .services = {.copy = &ProblemReport::copyToClipboard}});
         };
+    };
+    makers.whatsNew = [](bool forced) -> std::optional<WindowManager::WhatsNewSheet> {
+        auto& center = WhatsNewCenter::shared();
+        auto running = WhatsNew::runningVersion();
+        auto features = WhatsNewCenter::featuresOn();
+        auto sheet = forced ? WhatsNew::versionSheet(running, features, true)
+                            : WhatsNew::dueSheet(running, center.seen(), features, true);
+        if (!sheet) return std::nullopt;
+        WindowManager::WhatsNewSheet offer;
+        offer.isVersion = sheet->kind == WhatsNew::Sheet::Kind::version;
+        offer.version = sheet->version;
+        offer.root = [sheet = *sheet](std::function<void(WindowManager::Action)> go, WindowManager::Action close) {
+            auto goTo = [go](WhatsNew::Place place) {
+                if (go) go([place] { WhatsNewCenter::shared().placeRequested = place; });
+            };
+            return platform::ui::View(WhatsNewView{.sheet = sheet, .go = goTo, .close = std::move(close)});
+        };
+        return offer;
     };
 }
 

@@ -4,7 +4,7 @@
 
 namespace vestagon {
 
-/// Fills the makers of the update-required and report windows.
+/// Fills the makers of the update-required, report and What's New windows.
 void addAppWindows(WindowManager::Makers& makers);
 
 }  // namespace vestagon

@@ -4,7 +4,10 @@
 
 #include <filesystem>
 
+#include "Kestrane/app/views/ReportProblemView.h"
 #include "Kestrane/app/views/UpdateRequiredView.h"
+#include "Kestrane/app/views/WhatsNewLayout.h"
+#include "shared/TextLocale.h"
 #include "platform/host/Window.h"
 #include "tests/support/OffscreenUi.h"
 
@@ -43,6 +46,42 @@ TEST_F(AppScreens, UpdateRequired) {
     EXPECT_EQ(images[0].width(), 420);
     EXPECT_EQ(images[0].pixel(3, 3) & 0xFFFFFFu, 0xF4F6FBu);
     EXPECT_EQ(images[1].pixel(3, 3) & 0xFFFFFFu, 0x0B0B0Cu);
+}
+
+TEST_F(AppScreens, ReportInReviewAndCopyWithAndWithoutACrash) {
+    ScopedTextLocale locale("en_GB", "UTC");
+    LastCrash crash{platform::Date::fromSince1970(1741338300),
+                    "When: 7 Mar 2025, 09:05\nVestagon version: 1.5 (212)\nSignal: SIGSEGV (11)\nCrashing thread, top "
+                    "frames:\n0   Vestagon + 0x548a8\n1   Vestagon + 0x54c61\n2   libc.so.6 + 0x2724a"};
+    auto about = [] { return ProblemReport::AboutMac{"1.5 (212)", true, "12 (6.1.0-13-amd64)", "ThinkPad X1", true}; };
+    struct Case {
+        const char* name;
+        ReportProblemView::Mode mode;
+        bool withCrash;
+    };
+    const Case cases[] = {{"report-review-crash", ReportProblemView::Mode::review, true},
+                          {"report-copy-crash", ReportProblemView::Mode::copy, true},
+                          {"report-copy", ReportProblemView::Mode::copy, false}};
+    for (const auto& c : cases) {
+        auto view = ReportProblemView{.mode = c.mode,
+                                      .crash = c.withCrash ? std::optional<LastCrash>(crash) : std::nullopt,
+                                      .close = [] {},
+                                      .services = {.openMail = [](bool) { return false; },
+                                                   .copy = [](const std::string&) {},
+                                                   .about = about}};
+        auto images = shoot([view] { return View(view); }, "Report a problem", c.name);
+        EXPECT_EQ(images[0].width(), 440) << c.name;
+    }
+}
+
+TEST_F(AppScreens, WhatsNewWithOneItemAndWithFive) {
+    auto one = *WhatsNew::dueSheet("1.5", {"1.5", {}}, {DripFeature::backstop}, true);
+    auto five = *WhatsNew::versionSheet("1.5", {}, true);
+    for (const auto& [sheet, name, height] : {std::tuple{one, "whatsnew-one", 328}, std::tuple{five, "whatsnew-five", 680}}) {
+        auto view = WhatsNewView{.sheet = sheet, .go = [](WhatsNew::Place) {}, .close = [] {}, .markShown = [](const WhatsNew::Sheet&) {}};
+        auto images = shoot([view] { return View(view); }, "What's New", name);
+        EXPECT_EQ(images[0].height(), height) << name;
+    }
 }
 
 }  // namespace
