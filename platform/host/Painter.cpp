@@ -159,6 +159,9 @@ public:
                 return;
             }
             case NodeKind::shadow: return shadow(n, scheme);
+            case NodeKind::fits:
+                if (const Node* variant = n.shownVariant()) paint(*variant);
+                return;
             case NodeKind::button:
             case NodeKind::menu: {
                 bool down = o_.isPressed && o_.isPressed(n.identity);

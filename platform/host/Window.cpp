@@ -372,6 +372,9 @@ void Canvas::walk(const Node& n, double opacity, std::set<std::string>& seen) {
     auto key = [&](const char* kind) { return n.identity + "#" + kind; };
     switch (n.kind) {
         case NodeKind::hidden: return;
+        case NodeKind::fits:
+            if (const Node* variant = n.shownVariant()) walk(*variant, opacity, seen);
+            return;
         case NodeKind::opacity:
             for (const auto& c : n.children) walk(*c, opacity * n.as<OpacityData>().value, seen);
             return;

@@ -109,6 +109,7 @@ private:
     void visitShown(const Node& n, F&& f) {
         if (n.kind == NodeKind::hidden) return;
         if (!f(n)) return;
+        if (const Node* variant = n.shownVariant()) return visitShown(*variant, f);
         for (const auto& c : n.children) visitShown(*c, f);
     }
     const Node* control(NodeKind kind, std::string_view title);

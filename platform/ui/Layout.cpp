@@ -97,6 +97,15 @@ public:
                 place(*n.children[0], r.offsetBy(o.x, o.y), ctx);
                 return;
             }
+            case NodeKind::fits: {
+                if (n.children.empty()) return;
+                std::size_t chosen = fittingVariant(n, ProposedSize::of(r.size()), ctx);
+                n.as<FitsData>().chosen = chosen;
+                Node& c = *n.children[chosen];
+                Size cs = size(c, ProposedSize::of(r.size()), ctx);
+                placeAligned(c, r, cs, Alignment::topLeading, ctx);
+                return;
+            }
             case NodeKind::layer: {
                 place(*n.children[0], r, ctx);
                 Node& l = *n.children[1];
@@ -206,11 +215,23 @@ private:
             case NodeKind::fixedSize: return size(*n.children[0], fixedOffer(n, p), ctx);
             case NodeKind::aspectRatio: return aspectSize(n, p, ctx);
             case NodeKind::layer: return size(*n.children[0], p, ctx);
+            case NodeKind::fits:
+                if (n.children.empty()) return {};
+                return size(*n.children[fittingVariant(n, p, ctx)], p, ctx);
             default:
                 // Controls and drawing wrappers take their content's size.
                 if (n.children.empty()) return {};
                 return size(*n.children[0], p, ctx);
         }
+    }
+
+    // The first variant whose ideal height at the offered width fits the offered height; the last otherwise.
+    std::size_t fittingVariant(Node& n, ProposedSize p, Context ctx) {
+        std::size_t last = n.children.size() - 1;
+        if (!finite(p.height)) return 0;
+        for (std::size_t i = 0; i < last; ++i)
+            if (size(*n.children[i], {p.width, std::nullopt}, ctx).height <= *p.height + 1e-9) return i;
+        return last;
     }
 
     Size textSize(Node& n, ProposedSize p) {

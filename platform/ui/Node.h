@@ -4,6 +4,7 @@
 //
 // Each node has a kind, a payload of that kind, its environment, its identity (stable across renders) and
 // its children. Wrapper kinds (padding, frame, background, ...) hold the view they modify as children[0].
+#include <algorithm>
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -118,6 +119,8 @@ enum class NodeKind : std::uint8_t {
     aspectRatio,
     hidden,
     tap,
+    // the first variant that fits the height offered
+    fits,
 };
 
 struct TextData {
@@ -274,12 +277,18 @@ struct HiddenData {};
 struct TapData {
     std::function<void()> action;
 };
+/// Variants in order of preference; layout shows the first whose ideal height fits the height offered (the
+/// last when none does), and only that one is drawn, given controls or looked at by the inspector.
+struct FitsData {
+    /// Set by layout: the index of the variant shown.
+    std::size_t chosen = 0;
+};
 
 using NodeData =
     std::variant<std::monostate, TextData, ImageData, SymbolData, ShapeData, SpacerData, DividerData, ProgressData,
                  NativeData, StackData, GridData, ScrollData, GeometryData, ButtonData, ToggleData, PickerData,
                  TextFieldData, DatePickerData, MenuData, PaddingData, FrameData, FixedSizeData, OffsetData, LayerData, ClipData,
-                 ShadowData, OpacityData, TransformData, AspectRatioData, HiddenData, TapData>;
+                 ShadowData, OpacityData, TransformData, AspectRatioData, HiddenData, TapData, FitsData>;
 
 struct Semantics {
     std::string help;
@@ -323,6 +332,12 @@ struct Node {
     void visit(F&& f) const {
         if (!f(*this)) return;
         for (const auto& c : children) c->visit(f);
+    }
+    /// The variant a fits node shows; null for other nodes.
+    const Node* shownVariant() const {
+        if (kind != NodeKind::fits || children.empty()) return nullptr;
+        const auto& d = std::get<FitsData>(data);
+        return children[std::min(d.chosen, children.size() - 1)].get();
     }
     /// The texts of this node and everything below it, in drawing order.
     std::vector<std::string> texts() const;

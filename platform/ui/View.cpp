@@ -619,6 +619,14 @@ View GeometryReader(std::function<View(Size)> content) {
     });
 }
 
+View ViewThatFits(std::vector<View> variants) {
+    return leaf([variants = std::move(variants)](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
+        auto node = makeNode(NodeKind::fits, FitsData{}, id, env);
+        node->children = ctx.resolveChildren(variants, id, env);
+        return node;
+    });
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Modifiers
 

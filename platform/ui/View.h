@@ -341,6 +341,9 @@ View ScrollView(View content, Binding<std::optional<std::string>> target, bool v
                 bool showsIndicators = true);
 /// Takes all the space offered and builds its content for that size.
 View GeometryReader(std::function<View(Size)> content);
+/// The first of `variants` whose ideal height, at the width offered, fits the height offered; the last one
+/// when none fits. Widths are not weighed.
+View ViewThatFits(std::vector<View> variants);
 
 ShapeView Rectangle();
 ShapeView RoundedRectangle(double cornerRadius, bool continuous = true);

@@ -103,3 +103,26 @@ TEST_F(LayoutTest, AdaptiveGridFitsAsManyColumnsAsTheWidthAllows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayoutTest, ViewThatFitsShowsTheFirstVariantWhoseHeightFits) {
+    // Variants 60, 40 and 30 high: offered 50 the second is shown, offered 20 the last; only the shown one
+    // is looked at.
+    View fits = ViewThatFits({box("tall", 10, 60), box("mid", 10, 40), box("short", 10, 30)});
+    struct Case {
+        double height;
+        const char* shown;
+    } cases[] = {{100, "tall"}, {60, "tall"}, {50, "mid"}, {35, "short"}, {20, "short"}};
+    for (const auto& c : cases) {
+        ViewGraph graph([fits] { return fits; });
+        graph.setProposedSize({80, c.height});
+        Inspector ui(graph);
+        for (const char* label : {"tall", "mid", "short"})
+            EXPECT_EQ(ui.byAccessibilityLabel(label) != nullptr, std::string(label) == c.shown) << c.height << " " << label;
+    }
+    // Offered no height, the first is its ideal.
+    EXPECT_EQ(frameOf(fits, {80, std::nullopt}, "tall"), (Rect{0, 0, 10, 60}));
+}
+
+}  // namespace
