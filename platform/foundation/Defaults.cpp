@@ -336,6 +336,18 @@ std::shared_ptr<Defaults> Defaults::suite(std::string_view name) {
     return store;
 }
 
+std::optional<Defaults::Dictionary> Defaults::readSuite(std::string_view name) {
+    if (!validSuiteName(name)) return std::nullopt;
+    auto read = readFile(configFolder() / (std::string(name) + ".json"));
+    if (!read.ok()) return std::nullopt;
+    auto json = parseJson(std::string_view(reinterpret_cast<const char*>(read.data->data()), read.data->size()));
+    if (!json || !json->is_object()) return std::nullopt;
+    Dictionary values;
+    for (const auto& [key, element] : json->items())
+        if (auto value = decode(element)) values.emplace(key, std::move(*value));
+    return values;
+}
+
 std::shared_ptr<Defaults> Defaults::atPath(const fs::path& file) { return make(file.stem().string(), file); }
 
 void Defaults::resetForTesting() {

@@ -81,6 +81,11 @@ public:
     static std::shared_ptr<Defaults> standardShared();
     /// A named suite; none for a name that cannot be one (empty, the standard store's, a path).
     static std::shared_ptr<Defaults> suite(std::string_view name);
+    /// The values of a named suite's file, read once as they stand: no folder is made, a damaged file is not
+    /// kept aside, nothing is watched or written. Values this build cannot read are left out. None when the
+    /// name cannot be a suite or the file is missing, unreadable or not a dictionary. For readers that must
+    /// never write (the widget).
+    static std::optional<Dictionary> readSuite(std::string_view name);
     /// A store over any file (tests, tools). Each call makes a new store.
     static std::shared_ptr<Defaults> atPath(const std::filesystem::path& file);
     /// Forgets the standard store and the suites, so that the next use reads $XDG_CONFIG_HOME again.
