@@ -1,0 +1,37 @@
+# The widget kit and the widget host.
+#
+# vestagon_widgetkit: platform/runtime, platform/foundation, platform/ui, platform/widgets and shared/ built
+# once more as one shared library, which the host and every plug-in link, so that the views a plug-in makes
+# cross into the host with one copy of their types and state. vestagon-widgets: the host program, with the
+# Qt host of platform/host compiled in, beside the plug-ins it loads.
+set(VESTAGON_WIDGETS_DIR "${PROJECT_BINARY_DIR}/widgets")
+
+set(kit_sources "")
+foreach(part platform_runtime platform_foundation platform_ui platform_widgets vestagon_shared)
+  get_target_property(part_sources ${part} SOURCES)
+  list(APPEND kit_sources ${part_sources})
+endforeach()
+add_library(vestagon_widgetkit SHARED ${kit_sources})
+target_include_directories(vestagon_widgetkit PUBLIC "${PROJECT_SOURCE_DIR}")
+target_link_libraries(vestagon_widgetkit PUBLIC Qt6::Core Threads::Threads nlohmann_json::nlohmann_json OpenSSL::Crypto
+  ICU::uc ICU::i18n)
+get_target_property(kit_definitions platform_foundation COMPILE_DEFINITIONS)
+if(kit_definitions)
+  target_compile_definitions(vestagon_widgetkit PRIVATE ${kit_definitions})
+endif()
+set_target_properties(vestagon_widgetkit PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${VESTAGON_WIDGETS_DIR}")
+vestagon_common(vestagon_widgetkit)
+
+file(GLOB host_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
+get_target_property(qt_host_sources platform_host SOURCES)
+pkg_check_modules(WIDGET_HOST_GIO REQUIRED IMPORTED_TARGET gio-2.0)
+add_executable(vestagon-widgets ${host_sources} ${qt_host_sources})
+target_include_directories(vestagon-widgets PRIVATE "${PROJECT_SOURCE_DIR}")
+target_link_libraries(vestagon-widgets PRIVATE vestagon_widgetkit Qt6::Widgets Qt6::DBus PkgConfig::WIDGET_HOST_GIO
+  ${CMAKE_DL_LIBS})
+set_target_properties(vestagon-widgets PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${VESTAGON_WIDGETS_DIR}")
+vestagon_common(vestagon-widgets)
+
+# The launcher's entry for the host, pointing at this build.
+set(VESTAGON_WIDGETS_PROGRAM "${VESTAGON_WIDGETS_DIR}/vestagon-widgets")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/vestagon-widgets.desktop.in" "${VESTAGON_WIDGETS_DIR}/vestagon-widgets.desktop" @ONLY)
