@@ -1,0 +1,240 @@
+#include "platform/widgets/host/WidgetHost.h"
+
+#include <dlfcn.h>
+#include <gio/gio.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <fstream>
+
+#include "platform/foundation/Defaults.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Logger.h"
+#include "platform/host/Window.h"
+#include "platform/ui/Inspector.h"
+#include "platform/widgets/TimelineScheduler.h"
+#include "platform/widgets/host/ReloadWatch.h"
+
+namespace platform::widgets {
+
+namespace {
+
+const Logger& log() {
+    static const Logger logger("widgets");
+    return logger;
+}
+
+// Where each family's window was last put: "x y" under "frame.<family>".
+std::shared_ptr<Defaults> places() {
+    static auto store = Defaults::atPath(configFolder() / "com.quorix.vestagon.widgets.json");
+    return store;
+}
+
+// Keeps a window's place whenever it moves.
+class PlaceKeeper final : public QObject {
+public:
+    PlaceKeeper(QObject* parent, std::string key) : QObject(parent), key_(std::move(key)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Move)
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isVisible())
+                (void)places()->setString(key_, std::to_string(w->x()) + " " + std::to_string(w->y()));
+        return false;
+    }
+
+private:
+    std::string key_;
+};
+
+}  // namespace
+
+struct WidgetHost::Shown {
+    WidgetFamily family;
+    DrawableEntry entry;
+    std::unique_ptr<host::Window> window;
+    std::unique_ptr<TimelineScheduler> scheduler;
+};
+
+WidgetHost::WidgetHost(WidgetHostOptions options) : options_(std::move(options)) {}
+
+WidgetHost::~WidgetHost() {
+    watch_.reset();
+    shown_.clear();
+    // The plug-in stays loaded: views it made may still be referenced until the process ends.
+}
+
+bool WidgetHost::load(const std::filesystem::path& path) {
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+        log().error("widget host: the plug-in did not load: {}", Private(std::string(dlerror())));
+        return false;
+    }
+    auto entry = reinterpret_cast<BundleEntryPoint>(dlsym(handle_, bundleEntryPointName));
+    if (!entry) {
+        log().error("widget host: the plug-in has no entry point {}", Public(std::string(bundleEntryPointName)));
+        return false;
+    }
+    const WidgetBundle* bundle = entry(options_.interfaceVersion);
+    if (!bundle) {
+        log().error("widget host: the plug-in does not speak interface version {}", options_.interfaceVersion);
+        return false;
+    }
+    if (bundle->widgets.empty()) {
+        log().error("widget host: the plug-in offers no widget");
+        return false;
+    }
+    widget_ = &bundle->widgets.front();
+    log().notice("widget host: plug-in loaded, interface version {}", options_.interfaceVersion);
+    return true;
+}
+
+bool WidgetHost::openLink(const std::string& url) {
+    // Only the program's own scheme, through the desktop's handler for it (the program's entry, reached
+    // over the bus); nothing else is opened, and no command line is ever made from a link.
+    if (url.rfind("vestagon:", 0) != 0) {
+        log().error("widget host: a link of another scheme was refused");
+        return false;
+    }
+    GError* error = nullptr;
+    bool opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
+    if (!opened) {
+        log().error("widget host: the link was not opened: {}", Private(std::string(error ? error->message : "")));
+        if (error) g_error_free(error);
+        return false;
+    }
+    log().info("widget host: a link was handed to the program");
+    return true;
+}
+
+namespace {
+
+// The window's content: the entry's view with the margins, on the widget's background.
+ui::View framed(const WidgetHost::Shown& shown, const StaticConfiguration& widget) {
+    auto size = displaySize(shown.family);
+    ui::View content = shown.entry.view ? shown.entry.view() : ui::EmptyView();
+    return content.padding(contentMargin)
+        .frame(size.width, size.height, ui::Alignment::topLeading)
+        .background(widget.containerBackground);
+}
+
+std::unique_ptr<host::Window> makeWindow(const std::shared_ptr<WidgetHost::Shown>& shown, const StaticConfiguration& widget,
+                                         const WidgetHostOptions& options, std::optional<ui::ColorScheme> scheme) {
+    std::weak_ptr<WidgetHost::Shown> weak = shown;
+    auto window = std::make_unique<host::Window>(
+        [weak, &widget] {
+            auto s = weak.lock();
+            return s ? framed(*s, widget) : ui::EmptyView();
+        },
+        host::WindowOptions{.title = widget.displayName, .size = displaySize(shown->family), .colorScheme = scheme});
+    ui::Environment env = window->graph().baseEnvironment();
+    env.set<WidgetFamilyKey>(shown->family);
+    env.set<WidgetRenderingModeKey>(options.mode);
+    env.openURL = [](const std::string& url) { WidgetHost::openLink(url); };
+    window->graph().setBaseEnvironment(env);
+    return window;
+}
+
+}  // namespace
+
+void WidgetHost::show() {
+    for (auto family : options_.families) {
+        auto shown = std::make_shared<Shown>();
+        shown->family = family;
+        shown->window = makeWindow(shown, *widget_, options_, options_.scheme);
+        QWidget* w = shown->window->widget();
+        w->setWindowFlags(w->windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
+        std::string key = "frame." + std::string(familyName(family));
+        if (auto place = places()->stringForKey(key)) {
+            int x = 0, y = 0;
+            if (std::sscanf(place->c_str(), "%d %d", &x, &y) == 2) w->move(x, y);
+        }
+        w->installEventFilter(new PlaceKeeper(w, key));
+        TimelineContext context{family, displaySize(family), options_.gallery};
+        if (options_.gallery) {
+            widget_->snapshot(context, [&](DrawableEntry e) { shown->entry = std::move(e); });
+        } else {
+            std::weak_ptr<Shown> weak = shown;
+            shown->scheduler = std::make_unique<TimelineScheduler>(*widget_, context, [this, weak](const DrawableEntry& e) {
+                if (auto s = weak.lock()) {
+                    s->entry = e;
+                    s->window->graph().setNeedsRender();
+                    drawn();
+                }
+            });
+        }
+        shown_.push_back(shown);
+    }
+    for (auto& s : shown_) s->window->show();
+    for (auto& s : shown_)
+        if (s->scheduler) s->scheduler->reload();
+    if (!options_.gallery)
+        watch_ = std::make_unique<ReloadWatch>([this] {
+            for (auto& s : shown_)
+                if (s->scheduler) s->scheduler->reload();
+        });
+    drawn();
+}
+
+void WidgetHost::drawn() {
+    if (!options_.textsFile) return;
+    std::string lines;
+    for (auto& s : shown_) {
+        s->window->update();
+        ui::Inspector ui(s->window->graph());
+        lines += std::string(familyName(s->family)) + ":";
+        for (const auto& t : ui.texts()) lines += " " + t + " |";
+        lines += "\n";
+    }
+    (void)writeFileAtomically(*options_.textsFile, lines);
+}
+
+bool WidgetHost::click(const std::string& title) {
+    for (auto& s : shown_) {
+        s->window->update();
+        ui::Inspector ui(s->window->graph());
+        const ui::Node* button = ui.button(title);
+        if (!button) continue;
+        // The button's own widget, clicked in its middle as the mouse would.
+        QWidget* target = s->window->widgetFor(button->identity);
+        if (!target) return false;
+        QPointF local(target->width() / 2.0, target->height() / 2.0);
+        QPointF global = target->mapToGlobal(local);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+        return true;
+    }
+    return false;
+}
+
+bool WidgetHost::writeSnapshots(const std::filesystem::path& folder) {
+    std::vector<ui::ColorScheme> schemes = options_.scheme ? std::vector{*options_.scheme}
+                                                           : std::vector{ui::ColorScheme::light, ui::ColorScheme::dark};
+    bool all = true;
+    for (auto family : options_.families)
+        for (auto scheme : schemes) {
+            auto shown = std::make_shared<Shown>();
+            shown->family = family;
+            TimelineContext context{family, displaySize(family), options_.gallery};
+            widget_->snapshot(context, [&](DrawableEntry e) { shown->entry = std::move(e); });
+            shown->window = makeWindow(shown, *widget_, options_, scheme);
+            shown->window->show();
+            for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+            shown->window->update();
+            std::string name = std::string(familyName(family)) + (scheme == ui::ColorScheme::dark ? "-dark" : "-light") +
+                               (options_.mode == WidgetRenderingMode::fullColor ? "" : "-accented") + ".png";
+            if (!shown->window->savePNG((folder / name).string(), 2)) {
+                log().error("widget host: {} not written", Private(name));
+                all = false;
+            }
+            shown->window->close();
+        }
+    return all;
+}
+
+}  // namespace platform::widgets

@@ -1,0 +1,66 @@
+#pragma once
+// The widget host: loads a widget plug-in from beside the program, and shows its first widget in one
+// frameless window per family, kept below other windows and where the person last put it, with the entry of
+// the widget's timeline that is due (TimelineScheduler). A reload request from the program asks every window
+// for a new timeline. The widget's links open through the desktop's handler for their scheme, and only the
+// program's own scheme "vestagon:" is opened; it never runs a command line.
+//
+// Runs on the main thread with a QApplication and a LiveRuntime.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Color.h"
+#include "platform/widgets/WidgetBundle.h"
+
+namespace platform::widgets {
+
+struct WidgetHostOptions {
+    std::vector<WidgetFamily> families{WidgetFamily::systemSmall};
+    /// Show each family's preview snapshot instead of the live timeline.
+    bool gallery = false;
+    /// None: the desktop's colour scheme.
+    std::optional<ui::ColorScheme> scheme;
+    WidgetRenderingMode mode = WidgetRenderingMode::fullColor;
+    /// The interface version asked of the plug-in.
+    int interfaceVersion = widgetInterfaceVersion;
+    /// After each drawing, the texts of every window are written here, one line per family (for tests).
+    std::optional<std::filesystem::path> textsFile;
+};
+
+class WidgetHost {
+public:
+    explicit WidgetHost(WidgetHostOptions options);
+    ~WidgetHost();
+    WidgetHost(const WidgetHost&) = delete;
+    WidgetHost& operator=(const WidgetHost&) = delete;
+
+    /// Loads the plug-in at `path`; false (and logged) when it does not load, has no entry point, or does not
+    /// speak the interface version.
+    bool load(const std::filesystem::path& path);
+    /// Opens the windows and starts their timelines (or shows the previews).
+    void show();
+    /// Writes a PNG per family to `folder` ("<family>-<light|dark>[-accented].png"), in the scheme asked for or
+    /// both; false when one was not written.
+    bool writeSnapshots(const std::filesystem::path& folder);
+    /// Clicks the button of that title in the first window that has it, as the mouse would; false when none.
+    bool click(const std::string& title);
+
+    /// Opens a widget link: "vestagon:" links through the desktop's default handler for the scheme; any
+    /// other is refused and logged. True when it was handed over.
+    static bool openLink(const std::string& url);
+
+    struct Shown;
+
+private:
+    void drawn();
+    WidgetHostOptions options_;
+    void* handle_ = nullptr;
+    const StaticConfiguration* widget_ = nullptr;
+    std::vector<std::shared_ptr<Shown>> shown_;
+    std::unique_ptr<class ReloadWatch> watch_;
+};
+
+}  // namespace platform::widgets
