@@ -1,0 +1,166 @@
+// The widget host with the built plug-in on a private desktop (its own session bus and XDG folders,
+// offscreen): the interface version, drawing the stored status, reloading only at the program's request,
+// a click reaching the program through its bus-activated entry, and the plug-in naming nothing of the
+// program's code.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "platform/foundation/Defaults.h"
+#include "platform/foundation/Files.h"
+#include "shared/WidgetStatus.h"
+#include "tests/support/ChildProcesses.h"
+#include "tests/support/PrivateBus.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using testsupport::commandOutput;
+using testsupport::readText;
+using testsupport::waitFor;
+
+const std::filesystem::path widgetsDir = VESTAGON_WIDGETS_DIR;
+const std::string host = (widgetsDir / "vestagon-widgets").string();
+const std::string standIn = VESTAGON_SOURCE_DIR "/tests/KestraneWidgets/fixtures/program_stand_in.py";
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class WidgetHostTest : public ::testing::Test {
+protected:
+    testsupport::TempDir home;
+    std::vector<std::unique_ptr<testsupport::ScopedEnv>> env;
+    std::unique_ptr<testsupport::PrivateBus> bus;
+    testsupport::ChildProcesses processes;  // ended before the bus goes
+    std::filesystem::path record = home / "program-calls.txt";
+    std::filesystem::path mark = home / "exec-ran";
+
+    void SetUp() override {
+        env = testsupport::privateDesktop(home.path(), {{"QT_QPA_PLATFORM", "offscreen"}});
+        auto services = home / "data/dbus-1/services";
+        std::filesystem::create_directories(services);
+        std::filesystem::create_directories(home / "data/applications");
+        // The program's D-Bus-activatable entry, the default for its scheme; its Exec is a recorder that
+        // leaves a mark, which a launcher must never run.
+        auto recorder = home / "recorder.sh";
+        std::ofstream(recorder) << "#!/bin/sh\necho \"$@\" >> '" << mark.string() << "'\n";
+        std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
+        std::ofstream(home / "data/applications/com.quorix.vestagon.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Vestagon\nDBusActivatable=true\nExec=" << recorder.string()
+            << " %u\nMimeType=x-scheme-handler/vestagon;\n";
+        std::ofstream(home / "config/mimeapps.list") << "[Default Applications]\nx-scheme-handler/vestagon=com.quorix.vestagon.desktop\n";
+        std::ofstream(services / "com.quorix.vestagon.service")
+            << "[D-BUS Service]\nName=com.quorix.vestagon\nExec=/usr/bin/python3 " << standIn << " " << record.string() << "\n";
+        bus = std::make_unique<testsupport::PrivateBus>(testsupport::PrivateBus::Kind::session,
+                                                        std::vector<std::filesystem::path>{services});
+    }
+
+    void store(const vestagon::WidgetStatus& status) {
+        std::filesystem::create_directories(home / "config/Vestagon");
+        auto suite = platform::Defaults::atPath(home / "config/Vestagon" /
+                                                (std::string(platform::Defaults::appGroupSuiteName) + ".json"));
+        ASSERT_TRUE(status.save(suite));
+    }
+    pid_t owner(const std::string& name) {
+        auto out = commandOutput("dbus-send --bus='" + bus->address() +
+                                 "' --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                                 "org.freedesktop.DBus.GetConnectionUnixProcessID string:" + name + " 2>/dev/null");
+        std::smatch m;
+        if (!std::regex_search(out, m, std::regex("uint32 (\\d+)"))) return -1;
+        return static_cast<pid_t>(std::stoi(m[1]));
+    }
+};
+
+TEST_F(WidgetHostTest, AWrongInterfaceVersionIsRefusedWithALogLine) {
+    auto log = home / "host.log";
+    EXPECT_EQ(processes.finish(processes.spawn({host, "--interface-version", "99"}, log), 30), 1);
+    EXPECT_NE(readText(log).find("does not speak interface version 99"), std::string::npos) << readText(log);
+}
+
+TEST_F(WidgetHostTest, DrawsTheStoredStatusAndReloadsOnlyWhenTheProgramAsks) {
+    store({});
+    auto log = home / "host.log", texts = home / "texts.txt";
+    pid_t program = processes.spawn({"/usr/bin/python3", standIn, record.string()}, home / "stand-in.log");
+    ASSERT_TRUE(bus->waitForName("com.quorix.vestagon"));
+    processes.spawn({host, "--family", "medium", "--texts", texts.string()}, log);
+    ASSERT_TRUE(waitFor([&] { return readText(texts).find(" Off |") != std::string::npos; }, 30)) << readText(log);
+    // The host listens once its windows are drawn.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_NE(readText(texts).find(" Turn on |"), std::string::npos) << readText(texts);
+
+    vestagon::WidgetStatus on;
+    on.isOn = true;
+    on.othersCount = 3;
+    store(on);
+    // The same signal from anyone but the program's name is ignored.
+    ASSERT_EQ(processes.finish(processes.spawn({"dbus-send", "--session", "--type=signal", "/com/quorix/vestagon/Widgets",
+                                                "com.quorix.vestagon.Widgets.ReloadAllTimelines"},
+                                               home / "send.log"),
+                               20),
+              0);
+    EXPECT_TRUE(waitFor([&] { return readText(log).find("another sender") != std::string::npos; }, 20)) << readText(log);
+    EXPECT_NE(readText(texts).find(" Off |"), std::string::npos);
+
+    // From the program it is obeyed.
+    ASSERT_EQ(processes.finish(processes.spawn({"dbus-send", "--session", "--print-reply", "--dest=com.quorix.vestagon",
+                                                "/com/quorix/vestagon", "com.quorix.vestagon.Test.Reload"},
+                                               home / "send2.log"),
+                               20),
+              0);
+    EXPECT_TRUE(waitFor([&] { return readText(texts).find(" On |") != std::string::npos; }, 20)) << readText(log);
+    EXPECT_NE(readText(texts).find(" 3 |"), std::string::npos) << readText(texts);
+    (void)program;
+}
+
+TEST_F(WidgetHostTest, AClickOnTurnOnReachesTheProgramOnceThroughItsBusEntry) {
+    store({});
+    auto log = home / "host.log";
+    processes.spawn({host, "--family", "medium", "--click", "Turn on"}, log);
+    // Nothing runs the program: the bus starts the stand-in for the link.
+    EXPECT_TRUE(waitFor([&] { return readText(record).find("open vestagon://turn-on") != std::string::npos; }, 30))
+        << readText(log) << readText(bus->folder() / "dbus-daemon.log");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(occurrences(readText(record), "open "), 1u) << readText(record);
+    EXPECT_EQ(occurrences(readText(record), "vestagon://turn-on"), 1u) << readText(record);
+    EXPECT_FALSE(std::filesystem::exists(mark)) << readText(mark);
+    EXPECT_EQ(readText(log).find("vestagon://"), std::string::npos) << "links are never logged";
+    pid_t started = owner("com.quorix.vestagon");
+    ASSERT_GT(started, 0);
+    // The bus daemon is its parent and reaps it; it is ended here by its id.
+    kill(started, SIGTERM);
+    EXPECT_TRUE(waitFor([&] { return kill(started, 0) != 0; }, 20));
+}
+
+TEST(WidgetPluginTest, ThePluginNamesNothingOfTheProgramsCode) {
+    auto plugin = (widgetsDir / "libKestraneWidgets.so").string();
+    ASSERT_TRUE(std::filesystem::exists(plugin));
+    auto needed = commandOutput("readelf -d '" + plugin + "' | grep NEEDED");
+    EXPECT_NE(needed.find("libvestagon_widgetkit.so"), std::string::npos) << needed;
+    EXPECT_EQ(needed.find("kestrane"), std::string::npos) << needed;
+    EXPECT_EQ(needed.find("Kestrane"), std::string::npos) << needed;
+
+    // The program's types are named after their files; none may be what the plug-in needs from outside.
+    std::set<std::string> programTypes;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(VESTAGON_SOURCE_DIR "/Kestrane"))
+        if (e.path().extension() == ".h") programTypes.insert(e.path().stem().string());
+    ASSERT_GT(programTypes.size(), 20u);
+    auto undefined = commandOutput("nm -D -C --undefined-only '" + plugin + "'");
+    ASSERT_FALSE(undefined.empty());
+    for (const auto& type : programTypes)
+        EXPECT_EQ(undefined.find("vestagon::" + type + "::"), std::string::npos) << type;
+    std::smatch m;
+    EXPECT_FALSE(std::regex_search(undefined, m, std::regex("vestagon::(Kestrane\\w*)"))) << m.str();
+    // And it exports its one entry point.
+    EXPECT_NE(commandOutput("nm -D --defined-only '" + plugin + "'").find("vestagon_widget_bundle"), std::string::npos);
+}
+
+}  // namespace
