@@ -29,6 +29,7 @@
 #include "Kestrane/design/Wordmark.h"
 #include "shared/Palette.h"
 #include "shared/Theme.h"
+#include "tools/gallery/WidgetGalleryPages.h"
 
 using namespace vestagon;
 using namespace platform::ui;
@@ -89,7 +90,7 @@ namespace gallery {
 std::vector<Section> sections() {
     Bitmap portrait = samplePhoto(334, 400);
     Bitmap landscape = samplePhoto(480, 320);
-    return {
+    std::vector<Section> all = {
         {"buttons", "BUTTONS",
          [] {
              return VStack(HAlign::leading, 10,
@@ -187,6 +188,8 @@ std::vector<Section> sections() {
              return LazyVGrid({GridItem::adaptive(72, infinity, 10, Alignment::topLeading)}, cells, HAlign::leading, 12);
          }},
     };
+    for (auto& s : widgetSections()) all.push_back(std::move(s));
+    return all;
 }
 
 View sectionView(const Section& s) {
