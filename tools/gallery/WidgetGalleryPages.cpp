@@ -27,6 +27,10 @@ StatusLayout status(WidgetFamily family, bool on, int count, int dates) {
     return StatusLayout{family, s, now, false};
 }
 
+View inMode(View view, WidgetRenderingMode mode) {
+    return view.transformEnvironment([mode](Environment& env) { env.set<platform::widgets::WidgetRenderingModeKey>(mode); });
+}
+
 // A layout as the host shows it: its family's size, the margins, the widget ground.
 View hosted(const StatusLayout& layout, WidgetRenderingMode mode = WidgetRenderingMode::fullColor) {
     auto size = platform::widgets::displaySize(layout.family);
@@ -34,13 +38,13 @@ View hosted(const StatusLayout& layout, WidgetRenderingMode mode = WidgetRenderi
         .padding(platform::widgets::contentMargin)
         .frame(size.width, size.height, Alignment::topLeading)
         .background(Fill(Theme::ground))
-        .clipShape(RoundedRectangle(20))
+        .clipShape(RoundedRectangle(20).shape())
         .overlay(RoundedRectangle(20).strokeBorder(Theme::cardEdge, 1))
-        .environment<platform::widgets::WidgetFamilyKey>(layout.family)
-        .environment<platform::widgets::WidgetRenderingModeKey>(mode);
+        .transformEnvironment([family = layout.family, mode](Environment& env) {
+            env.set<platform::widgets::WidgetFamilyKey>(family);
+            env.set<platform::widgets::WidgetRenderingModeKey>(mode);
+        });
 }
-
-View inMode(View view, WidgetRenderingMode mode) { return view.environment<platform::widgets::WidgetRenderingModeKey>(mode); }
 
 }  // namespace
 
@@ -71,9 +75,8 @@ std::vector<Section> widgetSections() {
              };
              return VStack(HAlign::leading, 14,
                            {buttons(WidgetRenderingMode::fullColor), buttons(WidgetRenderingMode::accented),
-                            HStack(VAlign::center, 20,
-                                   {inMode(WidgetLockup{}, WidgetRenderingMode::fullColor),
-                                    inMode(WidgetLockup{}, WidgetRenderingMode::accented)}),
+                            inMode(WidgetLockup{}, WidgetRenderingMode::fullColor),
+                            inMode(WidgetLockup{}, WidgetRenderingMode::accented),
                             HStack(VAlign::center, 16,
                                    {BrandTile{19}, BrandTile{40}, MarkGlyph{15, true, Color::primary, Color::primary},
                                     MarkGlyph{40, false, Theme::ink, Theme::danger}})});
