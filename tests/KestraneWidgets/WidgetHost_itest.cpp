@@ -96,6 +96,9 @@ TEST_F(WidgetHostTest, DrawsTheStoredStatusAndReloadsOnlyWhenTheProgramAsks) {
     // The host listens once its windows are drawn.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_NE(readText(texts).find(" Turn on |"), std::string::npos) << readText(texts);
+    // The host adds itself to the launcher.
+    EXPECT_NE(readText(home / "data/applications/com.quorix.vestagon.widgets.desktop").find("\nExec=\"" + host + "\"\n"),
+              std::string::npos);
 
     vestagon::WidgetStatus on;
     on.isOn = true;

@@ -32,6 +32,3 @@ target_link_libraries(vestagon-widgets PRIVATE vestagon_widgetkit Qt6::Widgets Q
 set_target_properties(vestagon-widgets PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${VESTAGON_WIDGETS_DIR}")
 vestagon_common(vestagon-widgets)
 
-# The launcher's entry for the host, pointing at this build.
-set(VESTAGON_WIDGETS_PROGRAM "${VESTAGON_WIDGETS_DIR}/vestagon-widgets")
-configure_file("${CMAKE_CURRENT_LIST_DIR}/vestagon-widgets.desktop.in" "${VESTAGON_WIDGETS_DIR}/vestagon-widgets.desktop" @ONLY)

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/foundation/Defaults.h"
@@ -50,7 +51,44 @@ private:
     std::string key_;
 };
 
+// The program path as a desktop entry's Exec: in double quotes with the shell's special characters escaped,
+// "%" doubled, then the key file's own escapes. None for a path no entry can hold.
+std::optional<std::string> execLine(const std::string& program) {
+    std::string quoted = "\"";
+    for (char c : program) {
+        if (c == '\n' || c == '\r') return std::nullopt;
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c == '%' ? std::string("%%") : std::string(1, c);
+    }
+    quoted += '"';
+    std::string value;
+    for (char c : quoted) value += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return value;
+}
+
 }  // namespace
+
+bool WidgetHost::installLauncherEntry(const std::filesystem::path& program) {
+    auto exec = execLine(program.string());
+    if (!exec) return false;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if ((!dataHome || !*dataHome) && (!home || !*home)) return false;
+    std::filesystem::path folder =
+        (dataHome && *dataHome ? std::filesystem::path(dataHome) : std::filesystem::path(home) / ".local/share") / "applications";
+    std::string text = "[Desktop Entry]\nType=Application\nName=Vestagon widget\nGenericName=Vestagon\n"
+                       "Comment=Whether Vestagon is on, and any unconfirmed unlocks.\nExec=" +
+                       *exec + "\nIcon=security-high\nTerminal=false\nCategories=Utility;Security;\n";
+    auto file = folder / "com.quorix.vestagon.widgets.desktop";
+    auto old = readFile(file);
+    if (old.ok() && stringFrom(*old.data) == text) return true;
+    if (!makeFolder(folder) || !writeFileAtomically(file, text)) {
+        log().error("widget host: the launcher's entry was not written");
+        return false;
+    }
+    log().notice("widget host: the launcher's entry was written");
+    return true;
+}
 
 struct WidgetHost::Shown {
     WidgetFamily family;

@@ -48,6 +48,10 @@ public:
     /// Clicks the button of that title in the first window that has it, as the mouse would; false when none.
     bool click(const std::string& title);
 
+    /// Writes the launcher's entry for the host at `program` ($XDG_DATA_HOME/applications/
+    /// com.quorix.vestagon.widgets.desktop) when it is missing or says something else; false when it could
+    /// not be written.
+    static bool installLauncherEntry(const std::filesystem::path& program);
     /// Opens a widget link: "vestagon:" links through the desktop's default handler for the scheme; any
     /// other is refused and logged. True when it was handed over.
     static bool openLink(const std::string& url);

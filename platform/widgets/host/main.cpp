@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     WidgetHost host(options);
     if (!host.load(programFolder() / "libKestraneWidgets.so")) return 1;
     if (snapshot) return host.writeSnapshots(*snapshot) ? 0 : 1;
+    WidgetHost::installLauncherEntry(programFolder() / "vestagon-widgets");
     host.show();
     log().notice("widget host: started with {} windows", static_cast<int>(options.families.size()));
     if (click)
