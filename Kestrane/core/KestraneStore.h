@@ -40,7 +40,7 @@
 #include "Kestrane/core/UnlockMonitoring.h"
 #include "Kestrane/core/UnlockNotifying.h"
 #include "Kestrane/core/UpdateInstall.h"
-#include "Kestrane/core/VaultUploading.h"
+#include "Kestrane/vault/VaultUploading.h"
 #include "Kestrane/extras/UnlockLogging.h"
 #include "Kestrane/extras/WatchMonitoring.h"
 #include "Kestrane/owner/KeychainItem.h"

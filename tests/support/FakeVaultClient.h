@@ -3,7 +3,7 @@
 #include <set>
 #include <vector>
 
-#include "Kestrane/core/VaultUploading.h"
+#include "Kestrane/vault/VaultUploading.h"
 
 namespace testsupport {
 

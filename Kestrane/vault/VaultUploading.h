@@ -1,5 +1,6 @@
 #pragma once
-// The vault client as the store holds it.
+// The vault client as the store holds it (declared here, beside the client, so that the vault needs nothing
+// of the store).
 #include <functional>
 #include <set>
 #include <vector>
