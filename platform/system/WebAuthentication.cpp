@@ -120,6 +120,8 @@ bool handleWebAuthenticationCallback(const std::string& url) {
     return false;
 }
 
+bool openInBrowser(const URL& url) { return openerSlot() && openerSlot()(url); }
+
 ScopedBrowserOpener::ScopedBrowserOpener(BrowserOpener opener) : previous_(std::exchange(openerSlot(), std::move(opener))) {}
 ScopedBrowserOpener::~ScopedBrowserOpener() { openerSlot() = std::move(previous_); }
 

@@ -49,6 +49,8 @@ bool handleWebAuthenticationCallback(const std::string& url);
 
 /// Opens a page in the default browser; false when none could be asked. The live one is the desktop's.
 using BrowserOpener = std::function<bool(const URL&)>;
+/// Opens `url` with the current browser opener (the desktop's, or a test's); false when it could not.
+bool openInBrowser(const URL& url);
 /// Replaces the browser opener of live sessions for the life of the object (tests: a recording opener).
 class ScopedBrowserOpener {
 public:
