@@ -1,0 +1,184 @@
+// The upload road: a batch's checks, each item prepared off the main actor (shrunk, sealed, written to its
+// blob file), started in the background session with its description, and at its completion (in this run or
+// a later one) the blob removed and the outcome handed to the store.
+#include <filesystem>
+
+#include "Kestrane/vault/UploadDescription.h"
+#include "Kestrane/vault/VaultCrypto.h"
+#include "Kestrane/vault/WebVault.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Logger.h"
+
+namespace vestagon {
+
+namespace {
+
+constexpr std::size_t maxClipBytes = 2'097'152;
+constexpr std::size_t maxPhotoBlobBytes = 1'572'864;
+constexpr std::size_t maxClipBlobBytes = 16'777'216;
+constexpr double uploadTimeout = 60;
+
+const platform::Logger& log() {
+    static const platform::Logger logger("vault");
+    return logger;
+}
+
+}  // namespace
+
+platform::Task<void> WebVault::upload(std::vector<Upload> uploads) {
+    if (uploads.empty()) return {};
+    auto self = shared_from_this();
+    return platform::spawn([self, uploads = std::move(uploads)]() -> platform::Async<void> {
+        auto batch = runBatch(self, uploads);
+        co_await batch;
+    });
+}
+
+platform::Async<void> WebVault::runBatch(std::shared_ptr<WebVault> self, std::vector<Upload> uploads) {
+    auto& account = self->c_.account;
+    if (!account || !account->canUseService()) co_return self->reportAll(uploads, Result::retryLater);
+    auto token = account->token();
+    if (!token) co_return self->reportAll(uploads, Result::retryLater);
+    auto current = self->currentKeys();
+    if (!current) {
+        auto refresh = self->refreshKeys(false);
+        (void)co_await refresh;
+        current = self->currentKeys();
+        if (!current) co_return self->reportAll(uploads, Result::retryLater);
+    }
+    auto recipients = current->recipientKeys();
+    if (recipients.empty()) co_return self->reportAll(uploads, Result::rejected);
+
+    for (const Upload& item : uploads) {
+        auto folder = self->c_.blobFolder ? self->c_.blobFolder() : std::nullopt;
+        auto preparing = platform::onWorker([item, recipients, folder, encode = self->c_.encoder] {
+            return prepareUpload(item, recipients, folder, encode);
+        });
+        Preparation prepared = co_await preparing;
+        PhotoKey key{item.eventID, item.index};
+        switch (prepared.outcome) {
+            case Prepared::ready: self->startUpload(item, prepared.file, *token); break;
+            case Prepared::unusable: self->deliver(key, Result::rejected); break;
+            case Prepared::notWritten: self->deliver(key, Result::retryLater); break;
+        }
+    }
+}
+
+WebVault::Preparation WebVault::prepareUpload(const Upload& upload, const std::vector<platform::Data>& recipients,
+                                              const std::optional<std::filesystem::path>& folder,
+                                              const PhotoShrinker::Encoder& encode) {
+    const bool clip = upload.meta.mime == "video/mp4";
+    platform::Data body;
+    if (clip) {
+        if (upload.jpeg.size() > maxClipBytes) return {};
+        body = upload.jpeg;
+    } else {
+        auto shrunk = PhotoShrinker::shrinkJPEG(upload.jpeg, encode);
+        if (!shrunk) return {};
+        body = std::move(*shrunk);
+    }
+    VaultCrypto::Sealed sealed;
+    try {
+        sealed = VaultCrypto::seal(body, upload.meta, recipients, upload.photoID, upload.eventID, VaultCrypto::Fixed{});
+    } catch (const std::exception&) {
+        return {};
+    }
+    if (sealed.blob.size() > (clip ? maxClipBlobBytes : maxPhotoBlobBytes)) return {};
+    if (!folder) return {Prepared::notWritten, {}};
+    auto file = *folder / UploadDescription::newBlobName();
+    if (!platform::writeFileAtomically(file, sealed.blob).ok()) return {Prepared::notWritten, {}};
+    return {Prepared::ready, file};
+}
+
+void WebVault::startUpload(const Upload& upload, const std::filesystem::path& file, const std::string& token) {
+    platform::URLRequest request = vaultRequest("upload", token, uploadTimeout);
+    request.httpMethod = "POST";
+    request.setValue("application/octet-stream", "Content-Type");
+    auto task = session()->uploadTask(std::move(request), file);
+    task->setTaskDescription(UploadDescription::write(PhotoKey{upload.eventID, upload.index}, file));
+    task->resume();
+}
+
+void WebVault::urlSessionTaskDidComplete(platform::URLSession&, platform::URLSessionTask& task,
+                                         const std::optional<platform::URLError>&) {
+    auto described = UploadDescription::read(task.taskDescription());
+    if (!described) return;
+    const auto& [key, file] = *described;
+    auto folder = c_.blobFolder ? c_.blobFolder() : std::nullopt;
+    if (folder && UploadDescription::isOwnBlob(file, *folder)) {
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+    } else {
+        log().error("vault: a finished upload named {} as its blob, which is no blob of ours; left alone",
+                    platform::Private(file.string()));
+    }
+    int status = task.response() ? task.response()->statusCode : 0;
+    auto self = shared_from_this();
+    platform::spawn([self, key, status]() -> platform::Async<void> {
+        self->finishUpload(key, resultForStatus(status));
+        co_return;
+    });
+}
+
+WebVault::Result WebVault::resultForStatus(int status) {
+    switch (status) {
+        case 200: return Result::saved;
+        // 401: the sign-in expired; the same item goes through once the owner signs in again.
+        case 400:
+        case 403:
+        case 413: return Result::rejected;
+        case 409: return Result::keysChanged;
+        default: return Result::retryLater;
+    }
+}
+
+void WebVault::finishUpload(const PhotoKey& key, Result result) {
+    switch (result) {
+        case Result::retryLater:
+        case Result::rejected: deliver(key, result); return;
+        case Result::keysChanged: {
+            markKeysStale();
+            auto self = shared_from_this();
+            platform::spawn([self, key]() -> platform::Async<void> {
+                auto refresh = self->refreshKeys(true);
+                (void)co_await refresh;
+                self->deliver(key, Result::keysChanged);
+            });
+            return;
+        }
+        case Result::saved:
+            rearmDelete(key.event);
+            deliver(key, Result::saved);
+            return;
+    }
+}
+
+void WebVault::deliver(const PhotoKey& key, Result result) {
+    if (onResult)
+        onResult(key, result);
+    else
+        undelivered_.emplace_back(key, result);
+}
+
+void WebVault::deliverUndelivered() {
+    auto held = std::exchange(undelivered_, {});
+    if (!onResult) return;
+    for (const auto& [key, result] : held)
+        if (onResult) onResult(key, result);
+}
+
+void WebVault::reportAll(const std::vector<Upload>& uploads, Result result) {
+    for (const Upload& item : uploads) deliver(PhotoKey{item.eventID, item.index}, result);
+}
+
+platform::Async<std::set<WebVault::PhotoKey>> WebVault::uploadsUnderWay() {
+    auto self = shared_from_this();
+    auto listing = session()->allTasks();
+    auto tasks = co_await listing;
+    std::set<PhotoKey> keys;
+    for (const auto& task : tasks)
+        if (auto described = UploadDescription::read(task->taskDescription())) keys.insert(described->first);
+    co_return keys;
+}
+
+}  // namespace vestagon
