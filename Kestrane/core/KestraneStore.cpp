@@ -16,6 +16,7 @@
 #include "Kestrane/extras/UnlockLog.h"
 #include "Kestrane/extras/WatchMonitor.h"
 #include "Kestrane/owner/LiveAuthenticator.h"
+#include "Kestrane/vault/WebVault.h"
 #include "platform/media/V4L2CaptureSession.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/system/SessionNotices.h"
@@ -90,6 +91,7 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
     c.secretItems = SecretItems::live();
     c.locator = std::make_shared<LiveLocator>();
     c.push = PushSync::sharedPointer();
+    c.uploads = WebVault::sharedPointer();
     c.features = [] { return FeatureFlags::shared().current.get(); };
     // The account's feature flags are not wired into this builder yet: until they are, the monitor watches
     // every kind and the store's watch-hit handler alone asks the service's features.
