@@ -4,14 +4,47 @@
 //   vestagon-demo-service [--port N]      (default 8089; 0 picks a free port)
 //
 // Point the program at it with the Info file's "AlertsBaseURL" set to the address it prints.
+//
+// The web vault's key pairs are made fresh at each start (one demo organisation, code "DEMO1234CODE", and
+// the owner's vault key once a set-up is finished in the browser). Their private halves go to a file only
+// this user can read, whose path is printed, so that uploaded blobs can be opened.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include <cstdlib>
+#include <string>
+
 #include "tests/support/FakeWebService.h"
+#include "tests/support/FakeWebServiceVaultRoutes.h"
+
+namespace {
+
+// A new file only this user can read and write: in the runtime folder when there is one.
+std::string makeKeysFile() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string pattern = std::string(runtime && *runtime == '/' ? runtime : "/tmp") + "/vestagon-demo-vault-keys-XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return {};
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    return pattern;
+}
+
+bool writeKeysFile(const std::string& path, const std::string& text) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return ::close(fd) == 0 && ok;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     int port = 8089;
@@ -44,6 +77,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("demo service on %s\n", service.baseURL().c_str());
+    auto vault = testsupport::vaultServiceOf(service);
+    vault->addOrganisation("Demo Security", "DEMO1234CODE");
+    const std::string keysFile = makeKeysFile();
+    std::string keysWritten;
+    if (keysFile.empty())
+        std::fprintf(stderr, "demo service: no file for the vault's private keys\n");
+    else
+        std::printf("vault private keys in %s\n", keysFile.c_str());
     std::fflush(stdout);
 
     std::size_t printed = 0;
@@ -54,6 +95,8 @@ int main(int argc, char** argv) {
         for (; printed < requests.size(); ++printed)
             std::printf("%s %s\n", requests[printed].method.c_str(), requests[printed].path.c_str());
         std::fflush(stdout);
+        if (std::string keys = vault->privateKeysJSON(); !keysFile.empty() && keys != keysWritten)
+            if (writeKeysFile(keysFile, keys)) keysWritten = keys;
         if (signal == SIGINT || signal == SIGTERM) break;
     }
     service.stop();
