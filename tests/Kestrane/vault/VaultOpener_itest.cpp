@@ -1,10 +1,6 @@
 // Opens sealed blobs with the independent WebCrypto reader (Node.js), as the vault's browser side would.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -12,61 +8,12 @@
 
 #include "platform/foundation/Json.h"
 #include "tests/Kestrane/vault/GoldenSeal.h"
+#include "tests/Kestrane/vault/NodeOpener.h"
 #include "tests/support/TempDir.h"
 
-extern char** environ;
-
 using namespace vaulttest;
-namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<fs::path> findNode() {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        if (dir.empty()) continue;
-        fs::path candidate = fs::path(dir) / "node";
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return std::nullopt;
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-};
-
-// Runs node with its arguments (no shell) and collects standard output.
-Outcome runNode(const fs::path& node, const std::vector<std::string>& args) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::vector<std::string> argvStore{node.string()};
-    argvStore.insert(argvStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, node.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    Outcome outcome;
-    if (spawned != 0) {
-        ::close(pipeFds[0]);
-        return outcome;
-    }
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) outcome.out.append(buffer, std::size_t(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
 
 void writeFile(const fs::path& path, const Data& bytes) {
     std::ofstream(path, std::ios::binary)
@@ -93,8 +40,7 @@ protected:
     platform::Json open(const Data& blob, const std::vector<crypto::P256PrivateKey>& keys) {
         writeFile(dir_ / "item.blob", blob);
         writeKeys(dir_ / "keys.json", keys);
-        const std::string opener = std::string(VESTAGON_SOURCE_DIR) + "/tests/Kestrane/vault/opener/open-vault.mjs";
-        Outcome outcome = runNode(*node_, {opener, (dir_ / "item.blob").string(), (dir_ / "keys.json").string()});
+        Outcome outcome = runNode(*node_, {openerScript().string(), (dir_ / "item.blob").string(), (dir_ / "keys.json").string()});
         EXPECT_EQ(outcome.status, 0) << outcome.out;
         if (outcome.status != 0) return {};
         return platform::Json::parse(outcome.out);
