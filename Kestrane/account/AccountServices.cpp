@@ -1,27 +1,50 @@
-// The launch wiring of the account, push sync, the live terms and the feature flags.
+// The live wiring of the account.
 #include "Kestrane/account/AccountServices.h"
 
 #include "Kestrane/account/Account.h"
-#include "Kestrane/account/FeatureFlags.h"
-#include "Kestrane/account/LiveTerms.h"
 #include "Kestrane/account/PushSync.h"
+#include "Kestrane/alerts/AlertWatch.h"
+#include "platform/foundation/Logger.h"
 #include "platform/net/URLSession.h"
 
 namespace vestagon {
 
-void startAccountServices(std::function<bool()> guardOn) {
-    auto account = Account::sharedPointer();
-    account->hooks.guardOn = std::move(guardOn);
-    account->hooks.unregisterPush = [](const std::string& token) { PushSync::shared().unregister(token); };
-    std::weak_ptr<Account> weak = account;
-    platform::URLSession::setTokenProvider([weak]() -> std::optional<std::string> {
-        auto a = weak.lock();
+namespace {
+
+platform::Logger& log() {
+    static platform::Logger logger("account");
+    return logger;
+}
+
+}  // namespace
+
+void connectAccount(const std::shared_ptr<Account>& account, const std::shared_ptr<PushSync>& push,
+                    const std::shared_ptr<AlertWatch>& watch, std::function<bool()> guardOn) {
+    std::weak_ptr<Account> weakAccount = account;
+    std::weak_ptr<PushSync> weakPush = push;
+    std::weak_ptr<AlertWatch> weakWatch = watch;
+    platform::URLSession::setTokenProvider([weakAccount]() -> std::optional<std::string> {
+        auto a = weakAccount.lock();
         return a && a->canUseService() ? a->token() : std::nullopt;
     });
-    auto terms = LiveTerms::sharedPointer();
-    platform::spawn([terms]() -> platform::Async<void> { co_await terms->refresh(true); });
-    PushSync::shared().start();
-    FeatureFlags::shared().start();
+
+    auto& hooks = account->hooks;
+    hooks.guardOn = std::move(guardOn);
+    hooks.unregisterPush = [weakPush](const std::string& token) {
+        if (auto p = weakPush.lock()) (void)p->unregister(token);
+    };
+    hooks.sessionChanged = [weakWatch] {
+        if (auto w = weakWatch.lock()) w->sessionChanged();
+    };
+    hooks.accountDeleted = [weakWatch] {
+        if (auto w = weakWatch.lock()) w->accountDeleted();
+    };
+    hooks.alertsOff = [] { log().notice("account: deleted; e-mail alerts are not part of this build"); };
+    hooks.resetVault = [] { log().notice("account: deleted; the web vault is not part of this build"); };
+    if (push)
+        push->signingOut = [weakWatch](const std::string& token) {
+            if (auto w = weakWatch.lock()) w->signingOut(token);
+        };
 }
 
 }  // namespace vestagon

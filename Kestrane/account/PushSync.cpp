@@ -63,23 +63,25 @@ PushSync::PushSync(Parts parts) : parts_(std::move(parts)) {
 
 PushSync& PushSync::shared() { return *sharedPointer(); }
 
+PushSync::Parts PushSync::liveParts() {
+    auto account = Account::sharedPointer();
+    return Parts{.account = account,
+                 .serviceURL = serviceBaseURL(),
+                 .defaults = platform::Defaults::standardShared(),
+                 .otherDevicesOn = [] { return FeatureFlags::shared().allows(DripFeature::otherDevices); },
+                 .backstopOn = [] { return FeatureFlags::shared().allows(DripFeature::backstop); },
+                 .transport = [](platform::URLRequest request) -> platform::Async<int> {
+                     auto answer = co_await sendToService(std::move(request));
+                     co_return answer ? answer->first : 0;
+                 },
+                 .centre = &platform::UserNotificationCenter::current(),
+                 .tokens = platform::makeRemoteNotificationSource(),
+                 .signedInEmail = account->signedInEmail()};
+}
+
 std::shared_ptr<PushSync> PushSync::sharedPointer() {
     auto& slot = sharedSlot();
-    if (slot) return slot;
-    auto account = Account::sharedPointer();
-    Parts parts{.account = account,
-                .serviceURL = serviceBaseURL(),
-                .defaults = platform::Defaults::standardShared(),
-                .otherDevicesOn = [] { return FeatureFlags::shared().allows(DripFeature::otherDevices); },
-                .backstopOn = [] { return FeatureFlags::shared().allows(DripFeature::backstop); },
-                .transport = [](platform::URLRequest request) -> platform::Async<int> {
-                    auto answer = co_await sendToService(std::move(request));
-                    co_return answer ? answer->first : 0;
-                },
-                .centre = &platform::UserNotificationCenter::current(),
-                .tokens = platform::makeRemoteNotificationSource(),
-                .signedInEmail = account->signedInEmail()};
-    slot = make(std::move(parts));
+    if (!slot) slot = make(liveParts());
     return slot;
 }
 

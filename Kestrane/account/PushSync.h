@@ -65,6 +65,9 @@ public:
     static PushSync& shared();
     static std::shared_ptr<PushSync> sharedPointer();
     static void setShared(std::shared_ptr<PushSync> push);
+    /// The shared account, the service base URL, the standard defaults, the feature flags' switches, the
+    /// service transport, the user notification centre and the live token source; no categories.
+    static Parts liveParts();
 
     platform::Published<std::vector<OtherDeviceNotice>> notices{this, {}};
     /// This computer's device token as lower-case hexadecimal, once the source delivered one.

@@ -11,6 +11,7 @@
 #include <unicode/unistr.h>
 
 #include "platform/foundation/ISO8601.h"
+#include "platform/foundation/UnicodeText.h"
 
 namespace vestagon {
 
@@ -27,16 +28,8 @@ constexpr std::string_view kTargetKinds[] = {"watched-file", "watched-folder", "
 // 2026-01-01T00:00:00Z in seconds since 1970.
 constexpr double kSeqEpoch1970 = 1767225600;
 
-icu::UnicodeString unicode(std::string_view text) {
-    // Invalid UTF-8 reads as U+FFFD.
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
+using platform::unicode;
+using platform::utf8;
 
 bool isBlank(UChar32 c, bool newlines) {
     if (!newlines && (c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029))

@@ -64,6 +64,7 @@ void AppDelegate::launch(bool asLoginItem) {
     // One turn later: everything opened during the launch opened while it was not finished.
     platform::runtime().loop().post([weak = std::weak_ptr<WindowManager>(windows_)] {
         if (auto windows = weak.lock()) windows->launchFinished = true;
+        log().notice("launch: finished");
     });
 }
 

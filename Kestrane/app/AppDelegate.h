@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "Kestrane/core/Occurrence.h"
-#include "Kestrane/core/UnlockMonitoring.h"
+#include "Kestrane/extras/LockSignal.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Defaults.h"
 #include "platform/runtime/NoticeCenter.h"

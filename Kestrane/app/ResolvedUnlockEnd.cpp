@@ -15,15 +15,18 @@ bool inHandAndResolved(const KestraneStore& store) {
 
 }  // namespace
 
-platform::AnyCancellable endResolvedUnlocks(const std::shared_ptr<KestraneStore>& store) {
+platform::AnyCancellable endResolvedUnlocks(const std::shared_ptr<KestraneStore>& store,
+                                            std::function<bool()> shownInWindow) {
     std::weak_ptr<KestraneStore> weak = store;
-    return store->events.publisher().sink([weak](const std::vector<UnlockEvent>&) {
+    return store->events.publisher().sink([weak, shownInWindow](const std::vector<UnlockEvent>&) {
         auto self = weak.lock();
         if (!self || !inHandAndResolved(*self)) return;
         // Not inside the report that published the change: one turn later, when it has finished.
-        platform::runtime().loop().post([weak] {
+        platform::runtime().loop().post([weak, shownInWindow] {
             auto later = weak.lock();
-            if (later && inHandAndResolved(*later)) later->endCurrentUnlock();
+            if (!later || !inHandAndResolved(*later)) return;
+            if (shownInWindow && shownInWindow()) return;  // its window's close ends it
+            later->endCurrentUnlock();
         });
     });
 }

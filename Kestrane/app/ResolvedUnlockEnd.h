@@ -1,8 +1,10 @@
 #pragma once
-// The program has no guarded window yet, and closing that window is what ends an unlock whose alert wait
-// reported it: without it the unlock would stay in hand until the next one began, and its desktop notice
-// with it. Until the window exists the program ends such an unlock itself, as closing the window would,
-// so that its notice comes when it is reported. The guarded window, when it comes, takes this over.
+// An unlock in hand that its report resolved ends when its guarded window closes: the owner may still prove
+// it was them there (which tells the check-in service), and the window's close posts the desktop notice.
+// When no guarded window shows the unlock (it could not be made), nothing would ever close it, and the
+// unlock would stay in hand with its notice until the next one began: the program then ends it itself one
+// turn after the report, so that its notice comes with the report.
+#include <functional>
 #include <memory>
 
 #include "platform/runtime/Published.h"
@@ -11,8 +13,9 @@ namespace vestagon {
 
 class KestraneStore;
 
-/// Ends the unlock in hand one turn after its report resolved it (`endCurrentUnlock`). Keep the
-/// subscription for as long as the program has no guarded window.
-[[nodiscard]] platform::AnyCancellable endResolvedUnlocks(const std::shared_ptr<KestraneStore>& store);
+/// Ends the unlock in hand one turn after its report resolved it (`endCurrentUnlock`), unless
+/// `shownInWindow` answers that a guarded window shows it then. Keep the subscription for the program's life.
+[[nodiscard]] platform::AnyCancellable endResolvedUnlocks(const std::shared_ptr<KestraneStore>& store,
+                                                          std::function<bool()> shownInWindow);
 
 }  // namespace vestagon

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "Kestrane/account/AccountServices.h"
 #include "Kestrane/alerts/AlertWatch.h"
 #include "Kestrane/app/AppDelegate.h"
 #include "Kestrane/app/AppMenu.h"
@@ -23,6 +22,7 @@
 #include "Kestrane/app/CrashWatcher.h"
 #include "Kestrane/app/LoginItem.h"
 #include "Kestrane/app/ResolvedUnlockEnd.h"
+#include "Kestrane/app/ServiceHooks.h"
 #include "Kestrane/app/Updates.h"
 #include "Kestrane/app/WidgetPublisher.h"
 #include "Kestrane/app/WhatsNewCenter.h"
@@ -30,7 +30,6 @@
 #include "Kestrane/app/views/AppWindows.h"
 #include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/core/KestraneStore.h"
-#include "Kestrane/extras/ExtrasLaunch.h"
 #include "Kestrane/owner/views/ConfirmView.h"
 #include "Kestrane/owner/KeychainMove.h"
 #include "platform/foundation/Bundle.h"
@@ -135,6 +134,10 @@ int main(int argc, char** argv) {
                        tidied.narrowed, tidied.leftovers);
     }
     platform::host::ApplicationActivity activity;
+    // The store and the check-in watch act on each activation (hand-offs again, the camera check, an
+    // outbox pass); the line says when one came.
+    auto activeNote = runtime.notices().addObserver(platform::application_notice::didBecomeActive,
+                                                    [&log](const platform::Notice&) { log.notice("app: active"); });
 
     // The keychain is tidied before the store is built, so that the PIN and answer states it reads describe
     // what is there. The store restores the saved state and starts watching when the guard is on.
@@ -142,7 +145,6 @@ int main(int argc, char** argv) {
     vestagon::moveLegacyKeychainItems();
     auto store = vestagon::KestraneStore::sharedPointer();
     auto blindWarning = vestagon::warnWhenBlind(store->armed.publisher(), vestagon::liveBlindReason());
-    auto resolvedEnd = vestagon::endResolvedUnlocks(store);
     auto standard = platform::Defaults::standardShared();
 
     auto requestQuit = std::make_shared<std::function<void()>>();
@@ -158,6 +160,10 @@ int main(int argc, char** argv) {
     };
     auto windows = std::make_shared<vestagon::WindowManager>(store, standard, platform::host::makeManagedWindow,
                                                              std::move(makers), std::move(questions));
+    auto resolvedEnd = vestagon::endResolvedUnlocks(store, [weak = std::weak_ptr<vestagon::WindowManager>(windows)] {
+        auto w = weak.lock();
+        return w && w->isOpen(vestagon::WindowKind::confirm);
+    });
 
     vestagon::AppDelegate::Hooks hooks;
     hooks.endModalWork = [windows] { windows->endModalWork(); };
@@ -177,24 +183,29 @@ int main(int argc, char** argv) {
         publisher->start({store->armed.publisher(), store->events.publisher(), store->pendingConfirm.publisher(),
                           vestagon::CaptureSettings::shared().recordVideoPublisher()});
     };
+    // The services' launch steps, links and windows; the delegate's launch runs the steps in its order.
+    vestagon::addAccountHooks(hooks);
+    vestagon::addExtrasHooks(hooks, store);
+    vestagon::connectWindows(windows);
+
     vestagon::AppMenu::Hooks menuHooks;
     vestagon::addUpdates(hooks, menuHooks, store, windows);
     hooks.startCrashWatcher = &vestagon::CrashWatcher::launchStep;
     menuHooks.whatsNewAvailable = &vestagon::WhatsNewCenter::runningVersionHasSheet;
+
     std::vector<std::string> schemes{"vestagon"};
     if (!hooks.callbackScheme.empty()) schemes.push_back(hooks.callbackScheme);
     vestagon::AppDelegate delegate(store, std::move(hooks), windows);
     delegatePointer = &delegate;
-    vestagon::startAccountServices([store] { return store->armed.get(); });
-    // The extras' launch steps, in their order.
-    vestagon::startAlarmAndSchedule(store);
-    vestagon::startIdleCheckIn(store);
 
     // Registers the login item each time the guard is turned on during this run.
     vestagon::StartAtLoginOnArm startAtLogin({
         .defaults = standard,
         .watchDefaults = standard,
-        .watchIsOn = {},
+        .watchIsOn = [] {
+            auto watch = vestagon::AlertWatch::shared();
+            return watch && watch->isOn();
+        },
         .registerItem = [] { return vestagon::setLoginItem(true); },
         .itemEnabled = [] { return platform::makeLoginItems()->status() == platform::LoginItemStatus::enabled; },
     });

@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include "Kestrane/account/Account.h"
+#include "Kestrane/account/AccountServices.h"
 #include "Kestrane/account/FeatureFlags.h"
+#include "Kestrane/account/MacName.h"
 #include "Kestrane/account/PushSync.h"
 #include "Kestrane/account/ServiceRequests.h"
 #include "Kestrane/alerts/LiveAlertWatch.h"
@@ -19,6 +22,7 @@
 #include "Kestrane/vault/WebVault.h"
 #include "platform/media/V4L2CaptureSession.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/system/LoginItems.h"
 #include "platform/system/SessionNotices.h"
 #include "platform/system/SystemQuit.h"
 
@@ -37,6 +41,23 @@ std::function<std::shared_ptr<KestraneStore>()>& sharedBuilder() {
 std::shared_ptr<KestraneStore>& sharedSlot() {
     static std::shared_ptr<KestraneStore> store;
     return store;
+}
+
+/// Whether the program starts at login, as the desktop's autostart entry says; none when it cannot tell.
+std::optional<bool> startsAtLogin() {
+    switch (platform::makeLoginItems()->status()) {
+        case platform::LoginItemStatus::enabled: return true;
+        case platform::LoginItemStatus::notRegistered: return false;
+        case platform::LoginItemStatus::requiresApproval:
+        case platform::LoginItemStatus::notFound: break;
+    }
+    return std::nullopt;
+}
+
+/// Whether the service lets this computer use the feature behind a watch target of `kind`.
+bool featureAllows(WatchTarget::Kind kind) {
+    return FeatureFlags::shared().allows(kind == WatchTarget::Kind::tripwire ? DripFeature::tripwires
+                                                                             : DripFeature::watched);
 }
 
 }  // namespace
@@ -90,12 +111,20 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
     c.clock = ArmClock::standard();
     c.secretItems = SecretItems::live();
     c.locator = std::make_shared<LiveLocator>();
-    c.push = PushSync::sharedPointer();
+    // The account and push sync exist before the check-in watch reads them; push sync registers the
+    // unlock notices' category after each sign-in.
+    auto account = Account::sharedPointer();
+    auto pushParts = PushSync::liveParts();
+    pushParts.categories = {unlockCategory()};
+    auto push = PushSync::make(std::move(pushParts));
+    PushSync::setShared(push);
+    c.push = push;
     c.uploads = WebVault::sharedPointer();
     c.features = [] { return FeatureFlags::shared().current.get(); };
-    // The account's feature flags are not wired into this builder yet: until they are, the monitor watches
-    // every kind and the store's watch-hit handler alone asks the service's features.
-    c.watch = WatchMonitor::live([](WatchTarget::Kind) { return true; }, std::nullopt);
+    c.deviceName = [] { return macName(); };
+    // The monitor watches only the kinds the service allows, and looks again whenever the flags change.
+    c.watch = WatchMonitor::live(featureAllows,
+                                 FeatureFlags::shared().current.publisher().removeDuplicates().dropFirst().signal());
     c.unlockLog = UnlockLog::sharedPointer();
     c.now = [] { return Date::now(); };
     c.extras = [] { return currentExtrasChoice(); };
@@ -104,8 +133,17 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
         return devices && devices->authorizationStatus(platform::CaptureMedia::video) ==
                               platform::CaptureAuthorization::authorized;
     };
-    // The shared check-in watch; the account's closures join it when the account exists.
+    // The shared check-in watch over the live account, push sync's device id, this computer's name, the
+    // service's backstop switch and the login item.
     AlertWatch::Collaborators checkIns;
+    checkIns.account = AlertWatch::accountOver(account);
+    checkIns.deviceId = [weak = std::weak_ptr<PushSync>(push)] {
+        auto p = weak.lock();
+        return p ? p->deviceId() : std::string();
+    };
+    checkIns.deviceName = [] { return macName(); };
+    checkIns.backstopOn = [] { return FeatureFlags::shared().allows(DripFeature::backstop); };
+    checkIns.loginItem = startsAtLogin;
     checkIns.timeZone = currentTimeZoneIdentifier;
     checkIns.sessionMark = []() -> std::optional<platform::Json> {
         auto boot = kernelBootTime();
@@ -117,6 +155,11 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
     c.alertWatch = checkInWatch;
     c.startCheckIns = [checkInWatch](bool on) { checkInWatch->startWatch(on); };
     auto store = make(std::move(c));
+    // Before the launch: uploads the watch finds again at launch carry the session token.
+    connectAccount(account, push, checkInWatch, [weak = std::weak_ptr<KestraneStore>(store)] {
+        auto s = weak.lock();
+        return s && s->armed.get();
+    });
     store->launch();
     return store;
 }

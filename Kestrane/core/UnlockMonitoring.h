@@ -1,24 +1,11 @@
 #pragma once
-// The lock-type signals and the source of lock and unlock signals, as the store holds it.
-#include <array>
+// The source of lock and unlock signals, as the store holds it.
 #include <functional>
-#include <optional>
-#include <string_view>
 
+#include "Kestrane/extras/LockSignal.h"
 #include "platform/foundation/Date.h"
 
 namespace vestagon {
-
-enum class LockSignal { locked, switchedUser, displaySleep, sleep, shutDown, wake };
-
-inline constexpr std::array<LockSignal, 6> allLockSignals = {LockSignal::locked,       LockSignal::switchedUser,
-                                                             LockSignal::displaySleep, LockSignal::sleep,
-                                                             LockSignal::shutDown,     LockSignal::wake};
-
-/// "locked", "switched-user", "display-sleep", "sleep", "shut-down", "wake".
-std::string_view text(LockSignal signal);
-/// The signal of a text value; none for any other text.
-std::optional<LockSignal> lockSignalFrom(std::string_view text);
 
 class UnlockMonitoring {
 public:

@@ -3,15 +3,11 @@
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/extras/AlarmEngine.h"
 #include "Kestrane/extras/IdleCheckIn.h"
-#include "Kestrane/extras/TurnOnSchedule.h"
 
 namespace vestagon {
 
-void startAlarmAndSchedule(const std::shared_ptr<KestraneStore>& store) {
+void startAlarmEngine(const std::shared_ptr<KestraneStore>& store) {
     AlarmEngine::shared().start(store, AlarmSettings::sharedPointer());
-    TurnOnSchedule::shared().start([weak = std::weak_ptr<KestraneStore>(store)](const Occurrence& occurrence) {
-        if (auto s = weak.lock()) s->turnOn(ArmSource::schedule(occurrence));
-    });
 }
 
 void startIdleCheckIn(const std::shared_ptr<KestraneStore>& store) {

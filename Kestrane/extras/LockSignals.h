@@ -5,7 +5,7 @@
 //
 // No state: no last value, no replay, no de-duplication. Each subscription observes the centres itself and
 // gets only what is posted after it subscribed, one value per notice, on the main actor one turn later.
-#include "Kestrane/core/UnlockMonitoring.h"
+#include "Kestrane/extras/LockSignal.h"
 #include "platform/runtime/NoticeCenter.h"
 #include "platform/runtime/Published.h"
 

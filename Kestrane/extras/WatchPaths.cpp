@@ -11,6 +11,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "platform/foundation/UnicodeText.h"
+
 namespace vestagon {
 
 namespace {
@@ -19,15 +21,8 @@ constexpr std::array<UChar32, 13> kBidiMarks = {0x200E, 0x200F, 0x061C, 0xFEFF, 
                                                 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
 constexpr int32_t kLongestName = 80;
 
-icu::UnicodeString unicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
+using platform::unicode;
+using platform::utf8;
 
 bool isBlank(UChar32 c) { return u_isUWhiteSpace(c) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 

@@ -11,6 +11,7 @@
 #include "Kestrane/owner/KeychainMove.h"
 #include "Kestrane/owner/SecretCheck.h"
 #include "Kestrane/owner/SecretRecord.h"
+#include "platform/foundation/UnicodeText.h"
 
 namespace vestagon {
 
@@ -57,15 +58,8 @@ icu::UnicodeString folded(const icu::UnicodeString& text) {
     return U_FAILURE(status) ? bare : composed;
 }
 
-icu::UnicodeString unicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
+using platform::unicode;
+using platform::utf8;
 
 /// The number of extended grapheme clusters.
 std::size_t characterCount(std::string_view text) {

@@ -5,7 +5,7 @@
 #include <libsecret/secret.h>
 
 #include "Kestrane/account/Account.h"
-#include "tests/support/PrivateBus.h"
+#include "tests/support/SessionBusEnvironment.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualTime.h"
 
@@ -16,17 +16,8 @@ using namespace vestagon;
 constexpr const char* password = "vestagon-test-keyring";
 
 // One bus for the whole program: GDBus keeps one session connection per process.
-testsupport::PrivateBus* bus = nullptr;
-
-class BusEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { bus = new testsupport::PrivateBus(); }
-    void TearDown() override {
-        delete bus;
-        bus = nullptr;
-    }
-};
-const auto* const registered = ::testing::AddGlobalTestEnvironment(new BusEnvironment);
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new testsupport::SessionBusEnvironment);
+testsupport::PrivateBus*& bus = testsupport::SessionBusEnvironment::bus;
 
 SecretCollection* loginCollection(SecretService* service) {
     return secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);

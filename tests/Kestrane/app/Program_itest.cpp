@@ -165,38 +165,69 @@ TEST(ProgramTest, StartsAndStopsCleanlyOnSigterm) {
     EXPECT_NE(program.said().find("faces of the brand typeface"), std::string::npos) << program.said();
 }
 
-TEST(ProgramTest, ASecondCopyExitsWhileTheFirstKeepsEveryUnlock) {
-    static bool sessionAdded = false;
-    if (!sessionAdded) {
-        ASSERT_TRUE(logind("/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "AddSession",
-                           {"string:c1", "string:seat0", "uint32:" + std::to_string(getuid()), "string:tester",
-                            "boolean:true"}));
-        sessionAdded = true;
-    }
-    UserFolders folders;
+/// Logind's mock gets the session "c1" of this user, once per test program.
+void addSession() {
+    static bool added = false;
+    if (added) return;
+    ASSERT_TRUE(logind("/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "AddSession",
+                       {"string:c1", "string:seat0", "uint32:" + std::to_string(getuid()), "string:tester",
+                        "boolean:true"}));
+    added = true;
+}
+
+/// A state.json with the guard on.
+void guardOn(const UserFolders& folders) {
     fs::create_directories(folders.data() / "Vestagon");
     ASSERT_TRUE(platform::writeFileAtomically(
         folders.state(), std::string_view(R"({"armedAt":"2026-01-05T08:00:00Z","events":[],"armedBy":{"by":"owner"}})")));
+}
+
+/// An unlock signal, sent again while the program still ignores it (a capture under way), until the
+/// program has recorded `expected` unlocks.
+void unlockUntil(const UserFolders& folders, std::size_t expected, Program& program) {
+    for (int tries = 0; tries < 10 && eventsIn(folders.state()) < expected; ++tries) {
+        ASSERT_TRUE(logind("/org/freedesktop/login1/session/c1", "org.freedesktop.login1.Session", "Unlock"));
+        waitFor([&] { return eventsIn(folders.state()) >= expected; }, 2.5);
+    }
+    EXPECT_EQ(eventsIn(folders.state()), expected) << program.said();
+}
+
+TEST(ProgramTest, ASecondCopyExitsWhileTheFirstKeepsEveryUnlock) {
+    addSession();
+    UserFolders folders;
+    guardOn(folders);
     Program first(folders);
     ASSERT_TRUE(first.waitToSay("logind: watching")) << first.said();
-
-    // An unlock signal, sent again while the program still ignores it (a capture under way), until the
-    // program has recorded the unlock.
-    auto unlock = [&](std::size_t expected) {
-        for (int tries = 0; tries < 10 && eventsIn(folders.state()) < expected; ++tries) {
-            ASSERT_TRUE(logind("/org/freedesktop/login1/session/c1", "org.freedesktop.login1.Session", "Unlock"));
-            waitFor([&] { return eventsIn(folders.state()) >= expected; }, 2.5);
-        }
-        EXPECT_EQ(eventsIn(folders.state()), expected) << first.said();
-    };
-    unlock(1);
+    unlockUntil(folders, 1, first);
 
     Program second(folders);
     EXPECT_EQ(second.exitStatus(20), 0) << second.said();
     EXPECT_NE(second.said().find("Vestagon is already running"), std::string::npos) << second.said();
 
-    unlock(2);
+    unlockUntil(folders, 2, first);
     EXPECT_TRUE(first.running());
+}
+
+TEST(ProgramTest, TheLaunchRunsEveryStepOfTheServicesThisBuildHas) {
+    UserFolders folders;
+    Program program(folders);
+    ASSERT_TRUE(program.waitToSay("launch: finished")) << program.said();
+    for (const char* step : {"terms refresh", "push sync", "feature flags", "alarm engine", "schedule", "unlock log",
+                             "idle check-in"})
+        EXPECT_EQ(program.said().find(std::string("launch: no ") + step + " in this build"), std::string::npos)
+            << step << "\n" << program.said();
+    EXPECT_EQ(program.terminate(), 0) << program.said();
+}
+
+TEST(ProgramTest, TheGuardedWindowOfAnUnlockMakesTheProgramActive) {
+    addSession();
+    UserFolders folders;
+    guardOn(folders);
+    Program program(folders);
+    ASSERT_TRUE(program.waitToSay("logind: watching")) << program.said();
+    unlockUntil(folders, 1, program);
+    // The capture ends without a camera; the guarded window opens and takes the focus.
+    EXPECT_TRUE(program.waitToSay("app: active")) << program.said();
 }
 
 TEST(ProgramTest, TheGuardOnWithoutLogindSaysItIsBlind) {

@@ -8,33 +8,21 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/UPowerPowerSources.h"
-#include "tests/support/LiveLoop.h"
-#include "tests/support/PrivateBus.h"
+#include "tests/support/MockServiceTest.h"
 
 namespace vestagon {
 namespace {
 
-class PowerWatcherLiveTest : public ::testing::Test {
+class PowerWatcherLiveTest : public testsupport::MockServiceTest {
 protected:
-    static void SetUpTestSuite() {
-        bus = new testsupport::PrivateBus(testsupport::PrivateBus::Kind::system);
-        testsupport::ensureLiveRuntime();
-    }
-    static void TearDownTestSuite() {
-        delete bus;
-        bus = nullptr;
-    }
     void TearDown() override {
         watcher.reset();
         sources.reset();
-        if (daemon > 0) bus->stopService(daemon);
+        MockServiceTest::TearDown();
         QDBusConnection::disconnectFromBus(QStringLiteral("power-itest"));
     }
 
-    void startDaemon(const std::string& parameters) {
-        daemon = bus->startMockTemplate("upower", parameters);
-        ASSERT_TRUE(bus->waitForName("org.freedesktop.UPower"));
-    }
+    void startDaemon(const std::string& parameters) { startMock("upower", "org.freedesktop.UPower", parameters); }
     QDBusConnection control() {
         return QDBusConnection::connectToBus(QString::fromStdString(bus->address()), QStringLiteral("power-itest"));
     }
@@ -72,8 +60,6 @@ protected:
         watcher->start();
     }
 
-    static inline testsupport::PrivateBus* bus = nullptr;
-    pid_t daemon = -1;
     platform::NoticeCenter workspace;
     std::unique_ptr<platform::UPowerPowerSources> sources;
     std::unique_ptr<platform::ScopedPowerSources> scope;

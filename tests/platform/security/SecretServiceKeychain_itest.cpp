@@ -6,24 +6,15 @@
 #include <memory>
 
 #include "platform/security/SecretServiceKeychain.h"
-#include "tests/support/PrivateBus.h"
+#include "tests/support/SessionBusEnvironment.h"
 
 using namespace platform;
 
 namespace {
 
 // One bus for the whole program: GDBus keeps one session connection per process.
-testsupport::PrivateBus* bus = nullptr;
-
-class BusEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { bus = new testsupport::PrivateBus(); }
-    void TearDown() override {
-        delete bus;
-        bus = nullptr;
-    }
-};
-const auto* const registered = ::testing::AddGlobalTestEnvironment(new BusEnvironment);
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new testsupport::SessionBusEnvironment);
+testsupport::PrivateBus*& bus = testsupport::SessionBusEnvironment::bus;
 
 KeychainDictionary item(const std::string& service, std::optional<std::string> account, bool dataProtection = true) {
     KeychainDictionary q{{std::string(kSecClass), std::string(kSecClassGenericPassword)},

@@ -3,28 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/LiveLoop.h"
-#include "tests/support/PrivateBus.h"
+#include "tests/support/MockServiceTest.h"
 
 namespace platform {
 namespace {
 
-class ComputerNameTest : public ::testing::Test {
+class ComputerNameTest : public testsupport::MockServiceTest {
 protected:
-    static void SetUpTestSuite() {
-        bus = new testsupport::PrivateBus(testsupport::PrivateBus::Kind::system);
-        testsupport::ensureLiveRuntime();
-    }
-    static void TearDownTestSuite() {
-        delete bus;
-        bus = nullptr;
-    }
-    void TearDown() override {
-        if (daemon > 0) bus->stopService(daemon);
-    }
     void startHostname(const std::string& parametersJson) {
-        daemon = bus->startMockTemplate(VESTAGON_SOURCE_DIR "/tests/support/dbusmock/hostname1.py", parametersJson);
-        ASSERT_TRUE(bus->waitForName("org.freedesktop.hostname1"));
+        startMock(VESTAGON_SOURCE_DIR "/tests/support/dbusmock/hostname1.py", "org.freedesktop.hostname1", parametersJson);
     }
     void setPrettyName(const std::string& name) {
         auto pid = bus->startService({"/usr/bin/gdbus", "call", "--system", "--dest", "org.freedesktop.hostname1",
@@ -34,9 +21,6 @@ protected:
             << bus->serviceLog(pid);
         bus->stopService(pid);
     }
-
-    static inline testsupport::PrivateBus* bus = nullptr;
-    pid_t daemon = -1;
 };
 
 TEST_F(ComputerNameTest, ThePrettyNameIsReadAndFollowedThroughItsChanges) {

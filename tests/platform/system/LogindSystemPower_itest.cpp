@@ -2,76 +2,30 @@
 // taken at start, held through a will-sleep message until allowed, taken again after the wake.
 #include "platform/system/LogindSystemPower.h"
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <gtest/gtest.h>
 
-#include "tests/support/LiveLoop.h"
-#include "tests/support/PrivateBus.h"
+#include <memory>
+
+#include "tests/support/LogindMock.h"
+#include "tests/support/MockServiceTest.h"
 
 namespace platform {
 namespace {
 
-struct Inhibitor {
-    std::string what, who, mode;
-};
-
-class LogindSystemPowerTest : public ::testing::Test {
+class LogindSystemPowerTest : public testsupport::MockServiceTest {
 protected:
-    static void SetUpTestSuite() {
-        bus = new testsupport::PrivateBus(testsupport::PrivateBus::Kind::system);
-        testsupport::ensureLiveRuntime();
-    }
-    static void TearDownTestSuite() {
-        QDBusConnection::disconnectFromBus(QStringLiteral("logind-power-test"));
-        delete bus;
-        bus = nullptr;
-    }
     void TearDown() override {
-        if (daemon > 0) bus->stopService(daemon);
+        logind.reset();
+        MockServiceTest::TearDown();
     }
     void startLogind() {
-        daemon = bus->startMockTemplate("logind");
-        ASSERT_TRUE(bus->waitForName("org.freedesktop.login1"));
+        startMock("logind", "org.freedesktop.login1");
+        logind = std::make_unique<testsupport::LogindMock>(bus->address());
     }
-    static QDBusConnection connection() {
-        return QDBusConnection::connectToBus(QString::fromStdString(bus->address()), QStringLiteral("logind-power-test"));
-    }
-    static std::vector<Inhibitor> inhibitors() {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
-        QDBusMessage reply = connection().call(call, QDBus::Block, 3000);
-        std::vector<Inhibitor> out;
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return out;
-        const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            QString what, who, why, mode;
-            uint uid = 0, pid = 0;
-            list.beginStructure();
-            list >> what >> who >> why >> mode >> uid >> pid;
-            list.endStructure();
-            out.push_back({what.toStdString(), who.toStdString(), mode.toStdString()});
-        }
-        list.endArray();
-        return out;
-    }
-    static void emitSignal(const char* name, bool start) {
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
-                                                           QStringLiteral("/org/freedesktop/login1"),
-                                                           QStringLiteral("org.freedesktop.DBus.Mock"),
-                                                           QStringLiteral("EmitSignal"));
-        call << QStringLiteral("org.freedesktop.login1.Manager") << QString::fromUtf8(name) << QStringLiteral("b")
-             << QVariant::fromValue(QVariantList{QVariant::fromValue(QDBusVariant(start))});
-        QDBusMessage reply = connection().call(call, QDBus::Block, 3000);
-        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    }
+    std::vector<testsupport::LogindMock::Inhibitor> inhibitors() { return logind->inhibitors(); }
+    void emitSignal(const char* name, bool start) { ASSERT_EQ(logind->emitSignal(name, start), ""); }
 
-    static inline testsupport::PrivateBus* bus = nullptr;
-    pid_t daemon = -1;
+    std::unique_ptr<testsupport::LogindMock> logind;
 };
 
 TEST_F(LogindSystemPowerTest, ALockIsHeldUntilTheSleepIsAllowedAndTakenAgainAfterTheWake) {

@@ -2,7 +2,6 @@
 // private buses: logind's inhibitor list, timedated's Timezone, and small idle-time services.
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusArgument>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "platform/system/DesktopIdleTime.h"
 #include "platform/system/LogindIdleInhibitor.h"
 #include "tests/support/LiveLoop.h"
+#include "tests/support/LogindMock.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TempDir.h"
 
@@ -68,26 +68,8 @@ protected:
     static QDBusConnection bus(testsupport::PrivateBus& b, const char* name) {
         return QDBusConnection::connectToBus(QString::fromStdString(b.address()), QString::fromUtf8(name));
     }
-    QList<QStringList> inhibitors() {
-        auto ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
-                                                  QStringLiteral("/org/freedesktop/login1"),
-                                                  QStringLiteral("org.freedesktop.login1.Manager"),
-                                                  QStringLiteral("ListInhibitors"));
-        auto reply = bus(*system, "extras-itest-system").call(ask, QDBus::Block, 5000);
-        QList<QStringList> out;
-        if (reply.type() != QDBusMessage::ReplyMessage) return out;
-        const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            QString what, who, why, mode;
-            uint uid = 0, pid = 0;
-            list.beginStructure();
-            list >> what >> who >> why >> mode >> uid >> pid;
-            list.endStructure();
-            out.push_back({what, who, why, mode});
-        }
-        list.endArray();
-        return out;
+    std::vector<testsupport::LogindMock::Inhibitor> inhibitors() {
+        return testsupport::LogindMock(system->address(), "extras-itest-logind").inhibitors();
     }
 
     static inline testsupport::PrivateBus* system = nullptr;
@@ -98,13 +80,15 @@ protected:
 TEST_F(SystemExtrasTest, TheStayAwakeHoldIsListedExactlyWhileHeld) {
     startTemplate(*system, "logind", "org.freedesktop.login1");
     LogindIdleInhibitor holds({system->address(), 3000});
-    EXPECT_TRUE(inhibitors().isEmpty());
+    EXPECT_TRUE(inhibitors().empty());
     auto id = holds.preventIdleSleep("Vestagon is on");
     ASSERT_TRUE(id);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return inhibitors().size() == 1; }));
-    EXPECT_EQ(inhibitors().value(0), (QStringList{"idle", "Vestagon", "Vestagon is on", "block"}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inhibitors().size() == 1; }));
+    auto held = inhibitors()[0];
+    EXPECT_EQ(std::vector<std::string>({held.what, held.who, held.why, held.mode}),
+              (std::vector<std::string>{"idle", "Vestagon", "Vestagon is on", "block"}));
     holds.release(*id);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return inhibitors().isEmpty(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return inhibitors().empty(); }));
     holds.release(*id);  // twice: ignored
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+// The app delegate's hooks and the window openers of the services this build has: the account's launch
+// steps and links, the extras' launch steps and lock-side signals, push sync's clicked other-device notices
+// and the alarm engine's window. The program calls each once, before the delegate is made; what a service that is not in
+// this build would fill stays unset (the delegate logs such a step once).
+//
+// Every hook reaches its service's shared instance when it runs, not when it is set, so that tests can put
+// substitutes in place (setShared). Main actor.
+#include <memory>
+
+#include "Kestrane/app/AppDelegate.h"
+
+namespace vestagon {
+
+class KestraneStore;
+class WindowManager;
+
+/// The terms refresh, push sync, the feature flags (a change applies the check-in watch's backstop as the
+/// service switched it), the unreadable account's retry, the terms agreement, the e-mail sign-in link and
+/// the sign-in provider's callback scheme with its handler.
+void addAccountHooks(AppDelegate::Hooks& hooks);
+
+/// The alarm engine over the store, the turn-on schedule, the unlock log's prune, the idle check-in over
+/// the store, and the merged lock-side signals of the session.
+void addExtrasHooks(AppDelegate::Hooks& hooks, const std::shared_ptr<KestraneStore>& store);
+
+/// A clicked other-device notice opens the main window at the unlocks; the alarm engine opens and closes the
+/// alarm window. The windows are held weakly. (A clicked update reminder is the updates' own.)
+void connectWindows(const std::shared_ptr<WindowManager>& windows);
+
+}  // namespace vestagon
