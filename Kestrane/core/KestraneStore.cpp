@@ -2,9 +2,12 @@
 
 #include <memory>
 
+#include "Kestrane/account/Account.h"
 #include "Kestrane/account/FeatureFlags.h"
+#include "Kestrane/account/MacName.h"
 #include "Kestrane/account/PushSync.h"
 #include "Kestrane/account/ServiceRequests.h"
+#include "Kestrane/alerts/AlertSender.h"
 #include "Kestrane/alerts/LiveAlertWatch.h"
 #include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/capture/LiveLocator.h"
@@ -87,6 +90,8 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
     c.notifier = std::make_shared<LiveUnlockNotifier>();
     c.auth = std::make_shared<LiveAuthenticator>();
     c.clock = ArmClock::standard();
+    c.alerts = makeLiveAlertSender(Account::sharedPointer(), serviceBaseURL(), [] { return macName(); },
+                                   currentTimeZoneIdentifier);
     c.secretItems = SecretItems::live();
     c.locator = std::make_shared<LiveLocator>();
     c.push = PushSync::sharedPointer();

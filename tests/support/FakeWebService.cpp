@@ -1,4 +1,5 @@
 #include "tests/support/FakeWebService.h"
+#include "tests/support/FakeWebServiceAlertRoutes.h"
 #include "tests/support/FakeWebServiceWatchRoutes.h"
 
 #include "tests/support/FakeWebServiceAccountRoutes.h"
@@ -226,6 +227,7 @@ void FakeWebService::addStandardRoutes() {
     // The routes of the account, alert, check-in and vault clients join here as those clients are built.
     addAccountRoutes(*this);
     addWatchRoutes(*this);
+    addAlertRoutes(*this);
 }
 
 void FakeWebService::addSession(std::string token, std::string email) {
