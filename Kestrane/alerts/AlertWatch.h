@@ -15,7 +15,7 @@
 // no stop: its observers, its power registration and its sessions live as long as it does.
 //
 // Left out on purpose: the keep-awake activity does nothing unless given (nothing throttles the program on
-// Linux, and it must not keep the computer awake); the first photo is queued as it comes, not re-encoded.
+// Linux, and it must not keep the computer awake).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -104,6 +104,9 @@ public:
         std::function<void()> endActivity;
         /// The service's backstop feature (none: always on).
         std::function<bool()> backstopOn;
+        /// The first photo's longest side and largest size as uploaded.
+        int firstPhotoSide = 1280;
+        std::size_t firstPhotoBytes = 700'000;
     };
 
     static std::shared_ptr<AlertWatch> make(Collaborators collaborators);
@@ -124,6 +127,11 @@ public:
     std::function<void(AlertWatchRoute, std::optional<platform::UUID>, AlertWatchResult)> onResult;
     std::function<void(const AlertWatchOp&, std::int64_t, AlertWatchChannel)> onSend;
     std::function<void(const std::string&, std::optional<AlertWatchChannel>, const std::string&)> onAnswer;
+
+    /// The first photo shrunk to fit and written as "watch-<UUID>.jpg" into `folder` (made again when the
+    /// first write fails); the file's name, or none. Runs off the main actor.
+    static std::optional<std::string> writeFirstPhoto(const platform::Data& jpeg, const std::filesystem::path& folder,
+                                                      int side, std::size_t maxBytes);
 
     /// Once, with the guard's restored state.
     void startWatch(bool on);
@@ -217,6 +225,10 @@ private:
     std::optional<std::string> token() const;
     bool toldOn() const;
     void chooseResetAtStart(bool on);
+
+    // The first photo (AlertWatchFirstPhoto.cpp).
+    void firstPhotoWritten(const platform::UUID& eventID, const std::optional<std::string>& name,
+                           std::optional<std::uint64_t> sinceUptimeNs);
 
     // Requests (AlertWatchRequests.cpp).
     void queueBeat(bool on, bool sleeping, bool force, bool includeReset, std::optional<std::string> reason);

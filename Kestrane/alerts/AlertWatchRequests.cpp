@@ -63,34 +63,6 @@ void AlertWatch::watchUnlock(const WatchedUnlock& unlock) {
     queueOp(std::move(op));
 }
 
-void AlertWatch::sendPhoto(const UUID& eventID, const platform::Data& jpeg, std::optional<std::uint64_t>) {
-    if (c_.inert) return;
-    auto it = watched_.find(eventID);
-    if (it == watched_.end() || !it->second.photo || it->second.photoQueued || it->second.resolved) return;
-    const std::string name = "watch-" + UUID::random().uuidString() + ".jpg";
-    auto written = platform::writeFileAtomically(folder_ / name, jpeg);
-    if (!written) {
-        prepareFolder(folder_);
-        written = platform::writeFileAtomically(folder_ / name, jpeg);
-    }
-    if (!written) {
-        watchLog().error("outbox: a first photo not written");
-        return;
-    }
-    it->second.photoQueued = true;
-    saveWatched();
-    AlertWatchOp op;
-    op.route = AlertWatchRoute::pendingPhoto;
-    op.eventID = eventID;
-    op.file = name;
-    op.createdAt = c_.now();
-    if (!queueOp(std::move(op)).added) {
-        deleteOpFile(name);
-        if (auto again = watched_.find(eventID); again != watched_.end()) again->second.photoQueued = false;
-        saveWatched();
-    }
-}
-
 void AlertWatch::extend(const UUID& eventID) {
     if (c_.inert) return;
     auto it = watched_.find(eventID);

@@ -1,5 +1,6 @@
 #include "Kestrane/alerts/LiveAlertWatch.h"
 
+#include "Kestrane/alerts/AlertSender.h"
 #include "platform/foundation/Bundle.h"
 
 namespace vestagon {
@@ -9,6 +10,11 @@ std::shared_ptr<AlertWatch> makeLiveAlertWatch(AlertWatch::Collaborators c) {
         if (auto base = platform::Bundle::main().string("AlertsBaseURL")) c.serviceURL = platform::URL::parse(*base);
     if (!c.sessionIdentifier) c.sessionIdentifier = "vestagon.watch";
     if (!c.defaults) c.defaults = platform::Defaults::standardShared();
+    // The pending check-ins tell the service whether this computer's e-mail alert will come.
+    if (!c.emailAlerts) c.emailAlerts = [] {
+        auto sender = AlertSender::shared();
+        return sender && sender->canSendAlerts();
+    };
     auto watch = AlertWatch::make(std::move(c));
     AlertWatch::setShared(watch);
     return watch;

@@ -8,6 +8,7 @@
 #include "Kestrane/account/MacName.h"
 #include "Kestrane/account/PushSync.h"
 #include "Kestrane/account/ServiceRequests.h"
+#include "Kestrane/alerts/AlertSender.h"
 #include "Kestrane/alerts/LiveAlertWatch.h"
 #include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/capture/LiveLocator.h"
@@ -109,6 +110,8 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
     c.notifier = std::make_shared<LiveUnlockNotifier>();
     c.auth = std::make_shared<LiveAuthenticator>();
     c.clock = ArmClock::standard();
+    c.alerts = makeLiveAlertSender(Account::sharedPointer(), serviceBaseURL(), [] { return macName(); },
+                                   currentTimeZoneIdentifier);
     c.secretItems = SecretItems::live();
     c.locator = std::make_shared<LiveLocator>();
     // The account and push sync exist before the check-in watch reads them; push sync registers the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -56,6 +57,20 @@ struct TjBuffer {
 
 const unsigned char* bytesOf(std::span<const std::uint8_t> data) { return data.data(); }
 
+/// The size of the smallest DCT scale whose image still has at least `width` x `height` pixels.
+std::pair<int, int> coveringScale(const JpegInfo& info, int width, int height) {
+    int count = 0;
+    tjscalingfactor* factors = tjGetScalingFactors(&count);
+    std::pair<int, int> best{info.width, info.height};
+    for (int i = 0; i < count; ++i) {
+        int w = TJSCALED(info.width, factors[i]);
+        int h = TJSCALED(info.height, factors[i]);
+        if (w >= width && h >= height && static_cast<long long>(w) * h < static_cast<long long>(best.first) * best.second)
+            best = {w, h};
+    }
+    return best;
+}
+
 }  // namespace
 
 std::optional<JpegInfo> jpegInfo(std::span<const std::uint8_t> jpeg) {
@@ -80,19 +95,7 @@ std::optional<GreyImage> jpegGreyThumbnail(std::span<const std::uint8_t> jpeg, i
         thumbHeight = std::max(1, static_cast<int>(info->height * scale + 0.5));
     }
 
-    // The smallest DCT scale whose image still has at least the thumbnail's size.
-    int count = 0;
-    tjscalingfactor* factors = tjGetScalingFactors(&count);
-    int decodedWidth = info->width, decodedHeight = info->height;
-    for (int i = 0; i < count; ++i) {
-        int w = TJSCALED(info->width, factors[i]);
-        int h = TJSCALED(info->height, factors[i]);
-        if (w >= thumbWidth && h >= thumbHeight &&
-            static_cast<long long>(w) * h < static_cast<long long>(decodedWidth) * decodedHeight) {
-            decodedWidth = w;
-            decodedHeight = h;
-        }
-    }
+    auto [decodedWidth, decodedHeight] = coveringScale(*info, thumbWidth, thumbHeight);
     std::vector<std::uint8_t> decoded(static_cast<std::size_t>(decodedWidth) * decodedHeight);
     // Averaged down to a few pixels, the fast inverse DCT and upsampling make no difference.
     bool fatal = false;
@@ -120,6 +123,22 @@ std::optional<GreyImage> jpegGreyThumbnail(std::span<const std::uint8_t> jpeg, i
         }
     }
     return thumb;
+}
+
+std::optional<RGBImage> decodeJpegRGB(std::span<const std::uint8_t> jpeg, int coverWidth, int coverHeight) {
+    auto info = jpegInfo(jpeg);
+    if (!info) return std::nullopt;
+    auto [width, height] = coverWidth > 0 && coverHeight > 0 ? coveringScale(*info, coverWidth, coverHeight)
+                                                             : std::pair{info->width, info->height};
+    RGBImage out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+    bool fatal = false;
+    if (!succeeded(Role::decompress,
+                   tjDecompress2(decompressor(), bytesOf(jpeg), jpeg.size(), out.pixels.data(), width, width * 3,
+                                 height, TJPF_RGB, 0),
+                   &fatal) &&
+        fatal)
+        return std::nullopt;
+    return out;
 }
 
 std::optional<YUVPlanes> decodeJpegPlanes(std::span<const std::uint8_t> jpeg) {

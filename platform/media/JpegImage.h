@@ -16,6 +16,14 @@ struct GreyImage {
     std::vector<std::uint8_t> pixels;  // width * height, rows top to bottom
 };
 
+struct RGBImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // width * height * 3, rows top to bottom
+
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
 struct JpegInfo {
     int width = 0;
     int height = 0;
@@ -37,6 +45,10 @@ std::optional<JpegInfo> jpegInfo(std::span<const std::uint8_t> jpeg);
 /// A grey thumbnail whose longer side is at most `maxPixelSize` (an image that is smaller stays as it is):
 /// decoded at the smallest DCT scale that still covers the thumbnail, then averaged over areas.
 std::optional<GreyImage> jpegGreyThumbnail(std::span<const std::uint8_t> jpeg, int maxPixelSize);
+
+/// Decodes a JPEG to packed RGB (3 bytes a pixel) in its stored orientation, at the smallest DCT scale
+/// whose size still covers `coverWidth` x `coverHeight` (0 x 0: full size).
+std::optional<RGBImage> decodeJpegRGB(std::span<const std::uint8_t> jpeg, int coverWidth = 0, int coverHeight = 0);
 
 /// Decodes a JPEG to its planes (full size).
 std::optional<YUVPlanes> decodeJpegPlanes(std::span<const std::uint8_t> jpeg);

@@ -1,5 +1,6 @@
 #include "tests/support/FakeWebService.h"
 #include "tests/support/FakeWebServiceVaultRoutes.h"
+#include "tests/support/FakeWebServiceAlertRoutes.h"
 #include "tests/support/FakeWebServiceWatchRoutes.h"
 
 #include "tests/support/FakeWebServiceAccountRoutes.h"
@@ -228,6 +229,7 @@ void FakeWebService::addStandardRoutes() {
     addAccountRoutes(*this);
     addWatchRoutes(*this);
     addVaultRoutes(*this);
+    addAlertRoutes(*this);
 }
 
 void FakeWebService::addSession(std::string token, std::string email) {

@@ -1,6 +1,8 @@
 // The check-in watch on live URL sessions against the loopback web service: what goes over the wire,
 // and an upload under way when the watch goes, found again by the next watch's recovery.
 #include "Kestrane/alerts/AlertWatch.h"
+#include "platform/media/PhotoScaling.h"
+#include "tests/support/JpegFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +75,7 @@ TEST_F(AlertWatchLiveTest, EveryRouteGoesOverTheWireAsWritten) {
     EXPECT_EQ(beats[0].mediaType(), "application/json");
 
     watch->watchUnlock({kEvent, platform::Date::fromSince1970(1772719629), "watched-app", 2, std::nullopt, "Report"});
-    const std::string jpeg = "\xff\xd8 not much of a photo \xff\xd9";
-    watch->sendPhoto(kEvent, platform::dataFrom(jpeg), std::nullopt);
+    watch->sendPhoto(kEvent, testsupport::solidJpeg(200, 64, 48), std::nullopt);
     rt.runUntilIdle();
     auto pending = service.requests("/api/watch/pending");
     ASSERT_EQ(pending.size(), 1u);
@@ -85,7 +86,7 @@ TEST_F(AlertWatchLiveTest, EveryRouteGoesOverTheWireAsWritten) {
     ASSERT_EQ(photos.size(), 1u);
     EXPECT_EQ(photos[0].query, "eventId=" + kEvent.lowercased());
     EXPECT_EQ(photos[0].mediaType(), "application/octet-stream");
-    EXPECT_EQ(photos[0].body, jpeg);
+    EXPECT_EQ(platform::uprightJpegSize(platform::dataFrom(photos[0].body)), (platform::PixelSize{64, 48}));
 
     watch->cancel(kEvent);
     rt.runUntilIdle();

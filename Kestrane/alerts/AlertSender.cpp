@@ -1,0 +1,288 @@
+#include "Kestrane/alerts/AlertSender.h"
+
+#include <sys/stat.h>
+
+#include <system_error>
+
+#include "Kestrane/alerts/AlertBody.h"
+#include "Kestrane/alerts/AlertFields.h"
+#include "Kestrane/alerts/OutboxFiles.h"
+#include "Kestrane/alerts/WatchLog.h"
+#include "platform/foundation/Files.h"
+#include "platform/net/LiveURLSession.h"
+#include "platform/runtime/Task.h"
+
+namespace vestagon {
+
+namespace fs = std::filesystem;
+using platform::Public;
+using platform::UUID;
+
+namespace {
+
+constexpr double kStaleAfter = 86'400;
+
+std::shared_ptr<AlertSender>& sharedSlot() {
+    static std::shared_ptr<AlertSender> slot;
+    return slot;
+}
+
+// The content modification date; the distant past when it cannot be read.
+platform::Date modificationDate(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return platform::Date::distantPast();
+    return platform::Date::fromSince1970(static_cast<double>(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec / 1e9);
+}
+
+bool itemExists(const fs::path& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+}
+
+bool sameFolder(const fs::path& a, const fs::path& b) {
+    return a.lexically_normal().native() == b.lexically_normal().native() ||
+           (a.lexically_normal() / "").native() == (b.lexically_normal() / "").native();
+}
+
+void removeQuietly(const fs::path& path) {
+    std::error_code error;
+    fs::remove(path, error);
+}
+
+}  // namespace
+
+fs::path alertOutboxFolder() { return platform::applicationSupportFolder() / "outbox-alerts"; }
+
+AlertSender::AlertSender(Collaborators collaborators)
+    : wantsAlerts(this, false), c_(std::move(collaborators)), folder_(c_.folder ? *c_.folder : alertOutboxFolder()) {
+    if (!c_.defaults) c_.defaults = platform::Defaults::standardShared();
+    if (!c_.deviceName) c_.deviceName = [] { return std::string("Mac"); };
+    if (!c_.timeZone) c_.timeZone = [] { return std::string("UTC"); };
+    // The store installs its own check; until then no stored body is sent again.
+    stillQueued = [](const UUID&) { return false; };
+    wantsAlerts.set(c_.defaults->boolForKey("alerts.on"));
+}
+
+AlertSender::~AlertSender() = default;
+
+std::shared_ptr<AlertSender> AlertSender::make(Collaborators collaborators) {
+    std::shared_ptr<AlertSender> sender(new AlertSender(std::move(collaborators)));
+    // The session re-attaches to uploads of earlier runs, whose completions then start to arrive.
+    if (sender->canSendAlerts()) sender->session();
+    prepareFolder(sender->folder_);
+    std::weak_ptr<AlertSender> weak = sender;
+    sender->cleanup_ = platform::spawn([weak]() -> platform::Async<void> { co_await launchCleanup(weak); });
+    return sender;
+}
+
+std::shared_ptr<AlertSender> AlertSender::shared() { return sharedSlot(); }
+void AlertSender::setShared(std::shared_ptr<AlertSender> sender) { sharedSlot() = std::move(sender); }
+
+void AlertSender::setWantsAlerts(bool on) {
+    wantsAlerts.set(on);
+    c_.defaults->setBool("alerts.on", on);
+}
+
+std::optional<std::string> AlertSender::cleanField(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return cleanAlertField(*text);
+}
+
+bool AlertSender::canSendAlerts() const {
+    return wantsAlerts.get() && c_.account && c_.account->canUseService() && c_.serviceURL;
+}
+
+bool AlertSender::alertsWillSend() const {
+    return wantsAlerts.get() && c_.account && (c_.account->canUseService() || c_.account->sessionUnreadable());
+}
+
+std::shared_ptr<platform::URLSession> AlertSender::session() {
+    if (session_) return session_;
+    std::weak_ptr<platform::URLSessionDelegate> delegate = weak_from_this();
+    if (c_.makeSession) {
+        session_ = c_.makeSession(delegate);
+    } else {
+        auto config = platform::URLSessionConfiguration::background("vestagon.alerts");
+        session_ = platform::LiveURLSession::make(config, delegate);
+    }
+    return session_;
+}
+
+bool AlertSender::send(const AlertFacts& facts) {
+    if (!canSendAlerts()) return false;
+    auto token = c_.account->token();
+    if (!token) return false;
+    if (facts.photos.empty() && !facts.reason) return false;
+
+    const std::string boundary = makeAlertBoundary();
+    auto fields = alertFields(facts, AlertDevice{c_.timeZone(), c_.deviceName()});
+    std::vector<platform::Data> photos;
+    for (std::size_t i = 0; i < facts.photos.size() && i < kAlertPhotoLimit; ++i)
+        photos.push_back(scaleForAlert(facts.photos[i]));
+    const platform::Data body = makeAlertBody(boundary, fields, photos);
+
+    prepareFolder(folder_);
+    const fs::path file = folder_ / newAlertBodyName();
+    if (!platform::writeFileAtomically(file, body)) {
+        platform::secureWipe(*token);
+        return false;
+    }
+    startUpload(facts.eventID, file, *token, boundary);
+    platform::secureWipe(*token);
+    return true;
+}
+
+void AlertSender::startUpload(const UUID& eventID, const fs::path& body, const std::string& token,
+                              const std::string& boundary) {
+    auto task = session()->uploadTask(alertRequest(*c_.serviceURL, eventID, token, boundary), body);
+    task->setTaskDescription(alertTaskDescription(eventID, body));
+    started_[body.filename().string()] = eventID;
+    task->resume();
+}
+
+platform::Async<std::set<UUID>> AlertSender::uploadsOnTheirWay() {
+    auto self = shared_from_this();
+    auto s = session();
+    auto tasks = co_await s->allTasks();
+    std::set<UUID> ids;
+    for (const auto& task : tasks)
+        if (auto info = parseAlertTaskDescription(task->taskDescription())) ids.insert(info->eventID);
+    for (const auto& [name, id] : self->started_) ids.insert(id);
+    co_return ids;
+}
+
+platform::Async<void> AlertSender::launchCleanup(std::weak_ptr<AlertSender> weak) {
+    std::shared_ptr<platform::URLSession> s;
+    if (auto self = weak.lock()) s = self->session();
+    if (!s) co_return;
+    auto tasks = co_await s->allTasks();
+    auto self = weak.lock();
+    if (!self) co_return;
+    std::set<std::string> kept;
+    for (const auto& task : tasks)
+        if (auto info = parseAlertTaskDescription(task->taskDescription())) kept.insert(info->body.filename().string());
+    self->removeStaleBodies(platform::Date::now().adding(-kStaleAfter), kept);
+    if (self->canSendAlerts()) co_await self->rescueEarlierBodies(s);
+}
+
+void AlertSender::removeStaleBodies(platform::Date cutOff, const std::set<std::string>& kept) const {
+    std::vector<fs::path> folders{folder_};
+    if (c_.temporaryFolder) folders.push_back(*c_.temporaryFolder);
+    for (const auto& folder : folders) {
+        std::error_code error;
+        fs::directory_iterator it(folder, error);
+        if (error) continue;
+        for (; it != fs::directory_iterator(); it.increment(error)) {
+            if (error) break;
+            const std::string name = it->path().filename().string();
+            if (!isAlertBodyName(name) || kept.count(name) != 0) continue;
+            if (modificationDate(it->path()).secondsSince2001 < cutOff.secondsSince2001) removeQuietly(it->path());
+        }
+    }
+}
+
+platform::Async<void> AlertSender::rescueEarlierBodies(std::shared_ptr<platform::URLSession> s) {
+    if (!c_.temporaryFolder) co_return;
+    std::weak_ptr<AlertSender> weak = weak_from_this();
+    auto tasks = co_await s->allTasks();
+    auto self = weak.lock();
+    if (!self) co_return;
+    long copied = 0, notCopied = 0;
+    for (const auto& task : tasks) {
+        auto info = parseAlertTaskDescription(task->taskDescription());
+        if (!info || !self->inTemporaryFolder(info->body) || !itemExists(info->body)) continue;
+        if (placeFile(info->body, self->folder_ / info->body.filename()))
+            ++copied;
+        else
+            ++notCopied;
+    }
+    if (copied + notCopied > 0)
+        watchLog().notice("alert uploads: {} bodies copied out of the temporary folder, {} not", copied, notCopied);
+}
+
+bool AlertSender::inTemporaryFolder(const fs::path& body) const {
+    return c_.temporaryFolder && isAlertBodyName(body.filename().string()) &&
+           sameFolder(body.parent_path(), *c_.temporaryFolder);
+}
+
+bool AlertSender::isOwnBody(const fs::path& body) const {
+    return body.is_absolute() && isAlertBodyName(body.filename().string()) &&
+           (sameFolder(body.parent_path(), folder_) || inTemporaryFolder(body));
+}
+
+void AlertSender::urlSessionTaskDidComplete(platform::URLSession&, platform::URLSessionTask& task,
+                                            const std::optional<platform::URLError>& error) {
+    auto info = parseAlertTaskDescription(task.taskDescription());
+    if (!info) return;
+    // A stored description names the file: only a body of ours, where we keep bodies, is touched.
+    const bool own = isOwnBody(info->body);
+    if (own)
+        removeQuietly(info->body);
+    else
+        watchLog().notice("alert upload: its body is not one of the alert outbox's, left alone");
+    const int status = task.response() ? task.response()->statusCode : 0;
+
+    std::optional<fs::path> copy;
+    if (own && inTemporaryFolder(info->body) && !sameFolder(*c_.temporaryFolder, folder_)) {
+        fs::path candidate = folder_ / info->body.filename();
+        if (itemExists(candidate)) copy = candidate;
+    }
+    std::optional<int> code;
+    if (error) {
+        code = error->code;
+        watchLog().notice("alert upload: no answer, {} {}", Public(std::string(platform::URLError::domain)),
+                          static_cast<long>(error->code));
+    }
+    finishUpload(info->eventID, status, info->body, copy, code);
+}
+
+void AlertSender::finishUpload(const UUID& eventID, int status, const fs::path& body,
+                               const std::optional<fs::path>& copy, std::optional<int> urlError) {
+    started_.erase(body.filename().string());
+    if (!copy) {
+        report(eventID, status);
+        return;
+    }
+    bool othersOnTheirWay = false;
+    for (const auto& [name, id] : started_) othersOnTheirWay = othersOnTheirWay || id == eventID;
+    if (status == 0 && urlError && isResendableError(*urlError) && canSendAlerts() && stillQueued &&
+        stillQueued(eventID) && !othersOnTheirWay) {
+        auto token = c_.account->token();
+        auto boundary = token ? readBoundary(*copy) : std::nullopt;
+        if (token && boundary) {
+            watchLog().notice("alert upload: an earlier build's had no answer, sent again from its copy");
+            startUpload(eventID, *copy, *token, *boundary);
+            platform::secureWipe(*token);
+            return;
+        }
+        if (token) platform::secureWipe(*token);
+    }
+    removeQuietly(*copy);
+    if (status == 0) watchLog().notice("alert upload: an earlier build's had no answer and isn't sent again, its copy removed");
+    report(eventID, status);
+}
+
+void AlertSender::report(const UUID& eventID, int status) {
+    if (!onResult) return;
+    Result result = Result::retryLater;
+    if (status == 200)
+        result = Result::delivered;
+    else if (status == 400 || status == 401 || status == 403 || status == 413)
+        result = Result::rejected;
+    onResult(eventID, result);
+}
+
+std::shared_ptr<AlertSender> makeLiveAlertSender(std::shared_ptr<VaultAccount> account, platform::URL serviceURL,
+                                                 std::function<std::string()> deviceName,
+                                                 std::function<std::string()> timeZone) {
+    AlertSender::Collaborators c;
+    c.account = std::move(account);
+    c.serviceURL = std::move(serviceURL);
+    c.deviceName = std::move(deviceName);
+    c.timeZone = std::move(timeZone);
+    auto sender = AlertSender::make(std::move(c));
+    AlertSender::setShared(sender);
+    return sender;
+}
+
+}  // namespace vestagon

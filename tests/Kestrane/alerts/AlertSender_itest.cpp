@@ -1,0 +1,127 @@
+// The e-mail alert sender on the live background session against the loopback web service: what arrives
+// is what was written, answers reach the store, and an upload under way when the sender goes is found by
+// the next one and reported once.
+#include <gtest/gtest.h>
+
+#include "Kestrane/alerts/AlertBody.h"
+#include "Kestrane/alerts/AlertSender.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Logger.h"
+#include "platform/runtime/VirtualRuntime.h"
+#include "tests/support/FakeVaultAccount.h"
+#include "tests/support/FakeWebService.h"
+#include "tests/support/JpegFixtures.h"
+#include "tests/support/ScopedUserFolders.h"
+
+namespace vestagon {
+namespace {
+
+using platform::UUID;
+using testsupport::FakeWebService;
+using Results = std::vector<std::pair<UUID, AlertSenderResult>>;
+
+class AlertSenderLiveTest : public ::testing::Test {
+protected:
+    platform::VirtualRuntime rt;
+    testsupport::ScopedUserFolders folders;
+    FakeWebService service;
+    platform::ScopedLogCapture log;
+    std::shared_ptr<platform::Defaults> defaults = platform::Defaults::atPath(folders.root() / "defaults.json");
+    std::shared_ptr<testsupport::FakeVaultAccount> account = std::make_shared<testsupport::FakeVaultAccount>();
+    Results results;
+
+    void SetUp() override {
+        ASSERT_TRUE(service.start());
+        service.addSession("tok");
+        service.addStandardRoutes();
+        account->signIn("tok", "owner@example.com");
+        defaults->setBool("alerts.on", true);
+        platform::URLSession::setTokenProvider([] { return std::optional<std::string>("tok"); });
+    }
+    void TearDown() override { platform::URLSession::setTokenProvider(nullptr); }
+
+    /// A sender; `settle`: its first turns run (and wait for transfers under way).
+    std::shared_ptr<AlertSender> make(bool settle = true) {
+        AlertSender::Collaborators c;
+        c.account = account;
+        c.serviceURL = platform::URL::parse(service.baseURL());
+        c.defaults = defaults;
+        c.deviceName = [] { return std::string("Mac"); };
+        c.timeZone = [] { return std::string("Europe/Berlin"); };
+        auto sender = AlertSender::make(std::move(c));
+        sender->onResult = [this](const UUID& id, AlertSenderResult r) { results.emplace_back(id, r); };
+        if (settle) rt.runUntilIdle();
+        return sender;
+    }
+    static AlertFacts facts(const UUID& id) {
+        AlertFacts f;
+        f.eventID = id;
+        f.unlockAt = platform::Date::fromSince1970(1740821405);
+        f.kind = "watched-file";
+        f.targetName = "Report.pdf";
+        f.photos = {testsupport::solidJpeg(90, 64, 48), testsupport::solidJpeg(180, 48, 64)};
+        return f;
+    }
+    std::vector<std::filesystem::path> bodies() const {
+        std::vector<std::filesystem::path> out;
+        std::error_code error;
+        for (const auto& e : std::filesystem::directory_iterator(alertOutboxFolder(), error)) out.push_back(e.path());
+        return out;
+    }
+};
+
+TEST_F(AlertSenderLiveTest, WhatArrivesIsTheBodyFileAsWritten) {
+    auto sender = make();
+    const UUID id = UUID::random();
+    service.script("POST", "/api/alert", {.delaySeconds = 0.5});
+    ASSERT_TRUE(sender->send(facts(id)));
+    ASSERT_EQ(bodies().size(), 1u);
+    const auto written = platform::readFile(bodies()[0]).data.value();
+    const auto boundary = readBoundary(bodies()[0]).value();
+    rt.runUntilIdle();
+
+    auto received = service.requests("/api/alert");
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].method, "POST");
+    EXPECT_EQ(received[0].bearerToken(), "tok");
+    EXPECT_EQ(received[0].header("Content-Type"), "multipart/form-data; boundary=" + boundary);
+    EXPECT_EQ(received[0].header("X-Vestagon-Alert"), id.uuidString());
+    EXPECT_EQ(received[0].body, platform::stringFrom(written));
+    EXPECT_EQ(results, (Results{{id, AlertSenderResult::delivered}}));
+    EXPECT_TRUE(bodies().empty());
+
+    // A body the service refuses as too large is rejected, not tried again by the sender.
+    service.script("POST", "/api/alert", {.status = 413});
+    ASSERT_TRUE(sender->send(facts(id)));
+    rt.runUntilIdle();
+    EXPECT_EQ(results.back(), (std::pair{id, AlertSenderResult::rejected}));
+    EXPECT_EQ(service.requests("/api/alert").size(), 2u);
+}
+
+TEST_F(AlertSenderLiveTest, AnUploadUnderWayWhenTheSenderGoesIsFoundAgainAndReportedOnce) {
+    const UUID id = UUID::random();
+    // Both the first upload and the one carried on after the relaunch wait a little for their answer.
+    service.script("POST", "/api/alert", {.delaySeconds = 2, .times = 2});
+    {
+        auto sender = make();
+        ASSERT_TRUE(sender->send(facts(id)));
+        ASSERT_TRUE(service.waitForRequests("/api/alert", 1));
+    }  // the program stops with the upload under way
+    rt.runUntilIdle();
+    EXPECT_TRUE(results.empty());
+
+    auto sender = make(false);
+    EXPECT_TRUE(sender->started().empty());
+    auto listing = platform::spawn([sender]() -> platform::Async<std::set<UUID>> { co_return co_await sender->uploadsOnTheirWay(); });
+    rt.runUntilIdle();
+    ASSERT_TRUE(listing.isFinished());
+    EXPECT_EQ(listing.peek(), std::set<UUID>{id});
+
+    rt.runUntilIdle();
+    EXPECT_EQ(results, (Results{{id, AlertSenderResult::delivered}}));
+    EXPECT_EQ(service.requests("/api/alert").size(), 2u);  // carried on by the new session
+    EXPECT_TRUE(bodies().empty());
+}
+
+}  // namespace
+}  // namespace vestagon
