@@ -28,10 +28,7 @@ View AlarmSettingsLayout::body() const {
                                    state.unplugged, actions.setUnplugged};
         if (state.onBattery)
             row = VStack(HAlign::leading, 0,
-                         {row, Text(batteryNote)
-                                   .font(Theme::subheadFont)
-                                   .foregroundColor(Theme::ink)
-                                   .fixedSize(false, true)
+                         {row, extrasWrappedText(batteryNote, Theme::subheadFont, Theme::ink)
                                    .padding(EdgeInsets{-6, 20, 20, 20})});
         add(row);
     }
@@ -52,10 +49,7 @@ View AlarmSettingsLayout::body() const {
     return VStack(HAlign::leading, 0,
                   {Headline{"Alarm"},
                    VStack(HAlign::leading, 0, std::move(rows)).background(cardBackground(24)).padding(Edge::top, 20),
-                   Text(closingText(state.proof, state.raisesVolume))
-                       .font(Theme::captionFont)
-                       .foregroundColor(Theme::inkSoft)
-                       .fixedSize(false, true)
+                   extrasWrappedText(closingText(state.proof, state.raisesVolume), Theme::captionFont, Theme::inkSoft)
                        .padding(Edge::top, 20)})
         .padding(28);
 }

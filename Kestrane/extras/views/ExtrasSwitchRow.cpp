@@ -15,10 +15,14 @@ View ExtrasSwitchRow::body() const {
                         });
     View label = VStack(HAlign::leading, 4,
                         {Text(title).font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
-                         Text(detail).font(Theme::subheadFont).foregroundColor(Theme::inkSoft).fixedSize(false, true)});
+                         extrasWrappedText(detail, Theme::subheadFont, Theme::inkSoft)});
     return Toggle(label, value).toggleStyle(BrandSwitchStyle{}).padding(20);
 }
 
 View extrasCardRule() { return Rectangle().fill(Theme::cardEdge).frame({.height = 1}).padding(Edge::horizontal, 20); }
+
+View extrasWrappedText(const std::string& text, const Font& font, const Color& color) {
+    return Text(text).font(font).foregroundColor(color).fixedSize(false, true);
+}
 
 }  // namespace vestagon

@@ -20,5 +20,8 @@ struct ExtrasSwitchRow {
 
 /// The 1-point rule between the rows of a card, inset 20 points at both sides.
 platform::ui::View extrasCardRule();
+/// Text in `font` and `color` that wraps to the width it is given and grows downwards.
+platform::ui::View extrasWrappedText(const std::string& text, const platform::ui::Font& font,
+                                     const platform::ui::Color& color);
 
 }  // namespace vestagon

@@ -108,10 +108,7 @@ View ScheduleSettingsLayout::body() const {
                            {HStack(VAlign::center, 6, std::move(days)),
                             HStack(VAlign::center, 12, {time, Spacer(8), add}),
                             when(state.problem.has_value(), [&] {
-                                return Text(*state.problem)
-                                    .font(Theme::subheadFont)
-                                    .foregroundColor(Theme::danger)
-                                    .fixedSize(false, true);
+                                return extrasWrappedText(*state.problem, Theme::subheadFont, Theme::danger);
                             })})
                         .padding(20);
 
@@ -127,11 +124,9 @@ View ScheduleSettingsLayout::body() const {
                        .foregroundColor(Theme::inkSoft)
                        .padding(Edge::top, 24),
                    card(composer, 24).padding(Edge::top, 8),
-                   Text("If your Mac is asleep at that time, Vestagon turns on as it wakes. Vestagon has to be open, so "
-                        "keep Start Vestagon at login on.")
-                       .font(Theme::captionFont)
-                       .foregroundColor(Theme::inkSoft)
-                       .fixedSize(false, true)
+                   extrasWrappedText("If your Mac is asleep at that time, Vestagon turns on as it wakes. Vestagon "
+                                     "has to be open, so keep Start Vestagon at login on.",
+                                     Theme::captionFont, Theme::inkSoft)
                        .padding(Edge::top, 20)})
         .padding(28);
 }
