@@ -31,6 +31,7 @@
 #include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/extras/ExtrasLaunch.h"
+#include "Kestrane/extras/views/AlarmStopView.h"
 #include "Kestrane/owner/views/ConfirmView.h"
 #include "Kestrane/owner/KeychainMove.h"
 #include "platform/foundation/Bundle.h"
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
         return platform::ui::View(vestagon::ConfirmView(event, resolved, mainScreenVisibleHeight()));
     };
     vestagon::addAppWindows(makers);
+    makers.alarm = vestagon::alarmWindowView;
     vestagon::WindowManager::Questions questions{
         .homeReady = {},
         .screenLocked = [] { return platform::sessionScreenIsLocked(); },
