@@ -40,6 +40,7 @@
 #include "platform/foundation/SingleInstance.h"
 #include "platform/host/ApplicationActivity.h"
 #include "platform/host/BrandFonts.h"
+#include "platform/host/QtFilePanel.h"
 #include "platform/host/TrayIcon.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/system/ApplicationEntry.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
                        tidied.narrowed, tidied.leftovers);
     }
     platform::host::ApplicationActivity activity;
+    platform::ui::installFilePanel(std::make_shared<platform::host::QtFilePanel>());
 
     // The keychain is tidied before the store is built, so that the PIN and answer states it reads describe
     // what is there. The store restores the saved state and starts watching when the guard is on.
