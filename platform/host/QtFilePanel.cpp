@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -99,6 +100,18 @@ std::optional<std::vector<std::string>> QtFilePanel::runModal(const ui::OpenPane
         } else if (dialog.layout()) {
             dialog.layout()->addWidget(label);
         }
+    }
+    if (mixed && !options.prompt.empty()) {
+        // Qt names the button "Open" while a folder is selected (it would go into it); here it chooses the
+        // folder, so the button keeps the prompt.
+        const QString prompt = QString::fromStdString(options.prompt);
+        auto keepPrompt = [&dialog, prompt] {
+            if (auto* box = dialog.findChild<QDialogButtonBox*>())
+                if (QPushButton* accept = box->button(QDialogButtonBox::Open)) accept->setText(prompt);
+        };
+        for (auto* view : dialog.findChildren<QAbstractItemView*>())
+            if (view->selectionModel())
+                QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, &dialog, keepPrompt);
     }
     dialog.setWindowModality(Qt::ApplicationModal);
     if (willRun) willRun(dialog);
