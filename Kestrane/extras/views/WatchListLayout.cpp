@@ -45,6 +45,7 @@ View WatchRowView::body() const {
                               if (r) r();
                           })
                        .buttonStyle(ButtonStyle::plain)
+                       .fixedSize()
                        .accessibilityLabel("Remove " + row.name)})
         .padding(EdgeInsets{14, 20, 14, 20});
 }
