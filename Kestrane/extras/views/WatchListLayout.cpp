@@ -45,8 +45,8 @@ View WatchRowView::body() const {
                               if (r) r();
                           })
                        .buttonStyle(ButtonStyle::plain)
-                       .fixedSize()
-                       .accessibilityLabel("Remove " + row.name)})
+                       .accessibilityLabel("Remove " + row.name)
+                       .fixedSize()})
         .padding(EdgeInsets{14, 20, 14, 20});
 }
 
