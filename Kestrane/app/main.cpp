@@ -30,6 +30,7 @@
 #include "Kestrane/app/views/AppWindows.h"
 #include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/extras/views/AlarmStopView.h"
 #include "Kestrane/owner/views/ConfirmView.h"
 #include "Kestrane/owner/KeychainMove.h"
 #include "platform/foundation/Bundle.h"
@@ -38,6 +39,7 @@
 #include "platform/foundation/SingleInstance.h"
 #include "platform/host/ApplicationActivity.h"
 #include "platform/host/BrandFonts.h"
+#include "platform/host/QtFilePanel.h"
 #include "platform/host/TrayIcon.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/system/ApplicationEntry.h"
@@ -138,6 +140,7 @@ int main(int argc, char** argv) {
     // outbox pass); the line says when one came.
     auto activeNote = runtime.notices().addObserver(platform::application_notice::didBecomeActive,
                                                     [&log](const platform::Notice&) { log.notice("app: active"); });
+    platform::ui::installFilePanel(std::make_shared<platform::host::QtFilePanel>());
 
     // The keychain is tidied before the store is built, so that the PIN and answer states it reads describe
     // what is there. The store restores the saved state and starts watching when the guard is on.
@@ -153,6 +156,7 @@ int main(int argc, char** argv) {
         return platform::ui::View(vestagon::ConfirmView(event, resolved, mainScreenVisibleHeight()));
     };
     vestagon::addAppWindows(makers);
+    makers.alarm = vestagon::alarmWindowView;
     vestagon::WindowManager::Questions questions{
         .homeReady = {},
         .screenLocked = [] { return platform::sessionScreenIsLocked(); },

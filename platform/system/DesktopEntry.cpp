@@ -1,6 +1,7 @@
 #include "platform/system/DesktopEntry.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <sstream>
 
@@ -67,6 +68,42 @@ std::optional<DesktopEntry> readDesktopEntry(const std::string& path) {
     }
     if (!sawGroup) return std::nullopt;
     return entry;
+}
+
+std::vector<std::filesystem::path> desktopApplicationFolders() {
+    std::vector<std::filesystem::path> out;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (data && *data == '/')
+        out.emplace_back(std::filesystem::path(data) / "applications");
+    else if (home)
+        out.emplace_back(std::filesystem::path(home) / ".local/share/applications");
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        auto end = list.find(':', start);
+        std::string one = list.substr(start, end - start);
+        if (!one.empty() && one.front() == '/') out.emplace_back(std::filesystem::path(one) / "applications");
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+bool desktopEntryInstalled(const std::string& id) {
+    if (id.empty() || id.find('/') != std::string::npos || id.front() == '.') return false;
+    std::error_code ec;
+    for (const auto& folder : desktopApplicationFolders()) {
+        if (std::filesystem::is_regular_file(folder / (id + std::string(kSuffix)), ec)) return true;
+        // An entry in a subfolder has its "/" as "-" in the id: try each "-" as a folder step.
+        for (std::size_t dash = id.find('-'); dash != std::string::npos; dash = id.find('-', dash + 1)) {
+            std::string nested = id;
+            nested[dash] = '/';
+            if (std::filesystem::is_regular_file(folder / (nested + std::string(kSuffix)), ec)) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace platform

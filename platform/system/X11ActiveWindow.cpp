@@ -1,5 +1,7 @@
 #include "platform/system/X11ActiveWindow.h"
 
+#include "platform/system/DesktopEntry.h"
+
 #include <xcb/xcb.h>
 
 #include <QSocketNotifier>
@@ -24,35 +26,6 @@ const Logger& log() {
 template <class T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-std::vector<std::filesystem::path> applicationFolders() {
-    std::vector<std::filesystem::path> out;
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (data && *data == '/')
-        out.emplace_back(std::filesystem::path(data) / "applications");
-    else if (home)
-        out.emplace_back(std::filesystem::path(home) / ".local/share/applications");
-    const char* dirs = std::getenv("XDG_DATA_DIRS");
-    std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        auto end = list.find(':', start);
-        std::string one = list.substr(start, end - start);
-        if (!one.empty() && one.front() == '/') out.emplace_back(std::filesystem::path(one) / "applications");
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return out;
-}
-
-bool installed(const std::string& id) {
-    if (id.empty() || id.find('/') != std::string::npos) return false;
-    std::error_code ec;
-    for (const auto& folder : applicationFolders())
-        if (std::filesystem::is_regular_file(folder / (id + ".desktop"), ec)) return true;
-    return false;
-}
-
 std::string lowered(std::string text) {
     for (auto& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -64,7 +37,7 @@ std::string lowered(std::string text) {
 std::string applicationForWindow(const std::string& gtkApplicationID, const std::string& instance,
                                  const std::string& windowClass) {
     for (const auto& candidate : {gtkApplicationID, windowClass, instance, lowered(windowClass), lowered(instance)})
-        if (installed(candidate)) return candidate;
+        if (desktopEntryInstalled(candidate)) return candidate;
     return gtkApplicationID.empty() ? windowClass : gtkApplicationID;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/host/BrandFonts.h"
 #include "platform/host/Window.h"
 #include "platform/runtime/Runtime.h"
+#include "tools/gallery/ExtrasScreens.h"
 #include "tools/gallery/GalleryPages.h"
 
 using platform::ui::ColorScheme;
@@ -83,8 +84,13 @@ int main(int argc, char** argv) {
             platform::host::Window window([&] { return gallery::sectionView(s); }, {.title = s.name, .colorScheme = scheme});
             ok = window.savePNG((out / (s.name + suffix)).string(), scale) && ok;
         }
+        // Whole screens, each at its own size.
+        for (const auto& s : gallery::extrasScreens()) {
+            platform::host::Window window(s.content, {.title = s.name, .colorScheme = scheme});
+            ok = window.savePNG((out / (s.name + suffix)).string(), scale) && ok;
+        }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("gallery: wrote %zu images to %s in %.3f s\n", 2 * (all.size() + 1), out.string().c_str(), seconds);
+    std::printf("gallery: wrote %zu images to %s in %.3f s\n", 2 * (all.size() + 1 + gallery::extrasScreens().size()), out.string().c_str(), seconds);
     return ok ? 0 : 1;
 }

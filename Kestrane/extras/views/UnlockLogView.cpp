@@ -1,0 +1,82 @@
+#include "Kestrane/extras/views/UnlockLogView.h"
+
+#include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/design/Appearance.h"
+#include "Kestrane/extras/UnlockLog.h"
+#include "Kestrane/extras/views/UnlockLogLayout.h"
+#include "Kestrane/owner/views/OwnerProofView.h"
+#include "Kestrane/owner/views/ProofMethods.h"
+#include "shared/Theme.h"
+
+namespace vestagon {
+
+using namespace platform::ui;
+using Purpose = KestraneStore::OwnerPurpose;
+
+UnlockLogView::UnlockLogView()
+    : UnlockLogView(KestraneStore::sharedPointer(), UnlockLog::sharedPointer(), [] { return platform::Date::now(); }) {}
+
+UnlockLogView::UnlockLogView(std::shared_ptr<KestraneStore> s, std::shared_ptr<UnlockLog> l,
+                             std::function<platform::Date()> n)
+    : store(std::move(s)), log(std::move(l)), now(std::move(n)) {}
+
+View UnlockLogView::body(ViewContext& ctx) const {
+    ctx.observe(*store);
+    ctx.observe(*log);
+    auto unlocked = ctx.state<bool>("unlocked", false);
+    std::function<void()> dismiss = ctx.environment().dismiss;
+    std::weak_ptr<KestraneStore> weakStore = store;
+    std::weak_ptr<UnlockLog> weakLog = log;
+
+    View content;
+    if (unlocked.get()) {
+        UnlockLogLayout::Actions actions{
+            [weakLog](bool on) {
+                if (auto l = weakLog.lock()) l->setIncludeOwn(on);
+            },
+            [weakLog] {
+                auto l = weakLog.lock();
+                if (!l) return;
+                l->entries = std::vector<UnlockLogEntry>{};
+                (void)l->save();  // a failed write is logged by the log itself
+            },
+        };
+        UnlockLogLayout layout{{unlockLogRows(log->entries.get(), now()), log->includeOwn.get(), false}, actions};
+        content = ScrollView(View(layout).padding(28), true, true);
+    } else {
+        content = View(OwnerProofView{store,
+                                      Purpose::history,
+                                      "See the unlock log",
+                                      "See the unlock log",
+                                      "Seeing the unlock log takes " + proofMethodsText(*store) +
+                                          ", never your Mac password.",
+                                      std::nullopt,
+                                      "To see the unlock log. Not your Mac password.",
+                                      true,
+                                      [unlocked] { unlocked.set(true); },
+                                      [dismiss] {
+                                          if (dismiss) dismiss();
+                                      }})
+                      .padding(28);
+    }
+
+    View page = content.frame(460, 560)
+                    .background(Fill(Theme::ground))
+                    .onAppear([weakStore, weakLog, unlocked] {
+                        if (auto l = weakLog.lock()) l->prune();
+                        auto s = weakStore.lock();
+                        if (!s) return;
+                        if (s->historyUnlocked.get())
+                            unlocked.set(true);
+                        else
+                            s->forgetProof(Purpose::history);
+                    })
+                    .onChange<bool>(store->historyUnlocked.get(), [weakStore, unlocked](const bool&, const bool& open) {
+                        if (open) return;
+                        unlocked.set(false);
+                        if (auto s = weakStore.lock()) s->forgetProof(Purpose::history);
+                    });
+    return withAppearance(page);
+}
+
+}  // namespace vestagon

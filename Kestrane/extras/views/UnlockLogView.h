@@ -1,0 +1,29 @@
+#pragma once
+// The unlock-log sheet: the log behind the owner proof for the history, asked whether the guard is on or
+// off unless the history is already open. The log hides again when the history locks. Seeing it prunes
+// the log; clearing it leaves an empty list on disk. Main actor.
+#include <functional>
+#include <memory>
+
+#include "platform/foundation/Date.h"
+#include "platform/ui/View.h"
+
+namespace vestagon {
+
+class KestraneStore;
+class UnlockLog;
+
+struct UnlockLogView {
+    /// The shared store and log, the current date.
+    UnlockLogView();
+    UnlockLogView(std::shared_ptr<KestraneStore> store, std::shared_ptr<UnlockLog> log,
+                  std::function<platform::Date()> now);
+
+    std::shared_ptr<KestraneStore> store;
+    std::shared_ptr<UnlockLog> log;
+    std::function<platform::Date()> now;
+
+    platform::ui::View body(platform::ui::ViewContext& ctx) const;
+};
+
+}  // namespace vestagon

@@ -1,0 +1,219 @@
+#include "Kestrane/extras/views/WatchListView.h"
+
+#include <variant>
+
+#include "Kestrane/account/FeatureFlags.h"
+#include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/design/Appearance.h"
+#include "Kestrane/extras/TripwireDecoy.h"
+#include "Kestrane/extras/WatchHitWording.h"
+#include "Kestrane/extras/WatchList.h"
+#include "Kestrane/extras/views/TripwireLayout.h"
+#include "Kestrane/owner/views/OwnerGate.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/system/DesktopEntry.h"
+#include "shared/Theme.h"
+
+namespace vestagon {
+
+using namespace platform::ui;
+
+namespace {
+
+using Text_ = std::optional<std::string>;
+
+bool switchOn(WatchTarget::Kind kind, const FeatureSet& features) {
+    return features.contains(kind == WatchTarget::Kind::tripwire ? DripFeature::tripwires : DripFeature::watched);
+}
+
+/// Runs `work` on the next turn of the main loop: a modal panel never runs inside a render or a hook.
+void later(std::function<void()> work) { platform::runtime().loop().post(std::move(work)); }
+
+/// Tries every chosen item with `add` and answers the first refusal.
+Text_ addEach(const std::vector<std::string>& paths, const std::function<Text_(const std::string&)>& add) {
+    Text_ first;
+    for (const auto& path : paths) {
+        Text_ refused = add(path);
+        if (refused && !first) first = std::move(refused);
+    }
+    return first;
+}
+
+/// The page's view state, as bindings.
+struct PageState {
+    Binding<std::optional<OwnerAction>> ownerFor;
+    Binding<Text_> problem;
+    Binding<std::set<std::string>> missing;
+    Binding<bool> makingTripwire;
+    Binding<std::string> tripwireName;
+    Binding<Text_> tripwireProblem;
+};
+
+}  // namespace
+
+WatchListView::WatchListView()
+    : list(WatchList::sharedPointer()),
+      features(FeatureFlags::sharedPointer()),
+      store(KestraneStore::sharedPointer()),
+      panel(platform::ui::filePanel()),
+      appInstalled(platform::desktopEntryInstalled) {}
+
+std::vector<WatchListLayout::Row> WatchListView::rows(const std::vector<WatchTarget>& targets,
+                                                      const FeatureSet& features, const std::set<std::string>& missing) {
+    std::vector<WatchListLayout::Row> out;
+    for (const auto& t : targets) {
+        const bool on = switchOn(t.kind, features);
+        if (!on && t.kind != WatchTarget::Kind::tripwire) continue;
+        WatchListLayout::Row row{t.id, t.kind, t.displayName,
+                                 on ? rowDetail(t.kind, t.placeName) : pausedTripwireDetail(t.placeName),
+                                 std::nullopt, !on};
+        if (missing.count(t.id.uuidString())) row.problem = cantBeFound;
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+std::string WatchListView::missingKey(const std::vector<WatchTarget>& targets) {
+    std::string key;
+    for (const auto& t : targets) {
+        for (const std::string& part : {t.id.uuidString(), std::string(text(t.kind)), t.bundleID.value_or(""),
+                                         t.decoyFileName.value_or("")}) {
+            key += std::to_string(part.size()) + ":" + part;
+        }
+        key += ";";
+    }
+    return key;
+}
+
+std::set<std::string> WatchListView::findMissing(const std::vector<WatchTarget>& targets) const {
+    std::set<std::string> out;
+    for (const auto& t : targets) {
+        bool found = false;
+        if (t.kind == WatchTarget::Kind::app)
+            found = t.bundleID && !t.bundleID->empty() && appInstalled && appInstalled(*t.bundleID);
+        else
+            found = t.bookmark && list->bookmarks && list->bookmarks->resolve(*t.bookmark).has_value();
+        if (!found) out.insert(t.id.uuidString());
+    }
+    return out;
+}
+
+View WatchListView::body(ViewContext& ctx) const {
+    ctx.observe(*list);
+    ctx.observe(*features);
+    ctx.observe(*store);
+    PageState page{
+        ctx.state<std::optional<OwnerAction>>("ownerFor", std::nullopt),
+        ctx.state<Text_>("problem", std::nullopt),
+        ctx.state<std::set<std::string>>("missing", {}),
+        ctx.state<bool>("makingTripwire", false),
+        ctx.state<std::string>("tripwireName", ""),
+        ctx.state<Text_>("tripwireProblem", std::nullopt),
+    };
+    const FeatureSet current = features->current.get();
+    std::shared_ptr<WatchList> watched = list;
+    std::shared_ptr<platform::ui::FilePanel> files = panel;
+
+    auto owner = [page](std::function<void()> change) {
+        runAsOwner(changeReason, changeSubtitle, page.ownerFor, std::move(change));
+    };
+    auto chooseFiles = [page, watched, files] {
+        page.problem.set(std::nullopt);
+        later([page, watched, files] {
+            OpenPanelOptions options{.canChooseFiles = true,
+                                     .canChooseDirectories = true,
+                                     .allowsMultipleSelection = true,
+                                     .prompt = "Watch",
+                                     .message = WatchListLayout::filesIntro};
+            auto chosen = files->runModal(options);
+            if (!chosen) return;
+            page.problem.set(addEach(*chosen, [&](const std::string& p) { return watched->addFileOrFolder(p); }));
+        });
+    };
+    auto chooseApps = [page, watched, files] {
+        page.problem.set(std::nullopt);
+        later([page, watched, files] {
+            OpenPanelOptions options{.canChooseFiles = true,
+                                     .canChooseDirectories = false,
+                                     .allowsMultipleSelection = true,
+                                     .prompt = "Watch",
+                                     .message = "",
+                                     .directory = "/usr/share/applications",
+                                     .nameFilters = {"*.desktop"}};
+            auto chosen = files->runModal(options);
+            if (!chosen) return;
+            page.problem.set(addEach(*chosen, [&](const std::string& p) { return watched->addAppAt(p); }));
+        });
+    };
+    auto openSheet = [page] {
+        page.problem.set(std::nullopt);
+        page.tripwireName.set("");
+        page.tripwireProblem.set(std::nullopt);
+        page.makingTripwire.set(true);
+    };
+
+    WatchListLayout::Actions actions{
+        [owner, chooseFiles] { owner(chooseFiles); },
+        [owner, chooseApps] { owner(chooseApps); },
+        [owner, openSheet] { owner(openSheet); },
+        [owner, page, watched](const WatchListLayout::Row& row) {
+            const platform::UUID id = row.id;
+            owner([page, watched, id] {
+                page.problem.set(std::nullopt);
+                watched->removeTarget(id);
+            });
+        },
+    };
+    WatchListLayout::State state{rows(list->targets.get(), current, page.missing.get()), page.problem.get(),
+                                 current.contains(DripFeature::watched), current.contains(DripFeature::tripwires),
+                                 static_cast<std::int64_t>(list->hiddenCount(current))};
+
+    auto choosePlace = [page, watched, files] {
+        const std::string name = page.tripwireName.get();
+        auto checked = tripwireFileName(name);
+        if (auto* refused = std::get_if<TripwireNameProblem>(&checked)) {
+            page.tripwireProblem.set(std::string(message(*refused)));
+            return;
+        }
+        later([page, watched, files, name] {
+            OpenPanelOptions options{.canChooseFiles = false,
+                                     .canChooseDirectories = true,
+                                     .allowsMultipleSelection = false,
+                                     .canCreateDirectories = true,
+                                     .prompt = "Put it here",
+                                     .message = TripwireLayout::explanation};
+            auto chosen = files->runModal(options);
+            if (!chosen || chosen->empty()) return;
+            if (auto refused = watched->createTripwire(name, chosen->front())) {
+                page.tripwireProblem.set(refused);
+                return;
+            }
+            page.makingTripwire.set(false);
+        });
+    };
+    TripwireLayout sheet{{page.tripwireName.get(), page.tripwireProblem.get()},
+                         {[page](std::string typed) {
+                              page.tripwireName.set(std::move(typed));
+                              page.tripwireProblem.set(std::nullopt);
+                          },
+                          choosePlace, [page] { page.makingTripwire.set(false); }}};
+
+    // The check of missing targets, restarted whenever a target's identity changes.
+    const WatchListView self = *this;
+    auto check = [self, page]() -> platform::Async<void> {
+        if (platform::isCancelled()) co_return;
+        page.missing.set(self.findMissing(self.list->targets.get()));
+        co_return;
+    };
+
+    View content = ScrollView(View(WatchListLayout{std::move(state), std::move(actions)}), true, true)
+                       .frame(460, 600)
+                       .background(Fill(Theme::ground))
+                       .task(missingKey(list->targets.get()), check)
+                       .sheet(page.makingTripwire, [sheet] {
+                           return withAppearance(View(sheet).frame({.width = 420}).background(Fill(Theme::ground)));
+                       });
+    return withAppearance(content).modifier(OwnerGate{page.ownerFor});
+}
+
+}  // namespace vestagon
