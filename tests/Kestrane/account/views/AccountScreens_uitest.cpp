@@ -1,0 +1,106 @@
+// What the account screens look like, written as PNG files (light and dark) for review.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Kestrane/account/views/SignInOptionsLayout.h"
+#include "Kestrane/account/views/TermsGateLayout.h"
+#include "platform/host/Window.h"
+#include "shared/Theme.h"
+#include "tests/support/OffscreenUi.h"
+
+namespace {
+
+using namespace platform::ui;
+using vestagon::SignInOptionsLayout;
+using vestagon::TermsGateLayout;
+using vestagon::Theme;
+
+class AccountScreensLook : public testsupport::OffscreenUiTest {
+protected:
+    struct Shots {
+        QImage light;
+        QImage dark;
+    };
+    /// Draws `root` in both appearances as <name>-light.png and <name>-dark.png.
+    Shots shoot(const std::function<View()>& root, const std::string& name) {
+        const auto folder = std::filesystem::path(VESTAGON_BINARY_DIR) / "screenshots";
+        std::filesystem::create_directories(folder);
+        Shots shots;
+        for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+            platform::host::Window window(root, {.colorScheme = scheme});
+            testsupport::drainEvents();
+            const bool dark = scheme == ColorScheme::dark;
+            EXPECT_TRUE(window.savePNG((folder / (name + (dark ? "-dark.png" : "-light.png"))).string(), 1));
+            (dark ? shots.dark : shots.light) = window.snapshot(1);
+        }
+        return shots;
+    }
+};
+
+QRgb at(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; }
+
+int pixelsOf(const QImage& image, QRgb rgb) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += at(image, x, y) == rgb;
+    return n;
+}
+
+/// Pixels within `tolerance` of `rgb` in every channel (antialiased small text has few exact ones).
+int pixelsNear(const QImage& image, QRgb rgb, int tolerance) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            QRgb p = at(image, x, y);
+            n += std::abs(qRed(p) - qRed(rgb)) <= tolerance && std::abs(qGreen(p) - qGreen(rgb)) <= tolerance &&
+                 std::abs(qBlue(p) - qBlue(rgb)) <= tolerance;
+        }
+    return n;
+}
+
+/// The sign-in choices as the sheets place them: 28 points in from the sheet's edges, on its ground.
+View inSheet(View content) {
+    return content.padding(28).frame({.width = 460, .alignment = Alignment::topLeading}).background(Fill(Theme::ground));
+}
+
+TEST_F(AccountScreensLook, TermsGate) {
+    TermsGateLayout::State fresh{false, false, "https://vestagon.app/terms", "https://vestagon.app/privacy"};
+    Shots off = shoot([fresh] { return TermsGateLayout{fresh, {}}; }, "terms-gate");
+    ASSERT_EQ(off.light.width(), 460);
+    EXPECT_EQ(at(off.light, 4, 4), 0xF4F6FBu);
+    EXPECT_EQ(at(off.dark, 4, 4), 0x0B0B0Cu);
+    // The four dots in the accent; "Continue" dimmed, so no full-accent capsule.
+    EXPECT_GT(pixelsOf(off.light, 0x1F5BFFu), 4 * 20);
+
+    TermsGateLayout::State ticked = fresh;
+    ticked.agreed = true;
+    ticked.agreedBefore = true;
+    Shots on = shoot([ticked] { return TermsGateLayout{ticked, {}}; }, "terms-gate-agreed");
+    EXPECT_GT(pixelsOf(on.light, 0x1F5BFFu), pixelsOf(off.light, 0x1F5BFFu) + 300 * 30) << "Continue at full accent";
+}
+
+TEST_F(AccountScreensLook, SignInOptions) {
+    SignInOptionsLayout::State plain{.offersApple = true, .offersGoogle = true};
+    Shots first = shoot([plain] { return inSheet(SignInOptionsLayout{plain, {}}); }, "sign-in-options");
+    // Apple's capsule: black in light, white in dark.
+    EXPECT_GT(pixelsOf(first.light, 0x000000u), 300 * 30);
+    EXPECT_GT(pixelsOf(first.dark, 0xFFFFFFu), 300 * 30);
+
+    SignInOptionsLayout::State form = plain;
+    form.showEmail = true;
+    form.address = "owner@example";
+    shoot([form] { return inSheet(SignInOptionsLayout{form, {}}); }, "sign-in-options-form");
+
+    SignInOptionsLayout::State card = plain;
+    card.pendingEmail = "owner@example.com";
+    shoot([card] { return inSheet(SignInOptionsLayout{card, {}}); }, "sign-in-options-inbox");
+
+    SignInOptionsLayout::State problem = form;
+    problem.problem = "That doesn't look like an email address.";
+    Shots refused = shoot([problem] { return inSheet(SignInOptionsLayout{problem, {}}); }, "sign-in-options-problem");
+    EXPECT_EQ(pixelsNear(first.light, 0xFF4438u, 40), 0);
+    EXPECT_GT(pixelsNear(refused.light, 0xFF4438u, 40), 20);
+}
+
+}  // namespace
