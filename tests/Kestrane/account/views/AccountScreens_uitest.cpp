@@ -3,15 +3,20 @@
 
 #include <filesystem>
 
+#include "Kestrane/account/views/AccountLayout.h"
+#include "Kestrane/account/views/AccountPaneLayout.h"
 #include "Kestrane/account/views/SignInOptionsLayout.h"
 #include "Kestrane/account/views/TermsGateLayout.h"
 #include "platform/host/Window.h"
+#include "shared/Palette.h"
 #include "shared/Theme.h"
 #include "tests/support/OffscreenUi.h"
 
 namespace {
 
 using namespace platform::ui;
+using vestagon::AccountLayout;
+using vestagon::AccountPaneLayout;
 using vestagon::SignInOptionsLayout;
 using vestagon::TermsGateLayout;
 using vestagon::Theme;
@@ -101,6 +106,51 @@ TEST_F(AccountScreensLook, SignInOptions) {
     Shots refused = shoot([problem] { return inSheet(SignInOptionsLayout{problem, {}}); }, "sign-in-options-problem");
     EXPECT_EQ(pixelsNear(first.light, 0xFF4438u, 40), 0);
     EXPECT_GT(pixelsNear(refused.light, 0xFF4438u, 40), 20);
+}
+
+TEST_F(AccountScreensLook, AccountSheet) {
+    AccountLayout::State out;
+    out.deviceName = "Ann's Laptop";
+    out.computerName = "Ann's Laptop";
+    out.agreed = "You agreed to the terms (version 2026-10-07.2) on October 7, 2026 at 9:41\u202fAM.";
+    auto sheet = [](AccountLayout::State state) {
+        return [state] {
+            View choices = SignInOptionsLayout{{.offersApple = false, .offersGoogle = true}, {}};
+            // The whole column, taller than the sheet's 640 points, so that all of it can be looked at.
+            return View(AccountLayout{state, {}, choices}).frame({.width = 460}).background(Fill(Theme::ground));
+        };
+    };
+    Shots signedOut = shoot(sheet(out), "account-signed-out");
+    ASSERT_EQ(signedOut.light.width(), 460);
+    EXPECT_EQ(pixelsNear(signedOut.light, 0xFF4438u, 40), 0) << "no delete button while signed out";
+
+    AccountLayout::State in = out;
+    in.email = "owner@example.com";
+    in.providerLabel = "Google";
+    in.appearance = vestagon::Appearance::dark;
+    Shots signedIn = shoot(sheet(in), "account-signed-in");
+    EXPECT_GT(pixelsNear(signedIn.light, 0xFF4438u, 40), 20) << "Delete account in the danger colour";
+
+    AccountLayout::State deleting = in;
+    deleting.deletionPending = true;
+    Shots card = shoot(sheet(deleting), "account-deleting");
+    EXPECT_EQ(pixelsNear(card.light, 0xFF4438u, 40), 0) << "the card replaces the buttons";
+}
+
+TEST_F(AccountScreensLook, AccountPane) {
+    vestagon::AccountPaneState state{"owner@example.com", "Signed in with Apple", "On",
+                                     "You agreed to the terms (version 2026-10-07.2) on October 7, 2026 at 9:41\u202fAM.",
+                                     false};
+    Shots pane = shoot(
+        [state] {
+            View name = TextField("Ann's Laptop", Binding<std::string>::constant("Studio Mac"))
+                            .textFieldStyle(TextFieldStyle::roundedBorder);
+            return ScrollView(View(AccountPaneLayout{state, {}, name}), true, true)
+                .frame(600, 520)
+                .background(Fill(vestagon::Palette::ground));
+        },
+        "account-pane");
+    EXPECT_GT(pixelsNear(pane.light, 0xFF4438u, 40), 20) << "Delete account in the danger colour";
 }
 
 }  // namespace
