@@ -5,6 +5,7 @@
 
 #include "Kestrane/account/views/AccountLayout.h"
 #include "Kestrane/account/views/AccountPaneLayout.h"
+#include "Kestrane/account/views/AlertsLayout.h"
 #include "Kestrane/account/views/SignInOptionsLayout.h"
 #include "Kestrane/account/views/TermsGateLayout.h"
 #include "platform/host/Window.h"
@@ -17,6 +18,7 @@ namespace {
 using namespace platform::ui;
 using vestagon::AccountLayout;
 using vestagon::AccountPaneLayout;
+using vestagon::AlertsLayout;
 using vestagon::SignInOptionsLayout;
 using vestagon::TermsGateLayout;
 using vestagon::Theme;
@@ -151,6 +153,28 @@ TEST_F(AccountScreensLook, AccountPane) {
         },
         "account-pane");
     EXPECT_GT(pixelsNear(pane.light, 0xFF4438u, 40), 20) << "Delete account in the danger colour";
+}
+
+TEST_F(AccountScreensLook, AlertsSheet) {
+    auto sheet = [](AlertsLayout::State state) {
+        return [state] {
+            View choices = SignInOptionsLayout{{.offersApple = false, .offersGoogle = true}, {}};
+            return ScrollView(View(AlertsLayout{state, {}, choices}), true, true).frame(460, 560).background(Fill(Theme::ground));
+        };
+    };
+    Shots signedOut = shoot(sheet({}), "alerts-signed-out");
+    ASSERT_EQ(signedOut.light.height(), 560);
+    EXPECT_EQ(at(signedOut.light, 4, 4), 0xF4F6FBu);
+
+    // The switch's track sits at the card's right edge: the accent when on, the card's edge colour when off.
+    const QRect track(460 - 48 - 40, 0, 40, 560);
+    auto trackPixels = [&](const QImage& image, QRgb rgb) { return pixelsOf(image.copy(track), rgb); };
+    Shots on = shoot(sheet({"owner@example.com", true, true}), "alerts-on");
+    Shots off = shoot(sheet({"owner@example.com", false, false}), "alerts-off");
+    EXPECT_GT(trackPixels(on.light, 0x1F5BFFu), 200);
+    EXPECT_EQ(trackPixels(off.light, 0x1F5BFFu), 0);
+    EXPECT_GT(trackPixels(off.light, 0xE3E8F2u), 200);
+    EXPECT_GT(trackPixels(on.dark, 0xFF5B2Eu), 200);
 }
 
 }  // namespace
