@@ -108,6 +108,15 @@ std::string formatShortTime(platform::Date date) {
     return format(*f, t, date);
 }
 
+std::string formatLongDateShortTime(platform::Date date) {
+    TextLocale t = currentTextLocale();
+    auto* f = cachedFormat(t, "long:short", [](const icu::Locale& loc) {
+        return icu::DateFormat::createDateTimeInstance(icu::DateFormat::kLong, icu::DateFormat::kShort, loc);
+    });
+    if (!f) return {};
+    return format(*f, t, date);
+}
+
 DayRelation dayRelation(platform::Date date, platform::Date now) {
     TextLocale t = currentTextLocale();
     UErrorCode status = U_ZERO_ERROR;

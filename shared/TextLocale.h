@@ -36,6 +36,8 @@ private:
 std::string formatDate(platform::Date date, std::string_view skeleton);
 /// The time of day in the locale's short time style.
 std::string formatShortTime(platform::Date date);
+/// The date in the locale's long date style followed by the time in its short time style.
+std::string formatLongDateShortTime(platform::Date date);
 
 enum class DayRelation { sameDay, dayBefore, other };
 /// Whether `date` falls on the calendar day of `now`, on the day before it, or elsewhere, in the current

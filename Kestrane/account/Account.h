@@ -123,6 +123,8 @@ public:
     bool handleCallback(const std::string& url);
     /// The callback scheme the desktop must hand to the program; none without a Google client id.
     std::optional<std::string> callbackScheme() const;
+    /// Google sign-in is offered: a client id is configured.
+    bool offersGoogle() const { return parts_.googleClientID.has_value(); }
     /// Ends a waiting e-mail sign-in ("Use a different email").
     void forgetPendingEmail();
 

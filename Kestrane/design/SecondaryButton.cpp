@@ -8,8 +8,9 @@ namespace vestagon {
 using namespace platform::ui;
 
 View SecondaryButton::body() const {
-    View label = Text(title)
-                     .font(Theme::bodyBoldFont)
+    View text = Text(title);
+    if (systemImage) text = HStack(VAlign::center, 8, {SystemImage(*systemImage), text});
+    View label = text.font(Theme::bodyBoldFont)
                      .foregroundColor(Theme::ink)
                      .frame({.maxWidth = infinity})
                      .frame({.height = 44})

@@ -1,5 +1,5 @@
-// The design gallery: draws every component of the design system, in light and in dark, to PNG files on the
-// offscreen platform, so that what a person would see can be looked at.
+// The design gallery: draws every component of the design system, and the account screens in their states,
+// in light and in dark, to PNG files on the offscreen platform, so that what a person would see can be looked at.
 //
 //     gallery --out DIR [--scale 2]
 //
@@ -22,6 +22,7 @@
 #include "platform/host/BrandFonts.h"
 #include "platform/host/Window.h"
 #include "platform/runtime/Runtime.h"
+#include "tools/gallery/AccountScreens.h"
 #include "tools/gallery/ExtrasScreens.h"
 #include "tools/gallery/GalleryPages.h"
 
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     int faces = platform::host::registerBrandFonts();
     std::fprintf(stderr, "gallery: %d brand faces registered%s\n", faces, faces ? "" : "; drawing with the system sans-serif");
     auto all = gallery::sections();
+    for (auto& s : gallery::accountScreens()) all.push_back(std::move(s));
 
     if (oneWindow) {
         // The host showing one window (the whole gallery), drawn once: for the memory figure.

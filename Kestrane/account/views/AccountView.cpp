@@ -1,0 +1,80 @@
+#include "Kestrane/account/views/AccountView.h"
+
+#include "Kestrane/account/MacName.h"
+#include "Kestrane/account/ServiceEndpoint.h"
+#include "Kestrane/account/views/AccountLayout.h"
+#include "Kestrane/account/views/AccountPaneLayout.h"
+#include "Kestrane/account/views/SignInOptions.h"
+#include "Kestrane/owner/views/OwnerGate.h"
+#include "shared/Theme.h"
+
+namespace vestagon {
+
+using namespace platform::ui;
+using platform::Async;
+
+namespace {
+
+constexpr int longestName = 40;
+
+}  // namespace
+
+View AccountView::body(ViewContext& ctx) const {
+    AppearanceSetting* setting = appearance ? appearance : &AppearanceSetting::shared();
+    ctx.observe(*account);
+    ctx.observe(*setting);
+    Binding<std::optional<OwnerAction>> ownerFor = ctx.state<std::optional<OwnerAction>>("ownerFor", std::nullopt);
+    Binding<bool> confirmDelete = ctx.state<bool>("confirmDelete", false);
+    Binding<std::string> deviceName = ctx.state<std::string>("deviceName", "");
+
+    auto a = account;
+    auto store = defaults;
+    AccountLayout::Actions actions{
+        // A longer entry is cut at once, counting what a person sees as one character.
+        [deviceName](std::string typed) { deviceName.set(firstCharacters(typed, longestName)); },
+        [deviceName, store] {
+            setMacName(deviceName.get(), *store);
+            deviceName.set(macName(*store));
+        },
+        [deviceName, store] { deviceName.set(macName(*store)); },
+        [deviceName, store] { setMacName(deviceName.get(), *store); },
+        [setting](Appearance choice) { setting->set(choice); },
+        [a, ownerFor] {
+            runAsOwner("Sign out of Vestagon", "To sign out while Vestagon is on.", ownerFor, [a] { a->signOut(); });
+        },
+        [confirmDelete] { confirmDelete.set(true); },
+    };
+
+    const auto& session = a->session.get();
+    AccountLayout::State state{
+        session ? std::optional(session->email) : std::nullopt,
+        a->providerLabel(),
+        a->deletionPending.get(),
+        deviceName.get(),
+        computerName(),
+        setting->appearance(),
+        agreedLine(*defaults),
+        liveTerms->terms.get(),
+        liveTerms->privacy.get(),
+        supportURL().absoluteString(),
+    };
+    View page = ScrollView(View(AccountLayout{state, actions, SignInOptions{a, apple}}), true, true)
+                    .frame(460, 640)
+                    .background(Fill(Theme::ground));
+
+    // Deletion always needs the owner, whether the guard is on or not; the deletion outlives the sheet.
+    auto deleteNow = [a, ownerFor] {
+        platform::spawn([a, ownerFor]() -> Async<void> {
+            auto request = askOwnerThenRun("Delete your Vestagon account", "To delete your account.", ownerFor, [a] {
+                platform::spawn([a] { return a->deleteAccount(); });
+            });
+            co_await request;
+        });
+    };
+    return page.modifier(AppearanceModifier{setting})
+        .confirmationDialog(confirmTitle, confirmDelete, {{"Delete account", ButtonRole::destructive, deleteNow}},
+                            std::string(confirmMessage), true)
+        .modifier(OwnerGate{ownerFor});
+}
+
+}  // namespace vestagon

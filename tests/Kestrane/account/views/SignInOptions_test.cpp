@@ -1,0 +1,206 @@
+// The sign-in choices: which providers show, the e-mail way by the waiting sign-in, the busy block, the
+// problem text's lifetime, and the three flows against the account.
+#include <gtest/gtest.h>
+
+#include "Kestrane/account/views/SignInOptions.h"
+#include "Kestrane/account/views/SignInOptionsLayout.h"
+#include "shared/Theme.h"
+#include "tests/Kestrane/account/views/AccountViewsTest.h"
+#include "tests/support/FakeWebAuthentication.h"
+
+namespace {
+
+using namespace platform::ui;
+using vestagon::SignInOptions;
+using vestagon::SignInOptionsLayout;
+using Fake = testsupport::FakeKeychain;
+
+const char* withApple = SignInOptionsLayout::appleTitle;
+const char* withGoogle = "Continue with Google";
+const char* withEmail = "Continue with email";
+const char* sendLink = "Email me a sign-in link";
+const char* field = SignInOptionsLayout::emailPlaceholder;
+const char* refused = "That doesn't look like an email address.";
+
+class SignInOptionsTest : public accountviewstest::AccountViewsTest {
+protected:
+    testsupport::FakeWebAuthentication web;
+    std::unique_ptr<ViewGraph> graph;
+    std::unique_ptr<Inspector> ui;
+
+    void open() {
+        start(false, false);
+        graph = graphOf([this] { return SignInOptions{account, apple}; });
+        ui = std::make_unique<Inspector>(*graph);
+    }
+    /// The titles of the provider buttons shown, top to bottom.
+    std::vector<std::string> providers() {
+        std::vector<std::pair<double, std::string>> found;
+        for (const char* title : {withApple, withGoogle, withEmail})
+            if (const Node* b = ui->button(title)) found.emplace_back(b->frame.y, title);
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> out;
+        for (auto& f : found) out.push_back(f.second);
+        return out;
+    }
+    void sendEmail(const std::string& typed) {
+        ASSERT_TRUE(ui->type(field, typed));
+        ASSERT_TRUE(ui->press(sendLink));
+    }
+};
+
+TEST_F(SignInOptionsTest, ProvidersShowByDistributionAndClientInTheirOrder) {
+    struct Case {
+        const char* name;
+        const char* distribution;
+        std::optional<std::string> client;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"direct, no client", "direct", std::nullopt, {withEmail}},
+        {"direct, a client", "direct", "a.b.c", {withGoogle, withEmail}},
+        {"store, no client", "store", std::nullopt, {withApple, withEmail}},
+        {"store, a client", "store", "a.b.c", {withApple, withGoogle, withEmail}},
+    };
+    for (const auto& c : cases) {
+        distribution(c.distribution);
+        makeAccount(c.client);
+        open();
+        EXPECT_EQ(providers(), c.shown) << c.name;
+    }
+}
+
+TEST_F(SignInOptionsTest, TheAppleButtonIsBlackInLightAndWhiteInDark) {
+    distribution("store");
+    makeAccount();
+    open();
+    auto fillOf = [&](ColorScheme scheme) {
+        Environment env = graph->baseEnvironment();
+        env.colorScheme = scheme;
+        graph->setBaseEnvironment(env);
+        return ui->colorOf(withApple);
+    };
+    EXPECT_EQ(fillOf(ColorScheme::light), Color::white) << "white text on black";
+    EXPECT_EQ(fillOf(ColorScheme::dark), Color::black) << "black text on white";
+}
+
+TEST_F(SignInOptionsTest, TheEmailPartFollowsTheWaitingSignInAndTheChoice) {
+    makeAccount();
+    open();
+    EXPECT_FALSE(ui->field(field));
+    ASSERT_TRUE(ui->press(withEmail));
+    EXPECT_TRUE(ui->field(field));
+    EXPECT_TRUE(ui->button(sendLink));
+    EXPECT_FALSE(ui->button(withEmail));
+
+    // A waiting sign-in shows its card whatever the choice.
+    account->pendingEmail = std::string("owner@example.com");
+    EXPECT_TRUE(ui->hasText("Check your inbox"));
+    EXPECT_TRUE(ui->hasText("Open the link we sent to owner@example.com. It signs this Mac in."));
+    EXPECT_FALSE(ui->field(field));
+    EXPECT_EQ(ui->colorOf("Use a different email"), vestagon::Theme::accent);
+}
+
+TEST_F(SignInOptionsTest, SendingDisablesTheBlockAndTheCardNamesTheStoredAddress) {
+    makeAccount("a.b.c");
+    answers["/api/verify-start"] = {{400, R"({"error":"bad_request"})"}, {200, "{}", 5}};
+    open();
+    ASSERT_TRUE(ui->press(withEmail));
+
+    // A refused address: the sentence in danger, the form kept with its text, nothing sent.
+    for (const char* typed : {"", "owner.example.com", "owner@example"}) {
+        sendEmail(typed);
+        rt.runUntilIdle();
+        EXPECT_TRUE(ui->hasText(refused)) << typed;
+        EXPECT_TRUE(ui->field(field)) << typed;
+    }
+    EXPECT_EQ(ui->colorOf(refused), vestagon::Theme::danger);
+    EXPECT_TRUE(std::find(sentPaths.begin(), sentPaths.end(), "/api/verify-start") == sentPaths.end());
+
+    // The service refuses: its sentence replaces the old one once the attempt ends.
+    sendEmail("owner@example.com");
+    rt.runUntilIdle();
+    EXPECT_FALSE(ui->hasText(refused));
+    const std::string problem = ui->texts().back();
+    EXPECT_EQ(ui->colorOf(problem), vestagon::Theme::danger);
+
+    // A slow request: "Sending", every control disabled, the last sentence kept until it ends.
+    sendEmail("  Owner@Example.COM ");
+    rt.runUntilIdle();
+    EXPECT_TRUE(ui->button("Sending"));
+    EXPECT_TRUE(ui->isDisabled("Sending"));
+    EXPECT_TRUE(ui->isDisabled(withGoogle));
+    EXPECT_FALSE(ui->type(field, "other@example.com"));
+    EXPECT_FALSE(ui->press(withGoogle));
+    EXPECT_TRUE(ui->hasText(problem));
+    rt.advance(5);
+    rt.runUntilIdle();
+    EXPECT_TRUE(ui->hasText("Open the link we sent to owner@example.com. It signs this Mac in."));
+    EXPECT_EQ(ui->texts().back(), "Use a different email") << "no problem text under the card";
+    EXPECT_TRUE(ui->disabledControls().empty());
+}
+
+TEST_F(SignInOptionsTest, UsingADifferentEmailForgetsTheWaitingSignInAndKeepsTheTypedText) {
+    makeAccount();
+    open();
+    ASSERT_TRUE(ui->press(withEmail));
+    sendEmail("owner@example.com");
+    rt.runUntilIdle();
+    ASSERT_TRUE(ui->hasText("Check your inbox"));
+    ASSERT_TRUE(keychain.bytes(Fake::dataProtection, "vestagon.account", "pending"));
+
+    ASSERT_TRUE(ui->press("Use a different email"));
+    EXPECT_FALSE(keychain.bytes(Fake::dataProtection, "vestagon.account", "pending"));
+    EXPECT_FALSE(account->pendingEmail.get());
+    EXPECT_FALSE(ui->hasText("Check your inbox"));
+    ASSERT_TRUE(ui->field(field));
+    EXPECT_EQ(ui->field(field)->as<TextFieldData>().text.get(), "owner@example.com");
+}
+
+TEST_F(SignInOptionsTest, GoogleKeepsTheBlockBusyWhileItsPageIsOpen) {
+    makeAccount("a.b.c");
+    open();
+    ASSERT_TRUE(ui->press(withGoogle));
+    rt.runUntilIdle();
+    ASSERT_EQ(web.sessions.size(), 1u);
+    EXPECT_TRUE(ui->isDisabled(withGoogle));
+    EXPECT_TRUE(ui->isDisabled(withEmail));
+
+    // Closing the page says nothing and frees the block.
+    web.cancelLast();
+    rt.runUntilIdle();
+    EXPECT_TRUE(ui->disabledControls().empty());
+    EXPECT_EQ(ui->texts(), (std::vector<std::string>{withGoogle, withEmail}));
+}
+
+TEST_F(SignInOptionsTest, AppleSignsInAndACancelledSheetClearsTheLastProblem) {
+    distribution("store");
+    makeAccount();
+    answers["/api/auth/apple"] = {{500, "{}"}, {200, R"({"token":"tok-9","email":"owner@example.com","provider":"apple"})"}};
+    open();
+    platform::AppleIDCredential credential;
+    credential.identityToken = platform::dataFrom("identity");
+    apple->outcome = credential;
+
+    ASSERT_TRUE(ui->press(withApple));
+    rt.runUntilIdle();
+    ASSERT_EQ(apple->requests.size(), 1u);
+    EXPECT_EQ(apple->requests[0].scopes, std::vector<std::string>{"email"});
+    EXPECT_EQ(apple->requests[0].nonce.size(), 64u) << "the nonce's SHA-256";
+    const auto problem = ui->texts().back();
+    EXPECT_EQ(ui->colorOf(problem), vestagon::Theme::danger);
+    EXPECT_FALSE(account->isSignedIn());
+
+    apple->outcome = platform::AuthorizationError{platform::AuthorizationError::canceled};
+    ASSERT_TRUE(ui->press(withApple));
+    rt.runUntilIdle();
+    EXPECT_FALSE(ui->hasText(problem));
+
+    apple->outcome = credential;
+    ASSERT_TRUE(ui->press(withApple));
+    rt.runUntilIdle();
+    ASSERT_TRUE(account->isSignedIn());
+    EXPECT_EQ(account->session.get()->token, "tok-9");
+}
+
+}  // namespace
