@@ -7,7 +7,7 @@
 #include <span>
 
 #include "platform/foundation/Data.h"
-#include "platform/media/OrientedThumbnail.h"
+#include "platform/media/PhotoScaling.h"
 
 namespace vestagon::PhotoShrinker {
 

@@ -159,6 +159,13 @@ std::optional<RGBImage> decodeUprightJpeg(std::span<const std::uint8_t> jpeg, in
     return scaled;
 }
 
+std::optional<RGBImage> jpegOrientedThumbnail(std::span<const std::uint8_t> jpeg, int maxPixelSize) {
+    auto size = uprightJpegSize(jpeg);
+    if (!size || maxPixelSize <= 0) return std::nullopt;
+    const PixelSize fitting = fittingWithin(*size, maxPixelSize);
+    return decodeUprightJpeg(jpeg, fitting.width, fitting.height);
+}
+
 std::optional<Data> encodeJpeg(const RGBImage& image, int quality) {
     if (image.empty()) return std::nullopt;
     return encodeJpegFromRGB(image.pixels.data(), image.width, image.height, image.width * 3,

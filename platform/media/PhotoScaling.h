@@ -45,6 +45,10 @@ std::optional<PixelSize> uprightJpegSize(std::span<const std::uint8_t> jpeg);
 /// pixels still cover that size, turned, then averaged down. None when it cannot be decoded.
 std::optional<RGBImage> decodeUprightJpeg(std::span<const std::uint8_t> jpeg, int width, int height);
 
+/// The JPEG upright with its longer side at most `maxPixelSize` (a smaller photo keeps its size), always
+/// from the full image, never from a thumbnail stored in the file. None when it is not a JPEG.
+std::optional<RGBImage> jpegOrientedThumbnail(std::span<const std::uint8_t> jpeg, int maxPixelSize);
+
 /// A baseline JPEG (4:2:0) at `quality` 1 to 100, with no markers beyond the image's own.
 std::optional<Data> encodeJpeg(const RGBImage& image, int quality);
 

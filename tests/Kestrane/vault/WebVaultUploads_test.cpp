@@ -5,6 +5,7 @@
 #include "Kestrane/vault/UploadDescription.h"
 #include "platform/foundation/Files.h"
 #include "platform/media/JpegImage.h"
+#include "platform/media/PhotoScaling.h"
 #include "tests/Kestrane/vault/TurnedPhoto.h"
 #include "tests/Kestrane/vault/WebVaultTestBed.h"
 #include "tests/support/TestPhotos.h"
@@ -185,7 +186,7 @@ TEST_F(WebVaultUploadsTest, ARealPhotoIsTurnedUprightStrippedAndNotEnlarged) {
     auto shrunk = PhotoShrinker::shrinkJPEG(vaulttest::turnedPhotoWithGPS(), PhotoShrinker::jpegEncoder());
     ASSERT_TRUE(shrunk);
     EXPECT_FALSE(contains(*shrunk, "Exif"));
-    EXPECT_EQ(platform::jpegExifOrientation(*shrunk), 1);
+    EXPECT_EQ(platform::jpegOrientation(*shrunk), 1);
     auto info = platform::jpegInfo(*shrunk);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->width, 20);  // turned a quarter, not enlarged
