@@ -53,7 +53,7 @@ const fs::path& rawClip() {
     static const fs::path file = [] {
         auto out = folder() / "raw.mov";
         const std::string cmd =
-            "ffmpeg -hide_banner -loglevel error -y -f lavfi -i 'testsrc2=size=1280x720:rate=30,noise=alls=30:allf=t'"
+            "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i 'testsrc2=size=1280x720:rate=30,noise=alls=30:allf=t'"
             " -f lavfi -i 'sine=frequency=440:sample_rate=48000' -t 5 -c:v libx264 -preset veryfast -b:v 6M"
             " -pix_fmt yuv420p -c:a aac -ac 2 " + out.string();
         if (std::system(cmd.c_str()) != 0) std::abort();
@@ -86,7 +86,7 @@ BENCHMARK(ReencodeStep0)->Unit(benchmark::kMillisecond)->UseRealTime();
 void ReencodeStep0FFmpegCommand(benchmark::State& state) {
     const auto& raw = rawClip();
     const auto out = folder() / "command.mp4";
-    const std::string cmd = "ffmpeg -hide_banner -loglevel error -y -i " + raw.string() +
+    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -i " + raw.string() +
                             " -vf 'scale=640:360:force_original_aspect_ratio=increase,crop=640:360'"
                             " -c:v libx264 -preset veryfast -profile:v main -b:v 1500k"
                             " -c:a aac -ac 1 -ar 44100 -b:a 64k -movflags +faststart " + out.string();

@@ -1,4 +1,6 @@
 // The size cap on real movies: clips made by the ffmpeg command, rewritten with the FFmpeg libraries.
+// The command never reads the terminal (-nostdin): a key it reads there turns on packet dumps and
+// debug output.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,7 +43,7 @@ protected:
                    bool sound = true, const std::string& picture = {}) {
         const fs::path out = temp / name;
         std::ostringstream cmd;
-        cmd << "ffmpeg -hide_banner -loglevel error -y -f lavfi -i '"
+        cmd << "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i '"
             << (picture.empty() ? "testsrc2=size=" + size + ":rate=30" : picture) << ",noise=alls=60:allf=t'";
         if (sound) cmd << " -f lavfi -i 'sine=frequency=440:sample_rate=48000'";
         cmd << " -t " << seconds << " -c:v libx264 -preset ultrafast -b:v " << rate << " -pix_fmt yuv420p";
@@ -61,7 +63,7 @@ protected:
     /// A copy of the movie that says it is to be shown turned a quarter (its display matrix).
     fs::path turnedQuarter(const fs::path& movie) {
         const fs::path out = temp / ("turned-" + movie.filename().string());
-        std::string cmd = "ffmpeg -hide_banner -loglevel error -y -i " + movie.string() +
+        std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -i " + movie.string() +
                           " -c copy -metadata:s:v:0 rotate=90 " + out.string();
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         return out;
@@ -70,7 +72,7 @@ protected:
     /// The mean grey level of each row of the movie's first picture.
     std::vector<double> rowLevels(const fs::path& file, int width, int height) {
         const fs::path grey = temp / "first.grey";
-        std::string cmd = "ffmpeg -hide_banner -loglevel error -y -i " + file.string() +
+        std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -i " + file.string() +
                           " -frames:v 1 -f rawvideo -pix_fmt gray " + grey.string();
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         std::string bytes = bytesOf(grey);
