@@ -3,20 +3,11 @@
 
 #include "Kestrane/account/Account.h"
 #include "Kestrane/account/PushSync.h"
+#include "Kestrane/alerts/AlertSender.h"
 #include "Kestrane/alerts/AlertWatch.h"
-#include "platform/foundation/Logger.h"
 #include "platform/net/URLSession.h"
 
 namespace vestagon {
-
-namespace {
-
-platform::Logger& log() {
-    static platform::Logger logger("account");
-    return logger;
-}
-
-}  // namespace
 
 void connectAccount(const std::shared_ptr<Account>& account, const std::shared_ptr<PushSync>& push,
                     const std::shared_ptr<AlertWatch>& watch, std::function<bool()> guardOn) {
@@ -39,8 +30,10 @@ void connectAccount(const std::shared_ptr<Account>& account, const std::shared_p
     hooks.accountDeleted = [weakWatch] {
         if (auto w = weakWatch.lock()) w->accountDeleted();
     };
-    hooks.alertsOff = [] { log().notice("account: deleted; e-mail alerts are not part of this build"); };
-    hooks.resetVault = [] { log().notice("account: deleted; the web vault is not part of this build"); };
+    hooks.alertsOff = [] {
+        if (auto sender = AlertSender::shared()) sender->alertsOff();
+    };
+    // The vault stands above the account; the program sets `resetVault` where it knows both.
     if (push)
         push->signingOut = [weakWatch](const std::string& token) {
             if (auto w = weakWatch.lock()) w->signingOut(token);

@@ -12,6 +12,7 @@
 #include "Kestrane/extras/LockSignals.h"
 #include "Kestrane/extras/TurnOnSchedule.h"
 #include "Kestrane/extras/UnlockLog.h"
+#include "Kestrane/vault/WebVault.h"
 
 namespace vestagon {
 
@@ -39,6 +40,11 @@ void addAccountHooks(AppDelegate::Hooks& hooks) {
     hooks.handleSignInLink = [](const std::string& url) { (void)Account::shared().handleSignInLink(url); };
     hooks.callbackScheme = Account::shared().callbackScheme().value_or("");
     hooks.handleCallback = [](const std::string& url) { (void)Account::shared().handleCallback(url); };
+    hooks.refreshVaultKeysNow = []() -> platform::Async<void> {
+        auto refreshing = WebVault::shared().refreshKeysNow();
+        (void)co_await refreshing;
+    };
+    Account::shared().hooks.resetVault = [] { WebVault::shared().reset(); };
 }
 
 void addExtrasHooks(AppDelegate::Hooks& hooks, const std::shared_ptr<KestraneStore>& store) {

@@ -100,7 +100,7 @@ TEST_F(AccountServicesTest, ASessionReadableAgainAndASignOutReachTheWatchOnTheRi
     EXPECT_FALSE(platform::URLSession::tokenProvider()());
 }
 
-TEST_F(AccountServicesTest, AFinishedDeletionLeavesTheWatchSignedOutAndLogsTheStepsThisBuildDoesNotHave) {
+TEST_F(AccountServicesTest, AFinishedDeletionLeavesTheWatchSignedOutAndTurnsAlertsOff) {
     build();
     watch->startWatch(true);
     rt.runUntilIdle();
@@ -110,9 +110,9 @@ TEST_F(AccountServicesTest, AFinishedDeletionLeavesTheWatchSignedOutAndLogsTheSt
     EXPECT_EQ(beats(), (std::vector<std::string>{"on Bearer tok-1", "signed-out Bearer tok-1"}));
     EXPECT_FALSE(defaults->boolForKey("watch.toldOn"));
     EXPECT_FALSE(watch->lastCheckIn.get());
-    std::size_t notAvailable = 0;
-    for (const auto& m : logs.messages("account")) notAvailable += m.find("not part of this build") != std::string::npos;
-    EXPECT_EQ(notAvailable, 2u) << "e-mail alerts off and the vault reset";
+    // No alert sender is running here: turning its switch off finds nothing and does nothing.
+    ASSERT_TRUE(account->hooks.alertsOff);
+    EXPECT_NO_FATAL_FAILURE(account->hooks.alertsOff());
 }
 
 TEST_F(AccountServicesTest, AHookCalledAfterTheWatchIsGoneDoesNothing) {
