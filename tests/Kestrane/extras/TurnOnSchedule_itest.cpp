@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/system/ClockNotices.h"
@@ -43,8 +44,11 @@ protected:
 TEST_F(TurnOnScheduleLiveTest, AZoneSetThroughTimedatedAimsTheTimerAtTheStartInTheNewZone) {
     startMock("timedated", "org.freedesktop.timedate1", R"({"Timezone": "America/New_York"})");
     platform::ClockWatch::adoptZone("America/New_York");
-    std::ofstream(dir / "localtime") << "zone";
-    platform::ClockWatch watch({bus->address(), (dir / "localtime").string()}, nullptr,
+    // The zone file sits in a folder of its own, as /etc/localtime does: the watch reads the host's zone
+    // again whenever that folder changes, and the test's settings files are written beside it otherwise.
+    std::filesystem::create_directories(dir / "etc");
+    std::ofstream(dir / "etc" / "localtime") << "zone";
+    platform::ClockWatch watch({bus->address(), (dir / "etc" / "localtime").string()}, nullptr,
                                [this] { clock.post(platform::clock_notice::timeZoneDidChange); });
     ASSERT_TRUE(watch.start());
 
