@@ -1,13 +1,10 @@
 #include "Kestrane/alerts/LiveAlertWatch.h"
 
 #include "Kestrane/alerts/AlertSender.h"
-#include "platform/foundation/Bundle.h"
 
 namespace vestagon {
 
 std::shared_ptr<AlertWatch> makeLiveAlertWatch(AlertWatch::Collaborators c) {
-    if (!c.serviceURL)
-        if (auto base = platform::Bundle::main().string("AlertsBaseURL")) c.serviceURL = platform::URL::parse(*base);
     if (!c.sessionIdentifier) c.sessionIdentifier = "vestagon.watch";
     if (!c.defaults) c.defaults = platform::Defaults::standardShared();
     // The pending check-ins tell the service whether this computer's e-mail alert will come.

@@ -1,9 +1,9 @@
 #pragma once
 // The program's one check-in watch over the live platform: the background session "vestagon.watch", the
-// outbox folder in Application Support, the standard defaults, the service base URL ("AlertsBaseURL" of the
-// Info file), the session's workspace centre and logind's sleep hold. The program's builder passes in what
-// other subsystems own (the account, the feature switch, the device id and name, the session mark); what
-// it leaves empty takes the watch's own defaults.
+// outbox folder in Application Support, the standard defaults, the session's workspace centre and logind's
+// sleep hold. The program's builder passes in what other subsystems own (the account, the checked service
+// base URL, the feature switch, the device id and name, the session mark); what it leaves empty takes the
+// watch's own defaults.
 #include <memory>
 
 #include "Kestrane/alerts/AlertWatch.h"

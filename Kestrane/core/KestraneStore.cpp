@@ -148,6 +148,7 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
     checkIns.backstopOn = [] { return FeatureFlags::shared().allows(DripFeature::backstop); };
     checkIns.loginItem = startsAtLogin;
     checkIns.timeZone = currentTimeZoneIdentifier;
+    checkIns.serviceURL = serviceBaseURL();
     checkIns.sessionMark = []() -> std::optional<platform::Json> {
         auto boot = kernelBootTime();
         auto session = platform::auditSessionID();
