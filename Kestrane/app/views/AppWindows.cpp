@@ -9,19 +9,21 @@
 
 namespace vestagon {
 
+std::optional<std::function<platform::ui::View(std::function<void()>)>> reportSheet() {
+    auto mode = ProblemReport::begin();
+    if (!mode) return std::nullopt;  // the message opened at once
+    auto crash = LastCrash::recent(platform::Date::now(), platform::Defaults::standard());
+    return [mode = *mode, crash](std::function<void()> close) {
+        return platform::ui::View(ReportProblemView{.mode = mode,
+                                                    .crash = crash,
+                                                    .close = std::move(close),
+                                                    .services = {.copy = &ProblemReport::copyToClipboard}});
+    };
+}
+
 void addAppWindows(WindowManager::Makers& makers) {
     makers.updateRequired = [] { return platform::ui::View(UpdateRequiredView{.update = updateRequiredAction()}); };
-    makers.report = []() -> std::optional<std::function<platform::ui::View(WindowManager::Action)>> {
-        auto mode = ProblemReport::begin();
-        if (!mode) return std::nullopt;  // the message opened at once
-        auto crash = LastCrash::recent(platform::Date::now(), platform::Defaults::standard());
-        return [mode = *mode, crash](WindowManager::Action close) {
-            return platform::ui::View(ReportProblemView{.mode = mode,
-                                                        .crash = crash,
-                                                        .close = std::move(close),
-                                                        .services = {.copy = &ProblemReport::copyToClipboard}});
-        };
-    };
+    makers.report = reportSheet;
     makers.whatsNew = [](bool forced) -> std::optional<WindowManager::WhatsNewSheet> {
         auto& center = WhatsNewCenter::shared();
         auto running = WhatsNew::runningVersion();

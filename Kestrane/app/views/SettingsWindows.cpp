@@ -1,0 +1,43 @@
+#include "Kestrane/app/views/SettingsWindows.h"
+
+#include "Kestrane/account/views/AccountView.h"
+#include "Kestrane/account/views/TermsGateView.h"
+#include "Kestrane/app/views/AppWindows.h"
+#include "Kestrane/capture/views/CaptureSettingsView.h"
+#include "Kestrane/extras/views/AlarmSettingsView.h"
+#include "Kestrane/extras/views/ScheduleSettingsView.h"
+#include "Kestrane/extras/views/UnlockLogView.h"
+#include "Kestrane/extras/views/WatchListView.h"
+
+namespace vestagon {
+
+namespace {
+
+using platform::ui::View;
+
+/// Calls `act` on the window manager while there is one.
+SettingsPages::Action onWindows(std::shared_ptr<std::weak_ptr<WindowManager>> windows,
+                                void (*act)(WindowManager&)) {
+    return [windows = std::move(windows), act] {
+        if (auto w = windows->lock()) act(*w);
+    };
+}
+
+}  // namespace
+
+SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> windows) {
+    SettingsPages pages;
+    pages.termsGate = [](SettingsPages::Action done) { return View(TermsGateView{.done = std::move(done)}); };
+    pages.account = [] { return View(AccountView{}); };
+    pages.capture = [] { return View(CaptureSettingsView()); };
+    pages.watchList = [] { return View(WatchListView()); };
+    pages.alarm = [] { return View(AlarmSettingsView()); };
+    pages.schedule = [] { return View(ScheduleSettingsView()); };
+    pages.unlockLog = [] { return View(UnlockLogView()); };
+    pages.report = reportSheet;
+    pages.openUnlocks = onWindows(windows, [](WindowManager& w) { w.openPane(MainPane::unlocks); });
+    pages.useAdvancedView = onWindows(windows, [](WindowManager& w) { w.useAdvancedView(); });
+    return pages;
+}
+
+}  // namespace vestagon

@@ -1,0 +1,15 @@
+#pragma once
+// Where the program fills the Settings root's pages (the screens of other subsystems it shows) and the
+// window makers of the Settings window: the simple and advanced roots, the quit check and the turn-on
+// confirmation. main.cpp calls addSettingsWindows once, before the window manager is made.
+#include <memory>
+
+#include "Kestrane/app/WindowManager.h"
+#include "Kestrane/settings/SettingsPages.h"
+
+namespace vestagon {
+
+/// The program's pages; window actions go to the manager `windows` holds (nothing while it is empty).
+SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> windows);
+
+}  // namespace vestagon
