@@ -13,12 +13,12 @@ namespace vestagon {
 
 struct SidebarLayout {
     struct State {
-        std::optional<std::string> email;
+        std::optional<std::string> email = std::nullopt;
         MainPane selected = MainPane::dashboard;
         /// The kept unconfirmed unlocks: the Unlocks row's badge from 1 on.
         int unconfirmed = 0;
-        std::optional<int> watchedCount;
-        std::optional<int> devicesCount;
+        std::optional<int> watchedCount = std::nullopt;
+        std::optional<int> devicesCount = std::nullopt;
         /// The footer line, shown unchanged.
         std::string version;
     };
