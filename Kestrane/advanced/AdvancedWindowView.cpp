@@ -1,6 +1,7 @@
 #include "Kestrane/advanced/AdvancedWindowView.h"
 
 #include "Kestrane/account/MacName.h"
+#include "Kestrane/advanced/NoticeTask.h"
 #include "Kestrane/advanced/SidebarLayout.h"
 #include "Kestrane/design/Backgrounds.h"
 #include "Kestrane/design/SmallButton.h"
@@ -12,23 +13,6 @@
 namespace vestagon {
 
 using namespace platform::ui;
-
-namespace {
-
-/// Keeps an observer of `name` for as long as the view that runs it is shown.
-std::function<platform::Async<void>()> observing(platform::NoticeCenter* centre, std::string name,
-                                                 std::function<void(const platform::Notice&)> handler) {
-    return [centre, name, handler]() -> platform::Async<void> {
-        platform::NoticeCenter& notices = centre ? *centre : platform::runtime().notices();
-        platform::ObserverToken token = notices.addObserver(name, handler);
-        while (!platform::isCancelled()) {
-            auto wait = platform::sleepFor(24 * 3600);
-            co_await wait;
-        }
-    };
-}
-
-}  // namespace
 
 std::optional<int> enabledWatchCount(const std::vector<WatchTarget>& targets, const FeatureSet& features) {
     int n = 0;
@@ -137,8 +121,8 @@ View AdvancedWindowView::body(ViewContext& ctx) const {
     return HStack(VAlign::top, 0,
                   {View(SidebarLayout{sidebar, {show, leave}, false}), Divider(), detail})
         .frame({.minWidth = 820, .maxWidth = infinity, .minHeight = 600, .maxHeight = infinity})
-        .task(observing(sources.notices, viewModeChangedNotice, modeChanged))
-        .task(std::string("panes"), observing(sources.notices, mainPaneRequestedNotice, paneRequested))
+        .task(noticeTask(sources.notices, viewModeChangedNotice, modeChanged))
+        .task(std::string("panes"), noticeTask(sources.notices, mainPaneRequestedNotice, paneRequested))
         .onAppear([selection, place] {
             if (place) selection.set(MainPane::settings);
         })
