@@ -89,6 +89,18 @@ DashboardLayout::State dashboardState(const DashboardFacts& f, PermissionState n
     return s;
 }
 
+PermissionState permissionState(platform::NotificationAuthorization status) {
+    using platform::NotificationAuthorization;
+    switch (status) {
+    case NotificationAuthorization::notDetermined: return PermissionState::notAsked;
+    case NotificationAuthorization::authorized:
+    case NotificationAuthorization::provisional:
+    case NotificationAuthorization::ephemeral: return PermissionState::allowed;
+    case NotificationAuthorization::denied: break;
+    }
+    return PermissionState::denied;
+}
+
 View DashboardPane::body(ViewContext& ctx) const {
     for (auto* object : sources.observed)
         if (object) ctx.observe(*object);

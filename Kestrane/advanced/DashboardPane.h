@@ -25,6 +25,7 @@
 #include "platform/runtime/NoticeCenter.h"
 #include "platform/runtime/Published.h"
 #include "platform/runtime/Task.h"
+#include "platform/system/NotificationPermission.h"
 #include "platform/ui/View.h"
 
 namespace vestagon {
@@ -63,6 +64,9 @@ struct DashboardFacts {
 DashboardLayout::State dashboardState(const DashboardFacts& facts, PermissionState notifications,
                                       const std::function<std::optional<platform::ui::Bitmap>(const std::string&)>& photo,
                                       platform::Date now);
+
+/// The checklist's reading of the notification authorization: allowed, not asked, or denied for the rest.
+PermissionState permissionState(platform::NotificationAuthorization status);
 
 struct DashboardPane {
     enum class DashboardSheet { alerts, vault, capture, silenced };

@@ -94,6 +94,16 @@ TEST(DashboardStateTest, WhatTheStateShowsByGuardFeaturesAndHistory) {
     EXPECT_FALSE(s.showsWatched);
 }
 
+TEST(PermissionStateTest, EveryAuthorizationMaps) {
+    using platform::NotificationAuthorization;
+    EXPECT_EQ(vestagon::permissionState(NotificationAuthorization::notDetermined), PermissionState::notAsked);
+    EXPECT_EQ(vestagon::permissionState(NotificationAuthorization::denied), PermissionState::denied);
+    for (auto s : {NotificationAuthorization::authorized, NotificationAuthorization::provisional,
+                   NotificationAuthorization::ephemeral})
+        EXPECT_EQ(vestagon::permissionState(s), PermissionState::allowed);
+    EXPECT_EQ(vestagon::permissionState(static_cast<NotificationAuthorization>(42)), PermissionState::denied);
+}
+
 class DashboardPaneTest : public testsupport::StoreTestBed {
 protected:
     vestagon::ScopedTextLocale pin{"en_US", "America/New_York"};
