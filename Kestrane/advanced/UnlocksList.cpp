@@ -73,14 +73,15 @@ View noticesBlock(const UnlocksList& list) {
 View unlockTile(const UnlockEntry& entry, const std::function<void(const platform::UUID&)>& select) {
     std::optional<Bitmap> image = entry.image ? entry.image() : std::nullopt;
     if (image && !*image) image.reset();
-    View photo = ZStack({Rectangle().fill(Theme::card),
-                         when(image.has_value(), [&] { return View(Image(*image).resizable().scaledToFill()); }),
-                         when(entry.problem.has_value(), [&] {
-                             return View(PhotoProblemNote{*entry.problem, image.has_value(), true})
-                                 .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::bottom});
-                         })})
+    // The card-coloured area sets the size; the photo fills it and is cropped by the clip.
+    View photo = Rectangle()
+                     .fill(Theme::card)
                      .frame({.maxWidth = infinity})
                      .frame({.height = 190})
+                     .overlay(when(image.has_value(), [&] { return View(Image(*image).resizable().scaledToFill()); }))
+                     .overlay(when(entry.problem.has_value(),
+                                   [&] { return View(PhotoProblemNote{*entry.problem, image.has_value(), true}); }),
+                              image.has_value() ? Alignment::bottom : Alignment::center)
                      .clipShape(Shape{Shape::Kind::roundedRectangle, 16});
     const Color danger = Theme::danger;
     View label =
