@@ -3,6 +3,7 @@
 #include "Kestrane/account/Account.h"
 #include "Kestrane/account/FeatureFlags.h"
 #include "Kestrane/account/PushSync.h"
+#include "Kestrane/account/views/AlertsView.h"
 #include "Kestrane/advanced/AdvancedWindowView.h"
 #include "Kestrane/advanced/DashboardPane.h"
 #include "Kestrane/alerts/AlertSender.h"
@@ -140,7 +141,12 @@ View dashboard(AdvancedWindowView::Show show, AdvancedWindowView::ShowUnlock sho
         if (auto windows = connectedWindows().lock()) windows->close(WindowKind::confirm);
     };
     s.sheet = [](DashboardPane::DashboardSheet which) {
-        if (which == DashboardPane::DashboardSheet::capture) return View(CaptureSettingsView());
+        switch (which) {
+        case DashboardPane::DashboardSheet::capture: return View(CaptureSettingsView());
+        case DashboardPane::DashboardSheet::alerts: return View(AlertsView{});
+        case DashboardPane::DashboardSheet::vault:
+        case DashboardPane::DashboardSheet::silenced: break;
+        }
         return platform::ui::EmptyView();
     };
     return DashboardPane{s, std::move(show), std::move(showUnlock)};
@@ -148,29 +154,34 @@ View dashboard(AdvancedWindowView::Show show, AdvancedWindowView::ShowUnlock sho
 
 }  // namespace
 
+View advancedWindowRoot(MainPane pane, std::function<void()> useSimpleView, std::function<View()> home) {
+    auto store = KestraneStore::sharedPointer();
+    auto defaults = platform::Defaults::standardShared();
+    AdvancedWindowView::Sources sources{
+        .observed = {store.get(), &Account::shared(), &WatchList::shared(), &FeatureFlags::shared(),
+                     &WhatsNewCenter::shared()},
+        .email = [] { return Account::shared().email(); },
+        .unconfirmed = [store] { return static_cast<int>(store->events.get().size()); },
+        .watchTargets = [] { return WatchList::shared().targets.get(); },
+        .features = [] { return FeatureFlags::shared().current.get(); },
+        .shortVersion = [] { return platform::Bundle::main().shortVersion(); },
+        .requestedPlace =
+            [] {
+                auto place = WhatsNewCenter::shared().placeRequested.get();
+                return place ? std::optional<std::string>(WhatsNew::text(*place)) : std::nullopt;
+            },
+        .storedViewMode = [defaults] { return defaults->stringForKey(viewModeKey); },
+        .notices = nullptr};
+    AdvancedWindowView::Panes panes;
+    panes.dashboard = dashboard;
+    panes.watched = [] { return View(WatchedPane()); };
+    panes.home = std::move(home);
+    return View(AdvancedWindowView{sources, panes, pane, std::move(useSimpleView)});
+}
+
 void addAdvancedWindow(WindowManager::Makers& makers) {
     makers.advanced = [](MainPane pane, WindowManager::Action useSimpleView) {
-        auto store = KestraneStore::sharedPointer();
-        auto defaults = platform::Defaults::standardShared();
-        AdvancedWindowView::Sources sources{
-            .observed = {store.get(), &Account::shared(), &WatchList::shared(), &FeatureFlags::shared(),
-                         &WhatsNewCenter::shared()},
-            .email = [] { return Account::shared().email(); },
-            .unconfirmed = [store] { return static_cast<int>(store->events.get().size()); },
-            .watchTargets = [] { return WatchList::shared().targets.get(); },
-            .features = [] { return FeatureFlags::shared().current.get(); },
-            .shortVersion = [] { return platform::Bundle::main().shortVersion(); },
-            .requestedPlace =
-                [] {
-                    auto place = WhatsNewCenter::shared().placeRequested.get();
-                    return place ? std::optional<std::string>(WhatsNew::text(*place)) : std::nullopt;
-                },
-            .storedViewMode = [defaults] { return defaults->stringForKey(viewModeKey); },
-            .notices = nullptr};
-        AdvancedWindowView::Panes panes;
-        panes.dashboard = dashboard;
-        panes.watched = [] { return View(WatchedPane()); };
-        return View(AdvancedWindowView{sources, panes, pane, std::move(useSimpleView)});
+        return advancedWindowRoot(pane, std::move(useSimpleView), nullptr);
     };
 }
 
