@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Kestrane/advanced/live/AdvancedWindowLive.h"
 #include "Kestrane/alerts/AlertWatch.h"
 #include "Kestrane/app/AppDelegate.h"
 #include "Kestrane/app/AppMenu.h"
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
         return platform::ui::View(vestagon::ConfirmView(event, resolved, mainScreenVisibleHeight()));
     };
     vestagon::addAppWindows(makers);
+    vestagon::addAdvancedWindow(makers);
     makers.alarm = vestagon::alarmWindowView;
     vestagon::WindowManager::Questions questions{
         .homeReady = {},
@@ -191,6 +193,7 @@ int main(int argc, char** argv) {
     vestagon::addAccountHooks(hooks);
     vestagon::addExtrasHooks(hooks, store);
     vestagon::connectWindows(windows);
+    vestagon::connectAdvancedWindow(windows);
 
     vestagon::AppMenu::Hooks menuHooks;
     vestagon::addUpdates(hooks, menuHooks, store, windows);

@@ -1,5 +1,7 @@
 #include "Kestrane/design/EventWording.h"
 
+#include <unicode/unistr.h>
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -196,6 +198,17 @@ std::string wasMeExplanation(bool hasPhoto, bool hasVideo) {
     std::string subject = hasPhoto && hasVideo ? "photo and video" : hasPhoto ? "photo" : "video";
     std::string out = "That was me deletes this unlock's " + subject + " from this Mac, and from your web vault if that is on.";
     if (hasPhoto) out += " The photo was taken with this Mac's camera.";
+    return out;
+}
+
+std::string firstUpper(const std::string& text) {
+    icu::UnicodeString s = icu::UnicodeString::fromUTF8(text);
+    if (s.isEmpty()) return text;
+    const int32_t end = s.moveIndex32(0, 1);
+    icu::UnicodeString first(s, 0, end);
+    first.toUpper();
+    std::string out;
+    first.append(s, end, s.length() - end).toUTF8String(out);
     return out;
 }
 

@@ -59,6 +59,8 @@ std::string captureSummary(bool withVideo, const std::optional<std::string>& ema
 std::optional<std::string> alertMailState(std::string_view state, const std::optional<std::string>& email);
 std::optional<std::string> vaultSaveState(std::string_view state);
 std::string wasMeExplanation(bool hasPhoto, bool hasVideo);
+/// The text with its first character in upper case, in any script.
+std::string firstUpper(const std::string& text);
 
 namespace detail {
 std::optional<std::string> joinPhrases(const std::vector<std::string>& phrases, std::size_t total);

@@ -187,6 +187,8 @@ const std::map<std::string, SymbolDrawing, std::less<>>& table() {
                                      cutFill(rrect(15.2, 6, 1.6, 1.8, 0.3)), cutFill(rrect(17.8, 6, 1.6, 1.8, 0.3)),
                                      cutFill(rrect(15.2, 10, 1.6, 1.8, 0.3)), cutFill(rrect(17.8, 10, 1.6, 1.8, 0.3)),
                                      cutFill(rrect(15.2, 14, 1.6, 1.8, 0.3)), cutFill(rrect(17.8, 14, 1.6, 1.8, 0.3))});
+        t["power"] = draw({stroke(Path().addArc({12, 13}, 7.5, -kPi / 2 + 0.75, 3 * kPi / 2 - 0.75)),
+                           stroke(poly({{12, 3}, {12, 11.5}}))});
         t["rectangle.portrait"] = draw({stroke(rrect(6, 3, 12, 18, 2.2))});
         t["dot.radiowaves.left.and.right"] = draw({fill(circle(12, 12, 2.2)), stroke(arc(12, 12, 5.5, -45, 45), 1.8),
                                                    stroke(arc(12, 12, 5.5, 135, 225), 1.8), stroke(arc(12, 12, 9.5, -45, 45), 1.8),

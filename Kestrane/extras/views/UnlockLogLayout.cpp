@@ -1,7 +1,5 @@
 #include "Kestrane/extras/views/UnlockLogLayout.h"
 
-#include <unicode/unistr.h>
-
 #include "Kestrane/design/Backgrounds.h"
 #include "Kestrane/design/BodyText.h"
 #include "Kestrane/design/EventWording.h"
@@ -15,18 +13,6 @@ namespace vestagon {
 using namespace platform::ui;
 
 namespace {
-
-/// The text with its first character in upper case, in any script.
-std::string firstUpper(const std::string& text) {
-    icu::UnicodeString s = icu::UnicodeString::fromUTF8(text);
-    if (s.isEmpty()) return text;
-    const int32_t end = s.moveIndex32(0, 1);
-    icu::UnicodeString first(s, 0, end);
-    first.toUpper();
-    std::string out;
-    first.append(s, end, s.length() - end).toUTF8String(out);
-    return out;
-}
 
 View logRow(const UnlockLogLayout::Row& row) {
     return HStack(VAlign::center, 8,

@@ -1,0 +1,163 @@
+#include "Kestrane/advanced/DashboardWording.h"
+
+#include "Kestrane/advanced/UnlockEntry.h"
+#include "Kestrane/design/EventWording.h"
+#include "Kestrane/owner/views/ConfirmView.h"
+
+namespace vestagon {
+
+namespace {
+
+using Row = DashboardLayout::Readiness;
+using platform::CaptureAuthorization;
+using platform::LoginItemStatus;
+
+Row loginRow(LoginItemStatus status) {
+    Row row{"login", "power", "Start at login", "Off", ReadinessTone::neutral, std::nullopt, std::nullopt};
+    if (status == LoginItemStatus::requiresApproval) {
+        row.state = "Needs approval";
+        row.tone = ReadinessTone::attention;
+        row.button = "Open Login Items…";
+        row.note = "Approve Vestagon in System Settings > General > Login Items so it starts with your Mac.";
+    } else if (status == LoginItemStatus::enabled) {
+        row.state = "On";
+        row.tone = ReadinessTone::ready;
+    }
+    return row;
+}
+
+Row cameraRow(CaptureAuthorization status) {
+    Row row{"camera", "camera", "Camera access", "Not allowed", ReadinessTone::attention, "Open Camera Settings…",
+            "Without camera access an unlock is recorded but not photographed."};
+    if (status == CaptureAuthorization::authorized) row = {"camera", "camera", "Camera access", "Allowed", ReadinessTone::ready};
+    if (status == CaptureAuthorization::notDetermined)
+        row = {"camera", "camera", "Camera access", "Not asked yet", ReadinessTone::neutral};
+    return row;
+}
+
+Row notificationsRow(PermissionState state) {
+    switch (state) {
+    case PermissionState::allowed: return {"notifications", "bell", "Notifications", "Allowed", ReadinessTone::ready};
+    case PermissionState::notAsked:
+        return {"notifications", "bell", "Notifications", "Not asked yet", ReadinessTone::neutral};
+    case PermissionState::denied: break;
+    }
+    return {"notifications", "bell", "Notifications", "Not allowed", ReadinessTone::attention,
+            "Open Notification Settings…", "Vestagon's notifications are switched off in System Settings."};
+}
+
+Row updatesRow(const ReadinessFacts& f) {
+    if (f.updateAvailable && !f.updateAvailable->empty())
+        return {"updates",
+                "arrow.down.circle",
+                "Updates",
+                "Version " + *f.updateAvailable + " ready",
+                ReadinessTone::neutral,
+                "Install…",
+                f.installsAtLock ? std::optional<std::string>("The update installs next time your Mac is locked.")
+                                 : std::nullopt};
+    return {"updates", "arrow.down.circle", "Updates", upToDateWords(f.shortVersion.value_or("")), ReadinessTone::ready};
+}
+
+}  // namespace
+
+std::vector<Row> readinessRows(const ReadinessFacts& f, platform::Date now) {
+    std::vector<Row> rows{loginRow(f.login), cameraRow(f.camera), notificationsRow(f.notifications)};
+    if (f.email) {
+        rows.push_back({"account", "person.crop.circle", "Signed in", *f.email, ReadinessTone::ready});
+        Row checkin{"checkin", "dot.radiowaves.left.and.right", "Service check-in", "No check-in yet",
+                    ReadinessTone::neutral};
+        if (f.lastCheckIn) {
+            checkin.state = agoWords(*f.lastCheckIn, now);
+            checkin.tone = now.secondsSince2001 - f.lastCheckIn->secondsSince2001 >= 900 ? ReadinessTone::neutral
+                                                                                         : ReadinessTone::ready;
+        }
+        rows.push_back(checkin);
+    } else {
+        rows.push_back({"account", "person.crop.circle", "Signed in", "Not signed in", ReadinessTone::neutral});
+    }
+    rows.push_back(updatesRow(f));
+    return rows;
+}
+
+void runReadiness(const std::string& id, const ReadinessHandlers& h) {
+    const char* address = id == "login"           ? loginItemsSettingsURL
+                          : id == "camera"        ? cameraSettingsURL
+                          : id == "notifications" ? notificationSettingsURL
+                                                  : nullptr;
+    if (address) {
+        if (h.openSettings) h.openSettings(address);
+    } else if (id == "updates" && h.checkForUpdates) {
+        h.checkForUpdates();
+    }
+}
+
+std::optional<std::string> tripwirePlace(const std::string& kind, const std::string& name,
+                                         const std::vector<TripwireSpot>& tripwires) {
+    if (kind != "tripwire") return std::nullopt;
+    for (const auto& t : tripwires)
+        if (t.name == name) return t.place;
+    return std::nullopt;
+}
+
+DashboardLayout::Unconfirmed unconfirmedCard(const UnlockEvent& event, int count,
+                                             std::optional<platform::ui::Bitmap> image, bool photosLocked,
+                                             const std::optional<std::string>& email, platform::Date now,
+                                             const std::vector<TripwireSpot>& tripwires) {
+    DashboardLayout::Unconfirmed card;
+    card.image = photosLocked ? std::nullopt : std::move(image);
+    card.photosLocked = photosLocked;
+    card.count = count;
+    card.attemptOnly = event.attemptOnly;
+    const std::string t = relativeDay(event.date, now);
+    const OpeningLines opening = event.trigger ? openingLines(event) : OpeningLines{};
+    if (event.attemptOnly) {
+        card.headline = "A wrong Vestagon PIN or answer was typed at " + t + ".";
+    } else if (event.trigger && opening.headline) {
+        card.headline = *opening.headline;
+        card.lines.push_back("At " + t + ".");
+    } else {
+        card.headline = "Someone unlocked your Mac at " + t + ".";
+        if (!event.alsoOpened.empty()) {
+            const auto& first = event.alsoOpened.front();
+            const auto place = photosLocked ? std::nullopt : tripwirePlace(first.kind, first.name, tripwires);
+            card.lines.push_back("Then opened " + openedItemWords(first.kind, first.name, place) + ".");
+        }
+    }
+    if (!photosLocked && event.location)
+        card.lines.push_back(event.location->place ? "Near " + *event.location->place + "." : "Location attached.");
+    if (auto tries = wrongPinWords(static_cast<int>(event.wrongPINs), static_cast<int>(event.wrongAnswers)))
+        card.lines.push_back(firstUpper(*tries) + ".");
+    if (!event.photoFiles.empty()) {
+        const bool video = event.videoFile.has_value() || !event.openingClips.empty();
+        card.lines.push_back(captureSummary(video, event.alert == UnlockEvent::AlertState::sent ? email : std::nullopt,
+                                            event.vault == UnlockEvent::VaultState::saved));
+    } else if (auto problem = photoProblemWords(event.photoProblem)) {
+        card.lines.push_back(*problem);
+    }
+    return card;
+}
+
+std::string vaultWords(const VaultFacts& f) {
+    if (!f.signedIn) return "Off";
+    if (!f.setUp) {
+        if (f.sharedWithOrg) return "Shared";
+        return f.setupStarted ? "Not finished" : "Not set up";
+    }
+    return f.saving ? "On" : "Off";
+}
+
+std::string silencedWords(bool signedIn, bool sendsWhenSilenced, bool includesFirstPhoto) {
+    if (!signedIn || !sendsWhenSilenced) return "Off";
+    return includesFirstPhoto ? "On, with photo" : "On";
+}
+
+std::vector<DeviceNotice> deviceNotices(const std::vector<OtherDeviceNotice>& visible) {
+    std::vector<DeviceNotice> rows;
+    rows.reserve(visible.size());
+    for (const auto& n : visible)
+        rows.push_back({n.id(), n.device.value_or("One of your devices"), n.sentence(), n.at});
+    return rows;
+}
+
+}  // namespace vestagon

@@ -1,0 +1,163 @@
+#include "Kestrane/advanced/SidebarLayout.h"
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include "Kestrane/design/MarkTile.h"
+#include "Kestrane/design/Tile.h"
+#include "shared/Palette.h"
+#include "shared/Theme.h"
+#include "shared/WidgetStatus.h"
+
+namespace vestagon {
+
+using namespace platform::ui;
+
+namespace {
+
+View paneIcon(MainPane pane) {
+    switch (pane) {
+    case MainPane::dashboard: return MarkTile{};
+    case MainPane::unlocks: return Tile{"camera", Palette::red};
+    case MainPane::watched: return Tile{"folder", Palette::attention};
+    case MainPane::devices: return Tile{"laptopcomputer.and.iphone", Palette::ready};
+    case MainPane::account: return Tile{"person.crop.circle", Palette::blue};
+    case MainPane::settings: return Tile{"gearshape", Palette::grey};
+    }
+    return EmptyView();
+}
+
+/// The simple/advanced switch, "Advanced" marked: "Simple" asks for the simple view.
+View viewSwitch(const std::function<void()>& useSimpleView) {
+    auto choice = [](const char* title, bool marked, std::function<void()> action) {
+        return Button(Text(title)
+                          .font(Palette::caption2BoldFont)
+                          .foregroundColor(marked ? Theme::ink : Theme::inkSoft)
+                          .padding(Edge::horizontal, 10)
+                          .padding(Edge::vertical, 4)
+                          .background(marked ? View(Capsule().fill(Theme::card)) : EmptyView()),
+                      std::move(action))
+            .buttonStyle(ButtonStyle::plain)
+            .accessibilityAddTraits(marked ? std::uint32_t{traitSelected} : 0u);
+    };
+    return HStack(VAlign::center, 2,
+                  {choice("Advanced", true, [] {}), choice("Simple", false, [useSimpleView] {
+                       if (useSimpleView) useSimpleView();
+                   })})
+        .padding(2)
+        .background(Capsule().fill(Theme::hairline));
+}
+
+View accountHeader(const SidebarLayout& layout) {
+    const auto& email = layout.state.email;
+    View avatar = ZStack({Circle().fill(LinearGradient::evenly({Color::rgb(0xB8C4DC), Color::rgb(0x8E9DBB)},
+                                                                    UnitPoint::top, UnitPoint::bottom)),
+                          Text(avatarInitial(email)).font(Palette::subheadBoldFont).foregroundColor(Color::white)})
+                      .frame(30, 30);
+    View label = HStack(VAlign::center, 8,
+                        {avatar, Text(email.value_or("Not signed in"))
+                                     .font(Palette::caption2Font)
+                                     .foregroundColor(email ? Theme::ink : Theme::inkSoft)
+                                     .lineLimit(1)})
+                     .padding(Edge::horizontal, 6)
+                     .accessibilityElement(AccessibilityChildren::combine);
+    auto select = layout.actions.select;
+    return Button(label, [select] {
+               if (select) select(MainPane::account);
+           })
+        .buttonStyle(ButtonStyle::plain);
+}
+
+View sidebarRow(MainPane pane, bool selected, std::optional<int> badge, std::optional<int> count,
+                const std::function<void(MainPane)>& select) {
+    const std::string title = paneTitle(pane);
+    View trailing = EmptyView();
+    std::string spoken = title;
+    if (badge) {
+        trailing = Text(std::to_string(*badge))
+                       .font(Palette::caption2BoldFont)
+                       .foregroundColor(selected ? Theme::accent : Color::white)
+                       .padding(Edge::horizontal, 6)
+                       .frame({.minWidth = 18, .minHeight = 18, .maxHeight = 18})
+                       .background(Capsule().fill(selected ? ShapeStyle(Color::white) : ShapeStyle(Theme::danger)));
+        spoken += ", " + unconfirmedUnlocksWords(*badge);
+    } else if (count) {
+        trailing = Text(std::to_string(*count))
+                       .font(Palette::captionFont)
+                       .foregroundColor(selected ? Color::white.opacity(0.8) : Theme::inkSoft);
+        spoken += ", " + std::to_string(*count);
+    }
+    View icon = paneIcon(pane);
+    if (selected) icon = icon.overlay(RoundedRectangle(5.5).strokeBorder(Color::white.opacity(0.9), 1));
+    View label = HStack(VAlign::center, 8,
+                        {icon, Text(title).font(Palette::subheadFont).foregroundColor(selected ? Color::white : Theme::ink),
+                         Spacer(4), trailing})
+                     .padding(EdgeInsets{0, 7, 0, 6})
+                     .frame({.height = 28})
+                     .background(RoundedRectangle(7).fill(selected ? ShapeStyle(Theme::accent) : ShapeStyle(Color::clear)));
+    return Button(label,
+                  [select, pane] {
+                      if (select) select(pane);
+                  })
+        .buttonStyle(ButtonStyle::plain)
+        .accessibilityLabel(spoken)
+        .accessibilityAddTraits(selected ? std::uint32_t{traitSelected} : 0u);
+}
+
+}  // namespace
+
+std::string paneTitle(MainPane pane) {
+    switch (pane) {
+    case MainPane::dashboard: return "Dashboard";
+    case MainPane::unlocks: return "Unlocks";
+    case MainPane::watched: return "Watched";
+    case MainPane::devices: return "Devices";
+    case MainPane::account: return "Account";
+    case MainPane::settings: return "Settings";
+    }
+    return "";
+}
+
+std::string avatarInitial(const std::optional<std::string>& email) {
+    if (!email) return "?";
+    const icu::UnicodeString s = icu::UnicodeString::fromUTF8(*email);
+    for (int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1)) {
+        const UChar32 c = s.char32At(i);
+        if (!u_isalpha(c)) continue;
+        icu::UnicodeString letter(c);
+        letter.toUpper();
+        std::string out;
+        letter.toUTF8String(out);
+        return out;
+    }
+    return "?";
+}
+
+View SidebarLayout::body() const {
+    std::vector<View> rows;
+    for (MainPane pane : allMainPanes) {
+        const bool selected = pane == state.selected;
+        std::optional<int> badge = (pane == MainPane::unlocks && state.unconfirmed >= 1)
+                                       ? std::optional<int>(state.unconfirmed)
+                                       : std::nullopt;
+        std::optional<int> count = pane == MainPane::watched   ? state.watchedCount
+                                   : pane == MainPane::devices ? state.devicesCount
+                                                               : std::nullopt;
+        rows.push_back(sidebarRow(pane, selected, badge, count, actions.select).id(std::string(text(pane))));
+    }
+    return VStack(HAlign::leading, 0,
+                  {viewSwitch(actions.useSimpleView).padding(Edge::top, standalone ? 52 : 8).padding(Edge::bottom, 10),
+                   accountHeader(*this).padding(Edge::bottom, 8), VStack(HAlign::center, 2, std::move(rows)),
+                   Spacer(12),
+                   Text(state.version)
+                       .font(Palette::caption2Font)
+                       .foregroundColor(Theme::inkSoft.opacity(0.7))
+                       .padding(EdgeInsets{4, 8, 0, 8})})
+        .padding(Edge::horizontal, 10)
+        .padding(Edge::bottom, 12)
+        .frame({.width = 200, .alignment = Alignment::topLeading})
+        .frame({.maxHeight = infinity, .alignment = Alignment::top})
+        .background(standalone ? ShapeStyle(Palette::ground) : ShapeStyle(Color::clear));
+}
+
+}  // namespace vestagon

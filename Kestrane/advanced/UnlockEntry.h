@@ -1,0 +1,45 @@
+#pragma once
+// The row model of one kept, unconfirmed unlock in the unlock lists, with the sentence read out for it and
+// the words for an unlock's photo problem.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Kestrane/core/UnlockEvent.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/UUID.h"
+#include "platform/ui/Bitmap.h"
+
+namespace vestagon {
+
+struct UnlockEntry {
+    platform::UUID id = {};
+    /// The unlock's photo; none when there is none or it cannot be read. Called every time a tile is built,
+    /// so that a lazy list reads only the photos it shows.
+    std::function<std::optional<platform::ui::Bitmap>()> image = nullptr;
+    platform::Date date = {};
+    std::int64_t wrongPINs = 0;
+    std::int64_t wrongAnswers = 0;
+    /// The photo problem's sentence (photoProblemWords); none when the photo is fine.
+    std::optional<std::string> problem = std::nullopt;
+    std::optional<std::string> opened = std::nullopt;
+    std::optional<std::string> openedTimes = std::nullopt;
+    std::optional<std::string> alsoOpened = std::nullopt;
+    /// The clips kept with the unlock: those of watched openings, plus its own.
+    std::int64_t videos = 0;
+
+    /// The date, what was opened, "With a video", the wrong tries and the problem, as sentences.
+    std::string spokenSummary() const;
+};
+
+/// "1 wrong PIN" or "N wrong PINs".
+std::string wrongPinLine(std::int64_t count);
+/// The sentence shown for a photo problem; none for a fine photo.
+std::optional<std::string> photoProblemWords(std::optional<UnlockEvent::PhotoProblem> problem);
+/// The row keys of a list of notices: the id, and from its second occurrence on "#" and the occurrence, so
+/// that equal ids stay separate rows.
+std::vector<std::string> rowKeys(const std::vector<std::string>& ids);
+
+}  // namespace vestagon

@@ -1,0 +1,190 @@
+#include "Kestrane/advanced/live/AdvancedWindowLive.h"
+
+#include "Kestrane/account/Account.h"
+#include "Kestrane/account/FeatureFlags.h"
+#include "Kestrane/account/PushSync.h"
+#include "Kestrane/account/views/AlertsView.h"
+#include "Kestrane/advanced/AdvancedWindowView.h"
+#include "Kestrane/advanced/DashboardPane.h"
+#include "Kestrane/alerts/AlertSender.h"
+#include "Kestrane/alerts/AlertWatch.h"
+#include "Kestrane/app/UpdateDriver.h"
+#include "Kestrane/app/UpdateState.h"
+#include "Kestrane/app/WhatsNewCenter.h"
+#include "Kestrane/capture/CaptureSettings.h"
+#include "Kestrane/capture/views/CaptureSettingsView.h"
+#include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/extras/WatchList.h"
+#include "Kestrane/extras/views/WatchedPane.h"
+#include "Kestrane/vault/WebVault.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Defaults.h"
+#include "platform/foundation/Logger.h"
+#include "platform/media/ThumbnailLoader.h"
+#include "platform/media/V4L2CaptureSession.h"
+#include "platform/system/LoginItems.h"
+#include "platform/system/NotificationPermission.h"
+
+namespace vestagon {
+
+namespace {
+
+using platform::ui::View;
+
+platform::Logger& log() {
+    static platform::Logger logger("advanced");
+    return logger;
+}
+
+std::weak_ptr<WindowManager>& connectedWindows() {
+    static std::weak_ptr<WindowManager> windows;
+    return windows;
+}
+
+std::optional<std::string> armedByKey(const std::optional<ArmSource>& source) {
+    if (!source) return std::nullopt;
+    auto json = source->toJson();
+    if (!json.is_object() || !json.contains("by") || !json["by"].is_string()) return std::nullopt;
+    return json["by"].get<std::string>();
+}
+
+DashboardFacts liveFacts(const std::shared_ptr<KestraneStore>& store) {
+    auto& account = Account::shared();
+    auto& vault = WebVault::shared();
+    auto& updates = UpdateState::shared();
+    auto& capture = CaptureSettings::shared();
+    auto& watchList = WatchList::shared();
+    auto& features = FeatureFlags::shared();
+    auto alerts = AlertSender::shared();
+    auto watch = AlertWatch::shared();
+    const auto keys = vault.currentKeys();
+    DashboardFacts f;
+    f.armed = store->armed.get();
+    f.secondsOn = store->armedFor();
+    f.armedBy = armedByKey(store->armedBy.get());
+    f.events = store->events.get();
+    f.historyUnlocked = store->historyUnlocked.get();
+    f.recordVideo = capture.recordVideo();
+    f.captureSummary = capture.summary();
+    f.email = account.email();
+    f.canSendAlerts = alerts && alerts->canSendAlerts();
+    f.vault = {.signedIn = account.isSignedIn(),
+               .setUp = vault.isSetUp(),
+               .saving = vault.isSaving(),
+               .sharedWithOrg = keys && !keys->orgs.empty(),
+               .setupStarted = vault.setupStarted.get()};
+    f.lastCheckIn = watch ? watch->lastCheckIn.get() : std::nullopt;
+    f.sendsWhenSilenced = watch && watch->sendsWhenSilenced.get();
+    f.includesFirstPhoto = watch && watch->includesFirstPhoto.get();
+    f.features = features.current.get();
+    f.targets = watchList.targets.get();
+    f.watchedSummary = watchList.summary(f.features);
+    f.login = platform::makeLoginItems()->status();
+    f.camera = platform::liveCaptureDevices()->authorizationStatus(platform::CaptureMedia::video);
+    f.updateAvailable = updates.available.get();
+    f.installsAtLock = updates.installsAtLock.get();
+    f.shortVersion = platform::Bundle::main().shortVersion();
+    f.visibleNotices = PushSync::shared().visibleNotices();
+    return f;
+}
+
+/// The photo of an unlock by its stored name, only through the store's own lookup of unlock files.
+std::optional<platform::ui::Bitmap> livePhoto(const std::shared_ptr<KestraneStore>& store, const std::string& name) {
+    static platform::ThumbnailLoader thumbnails;
+    auto path = store->photoURL(name);
+    if (!path) return std::nullopt;
+    // Twice the card's 112 x 63 points, for sharp pictures on dense screens.
+    auto image = thumbnails.load(*path, 224, 126);
+    if (!image) return std::nullopt;
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(image->pixels.size() / 3 * 4);
+    for (std::size_t i = 0; i + 2 < image->pixels.size(); i += 3) {
+        rgba.insert(rgba.end(), {image->pixels[i], image->pixels[i + 1], image->pixels[i + 2], 255});
+    }
+    return platform::ui::Bitmap(image->width, image->height, std::move(rgba));
+}
+
+View dashboard(AdvancedWindowView::Show show, AdvancedWindowView::ShowUnlock showUnlock) {
+    auto store = KestraneStore::sharedPointer();
+    DashboardPane::Sources s;
+    s.store = store;
+    s.observed = {store.get(),
+                  AlertSender::shared().get(),
+                  &Account::shared(),
+                  &WebVault::shared(),
+                  &UpdateState::shared(),
+                  &CaptureSettings::shared(),
+                  &WatchList::shared(),
+                  &FeatureFlags::shared(),
+                  &PushSync::shared()};
+    // The check-in watch announces no changes: its last check-in is read again at every minute boundary.
+    s.facts = [store] { return liveFacts(store); };
+    s.photo = [store](const std::string& name) { return livePhoto(store, name); };
+    s.notificationPermission = []() -> platform::Async<PermissionState> {
+        auto permission = platform::makeNotificationPermission();
+        auto reading = permission->authorizationStatus();
+        platform::NotificationAuthorization status = co_await reading;
+        co_return permissionState(status);
+    };
+    s.showRowRequested = [] { return UpdateState::shared().showRowRequested.get(); };
+    s.resetShowRowRequested = [] { UpdateState::shared().showRowRequested = false; };
+    s.readiness = {.openSettings =
+                       [](const std::string&) {
+                           log().notice("dashboard: System Settings pages do not exist on this desktop");
+                       },
+                   .checkForUpdates =
+                       [] {
+                           if (auto driver = UpdateDriver::shared()) driver->checkForUpdates();
+                       }};
+    s.clearNotices = [] { PushSync::shared().clearNotices(); };
+    s.closeGuardedWindow = [] {
+        if (auto windows = connectedWindows().lock()) windows->close(WindowKind::confirm);
+    };
+    s.sheet = [](DashboardPane::DashboardSheet which) {
+        switch (which) {
+        case DashboardPane::DashboardSheet::capture: return View(CaptureSettingsView());
+        case DashboardPane::DashboardSheet::alerts: return View(AlertsView{});
+        case DashboardPane::DashboardSheet::vault:
+        case DashboardPane::DashboardSheet::silenced: break;
+        }
+        return platform::ui::EmptyView();
+    };
+    return DashboardPane{s, std::move(show), std::move(showUnlock)};
+}
+
+}  // namespace
+
+View advancedWindowRoot(MainPane pane, std::function<void()> useSimpleView, std::function<View()> home) {
+    auto store = KestraneStore::sharedPointer();
+    auto defaults = platform::Defaults::standardShared();
+    AdvancedWindowView::Sources sources{
+        .observed = {store.get(), &Account::shared(), &WatchList::shared(), &FeatureFlags::shared(),
+                     &WhatsNewCenter::shared()},
+        .email = [] { return Account::shared().email(); },
+        .unconfirmed = [store] { return static_cast<int>(store->events.get().size()); },
+        .watchTargets = [] { return WatchList::shared().targets.get(); },
+        .features = [] { return FeatureFlags::shared().current.get(); },
+        .shortVersion = [] { return platform::Bundle::main().shortVersion(); },
+        .requestedPlace =
+            [] {
+                auto place = WhatsNewCenter::shared().placeRequested.get();
+                return place ? std::optional<std::string>(WhatsNew::text(*place)) : std::nullopt;
+            },
+        .storedViewMode = [defaults] { return defaults->stringForKey(viewModeKey); },
+        .notices = nullptr};
+    AdvancedWindowView::Panes panes;
+    panes.dashboard = dashboard;
+    panes.watched = [] { return View(WatchedPane()); };
+    panes.home = std::move(home);
+    return View(AdvancedWindowView{sources, panes, pane, std::move(useSimpleView)});
+}
+
+void addAdvancedWindow(WindowManager::Makers& makers) {
+    makers.advanced = [](MainPane pane, WindowManager::Action useSimpleView) {
+        return advancedWindowRoot(pane, std::move(useSimpleView), nullptr);
+    };
+}
+
+void connectAdvancedWindow(const std::shared_ptr<WindowManager>& windows) { connectedWindows() = windows; }
+
+}  // namespace vestagon
