@@ -41,6 +41,8 @@ protected:
         makeAccount();
         if (signedIn) {
             ASSERT_TRUE(account->saveSession(session()));
+        } else if (account->isSignedIn()) {
+            account->signOut();  // a session an earlier start of this test left in the keychain
         }
         vestagon::WebVault::Collaborators c;
         c.account = account;
