@@ -33,6 +33,8 @@
 #include "Kestrane/extras/views/AlarmStopView.h"
 #include "Kestrane/owner/views/ConfirmView.h"
 #include "Kestrane/owner/KeychainMove.h"
+#include "Kestrane/vault/views/SharedWithNotice.h"
+#include "Kestrane/vault/views/VaultOfferView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Logger.h"
@@ -153,8 +155,11 @@ int main(int argc, char** argv) {
     auto requestQuit = std::make_shared<std::function<void()>>();
     vestagon::WindowManager::Makers makers;
     makers.confirm = [](const vestagon::UnlockEvent& event, vestagon::WindowManager::Action resolved) {
-        return platform::ui::View(vestagon::ConfirmView(event, resolved, mainScreenVisibleHeight()));
+        return platform::ui::View(
+            vestagon::withSharedWithNotice(vestagon::ConfirmView(event, resolved, mainScreenVisibleHeight())));
     };
+    makers.shouldOfferVault = [standard] { return vestagon::VaultOfferView::shouldOffer(*standard); };
+    makers.vaultOffer = [](vestagon::WindowManager::Action close) { return platform::ui::View(vestagon::VaultOfferView{close}); };
     vestagon::addAppWindows(makers);
     makers.alarm = vestagon::alarmWindowView;
     vestagon::WindowManager::Questions questions{
