@@ -354,12 +354,15 @@ TEST_F(WebVaultViewTest, ABrowserThatDoesNotOpenLeavesTheSetUpStarted) {
     startVault();
     keys(keysJson(false));
     net->answer("/api/vault/setup-link",
-                {.status = 200, .body = platform::dataFrom(R"({"url":"https://vault.test/vault/setup#one-time"})")});
+                {.status = 200, .body = platform::dataFrom(R"({"url":"https://vault.test/vault/setup#one-time"})"), .hold = true});
     browserOpens = false;
     open();
+    EXPECT_TRUE(ui->hasText("It opens in your browser. You'll need your Vestagon PIN."));
     ASSERT_TRUE(ui->press("Set up web vault"));
     settle();
     passProof();
+    EXPECT_TRUE(ui->isDisabled("Opening"));
+    net->release();
     settle();
     EXPECT_EQ(browsed, std::vector<std::string>{"https://vault.test/vault/setup#one-time"});
     EXPECT_TRUE(ui->hasText("Couldn't open your browser. Try again."));
