@@ -117,6 +117,24 @@ std::string formatLongDateShortTime(platform::Date date) {
     return format(*f, t, date);
 }
 
+std::string formatLongDate(platform::Date date) {
+    TextLocale t = currentTextLocale();
+    auto* f = cachedFormat(t, "long:none", [](const icu::Locale& loc) {
+        return icu::DateFormat::createDateInstance(icu::DateFormat::kLong, loc);
+    });
+    if (!f) return {};
+    return format(*f, t, date);
+}
+
+std::string formatMediumDateShortTime(platform::Date date) {
+    TextLocale t = currentTextLocale();
+    auto* f = cachedFormat(t, "medium:short", [](const icu::Locale& loc) {
+        return icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, loc);
+    });
+    if (!f) return {};
+    return format(*f, t, date);
+}
+
 DayRelation dayRelation(platform::Date date, platform::Date now) {
     TextLocale t = currentTextLocale();
     UErrorCode status = U_ZERO_ERROR;

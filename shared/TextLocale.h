@@ -38,6 +38,10 @@ std::string formatDate(platform::Date date, std::string_view skeleton);
 std::string formatShortTime(platform::Date date);
 /// The date in the locale's long date style followed by the time in its short time style.
 std::string formatLongDateShortTime(platform::Date date);
+/// The date alone in the locale's long date style (the month spelled out).
+std::string formatLongDate(platform::Date date);
+/// The date in the locale's medium date style (the month abbreviated) with the time in its short style.
+std::string formatMediumDateShortTime(platform::Date date);
 
 enum class DayRelation { sameDay, dayBefore, other };
 /// Whether `date` falls on the calendar day of `now`, on the day before it, or elsewhere, in the current

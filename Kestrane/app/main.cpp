@@ -34,6 +34,8 @@
 #include "Kestrane/extras/views/AlarmStopView.h"
 #include "Kestrane/owner/views/ConfirmView.h"
 #include "Kestrane/owner/KeychainMove.h"
+#include "Kestrane/vault/views/SharedWithNotice.h"
+#include "Kestrane/vault/views/VaultOfferView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Logger.h"
@@ -154,8 +156,11 @@ int main(int argc, char** argv) {
     auto requestQuit = std::make_shared<std::function<void()>>();
     vestagon::WindowManager::Makers makers;
     makers.confirm = [](const vestagon::UnlockEvent& event, vestagon::WindowManager::Action resolved) {
-        return platform::ui::View(vestagon::ConfirmView(event, resolved, mainScreenVisibleHeight()));
+        return platform::ui::View(
+            vestagon::withSharedWithNotice(vestagon::ConfirmView(event, resolved, mainScreenVisibleHeight())));
     };
+    makers.shouldOfferVault = [standard] { return vestagon::VaultOfferView::shouldOffer(*standard); };
+    makers.vaultOffer = [](vestagon::WindowManager::Action close) { return platform::ui::View(vestagon::VaultOfferView{close}); };
     vestagon::addAppWindows(makers);
     vestagon::addAdvancedWindow(makers);
     makers.alarm = vestagon::alarmWindowView;

@@ -26,6 +26,7 @@
 #include "tools/gallery/AdvancedScreens.h"
 #include "tools/gallery/ExtrasScreens.h"
 #include "tools/gallery/GalleryPages.h"
+#include "tools/gallery/VaultScreens.h"
 
 using platform::ui::ColorScheme;
 
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gallery: %d brand faces registered%s\n", faces, faces ? "" : "; drawing with the system sans-serif");
     auto all = gallery::sections();
     for (auto& s : gallery::accountScreens()) all.push_back(std::move(s));
+    // Whole screens, each drawn at its own size rather than in the 520-wide column.
+    auto screens = gallery::extrasScreens();
+    for (auto& s : gallery::vaultScreens()) screens.push_back(std::move(s));
+    for (auto& s : gallery::advancedScreens()) screens.push_back(std::move(s));
 
     if (oneWindow) {
         // The host showing one window (the whole gallery), drawn once: for the memory figure.
@@ -88,16 +93,12 @@ int main(int argc, char** argv) {
             ok = window.savePNG((out / (s.name + suffix)).string(), scale) && ok;
         }
         // Whole screens, each at its own size.
-        for (const auto& s : gallery::extrasScreens()) {
-            platform::host::Window window(s.content, {.title = s.name, .colorScheme = scheme});
-            ok = window.savePNG((out / (s.name + suffix)).string(), scale) && ok;
-        }
-        for (const auto& s : gallery::advancedScreens()) {
+        for (const auto& s : screens) {
             platform::host::Window window(s.content, {.title = s.name, .colorScheme = scheme});
             ok = window.savePNG((out / (s.name + suffix)).string(), scale) && ok;
         }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("gallery: wrote %zu images to %s in %.3f s\n", 2 * (all.size() + 1 + gallery::extrasScreens().size() + gallery::advancedScreens().size()), out.string().c_str(), seconds);
+    std::printf("gallery: wrote %zu images to %s in %.3f s\n", 2 * (all.size() + 1 + screens.size()), out.string().c_str(), seconds);
     return ok ? 0 : 1;
 }

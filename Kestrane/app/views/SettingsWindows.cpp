@@ -8,6 +8,8 @@
 #include "Kestrane/extras/views/ScheduleSettingsView.h"
 #include "Kestrane/extras/views/UnlockLogView.h"
 #include "Kestrane/extras/views/WatchListView.h"
+#include "Kestrane/vault/views/SharedWithNotice.h"
+#include "Kestrane/vault/views/WebVaultView.h"
 
 namespace vestagon {
 
@@ -34,6 +36,8 @@ SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> window
     pages.alarm = [] { return View(AlarmSettingsView()); };
     pages.schedule = [] { return View(ScheduleSettingsView()); };
     pages.unlockLog = [] { return View(UnlockLogView()); };
+    pages.vault = [] { return View(WebVaultView{}); };
+    pages.sharedWithNotice = [] { return sharedWithNoticeIfSharing(WebVault::sharedPointer()); };
     pages.report = reportSheet;
     pages.openUnlocks = onWindows(windows, [](WindowManager& w) { w.openPane(MainPane::unlocks); });
     pages.useAdvancedView = onWindows(windows, [](WindowManager& w) { w.useAdvancedView(); });

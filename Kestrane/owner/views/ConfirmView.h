@@ -30,7 +30,9 @@ struct ConfirmView {
     std::shared_ptr<KestraneStore> store;
     /// The web vault, observed when given, so that the notice follows its sharing.
     platform::ObservableObject* vault = nullptr;
-    /// The notice that this Mac's photos are shared with an organisation; none while it shares with none.
+    /// The notice that this Mac's photos are shared with an organisation, 8 points under the photo card;
+    /// none while it shares with none. The program sets both through withSharedWithNotice
+    /// (Kestrane/vault/views/SharedWithNotice.h), which this folder can't link.
     std::function<std::optional<platform::ui::View>()> sharedWithNotice = nullptr;
     /// The unlock to confirm, as it was when the window opened.
     UnlockEvent event;
