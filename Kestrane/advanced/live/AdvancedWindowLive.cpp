@@ -20,6 +20,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Defaults.h"
 #include "platform/foundation/Logger.h"
+#include "platform/host/ClipPlayerView.h"
 #include "platform/media/ThumbnailLoader.h"
 #include "platform/media/V4L2CaptureSession.h"
 #include "platform/system/LoginItems.h"
@@ -180,6 +181,7 @@ View advancedWindowRoot(MainPane pane, std::function<void()> useSimpleView, std:
 }
 
 void addAdvancedWindow(WindowManager::Makers& makers) {
+    platform::host::registerClipPlayerView();
     makers.advanced = [](MainPane pane, WindowManager::Action useSimpleView) {
         return advancedWindowRoot(pane, std::move(useSimpleView), nullptr);
     };
