@@ -25,6 +25,7 @@
 #include "platform/media/V4L2CaptureSession.h"
 #include "platform/system/LoginItems.h"
 #include "platform/system/NotificationPermission.h"
+#include "platform/system/SystemSettingsPages.h"
 
 namespace vestagon {
 
@@ -130,8 +131,9 @@ View dashboard(AdvancedWindowView::Show show, AdvancedWindowView::ShowUnlock sho
     s.showRowRequested = [] { return UpdateState::shared().showRowRequested.get(); };
     s.resetShowRowRequested = [] { UpdateState::shared().showRowRequested = false; };
     s.readiness = {.openSettings =
-                       [](const std::string&) {
-                           log().notice("dashboard: System Settings pages do not exist on this desktop");
+                       [](const std::string& address) {
+                           if (!platform::makeSystemSettingsPages()->open(address))
+                               log().notice("dashboard: the settings page was not opened");
                        },
                    .checkForUpdates =
                        [] {
