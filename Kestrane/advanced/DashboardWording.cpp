@@ -3,6 +3,7 @@
 #include "Kestrane/advanced/UnlockEntry.h"
 #include "Kestrane/design/EventWording.h"
 #include "Kestrane/owner/views/ConfirmView.h"
+#include "platform/system/SystemSettingsPages.h"
 
 namespace vestagon {
 
@@ -81,12 +82,14 @@ std::vector<Row> readinessRows(const ReadinessFacts& f, platform::Date now) {
 }
 
 void runReadiness(const std::string& id, const ReadinessHandlers& h) {
-    const char* address = id == "login"           ? loginItemsSettingsURL
-                          : id == "camera"        ? cameraSettingsURL
-                          : id == "notifications" ? notificationSettingsURL
-                                                  : nullptr;
-    if (address) {
-        if (h.openSettings) h.openSettings(address);
+    using platform::SettingsPage;
+    std::optional<SettingsPage> page = id == "login"           ? std::optional(SettingsPage::loginItems)
+                                       : id == "camera"        ? std::optional(SettingsPage::camera)
+                                       : id == "notifications" ? std::optional(SettingsPage::notifications)
+                                                               : std::nullopt;
+    if (page) {
+        auto address = platform::settingsPageAddress(*page);
+        if (address && h.openSettings) h.openSettings(*address);
     } else if (id == "updates" && h.checkForUpdates) {
         h.checkForUpdates();
     }

@@ -35,20 +35,14 @@ struct ReadinessFacts {
 /// The checklist rows, five or six, in display order.
 std::vector<DashboardLayout::Readiness> readinessRows(const ReadinessFacts& facts, platform::Date now);
 
-/// The System Settings addresses of the rows that open one.
-inline constexpr const char* loginItemsSettingsURL = "x-apple.systempreferences:com.apple.LoginItems-Settings.extension";
-inline constexpr const char* cameraSettingsURL = "x-apple.systempreferences:com.apple.preference.security?Privacy_Camera";
-inline constexpr const char* notificationSettingsURL =
-    "x-apple.systempreferences:com.apple.Notifications-Settings.extension";
-
 /// What a row's button reaches.
 struct ReadinessHandlers {
-    /// Opens a System Settings address.
+    /// Opens a System Settings page's address.
     std::function<void(const std::string& address)> openSettings;
     /// The owner's update check (offers the waiting update).
     std::function<void()> checkForUpdates;
 };
-/// Runs the button of the row `id`; any other id does nothing.
+/// Runs the button of the row `id`; any other id does nothing, and so does a page whose address is absent.
 void runReadiness(const std::string& id, const ReadinessHandlers& handlers);
 
 /// Where a tripwire of that name lies: the place of the first watched tripwire so named.

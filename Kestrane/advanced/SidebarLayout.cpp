@@ -5,6 +5,7 @@
 
 #include "Kestrane/design/MarkTile.h"
 #include "Kestrane/design/Tile.h"
+#include "Kestrane/settings/ViewSwitch.h"
 #include "shared/Palette.h"
 #include "shared/Theme.h"
 #include "shared/WidgetStatus.h"
@@ -25,27 +26,6 @@ View paneIcon(MainPane pane) {
     case MainPane::settings: return Tile{"gearshape", Palette::grey};
     }
     return EmptyView();
-}
-
-/// The simple/advanced switch, "Advanced" marked: "Simple" asks for the simple view.
-View viewSwitch(const std::function<void()>& useSimpleView) {
-    auto choice = [](const char* title, bool marked, std::function<void()> action) {
-        return Button(Text(title)
-                          .font(Palette::caption2BoldFont)
-                          .foregroundColor(marked ? Theme::ink : Theme::inkSoft)
-                          .padding(Edge::horizontal, 10)
-                          .padding(Edge::vertical, 4)
-                          .background(marked ? View(Capsule().fill(Theme::card)) : EmptyView()),
-                      std::move(action))
-            .buttonStyle(ButtonStyle::plain)
-            .accessibilityAddTraits(marked ? std::uint32_t{traitSelected} : 0u);
-    };
-    return HStack(VAlign::center, 2,
-                  {choice("Advanced", true, [] {}), choice("Simple", false, [useSimpleView] {
-                       if (useSimpleView) useSimpleView();
-                   })})
-        .padding(2)
-        .background(Capsule().fill(Theme::hairline));
 }
 
 View accountHeader(const SidebarLayout& layout) {
@@ -146,7 +126,11 @@ View SidebarLayout::body() const {
         rows.push_back(sidebarRow(pane, selected, badge, count, actions.select).id(std::string(text(pane))));
     }
     return VStack(HAlign::leading, 0,
-                  {viewSwitch(actions.useSimpleView).padding(Edge::top, standalone ? 52 : 8).padding(Edge::bottom, 10),
+                  {View(ViewSwitch{true,
+                                   [use = actions.useSimpleView](bool advanced) {
+                                       if (!advanced && use) use();
+                                   }})
+                       .padding(Edge::top, standalone ? 52 : 8).padding(Edge::bottom, 10),
                    accountHeader(*this).padding(Edge::bottom, 8), VStack(HAlign::center, 2, std::move(rows)),
                    Spacer(12),
                    Text(state.version)

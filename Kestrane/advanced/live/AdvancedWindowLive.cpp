@@ -20,10 +20,12 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Defaults.h"
 #include "platform/foundation/Logger.h"
+#include "platform/host/ClipPlayerView.h"
 #include "platform/media/ThumbnailLoader.h"
 #include "platform/media/V4L2CaptureSession.h"
 #include "platform/system/LoginItems.h"
 #include "platform/system/NotificationPermission.h"
+#include "platform/system/SystemSettingsPages.h"
 
 namespace vestagon {
 
@@ -129,8 +131,9 @@ View dashboard(AdvancedWindowView::Show show, AdvancedWindowView::ShowUnlock sho
     s.showRowRequested = [] { return UpdateState::shared().showRowRequested.get(); };
     s.resetShowRowRequested = [] { UpdateState::shared().showRowRequested = false; };
     s.readiness = {.openSettings =
-                       [](const std::string&) {
-                           log().notice("dashboard: System Settings pages do not exist on this desktop");
+                       [](const std::string& address) {
+                           if (!platform::makeSystemSettingsPages()->open(address))
+                               log().notice("dashboard: the settings page was not opened");
                        },
                    .checkForUpdates =
                        [] {
@@ -180,6 +183,7 @@ View advancedWindowRoot(MainPane pane, std::function<void()> useSimpleView, std:
 }
 
 void addAdvancedWindow(WindowManager::Makers& makers) {
+    platform::host::registerClipPlayerView();
     makers.advanced = [](MainPane pane, WindowManager::Action useSimpleView) {
         return advancedWindowRoot(pane, std::move(useSimpleView), nullptr);
     };

@@ -2,6 +2,7 @@
 
 #include "Kestrane/account/views/AccountView.h"
 #include "Kestrane/account/views/TermsGateView.h"
+#include "Kestrane/advanced/live/AdvancedWindowLive.h"
 #include "Kestrane/app/views/AppWindows.h"
 #include "Kestrane/capture/views/CaptureSettingsView.h"
 #include "Kestrane/extras/views/AlarmSettingsView.h"
@@ -38,6 +39,7 @@ SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> window
     pages.unlockLog = [] { return View(UnlockLogView()); };
     pages.vault = [] { return View(WebVaultView{}); };
     pages.sharedWithNotice = [] { return sharedWithNoticeIfSharing(WebVault::sharedPointer()); };
+    pages.advancedRoot = advancedWindowRoot;
     pages.report = reportSheet;
     pages.openUnlocks = onWindows(windows, [](WindowManager& w) { w.openPane(MainPane::unlocks); });
     pages.useAdvancedView = onWindows(windows, [](WindowManager& w) { w.useAdvancedView(); });

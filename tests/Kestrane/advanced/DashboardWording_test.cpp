@@ -106,8 +106,10 @@ TEST(RunReadinessTest, SettingsRowsOpenTheirAddressAndUpdatesChecks) {
                                          [&] { calls.push_back("check"); }};
     for (const char* id : {"login", "camera", "notifications", "updates", "account", ""})
         vestagon::runReadiness(id, handlers);
-    EXPECT_EQ(calls, (std::vector<std::string>{vestagon::loginItemsSettingsURL, vestagon::cameraSettingsURL,
-                                               vestagon::notificationSettingsURL, "check"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"x-apple.systempreferences:com.apple.LoginItems-Settings.extension",
+                                               "x-apple.systempreferences:com.apple.preference.security?Privacy_Camera",
+                                               "x-apple.systempreferences:com.apple.Notifications-Settings.extension",
+                                               "check"}));
 }
 
 UnlockEvent unlockAt(platform::Date date) {

@@ -1,0 +1,15 @@
+#pragma once
+// The host's video view for NativeView("clip-player", std::shared_ptr<ClipPlayer>, size): the clip's
+// frames with a play/pause button and a position slider under them. Only the person starts playback here;
+// the view itself never plays. Register it once before such a view is drawn.
+#include <memory>
+
+#include "platform/media/ClipPlayer.h"
+
+namespace platform::host {
+
+inline constexpr char clipPlayerKind[] = "clip-player";
+
+void registerClipPlayerView();
+
+}  // namespace platform::host
