@@ -1,19 +1,23 @@
 #pragma once
-// The fixture of the onboarding tests: the owner-proof test bed (a store over fakes, the fake keychain
-// behind the live calls, fake biometrics) with user defaults in a private folder.
+// The fixture of the onboarding tests: the account screens' test bed (a store over fakes, the fake keychain
+// behind the live calls, fake biometrics, an account over a scripted service) with the standard user
+// defaults in a private folder.
 #include "platform/foundation/Defaults.h"
-#include "tests/Kestrane/owner/views/OwnerProofTest.h"
+#include "tests/Kestrane/account/views/AccountViewsTest.h"
 
 namespace onboardingtest {
 
-class OnboardingTest : public ownertest::OwnerProofTest {
+class OnboardingTest : public accountviewstest::AccountViewsTest {
 protected:
     testsupport::TempDir config;
     testsupport::ScopedEnv configHome{"XDG_CONFIG_HOME", config.path().string()};
 
-    void SetUp() override { platform::Defaults::resetForTesting(); }
+    void SetUp() override {
+        platform::Defaults::resetForTesting();
+        AccountViewsTest::SetUp();
+    }
     void TearDown() override {
-        OwnerProofTest::TearDown();
+        AccountViewsTest::TearDown();
         platform::Defaults::resetForTesting();
     }
 
@@ -29,7 +33,7 @@ protected:
         platform::Defaults::resetForTesting();
     }
 
-    platform::Defaults& defaults() { return platform::Defaults::standard(); }
+    platform::Defaults& standardDefaults() { return platform::Defaults::standard(); }
     std::optional<std::string> stored(const std::string& service, const std::string& account) {
         auto data = keychain.bytes(testsupport::FakeKeychain::dataProtection, service, account);
         if (!data) return std::nullopt;

@@ -104,7 +104,7 @@ TEST_F(AnswerFormTest, StoresAnOwnQuestionTrimmedAndNeverAnAbandonedOne) {
     settle();
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(stored("guard.answer", "question"), "Where did we meet?");
-    EXPECT_EQ(defaults().stringForKey("guard.answer.question"), "Where did we meet?");
+    EXPECT_EQ(standardDefaults().stringForKey("guard.answer.question"), "Where did we meet?");
 
     ASSERT_TRUE(ui->choose("Question", "What was the name of a teacher you liked?"));
     save();
