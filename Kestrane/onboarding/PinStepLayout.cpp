@@ -18,7 +18,8 @@ View PinStepLayout::body() const {
         return OnboardingFrame::screen(VStack(
             HAlign::center,
             {Spacer(), View(field), when(state.problem.has_value(), [&] { return OnboardingFrame::failure(*state.problem); }),
-             Spacer()}));
+             Spacer()})
+            .frame({.maxWidth = infinity, .maxHeight = infinity}));
     }
     return OnboardingFrame::screen(VStack(
         HAlign::leading, 0,

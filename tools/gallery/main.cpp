@@ -24,6 +24,7 @@
 #include "platform/runtime/Runtime.h"
 #include "tools/gallery/AccountScreens.h"
 #include "tools/gallery/ExtrasScreens.h"
+#include "tools/gallery/OnboardingScreens.h"
 #include "tools/gallery/GalleryPages.h"
 
 using platform::ui::ColorScheme;
@@ -91,8 +92,12 @@ int main(int argc, char** argv) {
             platform::host::Window window(s.content, {.title = s.name, .colorScheme = scheme});
             ok = window.savePNG((out / (s.name + suffix)).string(), scale) && ok;
         }
+        for (const auto& s : gallery::onboardingScreens()) {
+            platform::host::Window window(s.content, {.title = s.name, .colorScheme = scheme});
+            ok = window.savePNG((out / (s.name + suffix)).string(), scale) && ok;
+        }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("gallery: wrote %zu images to %s in %.3f s\n", 2 * (all.size() + 1 + gallery::extrasScreens().size()), out.string().c_str(), seconds);
+    std::printf("gallery: wrote %zu images to %s in %.3f s\n", 2 * (all.size() + 1 + gallery::extrasScreens().size() + gallery::onboardingScreens().size()), out.string().c_str(), seconds);
     return ok ? 0 : 1;
 }
