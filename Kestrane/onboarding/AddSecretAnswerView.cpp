@@ -24,6 +24,10 @@ platform::Async<void> proveReplacement(std::shared_ptr<AddSecretAnswerView::Box>
 
 }  // namespace
 
+AddSecretAnswerView AddSecretAnswerView::live(bool replacing, std::function<void()> added) {
+    return AddSecretAnswerView{replacing, std::move(added), KestraneStore::sharedPointer()};
+}
+
 View AddSecretAnswerView::body(ViewContext& ctx) const {
     auto held = ctx.state<std::shared_ptr<Box>>("box", nullptr);
     if (!held.get()) held.set(std::make_shared<Box>());

@@ -1,12 +1,14 @@
 #include "Kestrane/onboarding/OnboardingView.h"
 
 #include "Kestrane/account/Account.h"
+#include "Kestrane/alerts/AlertSender.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/onboarding/AccountOfferView.h"
 #include "Kestrane/onboarding/OnboardingIntroLayout.h"
 #include "Kestrane/onboarding/PinStepLayout.h"
 #include "Kestrane/onboarding/SecretAnswerSetup.h"
 #include "Kestrane/onboarding/TryItView.h"
+#include "platform/media/V4L2CaptureSession.h"
 
 namespace vestagon {
 
@@ -22,6 +24,18 @@ platform::Async<std::optional<std::string>> enterPIN(std::shared_ptr<OnboardingF
 }
 
 }  // namespace
+
+OnboardingView OnboardingView::live(bool resumes, std::function<void()> done, std::function<void()> openMain,
+                                   std::optional<double> mainScreenVisibleHeight) {
+    return OnboardingView{resumes,
+                          std::move(done),
+                          KestraneStore::sharedPointer(),
+                          Account::sharedPointer(),
+                          AlertSender::shared(),
+                          platform::liveCaptureDevices(),
+                          std::move(openMain),
+                          mainScreenVisibleHeight};
+}
 
 View OnboardingView::body(ViewContext& ctx) const {
     auto held = ctx.state<std::shared_ptr<OnboardingFlow>>("flow", nullptr);

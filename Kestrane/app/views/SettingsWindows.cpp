@@ -1,5 +1,8 @@
 #include "Kestrane/app/views/SettingsWindows.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "Kestrane/account/views/AccountView.h"
 #include "Kestrane/account/views/TermsGateView.h"
 #include "Kestrane/app/views/AppWindows.h"
@@ -8,6 +11,8 @@
 #include "Kestrane/extras/views/ScheduleSettingsView.h"
 #include "Kestrane/extras/views/UnlockLogView.h"
 #include "Kestrane/extras/views/WatchListView.h"
+#include "Kestrane/onboarding/AddSecretAnswerView.h"
+#include "Kestrane/onboarding/OnboardingView.h"
 
 namespace vestagon {
 
@@ -23,6 +28,12 @@ SettingsPages::Action onWindows(std::shared_ptr<std::weak_ptr<WindowManager>> wi
     };
 }
 
+/// The main screen's visible height; none without a screen.
+std::optional<double> visibleScreenHeight() {
+    auto* screen = QGuiApplication::primaryScreen();
+    return screen ? std::optional<double>(screen->availableGeometry().height()) : std::nullopt;
+}
+
 }  // namespace
 
 SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> windows) {
@@ -35,6 +46,12 @@ SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> window
     pages.schedule = [] { return View(ScheduleSettingsView()); };
     pages.unlockLog = [] { return View(UnlockLogView()); };
     pages.report = reportSheet;
+    pages.onboarding = [windows](bool resume, SettingsPages::Action finished) {
+        return View(OnboardingView::live(resume, std::move(finished),
+                                         onWindows(windows, [](WindowManager& w) { w.openMain(); }), visibleScreenHeight()));
+    };
+    pages.addAnswer = [](SettingsPages::Action added) { return View(AddSecretAnswerView::live(false, std::move(added))); };
+    pages.replaceAnswer = [](SettingsPages::Action added) { return View(AddSecretAnswerView::live(true, std::move(added))); };
     pages.openUnlocks = onWindows(windows, [](WindowManager& w) { w.openPane(MainPane::unlocks); });
     pages.useAdvancedView = onWindows(windows, [](WindowManager& w) { w.useAdvancedView(); });
     return pages;
