@@ -3,11 +3,7 @@
 #include "Kestrane/account/Account.h"
 #include "Kestrane/account/views/SignInOptions.h"
 #include "Kestrane/alerts/AlertSender.h"
-#include "Kestrane/design/BodyText.h"
-#include "Kestrane/design/Headline.h"
-#include "Kestrane/design/QuietButton.h"
-#include "Kestrane/design/Wordmark.h"
-#include "Kestrane/onboarding/OnboardingFrame.h"
+#include "Kestrane/onboarding/AccountOfferLayout.h"
 
 namespace vestagon {
 
@@ -22,12 +18,7 @@ View AccountOfferView::body(ViewContext& ctx) const {
         if (alerts) alerts->setWantsAlerts(true);
         if (done) done();
     };
-    return OnboardingFrame::screen(
-               VStack(HAlign::leading, 0,
-                      {Wordmark{}, Spacer(20), Headline{headline}, View(BodyText{invitation}).padding(Edge::top, 14),
-                       Spacer(20), View(options),
-                       View(QuietButton{"Not now", std::nullopt, done}).padding(Edge::top, 8)}))
-        .onChange<bool>(account->isSignedIn(), signedInChanged);
+    return View(AccountOfferLayout{View(options), done}).onChange<bool>(account->isSignedIn(), signedInChanged);
 }
 
 }  // namespace vestagon

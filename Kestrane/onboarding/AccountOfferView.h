@@ -17,11 +17,6 @@ struct AccountOfferView {
     std::shared_ptr<Account> account;
     std::shared_ptr<AlertSender> alerts;
 
-    static constexpr const char* headline = "Want an email if someone unlocks it?";
-    static constexpr const char* invitation =
-        "Create a free Vestagon account. With email alerts on, Vestagon emails you the photo, the time and any "
-        "video, even if your Mac is taken.";
-
     platform::ui::View body(platform::ui::ViewContext& ctx) const;
 };
 

@@ -1,5 +1,7 @@
 #include "tools/gallery/OnboardingScreens.h"
 
+#include "Kestrane/account/views/SignInOptionsLayout.h"
+#include "Kestrane/onboarding/AccountOfferLayout.h"
 #include "Kestrane/onboarding/CantReadAnswerLayout.h"
 #include "Kestrane/onboarding/OnboardingIntroLayout.h"
 #include "Kestrane/onboarding/PinStepLayout.h"
@@ -94,6 +96,11 @@ std::vector<Section> onboardingScreens() {
         {"touchid-passed", "TOUCH ID CHECK, PASSED", [] { return touchID(true, true, false, false); }},
         {"touchid-optic-failed", "TOUCH ID CHECK, OPTIC ID, FAILED",
          [] { return touchID(true, false, true, false, "Optic ID"); }},
+        {"account-offer", "ACCOUNT OFFER",
+         [] {
+             SignInOptionsLayout options{{.offersApple = false, .offersGoogle = true}, {}};
+             return window(AccountOfferLayout{View(options), {}}, 640);
+         }},
         {"replace-explanation", "REPLACE ANSWER, EXPLANATION, STILL CAN'T READ",
          [] { return cantRead(false, false, false, std::string("Still can't read it (code -25293)."), -25293); }},
         {"replace-waiting", "REPLACE ANSWER, WAITING FOR THE MAC",

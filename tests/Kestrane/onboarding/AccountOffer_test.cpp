@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Kestrane/alerts/AlertSender.h"
+#include "Kestrane/onboarding/AccountOfferLayout.h"
 #include "Kestrane/onboarding/AccountOfferView.h"
 #include "tests/Kestrane/account/views/AccountViewsTest.h"
 #include "tests/support/FakeURLSession.h"
@@ -53,7 +54,7 @@ protected:
 
 TEST_F(AccountOfferTest, ASignInWhileShownTurnsAlertsOnAndEndsTheStepOnce) {
     open(false);
-    EXPECT_TRUE(ui->hasText(AccountOfferView::headline));
+    EXPECT_TRUE(ui->hasText(vestagon::AccountOfferLayout::headline));
     change(true);
     EXPECT_EQ(dones, 1);
     EXPECT_EQ(defaults->objectForKey("alerts.on"), platform::DefaultsValue(true));

@@ -1,6 +1,7 @@
 // The first-run flow on fakes: its transitions from first run to finish, the PIN steps and their save.
 #include <gtest/gtest.h>
 
+#include "Kestrane/onboarding/AccountOfferLayout.h"
 #include "Kestrane/onboarding/AccountOfferView.h"
 #include "Kestrane/onboarding/OnboardingIntroLayout.h"
 #include "Kestrane/onboarding/OnboardingView.h"
@@ -114,7 +115,7 @@ TEST_F(FlowTest, AFirstRunPassesEveryStepAndFinishesOnboarded) {
     EXPECT_TRUE(ui->hasText("Check it's you"));
     press("Check with Touch ID");
     press("Continue");
-    EXPECT_TRUE(ui->hasText(vestagon::AccountOfferView::headline));
+    EXPECT_TRUE(ui->hasText(vestagon::AccountOfferLayout::headline));
     press("Not now");
     EXPECT_TRUE(ui->hasText(vestagon::TryItLayout::headline));
     flags(true, false, false);
@@ -131,8 +132,8 @@ TEST_F(FlowTest, WhereTheFlowGoesAfterTheFingerprintCheck) {
         bool armed;
         const char* next;  // a text of the next screen; none: finished
     } cases[] = {
-        {false, false, vestagon::AccountOfferView::headline},
-        {false, true, vestagon::AccountOfferView::headline},
+        {false, false, vestagon::AccountOfferLayout::headline},
+        {false, true, vestagon::AccountOfferLayout::headline},
         {true, false, vestagon::TryItLayout::headline},
         {true, true, nullptr},
     };
