@@ -1,5 +1,8 @@
 #include "Kestrane/app/views/SettingsWindows.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "Kestrane/account/views/AccountView.h"
 #include "Kestrane/account/views/TermsGateView.h"
 #include "Kestrane/advanced/live/AdvancedWindowLive.h"
@@ -11,6 +14,8 @@
 #include "Kestrane/extras/views/WatchListView.h"
 #include "Kestrane/vault/views/SharedWithNotice.h"
 #include "Kestrane/vault/views/WebVaultView.h"
+#include "Kestrane/onboarding/AddSecretAnswerView.h"
+#include "Kestrane/onboarding/OnboardingView.h"
 
 namespace vestagon {
 
@@ -24,6 +29,12 @@ SettingsPages::Action onWindows(std::shared_ptr<std::weak_ptr<WindowManager>> wi
     return [windows = std::move(windows), act] {
         if (auto w = windows->lock()) act(*w);
     };
+}
+
+/// The main screen's visible height; none without a screen.
+std::optional<double> visibleScreenHeight() {
+    auto* screen = QGuiApplication::primaryScreen();
+    return screen ? std::optional<double>(screen->availableGeometry().height()) : std::nullopt;
 }
 
 }  // namespace
@@ -41,6 +52,12 @@ SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> window
     pages.sharedWithNotice = [] { return sharedWithNoticeIfSharing(WebVault::sharedPointer()); };
     pages.advancedRoot = advancedWindowRoot;
     pages.report = reportSheet;
+    pages.onboarding = [windows](bool resume, SettingsPages::Action finished) {
+        return View(OnboardingView::live(resume, std::move(finished),
+                                         onWindows(windows, [](WindowManager& w) { w.openMain(); }), visibleScreenHeight()));
+    };
+    pages.addAnswer = [](SettingsPages::Action added) { return View(AddSecretAnswerView::live(false, std::move(added))); };
+    pages.replaceAnswer = [](SettingsPages::Action added) { return View(AddSecretAnswerView::live(true, std::move(added))); };
     pages.openUnlocks = onWindows(windows, [](WindowManager& w) { w.openPane(MainPane::unlocks); });
     pages.useAdvancedView = onWindows(windows, [](WindowManager& w) { w.useAdvancedView(); });
     return pages;

@@ -1,0 +1,172 @@
+#include "Kestrane/onboarding/OnboardingFlow.h"
+
+#include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/owner/Biometry.h"
+#include "Kestrane/owner/KeychainItem.h"
+#include "Kestrane/owner/SecretCheck.h"
+#include "Kestrane/owner/SecretRecord.h"
+#include "Kestrane/owner/WeakPIN.h"
+#include "platform/foundation/Data.h"
+
+namespace vestagon {
+
+namespace {
+
+constexpr std::string_view pinService = "guard.pin";
+constexpr std::string_view pinAccount = "owner";
+
+}  // namespace
+
+std::shared_ptr<OnboardingFlow> OnboardingFlow::make(bool resumes, std::function<void()> done, Services services) {
+    auto flow = std::shared_ptr<OnboardingFlow>(new OnboardingFlow(std::move(done), std::move(services)));
+    if (resumes)
+        flow->step = Step::checkTouchID;
+    else if (flow->services_.store->replacingUnreadablePIN.get())
+        flow->step = Step::choosePIN;
+    return flow;
+}
+
+OnboardingFlow::OnboardingFlow(std::function<void()> done, Services services)
+    : done_(std::move(done)), services_(std::move(services)) {}
+
+OnboardingFlow::~OnboardingFlow() { forgetPINs(); }
+
+void OnboardingFlow::clear(std::optional<std::string>& pin) {
+    if (pin) platform::secureWipe(*pin);
+    pin.reset();
+}
+
+void OnboardingFlow::forgetPINs() {
+    clear(firstPIN_);
+    clear(chosenPIN_);
+}
+
+void OnboardingFlow::askForCamera() {
+    platform::spawn([self = shared_from_this()]() -> platform::Async<void> {
+        auto asking = self->services_.devices->requestAccess(platform::CaptureMedia::video);
+        const bool granted = co_await asking;
+        self->step = granted ? Step::choosePIN : Step::cameraDenied;
+    });
+}
+
+void OnboardingFlow::openCameraSettings() {
+    if (auto address = platform::settingsPageAddress(platform::SettingsPage::camera))
+        (void)services_.settingsPages()->open(*address);
+}
+
+std::optional<std::string> OnboardingFlow::pinEntered(const std::string& pin) {
+    if (!firstPIN_) {
+        if (isWeakPIN(pin)) return std::string(weakPIN);
+        objectWillChange.send(platform::Unit{});
+        firstPIN_ = pin;
+        return std::string();
+    }
+    if (pin == *firstPIN_) {
+        chosenPIN_ = pin;
+        problem = std::nullopt;
+        step = Step::differentFromPhone;
+        return std::nullopt;
+    }
+    objectWillChange.send(platform::Unit{});
+    clear(firstPIN_);
+    return std::string(mismatch);
+}
+
+void OnboardingFlow::chooseAnotherPIN(std::optional<std::string> message) {
+    objectWillChange.send(platform::Unit{});
+    forgetPINs();
+    problem = std::move(message);
+    step = Step::choosePIN;
+}
+
+std::string OnboardingFlow::readFailureText() const {
+    const auto& store = *services_.store;
+    std::string text = store.pinUnreadable.get() ? "Vestagon found a PIN from an earlier version on this Mac but can't read it. "
+                                                 : "Vestagon can't read your PIN right now. ";
+    return text + (store.keychainUnreadable() ? "Try again and choose Allow when your Mac asks." : "Try again.");
+}
+
+bool OnboardingFlow::writePIN() {
+    if (!chosenPIN_) return false;
+    std::optional<platform::Data> record = makeSecretRecord(*chosenPIN_);
+    if (!record) return false;
+    const auto& calls = KeychainCalls::live();
+    const bool written = keychainWrite(*record, keychainQuery(pinService, std::string(pinAccount)),
+                                       platform::kSecAttrAccessibleWhenUnlockedThisDeviceOnly, calls.update, calls.add);
+    platform::secureWipe(*record);
+    return written;
+}
+
+platform::Async<void> OnboardingFlow::savePIN() {
+    if (saving.get()) co_return;
+    saving = true;
+    auto self = shared_from_this();
+    auto store = services_.store;
+    store->refreshSecretStates();
+    if (store->pinState.get() == KeychainPresence::unknown && !store->replacingUnreadablePIN.get()) {
+        auto asking = store->readSecretsAgain();
+        co_await asking;
+    }
+    const KeychainPresence pin = store->pinState.get();
+    if (pin == KeychainPresence::present) {
+        if (done_) done_();
+        saving = false;
+        co_return;
+    }
+    if (pin == KeychainPresence::unknown && !(store->replacingUnreadablePIN.get() && store->pinUnreadable.get())) {
+        problem = readFailureText();
+        saving = false;
+        co_return;
+    }
+    if (!writePIN()) {
+        chooseAnotherPIN(std::string(notSaved));
+        saving = false;
+        co_return;
+    }
+    markKeychainItemVerified(pinService, pinAccount);
+    clearWrongTries(pinService);
+    saveBiometryRecord();
+    store->refreshSecretStates();
+    // Both entries go, not only the one that was saved.
+    objectWillChange.send(platform::Unit{});
+    forgetPINs();
+    problem = std::nullopt;
+    if (store->replacingUnreadablePIN.get() && store->secretAnswerState.get() == KeychainPresence::present) {
+        if (done_) done_();
+    } else {
+        step = Step::secretAnswer;
+    }
+    saving = false;
+}
+
+void OnboardingFlow::secretAnswerSaved() {
+    auto& store = *services_.store;
+    store.refreshSecretStates();
+    if (store.hasSecretAnswer.get()) store.secretAnswerRequested = false;
+    if (store.replacingUnreadablePIN.get())
+        finish();
+    else
+        step = Step::checkTouchID;
+}
+
+void OnboardingFlow::touchIDChecked() {
+    if (!(services_.signedIn && services_.signedIn()))
+        step = Step::account;
+    else if (services_.store->armed.get())
+        finish();
+    else
+        step = Step::tryIt;
+}
+
+void OnboardingFlow::accountOffered() {
+    if (services_.store->armed.get())
+        finish();
+    else
+        step = Step::tryIt;
+}
+
+void OnboardingFlow::finish() {
+    if (done_) done_();
+}
+
+}  // namespace vestagon

@@ -1,0 +1,89 @@
+#include "Kestrane/onboarding/OnboardingView.h"
+
+#include "Kestrane/account/Account.h"
+#include "Kestrane/alerts/AlertSender.h"
+#include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/onboarding/AccountOfferView.h"
+#include "Kestrane/onboarding/OnboardingIntroLayout.h"
+#include "Kestrane/onboarding/PinStepLayout.h"
+#include "Kestrane/onboarding/SecretAnswerSetup.h"
+#include "Kestrane/onboarding/TryItView.h"
+#include "platform/media/V4L2CaptureSession.h"
+
+namespace vestagon {
+
+using namespace platform::ui;
+using Step = OnboardingFlow::Step;
+
+namespace {
+
+platform::Async<std::optional<std::string>> enterPIN(std::shared_ptr<OnboardingFlow> flow, std::string pin) {
+    std::optional<std::string> reply = flow->pinEntered(pin);
+    platform::secureWipe(pin);
+    co_return reply;
+}
+
+}  // namespace
+
+OnboardingView OnboardingView::live(bool resumes, std::function<void()> done, std::function<void()> openMain,
+                                   std::optional<double> mainScreenVisibleHeight) {
+    return OnboardingView{resumes,
+                          std::move(done),
+                          KestraneStore::sharedPointer(),
+                          Account::sharedPointer(),
+                          AlertSender::shared(),
+                          platform::liveCaptureDevices(),
+                          std::move(openMain),
+                          mainScreenVisibleHeight};
+}
+
+View OnboardingView::body(ViewContext& ctx) const {
+    auto held = ctx.state<std::shared_ptr<OnboardingFlow>>("flow", nullptr);
+    if (!held.get()) {
+        auto signedIn = [account = account] { return account && account->isSignedIn(); };
+        held.set(OnboardingFlow::make(resumes, done, {store, signedIn, devices, settingsPages}));
+    }
+    std::shared_ptr<OnboardingFlow> flow = held.get();
+    ctx.observe(*flow);
+    ctx.observe(*store);
+
+    View content = [&]() -> View {
+        switch (flow->step.get()) {
+            case Step::intro:
+            case Step::cameraDenied:
+                return OnboardingIntroLayout{{flow->step.get() == Step::cameraDenied},
+                                             {[flow] { flow->askForCamera(); }, [flow] { flow->openCameraSettings(); }}};
+            case Step::choosePIN:
+            case Step::differentFromPhone:
+                return PinStepLayout{{flow->step.get() == Step::differentFromPhone, flow->hasFirstPIN(),
+                                      flow->problem.get(), flow->saving.get()},
+                                     {[flow](std::string pin) { return enterPIN(flow, std::move(pin)); },
+                                      [flow] { platform::spawn([flow] { return flow->savePIN(); }); },
+                                      [flow] { flow->chooseAnotherPIN(); }}};
+            case Step::secretAnswer:
+                return SecretAnswerSetup{"Choose a secret question",
+                                         "You'll need this if Touch ID isn't used, along with your PIN.",
+                                         store->replacingUnreadablePIN.get(),
+                                         [flow] { flow->secretAnswerSaved(); },
+                                         store,
+                                         answerCalls};
+            case Step::checkTouchID:
+                return TouchIDCheckView([flow] { flow->touchIDChecked(); }, enrol);
+            case Step::account:
+                return AccountOfferView{[flow] { flow->accountOffered(); }, account, alerts};
+            case Step::tryIt:
+                return TryItView{[flow] { flow->finish(); }, store, devices, store->camera, openMain,
+                                 mainScreenVisibleHeight, tryItMonitor};
+        }
+        return EmptyView();
+    }();
+    // Each step is a view of its own: a step shown anew starts with fresh state.
+    return VStack({content.id("step" + std::to_string(static_cast<int>(flow->step.get())))})
+        .onAppear([store = store] { store->startOnboardingIfNeeded(); })
+        .onDisappear([store = store, flow] {
+            flow->forgetPINs();
+            store->endOnboarding();
+        });
+}
+
+}  // namespace vestagon

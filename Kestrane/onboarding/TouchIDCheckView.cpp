@@ -1,0 +1,34 @@
+#include "Kestrane/onboarding/TouchIDCheckView.h"
+
+#include "Kestrane/onboarding/TouchIDCheckLayout.h"
+
+namespace vestagon {
+
+using namespace platform::ui;
+
+TouchIDCheckView::TouchIDCheckView(std::function<void()> d, Enrol e)
+    : done(std::move(d)), ready(canUseBiometry()), enrol(std::move(e)) {}
+
+void TouchIDCheckView::runTouchIDCheck(const std::shared_ptr<Box>& box, Enrol enrol) {
+    if (box->checking.get()) return;
+    box->checking = true;
+    platform::spawn([box, enrol]() -> platform::Async<void> {
+        auto checking = enrol("Check it's you");
+        TouchIDEnrolment result = co_await checking;
+        // A finger that passed but could not be recorded is no proof later: it counts as not passed.
+        box->passed = result == TouchIDEnrolment::enrolled;
+        box->failed = !box->passed.get();
+        box->checking = false;
+    });
+}
+
+View TouchIDCheckView::body(ViewContext& ctx) const {
+    auto held = ctx.state<std::shared_ptr<Box>>("box", nullptr);
+    if (!held.get()) held.set(std::make_shared<Box>());
+    std::shared_ptr<Box> box = held.get();
+    ctx.observe(*box);
+    return TouchIDCheckLayout{{ready, box->passed.get(), box->failed.get(), box->checking.get(), biometryName()},
+                              {[box, e = enrol] { runTouchIDCheck(box, e); }, done}};
+}
+
+}  // namespace vestagon

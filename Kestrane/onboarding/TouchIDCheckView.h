@@ -1,0 +1,37 @@
+#pragma once
+// The first fingerprint check bound to owner verification: `ready` is read when the view value is made,
+// the check records the enrolled fingers through enrolTouchID, and `done` is called only from the
+// "Continue" buttons. The check's state lives in a shared box so a check ending after the view went writes
+// there harmlessly.
+#include <functional>
+#include <memory>
+
+#include "Kestrane/owner/Biometry.h"
+#include "platform/runtime/Published.h"
+#include "platform/runtime/Task.h"
+#include "platform/ui/View.h"
+
+namespace vestagon {
+
+struct TouchIDCheckView {
+    class Box final : public platform::ObservableObject {
+    public:
+        platform::Published<bool> passed{this, false};
+        platform::Published<bool> failed{this, false};
+        platform::Published<bool> checking{this, false};
+    };
+    using Enrol = std::function<platform::Async<TouchIDEnrolment>(std::string reason)>;
+
+    explicit TouchIDCheckView(std::function<void()> done, Enrol enrol = enrolTouchID);
+
+    std::function<void()> done;
+    bool ready;
+    Enrol enrol;
+
+    /// Starts a check unless one is under way.
+    static void runTouchIDCheck(const std::shared_ptr<Box>& box, Enrol enrol);
+
+    platform::ui::View body(platform::ui::ViewContext& ctx) const;
+};
+
+}  // namespace vestagon

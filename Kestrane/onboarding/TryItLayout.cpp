@@ -1,0 +1,54 @@
+#include "Kestrane/onboarding/TryItLayout.h"
+
+#include "Kestrane/design/BodyText.h"
+#include "Kestrane/design/Headline.h"
+#include "Kestrane/design/PrimaryButton.h"
+#include "Kestrane/design/QuietButton.h"
+#include "Kestrane/design/Wordmark.h"
+#include "Kestrane/onboarding/OnboardingFrame.h"
+#include "Kestrane/owner/views/GuardedLayout.h"
+#include "shared/Theme.h"
+
+namespace vestagon {
+
+using namespace platform::ui;
+using Step = TryItDemo::Step;
+
+View TryItLayout::body() const {
+    const Step step = state.phase.step;
+    if (step == Step::photographed) {
+        GuardedLayout result;
+        result.image = state.image;
+        result.takenAt = state.phase.at;
+        if (!state.image) result.reason = std::string(noPhoto);
+        result.height = state.height;
+        result.headline = resultHeadline;
+        result.subtext = std::string(resultSubtext);
+        result.notice = EmptyView();
+        result.controls = VStack(HAlign::center, 2,
+                                 {PrimaryButton{"Keep this on", false, actions.keepOn},
+                                  QuietButton{"Not now", std::nullopt, actions.finish}});
+        return View(result).frame({.width = OnboardingFrame::width}).background(Fill(Theme::ground));
+    }
+    if (step == Step::armed || step == Step::photographing) {
+        const bool armed = step == Step::armed;
+        return OnboardingFrame::screen(VStack(
+            HAlign::leading, 0,
+            {Wordmark{}, Spacer(20), Headline{headline},
+             View(BodyText{armed ? "Lock your Mac now (Control-Command-Q), then unlock it." : "Taking the photo."})
+                 .padding(Edge::top, 14),
+             Spacer(20), when(armed, [&] { return View(QuietButton{"Cancel", std::nullopt, actions.cancel}); })}));
+    }
+    return OnboardingFrame::screen(VStack(
+        HAlign::leading, 0,
+        {Wordmark{}, Spacer(20), Headline{headline},
+         View(BodyText{"Lock your Mac (Control-Command-Q), then unlock it. Vestagon will show you what anyone who "
+                       "unlocks it would see."})
+             .padding(Edge::top, 14),
+         when(step == Step::expired, [] { return OnboardingFrame::caption(expiredNote).padding(Edge::top, 12); }),
+         when(state.cameraRefused, [] { return OnboardingFrame::failure(cameraNote).padding(Edge::top, 12); }),
+         Spacer(20), PrimaryButton{"I'm ready", false, actions.ready},
+         View(QuietButton{"Skip for now", std::nullopt, actions.finish}).padding(Edge::top, 2)}));
+}
+
+}  // namespace vestagon
