@@ -24,6 +24,8 @@ vestagon_common(vestagon_widgetkit)
 
 file(GLOB host_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/*.cpp")
 get_target_property(qt_host_sources platform_host SOURCES)
+# Widgets play no clips: the clip player's view and its multimedia libraries stay out of the host.
+list(FILTER qt_host_sources EXCLUDE REGEX "/ClipPlayerView\\.cpp$")
 pkg_check_modules(WIDGET_HOST_GIO REQUIRED IMPORTED_TARGET gio-2.0)
 add_executable(vestagon-widgets ${host_sources} ${qt_host_sources})
 target_include_directories(vestagon-widgets PRIVATE "${PROJECT_SOURCE_DIR}")
