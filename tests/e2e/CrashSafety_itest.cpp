@@ -4,6 +4,7 @@
 // file reads whole and holds one round's content (the last one written or an earlier one, never a mix),
 // and the next start's tidy-up leaves no temporary file behind.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -300,8 +301,12 @@ TEST_F(CrashSafetyTest, EverySavedFileReadsWholeAfterAKillAtAnyMoment) {
         }
         ::close(ready[1]);
         // Half the kills come while the child's first round is on its way, half somewhere in the rounds after.
-        char byte = 0;
-        if (kill % 2 == 1) (void)!::read(ready[0], &byte, 1);
+        // (A child that never gets there is killed after 10 s all the same, and the checks then tell.)
+        if (kill % 2 == 1) {
+            pollfd waiting{ready[0], POLLIN, 0};
+            char byte = 0;
+            if (::poll(&waiting, 1, 10'000) == 1) (void)!::read(ready[0], &byte, 1);
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
         ::kill(child, SIGKILL);
         int status = 0;
