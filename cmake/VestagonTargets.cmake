@@ -4,7 +4,7 @@
 # A test folder is declared with vestagon_tests(DEPS ...): files ending in _test.cpp form the unit test
 # program, _itest.cpp the integration program, _uitest.cpp the ui program of that folder.
 
-set(VESTAGON_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wold-style-cast
+set(VESTAGON_WARNINGS -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Wold-style-cast
     -Wcast-align -Wunused -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
 
 function(vestagon_common target)

@@ -52,7 +52,8 @@ DiagnosticPayload CrashWatcher::payloadOf(const platform::CrashReport& report) {
     diagnostic.appVersion = report.version;
     diagnostic.appBuild = report.build;
     diagnostic.signal = summarySignal(report.signal);
-    diagnostic.callStack = tree.dump();
+    // Paths in a report are bytes from the file system, not always UTF-8: they are written with U+FFFD.
+    diagnostic.callStack = platform::dump(tree);
     return {platform::Date::fromSince1970(report.timeSince1970), {std::move(diagnostic)}};
 }
 

@@ -29,12 +29,12 @@ platform::Async<void> LiveAuthenticator::moveOwnerItems() const {
     // The legacy keychain may wait for the user: never on the main actor.
     co_await platform::onWorker([] {
         const auto& live = KeychainCalls::live();
-        for (const auto& [service, account] : ownerKeychainItems) {
-            auto row = std::find_if(knownKeychainItems.begin(), knownKeychainItems.end(), [&](const auto& known) {
-                return known.service == service && known.account == account;
+        for (const auto& item : ownerKeychainItems) {
+            auto row = std::find_if(knownKeychainItems.begin(), knownKeychainItems.end(), [&item](const auto& known) {
+                return known.service == item.first && known.account == item.second;
             });
             if (row == knownKeychainItems.end()) continue;
-            readKeychainItemAsking(service, account, row->accessible, live);
+            readKeychainItemAsking(item.first, item.second, row->accessible, live);
         }
     });
 }

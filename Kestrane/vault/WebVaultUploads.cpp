@@ -114,7 +114,7 @@ void WebVault::urlSessionTaskDidComplete(platform::URLSession&, platform::URLSes
     }
     int status = task.response() ? task.response()->statusCode : 0;
     auto self = shared_from_this();
-    platform::spawn([self, key, status]() -> platform::Async<void> {
+    platform::spawn([self, key = key, status]() -> platform::Async<void> {
         self->finishUpload(key, resultForStatus(status));
         co_return;
     });

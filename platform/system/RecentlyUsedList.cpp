@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -43,7 +44,8 @@ std::map<std::string, Date> readRecentlyUsed(const std::filesystem::path& file) 
     std::map<std::string, Date> out;
     QFile in(QString::fromStdString(file.string()));
     if (!in.open(QIODevice::ReadOnly) || in.size() > kLargestList) return out;
-    QXmlStreamReader xml(in.read(kLargestList));
+    // What the file holds, not the cap: reading into a buffer of the cap costs 16 MiB on each look.
+    QXmlStreamReader xml(in.read(std::min(in.size(), kLargestList)));
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("bookmark")) continue;
         auto attributes = xml.attributes();

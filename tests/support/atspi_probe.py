@@ -1,0 +1,140 @@
+'''What assistive technology sees of a program on the accessibility bus, for the desktop tests.
+
+  atspi_probe.py find <application> <role> <name> [seconds]
+      waits until the application shows an element of that role and accessible name; prints "found", or
+      the applications and the tree it saw
+  atspi_probe.py gone <application> <role> <name> [seconds]
+      waits until no such element is left; prints "gone", or the tree it saw
+  atspi_probe.py press <application> <name> [seconds]
+      presses the first push button of that accessible name through its action; prints "pressed"
+  atspi_probe.py tree <application>
+      prints the application's tree: one "role: name" line per element, indented by depth
+
+The bus is found the way every assistive technology finds it (the display's AT_SPI_BUS property, or
+org.a11y.Bus on the session bus).
+'''
+import sys
+import time
+
+import pyatspi
+
+
+def applications():
+    desktop = pyatspi.Registry.getDesktop(0)
+    found = []
+    for i in range(desktop.childCount):
+        try:
+            app = desktop.getChildAtIndex(i)
+            if app is not None:
+                found.append(app)
+        except Exception:
+            pass
+    return found
+
+
+def application(name):
+    for app in applications():
+        try:
+            if app.name.lower() == name.lower():
+                return app
+        except Exception:
+            pass
+    return None
+
+
+def walk(node, depth=0, limit=40):
+    if node is None or depth > limit:
+        return
+    yield depth, node
+    try:
+        count = node.childCount
+    except Exception:
+        return
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
+        yield from walk(child, depth + 1, limit)
+
+
+def describe(node):
+    try:
+        return f'{node.getRoleName()}: {node.name}'
+    except Exception as error:
+        return f'? ({error})'
+
+
+def tree(name):
+    app = application(name)
+    if app is None:
+        names = ', '.join(describe(a) for a in applications())
+        return f'no application "{name}" (there are: {names})\n'
+    return ''.join('  ' * depth + describe(node) + '\n' for depth, node in walk(app))
+
+
+def find(name, role, label):
+    app = application(name)
+    if app is None:
+        return None
+    for _, node in walk(app):
+        try:
+            if node.getRoleName() == role and node.name == label:
+                return node
+        except Exception:
+            pass
+    return None
+
+
+def wait_for(name, role, label, seconds):
+    deadline = time.monotonic() + seconds
+    while True:
+        node = find(name, role, label)
+        if node is not None or time.monotonic() > deadline:
+            return node
+        time.sleep(0.2)
+
+
+def main(argv):
+    command = argv[1]
+    if command == 'tree':
+        sys.stdout.write(tree(argv[2]))
+        return 0
+    if command == 'find':
+        seconds = float(argv[5]) if len(argv) > 5 else 10
+        if wait_for(argv[2], argv[3], argv[4], seconds) is not None:
+            print('found')
+            return 0
+        sys.stdout.write(tree(argv[2]))
+        return 1
+    if command == 'gone':
+        seconds = float(argv[5]) if len(argv) > 5 else 10
+        deadline = time.monotonic() + seconds
+        while find(argv[2], argv[3], argv[4]) is not None:
+            if time.monotonic() > deadline:
+                sys.stdout.write(tree(argv[2]))
+                return 1
+            time.sleep(0.2)
+        print('gone')
+        return 0
+    if command == 'press':
+        seconds = float(argv[4]) if len(argv) > 4 else 10
+        node = wait_for(argv[2], 'push button', argv[3], seconds)
+        if node is None:
+            sys.stdout.write(tree(argv[2]))
+            return 1
+        actions = node.queryAction()
+        for i in range(actions.nActions):
+            if actions.getName(i) in ('press', 'click', 'Press'):
+                actions.doAction(i)
+                print('pressed')
+                return 0
+        actions.doAction(0)
+        print('pressed')
+        return 0
+    print(__doc__)
+    return 2
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
