@@ -25,6 +25,7 @@
 #include "tools/gallery/AccountScreens.h"
 #include "tools/gallery/AdvancedScreens.h"
 #include "tools/gallery/ExtrasScreens.h"
+#include "tools/gallery/SettingsScreens.h"
 #include "tools/gallery/GalleryPages.h"
 #include "tools/gallery/VaultScreens.h"
 
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     auto screens = gallery::extrasScreens();
     for (auto& s : gallery::vaultScreens()) screens.push_back(std::move(s));
     for (auto& s : gallery::advancedScreens()) screens.push_back(std::move(s));
+    for (auto& s : gallery::settingsScreens()) screens.push_back(std::move(s));
 
     if (oneWindow) {
         // The host showing one window (the whole gallery), drawn once: for the memory figure.

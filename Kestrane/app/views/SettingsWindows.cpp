@@ -10,6 +10,9 @@
 #include "Kestrane/extras/views/WatchListView.h"
 #include "Kestrane/vault/views/SharedWithNotice.h"
 #include "Kestrane/vault/views/WebVaultView.h"
+#include "Kestrane/settings/QuitCheckView.h"
+#include "Kestrane/settings/SettingsView.h"
+#include "Kestrane/settings/TurnOnConfirmView.h"
 
 namespace vestagon {
 
@@ -42,6 +45,30 @@ SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> window
     pages.openUnlocks = onWindows(windows, [](WindowManager& w) { w.openPane(MainPane::unlocks); });
     pages.useAdvancedView = onWindows(windows, [](WindowManager& w) { w.useAdvancedView(); });
     return pages;
+}
+
+void addSettingsWindows(WindowManager::Makers& makers, WindowManager::Questions& questions,
+                        std::shared_ptr<std::weak_ptr<WindowManager>> windows) {
+    SettingsPages pages = settingsPages(windows);
+    makers.settings = [pages] { return View(SettingsView::simple(pages)); };
+    makers.advanced = [pages](MainPane pane, WindowManager::Action useSimpleView) {
+        return View(SettingsView::advanced(pages, pane, std::move(useSimpleView)));
+    };
+    makers.quitCheck = [](bool forUpdate, WindowManager::Action proceed, WindowManager::Action cancel) {
+        return View(QuitCheckView{KestraneStore::sharedPointer(), UpdateState::sharedPointer(), forUpdate,
+                                  std::move(proceed), std::move(cancel)});
+    };
+    makers.turnOnConfirm = [](WindowManager::Action turnOn, WindowManager::Action cancel) {
+        return View(TurnOnConfirmView{std::move(turnOn), std::move(cancel)});
+    };
+    questions.homeReady = [] {
+        auto& store = KestraneStore::shared();
+        auto& defaults = platform::Defaults::standard();
+        const bool onboarded = defaults.boolForKey(SettingsView::onboardedKey);
+        const bool terms = needsTerms(defaults.stringForKey(SettingsView::agreedVersionKey),
+                                      LiveTerms::shared().version.get(), store);
+        return onboarded && store.pinIsSet.get() && settingsScreen(terms, onboarded, store) == SettingsScreen::home;
+    };
 }
 
 }  // namespace vestagon
