@@ -125,11 +125,12 @@ View SettingsView::body(ViewContext& ctx) const {
                                       : EmptyView();
             break;
         case SettingsScreen::home:
-            if (!advancedPane) {
-                content = homeView();
-            } else if (pages.advancedRoot) {
+            if (advancedPane && pages.advancedRoot) {
                 SettingsView self = *this;
                 content = pages.advancedRoot(*advancedPane, useSimpleView, [self] { return View(self.homeView()); });
+            } else {
+                // A program without the advanced window's screens shows the home view there too.
+                content = homeView();
             }
             break;
         case SettingsScreen::cantCheckSecrets: content = CantCheckSecretsView{store}; break;

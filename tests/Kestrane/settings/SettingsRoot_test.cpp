@@ -159,6 +159,15 @@ TEST_F(SettingsRootTest, AFirstShowingWithBothSecretsCountsAsOnboarded) {
     open();
     EXPECT_TRUE(defaults->boolForKey(SettingsView::onboardedKey));
     EXPECT_TRUE(ui->hasText("Vestagon is off."));
+
+    // Without the advanced window's screens the advanced window's home is the home view too.
+    ViewGraph bare([this] {
+        SettingsView view = root(MainPane::dashboard);
+        view.pages.advancedRoot = nullptr;
+        return view;
+    });
+    Inspector advanced(bare);
+    EXPECT_TRUE(advanced.hasText("Vestagon is off."));
 }
 
 TEST_F(SettingsRootTest, ARefusedTurnOnTriesAgainOnlyWithBothSecretsAndEveryAnswerClearsIt) {
