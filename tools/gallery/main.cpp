@@ -25,8 +25,8 @@
 #include "tools/gallery/AccountScreens.h"
 #include "tools/gallery/AdvancedScreens.h"
 #include "tools/gallery/ExtrasScreens.h"
-#include "tools/gallery/SettingsScreens.h"
 #include "tools/gallery/GalleryPages.h"
+#include "tools/gallery/SettingsScreens.h"
 #include "tools/gallery/VaultScreens.h"
 
 using platform::ui::ColorScheme;

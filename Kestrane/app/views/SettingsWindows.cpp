@@ -2,17 +2,18 @@
 
 #include "Kestrane/account/views/AccountView.h"
 #include "Kestrane/account/views/TermsGateView.h"
+#include "Kestrane/advanced/live/AdvancedWindowLive.h"
 #include "Kestrane/app/views/AppWindows.h"
 #include "Kestrane/capture/views/CaptureSettingsView.h"
 #include "Kestrane/extras/views/AlarmSettingsView.h"
 #include "Kestrane/extras/views/ScheduleSettingsView.h"
 #include "Kestrane/extras/views/UnlockLogView.h"
 #include "Kestrane/extras/views/WatchListView.h"
-#include "Kestrane/vault/views/SharedWithNotice.h"
-#include "Kestrane/vault/views/WebVaultView.h"
 #include "Kestrane/settings/QuitCheckView.h"
 #include "Kestrane/settings/SettingsView.h"
 #include "Kestrane/settings/TurnOnConfirmView.h"
+#include "Kestrane/vault/views/SharedWithNotice.h"
+#include "Kestrane/vault/views/WebVaultView.h"
 
 namespace vestagon {
 
@@ -33,6 +34,9 @@ SettingsPages::Action onWindows(std::shared_ptr<std::weak_ptr<WindowManager>> wi
 SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> windows) {
     SettingsPages pages;
     pages.termsGate = [](SettingsPages::Action done) { return View(TermsGateView{.done = std::move(done)}); };
+    pages.advancedRoot = [](MainPane pane, SettingsPages::Action useSimpleView, SettingsPages::Page home) {
+        return advancedWindowRoot(pane, std::move(useSimpleView), std::move(home));
+    };
     pages.account = [] { return View(AccountView{}); };
     pages.capture = [] { return View(CaptureSettingsView()); };
     pages.watchList = [] { return View(WatchListView()); };
