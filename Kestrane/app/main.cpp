@@ -29,6 +29,7 @@
 #include "Kestrane/app/WhatsNewCenter.h"
 #include "Kestrane/app/WindowManager.h"
 #include "Kestrane/app/views/AppWindows.h"
+#include "Kestrane/app/views/SettingsWindows.h"
 #include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/extras/views/AlarmStopView.h"
@@ -169,8 +170,11 @@ int main(int argc, char** argv) {
         .screenLocked = [] { return platform::sessionScreenIsLocked(); },
         .terminate = [requestQuit] { (*requestQuit)(); },
     };
+    auto windowsSlot = std::make_shared<std::weak_ptr<vestagon::WindowManager>>();
+    vestagon::addSettingsWindows(makers, questions, windowsSlot);
     auto windows = std::make_shared<vestagon::WindowManager>(store, standard, platform::host::makeManagedWindow,
                                                              std::move(makers), std::move(questions));
+    *windowsSlot = windows;
     auto resolvedEnd = vestagon::endResolvedUnlocks(store, [weak = std::weak_ptr<vestagon::WindowManager>(windows)] {
         auto w = weak.lock();
         return w && w->isOpen(vestagon::WindowKind::confirm);

@@ -94,6 +94,9 @@ public:
         std::function<KeychainPresence(std::string_view service)> presence;
         /// The status the keychain layer remembers for the item, or none.
         std::function<std::optional<platform::OSStatus>(std::string_view service)> status;
+        /// Asks the person to unlock the keychain, with its own prompt, and waits for the answer; only the
+        /// second read the person asks for calls it. None: nothing to unlock.
+        std::function<platform::Async<void>()> unlock;
 
         /// The keychain: the data-protection read, then the read-through with the legacy move.
         static SecretItems live();
@@ -308,6 +311,9 @@ public:
     bool keychainUnreadable() const;
     void startOnboardingIfNeeded();
     void endOnboarding();
+    /// The unreadable PIN may be replaced after a Touch ID proof: Touch ID is set up and the keychain refused
+    /// the PIN item in one of the three ways that a new item mends.
+    bool canChooseNewPIN() const;
     void checkPINReplacement();
     bool canReplaceAnswer() const;
     /// 0 the PIN, 1 the answer, 2 both (also when neither).

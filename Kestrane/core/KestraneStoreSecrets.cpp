@@ -2,6 +2,8 @@
 // found; the onboarding flags and the tests for replacing an unreadable secret.
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/owner/UnreadableSecret.h"
+#include "platform/runtime/Task.h"
+#include "platform/security/Keychain.h"
 
 namespace vestagon {
 
@@ -37,6 +39,10 @@ KestraneStore::SecretItems KestraneStore::SecretItems::live() {
         return item.read().presence();
     };
     items.status = [](std::string_view service) { return keychainItemStatus(service, "owner"); };
+    items.unlock = []() -> platform::Async<void> {
+        // The prompt waits for the person: never on the main actor.
+        co_await platform::onWorker([] { (void)platform::keychain().unlockForUser(); });
+    };
     return items;
 }
 
@@ -61,7 +67,11 @@ platform::Async<void> KestraneStore::readSecretsAgain() {
     if (askingAgain.get()) co_return;
     askingAgain = true;
     auto self = shared_from_this();
-    // The keychain may ask the person at the computer meanwhile; the move runs off the main actor.
+    // The person asked for this read: the keychain may ask them to unlock it first, and the move may ask too.
+    if (secretItems.unlock) {
+        auto unlocking = secretItems.unlock();
+        co_await unlocking;
+    }
     if (auth) co_await auth->moveOwnerItems();
     askingAgain = false;
     refreshSecretStates();
@@ -77,10 +87,13 @@ bool KestraneStore::keychainUnreadable() const {
            statusIn(secretItems.status(answerService), {-25308, -25293, -128});
 }
 
+bool KestraneStore::canChooseNewPIN() const {
+    if (!pinUnreadable.get() || !auth || !auth->canUseBiometry() || !auth->hasBiometryRecord()) return false;
+    return secretItems.status && statusIn(secretItems.status(pinService), {-25299, -128, -25293});
+}
+
 void KestraneStore::checkPINReplacement() {
-    if (!pinUnreadable.get() || !auth || !auth->canUseBiometry() || !auth->hasBiometryRecord()) return;
-    if (!secretItems.status || !statusIn(secretItems.status(pinService), {-25299, -128, -25293})) return;
-    replacingUnreadablePIN = true;
+    if (canChooseNewPIN()) replacingUnreadablePIN = true;
 }
 
 bool KestraneStore::canReplaceAnswer() const {

@@ -105,6 +105,10 @@ public:
     virtual KeychainInteractionSwitch interactionSwitch() { return {}; }
     /// False where the platform has no legacy keychain (its calls find nothing): nothing is logged about it.
     virtual bool hasLegacyKeychain() const { return true; }
+    /// Asks the person to unlock the data-protection items' collection, with the keychain's own prompt, and
+    /// waits for the answer (never on the main actor). Only for a read the person asked for: no other call
+    /// ever prompts. Success when the collection is unlocked afterwards; -128 when the prompt was dismissed.
+    virtual OSStatus unlockForUser() { return errSecSuccess; }
 };
 
 /// The keychain every call goes to: the one a test installed, else the live one (made on first use).

@@ -362,4 +362,24 @@ OSStatus SecretServiceKeychain::deleteItems(const KeychainDictionary& query) {
     }));
 }
 
+OSStatus SecretServiceKeychain::unlockForUser() {
+    std::unique_ptr<Connection> own;
+    return statusOf(withConnection(own, [](Connection& c) {
+        GError* error = nullptr;
+        std::unique_ptr<SecretCollection, Unref> collection(secret_collection_for_alias_sync(
+            c.service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
+        if (error) return takeOutcome(error);
+        if (!collection) return Outcome::noDefaultCollection;
+        if (!secret_collection_get_locked(collection.get())) return Outcome::done;
+        // The service shows its own prompt; the call returns once it was answered.
+        GList* objects = g_list_append(nullptr, collection.get());
+        GList* unlocked = nullptr;
+        gint count = secret_service_unlock_sync(c.service, objects, nullptr, &unlocked, &error);
+        g_list_free(objects);
+        g_list_free_full(unlocked, g_object_unref);
+        if (error) return takeOutcome(error);
+        return count > 0 ? Outcome::done : Outcome::dismissed;
+    }));
+}
+
 }  // namespace platform

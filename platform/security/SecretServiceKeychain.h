@@ -3,8 +3,9 @@
 // default collection, addressed by the attributes "service" and "account". The legacy keychain does not
 // exist here: its reads and deletes find nothing and its adds fail.
 //
-// Nothing here ever shows a prompt. An item in a locked collection answers -25308 (interaction not
-// allowed), as a keychain that would have to ask does when asking is not allowed.
+// Nothing here shows a prompt, except unlockForUser, which the person asks for. An item in a locked
+// collection answers -25308 (interaction not allowed), as a keychain that would have to ask does when asking
+// is not allowed.
 #include <memory>
 #include <mutex>
 
@@ -24,6 +25,8 @@ public:
     OSStatus add(const KeychainDictionary& attributes) override;
     OSStatus deleteItems(const KeychainDictionary& query) override;
     bool hasLegacyKeychain() const override { return false; }
+    /// On a connection of its own, so that the other calls go on while the prompt is up.
+    OSStatus unlockForUser() override;
 
     /// The libsecret side; defined in the implementation only.
     struct Connection;

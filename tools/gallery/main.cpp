@@ -27,6 +27,7 @@
 #include "tools/gallery/ExtrasScreens.h"
 #include "tools/gallery/GalleryPages.h"
 #include "tools/gallery/OnboardingScreens.h"
+#include "tools/gallery/SettingsScreens.h"
 #include "tools/gallery/VaultScreens.h"
 
 using platform::ui::ColorScheme;
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     for (auto& s : gallery::vaultScreens()) screens.push_back(std::move(s));
     for (auto& s : gallery::advancedScreens()) screens.push_back(std::move(s));
     for (auto& s : gallery::onboardingScreens()) screens.push_back(std::move(s));
+    for (auto& s : gallery::settingsScreens()) screens.push_back(std::move(s));
 
     if (oneWindow) {
         // The host showing one window (the whole gallery), drawn once: for the memory figure.

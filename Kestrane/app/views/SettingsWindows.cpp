@@ -12,6 +12,9 @@
 #include "Kestrane/extras/views/ScheduleSettingsView.h"
 #include "Kestrane/extras/views/UnlockLogView.h"
 #include "Kestrane/extras/views/WatchListView.h"
+#include "Kestrane/settings/QuitCheckView.h"
+#include "Kestrane/settings/SettingsView.h"
+#include "Kestrane/settings/TurnOnConfirmView.h"
 #include "Kestrane/vault/views/SharedWithNotice.h"
 #include "Kestrane/vault/views/WebVaultView.h"
 #include "Kestrane/onboarding/AddSecretAnswerView.h"
@@ -42,6 +45,9 @@ std::optional<double> visibleScreenHeight() {
 SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> windows) {
     SettingsPages pages;
     pages.termsGate = [](SettingsPages::Action done) { return View(TermsGateView{.done = std::move(done)}); };
+    pages.advancedRoot = [](MainPane pane, SettingsPages::Action useSimpleView, SettingsPages::Page home) {
+        return advancedWindowRoot(pane, std::move(useSimpleView), std::move(home));
+    };
     pages.account = [] { return View(AccountView{}); };
     pages.capture = [] { return View(CaptureSettingsView()); };
     pages.watchList = [] { return View(WatchListView()); };
@@ -50,7 +56,6 @@ SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> window
     pages.unlockLog = [] { return View(UnlockLogView()); };
     pages.vault = [] { return View(WebVaultView{}); };
     pages.sharedWithNotice = [] { return sharedWithNoticeIfSharing(WebVault::sharedPointer()); };
-    pages.advancedRoot = advancedWindowRoot;
     pages.report = reportSheet;
     pages.onboarding = [windows](bool resume, SettingsPages::Action finished) {
         return View(OnboardingView::live(resume, std::move(finished),
@@ -61,6 +66,30 @@ SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> window
     pages.openUnlocks = onWindows(windows, [](WindowManager& w) { w.openPane(MainPane::unlocks); });
     pages.useAdvancedView = onWindows(windows, [](WindowManager& w) { w.useAdvancedView(); });
     return pages;
+}
+
+void addSettingsWindows(WindowManager::Makers& makers, WindowManager::Questions& questions,
+                        std::shared_ptr<std::weak_ptr<WindowManager>> windows) {
+    SettingsPages pages = settingsPages(windows);
+    makers.settings = [pages] { return View(SettingsView::simple(pages)); };
+    makers.advanced = [pages](MainPane pane, WindowManager::Action useSimpleView) {
+        return View(SettingsView::advanced(pages, pane, std::move(useSimpleView)));
+    };
+    makers.quitCheck = [](bool forUpdate, WindowManager::Action proceed, WindowManager::Action cancel) {
+        return View(QuitCheckView{KestraneStore::sharedPointer(), UpdateState::sharedPointer(), forUpdate,
+                                  std::move(proceed), std::move(cancel)});
+    };
+    makers.turnOnConfirm = [](WindowManager::Action turnOn, WindowManager::Action cancel) {
+        return View(TurnOnConfirmView{std::move(turnOn), std::move(cancel)});
+    };
+    questions.homeReady = [] {
+        auto& store = KestraneStore::shared();
+        auto& defaults = platform::Defaults::standard();
+        const bool onboarded = defaults.boolForKey(SettingsView::onboardedKey);
+        const bool terms = needsTerms(defaults.stringForKey(SettingsView::agreedVersionKey),
+                                      LiveTerms::shared().version.get(), store);
+        return onboarded && store.pinIsSet.get() && settingsScreen(terms, onboarded, store) == SettingsScreen::home;
+    };
 }
 
 }  // namespace vestagon

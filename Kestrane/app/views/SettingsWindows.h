@@ -12,4 +12,9 @@ namespace vestagon {
 /// The program's pages; window actions go to the manager `windows` holds (nothing while it is empty).
 SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> windows);
 
+/// Fills the makers of the settings, advanced, quit-check and turn-on windows and the home-ready question,
+/// over `settingsPages(windows)`. `windows` is set to the manager once it is made.
+void addSettingsWindows(WindowManager::Makers& makers, WindowManager::Questions& questions,
+                        std::shared_ptr<std::weak_ptr<WindowManager>> windows);
+
 }  // namespace vestagon

@@ -153,3 +153,29 @@ TEST(SecretServiceKeychain, NoSecretServiceOnTheBusIsNotAvailable) {
     testsupport::PrivateKeyring keyring(*bus);
     EXPECT_EQ(kc.copyMatching(reading(pin)).status, errSecItemNotFound);
 }
+
+TEST(SecretServiceKeychain, UnlockForUserLeavesAnUnlockedCollectionAsItIsAndNeedsAService) {
+    {
+        SecretServiceKeychain kc;
+        EXPECT_EQ(kc.unlockForUser(), errSecNotAvailable);
+    }
+    testsupport::PrivateKeyring keyring(*bus);
+    SecretServiceKeychain kc;
+    auto pin = item("guard.pin", "owner");
+    ASSERT_EQ(kc.add(withData(pin, {1, 2})), errSecSuccess);
+    EXPECT_EQ(kc.unlockForUser(), errSecSuccess);
+    EXPECT_EQ(kc.copyMatching(reading(pin)).status, errSecSuccess);
+}
+
+TEST(SecretServiceKeychain, UnlockForUserOfALockedCollectionAsksTheServiceAndReportsAnUnansweredPrompt) {
+    testsupport::PrivateKeyring keyring(*bus);
+    SecretServiceKeychain kc;
+    auto pin = item("guard.pin", "owner");
+    ASSERT_EQ(kc.add(withData(pin, {1, 2})), errSecSuccess);
+    ASSERT_TRUE(lockDefaultCollection());
+    // No prompter runs on this private desktop: the service's prompt can't be shown, and that is no unlock.
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_NE(kc.unlockForUser(), errSecSuccess);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_EQ(kc.copyMatching(reading(pin)).status, errSecInteractionNotAllowed);
+}

@@ -2,6 +2,7 @@
 // The fixture of the owner-proof view tests: a store over fakes whose verifier checks the PIN and the answer
 // from a script and takes the biometric side from the real functions over fake biometric contexts and
 // the fake keychain.
+#include <functional>
 #include <memory>
 
 #include "Kestrane/owner/Biometry.h"
@@ -45,7 +46,9 @@ protected:
 
     /// A launched store; with `biometrics` Touch ID is usable and recorded, with `answer` a secret answer
     /// (and its question) is stored, with `armed` the guard counts as on.
-    void start(bool biometrics, bool answer, bool armed = false) {
+    /// `adjust` changes the collaborators before the store is made.
+    void start(bool biometrics, bool answer, bool armed = false,
+               const std::function<void(Store::Collaborators&)>& adjust = {}) {
         touch.available = biometrics;
         if (biometrics) vestagon::saveBiometryRecord();
         items["guard.answer"] = answer ? vestagon::KeychainPresence::present : vestagon::KeychainPresence::absent;
@@ -54,6 +57,7 @@ protected:
                          platform::dataFrom("What was the name of your first pet?"));
         auto c = collaborators();
         c.auth = verifier;
+        if (adjust) adjust(c);
         store = Store::make(c);
         store->launch();
         rt.runUntilIdle();
