@@ -1,12 +1,14 @@
 #pragma once
 // The detail of one recorded unlock: its photo or a note that there is none, the clip, the lines on when it
 // happened, what was opened, where the computer was and what became of the web-vault copy.
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "Kestrane/capture/UnlockLocation.h"
 #include "platform/foundation/Date.h"
 #include "platform/ui/Bitmap.h"
+#include "platform/ui/View.h"
 
 namespace vestagon {
 
@@ -27,6 +29,20 @@ struct EventDetailLayout {
         std::optional<std::string> vaultLine = std::nullopt;
         bool showsClip = false;
     };
+
+    State state;
+    std::function<void()> wasMe = nullptr;
+    std::function<void()> close = nullptr;
+    /// The player of the clip; shown only while `state.showsClip` is set.
+    std::optional<platform::ui::View> clip = std::nullopt;
+
+    static constexpr const char* openingClipLabel = "The 5-second video of whoever opened it";
+    static constexpr const char* unlockClipLabel = "The 5-second video of whoever unlocked this Mac";
+
+    platform::ui::View body() const;
 };
+
+/// The date in the complete date style with the time to the second.
+std::string detailDate(platform::Date date);
 
 }  // namespace vestagon
