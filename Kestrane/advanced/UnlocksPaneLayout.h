@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Kestrane/advanced/EventDetailLayout.h"
+#include "Kestrane/design/GroupItem.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/UUID.h"
 
@@ -39,5 +40,8 @@ struct UnlocksPaneLayout {
         bool hasPhoto = false;
     };
 };
+
+/// The fact rows of a detail, in their fixed order, each present only under its own condition.
+std::vector<GroupItem> detailFacts(const UnlocksPaneLayout::Detail& detail);
 
 }  // namespace vestagon
