@@ -16,7 +16,9 @@
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/extras/WatchList.h"
 #include "Kestrane/extras/views/WatchedPane.h"
+#include "Kestrane/settings/SilencedAlertView.h"
 #include "Kestrane/vault/WebVault.h"
+#include "Kestrane/vault/views/WebVaultView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Defaults.h"
 #include "platform/foundation/Logger.h"
@@ -147,8 +149,8 @@ View dashboard(AdvancedWindowView::Show show, AdvancedWindowView::ShowUnlock sho
         switch (which) {
         case DashboardPane::DashboardSheet::capture: return View(CaptureSettingsView());
         case DashboardPane::DashboardSheet::alerts: return View(AlertsView{});
-        case DashboardPane::DashboardSheet::vault:
-        case DashboardPane::DashboardSheet::silenced: break;
+        case DashboardPane::DashboardSheet::vault: return View(WebVaultView{});
+        case DashboardPane::DashboardSheet::silenced: return View(SilencedAlertView{});
         }
         return platform::ui::EmptyView();
     };

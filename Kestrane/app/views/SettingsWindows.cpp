@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include "Kestrane/account/views/AccountView.h"
+#include "Kestrane/account/views/AlertsView.h"
 #include "Kestrane/account/views/TermsGateView.h"
 #include "Kestrane/advanced/live/AdvancedWindowLive.h"
 #include "Kestrane/app/views/AppWindows.h"
@@ -12,13 +13,13 @@
 #include "Kestrane/extras/views/ScheduleSettingsView.h"
 #include "Kestrane/extras/views/UnlockLogView.h"
 #include "Kestrane/extras/views/WatchListView.h"
+#include "Kestrane/onboarding/AddSecretAnswerView.h"
+#include "Kestrane/onboarding/OnboardingView.h"
 #include "Kestrane/settings/QuitCheckView.h"
 #include "Kestrane/settings/SettingsView.h"
 #include "Kestrane/settings/TurnOnConfirmView.h"
 #include "Kestrane/vault/views/SharedWithNotice.h"
 #include "Kestrane/vault/views/WebVaultView.h"
-#include "Kestrane/onboarding/AddSecretAnswerView.h"
-#include "Kestrane/onboarding/OnboardingView.h"
 
 namespace vestagon {
 
@@ -54,6 +55,7 @@ SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> window
     pages.alarm = [] { return View(AlarmSettingsView()); };
     pages.schedule = [] { return View(ScheduleSettingsView()); };
     pages.unlockLog = [] { return View(UnlockLogView()); };
+    pages.alerts = [] { return View(AlertsView{}); };
     pages.vault = [] { return View(WebVaultView{}); };
     pages.sharedWithNotice = [] { return sharedWithNoticeIfSharing(WebVault::sharedPointer()); };
     pages.report = reportSheet;
