@@ -103,7 +103,8 @@ View AdvancedWindowView::body(ViewContext& ctx) const {
     View detail = pane.id(std::string(text(selection.get())))
                       .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top})
                       .background(ShapeStyle(Theme::ground))
-                      .accessibilityLabel(paneTitle(selection.get()));
+                      .accessibilityLabel(paneTitle(selection.get()))
+                      .navigationTitle(paneTitle(selection.get()));
 
     auto storedMode = sources.storedViewMode;
     auto modeChanged = [left, storedMode, done = onUseSimpleView](const platform::Notice&) {

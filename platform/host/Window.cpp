@@ -593,6 +593,9 @@ void Window::Core::reconcile() {
     reconciling = true;
     const Node& root = graph.root();
     rootCanvas->setRoot(&root, {0, 0});
+    // A view may name its window (a pane's title); otherwise the title the window was made with stays.
+    const QString title = QString::fromStdString(root.navigationTitle().value_or(options.title));
+    if (rootCanvas->windowTitle() != title) rootCanvas->setWindowTitle(title);
     if (!options.resizable) {
         QSize size = options.size ? QSizeF(options.size->width, options.size->height).toSize()
                                   : QSizeF(root.frame.width, root.frame.height).toSize();

@@ -8,6 +8,14 @@ bool Node::is(std::string_view component) const {
     return false;
 }
 
+std::optional<std::string> Node::navigationTitle() const {
+    if (semantics.navigationTitle) return semantics.navigationTitle;
+    if (const Node* shown = shownVariant()) return shown->navigationTitle();
+    for (const auto& c : children)
+        if (auto title = c->navigationTitle()) return title;
+    return std::nullopt;
+}
+
 std::vector<std::string> Node::texts() const {
     std::vector<std::string> out;
     visit([&](const Node& n) {

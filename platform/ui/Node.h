@@ -298,6 +298,8 @@ struct Semantics {
     std::optional<AccessibilityChildren> accessibilityElement;
     std::uint32_t traits = 0;
     std::optional<std::string> tag;
+    /// The title the view gives the window it fills (the first one shown, depth first, wins).
+    std::optional<std::string> navigationTitle;
 };
 
 struct Node {
@@ -339,6 +341,8 @@ struct Node {
         const auto& d = std::get<FitsData>(data);
         return children[std::min(d.chosen, children.size() - 1)].get();
     }
+    /// The first navigation title at or below this node, depth first, not looking into hidden variants.
+    std::optional<std::string> navigationTitle() const;
     /// The texts of this node and everything below it, in drawing order.
     std::vector<std::string> texts() const;
     /// The texts below joined with one space: how a button or row reads as one title.

@@ -742,6 +742,9 @@ View View::id(std::string id) const { return View(std::make_shared<IdNode>(*this
 View View::tag(std::string tag) const {
     return withSemantics(*this, [tag](Semantics& s) { s.tag = tag; });
 }
+View View::navigationTitle(std::string title) const {
+    return withSemantics(*this, [title](Semantics& s) { s.navigationTitle = title; });
+}
 View View::help(std::string text) const {
     return withSemantics(*this, [text](Semantics& s) { s.help = text; });
 }

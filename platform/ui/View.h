@@ -161,6 +161,8 @@ public:
     View id(std::string id) const;
     View tag(std::string tag) const;
     View help(std::string text) const;
+    /// The title of the window this view fills.
+    View navigationTitle(std::string title) const;
     View accessibilityLabel(std::string label) const;
     View accessibilityValue(std::string value) const;
     View accessibilityHidden(bool hidden = true) const;

@@ -161,8 +161,10 @@ TEST_F(AdvancedWindowViewTest, DashboardLinksTheUnlocksWayBackAndAFreshPane) {
     EXPECT_EQ(seenFocus, std::optional<std::optional<platform::UUID>>(unlockID));
     EXPECT_TRUE(ui->press("leave"));
     EXPECT_TRUE(ui->hasText("dashboard 0")) << "a pane chosen again starts afresh";
+    EXPECT_EQ(ui->root().navigationTitle(), std::optional<std::string>("Dashboard"));
     EXPECT_TRUE(ui->press("show devices"));
     EXPECT_TRUE(ui->hasText("devices 0"));
+    EXPECT_EQ(ui->root().navigationTitle(), std::optional<std::string>("Devices")) << "the window is titled by its pane";
     EXPECT_TRUE(ui->press("Unlocks"));
     EXPECT_EQ(seenFocus, std::optional<std::optional<platform::UUID>>(unlockID)) << "leave keeps the focus";
 }

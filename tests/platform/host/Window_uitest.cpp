@@ -91,6 +91,26 @@ TEST_F(WindowTest, ATextFieldKeepsItsTextAndFocusAcrossRenders) {
     EXPECT_EQ(field->cursorPosition(), 4);
 }
 
+TEST_F(WindowTest, TheWindowTakesTheTitleItsViewGivesAndFallsBackToItsOwn) {
+    Profile profile;
+    Window window(
+        [&] {
+            View body = Text("pane");
+            return profile.name.get().empty() ? body : body.padding(4).navigationTitle(profile.name.get());
+        },
+        {.title = "Vestagon"});
+    window.graph().observe(profile);
+    window.show();
+    drainEvents();
+    EXPECT_EQ(window.widget()->windowTitle(), QString("Vestagon"));
+    profile.name = "Devices";
+    drainEvents();
+    EXPECT_EQ(window.widget()->windowTitle(), QString("Devices"));
+    profile.name = "";
+    drainEvents();
+    EXPECT_EQ(window.widget()->windowTitle(), QString("Vestagon"));
+}
+
 TEST_F(WindowTest, ButtonsRunTheirActionsOnTheMainActorByClickAndByShortcut) {
     std::vector<bool> onMain;
     Window window([&] {
