@@ -2,43 +2,22 @@
 // <build>/screenshots for review.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "platform/host/Window.h"
-#include "tests/support/OffscreenUi.h"
+#include "tests/support/Screenshots.h"
 #include "tools/gallery/AdvancedScreens.h"
 
 namespace {
 
 using namespace platform::ui;
 
-class AdvancedScreens : public testsupport::OffscreenUiTest {
-protected:
-    const std::filesystem::path folder = std::filesystem::path(VESTAGON_BINARY_DIR) / "screenshots";
-    void SetUp() override {
-        OffscreenUiTest::SetUp();
-        std::filesystem::create_directories(folder);
-    }
-    QImage shoot(const std::function<View()>& view, ColorScheme scheme, const std::string& name) {
-        platform::host::Window window(view, {.colorScheme = scheme});
-        testsupport::drainEvents();
-        const std::string suffix = scheme == ColorScheme::dark ? "-dark.png" : "-light.png";
-        EXPECT_TRUE(window.savePNG((folder / (name + suffix)).string(), 1)) << name;
-        return window.snapshot(1);
-    }
-};
+class AdvancedScreens : public testsupport::OffscreenUiTest {};
 
-int pixelsOf(const QImage& image, QRgb rgb) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFFu) == rgb;
-    return n;
-}
+using testsupport::pixelsOf;
+using testsupport::shootScreen;
 
 TEST_F(AdvancedScreens, TheScreensInBothAppearances) {
     for (const auto& s : gallery::advancedScreens()) {
-        QImage light = shoot(s.content, ColorScheme::light, s.name);
-        QImage dark = shoot(s.content, ColorScheme::dark, s.name);
+        QImage light = shootScreen(s.content, ColorScheme::light, s.name);
+        QImage dark = shootScreen(s.content, ColorScheme::dark, s.name);
         EXPECT_FALSE(light.isNull()) << s.name;
         EXPECT_NE(light, dark) << s.name << ": the appearances differ";
         if (s.name.rfind("advanced-window", 0) == 0) {

@@ -29,6 +29,7 @@
 #include "tests/support/FakeUnlockNotifier.h"
 #include "tests/support/OffscreenUi.h"
 #include "tests/support/RecordingSettingsPages.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TempDir.h"
 #include "tools/gallery/SettingsScreens.h"
 
@@ -79,11 +80,7 @@ protected:
     void TearDown() override { KestraneStore::setSharedBuilder(nullptr); }
 
     QImage shoot(const std::function<View()>& view, ColorScheme scheme, const std::string& name) {
-        platform::host::Window window(view, {.colorScheme = scheme});
-        testsupport::drainEvents();
-        const std::string suffix = scheme == ColorScheme::dark ? "-dark.png" : "-light.png";
-        EXPECT_TRUE(window.savePNG((folder / ("settings-" + name + suffix)).string(), 1)) << name;
-        return window.snapshot(1);
+        return testsupport::shootScreen(view, scheme, "settings-" + name);
     }
     void both(const std::function<View()>& view, const std::string& name) {
         for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
