@@ -38,7 +38,8 @@ View accountHeader(const SidebarLayout& layout) {
                         {avatar, Text(email.value_or("Not signed in"))
                                      .font(Palette::caption2Font)
                                      .foregroundColor(email ? Theme::ink : Theme::inkSoft)
-                                     .lineLimit(1)})
+                                     .lineLimit(1)
+                                     .truncationMode(TruncationMode::middle)})
                      .padding(Edge::horizontal, 6)
                      .accessibilityElement(AccessibilityChildren::combine);
     auto select = layout.actions.select;

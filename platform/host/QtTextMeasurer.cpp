@@ -44,7 +44,14 @@ TextLines layOutText(const ui::TextData& text, std::optional<double> width, doub
         QString rest = s.mid(last.textStart());
         QFontMetricsF metrics(font);
         double room = width ? *width : last.naturalTextWidth();
-        out.lastLine = metrics.elidedText(out.cut ? rest + QStringLiteral("\u2026") : rest, Qt::ElideRight, room);
+        // Only a text that is one line in all can lose its start or middle; a wrapped one is cut at its end.
+        const bool oneLine = out.lines == 1;
+        const Qt::TextElideMode mode = !oneLine ? Qt::ElideRight
+                                       : text.truncationMode == ui::TruncationMode::head   ? Qt::ElideLeft
+                                       : text.truncationMode == ui::TruncationMode::middle ? Qt::ElideMiddle
+                                                                                             : Qt::ElideRight;
+        if (oneLine) rest = s;
+        out.lastLine = metrics.elidedText(out.cut && !oneLine ? rest + QStringLiteral("\u2026") : rest, mode, room);
         out.cut = true;
         out.width = std::min(out.width, room);
     }
@@ -54,7 +61,8 @@ TextLines layOutText(const ui::TextData& text, std::optional<double> width, doub
 ui::Size QtTextMeasurer::measure(const ui::TextData& text, std::optional<double> width, double scale) {
     std::string key = text.text;
     for (double v : {text.font.size, static_cast<double>(text.font.weight), text.tracking, text.lineSpacing,
-                     static_cast<double>(text.lineLimit.value_or(-1)), width.value_or(-1), scale})
+                     static_cast<double>(text.lineLimit.value_or(-1)), width.value_or(-1), scale,
+                     static_cast<double>(text.truncationMode)})
         key += "\x1f" + std::to_string(v);
     key += "\x1f" + text.font.name;
     if (auto it = sizes_.find(key); it != sizes_.end()) return it->second;

@@ -47,6 +47,8 @@ enum class PickerStyle : std::uint8_t { automatic, menu, segmented, radioGroup }
 enum class ProgressStyle : std::uint8_t { automatic, circular, linear };
 enum class ControlSize : std::uint8_t { mini, small, regular, large };
 enum class TextAlignment : std::uint8_t { leading, center, trailing };
+/// Where a text cut to its room loses its characters: at its start, in its middle or at its end.
+enum class TruncationMode : std::uint8_t { head, middle, tail };
 /// Whether the window holding a view is the key window, active, or in the background.
 enum class ControlActiveState : std::uint8_t { key, active, inactive };
 
@@ -99,6 +101,7 @@ public:
     std::optional<ShapeStyle> foregroundStyle;
     TextAlignment multilineTextAlignment = TextAlignment::leading;
     std::optional<int> lineLimit;
+    TruncationMode truncationMode = TruncationMode::tail;
     double lineSpacing = 0;
     double tracking = 0;
     double minimumScaleFactor = 1;

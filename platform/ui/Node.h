@@ -130,6 +130,7 @@ struct TextData {
     double tracking = 0;
     double lineSpacing = 0;
     std::optional<int> lineLimit;
+    TruncationMode truncationMode = TruncationMode::tail;
     TextAlignment alignment = TextAlignment::leading;
     double minimumScaleFactor = 1;
     bool underline = false;

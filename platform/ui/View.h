@@ -102,6 +102,7 @@ public:
     View foregroundStyle(const ShapeStyle& style) const;
     View tint(const Color& color) const;
     View lineLimit(std::optional<int> lines) const;
+    View truncationMode(TruncationMode mode) const;
     View lineSpacing(double spacing) const;
     View tracking(double tracking) const;
     View multilineTextAlignment(TextAlignment alignment) const;

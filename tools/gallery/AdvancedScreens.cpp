@@ -135,6 +135,17 @@ std::vector<Section> advancedScreens() {
                                        true})
                  .frame(200, 520);
          }},
+        {"advanced-sidebar-long-address", "Sidebar, a long address cut in its middle",
+         [] {
+             return View(SidebarLayout{{.email = "firstname.middlename.lastname@a-rather-long-domain.example",
+                                        .selected = MainPane::dashboard,
+                                        .unconfirmed = 0,
+                                        .watchedCount = 2,
+                                        .version = "Vestagon 1.5"},
+                                       {},
+                                       true})
+                 .frame(200, 520);
+         }},
         {"advanced-was-me", "That was me", dialog},
         {"advanced-pane-sheet", "Pane sheet",
          [] {

@@ -14,6 +14,7 @@
 
 #include "platform/host/MenuBuilder.h"
 #include "platform/host/QtConvert.h"
+#include "platform/host/QtTextMeasurer.h"
 #include "platform/host/TrayIcon.h"
 #include "platform/host/Window.h"
 #include "platform/runtime/Published.h"
@@ -269,3 +270,32 @@ TEST_F(WindowTest, MenusRunTheChosenItem) {
 }
 
 }  // namespace
+
+TEST_F(WindowTest, AOneLineTextLosesItsCharactersWhereItsTruncationModeSays) {
+    TextData text;
+    text.text = "firstname.lastname@a-rather-long-domain.example";
+    text.font = Font::system(13);
+    text.lineLimit = 1;
+    struct Case {
+        TruncationMode mode;
+        bool keepsStart, keepsEnd;
+    };
+    for (const auto& c : {Case{TruncationMode::tail, true, false}, Case{TruncationMode::middle, true, true},
+                          Case{TruncationMode::head, false, true}}) {
+        text.truncationMode = c.mode;
+        const auto lines = platform::host::layOutText(text, 120, 1);
+        const std::string shown = lines.lastLine.toStdString();
+        SCOPED_TRACE(shown);
+        EXPECT_TRUE(lines.cut);
+        EXPECT_NE(shown.find("\u2026"), std::string::npos);
+        EXPECT_EQ(shown.rfind("firs", 0) == 0, c.keepsStart);
+        EXPECT_EQ(shown.size() >= 4 && shown.compare(shown.size() - 4, 4, "mple") == 0, c.keepsEnd);
+    }
+    // A text that wraps to two lines is still cut at its end, whatever the mode.
+    text.lineLimit = 2;
+    text.truncationMode = TruncationMode::middle;
+    text.text += " " + text.text + " " + text.text;
+    const auto wrapped = platform::host::layOutText(text, 120, 1);
+    EXPECT_EQ(wrapped.lines, 2);
+    EXPECT_EQ(wrapped.lastLine.right(1).toStdString(), "\u2026");
+}
