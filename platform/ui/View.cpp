@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/ui/ResolveContext.h"
@@ -240,6 +241,14 @@ View alertBody(const PendingPresentation& p, const std::vector<AlertButton>& but
         if (key && key->key == "return") button = button.buttonStyle(ButtonStyle::borderedProminent);
         rows.push_back(button);
     }
+    // A confirmation dialog always offers a way out: the platform's own Cancel when none was declared.
+    const bool declaresCancel =
+        std::any_of(buttons.begin(), buttons.end(), [](const AlertButton& b) { return b.role == ButtonRole::cancel; });
+    if (dialog && !buttons.empty() && !declaresCancel) {
+        auto press = [isPresented] { isPresented.set(false); };
+        rows.push_back(Button(Text("Cancel").frame({.maxWidth = infinity}), press, ButtonRole::cancel)
+                           .keyboardShortcut(KeyboardShortcut::cancelAction()));
+    }
     if (buttons.empty()) {
         auto press = [isPresented] { isPresented.set(false); };
         rows.push_back(Button(Text("OK").frame({.maxWidth = infinity}), press)
@@ -254,7 +263,7 @@ View alertBody(const PendingPresentation& p, const std::vector<AlertButton>& but
         .multilineTextAlignment(TextAlignment::center)
         .fixedSize(false, true)
         .padding(20)
-        .frame({.width = 260});
+        .frame({.width = 320});
 }
 
 }  // namespace
@@ -353,6 +362,7 @@ View Text(std::string text) {
         d.tracking = env->tracking;
         d.lineSpacing = env->lineSpacing;
         d.lineLimit = env->lineLimit;
+        d.truncationMode = env->truncationMode;
         d.alignment = env->multilineTextAlignment;
         d.minimumScaleFactor = env->minimumScaleFactor;
         d.underline = env->underline;
@@ -642,6 +652,10 @@ View View::tint(const Color& c) const {
 }
 View View::lineLimit(std::optional<int> lines) const {
     return withEnv(*this, [lines](Environment& e) { e.lineLimit = lines; });
+}
+
+View View::truncationMode(TruncationMode mode) const {
+    return withEnv(*this, [mode](Environment& e) { e.truncationMode = mode; });
 }
 View View::lineSpacing(double spacing) const {
     return withEnv(*this, [spacing](Environment& e) { e.lineSpacing = spacing; });

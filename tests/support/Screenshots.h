@@ -22,13 +22,20 @@ inline std::filesystem::path screenshotFolder() {
 }
 
 /// Draws `view` in a window of `scheme`, saves it as <name>-light.png or <name>-dark.png in the screenshots
-/// folder and returns the picture.
+/// folder and returns the picture. A dialog the view presents opens in a window of its own: its picture is
+/// saved beside the page's as <name>-dialog-light.png or -dark.png.
 inline QImage shootScreen(const std::function<platform::ui::View()>& view, platform::ui::ColorScheme scheme,
                           const std::string& name) {
     platform::host::Window window(view, {.colorScheme = scheme});
     drainEvents();
+    const auto folder = screenshotFolder();
     const char* suffix = scheme == platform::ui::ColorScheme::dark ? "-dark.png" : "-light.png";
-    EXPECT_TRUE(window.savePNG((screenshotFolder() / (name + suffix)).string(), 1)) << name;
+    EXPECT_TRUE(window.savePNG((folder / (name + suffix)).string(), 1)) << name;
+    if (auto shown = window.presentationWidgets(); !shown.empty()) {
+        const auto file = folder / (name + "-dialog" + suffix);
+        EXPECT_TRUE(platform::host::snapshotOf(shown.front(), 1).save(QString::fromStdString(file.string()))) << name;
+    }
+    window.endPresentations();
     return window.snapshot(1);
 }
 

@@ -208,4 +208,35 @@ TEST_F(ViewGraphTest, SheetsAndAlertsOpenAndCloseThroughTheirBindings) {
     EXPECT_EQ(ui.alert(), nullptr);
 }
 
+TEST_F(ViewGraphTest, AConfirmationDialogWithoutACancelOffersThePlatformsOwn) {
+    bool asking = true, declared = false;
+    int deleted = 0, kept = 0;
+    ViewGraph graph([&] {
+        return Text("page")
+            .confirmationDialog("Delete it?", Binding<bool>::to(asking),
+                                {{"Delete", ButtonRole::destructive, [&] { ++deleted; }}})
+            .confirmationDialog("Keep it?", Binding<bool>::to(declared),
+                                {{"Keep", ButtonRole::cancel, [&] { ++kept; }}, {"Delete", ButtonRole::destructive, [&] { ++deleted; }}});
+    });
+    Inspector ui(graph);
+    ASSERT_NE(ui.alert(), nullptr);
+    EXPECT_TRUE(ui.alertContent().hasText("Cancel"));
+    EXPECT_TRUE(ui.pressAlertButton("Cancel"));
+    EXPECT_FALSE(asking);
+    EXPECT_EQ(deleted, 0);
+    asking = true;
+    graph.setNeedsRender();
+    EXPECT_TRUE(ui.alertContent().pressShortcut("escape"));
+    EXPECT_FALSE(asking);
+    EXPECT_EQ(deleted, 0);
+
+    // A dialog that declares its own cancel gets no second one.
+    declared = true;
+    graph.setNeedsRender();
+    ASSERT_NE(ui.alert(), nullptr);
+    EXPECT_FALSE(ui.alertContent().hasText("Cancel"));
+    EXPECT_TRUE(ui.alertContent().pressShortcut("escape"));
+    EXPECT_EQ(kept, 1);
+}
+
 }  // namespace

@@ -4,8 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/host/Window.h"
-#include "tests/support/OffscreenUi.h"
+#include "tests/support/Screenshots.h"
 #include "tools/gallery/VaultScreens.h"
 
 namespace {
@@ -15,20 +14,7 @@ using namespace platform::ui;
 class VaultScreens : public testsupport::OffscreenUiTest {
 protected:
     QImage shoot(const std::function<View()>& view, ColorScheme scheme, const std::string& name) {
-        const auto folder = std::filesystem::path(VESTAGON_BINARY_DIR) / "screenshots";
-        std::filesystem::create_directories(folder);
-        platform::host::Window window(view, {.colorScheme = scheme});
-        testsupport::drainEvents();
-        const char* suffix = scheme == ColorScheme::dark ? "-dark.png" : "-light.png";
-        EXPECT_TRUE(window.savePNG((folder / (name + suffix)).string(), 1)) << name;
-        // A dialog opens in a window of its own: its picture beside the page's.
-        auto shown = window.presentationWidgets();
-        if (!shown.empty()) {
-            EXPECT_TRUE(platform::host::snapshotOf(shown.front(), 1).save(QString::fromStdString((folder / (name + "-dialog" + suffix)).string())))
-                << name;
-        }
-        window.endPresentations();
-        return window.snapshot(1);
+        return testsupport::shootScreen(view, scheme, name);
     }
     static std::function<View()> find(const std::string& name) {
         for (const auto& s : gallery::vaultScreens())
