@@ -41,6 +41,8 @@ Bundle::Bundle(Json info, fs::path infoFile, fs::path bundlePath)
 
 std::optional<std::string> Bundle::string(std::string_view key) const { return readString(info_, key).value; }
 
+std::optional<bool> Bundle::flag(std::string_view key) const { return readBool(info_, key).value; }
+
 std::shared_ptr<Bundle> Bundle::load() {
     static const Logger log("bundle");
     fs::path folder = programFolder();

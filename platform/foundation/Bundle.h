@@ -1,7 +1,8 @@
 #pragma once
 // The program's information dictionary: the Info file that the build writes beside the program
 // ("Vestagon.info.json"), read once. Keys as the platform named them: "CFBundleIdentifier",
-// "CFBundleShortVersionString", "CFBundleVersion", "AlertsBaseURL", "GoogleClientID", "VestagonDistribution".
+// "CFBundleShortVersionString", "CFBundleVersion", "AlertsBaseURL", "GoogleClientID", "VestagonDistribution",
+// and the build's switches as Booleans ("VestagonIPhoneTurnOnSoon").
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -33,6 +34,8 @@ public:
     const Json& infoDictionary() const { return info_; }
     /// The value under `key` when it is a text; none when missing or of another type.
     std::optional<std::string> string(std::string_view key) const;
+    /// The value under `key` when it is a Boolean; none when missing or of another type.
+    std::optional<bool> flag(std::string_view key) const;
 
     std::optional<std::string> identifier() const { return string("CFBundleIdentifier"); }
     std::optional<std::string> shortVersion() const { return string("CFBundleShortVersionString"); }

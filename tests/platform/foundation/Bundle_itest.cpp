@@ -24,6 +24,10 @@ TEST_F(BundleInfo, TheBuildWritesTheInfoFileBesideTheProgram) {
     EXPECT_TRUE(bundle.buildNumber());
     for (const char* key : {"AlertsBaseURL", "GoogleClientID", "VestagonDistribution"})
         EXPECT_TRUE(bundle.string(key)) << key;
+    // The build's switches are Booleans, not texts.
+    EXPECT_TRUE(bundle.flag("VestagonIPhoneTurnOnSoon").has_value());
+    EXPECT_FALSE(bundle.string("VestagonIPhoneTurnOnSoon"));
+    EXPECT_FALSE(bundle.flag("VestagonDistribution").has_value());
     EXPECT_EQ(&Bundle::main(), &bundle);  // read once
 }
 
