@@ -1,5 +1,6 @@
 #include "Kestrane/advanced/DashboardLayout.h"
 
+#include "Kestrane/advanced/PaneParts.h"
 #include "Kestrane/advanced/UnlockEntry.h"
 #include "Kestrane/design/Backgrounds.h"
 #include "Kestrane/design/EventWording.h"
@@ -24,29 +25,8 @@ namespace {
 
 using Action = std::function<void()>;
 
-Action calling(const Action& action) {
-    return [action] {
-        if (action) action();
-    };
-}
-
 View wrapping(const std::string& text, const Font& font, const Color& color) {
     return Text(text).font(font).foregroundColor(color).fixedSize(false, true);
-}
-
-/// A sentence on the group ground, in place of a group's rows.
-View plainCard(const std::string& text) {
-    return wrapping(text, Palette::subheadFont, Theme::inkSoft)
-        .padding(Edge::horizontal, 12)
-        .padding(Edge::vertical, 9)
-        .frame({.maxWidth = infinity, .alignment = Alignment::leading})
-        .background(groupBackground())
-        .clipShape(Shape{Shape::Kind::roundedRectangle, 10});
-}
-
-View section(View head, View content, std::optional<std::string> foot) {
-    return VStack(HAlign::leading, 0,
-                  {std::move(head), std::move(content), when(foot.has_value(), [&] { return View(SectionFoot{*foot}); })});
 }
 
 View header(const DashboardLayout& layout) {
@@ -83,13 +63,13 @@ View unconfirmedCard(const DashboardLayout::Unconfirmed& card, const DashboardLa
 View unconfirmedSection(const DashboardLayout& layout) {
     const auto& card = layout.state.unconfirmed;
     if (!card)
-        return section(SectionHead{"Unconfirmed unlocks"}, plainCard("No unconfirmed unlocks."),
+        return paneSection(SectionHead{"Unconfirmed unlocks"}, plainCard("No unconfirmed unlocks."),
                        "Unlocks nobody confirms while Vestagon is on appear here.");
     std::string title = card->count == 1 ? (card->attemptOnly ? "Wrong PIN or answer" : "Unconfirmed unlock")
                                          : "Unconfirmed unlocks";
     std::string link =
         card->count == 1 ? "Show in Unlocks" : "Show all " + std::to_string(card->count) + " in Unlocks";
-    return section(SectionHead{title, link, calling(layout.actions.showUnlocks)},
+    return paneSection(SectionHead{title, link, calling(layout.actions.showUnlocks)},
                    unconfirmedCard(*card, layout.actions),
                    "An unlock stays here until you confirm it was you. Confirming deletes its photo and video from "
                    "this Mac, and from your web vault if that is on.");
@@ -107,7 +87,7 @@ View readinessSection(const DashboardLayout& layout) {
                                     })});
             return View(GroupRow{.symbol = row.symbol, .title = row.title, .trailing = trailing});
         }};
-    return section(SectionHead{"Is Vestagon ready?"}, group, readinessFootnote(layout.state.readiness));
+    return paneSection(SectionHead{"Is Vestagon ready?"}, group, readinessFootnote(layout.state.readiness));
 }
 
 View itemGroup(std::vector<GroupItem> items, std::function<Action(const std::string&)> actionFor, bool chevrons) {
@@ -131,7 +111,7 @@ View watchedSection(const DashboardLayout& layout) {
     if (s.lastOpened)
         items.push_back({.id = "last", .symbol = "doc.text", .title = "Last opened", .value = *s.lastOpened});
     auto open = layout.actions.openWatched;
-    return section(SectionHead{"Watched"},
+    return paneSection(SectionHead{"Watched"},
                    itemGroup(std::move(items), [open](const std::string&) { return calling(open); }, false),
                    watchedFootnote(s.watchedNames, s.armed));
 }
@@ -154,7 +134,7 @@ View alertsSection(const DashboardLayout& layout) {
         if (id == "silenced") return calling(a.openSilenced);
         return [] {};
     };
-    return section(SectionHead{"Alerts and copies"}, itemGroup(std::move(items), actionFor, true),
+    return paneSection(SectionHead{"Alerts and copies"}, itemGroup(std::move(items), actionFor, true),
                    "With alerts on, Vestagon emails you about an unlock you don't confirm as yours, a wrong Vestagon "
                    "PIN or answer, or its camera access being switched off while it's on.");
 }
@@ -168,7 +148,7 @@ struct NoticeItem {
 View devicesSection(const DashboardLayout& layout) {
     const auto& s = layout.state;
     if (s.notices.empty())
-        return section(SectionHead{"Your other devices"},
+        return paneSection(SectionHead{"Your other devices"},
                        plainCard("Your other devices signed in with the same email get a notice when this Mac reports "
                                  "an unlock."),
                        std::nullopt);
@@ -187,7 +167,7 @@ View devicesSection(const DashboardLayout& layout) {
                                                           .action = calling(open),
                                                           .trailing = ValueText{relativeDayAt(item.notice.at, now)}});
                                  }};
-    return section(SectionHead{"Your other devices", "Clear", calling(layout.actions.clearNotices)}, group,
+    return paneSection(SectionHead{"Your other devices", "Clear", calling(layout.actions.clearNotices)}, group,
                    "What your other devices reported. Any photos or videos they took are in your email alerts and "
                    "your web vault, if those are on.");
 }
