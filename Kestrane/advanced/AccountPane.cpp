@@ -1,0 +1,88 @@
+#include "Kestrane/advanced/AccountPane.h"
+
+#include "Kestrane/account/MacName.h"
+#include "Kestrane/account/views/AccountView.h"
+#include "Kestrane/advanced/OpenWebVault.h"
+#include "Kestrane/advanced/PaneSheet.h"
+#include "Kestrane/owner/views/OwnerGate.h"
+
+namespace vestagon {
+
+using namespace platform::ui;
+using platform::Async;
+
+AccountPaneState accountPaneState(const AccountFacts& f, const platform::Defaults& defaults) {
+    return AccountPaneState{
+        .email = f.email,
+        .provider = f.email ? std::optional<std::string>("Signed in with " + f.providerLabel) : std::nullopt,
+        .vault = vaultWords(f.vault),
+        .agreed = agreedLine(defaults),
+        .deleting = f.deletionPending,
+    };
+}
+
+View withDeletionDialog(View content, Binding<bool> shown, std::function<void()> confirmed) {
+    return content.confirmationDialog(AccountView::confirmTitle, shown,
+                                      {{"Delete account", ButtonRole::destructive, std::move(confirmed)}},
+                                      std::string(AccountView::confirmMessage), true);
+}
+
+View AccountPane::body(ViewContext& ctx) const {
+    for (auto* object : sources.observed)
+        if (object) ctx.observe(*object);
+    Binding<bool> showSignIn = ctx.state<bool>("showSignIn", false);
+    Binding<bool> confirmDelete = ctx.state<bool>("confirmDelete", false);
+    Binding<std::optional<OwnerAction>> ownerFor = ctx.state<std::optional<OwnerAction>>("ownerFor", std::nullopt);
+    Binding<std::string> name = ctx.state<std::string>("name", "");
+
+    std::shared_ptr<platform::Defaults> defaults =
+        sources.defaults ? sources.defaults : platform::Defaults::standardShared();
+    const AccountFacts facts = sources.facts ? sources.facts() : AccountFacts{};
+
+    // The field cuts a longer entry at once, counting what a person sees as one character; it stores the
+    // name only on Return and when it goes away, never per keystroke.
+    Binding<std::string> typed([name] { return name.get(); },
+                               [name](std::string text) { name.set(firstCharacters(text, longestName)); });
+    View nameField = TextField(computerName(), typed)
+                         .textFieldStyle(TextFieldStyle::roundedBorder)
+                         .onSubmit([name, defaults] {
+                             setMacName(name.get(), *defaults);
+                             name.set(macName(*defaults));
+                         })
+                         .onAppear([name, defaults] { name.set(macName(*defaults)); })
+                         .onDisappear([name, defaults] { setMacName(name.get(), *defaults); });
+
+    AccountPaneLayout::Actions actions{
+        .signIn = [showSignIn] { showSignIn.set(true); },
+        .openVault =
+            [open = ctx.environment().openURL, address = sources.serviceURL] {
+                if (address) openWebVault(open, address());
+            },
+        .signOut =
+            [ownerFor, signOut = sources.signOut] {
+                runAsOwner("Sign out of Vestagon", "To sign out while Vestagon is on.", ownerFor, [signOut] {
+                    if (signOut) signOut();
+                });
+            },
+        .deleteAccount = [confirmDelete] { confirmDelete.set(true); },
+    };
+
+    // Whether the guard is on or off, the deletion waits for the owner; once started it outlives the pane.
+    auto deleteNow = [ownerFor, remove = sources.deleteAccount] {
+        OwnerAction action{platform::UUID::random(), "Delete your Vestagon account", "To delete your account.",
+                           [remove] {
+                               if (remove) platform::spawn([remove] { return remove(); });
+                           }};
+        platform::spawn([action, ownerFor]() -> Async<void> {
+            auto asking = action.perform(ownerFor);
+            co_await asking;
+        });
+    };
+    auto sheet = [maker = sources.signInSheet] { return View(PaneSheet{maker ? maker : [] { return EmptyView(); }}); };
+
+    View page = ScrollView(View(AccountPaneLayout{accountPaneState(facts, *defaults), actions, nameField}))
+                    .sheet(showSignIn, sheet);
+    return withDeletionDialog(page, confirmDelete, deleteNow).modifier(OwnerGate{ownerFor});
+}
+
+}  // namespace vestagon
