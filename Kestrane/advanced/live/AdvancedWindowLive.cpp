@@ -6,6 +6,7 @@
 #include "Kestrane/account/views/AlertsView.h"
 #include "Kestrane/advanced/AdvancedWindowView.h"
 #include "Kestrane/advanced/DashboardPane.h"
+#include "Kestrane/advanced/live/DevicesLive.h"
 #include "Kestrane/alerts/AlertSender.h"
 #include "Kestrane/alerts/AlertWatch.h"
 #include "Kestrane/app/UpdateDriver.h"
@@ -180,6 +181,8 @@ View advancedWindowRoot(MainPane pane, std::function<void()> useSimpleView, std:
     AdvancedWindowView::Panes panes;
     panes.dashboard = dashboard;
     panes.watched = [] { return View(WatchedPane()); };
+    panes.devices = devicesPane;
+    panes.account = accountPane;
     panes.home = std::move(home);
     return View(AdvancedWindowView{sources, panes, pane, std::move(useSimpleView)});
 }
