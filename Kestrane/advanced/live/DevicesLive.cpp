@@ -8,6 +8,7 @@
 #include "Kestrane/account/PushSync.h"
 #include "Kestrane/account/views/AccountView.h"
 #include "Kestrane/advanced/AccountPane.h"
+#include "Kestrane/advanced/ChangeRelay.h"
 #include "Kestrane/advanced/DevicesPane.h"
 #include "Kestrane/alerts/AlertWatch.h"
 #include "Kestrane/core/KestraneStore.h"
@@ -17,30 +18,14 @@
 
 namespace vestagon {
 
-namespace {
-
 using platform::ui::View;
-
-/// Announces a change whenever the check-in watch publishes a new last check-in, so that a pane observing
-/// it words a new check-in at once rather than at the next minute. The watch itself announces nothing.
-class CheckInChanges final : public platform::ObservableObject {
-public:
-    explicit CheckInChanges(const std::shared_ptr<AlertWatch>& watch) {
-        if (!watch) return;
-        subscription_ = watch->lastCheckIn.publisher().dropFirst().sink(
-            [this](const std::optional<platform::Date>&) { objectWillChange.send(platform::Unit{}); });
-    }
-
-private:
-    platform::AnyCancellable subscription_;
-};
-
-}  // namespace
 
 View devicesPane() {
     auto store = KestraneStore::sharedPointer();
     auto watch = AlertWatch::shared();
-    auto checkIns = std::make_shared<CheckInChanges>(watch);
+    // The watch announces nothing itself: a new check-in is worded at once, not at the next minute.
+    std::shared_ptr<platform::ObservableObject> checkIns;
+    if (watch) checkIns = std::make_shared<ChangeRelay<std::optional<platform::Date>>>(watch->lastCheckIn.publisher());
     DevicesPane::Sources s;
     s.observed = {store.get(), &Account::shared(), &FeatureFlags::shared(), &PushSync::shared(), checkIns.get()};
     // The facts keep the relay alive for as long as the pane's sources live.

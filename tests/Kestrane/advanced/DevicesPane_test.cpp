@@ -3,6 +3,7 @@
 // sheet, the vault page through the link opener, and the phone row by the build's Info file.
 #include <gtest/gtest.h>
 
+#include "Kestrane/advanced/ChangeRelay.h"
 #include "Kestrane/advanced/DevicesPane.h"
 #include "Kestrane/advanced/OpenWebVault.h"
 #include "platform/foundation/Bundle.h"
@@ -103,15 +104,12 @@ TEST(OpenWebVaultTest, TheVaultPageOfHttpAndHttpsAddressesOnly) {
     EXPECT_FALSE(vestagon::openWebVault(nullptr, *platform::URL::parse("https://vestagon.app/")));
 }
 
-/// Stands in for the check-in watch's relay: announces a change with each new check-in.
-struct CheckIns : platform::ObservableObject {
-    platform::Published<std::optional<platform::Date>> last{this, std::nullopt};
-};
-
 class DevicesPaneTest : public testsupport::StoreTestBed {
 protected:
     vestagon::ScopedTextLocale pin{"en_US", "America/New_York"};
-    CheckIns checkIns;
+    // The last check-in as the watch publishes it, announcing nothing itself, and the relay the pane observes.
+    platform::Published<std::optional<platform::Date>> lastCheckIn{std::nullopt};
+    vestagon::ChangeRelay<std::optional<platform::Date>> checkIns{lastCheckIn.publisher()};
     std::vector<vestagon::OtherDeviceNotice> notices;
     std::string serviceURL = "https://s.test/";
     int cleared = 0;
@@ -134,7 +132,7 @@ protected:
                                 .shortVersion = "1.5",
                                 .armed = store->armed.get(),
                                 .historyUnlocked = store->historyUnlocked.get(),
-                                .lastCheckIn = checkIns.last.get(),
+                                .lastCheckIn = lastCheckIn.get(),
                                 .visibleNotices = notices,
                                 .iPhoneTurnOnSoon = vestagon::iPhoneTurnOnSoon()};
         };
@@ -208,7 +206,7 @@ TEST_F(DevicesPaneTest, ACheckInShowsAtOnceAndIsReWordedAtEachMinute) {
     // Heard just before a minute ends: shown at once, without waiting for the boundary.
     const platform::Date now = platform::Date::now();
     const double wait = platform::ui::secondsToNextMinute(now);
-    checkIns.last = now.adding(wait - 60);
+    lastCheckIn = now.adding(wait - 60);
     rt.runUntilIdle();
     EXPECT_TRUE(ui->hasText("Service check-in"));
     EXPECT_TRUE(ui->hasText("just now"));
