@@ -43,8 +43,8 @@ View devices(bool historyOpen) {
                        .historyUnlocked = historyOpen,
                        .lastCheckIn = noon.adding(-240),
                        .email = "ann@example.com",
-                       .visibleNotices = {notice("Ann's iPhone", "armed", noon.adding(-600)),
-                                          notice("Ann's iPad", "unlock", noon.adding(-86400))},
+                       .visibleNotices = {notice("Ann's iPhone", "turned-on", noon.adding(-600)),
+                                          notice("Ann's iPad", "wrong-pin", noon.adding(-86400))},
                        .iPhoneTurnOnSoon = false};
     return window(MainPane::devices,
                   [facts] { return ScrollView(View(DevicesPaneLayout{devicesState(facts, noon), {}})); },
