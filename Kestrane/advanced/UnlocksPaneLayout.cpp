@@ -68,7 +68,8 @@ struct UnlockCell {
 };
 
 View column(const View& content, bool scrolls) {
-    if (scrolls) return ScrollView(content, true, true);
+    // A scroll view lends short content its whole height: the content keeps to the top.
+    if (scrolls) return ScrollView(content.frame({.maxWidth = infinity, .alignment = Alignment::topLeading}), true, true);
     return content.fixedSize(false, true);
 }
 
