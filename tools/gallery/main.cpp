@@ -24,6 +24,7 @@
 #include "platform/runtime/Runtime.h"
 #include "tools/gallery/AccountScreens.h"
 #include "tools/gallery/AdvancedScreens.h"
+#include "tools/gallery/HistoryScreens.h"
 #include "tools/gallery/ExtrasScreens.h"
 #include "tools/gallery/GalleryPages.h"
 #include "tools/gallery/OnboardingScreens.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     auto screens = gallery::extrasScreens();
     for (auto& s : gallery::vaultScreens()) screens.push_back(std::move(s));
     for (auto& s : gallery::advancedScreens()) screens.push_back(std::move(s));
+    for (auto& s : gallery::historyScreens()) screens.push_back(std::move(s));
     for (auto& s : gallery::onboardingScreens()) screens.push_back(std::move(s));
     for (auto& s : gallery::settingsScreens()) screens.push_back(std::move(s));
 
