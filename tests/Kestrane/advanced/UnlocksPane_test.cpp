@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Kestrane/advanced/UnlocksPane.h"
+#include "Kestrane/advanced/WasMeDialog.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/extras/UnlockLog.h"
 #include "platform/foundation/Files.h"
@@ -258,6 +259,28 @@ TEST_F(UnlocksPaneTest, DeleteAllDeletesAndCancelKeeps) {
     rt.runUntilIdle();
     EXPECT_TRUE(store->events.get().empty());
     EXPECT_FALSE(std::filesystem::exists(store->vault->photos() / photoName(a)));
+}
+
+TEST_F(UnlocksPaneTest, ADialogButtonPressedAfterARelockDoesNothing) {
+    start();
+    auto a = unlockAt(platform::Date::now());
+    store->events = std::vector<UnlockEvent>{a};
+    for (const auto& [opens, button] : std::vector<std::pair<std::string, std::string>>{
+             {"That was me…", vestagon::wasMeButtonTitle(a)}, {"Delete all", "Delete all"}}) {
+        SCOPED_TRACE(opens);
+        store->historyUnlocked = true;
+        show();
+        ASSERT_TRUE(ui->press(opens));
+        rt.runUntilIdle();
+        ASSERT_TRUE(ui->alert());
+        const Node* pressed = ui->alertContent().button(button);
+        ASSERT_TRUE(pressed);
+        auto action = pressed->as<ButtonData>().action;
+        store->lockHistory();  // the press arrives before the dialog is closed
+        action();
+        rt.runUntilIdle();
+        EXPECT_EQ(store->events.get().size(), 1u);
+    }
 }
 
 TEST_F(UnlocksPaneTest, NoticesClearAndTheLogIsPrunedClearedAndStoresIncludeOwn) {
