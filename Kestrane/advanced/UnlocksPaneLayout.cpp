@@ -68,7 +68,8 @@ struct UnlockCell {
 };
 
 View column(const View& content, bool scrolls) {
-    if (scrolls) return ScrollView(content, true, true);
+    // A scroll view lends short content its whole height: the content keeps to the top.
+    if (scrolls) return ScrollView(content.frame({.maxWidth = infinity, .alignment = Alignment::topLeading}), true, true);
     return content.fixedSize(false, true);
 }
 
@@ -178,7 +179,8 @@ View photo(const Layout::Detail& d) {
                                   .background(Fill(ShapeStyle(Color::black.opacity(0.55)))
                                                   .clipShape(Shape{Shape::Kind::capsule, 0}))
                                   .padding(10),
-                              Alignment::bottomLeading);
+                              // The problem note lies along the bottom edge: the badge then moves to the top.
+                              e.problem ? Alignment::topLeading : Alignment::bottomLeading);
     }
     if (e.problem) ground = ground.overlay(PhotoProblemNote{*e.problem, e.image.has_value(), false}, Alignment::bottom);
     return ground.clipShape(Shape{Shape::Kind::roundedRectangle, 10});

@@ -32,6 +32,12 @@ View WasMeDialog::body(View content) const {
         message = wasMeMessage(*unlock);
         buttons.push_back({wasMeButtonTitle(*unlock), ButtonRole::destructive,
                            [store = store, held, close = closeGuardedWindow, id = unlock->id] {
+                               // Only inside an open history: a relock closes the dialog, and a press that
+                               // still arrives resolves nothing.
+                               if (store && !store->historyUnlocked.get()) {
+                                   held.set(std::nullopt);
+                                   return;
+                               }
                                const bool inHand = store && store->markWasMe(id);
                                if (inHand && close) close();
                                held.set(std::nullopt);

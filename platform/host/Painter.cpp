@@ -4,9 +4,9 @@
 #include <QPainterPath>
 
 #include <cmath>
-#include <map>
 #include <numbers>
 
+#include "platform/host/ImageCache.h"
 #include "platform/host/QtConvert.h"
 #include "platform/host/QtTextMeasurer.h"
 #include "platform/ui/Symbols.h"
@@ -65,16 +65,6 @@ QImage shadowOf(const QImage& source, const QColor& color, double radius) {
         }
     }
     return out;
-}
-
-const QImage& imageOf(const Bitmap& bitmap) {
-    // Conversions are kept with their bitmap, so that the pixels' address is not reused while cached.
-    static std::map<const void*, std::pair<Bitmap, QImage>> cache;
-    const void* key = bitmap.rgba().data();
-    if (auto it = cache.find(key); it != cache.end()) return it->second.second;
-    if (cache.size() > 256) cache.clear();
-    QImage img(bitmap.rgba().data(), bitmap.width(), bitmap.height(), bitmap.width() * 4, QImage::Format_RGBA8888);
-    return cache.emplace(key, std::make_pair(bitmap, img.copy())).first->second.second;
 }
 
 class TreePainter {
@@ -227,7 +217,7 @@ private:
         if (!d.bitmap) return;
         p_.save();
         p_.setRenderHint(QPainter::SmoothPixmapTransform);
-        p_.drawImage(toQRect(n.frame), imageOf(d.bitmap));
+        p_.drawImage(toQRect(n.frame), ImageCache::shared().imageOf(d.bitmap));
         p_.restore();
     }
 

@@ -17,19 +17,7 @@ namespace {
 // 2026-06-01 16:00 UTC.
 const platform::Date noon = platform::Date::fromSince1970(1780329600);
 
-/// A photo stand-in: a soft two-tone picture.
-Bitmap photo(int width, int height, bool dark) {
-    std::vector<std::uint8_t> rgba;
-    rgba.reserve(static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const int base = dark ? 20 : 90;
-            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(base + x * 80 / width),
-                                     static_cast<std::uint8_t>(base + y * 60 / height),
-                                     static_cast<std::uint8_t>(base + 70), 255});
-        }
-    return Bitmap(width, height, std::move(rgba));
-}
+using gallery::photo;
 
 DashboardLayout::State dashboard(bool armed, bool card, bool locked) {
     ReadinessFacts facts{.login = armed ? platform::LoginItemStatus::enabled : platform::LoginItemStatus::notRegistered,
@@ -120,6 +108,20 @@ View dialog() {
 }  // namespace
 
 namespace gallery {
+
+/// A photo stand-in: a soft two-tone picture.
+Bitmap photo(int width, int height, bool dark) {
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int base = dark ? 20 : 90;
+            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(base + x * 80 / width),
+                                     static_cast<std::uint8_t>(base + y * 60 / height),
+                                     static_cast<std::uint8_t>(base + 70), 255});
+        }
+    return Bitmap(width, height, std::move(rgba));
+}
 
 std::vector<Section> advancedScreens() {
     return {

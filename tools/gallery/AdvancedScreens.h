@@ -4,10 +4,13 @@
 // empty state. The ui tests of the advanced window write the same pictures.
 #include <vector>
 
+#include "platform/ui/Bitmap.h"
 #include "tools/gallery/GalleryPages.h"
 
 namespace gallery {
 
 std::vector<Section> advancedScreens();
+/// A photo stand-in: a soft two-tone picture.
+platform::ui::Bitmap photo(int width, int height, bool dark);
 
 }  // namespace gallery

@@ -27,6 +27,7 @@
 #include "tools/gallery/DevicesScreens.h"
 #include "tools/gallery/ExtrasScreens.h"
 #include "tools/gallery/GalleryPages.h"
+#include "tools/gallery/HistoryScreens.h"
 #include "tools/gallery/OnboardingScreens.h"
 #include "tools/gallery/SettingsScreens.h"
 #include "tools/gallery/VaultScreens.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     for (auto& s : gallery::vaultScreens()) screens.push_back(std::move(s));
     for (auto& s : gallery::advancedScreens()) screens.push_back(std::move(s));
     for (auto& s : gallery::devicesScreens()) screens.push_back(std::move(s));
+    for (auto& s : gallery::historyScreens()) screens.push_back(std::move(s));
     for (auto& s : gallery::onboardingScreens()) screens.push_back(std::move(s));
     for (auto& s : gallery::settingsScreens()) screens.push_back(std::move(s));
 

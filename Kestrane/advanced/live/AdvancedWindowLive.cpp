@@ -7,6 +7,7 @@
 #include "Kestrane/advanced/AdvancedWindowView.h"
 #include "Kestrane/advanced/DashboardPane.h"
 #include "Kestrane/advanced/live/DevicesLive.h"
+#include "Kestrane/advanced/live/UnlocksLive.h"
 #include "Kestrane/alerts/AlertSender.h"
 #include "Kestrane/alerts/AlertWatch.h"
 #include "Kestrane/app/UpdateDriver.h"
@@ -180,6 +181,9 @@ View advancedWindowRoot(MainPane pane, std::function<void()> useSimpleView, std:
         .notices = nullptr};
     AdvancedWindowView::Panes panes;
     panes.dashboard = dashboard;
+    panes.unlocks = [](auto focus, auto leave) {
+        return unlocksPane(std::move(focus), std::move(leave), [] { return connectedWindows().lock(); });
+    };
     panes.watched = [] { return View(WatchedPane()); };
     panes.devices = devicesPane;
     panes.account = accountPane;
@@ -192,6 +196,7 @@ void addAdvancedWindow(WindowManager::Makers& makers) {
     makers.advanced = [](MainPane pane, WindowManager::Action useSimpleView) {
         return advancedWindowRoot(pane, std::move(useSimpleView), nullptr);
     };
+    makers.history = [] { return historyWindow([] { return connectedWindows().lock(); }); };
 }
 
 void connectAdvancedWindow(const std::shared_ptr<WindowManager>& windows) { connectedWindows() = windows; }

@@ -1,7 +1,7 @@
 #pragma once
 // The advanced window over the program's shared objects: the root for the window manager's maker, its
-// dashboard fed from the store and services, the watched pane, and the alerts and capture sheets. The
-// unlocks, devices and account panes are not built here yet: their columns stay empty.
+// dashboard fed from the store and services, the alerts and capture sheets, and the unlocks, watched,
+// devices and account panes (the last three bound in UnlocksLive and DevicesLive), and the history window.
 //
 // The program calls addAdvancedWindow before the window manager is made and connectAdvancedWindow after, so
 // that confirming the unlock in hand can close the guarded window. Main actor.

@@ -13,6 +13,20 @@ namespace vestagon {
 using namespace platform::ui;
 using Purpose = KestraneStore::OwnerPurpose;
 
+UnlockLogLayout::Actions unlockLogActions(std::weak_ptr<UnlockLog> log) {
+    return {
+        [log](bool on) {
+            if (auto l = log.lock()) l->setIncludeOwn(on);
+        },
+        [log] {
+            auto l = log.lock();
+            if (!l) return;
+            l->entries = std::vector<UnlockLogEntry>{};
+            (void)l->save();  // a failed write is logged by the log itself
+        },
+    };
+}
+
 UnlockLogView::UnlockLogView()
     : UnlockLogView(KestraneStore::sharedPointer(), UnlockLog::sharedPointer(), [] { return platform::Date::now(); }) {}
 
@@ -30,17 +44,7 @@ View UnlockLogView::body(ViewContext& ctx) const {
 
     View content;
     if (unlocked.get()) {
-        UnlockLogLayout::Actions actions{
-            [weakLog](bool on) {
-                if (auto l = weakLog.lock()) l->setIncludeOwn(on);
-            },
-            [weakLog] {
-                auto l = weakLog.lock();
-                if (!l) return;
-                l->entries = std::vector<UnlockLogEntry>{};
-                (void)l->save();  // a failed write is logged by the log itself
-            },
-        };
+        UnlockLogLayout::Actions actions = unlockLogActions(weakLog);
         UnlockLogLayout layout{{unlockLogRows(log->entries.get(), now()), log->includeOwn.get(), false}, actions};
         content = ScrollView(View(layout).padding(28), true, true);
     } else {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "Kestrane/extras/views/UnlockLogLayout.h"
 #include "platform/foundation/Date.h"
 #include "platform/ui/View.h"
 
@@ -12,6 +13,9 @@ namespace vestagon {
 
 class KestraneStore;
 class UnlockLog;
+
+/// What the log's controls do: the switch stores the choice, and clearing saves the emptied log.
+UnlockLogLayout::Actions unlockLogActions(std::weak_ptr<UnlockLog> log);
 
 struct UnlockLogView {
     /// The shared store and log, the current date.

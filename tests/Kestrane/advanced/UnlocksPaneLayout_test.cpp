@@ -216,6 +216,19 @@ TEST_F(UnlocksPaneLayoutTest, TheDetailHeadlineBarAndBadge) {
     EXPECT_TRUE(ui.hasText("'Tax.pdf'"));
     EXPECT_FALSE(ui.hasText("Someone unlocked your Mac."));
     EXPECT_TRUE(ui.hasText("Photo taken " + vestagon::formatShortTime(noon)));
+    // The badge sits at the bottom, and moves to the top when the problem note takes the bottom edge.
+    auto badgeAt = [&]() -> std::optional<Alignment> {
+        const Node* layer = ui.find([](const Node& n) {
+            return n.kind == NodeKind::layer && !n.as<LayerData>().behind && n.children.size() > 1 &&
+                   n.children[1]->joinedText().rfind("Photo taken", 0) == 0;
+        });
+        if (!layer) return std::nullopt;
+        return layer->as<LayerData>().alignment;
+    };
+    EXPECT_EQ(badgeAt(), Alignment::bottomLeading);
+    state.detail->event.problem = "It was too dark to see.";
+    show();
+    EXPECT_EQ(badgeAt(), Alignment::topLeading);
     state.detail->headline = "A wrong Vestagon PIN or answer was typed.";
     show();
     EXPECT_TRUE(ui.hasText("A wrong Vestagon PIN or answer was typed."));

@@ -1,0 +1,54 @@
+#pragma once
+// Unlock photos for the history views, read only through the store's lookup of unlock files and decoded at
+// the size they are shown: the most recently used kept up to a byte budget. A file that changed (size or
+// modification time) is read again. Handing out the same bitmap for the same picture lets the host keep its
+// converted copy too, so a window drawn again after a change decodes and converts nothing. Main actor only.
+#include <cstddef>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "Kestrane/advanced/UnlockRecords.h"
+#include "platform/media/ThumbnailLoader.h"
+#include "platform/ui/Bitmap.h"
+
+namespace vestagon {
+
+class KestraneStore;
+
+class PhotoCache {
+public:
+    /// The size list cells and tiles read (an eighth of a 1280 x 720 photo: decoded at the smallest scale).
+    static constexpr int thumbnailWidth = 160;
+    static constexpr int thumbnailHeight = 90;
+    /// The size a detail reads.
+    static constexpr int detailWidth = 1280;
+    static constexpr int detailHeight = 720;
+
+    explicit PhotoCache(std::size_t budget) : budget_(budget) {}
+
+    std::optional<platform::ui::Bitmap> read(const std::filesystem::path& file, int width, int height);
+    /// Reads a photo by its stored name through `store`, at that size.
+    PhotoReader reader(std::weak_ptr<KestraneStore> store, int width, int height);
+    void clear();
+
+    std::size_t bytes() const { return bytes_; }
+    std::size_t decodes() const { return thumbnails_.decodes(); }
+
+    /// The program's: a thousand thumbnails and a few details fit.
+    static PhotoCache& shared();
+
+private:
+    using Entry = std::pair<std::string, platform::ui::Bitmap>;
+    std::size_t budget_;
+    std::size_t bytes_ = 0;
+    std::list<Entry> order_;  // most recent first
+    std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+    // This cache keeps the pictures; the loader's own only spares a decode between two sizes of one file.
+    platform::ThumbnailLoader thumbnails_{4};
+};
+
+}  // namespace vestagon

@@ -1,0 +1,85 @@
+#include "Kestrane/advanced/live/UnlocksLive.h"
+
+#include "Kestrane/account/Account.h"
+#include "Kestrane/account/FeatureFlags.h"
+#include "Kestrane/account/PushSync.h"
+#include "Kestrane/advanced/HistoryView.h"
+#include "Kestrane/advanced/UnlocksPane.h"
+#include "Kestrane/advanced/live/PhotoCache.h"
+#include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/extras/UnlockLog.h"
+#include "Kestrane/extras/WatchList.h"
+#include "Kestrane/vault/WebVault.h"
+#include "platform/foundation/Logger.h"
+#include "platform/system/WebAuthentication.h"
+
+namespace vestagon {
+
+namespace {
+
+using platform::ui::View;
+
+platform::Logger& log() {
+    static platform::Logger logger("unlocks");
+    return logger;
+}
+
+std::vector<TripwireSpot> tripwireSpots() {
+    std::vector<TripwireSpot> spots;
+    for (const auto& t : WatchList::shared().targets.get())
+        if (t.kind == WatchTarget::Kind::tripwire) spots.push_back({t.displayName, t.placeName});
+    return spots;
+}
+
+void openVaultPage() {
+    if (!platform::openInBrowser(WebVault::shared().vaultPageURL())) log().notice("the web vault page was not opened");
+}
+
+std::function<void()> closing(WindowsAccess windows, WindowKind kind) {
+    return [windows = std::move(windows), kind] {
+        if (auto w = windows ? windows() : nullptr) w->close(kind);
+    };
+}
+
+}  // namespace
+
+View unlocksPane(platform::ui::Binding<std::optional<platform::UUID>> focus, std::function<void()> leave,
+                 WindowsAccess windows) {
+    auto store = KestraneStore::sharedPointer();
+    auto unlockLog = UnlockLog::sharedPointer();
+    UnlocksPane::Sources s;
+    s.observed = {store.get(), &PushSync::shared(), &FeatureFlags::shared(), &Account::shared(), unlockLog.get(),
+                  &WatchList::shared()};
+    s.store = store;
+    s.log = unlockLog;
+    auto& photos = PhotoCache::shared();
+    s.cellPhoto = photos.reader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
+    s.detailPhoto = photos.reader(store, PhotoCache::detailWidth, PhotoCache::detailHeight);
+    s.notices = [] { return PushSync::shared().visibleNotices(); };
+    s.email = [] { return Account::shared().email(); };
+    s.tripwires = tripwireSpots;
+    s.clearNotices = [] { PushSync::shared().clearNotices(); };
+    s.openVault = openVaultPage;
+    s.closeGuardedWindow = closing(windows, WindowKind::confirm);
+    return UnlocksPane{s, std::move(focus), std::move(leave)};
+}
+
+View historyWindow(WindowsAccess windows) {
+    auto store = KestraneStore::sharedPointer();
+    HistoryView::Sources s;
+    s.observed = {store.get(), &PushSync::shared(), &FeatureFlags::shared()};
+    s.store = store;
+    auto& photos = PhotoCache::shared();
+    s.tilePhoto = photos.reader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
+    s.detailPhoto = photos.reader(store, PhotoCache::detailWidth, PhotoCache::detailHeight);
+    s.notices = [] { return PushSync::shared().visibleNotices(); };
+    s.clearNotices = [] { PushSync::shared().clearNotices(); };
+    s.openVault = openVaultPage;
+    s.closeHistory = [windows] {
+        if (auto w = windows ? windows() : nullptr) w->closeHistory();
+    };
+    s.closeGuardedWindow = closing(windows, WindowKind::confirm);
+    return HistoryView{s};
+}
+
+}  // namespace vestagon

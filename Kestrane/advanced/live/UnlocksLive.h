@@ -1,0 +1,26 @@
+#pragma once
+// The Unlocks pane and the simple view's history window over the program's shared objects: the store, the
+// push sync, the feature flags, the account, the unlock log, the watch list and the web vault. Photos are read
+// only through the store's lookup of unlock files, decoded at the size they are shown and kept in a small
+// cache of recent pictures; clips play in the host's video view. Main actor.
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Kestrane/app/WindowManager.h"
+#include "platform/foundation/UUID.h"
+#include "platform/ui/Binding.h"
+#include "platform/ui/View.h"
+
+namespace vestagon {
+
+/// The window manager whose windows the views close, when there is one.
+using WindowsAccess = std::function<std::shared_ptr<WindowManager>()>;
+
+/// The advanced window's Unlocks pane; `leave` goes back to the dashboard.
+platform::ui::View unlocksPane(platform::ui::Binding<std::optional<platform::UUID>> focus, std::function<void()> leave,
+                               WindowsAccess windows);
+/// The root of the "Unlocks" history window.
+platform::ui::View historyWindow(WindowsAccess windows);
+
+}  // namespace vestagon

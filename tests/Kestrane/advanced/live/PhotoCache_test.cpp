@@ -1,0 +1,65 @@
+// The history's photo cache: photos read only through the store's lookup, the same picture handed out again
+// without a decode, a changed file read anew, and the least recently used dropped past the budget.
+#include <gtest/gtest.h>
+
+#include "Kestrane/advanced/live/PhotoCache.h"
+#include "platform/media/JpegImage.h"
+#include "tests/support/StoreTestBed.h"
+
+namespace {
+
+using vestagon::PhotoCache;
+
+class PhotoCacheTest : public testsupport::StoreTestBed {
+protected:
+    std::string write(const platform::UUID& id, double level) {
+        const std::string name = id.uuidString() + "-1.jpg";
+        EXPECT_TRUE(platform::writeFileAtomically(store->vault->photos() / name, testsupport::greyJpeg(level)).ok());
+        return name;
+    }
+};
+
+TEST_F(PhotoCacheTest, HandsOutTheSamePictureUntilTheFileChanges) {
+    launchStore();
+    PhotoCache cache(1 << 20);
+    auto read = cache.reader(store, 32, 24);
+    const auto id = platform::UUID::random();
+    const std::string name = write(id, 0.2);
+
+    auto first = read(name);
+    ASSERT_TRUE(first);
+    auto again = read(name);
+    EXPECT_TRUE(again && *again == *first) << "the same pixels, so the host's copy is kept too";
+    EXPECT_EQ(cache.decodes(), 1u);
+
+    // Names the store does not write, and files that are not there, give nothing.
+    EXPECT_FALSE(read("../state.json"));
+    EXPECT_FALSE(read(platform::UUID::random().uuidString() + "-1.jpg"));
+
+    // A rewritten file (another size) is decoded again.
+    const platform::Data bigger = platform::encodeJpegFromGrey({64, 48, std::vector<std::uint8_t>(64 * 48, 200)}, 95).value();
+    ASSERT_TRUE(platform::writeFileAtomically(store->vault->photos() / name, bigger).ok());
+    auto changed = read(name);
+    ASSERT_TRUE(changed);
+    EXPECT_FALSE(*changed == *first);
+}
+
+TEST_F(PhotoCacheTest, DropsTheLeastRecentlyUsedPastItsBudget) {
+    launchStore();
+    // Each 32 x 24 picture takes 3 KiB: two fit.
+    PhotoCache cache(2 * 32 * 24 * 4);
+    auto read = cache.reader(store, 32, 24);
+    const std::string a = write(platform::UUID::random(), 0.1);
+    const std::string b = write(platform::UUID::random(), 0.5);
+    const std::string c = write(platform::UUID::random(), 0.9);
+    const auto oldA = read(a);
+    const auto oldB = read(b);
+    read(a);
+    const auto oldC = read(c);  // b was the least recent
+    EXPECT_EQ(cache.bytes(), 2u * 32 * 24 * 4);
+    EXPECT_TRUE(*read(a) == *oldA);
+    EXPECT_TRUE(*read(c) == *oldC);
+    EXPECT_FALSE(*read(b) == *oldB) << "b was dropped and read anew";
+}
+
+}  // namespace
