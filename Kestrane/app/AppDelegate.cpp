@@ -158,6 +158,20 @@ AppDelegate::TerminateReply AppDelegate::handleQuit(bool fromSystem) {
     return TerminateReply::later;
 }
 
+platform::Task<void> AppDelegate::willTerminate() {
+    platform::runtime().notices().post(platform::application_notice::willTerminate);
+    auto wait = hooks_.waitForOutbox;
+    return platform::spawn([wait]() -> platform::Async<void> {
+        if (!wait) co_return;
+        auto waiting = platform::spawn([wait]() -> platform::Async<void> {
+            auto outbox = wait(outboxWait);
+            co_await outbox;
+        });
+        auto limited = platform::withTimeLimit(replyFallback, waiting);
+        co_await limited;
+    });
+}
+
 void AppDelegate::answerLater(std::function<platform::Async<void>()> work) {
     *replyPending_ = true;
     auto pending = replyPending_;

@@ -97,6 +97,12 @@ public:
     /// The decision for one quit request; `fromSystem` says whether the system itself asked.
     TerminateReply handleQuit(bool fromSystem);
     bool quitReplyPending() const { return *replyPending_; }
+    /// The event loop has ended and the program is about to go: posts the will-terminate notice on the
+    /// runtime's centre (the check-in watch queues its quit check-in and sends what waits), then gives the
+    /// outbox up to `outboxWait` to see its newest check-in out; `replyFallback` bounds the wait in any case.
+    /// Turn the loop until the task has finished, then let the runtime go: a check-in still on its way then
+    /// stays in the background session's journal, which the next start sends.
+    platform::Task<void> willTerminate();
 
     /// How long a quit answered `later` waits at most before it goes on.
     static constexpr double replyFallback = 10.0;

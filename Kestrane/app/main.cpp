@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
@@ -261,8 +262,12 @@ int main(int argc, char** argv) {
     if (!args.urls.empty()) delegate.handleURLs(args.urls);
 
     int status = QApplication::exec();
-    // The check-in watch says "quit" and hands its waiting check-ins to the background session.
-    runtime.notices().post(platform::application_notice::willTerminate);
+    // The check-in watch says "quit" and sends its waiting check-ins; the loop turns on (without user input)
+    // for a bounded time while the quit check-in goes. The runtime, which ends after everything made after it here, stops the
+    // URL sessions' transfers before its loop goes; the services kept in statics outlive it.
+    auto ending = delegate.willTerminate();
+    while (!ending.isFinished()) 
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     log.notice("quit: stopped");
     return status;
 }

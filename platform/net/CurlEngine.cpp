@@ -125,13 +125,18 @@ CurlEngine::CurlEngine() : creator_(std::this_thread::get_id()) {
 }
 
 CurlEngine::~CurlEngine() {
+    stop();
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+void CurlEngine::stop() {
+    assert(!onEngineThread());
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
-    thread_.join();
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    if (thread_.joinable()) thread_.join();
 }
 
 void CurlEngine::start(std::uint64_t id, Job job, Done done) {

@@ -37,7 +37,7 @@ public:
     using Done = std::function<void(URLResult)>;
 
     CurlEngine();
-    /// Stops the thread; jobs still under way end without their Done being called.
+    /// Stops the thread (see stop()).
     ~CurlEngine();
     CurlEngine(const CurlEngine&) = delete;
     CurlEngine& operator=(const CurlEngine&) = delete;
@@ -45,6 +45,9 @@ public:
     void start(std::uint64_t id, Job job, Done done);
     /// Ends the job with URLError::cancelled, unless it has ended already.
     void cancel(std::uint64_t id);
+    /// Stops and joins the thread: jobs still under way end without their Done being called, and so do the
+    /// ones started later. A Done already running finishes first. Not from a Done; idempotent.
+    void stop();
     /// True on the engine's own thread.
     bool onEngineThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 

@@ -33,14 +33,25 @@ LiveURLSession::LiveURLSession(URLSessionConfiguration configuration, std::weak_
       journal_(configuration_.isBackground() ? TransferJournal::open(configuration_.identifier) : std::nullopt),
       engine_(std::make_unique<CurlEngine>()) {
     assertMainActor();
+    // The runtime's loop goes as it ends, while this session may be held on (by a service kept in a static).
+    if (runtime().isShuttingDown())
+        endTransfers();
+    else
+        runtimeEnding_ = runtime().whenEnding([this] { endTransfers(); });
 }
 
 LiveURLSession::~LiveURLSession() {
-    engine_.reset();
-    // Transfers cut off here were announced to the run loop; their ends will never come.
-    int cutOff = inFlight_.exchange(0);
-    if (hasRuntime() && &runtime().loop() == &loop_)
-        for (; cutOff > 0; --cutOff) loop_.finishExternal([] {});
+    runtimeEnding_.reset();
+    // Not ended: the runtime is still there, and so is its loop.
+    if (!ended_) endTransfers();
+}
+
+void LiveURLSession::endTransfers() {
+    if (ended_.exchange(true)) return;
+    engine_->stop();
+    // Transfers cut off here were announced to the run loop; their ends will never come. A background
+    // session's journal still holds them as under way: the next session sends them again.
+    for (int cutOff = inFlight_.exchange(0); cutOff > 0; --cutOff) loop_.finishExternal([] {});
 }
 
 std::optional<std::filesystem::path> LiveURLSession::journalFolder() const {
@@ -70,6 +81,7 @@ std::shared_ptr<URLSessionTask> LiveURLSession::uploadTask(URLRequest request, s
 }
 
 void LiveURLSession::getAllTasks(std::function<void(URLTaskList)> done) {
+    if (ended_) return;
     loop_.post([weak = weak_from_this(), done = std::move(done)] {
         URLTaskList tasks;
         if (auto self = weak.lock())
@@ -169,16 +181,19 @@ void LiveURLSession::writeEntry(const TransferRecord& entry) {
 }
 
 void LiveURLSession::start(std::uint64_t id, CurlEngine::Job job) {
+    if (ended_) {
+        log().notice("transfers: task {} of {} not started, the program is ending", id, Public(configuration_.identifier));
+        return;
+    }
     records_[id].inEngine = true;
     ++inFlight_;
     loop_.beginExternal();
-    // The engine is stopped before anything else of the session goes, so `this` outlives the callback.
+    // The engine is stopped before the session or the run loop goes, so both outlive the callback.
     engine_->start(id, std::move(job), [this, id](URLResult result) { engineDone(id, std::move(result)); });
 }
 
 void LiveURLSession::engineDone(std::uint64_t id, URLResult result) {
-    // During the session's own destruction the engine, already let go, ends its remaining jobs.
-    assert(!engine_ || engine_->onEngineThread());
+    assert(engine_->onEngineThread());
     if (journal_) {
         // Written before the completion is posted: a stop before it is delivered finds it here.
         std::lock_guard lock(entriesMutex_);
@@ -197,6 +212,7 @@ void LiveURLSession::engineDone(std::uint64_t id, URLResult result) {
 }
 
 void LiveURLSession::finishLater(std::uint64_t id, URLResult result) {
+    if (ended_) return;
     loop_.post([weak = weak_from_this(), id, result = std::move(result)]() mutable {
         if (auto self = weak.lock()) self->deliver(id, std::move(result));
     });

@@ -3,7 +3,9 @@
 // the main actor through its run loop. A background session keeps a journal of its tasks (TransferJournal),
 // so that the next session with the same identifier, in this run or the next, carries them on.
 //
-// A session must end before the runtime it was made under.
+// The session's transfers stop when the runtime it was made under ends: answers that come later are dropped,
+// and a background session's journal keeps its tasks for the next session of its identifier. The session
+// may be destroyed after that runtime, but not used.
 #include <atomic>
 #include <map>
 #include <memory>
@@ -63,6 +65,8 @@ private:
     void finishLater(std::uint64_t id, URLResult result);
     void deliver(std::uint64_t id, URLResult result);
     void writeEntry(const TransferRecord& record);
+    /// Stops the engine and settles the transfers it cut off with the run loop. Main actor, once.
+    void endTransfers();
 
     URLSessionConfiguration configuration_;
     std::weak_ptr<URLSessionDelegate> delegate_;
@@ -75,6 +79,8 @@ private:
     std::mutex entriesMutex_;                         // guards entries_; held while an entry is written
     std::map<std::uint64_t, TransferRecord> entries_;  // the journaled tasks
     std::atomic<int> inFlight_{0};                    // engine jobs announced to the run loop
+    std::atomic<bool> ended_{false};                  // transfers stopped: loop_ is no longer touched
+    ObserverToken runtimeEnding_;                     // ends the transfers as the runtime ends
     std::unique_ptr<CurlEngine> engine_;              // last member: stopped first
 };
 

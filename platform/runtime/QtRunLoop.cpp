@@ -30,7 +30,8 @@ QtRunLoop::QtRunLoop(const Clock& clock) : clock_(clock), context_(std::make_uni
 QtRunLoop::~QtRunLoop() { shutdown(); }
 
 void QtRunLoop::post(std::function<void()> work) {
-    if (shutDown_) return;
+    std::lock_guard lock(postMutex_);
+    if (shutDown_) return;  // `work` goes after the lock is let go: its captures may post as they go
     QMetaObject::invokeMethod(context_.get(), std::move(work), Qt::QueuedConnection);
 }
 
@@ -70,12 +71,18 @@ void QtRunLoop::cancel(TimerId id) {
 }
 
 void QtRunLoop::shutdown() {
-    if (shutDown_) return;
-    shutDown_ = true;
+    std::unique_ptr<QObject> context;
+    {
+        // A post from another thread either is queued before this or sees the loop shut down.
+        std::lock_guard lock(postMutex_);
+        if (shutDown_) return;
+        shutDown_ = true;
+        context = std::move(context_);
+    }
     auto dropped = std::move(timers_);
     timers_.clear();
     for (auto& [id, t] : dropped) t.timer->stop();
-    context_.reset();  // deletes the timers and drops queued calls aimed at it
+    context.reset();  // deletes the timers and drops queued calls aimed at it
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "platform/runtime/RunLoop.h"
 
@@ -36,10 +37,11 @@ private:
         QTimer* timer;
     };
     const Clock& clock_;
+    std::mutex postMutex_;              // held by post() and by shutdown() while it ends the posts
     std::unique_ptr<QObject> context_;  // lives on the main thread; queued calls run in its thread
     std::map<TimerId, Timer> timers_;
     TimerId nextId_ = 1;
-    bool shutDown_ = false;
+    bool shutDown_ = false;  // written on the main thread under postMutex_
 };
 
 }  // namespace platform

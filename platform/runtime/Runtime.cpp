@@ -11,6 +11,7 @@ namespace platform {
 
 namespace {
 Runtime* installed = nullptr;
+constexpr char kEnding[] = "runtime.ending";
 }
 
 Runtime::Runtime(std::unique_ptr<Clock> clock, const LoopMaker& makeLoop, unsigned workerThreads)
@@ -24,9 +25,16 @@ Runtime::Runtime(std::unique_ptr<Clock> clock, const LoopMaker& makeLoop, unsign
 
 Runtime::~Runtime() { tearDown(); }
 
+ObserverToken Runtime::whenEnding(std::function<void()> stop) {
+    return ending_.addObserver(kEnding, [stop = std::move(stop)](const Notice&) { stop(); });
+}
+
 void Runtime::tearDown() {
     if (shuttingDown_) return;
     shuttingDown_ = true;
+    // Threads that report to the loop stop first: a completion they post now still finds the loop.
+    ending_.post(kEnding);
+    ending_.removeAll();
     workers_.stop();
     loop_->shutdown();
     // Destroying a frame destroys the frames it awaits and the captures of its task; their destructors

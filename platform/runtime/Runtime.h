@@ -32,6 +32,11 @@ public:
     bool isMainThread() const { return std::this_thread::get_id() == mainThread_; }
     bool isShuttingDown() const { return shuttingDown_; }
 
+    /// Runs `stop` on the main thread as the runtime begins to end, while its loop still takes posts and its
+    /// workers still run: an owner of threads that report to the loop joins them here, so that nothing reaches
+    /// the loop after it has gone. Nothing runs once the token goes; the token may outlive the runtime.
+    [[nodiscard]] ObserverToken whenEnding(std::function<void()> stop);
+
     // Bookkeeping of task frames, so that frames still suspended when the runtime ends are destroyed.
     void adoptFrame(std::coroutine_handle<> frame) { frames_.insert(frame.address()); }
     void forgetFrame(std::coroutine_handle<> frame) { frames_.erase(frame.address()); }
@@ -47,6 +52,7 @@ private:
     std::unique_ptr<RunLoop> loop_;
     WorkerPool workers_;
     NoticeCenter notices_;
+    NoticeCenter ending_;  // the whenEnding() hooks, one notice
     std::thread::id mainThread_;
     std::unordered_set<void*> frames_;
     bool shuttingDown_ = false;

@@ -8,13 +8,17 @@
 
 namespace testsupport {
 
-void ensureLiveRuntime() {
+void ensureCoreApplication() {
     static int argc = 1;
     static char name[] = "vestagon-test";
     static char* argv[] = {name, nullptr};
     static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    static platform::LiveRuntime* runtime = platform::hasRuntime() ? nullptr : new platform::LiveRuntime();
     (void)app;
+}
+
+void ensureLiveRuntime() {
+    ensureCoreApplication();
+    static platform::LiveRuntime* runtime = platform::hasRuntime() ? nullptr : new platform::LiveRuntime();
     (void)runtime;
 }
 

@@ -5,6 +5,9 @@
 
 namespace testsupport {
 
+/// Makes the QCoreApplication on first use; it lives to the end of the program.
+void ensureCoreApplication();
+
 /// Makes the QCoreApplication and the LiveRuntime on first use; both live to the end of the program.
 void ensureLiveRuntime();
 

@@ -1,14 +1,20 @@
 // The check-in watch on live URL sessions against the loopback web service: what goes over the wire,
-// and an upload under way when the watch goes, found again by the next watch's recovery.
+// an upload under way when the watch goes, found again by the next watch's recovery, and the quit
+// check-in still on its way when the program's runtime ends before the watch does.
 #include "Kestrane/alerts/AlertWatch.h"
 #include "platform/media/PhotoScaling.h"
 #include "tests/support/JpegFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/VirtualRuntime.h"
+#include "platform/system/SessionNotices.h"
 #include "tests/support/FakeWebService.h"
+#include "tests/support/LiveLoop.h"
 #include "tests/support/ScopedUserFolders.h"
 
 namespace vestagon {
@@ -19,9 +25,9 @@ using testsupport::FakeWebService;
 const platform::UUID kEvent = *platform::UUID::parse("E0E0E0E0-0000-4000-8000-000000000002");
 const std::string kDevice = "d0d0d0d0-0000-4000-8000-000000000001";
 
-class AlertWatchLiveTest : public ::testing::Test {
+/// The service, the folders and the watch's collaborators; the runtime is the test's.
+class LiveWatchBed : public ::testing::Test {
 protected:
-    platform::VirtualRuntime rt;
     testsupport::ScopedUserFolders folders;
     FakeWebService service;
     platform::NoticeCenter workspace;
@@ -60,6 +66,16 @@ protected:
         return n;
     }
 };
+
+/// The runtime is made before the rest of the bed and goes after it.
+struct VirtualRuntimeFirst {
+    platform::VirtualRuntime rt;
+};
+
+class AlertWatchLiveTest : public VirtualRuntimeFirst, public LiveWatchBed {};
+
+/// Each test makes and ends its runtimes itself.
+class AlertWatchEndTest : public LiveWatchBed {};
 
 TEST_F(AlertWatchLiveTest, EveryRouteGoesOverTheWireAsWritten) {
     auto watch = make();
@@ -123,6 +139,44 @@ TEST_F(AlertWatchLiveTest, AnUploadUnderWayWhenTheWatchGoesIsFoundAgainAndAnswer
     EXPECT_EQ(service.requests("/api/watch/pending").size(), 2u);  // carried on, not sent as a new attempt
     EXPECT_EQ(logged("answer: pending seq 0 on background, HTTP 200 done"), 1u);
     EXPECT_EQ(logged("sent: pending"), 1u);
+}
+
+TEST_F(AlertWatchEndTest, AQuitCheckInOnItsWayWhenTheRuntimeEndsIsSentByTheNextStart) {
+    testsupport::ensureCoreApplication();
+    auto runtime = std::make_unique<platform::LiveRuntime>();
+    auto watch = make();
+    watch->startWatch(true);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !service.requests("/api/watch/beat").empty() && watch->outbox().ops.empty(); }))
+        << "the on-beat answered";
+    // The service holds every copy of the quit check-in past the end of the program's runtime; the watch, as
+    // one kept in a static, goes after the runtime.
+    service.script("POST", "/api/watch/beat", {.delaySeconds = 30, .times = 0});
+    app.post(platform::application_notice::willTerminate);
+    auto quitBeats = [&] {
+        std::size_t n = 0;
+        for (const auto& r : service.requests("/api/watch/beat"))
+            n += r.body.find(R"("on":false)") != std::string::npos && r.body.find(R"("reason":"quit")") != std::string::npos;
+        return n;
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return quitBeats() >= 1; }));
+    testsupport::turnLoop(0.2);  // every copy on its way
+    const std::size_t held = quitBeats();
+    runtime.reset();
+    // The held answers come now, while the watch and its sessions are still there.
+    const int port = service.port();
+    service.stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    watch.reset();
+    service.clearScripts();
+    ASSERT_TRUE(service.start(port));
+
+    platform::VirtualRuntime next;
+    auto again = make();
+    again->startWatch(true);
+    next.runUntilIdle();
+    EXPECT_EQ(quitBeats(), held + 1) << "carried on by the background session";
+    EXPECT_EQ(logged("answer: quit"), 1u);
+    EXPECT_TRUE(again->outbox().ops.empty()) << platform::dump(again->outbox().toJson());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/system/SessionNotices.h"
 #include "tests/support/StoreTestBed.h"
 
 using vestagon::AppDelegate;
@@ -95,6 +96,37 @@ TEST_F(AppDelegateTest, FallbackRepliesWhenTheOutboxNeverEmpties) {
     EXPECT_EQ(terminations, 1);
     rt.advance(3600);
     EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(AppDelegateTest, WillTerminateTellsTheWatchThenWaitsABoundedTimeForItsOutbox) {
+    std::vector<std::string> order;
+    auto told = platform::runtime().notices().addObserver(platform::application_notice::willTerminate,
+                                                          [&](const platform::Notice&) { order.push_back("notice"); });
+    AppDelegate d(store, {.waitForOutbox = [&](double seconds) -> platform::Async<void> {
+                              outboxWaited = seconds;
+                              order.push_back("waiting");
+                              co_await platform::sleepFor(2);
+                              order.push_back("sent");
+                          }});
+    auto ending = d.willTerminate();
+    EXPECT_EQ(order, std::vector<std::string>{"notice"});  // at once: the quit check-in is queued first
+    rt.advance(1.9);
+    EXPECT_FALSE(ending.isFinished());
+    rt.advance(0.2);
+    EXPECT_TRUE(ending.isFinished());
+    EXPECT_EQ(order, (std::vector<std::string>{"notice", "waiting", "sent"}));
+    EXPECT_EQ(outboxWaited, AppDelegate::outboxWait);
+
+    // A wait that does not end by itself is cut off; without a check-in watch nothing is waited for.
+    AppDelegate stuck(store, {.waitForOutbox = [](double) -> platform::Async<void> { co_await platform::sleepFor(3600); }});
+    auto cutOff = stuck.willTerminate();
+    rt.advance(AppDelegate::replyFallback - 0.1);
+    EXPECT_FALSE(cutOff.isFinished());
+    rt.advance(0.2);
+    EXPECT_TRUE(cutOff.isFinished());
+    auto quick = AppDelegate(store, {}).willTerminate();
+    rt.runUntilIdle();
+    EXPECT_TRUE(quick.isFinished());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 using platform::ClockKind;
 using platform::QtRunLoop;
@@ -31,6 +32,26 @@ TEST(QtRunLoopTest, TimersLookAgainInStepsAQTimerCanHold) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(QtRunLoop::stepMilliseconds(c.kind, c.left), c.milliseconds) << c.left;
+}
+
+TEST(QtRunLoopTest, WorkDroppedAtShutdownMayPostAsItGoes) {
+    platform::VirtualClock clock;
+    QtRunLoop loop(clock);
+    int gone = 0;
+    // Work whose captures post when they are destroyed, as a session's last reference may.
+    auto postingWhenGone = [&] {
+        std::shared_ptr<int> capture(new int(0), [&](int* p) {
+            loop.post([] {});
+            ++gone;
+            delete p;
+        });
+        return [capture] {};
+    };
+    loop.post(postingWhenGone());
+    loop.shutdown();  // drops the queued work
+    EXPECT_EQ(gone, 1);
+    loop.post(postingWhenGone());  // refused
+    EXPECT_EQ(gone, 2);
 }
 
 }  // namespace
