@@ -173,6 +173,8 @@ bool GuardedProgram::signInByEmailLink() {
         return false;
     if (!service.waitForRequests("/api/verify-start", asked + 1, std::chrono::seconds(20)))
         return fail("the service was not asked for a sign-in link\n" + tail(log()));
+    // The mail is read once the program says it went: only then does it wait for the link.
+    if (!find("push button", "Use a different email")) return false;
     const std::string link = signInLinkFor(service.requests("/api/verify-start").back());
     const std::string token = link.substr(link.find("t=") + 2, link.find('&') - link.find("t=") - 2);
     if (!openLink(link)) return false;
