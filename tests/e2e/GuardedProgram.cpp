@@ -30,6 +30,13 @@ std::string tail(const std::string& text, std::size_t size = 4000) {
 
 GuardedProgram::GuardedProgram(PrivateDesktop& desktop, Owner owner) : desktop_(desktop), owner_(std::move(owner)) {}
 
+std::optional<std::string> GuardedProgram::missing(const PrivateDesktop& desktop) {
+    if (desktop.missing()) return desktop.missing();
+    if (!desktop.display()) return "the program is driven through its windows: the desktop needs x11 and accessibility";
+    if (::access("/usr/bin/gio", X_OK) != 0) return "gio is not installed (/usr/bin/gio), which opens the program's links";
+    return std::nullopt;
+}
+
 // --- The process -------------------------------------------------------------------------------------
 
 bool GuardedProgram::start(const std::vector<std::string>& args) {
@@ -121,7 +128,7 @@ bool GuardedProgram::trayClick(const std::string& label) {
 bool GuardedProgram::openLink(const std::string& url) {
     // gio hands the link to the program registered for its scheme: a second start that passes it on to
     // the running one (or the running one itself, when the desktop activates it over the bus).
-    int status = std::system(("gio open " + shellQuoted(url) + " >/dev/null 2>&1").c_str());
+    int status = std::system(("/usr/bin/gio open " + shellQuoted(url) + " >/dev/null 2>&1").c_str());
     return (WIFEXITED(status) && WEXITSTATUS(status) == 0) || fail("gio open did not take the link " + url);
 }
 
