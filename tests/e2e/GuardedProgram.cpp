@@ -30,6 +30,10 @@ std::string tail(const std::string& text, std::size_t size = 4000) {
 
 GuardedProgram::GuardedProgram(PrivateDesktop& desktop, Owner owner) : desktop_(desktop), owner_(std::move(owner)) {}
 
+GuardedProgram::~GuardedProgram() {
+    if (running()) (void)stop(SIGKILL, 5);
+}
+
 std::optional<std::string> GuardedProgram::missing(const PrivateDesktop& desktop) {
     if (desktop.missing()) return desktop.missing();
     if (!desktop.display()) return "the program is driven through its windows: the desktop needs x11 and accessibility";

@@ -36,6 +36,8 @@ public:
 
     GuardedProgram(PrivateDesktop& desktop, Owner owner);
     explicit GuardedProgram(PrivateDesktop& desktop) : GuardedProgram(desktop, Owner()) {}
+    /// A program still running at the end is killed: while guarded it refuses SIGTERM, as it should.
+    ~GuardedProgram();
     GuardedProgram(const GuardedProgram&) = delete;
     GuardedProgram& operator=(const GuardedProgram&) = delete;
 
