@@ -182,7 +182,8 @@ void LiveURLSession::writeEntry(const TransferRecord& entry) {
 
 void LiveURLSession::start(std::uint64_t id, CurlEngine::Job job) {
     if (ended_) {
-        log().notice("transfers: task {} of {} not started, the program is ending", id, Public(configuration_.identifier));
+        // A background session's journal has it already: the next session sends it.
+        log().notice("transfers: task {} not started, the program is ending", id);
         return;
     }
     records_[id].inEngine = true;
