@@ -2,7 +2,8 @@
 #
 # A library is one folder: vestagon_library(<target> DEPS ...) compiles every .cpp in the folder.
 # A test folder is declared with vestagon_tests(DEPS ...): files ending in _test.cpp form the unit test
-# program, _itest.cpp the integration program, _uitest.cpp the ui program of that folder.
+# program, _itest.cpp the integration program, _uitest.cpp the ui program of that folder, and _e2etest.cpp
+# the scenarios program (label e2e: the whole program driven from outside on a private desktop).
 
 set(VESTAGON_WARNINGS -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Wold-style-cast
     -Wcast-align -Wunused -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
@@ -64,13 +65,17 @@ function(vestagon_tests)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  foreach(kind unit integration ui)
+  foreach(kind unit integration ui scenarios)
+    set(label ${kind})
     if(kind STREQUAL "unit")
       set(suffix "_test.cpp")
     elseif(kind STREQUAL "integration")
       set(suffix "_itest.cpp")
-    else()
+    elseif(kind STREQUAL "ui")
       set(suffix "_uitest.cpp")
+    else()
+      set(suffix "_e2etest.cpp")
+      set(label e2e)
     endif()
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*${suffix}")
     if(NOT sources)
@@ -85,6 +90,6 @@ function(vestagon_tests)
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       TEST_PREFIX "${base}."
-      PROPERTIES LABELS ${kind} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "VESTAGON_TEST_KIND=${kind}")
+      PROPERTIES LABELS ${label} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "VESTAGON_TEST_KIND=${label}")
   endforeach()
 endfunction()

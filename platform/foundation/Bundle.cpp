@@ -44,9 +44,10 @@ std::optional<std::string> Bundle::string(std::string_view key) const { return r
 std::shared_ptr<Bundle> Bundle::load() {
     static const Logger log("bundle");
     fs::path folder = programFolder();
+    // A file named by the variable is asked for by whoever started the program, so it comes first.
     std::vector<fs::path> candidates;
-    if (!folder.empty()) candidates.push_back(folder / infoFileName);
     if (const char* named = std::getenv(infoFileVariable); named && *named) candidates.emplace_back(named);
+    if (!folder.empty()) candidates.push_back(folder / infoFileName);
 #ifdef VESTAGON_BUILD_INFO_FILE
     candidates.emplace_back(VESTAGON_BUILD_INFO_FILE);
 #endif

@@ -15,10 +15,10 @@ namespace platform {
 class Bundle {
 public:
     static constexpr std::string_view infoFileName = "Vestagon.info.json";
-    /// Names a different Info file when none lies beside the program (tests, tools).
+    /// Names a different Info file, read in place of the one beside the program (tests, tools).
     static constexpr const char* infoFileVariable = "VESTAGON_INFO_FILE";
 
-    /// The program's bundle. The Info file is looked for beside the program, then at $VESTAGON_INFO_FILE,
+    /// The program's bundle. The Info file is looked for at $VESTAGON_INFO_FILE, then beside the program,
     /// then in the build tree. Without one (or with one that is no JSON object) the dictionary is empty and
     /// the problem is logged.
     static const Bundle& main();

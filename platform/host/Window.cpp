@@ -235,7 +235,10 @@ private:
 class FieldWidget : public QLineEdit {
 public:
     FieldWidget(QWidget* parent, CoreRef core) : QLineEdit(parent), core_(core) {
-        QObject::connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
+        // Typing, and assistive technology setting the whole text at once (which Qt reports as a change,
+        // not an edit), reach the binding; the binding's own value put back by apply() does not.
+        QObject::connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
+            if (applying_) return;
             data_.text.set(t.toStdString());
             core_->afterAction();
         });
@@ -250,7 +253,9 @@ public:
     void apply(const TextFieldData& d, const Environment& env, double opacity) {
         data_ = d;
         std::string value = d.text.get();
+        applying_ = true;
         if (text().toStdString() != value) setText(QString::fromStdString(value));
+        applying_ = false;
         setPlaceholderText(QString::fromStdString(d.placeholder));
         setEchoMode(d.secure ? QLineEdit::Password : QLineEdit::Normal);
         setFont(toQFont(d.font));
@@ -297,6 +302,7 @@ private:
     CoreRef core_;
     TextFieldData data_;
     bool invisible_ = false;
+    bool applying_ = false;
 };
 
 /// A text field of several lines.
@@ -424,7 +430,8 @@ void Canvas::walk(const Node& n, double opacity, std::set<std::string>& seen) {
                 w = f;
             }
             w->setToolTip(QString::fromStdString(n.semantics.help));
-            if (n.semantics.accessibilityLabel) w->setAccessibleName(QString::fromStdString(*n.semantics.accessibilityLabel));
+            // Assistive technology finds a field by its label, else by the hint it shows while empty.
+            w->setAccessibleName(QString::fromStdString(n.semantics.accessibilityLabel.value_or(d.placeholder)));
             w->setGeometry(toWidgetRect(n.frame, origin_));
             w->raise();
             return;

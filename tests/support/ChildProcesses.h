@@ -80,6 +80,13 @@ private:
     std::vector<pid_t> pids_;
 };
 
+/// `text` as one word of a shell command, in single quotes.
+inline std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 /// Runs a shell command to its end and answers its standard output.
 inline std::string commandOutput(const std::string& command) {
     FILE* pipe = popen(command.c_str(), "r");

@@ -17,12 +17,6 @@ namespace {
 // The program binary of this build tree.
 const char* programPath() { return VESTAGON_BINARY_DIR "/Kestrane/app/Vestagon"; }
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 }  // namespace
 
 PrivateDesktop::PrivateDesktop(Options options) {
@@ -125,7 +119,7 @@ bool PrivateDesktop::bringUp(const Options& options) {
 bool PrivateDesktop::startDisplay() {
     auto number = home() / "display";
     displayProcesses_.spawn(
-        {"sh", "-c", "exec Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>" + quoted(number.string())},
+        {"sh", "-c", "exec Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>" + shellQuoted(number.string())},
         home() / "xvfb.log");
     if (!waitFor([&] { return readText(number).find('\n') != std::string::npos; }, 15)) {
         missing_ = "Xvfb did not start: " + readText(home() / "xvfb.log");
@@ -159,9 +153,9 @@ void PrivateDesktop::writeInfoFile() {
 
 bool PrivateDesktop::logind(const std::string& path, const std::string& interface, const std::string& method,
                             const std::vector<std::string>& args) const {
-    std::string command = "dbus-send --bus=" + quoted(system_->address()) +
+    std::string command = "dbus-send --bus=" + shellQuoted(system_->address()) +
                           " --print-reply --dest=org.freedesktop.login1 " + path + " " + interface + "." + method;
-    for (const auto& arg : args) command += " " + quoted(arg);
+    for (const auto& arg : args) command += " " + shellQuoted(arg);
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 

@@ -7,6 +7,9 @@
       waits until no such element is left; prints "gone", or the tree it saw
   atspi_probe.py press <application> <name> [seconds]
       presses the first push button of that accessible name through its action; prints "pressed"
+  atspi_probe.py type <application> <name> <text> [seconds]
+      puts the text into the first text field of that accessible name (plain or password), as a screen
+      reader's editing command does; prints "typed"
   atspi_probe.py tree <application>
       prints the application's tree: one "role: name" line per element, indented by depth
 
@@ -73,13 +76,17 @@ def tree(name):
     return ''.join('  ' * depth + describe(node) + '\n' for depth, node in walk(app))
 
 
+TEXT_ROLES = ('text', 'password text', 'entry')
+
+
 def find(name, role, label):
+    roles = TEXT_ROLES if role == 'field' else (role,)
     app = application(name)
     if app is None:
         return None
     for _, node in walk(app):
         try:
-            if node.getRoleName() == role and node.name == label:
+            if node.getRoleName() in roles and node.name == label:
                 return node
         except Exception:
             pass
@@ -93,6 +100,14 @@ def wait_for(name, role, label, seconds):
         if node is not None or time.monotonic() > deadline:
             return node
         time.sleep(0.2)
+
+
+def type_into(name, label, text, seconds):
+    node = wait_for(name, 'field', label, seconds)
+    if node is None:
+        return False
+    node.queryEditableText().setTextContents(text)
+    return True
 
 
 def main(argv):
@@ -119,10 +134,18 @@ def main(argv):
         return 0
     if command == 'press':
         seconds = float(argv[4]) if len(argv) > 4 else 10
+        deadline = time.monotonic() + seconds
         node = wait_for(argv[2], 'push button', argv[3], seconds)
         if node is None:
             sys.stdout.write(tree(argv[2]))
             return 1
+        # A button that is still disabled (its form not yet redrawn) would ignore the press.
+        while not node.getState().contains(pyatspi.STATE_SENSITIVE):
+            if time.monotonic() > deadline:
+                sys.stdout.write('disabled\n' + tree(argv[2]))
+                return 1
+            time.sleep(0.1)
+            node = find(argv[2], 'push button', argv[3]) or node
         actions = node.queryAction()
         for i in range(actions.nActions):
             if actions.getName(i) in ('press', 'click', 'Press'):
@@ -131,6 +154,13 @@ def main(argv):
                 return 0
         actions.doAction(0)
         print('pressed')
+        return 0
+    if command == 'type':
+        seconds = float(argv[5]) if len(argv) > 5 else 10
+        if not type_into(argv[2], argv[3], argv[4], seconds):
+            sys.stdout.write(tree(argv[2]))
+            return 1
+        print('typed')
         return 0
     print(__doc__)
     return 2

@@ -101,7 +101,9 @@ View PinField::body(ViewContext& ctx) const {
         if (e.count() == 6) submitDigits(e.digits);
     };
 
+    // The field draws nothing; assistive technology finds it by the title above the dots.
     View hidden = TextField("", typed)
+                      .accessibilityLabel(title)
                       .textFieldStyle(TextFieldStyle::plain)
                       .onSubmit(pressReturn)
                       .focused(focused)

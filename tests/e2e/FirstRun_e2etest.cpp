@@ -1,0 +1,51 @@
+// The first run, as the owner lives it: the program starts with nothing saved, is set up through its
+// windows, signs in by the e-mailed link and is turned on from the tray.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+
+#include "tests/e2e/GuardedProgram.h"
+
+namespace {
+
+using testsupport::GuardedProgram;
+using testsupport::PrivateDesktop;
+using testsupport::readText;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(FirstRunScenario, NothingSavedToGuardedThroughTheWindowsTheLinkAndTheTray) {
+    PrivateDesktop desktop({.x11 = true, .accessibility = true});
+    if (desktop.missing()) GTEST_SKIP() << *desktop.missing();
+    GuardedProgram program(desktop);
+    ASSERT_FALSE(program.state()) << "a first run starts with nothing saved";
+
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(program.start()) << program.failure();
+    ASSERT_TRUE(program.onboard()) << program.failure();
+    EXPECT_NE(program.trayMenu().find("Vestagon is off"), std::string::npos) << program.trayMenu();
+    ASSERT_TRUE(program.turnOn()) << program.failure();
+    const double toGuarded = secondsSince(started);
+    std::cout << "[ figure   ] start -> guarded: " << toGuarded << " s\n";
+    RecordProperty("startToGuardedSeconds", std::to_string(toGuarded));
+
+    // The set-up was kept: the owner's address went to the service once, the session is the link's, the
+    // set-up is marked done, and the guard was turned on by the owner.
+    auto asked = desktop.service().requests("/api/verify-start");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].body.find(program.owner().email), std::string::npos) << asked[0].body;
+    auto settings = platform::parseJson(readText(desktop.configFolder() / "com.quorix.vestagon.json"));
+    ASSERT_TRUE(settings && settings->is_object());
+    EXPECT_EQ(settings->value("onboarded", false), true) << settings->dump();
+    auto state = program.state();
+    ASSERT_TRUE(state);
+    EXPECT_EQ((*state)["armedBy"].value("by", ""), "owner") << state->dump();
+    EXPECT_TRUE((*state)["events"].empty()) << state->dump();
+    EXPECT_TRUE(program.running());
+    EXPECT_LT(toGuarded, 120);
+}
+
+}  // namespace

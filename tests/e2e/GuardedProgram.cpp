@@ -1,0 +1,221 @@
+#include "tests/e2e/GuardedProgram.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "tests/support/FakeWebServiceAccountRoutes.h"
+
+namespace testsupport {
+
+namespace {
+
+// The program's name on the accessibility bus.
+constexpr const char* applicationName = "Vestagon";
+
+// What the owner sees on the way, as the windows word it.
+constexpr const char* termsCheckbox = "I'm 18 or over, and I agree to the Terms of Service and Privacy Policy.";
+constexpr const char* emailField = "name@example.com";
+constexpr const char* proofPINField = "Enter your Vestagon PIN";
+constexpr const char* proofAnswerField = "Answer";
+
+std::string seconds(double s) { return std::to_string(s); }
+
+std::string tail(const std::string& text, std::size_t size = 4000) {
+    return text.size() <= size ? text : "…" + text.substr(text.size() - size);
+}
+
+}  // namespace
+
+GuardedProgram::GuardedProgram(PrivateDesktop& desktop, Owner owner) : desktop_(desktop), owner_(std::move(owner)) {}
+
+// --- The process -------------------------------------------------------------------------------------
+
+bool GuardedProgram::start(const std::vector<std::string>& args) {
+    const auto before = trayRegistrations();
+    pid_ = desktop_.startProgram(args);
+    if (!waitFor([&] { return trayRegistrations() > before || !running(); }, 40) || !running())
+        return fail("the program's tray item did not register");
+    return true;
+}
+
+bool GuardedProgram::running() const {
+    // Alive and not yet a zombie waiting to be reaped.
+    if (pid_ <= 0 || ::kill(pid_, 0) != 0) return false;
+    auto status = readText("/proc/" + std::to_string(pid_) + "/stat");
+    auto close = status.rfind(')');
+    return close == std::string::npos || status.compare(close + 2, 1, "Z") != 0;
+}
+
+bool GuardedProgram::signal(int signal) const { return pid_ > 0 && ::kill(pid_, signal) == 0; }
+
+std::optional<int> GuardedProgram::exited(double seconds) {
+    if (!waitFor([&] { return !running(); }, seconds)) return std::nullopt;
+    return desktop_.stopProgram(pid_, 0, 1);
+}
+
+std::optional<int> GuardedProgram::stop(int signal, double seconds) { return desktop_.stopProgram(pid_, signal, seconds); }
+
+std::string GuardedProgram::log() const { return readText(desktop_.programLog(pid_)); }
+
+// --- The desktop's ways in ---------------------------------------------------------------------------
+
+std::string GuardedProgram::atspi(const std::string& command) const {
+    return desktop_.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/support/atspi_probe.py " + command + " 2>&1");
+}
+
+bool GuardedProgram::find(const std::string& role, const std::string& name, double s) {
+    auto out = atspi("find " + std::string(applicationName) + " " + shellQuoted(role) + " " + shellQuoted(name) + " " + seconds(s));
+    return out == "found\n" || fail("no " + role + " \"" + name + "\" appeared:\n" + out);
+}
+
+bool GuardedProgram::gone(const std::string& role, const std::string& name, double s) {
+    auto out = atspi("gone " + std::string(applicationName) + " " + shellQuoted(role) + " " + shellQuoted(name) + " " + seconds(s));
+    return out == "gone\n" || fail("the " + role + " \"" + name + "\" stayed:\n" + out);
+}
+
+bool GuardedProgram::press(const std::string& button, double s) {
+    auto out = atspi("press " + std::string(applicationName) + " " + shellQuoted(button) + " " + seconds(s));
+    return out == "pressed\n" || fail("no button \"" + button + "\" to press:\n" + out);
+}
+
+bool GuardedProgram::type(const std::string& field, const std::string& text, double s) {
+    auto out = atspi("type " + std::string(applicationName) + " " + shellQuoted(field) + " " + shellQuoted(text) + " " + seconds(s));
+    return out == "typed\n" || fail("no field \"" + field + "\" to type into:\n" + out);
+}
+
+std::string GuardedProgram::tree() const { return atspi("tree " + std::string(applicationName)); }
+
+std::size_t GuardedProgram::trayRegistrations() const {
+    auto log = desktop_.sessionBus().serviceLog(desktop_.statusWatcher());
+    std::size_t count = 0;
+    for (auto at = log.find("RegisterStatusNotifierItem"); at != std::string::npos;
+         at = log.find("RegisterStatusNotifierItem", at + 1))
+        ++count;
+    return count;
+}
+
+std::string GuardedProgram::trayItem() const {
+    // The latest registration: a program started again registers anew.
+    auto log = desktop_.sessionBus().serviceLog(desktop_.statusWatcher());
+    static const std::regex registration("RegisterStatusNotifierItem \"([^\"]+)\"");
+    std::string item;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), registration); it != std::sregex_iterator(); ++it)
+        item = (*it)[1];
+    return item;
+}
+
+std::string GuardedProgram::tray(const std::string& command) const {
+    return desktop_.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/support/dbusmock/tray_probe.py " +
+                        shellQuoted(desktop_.sessionBus().address()) + " " + shellQuoted(trayItem()) + " " + command + " 2>&1");
+}
+
+std::string GuardedProgram::trayMenu() const { return tray("menu"); }
+
+bool GuardedProgram::trayClick(const std::string& label) {
+    auto out = tray("click " + shellQuoted(label));
+    return out == "clicked\n" || fail("the tray menu has no \"" + label + "\":\n" + out);
+}
+
+bool GuardedProgram::openLink(const std::string& url) {
+    // gio hands the link to the program registered for its scheme: a second start that passes it on to
+    // the running one (or the running one itself, when the desktop activates it over the bus).
+    int status = std::system(("gio open " + shellQuoted(url) + " >/dev/null 2>&1").c_str());
+    return (WIFEXITED(status) && WEXITSTATUS(status) == 0) || fail("gio open did not take the link " + url);
+}
+
+// --- What the program keeps --------------------------------------------------------------------------
+
+std::optional<platform::Json> GuardedProgram::state() const {
+    auto json = platform::parseJson(readText(desktop_.dataFolder() / "state.json"));
+    if (!json || !json->is_object()) return std::nullopt;
+    return json;
+}
+
+bool GuardedProgram::waitForState(const std::function<bool(const platform::Json&)>& holds, double s) {
+    return waitFor([&] {
+        auto now = state();
+        return now && holds(*now);
+    }, s);
+}
+
+bool GuardedProgram::guarded() const {
+    auto now = state();
+    return now && now->contains("armedAt") && !(*now)["armedAt"].is_null();
+}
+
+// --- The owner's road --------------------------------------------------------------------------------
+
+bool GuardedProgram::onboard() {
+    // The terms come first on a first run.
+    if (!press(termsCheckbox, 30) || !press("Continue") || !gone("push button", termsCheckbox)) return false;
+    // Without a camera, or with one the owner may use, access is granted at once.
+    if (!press("Allow camera and start")) return false;
+    // The PIN, twice; six digits are taken as soon as they are in.
+    if (!type("Choose a Vestagon PIN", owner_.pin) || !type("Enter it again", owner_.pin) ||
+        !press("Yes, it's different"))
+        return false;
+    // The first preset question, and the answer twice.
+    if (!type("The answer", owner_.answer) || !type("The answer again", owner_.answer) || !press("Save")) return false;
+    // No fingerprint reader here: the step only explains, and goes on.
+    if (!find("push button", "Continue") || !press("Continue")) return false;
+    if (!signInByEmailLink()) return false;
+    // The demo is offered while the guard is off; the owner skips it.
+    if (!press("Skip for now") || !gone("push button", "Skip for now")) return false;
+    return true;
+}
+
+bool GuardedProgram::signInByEmailLink() {
+    auto& service = desktop_.service();
+    const std::size_t asked = service.requests("/api/verify-start").size();
+    if (!press("Continue with email") || !type(emailField, owner_.email) || !press("Email me a sign-in link"))
+        return false;
+    if (!service.waitForRequests("/api/verify-start", asked + 1, std::chrono::seconds(20)))
+        return fail("the service was not asked for a sign-in link\n" + tail(log()));
+    const std::string link = signInLinkFor(service.requests("/api/verify-start").back());
+    const std::string token = link.substr(link.find("t=") + 2, link.find('&') - link.find("t=") - 2);
+    if (!openLink(link)) return false;
+    // Signed in: the program speaks to the service with the session the link carried.
+    auto usesSession = [&] {
+        for (const auto& request : service.requests())
+            if (request.bearerToken() == token) return true;
+        return false;
+    };
+    if (!waitFor(usesSession, 30)) return fail("the program did not use the link's session\n" + tail(log()));
+    return true;
+}
+
+bool GuardedProgram::turnOn() {
+    if (!trayClick("Turn on Vestagon")) return false;
+    if (!waitFor([&] { return guarded(); }, 20)) return fail("state.json never said the guard is on\n" + tail(log()));
+    if (!waitFor([&] { return trayMenu().find("Vestagon is on") != std::string::npos; }, 10))
+        return fail("the tray menu did not say the guard is on:\n" + trayMenu());
+    return true;
+}
+
+bool GuardedProgram::startGuarded() { return start() && onboard() && turnOn(); }
+
+bool GuardedProgram::provePINAndAnswer(const std::string& where) {
+    if (!type(proofPINField, owner_.pin, 30) || !type(proofAnswerField, owner_.answer) || !press("Check answer") ||
+        !gone("field", proofAnswerField)) {
+        failure_ = where + ": " + failure_;
+        return false;
+    }
+    return true;
+}
+
+bool GuardedProgram::proveInGuardedWindow() {
+    // Without a fingerprint reader the guarded window offers the PIN (and answer) only.
+    if (!press("Owner? Enter Vestagon PIN", 30)) return false;
+    return provePINAndAnswer("the guarded window");
+}
+
+bool GuardedProgram::proveInQuitCheck() { return provePINAndAnswer("the quit check"); }
+
+bool GuardedProgram::fail(const std::string& what) {
+    failure_ = what + "\n--- the program's log:\n" + tail(log());
+    return false;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,126 @@
+#pragma once
+// The real program on a private desktop, driven only from outside, as its owner and the desktop do: its
+// windows through the accessibility bus (buttons pressed and fields filled by their accessible names, the
+// way assistive technology does), its tray item through the status notifier's menu, its links through
+// `gio open`, signals, and what it leaves in files and sends to the loopback web service. Every wait is
+// real and bounded.
+//
+//   testsupport::PrivateDesktop desktop({.x11 = true, .accessibility = true});
+//   if (desktop.missing()) GTEST_SKIP() << *desktop.missing();
+//   testsupport::GuardedProgram program(desktop);
+//   ASSERT_TRUE(program.startGuarded()) << program.failure();   // first start, set-up, sign-in, turned on
+//
+// A step that does not reach its end answers false and leaves what it saw (the window tree, the
+// program's log) in failure(). Main thread only.
+#include <sys/types.h>
+
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+#include "tests/support/PrivateDesktop.h"
+
+namespace testsupport {
+
+class GuardedProgram {
+public:
+    /// What the owner chooses and types while setting up, and types again to prove it is them.
+    struct Owner {
+        std::string pin = "480137";
+        std::string answer = "The Harbour Lights";
+        std::string email = "owner@example.com";
+    };
+
+    GuardedProgram(PrivateDesktop& desktop, Owner owner);
+    explicit GuardedProgram(PrivateDesktop& desktop) : GuardedProgram(desktop, Owner()) {}
+    GuardedProgram(const GuardedProgram&) = delete;
+    GuardedProgram& operator=(const GuardedProgram&) = delete;
+
+    const Owner& owner() const { return owner_; }
+    PrivateDesktop& desktop() { return desktop_; }
+
+    // --- The process -------------------------------------------------------------------------------
+
+    /// Starts the program binary and waits until its tray item is on the status notifier watcher.
+    bool start(const std::vector<std::string>& args = {});
+    pid_t pid() const { return pid_; }
+    bool running() const;
+    /// Sends `signal` to the program (it stays a child of the test: stop() or exited() reaps it).
+    bool signal(int signal) const;
+    /// Waits up to `seconds` for the program to end by itself: its exit status (128 + signal when a
+    /// signal ended it), none while it still runs.
+    std::optional<int> exited(double seconds);
+    /// Ends the program (`signal`, then SIGKILL after `seconds`); its exit status as exited() gives it.
+    std::optional<int> stop(int signal = SIGTERM, double seconds = 10);
+    /// What the program wrote to its standard error (its log) so far.
+    std::string log() const;
+
+    // --- The desktop's ways in ---------------------------------------------------------------------
+
+    /// Waits until the program shows an element of that AT-SPI role and accessible name ("push button",
+    /// "filler" for a window, "field" for a text field of either kind).
+    bool find(const std::string& role, const std::string& name, double seconds = 20);
+    /// Waits until no such element is left.
+    bool gone(const std::string& role, const std::string& name, double seconds = 20);
+    /// Presses the push button of that accessible name through its action, waiting for it to appear.
+    bool press(const std::string& button, double seconds = 20);
+    /// Fills the text field of that accessible name with `text` in one edit, as a screen reader does.
+    bool type(const std::string& field, const std::string& text, double seconds = 20);
+    /// The program's accessible tree, one "role: name" line per element.
+    std::string tree() const;
+
+    /// The labels of the tray menu as the desktop's status area reads them, one a line.
+    std::string trayMenu() const;
+    /// Sends "clicked" to the tray menu's item with that label.
+    bool trayClick(const std::string& label);
+    /// Opens a link the way the desktop does (`gio open`): the program registered itself for its scheme.
+    bool openLink(const std::string& url);
+
+    // --- What the program keeps --------------------------------------------------------------------
+
+    /// state.json as it is on disk; none while it is missing or does not read.
+    std::optional<platform::Json> state() const;
+    /// Waits until state.json reads and `holds` is true of it.
+    bool waitForState(const std::function<bool(const platform::Json&)>& holds, double seconds);
+    /// The guard is on: state.json says since when.
+    bool guarded() const;
+
+    // --- The owner's road --------------------------------------------------------------------------
+
+    /// The first start's set-up, from the terms to the end of the demo offer: the terms agreed, the PIN
+    /// chosen twice, the secret answer set, the fingerprint step passed by, the account signed in by the
+    /// e-mailed link, the demo skipped.
+    bool onboard();
+    /// On the account offer: asks for the e-mail link, takes it from the service as the mail would carry
+    /// it, opens it with `gio open`, and waits until the program holds the session.
+    bool signInByEmailLink();
+    /// The tray's "Turn on Vestagon"; waits until state.json and the tray say the guard is on.
+    bool turnOn();
+    /// start(), onboard() and turnOn(): a first run to guarded.
+    bool startGuarded();
+    /// The owner's proof in the guarded window that an unlock opened: the PIN, then the secret answer.
+    bool proveInGuardedWindow();
+    /// The owner's proof in the quit check (the window a refused quit opens): the PIN, then the answer.
+    bool proveInQuitCheck();
+
+    /// What the last step that answered false saw.
+    const std::string& failure() const { return failure_; }
+
+private:
+    bool fail(const std::string& what);
+    std::string atspi(const std::string& command) const;
+    std::size_t trayRegistrations() const;
+    std::string trayItem() const;
+    std::string tray(const std::string& command) const;
+    bool provePINAndAnswer(const std::string& where);
+
+    PrivateDesktop& desktop_;
+    Owner owner_;
+    pid_t pid_ = -1;
+    std::string failure_;
+};
+
+}  // namespace testsupport
