@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <regex>
+#include <thread>
 
 #include "tests/support/FakeWebServiceAccountRoutes.h"
 
@@ -173,6 +174,10 @@ bool GuardedProgram::signInByEmailLink() {
         return false;
     if (!service.waitForRequests("/api/verify-start", asked + 1, std::chrono::seconds(20)))
         return fail("the service was not asked for a sign-in link\n" + tail(log()));
+    // The program keeps its waiting sign-in once the service has answered; the mail comes after that.
+    if (!waitFor([&] { return service.requests("/api/verify-start").back().answered.has_value(); }, 20))
+        return fail("the service did not answer the sign-in request\n" + tail(log()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::string link = signInLinkFor(service.requests("/api/verify-start").back());
     const std::string token = link.substr(link.find("t=") + 2, link.find('&') - link.find("t=") - 2);
     if (!openLink(link)) return false;
