@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -90,6 +91,51 @@ TEST_F(WindowTest, ATextFieldKeepsItsTextAndFocusAcrossRenders) {
     drainEvents();
     EXPECT_EQ(profile.name.get(), "Anna");
     EXPECT_EQ(field->cursorPosition(), 4);
+}
+
+TEST_F(WindowTest, AssistiveTechnologyFindsTextFieldsByNameAndSetsTheirText) {
+    Profile profile;
+    std::string pin;
+    int writes = 0;
+    Window window([&] {
+        return VStack({TextField("Name", Binding<std::string>([&] { return profile.name.get(); },
+                                                              [&](std::string v) {
+                                                                  ++writes;
+                                                                  profile.name = v;
+                                                              }))
+                           .frame({.width = 200}),
+                       SecureField("", Binding<std::string>::to(pin)).accessibilityLabel("Your PIN").frame({.width = 200})})
+            .padding(20);
+    });
+    window.graph().observe(profile);
+    window.show();
+    drainEvents();
+
+    Inspector ui(window.graph());
+    // Named by the hint it shows while empty, or by its label when it has one.
+    struct Case {
+        const char* name;
+        const Node* node;
+    };
+    for (auto c : {Case{"Name", ui.field("Name")}, Case{"Your PIN", ui.byAccessibilityLabel("Your PIN")}}) {
+        ASSERT_NE(c.node, nullptr) << c.name;
+        auto* access = QAccessible::queryAccessibleInterface(window.widgetFor(c.node->identity));
+        ASSERT_NE(access, nullptr) << c.name;
+        EXPECT_EQ(access->text(QAccessible::Name).toStdString(), c.name);
+        // A screen reader replaces the whole text in one edit; the field's binding gets it.
+        ASSERT_NE(access->editableTextInterface(), nullptr) << c.name;
+        access->editableTextInterface()->replaceText(0, 0, "4801");
+    }
+    drainEvents();
+    EXPECT_EQ(profile.name.get(), "4801");
+    EXPECT_EQ(pin, "4801");
+    EXPECT_EQ(writes, 1);
+
+    // A value the binding changes itself is shown, and not written back.
+    profile.name = "Bo";
+    drainEvents();
+    EXPECT_EQ(qobject_cast<QLineEdit*>(window.widgetFor(ui.field("Name")->identity))->text(), "Bo");
+    EXPECT_EQ(writes, 1);
 }
 
 TEST_F(WindowTest, TheWindowTakesTheTitleItsViewGivesAndFallsBackToItsOwn) {
