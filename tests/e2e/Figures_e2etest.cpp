@@ -1,0 +1,93 @@
+// The guarded program at rest: its memory after 60 s with the guard on, and what it spends over the next
+// 60 s of idling. Two minutes of real time, so it is not one of the scenarios: bench/e2e/run.sh runs it
+// (with --gtest_also_run_disabled_tests) against the optimised build's program and prints the figures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/GuardedProgram.h"
+
+namespace {
+
+/// The "Name: value" lines of a /proc file whose values are numbers (kB for memory, counts otherwise).
+std::map<std::string, long long> procFields(pid_t pid, const char* file) {
+    std::map<std::string, long long> out;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    for (std::string line; std::getline(in, line);) {
+        auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::istringstream value(line.substr(colon + 1));
+        long long number = 0;
+        if (value >> number) out[line.substr(0, colon)] = number;
+    }
+    return out;
+}
+
+/// Context switches of every thread of the process so far: how often it woke up, or was put aside.
+long long contextSwitches(pid_t pid) {
+    long long total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        auto fields = procFields(pid, ("task/" + task.path().filename().string() + "/status").c_str());
+        total += fields["voluntary_ctxt_switches"] + fields["nonvoluntary_ctxt_switches"];
+    }
+    return total;
+}
+
+/// User and system CPU time of the process so far, in seconds (/proc/<pid>/stat fields 14 and 15).
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stoll(field);
+        if (i == 15) stime = std::stoll(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+TEST(FiguresTest, DISABLED_TheGuardedProgramAtRest) {
+    testsupport::PrivateDesktop desktop({.x11 = true, .accessibility = true});
+    if (desktop.missing()) GTEST_SKIP() << *desktop.missing();
+    testsupport::GuardedProgram program(desktop);
+    ASSERT_TRUE(program.startGuarded()) << program.failure();
+    const pid_t pid = program.pid();
+
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    ASSERT_TRUE(program.running()) << program.log();
+    auto memory = procFields(pid, "smaps_rollup");
+    const double cpuBefore = cpuSeconds(pid);
+    const long long switchesBefore = contextSwitches(pid);
+    const auto requestsBefore = desktop.service().requests().size();
+
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    ASSERT_TRUE(program.running()) << program.log();
+    const double cpu = cpuSeconds(pid) - cpuBefore;
+    const long long wakeups = contextSwitches(pid) - switchesBefore;
+    const auto requests = desktop.service().requests().size() - requestsBefore;
+
+    const long long privateKB = memory["Private_Clean"] + memory["Private_Dirty"];
+    std::cout << "figure: guarded and idle 60 s: resident " << memory["Rss"] / 1024.0 << " MB, private "
+              << privateKB / 1024.0 << " MB (goal <= 12 MB), proportional " << memory["Pss"] / 1024.0 << " MB\n"
+              << "figure: over the next 60 s idle: CPU " << cpu * 1000 << " ms, " << wakeups
+              << " context switches over all threads, " << requests
+              << " requests to the service\n";
+    RecordProperty("rss_kb", static_cast<int>(memory["Rss"]));
+    RecordProperty("private_kb", static_cast<int>(privateKB));
+    RecordProperty("idle_cpu_ms", static_cast<int>(cpu * 1000));
+}
+
+}  // namespace
