@@ -32,13 +32,26 @@ std::map<std::string, long long> procFields(pid_t pid, const char* file) {
     return out;
 }
 
-/// Context switches of every thread of the process so far: how often it woke up, or was put aside.
-long long contextSwitches(pid_t pid) {
-    long long total = 0;
+/// Context switches of each thread of the process so far, by thread id: how often it woke up, or was put
+/// aside.
+std::map<std::string, long long> contextSwitches(pid_t pid) {
+    std::map<std::string, long long> out;
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        auto fields = procFields(pid, ("task/" + task.path().filename().string() + "/status").c_str());
-        total += fields["voluntary_ctxt_switches"] + fields["nonvoluntary_ctxt_switches"];
+        const std::string tid = task.path().filename().string();
+        auto fields = procFields(pid, ("task/" + tid + "/status").c_str());
+        out[tid] = fields["voluntary_ctxt_switches"] + fields["nonvoluntary_ctxt_switches"];
+    }
+    return out;
+}
+
+/// The switches from `before` to `after`: of the threads that lived through it, and of those started meanwhile
+/// (threads that ended meanwhile are not counted).
+long long switchesBetween(const std::map<std::string, long long>& before, const std::map<std::string, long long>& after) {
+    long long total = 0;
+    for (const auto& [tid, count] : after) {
+        auto it = before.find(tid);
+        total += count - (it == before.end() ? 0 : it->second);
     }
     return total;
 }
@@ -70,20 +83,20 @@ TEST(FiguresTest, DISABLED_TheGuardedProgramAtRest) {
     ASSERT_TRUE(program.running()) << program.log();
     auto memory = procFields(pid, "smaps_rollup");
     const double cpuBefore = cpuSeconds(pid);
-    const long long switchesBefore = contextSwitches(pid);
+    const auto switchesBefore = contextSwitches(pid);
     const auto requestsBefore = desktop.service().requests().size();
 
     std::this_thread::sleep_for(std::chrono::seconds(60));
     ASSERT_TRUE(program.running()) << program.log();
     const double cpu = cpuSeconds(pid) - cpuBefore;
-    const long long wakeups = contextSwitches(pid) - switchesBefore;
+    const long long wakeups = switchesBetween(switchesBefore, contextSwitches(pid));
     const auto requests = desktop.service().requests().size() - requestsBefore;
 
     const long long privateKB = memory["Private_Clean"] + memory["Private_Dirty"];
     std::cout << "figure: guarded and idle 60 s: resident " << memory["Rss"] / 1024.0 << " MB, private "
               << privateKB / 1024.0 << " MB (goal <= 12 MB), proportional " << memory["Pss"] / 1024.0 << " MB\n"
               << "figure: over the next 60 s idle: CPU " << cpu * 1000 << " ms, " << wakeups
-              << " context switches over all threads, " << requests
+              << " context switches of its threads, " << requests
               << " requests to the service\n";
     RecordProperty("rss_kb", static_cast<int>(memory["Rss"]));
     RecordProperty("private_kb", static_cast<int>(privateKB));
