@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/e2e/GuardedProgram.h"
 
@@ -56,6 +60,29 @@ long long switchesBetween(const std::map<std::string, long long>& before, const 
     return total;
 }
 
+/// Private memory (kB) by what is mapped (a file, "[heap]", "[anon]" for anonymous memory), largest first.
+std::vector<std::pair<long long, std::string>> privateByMapping(pid_t pid) {
+    std::map<std::string, long long> sums;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    std::string current = "[anon]";
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+            std::istringstream head(line);
+            std::string range, perms, offset, device, inode, path;
+            head >> range >> perms >> offset >> device >> inode;
+            std::getline(head >> std::ws, path);
+            current = path.empty() ? "[anon]" : path;
+            continue;
+        }
+        for (const char* key : {"Private_Clean:", "Private_Dirty:"})
+            if (line.rfind(key, 0) == 0) sums[current] += std::stoll(line.substr(std::string(key).size()));
+    }
+    std::vector<std::pair<long long, std::string>> out;
+    for (const auto& [path, kb] : sums) out.emplace_back(kb, path);
+    std::sort(out.rbegin(), out.rend());
+    return out;
+}
+
 /// User and system CPU time of the process so far, in seconds (/proc/<pid>/stat fields 14 and 15).
 double cpuSeconds(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -82,6 +109,7 @@ TEST(FiguresTest, DISABLED_TheGuardedProgramAtRest) {
     std::this_thread::sleep_for(std::chrono::seconds(60));
     ASSERT_TRUE(program.running()) << program.log();
     auto memory = procFields(pid, "smaps_rollup");
+    auto byMapping = privateByMapping(pid);
     const double cpuBefore = cpuSeconds(pid);
     const auto switchesBefore = contextSwitches(pid);
     const auto requestsBefore = desktop.service().requests().size();
@@ -94,10 +122,14 @@ TEST(FiguresTest, DISABLED_TheGuardedProgramAtRest) {
 
     const long long privateKB = memory["Private_Clean"] + memory["Private_Dirty"];
     std::cout << "figure: guarded and idle 60 s: resident " << memory["Rss"] / 1024.0 << " MB, private "
-              << privateKB / 1024.0 << " MB (goal <= 12 MB), proportional " << memory["Pss"] / 1024.0 << " MB\n"
+              << privateKB / 1024.0 << " MB (goal <= 12 MB; written " << memory["Private_Dirty"] / 1024.0
+              << " MB, clean " << memory["Private_Clean"] / 1024.0 << " MB: library and program pages no other "
+              << "process maps), proportional " << memory["Pss"] / 1024.0 << " MB\n"
               << "figure: over the next 60 s idle: CPU " << cpu * 1000 << " ms, " << wakeups
               << " context switches of its threads, " << requests
               << " requests to the service\n";
+    for (std::size_t i = 0; i < byMapping.size() && i < 8; ++i)
+        std::cout << "figure:   private " << byMapping[i].first << " kB " << byMapping[i].second << "\n";
     RecordProperty("rss_kb", static_cast<int>(memory["Rss"]));
     RecordProperty("private_kb", static_cast<int>(privateKB));
     RecordProperty("idle_cpu_ms", static_cast<int>(cpu * 1000));
