@@ -19,7 +19,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 TEST(FirstRunScenario, NothingSavedToGuardedThroughTheWindowsTheLinkAndTheTray) {
     PrivateDesktop desktop({.x11 = true, .accessibility = true});
-    if (desktop.missing()) GTEST_SKIP() << *desktop.missing();
+    if (auto why = GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
     GuardedProgram program(desktop);
     ASSERT_FALSE(program.state()) << "a first run starts with nothing saved";
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <regex>
-#include <thread>
 
 #include "tests/support/FakeWebServiceAccountRoutes.h"
 
@@ -30,6 +29,17 @@ std::string tail(const std::string& text, std::size_t size = 4000) {
 }  // namespace
 
 GuardedProgram::GuardedProgram(PrivateDesktop& desktop, Owner owner) : desktop_(desktop), owner_(std::move(owner)) {}
+
+GuardedProgram::~GuardedProgram() {
+    if (running()) (void)stop(SIGKILL, 5);
+}
+
+std::optional<std::string> GuardedProgram::missing(const PrivateDesktop& desktop) {
+    if (desktop.missing()) return desktop.missing();
+    if (!desktop.display()) return "the program is driven through its windows: the desktop needs x11 and accessibility";
+    if (::access("/usr/bin/gio", X_OK) != 0) return "gio is not installed (/usr/bin/gio), which opens the program's links";
+    return std::nullopt;
+}
 
 // --- The process -------------------------------------------------------------------------------------
 
@@ -122,7 +132,7 @@ bool GuardedProgram::trayClick(const std::string& label) {
 bool GuardedProgram::openLink(const std::string& url) {
     // gio hands the link to the program registered for its scheme: a second start that passes it on to
     // the running one (or the running one itself, when the desktop activates it over the bus).
-    int status = std::system(("gio open " + shellQuoted(url) + " >/dev/null 2>&1").c_str());
+    int status = std::system(("/usr/bin/gio open " + shellQuoted(url) + " >/dev/null 2>&1").c_str());
     return (WIFEXITED(status) && WEXITSTATUS(status) == 0) || fail("gio open did not take the link " + url);
 }
 
@@ -174,10 +184,8 @@ bool GuardedProgram::signInByEmailLink() {
         return false;
     if (!service.waitForRequests("/api/verify-start", asked + 1, std::chrono::seconds(20)))
         return fail("the service was not asked for a sign-in link\n" + tail(log()));
-    // The program keeps its waiting sign-in once the service has answered; the mail comes after that.
-    if (!waitFor([&] { return service.requests("/api/verify-start").back().answered.has_value(); }, 20))
-        return fail("the service did not answer the sign-in request\n" + tail(log()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The mail is read once the program says it went: only then does it wait for the link.
+    if (!find("push button", "Use a different email")) return false;
     const std::string link = signInLinkFor(service.requests("/api/verify-start").back());
     const std::string token = link.substr(link.find("t=") + 2, link.find('&') - link.find("t=") - 2);
     if (!openLink(link)) return false;

@@ -6,7 +6,7 @@
 // real and bounded.
 //
 //   testsupport::PrivateDesktop desktop({.x11 = true, .accessibility = true});
-//   if (desktop.missing()) GTEST_SKIP() << *desktop.missing();
+//   if (auto why = testsupport::GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
 //   testsupport::GuardedProgram program(desktop);
 //   ASSERT_TRUE(program.startGuarded()) << program.failure();   // first start, set-up, sign-in, turned on
 //
@@ -36,8 +36,14 @@ public:
 
     GuardedProgram(PrivateDesktop& desktop, Owner owner);
     explicit GuardedProgram(PrivateDesktop& desktop) : GuardedProgram(desktop, Owner()) {}
+    /// A program still running at the end is killed: while guarded it refuses SIGTERM, as it should.
+    ~GuardedProgram();
     GuardedProgram(const GuardedProgram&) = delete;
     GuardedProgram& operator=(const GuardedProgram&) = delete;
+
+    /// Why the program can't be driven on this desktop: a piece of the desktop missing, or a way in (the
+    /// display with its accessibility bus, `gio`); none when it can.
+    static std::optional<std::string> missing(const PrivateDesktop& desktop);
 
     const Owner& owner() const { return owner_; }
     PrivateDesktop& desktop() { return desktop_; }

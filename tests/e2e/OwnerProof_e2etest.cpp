@@ -31,7 +31,7 @@ std::string eventIdOf(const testsupport::FakeWebService::Request& request) {
 
 TEST(OwnerScenario, PINAndAnswerInTheGuardedWindowConfirmTheUnlockAndLetTheOwnerQuit) {
     PrivateDesktop desktop({.x11 = true, .accessibility = true});
-    if (desktop.missing()) GTEST_SKIP() << *desktop.missing();
+    if (auto why = GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
     GuardedProgram program(desktop);
     ASSERT_TRUE(program.startGuarded()) << program.failure();
     auto& service = desktop.service();
