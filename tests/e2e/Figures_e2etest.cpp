@@ -101,7 +101,7 @@ double cpuSeconds(pid_t pid) {
 
 TEST(FiguresTest, DISABLED_TheGuardedProgramAtRest) {
     testsupport::PrivateDesktop desktop({.x11 = true, .accessibility = true});
-    if (desktop.missing()) GTEST_SKIP() << *desktop.missing();
+    if (auto why = testsupport::GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
     testsupport::GuardedProgram program(desktop);
     ASSERT_TRUE(program.startGuarded()) << program.failure();
     const pid_t pid = program.pid();

@@ -23,7 +23,7 @@ constexpr double alertLimit = alertWait + 8.0 + 20.0;
 
 TEST(IntruderTest, TheServiceHearsPendingThenTheAlertAndTheUnlockStaysUnresolved) {
     testsupport::PrivateDesktop desktop({.x11 = true, .accessibility = true});
-    if (desktop.missing()) GTEST_SKIP() << *desktop.missing();
+    if (auto why = testsupport::GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
     testsupport::GuardedProgram program(desktop);
     ASSERT_TRUE(program.startGuarded()) << program.failure();
     auto& service = desktop.service();

@@ -17,7 +17,7 @@ using testsupport::waitFor;
 
 TEST(KilledMidAlertTest, StartedAgainItFinishesTheAlertOnceAndTellsTheGap) {
     testsupport::PrivateDesktop desktop({.x11 = true, .accessibility = true});
-    if (desktop.missing()) GTEST_SKIP() << *desktop.missing();
+    if (auto why = testsupport::GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
     testsupport::GuardedProgram program(desktop);
     ASSERT_TRUE(program.startGuarded()) << program.failure();
     auto& service = desktop.service();

@@ -20,7 +20,7 @@ constexpr double sleepCap = 5.0;
 
 TEST(SleepTest, TheDelayLockIsHeldUntilTheSleepCheckInIsAnsweredAndTakenAgainOnWake) {
     testsupport::PrivateDesktop desktop({.x11 = true, .accessibility = true});
-    if (desktop.missing()) GTEST_SKIP() << *desktop.missing();
+    if (auto why = testsupport::GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
     testsupport::GuardedProgram program(desktop);
     ASSERT_TRUE(program.startGuarded()) << program.failure();
     auto& service = desktop.service();
