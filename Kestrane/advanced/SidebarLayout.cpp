@@ -118,12 +118,11 @@ View SidebarLayout::body() const {
     std::vector<View> rows;
     for (MainPane pane : allMainPanes) {
         const bool selected = pane == state.selected;
-        std::optional<int> badge = (pane == MainPane::unlocks && state.unconfirmed >= 1)
-                                       ? std::optional<int>(state.unconfirmed)
-                                       : std::nullopt;
-        std::optional<int> count = pane == MainPane::watched   ? state.watchedCount
-                                   : pane == MainPane::devices ? state.devicesCount
-                                                               : std::nullopt;
+        std::optional<int> badge;
+        if (pane == MainPane::unlocks && state.unconfirmed >= 1) badge = state.unconfirmed;
+        std::optional<int> count;
+        if (pane == MainPane::watched) count = state.watchedCount;
+        if (pane == MainPane::devices) count = state.devicesCount;
         rows.push_back(sidebarRow(pane, selected, badge, count, actions.select).id(std::string(text(pane))));
     }
     return VStack(HAlign::leading, 0,
