@@ -14,6 +14,11 @@ cmake --build "$root/build/release" --target Vestagon -j4
 (cd "$root" && cmake --preset dev "${launcher[@]}" >/dev/null)
 cmake --build "$root/build/dev" --target test_e2e_scenarios -j4
 
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export VESTAGON_E2E_PROGRAM="$root/build/release/Kestrane/app/Vestagon"
+status=0
 "$root/build/dev/tests/e2e/test_e2e_scenarios" --gtest_also_run_disabled_tests \
-  --gtest_filter='IntruderTest.*:FiguresTest.*' "$@" 2>&1 | grep -E '^figure:|^\[  (FAILED|SKIPPED|  OK|PASSED) |Failure|Skipped' || true
+  --gtest_filter='IntruderTest.*:FiguresTest.*' "$@" > "$root/build/dev/e2e-figures.log" 2>&1 || status=$?
+grep -E '^figure:|^\[ +(OK|FAILED|SKIPPED|PASSED) +\]|Failure|Skipped' "$root/build/dev/e2e-figures.log" || true
+[ "$status" -eq 0 ] || echo "the run failed ($status): build/dev/e2e-figures.log has the whole output"
+exit "$status"
