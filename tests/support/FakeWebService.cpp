@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -43,19 +44,36 @@ int socketPort(int fd, bool peer) {
     return -1;
 }
 
-/// Closes the connection a request came on, so that the client gets no answer at all.
-void dropConnection(int localPort, int remotePort) {
+/// The server's socket of the connection between the two ports; -1 when there is none. The descriptor stays
+/// the server's: it is only borrowed while the server thread that owns it waits in the handler.
+int connectionSocket(int localPort, int remotePort) {
     DIR* dir = opendir("/proc/self/fd");
-    if (!dir) return;
+    if (!dir) return -1;
+    int found = -1;
     while (dirent* entry = readdir(dir)) {
         int fd = std::atoi(entry->d_name);
         if (fd <= 2 || fd == dirfd(dir)) continue;
         if (socketPort(fd, false) == localPort && socketPort(fd, true) == remotePort) {
-            shutdown(fd, SHUT_RDWR);
+            found = fd;
             break;
         }
     }
     closedir(dir);
+    return found;
+}
+
+/// Closes the connection a request came on, so that the client gets no answer at all.
+void dropConnection(int localPort, int remotePort) {
+    if (int fd = connectionSocket(localPort, remotePort); fd >= 0) shutdown(fd, SHUT_RDWR);
+}
+
+/// The client closed its end of the connection (it ended, or gave up) while its request waited here.
+bool clientGone(int localPort, int remotePort) {
+    int fd = connectionSocket(localPort, remotePort);
+    if (fd < 0) return true;
+    char byte = 0;
+    ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 }  // namespace
@@ -96,6 +114,7 @@ struct FakeWebService::Impl {
     std::map<std::string, std::string, std::less<>> sessions;
     std::vector<std::pair<std::pair<std::string, std::string>, Script>> scripts;
     std::vector<Request> log;
+    std::vector<std::pair<std::string, std::string>> held;  // (method, path)
 
     std::optional<Script> takeScript(const std::string& method, const std::string& path) {
         std::lock_guard lock(mutex);
@@ -136,26 +155,48 @@ struct FakeWebService::Impl {
         for (const auto& [name, value] : in.headers)
             request.headers.emplace_back(sameName(name, kHeldContentType) ? "Content-Type" : name, value);
         request.body = in.body;
+        request.receivedAt = std::chrono::steady_clock::now();
+        std::size_t entry = 0;
         {
             std::lock_guard lock(mutex);
+            entry = log.size();
             log.push_back(request);
         }
         changed.notify_all();
 
         Reply reply;
         auto script = takeScript(request.method, request.path);
+        bool waited = false;
         if (script && script->delaySeconds > 0) {
             std::unique_lock lock(mutex);
             changed.wait_for(lock, std::chrono::duration<double>(script->delaySeconds), [this] { return stopping; });
+            waited = true;
+        }
+        {
+            std::unique_lock lock(mutex);
+            auto isHeld = [&] {
+                return std::find(held.begin(), held.end(), std::pair{request.method, request.path}) != held.end();
+            };
+            if (isHeld()) {
+                changed.wait(lock, [&] { return stopping || !isHeld(); });
+                waited = true;
+            }
         }
         if (script && script->dropConnection) {
             dropConnection(in.local_port, in.remote_port);
             return;
         }
+        // A client that went away while its request waited here never sees the answer.
+        if (waited && clientGone(in.local_port, in.remote_port)) return;
         if (script && script->status)
             reply = Reply::json(*script->status, script->body);
         else
             reply = route(request);
+        {
+            std::lock_guard lock(mutex);
+            log[entry].answered = reply.status;
+        }
+        changed.notify_all();
         out.status = reply.status;
         for (const auto& [name, value] : reply.headers) out.set_header(name, value);
         out.set_content(reply.body, reply.contentType);
@@ -257,6 +298,19 @@ void FakeWebService::clearScripts() {
     impl_->scripts.clear();
 }
 
+void FakeWebService::hold(std::string method, std::string path) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->held.emplace_back(std::move(method), std::move(path));
+}
+
+void FakeWebService::release(std::string_view method, std::string_view path) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        std::erase_if(impl_->held, [&](const auto& route) { return route.first == method && route.second == path; });
+    }
+    impl_->changed.notify_all();
+}
+
 std::vector<FakeWebService::Request> FakeWebService::requests() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->log;
@@ -276,6 +330,13 @@ bool FakeWebService::waitForRequests(std::string_view path, std::size_t count, s
         return static_cast<std::size_t>(std::count_if(impl_->log.begin(), impl_->log.end(),
                                                       [&](const Request& r) { return r.path == path; })) >= count;
     });
+}
+
+std::size_t FakeWebService::answeredCount(std::string_view path, int status) const {
+    std::lock_guard lock(impl_->mutex);
+    return static_cast<std::size_t>(std::count_if(impl_->log.begin(), impl_->log.end(), [&](const Request& r) {
+        return r.path == path && r.answered == status;
+    }));
 }
 
 }  // namespace testsupport

@@ -3,8 +3,9 @@
 //
 // It checks what the real service checks before a route's own handler runs: a route that exists for the
 // method (404 otherwise), the bearer token of a known session when the route needs one (401), the request's
-// content type (400). It records every request, and answers can be scripted per route: a status and body,
-// a delay, or a connection dropped without an answer.
+// content type (400). It records every request with the time it came and the answer that reached the
+// client, and answers can be scripted per route: a status and body, a delay, or a connection dropped
+// without an answer. A route can also be held: its requests wait, unanswered, until the test lets them go.
 //
 // Routes live in a table: each is a method, a path and a handler. The clients of the service add theirs as
 // they are built (see addStandardRoutes()).
@@ -30,6 +31,11 @@ public:
         std::string query;  // without "?"
         std::vector<std::pair<std::string, std::string>> headers;
         std::string body;
+        /// When the whole request had arrived (steady clock).
+        std::chrono::steady_clock::time_point receivedAt{};
+        /// The status of the answer the client was sent; none while the request waits, and when the
+        /// connection was dropped or the client had gone before its answer.
+        std::optional<int> answered{};
 
         /// The header's value (names compare without regard to case); none when it is not there.
         std::optional<std::string> header(std::string_view name) const;
@@ -92,12 +98,20 @@ public:
     void script(std::string method, std::string path, Script script);
     void clearScripts();
 
+    /// From now on the requests to the route wait after they were recorded, unanswered, until release()
+    /// (or stop()). A client that went away meanwhile gets no answer, and its request is not `answered`.
+    void hold(std::string method, std::string path);
+    /// Ends the hold of the route: the waiting requests and the later ones are answered as usual.
+    void release(std::string_view method, std::string_view path);
+
     /// Every request so far, in arrival order (also refused and dropped ones).
     std::vector<Request> requests() const;
     std::vector<Request> requests(std::string_view path) const;
     /// Waits (real time) until at least `count` requests to `path` arrived; false on time-out.
     bool waitForRequests(std::string_view path, std::size_t count,
                          std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    /// How many requests to `path` were answered with `status` to a client that was still there.
+    std::size_t answeredCount(std::string_view path, int status = 200) const;
 
 private:
     struct Impl;

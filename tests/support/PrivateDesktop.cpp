@@ -14,8 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program binary of this build tree.
-const char* programPath() { return VESTAGON_BINARY_DIR "/Kestrane/app/Vestagon"; }
+// The program binary of this build tree, or the one $VESTAGON_E2E_PROGRAM names (the figures run the
+// optimised build's program on the same desktop).
+std::string programPath() {
+    const char* chosen = std::getenv("VESTAGON_E2E_PROGRAM");
+    return chosen && *chosen ? std::string(chosen) : std::string(VESTAGON_BINARY_DIR "/Kestrane/app/Vestagon");
+}
 
 }  // namespace
 

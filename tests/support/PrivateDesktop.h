@@ -75,7 +75,8 @@ public:
     bool lock() const;
     bool unlock() const;
 
-    /// Starts the program binary with `args`; its standard error goes to programLog(pid).
+    /// Starts the program binary with `args` (this build's, or the one $VESTAGON_E2E_PROGRAM names); its
+    /// standard error goes to programLog(pid).
     pid_t startProgram(const std::vector<std::string>& args = {});
     std::filesystem::path programLog(pid_t pid) const;
     /// Ends a program started here by its id: `signal`, then SIGKILL after `seconds`; its exit status

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The whole program's figures on a private desktop, printed as "figure:" lines:
+#  - from the session's Unlock on logind to the web service receiving the pending check-in and the e-mail
+#    alert (the intruder scenario), against the waits the program keeps on purpose;
+#  - the guarded program at rest: resident and private memory after 60 s, CPU and wake-ups over 60 s idle.
+# The program measured is the release preset's; the private desktop and the driver are the dev preset's
+# scenarios program. Takes about four minutes after the builds.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+(cd "$root" && cmake --preset release "${launcher[@]}" >/dev/null)
+cmake --build "$root/build/release" --target Vestagon -j4
+(cd "$root" && cmake --preset dev "${launcher[@]}" >/dev/null)
+cmake --build "$root/build/dev" --target test_e2e_scenarios -j4
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+export VESTAGON_E2E_PROGRAM="$root/build/release/Kestrane/app/Vestagon"
+status=0
+"$root/build/dev/tests/e2e/test_e2e_scenarios" --gtest_also_run_disabled_tests \
+  --gtest_filter='IntruderTest.*:FiguresTest.*' "$@" > "$root/build/dev/e2e-figures.log" 2>&1 || status=$?
+grep -E '^figure:|^\[ +(OK|FAILED|SKIPPED|PASSED) +\]|Failure|Skipped' "$root/build/dev/e2e-figures.log" || true
+[ "$status" -eq 0 ] || echo "the run failed ($status): build/dev/e2e-figures.log has the whole output"
+exit "$status"

@@ -1,0 +1,153 @@
+"""What a window manager does for the user on an X display without one: list the top-level windows, bring
+another program's window to the front with the focus, and ask a window to close (WM_DELETE_WINDOW, as its
+close button would). Talks to libX11 through ctypes; the display is $DISPLAY.
+
+    python3 x11_desktop.py windows              one line a mapped top-level window: "<id> <w>x<h> <title>"
+    python3 x11_desktop.py close <id>           sends WM_DELETE_WINDOW to the window
+    python3 x11_desktop.py elsewhere <s> [<id>] shows a window of its own in front, with the focus, for <s>
+                                                seconds, and closes window <id> meanwhile
+"""
+import ctypes
+import ctypes.util
+import sys
+import time
+
+x = ctypes.CDLL(ctypes.util.find_library('X11'))
+
+Window = ctypes.c_ulong
+Atom = ctypes.c_ulong
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [('x', ctypes.c_int), ('y', ctypes.c_int), ('width', ctypes.c_int), ('height', ctypes.c_int),
+                ('border_width', ctypes.c_int), ('depth', ctypes.c_int), ('visual', ctypes.c_void_p),
+                ('root', Window), ('class_', ctypes.c_int), ('bit_gravity', ctypes.c_int),
+                ('win_gravity', ctypes.c_int), ('backing_store', ctypes.c_int),
+                ('backing_planes', ctypes.c_ulong), ('backing_pixel', ctypes.c_ulong),
+                ('save_under', ctypes.c_int), ('colormap', ctypes.c_ulong), ('map_installed', ctypes.c_int),
+                ('map_state', ctypes.c_int), ('all_event_masks', ctypes.c_long),
+                ('your_event_mask', ctypes.c_long), ('do_not_propagate_mask', ctypes.c_long),
+                ('override_redirect', ctypes.c_int), ('screen', ctypes.c_void_p)]
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                ('display', ctypes.c_void_p), ('window', Window), ('message_type', Atom),
+                ('format', ctypes.c_int), ('data', ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [('xclient', XClientMessageEvent), ('pad', ctypes.c_long * 24)]
+
+
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = Window
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XQueryTree.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(Window), ctypes.POINTER(Window),
+                         ctypes.POINTER(ctypes.POINTER(Window)), ctypes.POINTER(ctypes.c_uint)]
+x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(XWindowAttributes)]
+x.XFetchName.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(ctypes.c_char_p)]
+x.XInternAtom.restype = Atom
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+x.XSetInputFocus.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_ulong]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XFree.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+x.XCreateSimpleWindow.restype = Window
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+x.XStoreName.argtypes = [ctypes.c_void_p, Window, ctypes.c_char_p]
+x.XMapRaised.argtypes = [ctypes.c_void_p, Window]
+x.XDestroyWindow.argtypes = [ctypes.c_void_p, Window]
+
+IS_VIEWABLE = 2
+CLIENT_MESSAGE = 33
+REVERT_TO_PARENT = 2
+
+
+def windows(display):
+    root = x.XDefaultRootWindow(display)
+    parent, root_out = Window(), Window()
+    children = ctypes.POINTER(Window)()
+    count = ctypes.c_uint()
+    if not x.XQueryTree(display, root, ctypes.byref(root_out), ctypes.byref(parent), ctypes.byref(children),
+                        ctypes.byref(count)):
+        return []
+    found = []
+    for i in range(count.value):
+        w = children[i]
+        attributes = XWindowAttributes()
+        if not x.XGetWindowAttributes(display, w, ctypes.byref(attributes)):
+            continue
+        if attributes.map_state != IS_VIEWABLE or attributes.override_redirect:
+            continue
+        name = ctypes.c_char_p()
+        title = ''
+        if x.XFetchName(display, w, ctypes.byref(name)) and name.value is not None:
+            title = name.value.decode('utf-8', 'replace')
+            x.XFree(name)
+        found.append((w, attributes.width, attributes.height, title))
+    if children:
+        x.XFree(children)
+    return found
+
+
+def close(display, window):
+    event = XEvent()
+    event.xclient.type = CLIENT_MESSAGE
+    event.xclient.window = window
+    event.xclient.message_type = x.XInternAtom(display, b'WM_PROTOCOLS', 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x.XInternAtom(display, b'WM_DELETE_WINDOW', 0)
+    x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    x.XSync(display, 0)
+
+
+def elsewhere(display, seconds, window):
+    own = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0)
+    x.XStoreName(display, own, b'Elsewhere')
+    x.XMapRaised(display, own)
+    x.XSync(display, 0)
+    time.sleep(0.2)  # mapped before it can take the focus
+    end = time.monotonic() + seconds
+    closed = window is None
+    while time.monotonic() < end:
+        x.XSetInputFocus(display, own, REVERT_TO_PARENT, 0)
+        x.XSync(display, 0)
+        if not closed:
+            time.sleep(0.3)  # the program has seen its window lose the focus
+            close(display, window)
+            closed = True
+        time.sleep(0.1)
+    x.XDestroyWindow(display, own)
+    x.XSync(display, 0)
+
+
+def main(args):
+    display = x.XOpenDisplay(None)
+    if not display:
+        print('no display')
+        return 1
+    try:
+        if args[0] == 'windows':
+            for w, width, height, title in windows(display):
+                print(f'{w} {width}x{height} {title}')
+        elif args[0] == 'close':
+            close(display, int(args[1]))
+            print('closed')
+        elif args[0] == 'elsewhere':
+            elsewhere(display, float(args[1]), int(args[2]) if len(args) > 2 else None)
+            print('done')
+        else:
+            print('unknown command')
+            return 1
+    finally:
+        x.XCloseDisplay(display)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
