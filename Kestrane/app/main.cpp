@@ -263,10 +263,10 @@ int main(int argc, char** argv) {
 
     int status = QApplication::exec();
     // The check-in watch says "quit" and sends its waiting check-ins; the loop turns on (without user input)
-    // for a bounded time while the quit check-in goes. The runtime, which ends after everything made after it here, stops the
-    // URL sessions' transfers before its loop goes; the services kept in statics outlive it.
+    // for a bounded time while the quit check-in goes. The runtime, which ends after everything made after it
+    // here, stops the URL sessions' transfers before its loop goes; the services kept in statics outlive it.
     auto ending = delegate.willTerminate();
-    while (!ending.isFinished()) 
+    while (!ending.isFinished())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     log.notice("quit: stopped");
     return status;

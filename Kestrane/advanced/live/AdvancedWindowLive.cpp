@@ -7,6 +7,7 @@
 #include "Kestrane/advanced/AdvancedWindowView.h"
 #include "Kestrane/advanced/DashboardPane.h"
 #include "Kestrane/advanced/live/DevicesLive.h"
+#include "Kestrane/advanced/live/PhotoCache.h"
 #include "Kestrane/advanced/live/UnlocksLive.h"
 #include "Kestrane/alerts/AlertSender.h"
 #include "Kestrane/alerts/AlertWatch.h"
@@ -25,7 +26,6 @@
 #include "platform/foundation/Defaults.h"
 #include "platform/foundation/Logger.h"
 #include "platform/host/ClipPlayerView.h"
-#include "platform/media/ThumbnailLoader.h"
 #include "platform/media/V4L2CaptureSession.h"
 #include "platform/system/LoginItems.h"
 #include "platform/system/NotificationPermission.h"
@@ -94,22 +94,6 @@ DashboardFacts liveFacts(const std::shared_ptr<KestraneStore>& store) {
     return f;
 }
 
-/// The photo of an unlock by its stored name, only through the store's own lookup of unlock files.
-std::optional<platform::ui::Bitmap> livePhoto(const std::shared_ptr<KestraneStore>& store, const std::string& name) {
-    static platform::ThumbnailLoader thumbnails;
-    auto path = store->photoURL(name);
-    if (!path) return std::nullopt;
-    // Twice the card's 112 x 63 points, for sharp pictures on dense screens.
-    auto image = thumbnails.load(*path, 224, 126);
-    if (!image) return std::nullopt;
-    std::vector<std::uint8_t> rgba;
-    rgba.reserve(image->pixels.size() / 3 * 4);
-    for (std::size_t i = 0; i + 2 < image->pixels.size(); i += 3) {
-        rgba.insert(rgba.end(), {image->pixels[i], image->pixels[i + 1], image->pixels[i + 2], 255});
-    }
-    return platform::ui::Bitmap(image->width, image->height, std::move(rgba));
-}
-
 View dashboard(AdvancedWindowView::Show show, AdvancedWindowView::ShowUnlock showUnlock) {
     auto store = KestraneStore::sharedPointer();
     DashboardPane::Sources s;
@@ -125,7 +109,9 @@ View dashboard(AdvancedWindowView::Show show, AdvancedWindowView::ShowUnlock sho
                   &PushSync::shared()};
     // The check-in watch announces no changes: its last check-in is read again at every minute boundary.
     s.facts = [store] { return liveFacts(store); };
-    s.photo = [store](const std::string& name) { return livePhoto(store, name); };
+    // Twice the card's 112 x 63 points, for sharp pictures on dense screens; read through the store like the
+    // history's photos, from the same cache.
+    s.photo = PhotoCache::shared().reader(store, 224, 126);
     s.notificationPermission = []() -> platform::Async<PermissionState> {
         auto permission = platform::makeNotificationPermission();
         auto reading = permission->authorizationStatus();

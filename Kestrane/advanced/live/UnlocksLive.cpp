@@ -4,6 +4,7 @@
 #include "Kestrane/account/FeatureFlags.h"
 #include "Kestrane/account/PushSync.h"
 #include "Kestrane/advanced/HistoryView.h"
+#include "Kestrane/advanced/OpenWebVault.h"
 #include "Kestrane/advanced/UnlocksPane.h"
 #include "Kestrane/advanced/live/PhotoCache.h"
 #include "Kestrane/core/KestraneStore.h"
@@ -31,8 +32,15 @@ std::vector<TripwireSpot> tripwireSpots() {
     return spots;
 }
 
+/// The vault page through the same http-and-https gate as the devices and account panes.
 void openVaultPage() {
-    if (!platform::openInBrowser(WebVault::shared().vaultPageURL())) log().notice("the web vault page was not opened");
+    bool opened = false;
+    const auto inBrowser = [&opened](const std::string& page) {
+        auto url = platform::URL::parse(page);
+        opened = url && platform::openInBrowser(*url);
+    };
+    (void)openWebVault(inBrowser, WebVault::shared().serviceURL());
+    if (!opened) log().notice("the web vault page was not opened");
 }
 
 std::function<void()> closing(WindowsAccess windows, WindowKind kind) {
