@@ -3,7 +3,9 @@
 # A library is one folder: vestagon_library(<target> DEPS ...) compiles every .cpp in the folder.
 # A test folder is declared with vestagon_tests(DEPS ...): files ending in _test.cpp form the unit test
 # program, _itest.cpp the integration program, _uitest.cpp the ui program of that folder, and _e2etest.cpp
-# the scenarios program (label e2e: the whole program driven from outside on a private desktop).
+# the scenarios program (label e2e: the whole program driven from outside on a private desktop), and
+# _screentest.cpp the screen program (label screen: the real screen's pixels of the program's windows on a
+# private desktop with a window manager).
 
 set(VESTAGON_WARNINGS -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Wold-style-cast
     -Wcast-align -Wunused -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
@@ -65,7 +67,7 @@ function(vestagon_tests)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  foreach(kind unit integration ui scenarios)
+  foreach(kind unit integration ui scenarios screen)
     set(label ${kind})
     if(kind STREQUAL "unit")
       set(suffix "_test.cpp")
@@ -73,9 +75,11 @@ function(vestagon_tests)
       set(suffix "_itest.cpp")
     elseif(kind STREQUAL "ui")
       set(suffix "_uitest.cpp")
-    else()
+    elseif(kind STREQUAL "scenarios")
       set(suffix "_e2etest.cpp")
       set(label e2e)
+    else()
+      set(suffix "_screentest.cpp")
     endif()
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*${suffix}")
     if(NOT sources)

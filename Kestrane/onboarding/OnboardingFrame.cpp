@@ -12,14 +12,23 @@ View OnboardingFrame::screen(View column) {
         .background(Fill(Theme::ground));
 }
 
-View OnboardingFrame::field(View field) {
-    return field.textFieldStyle(TextFieldStyle::plain)
-        .font(Theme::bodyFont)
+namespace {
+
+View inFieldBox(View content, FrameSpec frame) {
+    return content.font(Theme::bodyFont)
         .foregroundColor(Theme::ink)
         .padding(Edge::horizontal, 16)
-        .frame({.height = 44})
+        .frame(frame)
         .background(RoundedRectangle(16).fill(Theme::card))
         .overlay(RoundedRectangle(16).strokeBorder(Theme::cardEdge, 1));
+}
+
+}  // namespace
+
+View OnboardingFrame::field(View field) { return inFieldBox(field.textFieldStyle(TextFieldStyle::plain), {.height = 44}); }
+
+View OnboardingFrame::picker(View picker) {
+    return inFieldBox(picker.buttonStyle(ButtonStyle::plain), {.height = 44, .maxWidth = infinity});
 }
 
 View OnboardingFrame::failure(const std::string& text) {

@@ -32,9 +32,8 @@ View SecretAnswerSetupLayout::body() const {
     for (const char* preset : SecretAnswerForm::presetQuestions) options.emplace_back(preset, preset);
     options.emplace_back(SecretAnswerForm::ownQuestionChoice, SecretAnswerForm::ownQuestionChoice);
 
-    View menu = Picker("Question", shown(state.choice, actions.choose), options)
-                    .pickerStyle(PickerStyle::menu)
-                    .labelsHidden();
+    View menu = OnboardingFrame::picker(
+        Picker("Question", shown(state.choice, actions.choose), options).pickerStyle(PickerStyle::menu).labelsHidden());
     auto field = [&](View f) { return OnboardingFrame::field(f.onSubmit(submit)).padding(Edge::top, 8); };
 
     return OnboardingFrame::screen(VStack(

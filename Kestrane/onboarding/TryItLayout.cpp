@@ -17,18 +17,23 @@ using Step = TryItDemo::Step;
 View TryItLayout::body() const {
     const Step step = state.phase.step;
     if (step == Step::photographed) {
-        GuardedLayout result;
-        result.image = state.image;
-        result.takenAt = state.phase.at;
-        if (!state.image) result.reason = std::string(noPhoto);
-        result.height = state.height;
-        result.headline = resultHeadline;
-        result.subtext = std::string(resultSubtext);
-        result.notice = EmptyView();
-        result.controls = VStack(HAlign::center, 2,
-                                 {PrimaryButton{"Keep this on", false, actions.keepOn},
-                                  QuietButton{"Not now", std::nullopt, actions.finish}});
-        return View(result).frame({.width = OnboardingFrame::width}).background(Fill(Theme::ground));
+        auto result = [state = state, actions = actions](double height) {
+            GuardedLayout layout;
+            layout.image = state.image;
+            layout.takenAt = state.phase.at;
+            if (!state.image) layout.reason = std::string(noPhoto);
+            layout.height = height;
+            layout.headline = resultHeadline;
+            layout.subtext = std::string(resultSubtext);
+            layout.notice = EmptyView();
+            layout.controls = VStack(HAlign::center, 2,
+                                     {PrimaryButton{"Keep this on", false, actions.keepOn},
+                                      QuietButton{"Not now", std::nullopt, actions.finish}});
+            return View(layout).frame({.width = OnboardingFrame::width}).background(Fill(Theme::ground));
+        };
+        // A window shorter than the result (the main window at its usual size) gets the result at its own
+        // height, so that both choices stay on screen.
+        return ViewThatFits({result(state.height), GeometryReader([result](Size size) { return result(size.height); })});
     }
     if (step == Step::armed || step == Step::photographing) {
         const bool armed = step == Step::armed;

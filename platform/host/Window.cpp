@@ -45,6 +45,14 @@ double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+/// A text box in the window's appearance rather than the desktop style's: a hairline edge, the field's
+/// ground, its text in `ink`.
+QString boxedFieldStyle(const char* type, const char* extra, const QColor& ink, ColorScheme scheme) {
+    return QString("%1 { border: 1px solid %2; border-radius: 5px; %3 background: %4; color: %5; }")
+        .arg(type, toQColor(Color{RGBA::hex(0, 0.18), RGBA::hex(0xFFFFFF, 0.14)}, scheme).name(QColor::HexArgb), extra,
+             toQColor(Color::dynamic(0xFFFFFF, 0x2C2C2E), scheme).name(QColor::HexArgb), ink.name(QColor::HexArgb));
+}
+
 QString accessibleTitle(const Node& n) {
     if (n.semantics.accessibilityLabel) return QString::fromStdString(*n.semantics.accessibilityLabel);
     return QString::fromStdString(n.joinedText());
@@ -86,7 +94,10 @@ using CoreRef = std::shared_ptr<Window::Core>;
 class Canvas : public QWidget {
 public:
     Canvas(CoreRef core, QWidget* parent, bool paintsGround) : QWidget(parent), core_(core), paintsGround_(paintsGround) {
-        setAttribute(Qt::WA_NoSystemBackground, !paintsGround);
+        // A canvas that paints the ground covers every pixel. One that does not (a scroll view's content)
+        // is transparent: the window system keeps no pixels of its own, so Qt must draw what lies behind it
+        // (the ground and the views under the scroll view) before it, on every change.
+        setAttribute(Qt::WA_OpaquePaintEvent, paintsGround);
         ticker_.setInterval(16);
         QObject::connect(&ticker_, &QTimer::timeout, this, [this] {
             if (!animator_.active(steadySeconds())) ticker_.stop();
@@ -174,6 +185,10 @@ public:
     std::function<void()> action;
     std::vector<MenuItem> menu;
     bool isMenu = false;
+    /// The control's own outline in the widget's coordinates (its background shape); empty for a button
+    /// drawn as text alone, whose focus is a line under its label (`labelLine`).
+    QPainterPath outline;
+    QLineF labelLine;
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -181,7 +196,10 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor(0x1F, 0x5B, 0xFF, 160), 2));
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+        if (!outline.isEmpty())
+            p.drawPath(outline);
+        else if (!labelLine.isNull())
+            p.drawLine(labelLine);
     }
     void focusInEvent(QFocusEvent* e) override {
         hasKeyboardFocusRing_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
@@ -215,7 +233,7 @@ private:
 /// A tap area: clicks anywhere on it run its action; it takes no focus.
 class TapWidget : public QWidget {
 public:
-    TapWidget(QWidget* parent, CoreRef core) : QWidget(parent), core_(core) { setAttribute(Qt::WA_NoSystemBackground); }
+    TapWidget(QWidget* parent, CoreRef core) : QWidget(parent), core_(core) {}
     std::function<void()> action;
 
 protected:
@@ -265,10 +283,7 @@ public:
         if (opacity < 0.05) ink = Qt::transparent;
         QString css = plain || opacity < 0.05
                           ? QString("QLineEdit { border: none; background: transparent; color: %1; }").arg(ink.name(QColor::HexArgb))
-                          : QString("QLineEdit { border: 1px solid %1; border-radius: 5px; padding: 0 4px; background: %2; color: %3; }")
-                                .arg(toQColor(Color{RGBA::hex(0, 0.18), RGBA::hex(0xFFFFFF, 0.14)}, env.colorScheme).name(QColor::HexArgb),
-                                     toQColor(Color::dynamic(0xFFFFFF, 0x2C2C2E), env.colorScheme).name(QColor::HexArgb),
-                                     ink.name(QColor::HexArgb));
+                          : boxedFieldStyle("QLineEdit", "padding: 0 4px;", ink, env.colorScheme);
         if (styleSheet() != css) setStyleSheet(css);
         invisible_ = opacity < 0.05;
         if (d.focused && d.focused->get() && !hasFocus()) setFocus(Qt::OtherFocusReason);
@@ -323,13 +338,16 @@ public:
         applying_ = false;
         setFont(toQFont(d.font));
         setEnabled(env.isEnabled);
+        // The box and its text in the window's appearance, not the desktop style's.
+        QColor ink = d.color.color() ? toQColor(*d.color.color(), env.colorScheme) : toQColor(Color::primary, env.colorScheme);
+        QString css = boxedFieldStyle("QPlainTextEdit", "", ink, env.colorScheme);
+        if (styleSheet() != css) setStyleSheet(css);
         if (d.focused && d.focused->get() && !hasFocus()) setFocus(Qt::OtherFocusReason);
     }
 
 private:
     CoreRef core_;
     TextFieldData data_;
-    bool invisible_ = false;
     bool applying_ = false;
 };
 
@@ -362,14 +380,39 @@ private:
     bool applying_ = false;
 };
 
+/// Where a button draws its keyboard focus: along the shape that fills it (a capsule, a rounded box), else
+/// under its label.
+void setFocusShape(ButtonWidget& b, const Node& n) {
+    const QPointF origin = toQRect(n.frame).topLeft();
+    const Node* background = nullptr;
+    QRectF label;
+    n.visit([&](const Node& x) {
+        if (x.kind == NodeKind::hidden) return false;
+        if (!background && x.kind == NodeKind::shape && x.as<ShapeData>().fill && x.frame.width >= n.frame.width * 0.8 &&
+            x.frame.height >= n.frame.height * 0.8)
+            background = &x;
+        if (x.kind == NodeKind::text || x.kind == NodeKind::symbol) label |= toQRect(x.frame);
+        return true;
+    });
+    b.outline = QPainterPath();
+    b.labelLine = QLineF();
+    if (background) {
+        b.outline = toQPath(background->as<ShapeData>().shape.path(background->frame)).translated(-origin);
+    } else if (!label.isEmpty()) {
+        const double y = std::min(label.bottom() + 1, origin.y() + n.frame.height - 1) - origin.y();
+        b.labelLine = QLineF(label.left() - origin.x(), y, label.right() - origin.x(), y);
+    }
+}
+
 class ScrollWidget : public QScrollArea {
 public:
     ScrollWidget(QWidget* parent, CoreRef core) : QScrollArea(parent) {
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(false);
-        setAttribute(Qt::WA_NoSystemBackground);
+        // Nothing of the scroll area paints a ground of its own: the content shows the canvas under it.
         viewport()->setAutoFillBackground(false);
         setWidget(new Canvas(core, nullptr, false));
+        widget()->setAutoFillBackground(false);  // setWidget turns it on, with the style's window colour
     }
     Canvas* canvas() { return static_cast<Canvas*>(widget()); }
 };
@@ -399,6 +442,7 @@ void Canvas::walk(const Node& n, double opacity, std::set<std::string>& seen) {
                 b->isMenu = true;
             }
             b->setEnabled(n.isEnabled());
+            setFocusShape(*b, n);
             b->setToolTip(QString::fromStdString(n.semantics.help));
             b->setAccessibleName(accessibleTitle(n));
             b->setGeometry(toWidgetRect(n.frame, origin_));

@@ -6,11 +6,19 @@ close button would). Talks to libX11 through ctypes; the display is $DISPLAY.
     python3 x11_desktop.py close <id>           sends WM_DELETE_WINDOW to the window
     python3 x11_desktop.py elsewhere <s> [<id>] shows a window of its own in front, with the focus, for <s>
                                                 seconds, and closes window <id> meanwhile
+    python3 x11_desktop.py clients              one line a mapped client window at any depth (a window manager
+                                                puts them in frames): "<id> <x> <y> <w> <h> <title>", x and y
+                                                on the screen
+    python3 x11_desktop.py grab <x> <y> <w> <h> <file.png>
+                                                the screen's pixels in that rectangle, as the X server holds
+                                                them (not what a program would render), written as a PNG
 """
 import ctypes
 import ctypes.util
+import struct
 import sys
 import time
+import zlib
 
 x = ctypes.CDLL(ctypes.util.find_library('X11'))
 
@@ -63,7 +71,47 @@ x.XStoreName.argtypes = [ctypes.c_void_p, Window, ctypes.c_char_p]
 x.XMapRaised.argtypes = [ctypes.c_void_p, Window]
 x.XDestroyWindow.argtypes = [ctypes.c_void_p, Window]
 
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [('width', ctypes.c_int), ('height', ctypes.c_int), ('xoffset', ctypes.c_int), ('format', ctypes.c_int),
+                ('data', ctypes.POINTER(ctypes.c_ubyte)), ('byte_order', ctypes.c_int), ('bitmap_unit', ctypes.c_int),
+                ('bitmap_bit_order', ctypes.c_int), ('bitmap_pad', ctypes.c_int), ('depth', ctypes.c_int),
+                ('bytes_per_line', ctypes.c_int), ('bits_per_pixel', ctypes.c_int)]
+
+
+x.XTranslateCoordinates.argtypes = [ctypes.c_void_p, Window, Window, ctypes.c_int, ctypes.c_int,
+                                    ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(Window)]
+x.XGetImage.restype = ctypes.POINTER(XImage)
+x.XGetImage.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                        ctypes.c_ulong, ctypes.c_int]
+
+x.XGetWindowProperty.argtypes = [ctypes.c_void_p, Window, Atom, ctypes.c_long, ctypes.c_long, ctypes.c_int, Atom,
+                                ctypes.POINTER(Atom), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ubyte))]
+
 IS_VIEWABLE = 2
+Z_PIXMAP = 2
+ANY_PROPERTY_TYPE = 0
+
+
+def title_of(display, window):
+    """The window's title as the window manager shows it: _NET_WM_NAME (UTF-8), else WM_NAME; none when unnamed."""
+    kind, size, count, left = Atom(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+    data = ctypes.POINTER(ctypes.c_ubyte)()
+    name = x.XInternAtom(display, b'_NET_WM_NAME', 0)
+    if x.XGetWindowProperty(display, window, name, 0, 1024, 0, ANY_PROPERTY_TYPE, ctypes.byref(kind), ctypes.byref(size),
+                            ctypes.byref(count), ctypes.byref(left), ctypes.byref(data)) == 0 and data:
+        text = ctypes.string_at(data, count.value).decode('utf-8', 'replace')
+        x.XFree(data)
+        if kind.value:
+            return text
+    fetched = ctypes.c_char_p()
+    if x.XFetchName(display, window, ctypes.byref(fetched)) and fetched.value is not None:
+        text = fetched.value.decode('utf-8', 'replace')
+        x.XFree(fetched)
+        return text
+    return None
 CLIENT_MESSAGE = 33
 REVERT_TO_PARENT = 2
 
@@ -93,6 +141,64 @@ def windows(display):
     if children:
         x.XFree(children)
     return found
+
+
+def clients(display):
+    """Every viewable named window below the root, with its place on the screen."""
+    root = x.XDefaultRootWindow(display)
+    found = []
+
+    def visit(window):
+        parent, root_out = Window(), Window()
+        children = ctypes.POINTER(Window)()
+        count = ctypes.c_uint()
+        if not x.XQueryTree(display, window, ctypes.byref(root_out), ctypes.byref(parent), ctypes.byref(children),
+                            ctypes.byref(count)):
+            return
+        for i in range(count.value):
+            w = children[i]
+            attributes = XWindowAttributes()
+            if not x.XGetWindowAttributes(display, w, ctypes.byref(attributes)) or attributes.map_state != IS_VIEWABLE:
+                continue
+            title = title_of(display, w)
+            if title is not None:
+                sx, sy, child = ctypes.c_int(), ctypes.c_int(), Window()
+                x.XTranslateCoordinates(display, w, root, 0, 0, ctypes.byref(sx), ctypes.byref(sy), ctypes.byref(child))
+                found.append((w, sx.value, sy.value, attributes.width, attributes.height, title))
+            else:
+                visit(w)
+        if children:
+            x.XFree(children)
+
+    visit(root)
+    return found
+
+
+def grab(display, left, top, width, height, path):
+    image = x.XGetImage(display, x.XDefaultRootWindow(display), left, top, width, height, 0xFFFFFFFF, Z_PIXMAP)
+    if not image:
+        return False
+    img = image.contents
+    base = ctypes.addressof(img.data.contents)
+    rows = bytearray()
+    for row in range(height):
+        line = ctypes.string_at(base + row * img.bytes_per_line, width * 4)
+        rows.append(0)  # no filter
+        rgb = bytearray(width * 3)
+        rgb[0::3] = line[2::4]
+        rgb[1::3] = line[1::4]
+        rgb[2::3] = line[0::4]
+        rows += rgb
+    x.XFree(img.data)
+    x.XFree(image)
+
+    def chunk(kind, body):
+        return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body) & 0xffffffff)
+
+    with open(path, 'wb') as out:
+        out.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0)) +
+                  chunk(b'IDAT', zlib.compress(bytes(rows), 6)) + chunk(b'IEND', b''))
+    return True
 
 
 def close(display, window):
@@ -135,6 +241,15 @@ def main(args):
         if args[0] == 'windows':
             for w, width, height, title in windows(display):
                 print(f'{w} {width}x{height} {title}')
+        elif args[0] == 'clients':
+            for w, left, top, width, height, title in clients(display):
+                print(f'{w} {left} {top} {width} {height} {title}')
+        elif args[0] == 'grab':
+            left, top, width, height = (int(a) for a in args[1:5])
+            if not grab(display, left, top, width, height, args[5]):
+                print('no image')
+                return 1
+            print('grabbed')
         elif args[0] == 'close':
             close(display, int(args[1]))
             print('closed')

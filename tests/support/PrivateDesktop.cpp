@@ -47,6 +47,10 @@ bool PrivateDesktop::bringUp(const Options& options) {
         return false;
     }
     if (options.x11 && !need("/usr/bin/Xvfb", "Xvfb")) return false;
+    if (options.windowManager && (!options.x11 || !need("/usr/bin/openbox", "openbox"))) {
+        if (!missing_) missing_ = "a window manager needs an X display";
+        return false;
+    }
     if (options.accessibility) {
         if (!options.x11) {
             missing_ = "the accessibility bus needs an X display (Qt's offscreen platform has no AT-SPI bridge)";
@@ -110,6 +114,7 @@ bool PrivateDesktop::bringUp(const Options& options) {
         return false;
     }
     if (options.accessibility && !startAccessibility()) return false;
+    if (options.windowManager && !startWindowManager()) return false;
 
     if (!service_.start()) {
         missing_ = "the loopback web service found no port";
@@ -140,6 +145,17 @@ bool PrivateDesktop::startAccessibility() {
     session_->startService({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"});
     if (!session_->waitForName("org.a11y.Bus", 20)) {
         missing_ = "the accessibility bus launcher did not come up";
+        return false;
+    }
+    return true;
+}
+
+bool PrivateDesktop::startWindowManager() {
+    // openbox runs its start-up command once it manages the screen.
+    auto ready = home() / "window-manager-ready";
+    displayProcesses_.spawn({"openbox", "--startup", "touch " + shellQuoted(ready.string())}, home() / "openbox.log");
+    if (!waitFor([&] { return fs::exists(ready); }, 15)) {
+        missing_ = "openbox did not start: " + readText(home() / "openbox.log");
         return false;
     }
     return true;

@@ -4,7 +4,8 @@
 // notification daemon and UPower (dbusmock templates), the host name service and the status notifier
 // watcher (our own mocks in dbusmock/), gnome-keyring-daemon unlocked with a non-empty password, and the
 // loopback web service with its standard routes, which the program reaches through the Info file's service
-// base. On request also Xvfb (else Qt's offscreen platform) and the accessibility bus (AT-SPI).
+// base. On request also Xvfb (else Qt's offscreen platform), a window manager on it, and the accessibility
+// bus (AT-SPI).
 //
 //   testsupport::PrivateDesktop desktop({.x11 = true, .accessibility = true});
 //   if (desktop.missing()) GTEST_SKIP() << *desktop.missing();
@@ -38,6 +39,7 @@ public:
     struct Options {
         bool x11 = false;            // an Xvfb display; else QT_QPA_PLATFORM=offscreen
         bool accessibility = false;  // the AT-SPI bus, with Qt's bridge always on (needs x11)
+        bool windowManager = false;  // openbox on the display (needs x11): frames, focus and stacking as on a desktop
     };
 
     /// Brings everything up; a missing piece stops there and is named by missing().
@@ -91,6 +93,7 @@ private:
     bool bringUp(const Options& options);
     bool startDisplay();
     bool startAccessibility();
+    bool startWindowManager();
     void writeInfoFile();
 
     TempDir home_;

@@ -62,6 +62,14 @@ View tryIt(Phase phase, bool refused = false, bool photo = false) {
     return window(TryItLayout{s, {}}, 560);
 }
 
+/// The screen as the main window shows the first run: filling a window of that content size.
+View mainWindow(View screen, double width, double height) {
+    return View(std::move(screen))
+        .frame({.maxWidth = infinity, .maxHeight = infinity})
+        .background(Fill(Theme::ground))
+        .frame(width, height);
+}
+
 View cantRead(bool confirming, bool proving, bool asking, std::optional<std::string> still, std::optional<int> status) {
     return window(CantReadAnswerLayout{{confirming, proving, asking, std::move(still), status, "Touch ID"}, {}}, 520);
 }
@@ -115,6 +123,10 @@ std::vector<Section> onboardingScreens() {
          [] { return tryIt(Phase::photographing(platform::Date::fromSince2001(8.0e8))); }},
         {"tryit-result-photo", "TRY IT, RESULT", [at] { return tryIt(at, false, true); }},
         {"tryit-result-none", "TRY IT, RESULT WITHOUT A PHOTO", [at] { return tryIt(at, false, false); }},
+        {"tryit-result-main-window", "TRY IT, RESULT IN THE MAIN WINDOW",
+         [at] { return mainWindow(tryIt(at, false, true), 900, 700); }},
+        {"tryit-result-main-window-minimum", "TRY IT, RESULT IN THE MAIN WINDOW AT ITS MINIMUM SIZE",
+         [at] { return mainWindow(tryIt(at, false, true), 820, 600); }},
     };
 }
 

@@ -85,7 +85,8 @@ View AccountLayout::body() const {
     View appearanceSection = section(
         "Appearance", Picker("Appearance", appearance, {{"system", "Match system"}, {"light", "Light"}, {"dark", "Dark"}})
                           .pickerStyle(PickerStyle::segmented)
-                          .labelsHidden());
+                          .labelsHidden()
+                          .tint(Theme::accent));
 
     View links = VStack(HAlign::center, 0,
                         {LinkRow{"Terms of Service", state.termsURL}, separator(),
