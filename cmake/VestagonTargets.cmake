@@ -89,11 +89,17 @@ function(vestagon_tests)
     add_executable(${exe} ${sources})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} vestagon_test_support GTest::gmock)
     vestagon_common(${exe})
+    # The screen tests drive a whole program each through its windows: one at a time, so that a loaded
+    # machine does not starve them.
+    set(lock "")
+    if(label STREQUAL "screen")
+      set(lock RESOURCE_LOCK screen)
+    endif()
     # The test main sets QT_QPA_PLATFORM=offscreen for every program.
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       TEST_PREFIX "${base}."
-      PROPERTIES LABELS ${label} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "VESTAGON_TEST_KIND=${label}")
+      PROPERTIES LABELS ${label} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "VESTAGON_TEST_KIND=${label}" ${lock})
   endforeach()
 endfunction()

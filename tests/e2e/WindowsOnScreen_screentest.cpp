@@ -60,12 +60,13 @@ Difference differenceOf(const QImage& a, const QImage& b) {
     return d;
 }
 
-/// The colour most of the window's pixels have.
-QRgb groundOf(const QImage& image) {
-    std::map<QRgb, int> counts;
+/// The share of the window's pixels that have exactly this colour.
+double shareOf(const QImage& image, QRgb rgb) {
+    long count = 0, all = 0;
     for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) ++counts[image.pixel(x, y) & 0xFFFFFF];
-    return std::max_element(counts.begin(), counts.end(), [](auto& l, auto& r) { return l.second < r.second; })->first;
+        for (int x = 0; x < image.width(); x += 2, ++all)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF)) ++count;
+    return all ? static_cast<double>(count) / static_cast<double>(all) : 0;
 }
 
 std::string hex(QRgb rgb) {
@@ -168,9 +169,13 @@ protected:
         return image;
     }
 
+    /// The appearance's ground shows between the window's cards and rows, and nothing is left unpainted
+    /// (pure black, which neither appearance draws).
     void expectGround(const QImage& image, const std::string& name) {
-        EXPECT_EQ(hex(groundOf(image)), hex(expectedGround())) << name << ": most of the window is not the "
-                                                               << GetParam() << " ground (" << (grabs_ / name).string() << ".png)";
+        const auto file = (grabs_ / name).string() + ".png";
+        EXPECT_GT(shareOf(image, expectedGround()), 0.15) << name << ": too little of the " << GetParam() << " ground "
+                                                          << hex(expectedGround()) << " (" << file << ")";
+        EXPECT_LT(shareOf(image, 0x000000), 0.005) << name << ": unpainted black (" << file << ")";
     }
 
     void expectSame(const QImage& before, const QImage& after, const std::string& what) {
@@ -226,7 +231,7 @@ protected:
     QImage scrolled_;
 };
 
-TEST_P(WindowsOnScreen, TheSimpleSettingsWindowAndItsSheets) {
+TEST_P(WindowsOnScreen, TheSimpleViewsWindowsAndTheAccountSheet) {
     ASSERT_NO_FATAL_FAILURE(startSetUp("simple"));
     auto& program = *program_;
     ASSERT_TRUE(program.trayClick("Settings…")) << program.failure();
@@ -241,6 +246,11 @@ TEST_P(WindowsOnScreen, TheSimpleSettingsWindowAndItsSheets) {
     expectGround(sheet, "account-sheet");
     ASSERT_TRUE(program.press("Done")) << program.failure();
     expectSame(before, grab("Vestagon", "settings-after-sheet"), "settings, after the account sheet");
+
+    ASSERT_TRUE(program.trayClick("Unlocks…")) << program.failure();
+    checkWindow("Unlocks", "history", false);
+    ASSERT_TRUE(program.trayClick("Report a problem…")) << program.failure();
+    checkWindow("Report a problem", "report", false);
 }
 
 TEST_P(WindowsOnScreen, TheAdvancedWindowAndEachPane) {
@@ -261,15 +271,6 @@ TEST_P(WindowsOnScreen, TheAdvancedWindowAndEachPane) {
         expectSame(before, grab("Vestagon", "advanced-" + pane + "-back"), pane + ", to " + other + " and back");
         checkWindow("Vestagon", "advanced-" + pane, pane == "Settings" || pane == "Dashboard", 0.6, 0.6);
     }
-}
-
-TEST_P(WindowsOnScreen, TheHistoryAndReportWindows) {
-    ASSERT_NO_FATAL_FAILURE(startSetUp("simple"));
-    auto& program = *program_;
-    ASSERT_TRUE(program.trayClick("Unlocks…")) << program.failure();
-    checkWindow("Unlocks", "history", false);
-    ASSERT_TRUE(program.trayClick("Report a problem…")) << program.failure();
-    checkWindow("Report a problem", "report", false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, WindowsOnScreen, ::testing::Values("light", "dark"),
