@@ -12,7 +12,8 @@ View Headline::body(ViewContext& ctx) const {
         .font(Theme::displayFont)
         .tracking(-0.8)
         .foregroundColor(onGradient(ctx.environment()) ? Color::white : Theme::ink)
-        .fixedSize(false, true);
+        .fixedSize(false, true)
+        .accessibilityAddTraits(traitHeader);
 }
 
 }  // namespace vestagon

@@ -12,7 +12,8 @@ View SectionHead::body() const {
             .buttonStyle(ButtonStyle::plain);
     });
     return HStack(VAlign::firstTextBaseline,
-                  {Text(title).font(Palette::subheadBoldFont).foregroundColor(Theme::ink), Spacer(), linkButton})
+                  {Text(title).font(Palette::subheadBoldFont).foregroundColor(Theme::ink).accessibilityAddTraits(traitHeader), Spacer(),
+                   linkButton})
         .padding(Edge::horizontal, 2)
         .padding(Edge::bottom, 6);
 }

@@ -1,5 +1,6 @@
 #include "platform/host/TrayIcon.h"
 
+#include <QCursor>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
@@ -14,6 +15,9 @@ namespace platform::host {
 struct TrayIcon::Impl {
     QSystemTrayIcon icon;
     QMenu menu;
+    /// The same menu, opened by a left click at the pointer: the desktop shows `menu` itself on a right
+    /// click, and has no way to be asked to on a left one.
+    QMenu clickMenu;
     std::function<std::vector<ui::MenuItem>()> items;
     bool refreshPending = false;
 
@@ -27,9 +31,20 @@ struct TrayIcon::Impl {
 TrayIcon::TrayIcon() : impl_(std::make_unique<Impl>()) {
     impl_->icon.setContextMenu(&impl_->menu);
     QObject::connect(&impl_->menu, &QMenu::aboutToShow, &impl_->menu, [impl = impl_.get()] { impl->rebuild(); });
+    QObject::connect(&impl_->icon, &QSystemTrayIcon::activated, &impl_->clickMenu, [impl = impl_.get()](QSystemTrayIcon::ActivationReason why) {
+        if (why != QSystemTrayIcon::Trigger || impl->clickMenu.isVisible()) return;
+        impl->clickMenu.clear();
+        if (impl->items) fillMenu(impl->clickMenu, impl->items());
+        impl->clickMenu.popup(QCursor::pos());
+    });
+    // An item chosen through assistive technology closes the menu as a click on it does.
+    QObject::connect(&impl_->clickMenu, &QMenu::triggered, &impl_->clickMenu, [impl = impl_.get()] { impl->clickMenu.close(); });
 }
 
-TrayIcon::~TrayIcon() { impl_->icon.hide(); }
+TrayIcon::~TrayIcon() {
+    impl_->clickMenu.close();
+    impl_->icon.hide();
+}
 
 bool TrayIcon::isAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 

@@ -24,6 +24,7 @@
 #include <map>
 #include <set>
 
+#include "platform/host/Accessibility.h"
 #include "platform/host/Animator.h"
 #include "platform/host/MenuBuilder.h"
 #include "platform/host/NativeViews.h"
@@ -91,7 +92,7 @@ struct Window::Core : std::enable_shared_from_this<Window::Core> {
 using CoreRef = std::shared_ptr<Window::Core>;
 
 /// Paints a tree (or a scroll view's content) and holds the widgets laid over its controls.
-class Canvas : public QWidget {
+class Canvas : public QWidget, public PaintedContent {
 public:
     Canvas(CoreRef core, QWidget* parent, bool paintsGround) : QWidget(parent), core_(core), paintsGround_(paintsGround) {
         // A canvas that paints the ground covers every pixel. One that does not (a scroll view's content)
@@ -110,6 +111,8 @@ public:
         origin_ = origin;
     }
     const Node* root() const { return root_; }
+    const Node* paintedRoot() const override { return root_; }
+    Point paintedOrigin() const override { return origin_; }
 
     void reconcile();
     QWidget* widgetFor(const std::string& identity) const {
@@ -170,6 +173,8 @@ private:
     const Node* root_ = nullptr;
     Point origin_;
     std::map<std::string, QPointer<QWidget>> widgets_;
+    /// While walking a toggle's style: the toggle, whose button is a check box named by it.
+    const Node* toggle_ = nullptr;
 };
 
 /// A button's hit area: transparent, its label is painted by the canvas below.
@@ -427,6 +432,12 @@ void Canvas::walk(const Node& n, double opacity, std::set<std::string>& seen) {
         case NodeKind::opacity:
             for (const auto& c : n.children) walk(*c, opacity * n.as<OpacityData>().value, seen);
             return;
+        case NodeKind::toggle: {
+            const Node* outer = std::exchange(toggle_, &n);
+            for (const auto& c : n.children) walk(*c, opacity, seen);
+            toggle_ = outer;
+            return;
+        }
         case NodeKind::button:
         case NodeKind::menu: {
             std::string k = key(n.kind == NodeKind::menu ? "menu" : "button");
@@ -444,7 +455,11 @@ void Canvas::walk(const Node& n, double opacity, std::set<std::string>& seen) {
             b->setEnabled(n.isEnabled());
             setFocusShape(*b, n);
             b->setToolTip(QString::fromStdString(n.semantics.help));
-            b->setAccessibleName(accessibleTitle(n));
+            // A toggle's button, or a button that says it toggles, is a check box with its state.
+            const std::optional<bool> checked = n.kind == NodeKind::button ? checkState(n, toggle_) : std::nullopt;
+            b->setCheckable(checked.has_value());
+            b->setChecked(checked.value_or(false));
+            b->setAccessibleName(accessibleTitle(toggle_ ? *toggle_ : n));
             b->setGeometry(toWidgetRect(n.frame, origin_));
             b->raise();
             break;
@@ -556,6 +571,7 @@ void Canvas::reconcile() {
         it = widgets_.erase(it);
     }
     update();
+    paintedContentChanged(this);
 }
 
 /// The top-level widget of a window.
@@ -706,6 +722,7 @@ ColorScheme systemColorScheme() {
 }
 
 Window::Window(std::function<View()> root, WindowOptions options) : core_(std::make_shared<Core>(std::move(root))) {
+    installAccessibility();
     core_->options = std::move(options);
     core_->onClose = &onClose;
     core_->shouldClose = &shouldClose;

@@ -78,10 +78,10 @@ TEST(DesktopSmokeTest, ATrayItemOpensAWindowThatAssistiveTechnologyFindsAndClose
     };
     EXPECT_NE(tray("menu").find("Report a problem…\n"), std::string::npos) << tray("menu");
     ASSERT_EQ(tray("click 'Report a problem…'"), "clicked\n");
-    // The host's windows are plain widgets: assistive technology sees them as fillers, by their titles.
-    ASSERT_EQ(atspi("find Vestagon filler 'Report a problem' 20"), "found\n") << readText(desktop.programLog(program));
+    // Assistive technology sees the host's windows as frames, by their titles.
+    ASSERT_EQ(atspi("find Vestagon frame 'Report a problem' 20"), "found\n") << readText(desktop.programLog(program));
     EXPECT_EQ(atspi("press Vestagon Done"), "pressed\n");
-    EXPECT_EQ(atspi("gone Vestagon filler 'Report a problem' 10"), "gone\n");
+    EXPECT_EQ(atspi("gone Vestagon frame 'Report a problem' 10"), "gone\n");
 
     // Qt's accessibility bridge leaves allocations the leak checker reports at exit; the program still
     // ends on SIGTERM.

@@ -19,6 +19,7 @@ constexpr const char* termsCheckbox = "I'm 18 or over, and I agree to the Terms 
 constexpr const char* emailField = "name@example.com";
 constexpr const char* proofPINField = "Enter your Vestagon PIN";
 constexpr const char* proofAnswerField = "Answer";
+constexpr const char* easyPINRefusal = "That PIN is too easy to guess. Choose another.";
 
 std::string seconds(double s) { return std::to_string(s); }
 
@@ -86,9 +87,17 @@ bool GuardedProgram::gone(const std::string& role, const std::string& name, doub
     return out == "gone\n" || fail("the " + role + " \"" + name + "\" stayed:\n" + out);
 }
 
-bool GuardedProgram::press(const std::string& button, double s) {
-    auto out = atspi("press " + std::string(applicationName) + " " + shellQuoted(button) + " " + seconds(s));
-    return out == "pressed\n" || fail("no button \"" + button + "\" to press:\n" + out);
+bool GuardedProgram::press(const std::string& button, double s, const std::string& role) {
+    auto out = atspi("press " + std::string(applicationName) + " " + shellQuoted(button) + " " + seconds(s) + " " + shellQuoted(role));
+    return out == "pressed\n" || fail("no " + role + " \"" + button + "\" to press:\n" + out);
+}
+
+std::string GuardedProgram::states(const std::string& role, const std::string& name, double s) const {
+    auto out = atspi("states " + std::string(applicationName) + " " + shellQuoted(role) + " " + shellQuoted(name) + " " + seconds(s));
+    // "states: …", or the tree when the element did not appear.
+    const std::string head = "states: ";
+    if (out.rfind(head, 0) != 0 || out.find('\n') + 1 != out.size()) return {};
+    return out.substr(head.size(), out.size() - head.size() - 1);
 }
 
 bool GuardedProgram::type(const std::string& field, const std::string& text, double s) {
@@ -129,6 +138,22 @@ bool GuardedProgram::trayClick(const std::string& label) {
     return out == "clicked\n" || fail("the tray menu has no \"" + label + "\":\n" + out);
 }
 
+bool GuardedProgram::trayActivate() {
+    auto out = tray("activate");
+    return out == "activated\n" || fail("the tray item did not take Activate:\n" + out);
+}
+
+std::string GuardedProgram::x11(const std::string& command) const {
+    return desktop_.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/e2e/x11_desktop.py " + command + " 2>&1");
+}
+
+std::string GuardedProgram::popups() const { return x11("popups"); }
+
+bool GuardedProgram::key(const std::string& keysym) {
+    auto out = x11("key " + shellQuoted(keysym));
+    return out == "pressed\n" || fail("the key " + keysym + " was not pressed:\n" + out);
+}
+
 bool GuardedProgram::openLink(const std::string& url) {
     // gio hands the link to the program registered for its scheme: a second start that passes it on to
     // the running one (or the running one itself, when the desktop activates it over the bus).
@@ -159,11 +184,17 @@ bool GuardedProgram::guarded() const {
 // --- The owner's road --------------------------------------------------------------------------------
 
 bool GuardedProgram::onboard() {
-    // The terms come first on a first run.
-    if (!press(termsCheckbox, 30) || !press("Continue") || !gone("push button", termsCheckbox)) return false;
+    // The terms come first on a first run; their box is ticked once it says so.
+    auto ticked = [&] { return (" " + states("check box", termsCheckbox) + " ").find(" checked ") != std::string::npos; };
+    if (!press(termsCheckbox, 30, "check box")) return false;
+    if (!waitFor(ticked, 10)) return fail("the terms' check box did not say it is ticked:\n" + tree());
+    if (!press("Continue") || !gone("check box", termsCheckbox)) return false;
     // Without a camera, or with one the owner may use, access is granted at once.
     if (!press("Allow camera and start")) return false;
-    // The PIN, twice; six digits are taken as soon as they are in.
+    // An easy PIN is refused, and the reason is there to be read; then the PIN, twice (six digits are taken
+    // as soon as they are in).
+    if (!owner_.easyPIN.empty() && (!type("Choose a Vestagon PIN", owner_.easyPIN) || !find("label", easyPINRefusal)))
+        return false;
     if (!type("Choose a Vestagon PIN", owner_.pin) || !type("Enter it again", owner_.pin) ||
         !press("Yes, it's different"))
         return false;

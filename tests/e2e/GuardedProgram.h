@@ -32,6 +32,9 @@ public:
         std::string pin = "480137";
         std::string answer = "The Harbour Lights";
         std::string email = "owner@example.com";
+        /// A PIN tried first, which the set-up must refuse with its reason read out as a label; none: the
+        /// owner's PIN at once.
+        std::string easyPIN = {};
     };
 
     GuardedProgram(PrivateDesktop& desktop, Owner owner);
@@ -67,12 +70,16 @@ public:
     // --- The desktop's ways in ---------------------------------------------------------------------
 
     /// Waits until the program shows an element of that AT-SPI role and accessible name ("push button",
-    /// "filler" for a window, "field" for a text field of either kind).
+    /// "check box", "label", "heading", "frame" for a window, "field" for a text field of either kind).
     bool find(const std::string& role, const std::string& name, double seconds = 20);
     /// Waits until no such element is left.
     bool gone(const std::string& role, const std::string& name, double seconds = 20);
-    /// Presses the push button of that accessible name through its action, waiting for it to appear.
-    bool press(const std::string& button, double seconds = 20);
+    /// Presses the push button (or the element of `role`: "check box", "menu item") of that accessible name
+    /// through its action, waiting for it to appear.
+    bool press(const std::string& button, double seconds = 20, const std::string& role = "push button");
+    /// The states of the element of that role and name, as assistive technology reads them ("checked",
+    /// "enabled", "showing"…, space-separated); empty when none appeared within `seconds`.
+    std::string states(const std::string& role, const std::string& name, double seconds = 20) const;
     /// Fills the text field of that accessible name with `text` in one edit, as a screen reader does.
     bool type(const std::string& field, const std::string& text, double seconds = 20);
     /// The program's accessible tree, one "role: name" line per element.
@@ -82,6 +89,12 @@ public:
     std::string trayMenu() const;
     /// Sends "clicked" to the tray menu's item with that label.
     bool trayClick(const std::string& label);
+    /// Activates the tray item, as the status area does on a left click on the icon.
+    bool trayActivate();
+    /// The popups on the screen now (a menu: an X11 window no window manager sees), "<id> <w>x<h>" one a line.
+    std::string popups() const;
+    /// Presses and releases a key of the keyboard, by its X name ("Escape").
+    bool key(const std::string& keysym);
     /// Opens a link the way the desktop does (`gio open`): the program registered itself for its scheme.
     bool openLink(const std::string& url);
 
@@ -118,6 +131,7 @@ public:
 private:
     bool fail(const std::string& what);
     std::string atspi(const std::string& command) const;
+    std::string x11(const std::string& command) const;
     std::size_t trayRegistrations() const;
     std::string trayItem() const;
     std::string tray(const std::string& command) const;

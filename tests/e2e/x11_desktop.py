@@ -12,6 +12,9 @@ close button would). Talks to libX11 through ctypes; the display is $DISPLAY.
     python3 x11_desktop.py grab <x> <y> <w> <h> <file.png>
                                                 the screen's pixels in that rectangle, as the X server holds
                                                 them (not what a program would render), written as a PNG
+    python3 x11_desktop.py popups               one line a popup on the screen (a menu, a tooltip: a window
+                                                no window manager sees): "<id> <w>x<h>"
+    python3 x11_desktop.py key <keysym>         presses and releases a key ("Escape"), as the keyboard does
 """
 import ctypes
 import ctypes.util
@@ -70,6 +73,10 @@ x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.
 x.XStoreName.argtypes = [ctypes.c_void_p, Window, ctypes.c_char_p]
 x.XMapRaised.argtypes = [ctypes.c_void_p, Window]
 x.XDestroyWindow.argtypes = [ctypes.c_void_p, Window]
+x.XStringToKeysym.restype = ctypes.c_ulong
+x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+x.XKeysymToKeycode.restype = ctypes.c_ubyte
+x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 
 
 
@@ -116,7 +123,8 @@ CLIENT_MESSAGE = 33
 REVERT_TO_PARENT = 2
 
 
-def windows(display):
+def windows(display, popups=False):
+    """The mapped top-level windows (the popups, which no window manager sees, when `popups`)."""
     root = x.XDefaultRootWindow(display)
     parent, root_out = Window(), Window()
     children = ctypes.POINTER(Window)()
@@ -130,7 +138,7 @@ def windows(display):
         attributes = XWindowAttributes()
         if not x.XGetWindowAttributes(display, w, ctypes.byref(attributes)):
             continue
-        if attributes.map_state != IS_VIEWABLE or attributes.override_redirect:
+        if attributes.map_state != IS_VIEWABLE or bool(attributes.override_redirect) != popups:
             continue
         name = ctypes.c_char_p()
         title = ''
@@ -201,6 +209,18 @@ def grab(display, left, top, width, height, path):
     return True
 
 
+def key(display, name):
+    xtst = ctypes.CDLL(ctypes.util.find_library('Xtst'))
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    code = x.XKeysymToKeycode(display, x.XStringToKeysym(name.encode()))
+    if not code:
+        return False
+    xtst.XTestFakeKeyEvent(display, code, 1, 0)
+    xtst.XTestFakeKeyEvent(display, code, 0, 0)
+    x.XSync(display, 0)
+    return True
+
+
 def close(display, window):
     event = XEvent()
     event.xclient.type = CLIENT_MESSAGE
@@ -256,6 +276,14 @@ def main(args):
         elif args[0] == 'elsewhere':
             elsewhere(display, float(args[1]), int(args[2]) if len(args) > 2 else None)
             print('done')
+        elif args[0] == 'popups':
+            for w, width, height, _ in windows(display, popups=True):
+                print(f'{w} {width}x{height}')
+        elif args[0] == 'key':
+            if not key(display, args[1]):
+                print('no such key')
+                return 1
+            print('pressed')
         else:
             print('unknown command')
             return 1

@@ -5,8 +5,12 @@
       the applications and the tree it saw
   atspi_probe.py gone <application> <role> <name> [seconds]
       waits until no such element is left; prints "gone", or the tree it saw
-  atspi_probe.py press <application> <name> [seconds]
-      presses the first push button of that accessible name through its action; prints "pressed"
+  atspi_probe.py press <application> <name> [seconds] [role]
+      presses the first push button (or element of that role: "check box", "menu item") of that accessible
+      name through its action; prints "pressed"
+  atspi_probe.py states <application> <role> <name> [seconds]
+      waits for an element of that role and name and prints "states: " and its states ("checked",
+      "showing", …) on one line
   atspi_probe.py type <application> <name> <text> [seconds]
       puts the text into the first text field of that accessible name (plain or password), as a screen
       reader's editing command does; prints "typed"
@@ -132,10 +136,19 @@ def main(argv):
             time.sleep(0.2)
         print('gone')
         return 0
+    if command == 'states':
+        seconds = float(argv[5]) if len(argv) > 5 else 10
+        node = wait_for(argv[2], argv[3], argv[4], seconds)
+        if node is None:
+            sys.stdout.write(tree(argv[2]))
+            return 1
+        print('states: ' + ' '.join(sorted(pyatspi.stateToString(s) for s in node.getState().getStates())))
+        return 0
     if command == 'press':
         seconds = float(argv[4]) if len(argv) > 4 else 10
+        role = argv[5] if len(argv) > 5 else 'push button'
         deadline = time.monotonic() + seconds
-        node = wait_for(argv[2], 'push button', argv[3], seconds)
+        node = wait_for(argv[2], role, argv[3], seconds)
         if node is None:
             sys.stdout.write(tree(argv[2]))
             return 1
@@ -145,10 +158,10 @@ def main(argv):
                 sys.stdout.write('disabled\n' + tree(argv[2]))
                 return 1
             time.sleep(0.1)
-            node = find(argv[2], 'push button', argv[3]) or node
+            node = find(argv[2], role, argv[3]) or node
         actions = node.queryAction()
         for i in range(actions.nActions):
-            if actions.getName(i) in ('press', 'click', 'Press'):
+            if actions.getName(i) in ('press', 'click', 'Press', 'Toggle'):
                 actions.doAction(i)
                 print('pressed')
                 return 0

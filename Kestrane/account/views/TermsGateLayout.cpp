@@ -49,7 +49,10 @@ View checkbox(bool agreed, const std::function<void()>& toggle) {
                              .foregroundColor(Theme::ink)
                              .frame({.maxWidth = infinity, .alignment = Alignment::leading})
                              .fixedSize(false, true)});
-    return Button(label, toggle).buttonStyle(ButtonStyle::plain);
+    // A check box to assistive technology, ticked or not.
+    return Button(label, toggle)
+        .buttonStyle(ButtonStyle::plain)
+        .accessibilityAddTraits(traitToggle | (agreed ? std::uint32_t{traitSelected} : 0u));
 }
 
 }  // namespace

@@ -110,7 +110,11 @@ View PinField::body(ViewContext& ctx) const {
                       .frame(1, 1)
                       .opacity(0.02);
     std::vector<View> items;
-    items.push_back(Text(title).font(Theme::titleFont).foregroundColor(Theme::ink).multilineTextAlignment(TextAlignment::center));
+    items.push_back(Text(title)
+                        .font(Theme::titleFont)
+                        .foregroundColor(Theme::ink)
+                        .multilineTextAlignment(TextAlignment::center)
+                        .accessibilityAddTraits(traitHeader));
     items.push_back(when(subtitle.has_value(), [&] {
         return Text(*subtitle)
             .font(Theme::subheadFont)

@@ -4,6 +4,8 @@
                                                              centre pixel is drawn ("dot" or "ring")
   tray_probe.py <bus address> <item bus name> menu           AboutToShow, then the labels of GetLayout
   tray_probe.py <bus address> <item bus name> click <label>  sends "clicked" to the item with that label
+  tray_probe.py <bus address> <item bus name> activate       Activate at the screen's top left, as a left
+                                                             click on the icon does; prints "activated"
 '''
 
 import sys
@@ -28,6 +30,10 @@ def main():
         alpha = data[centre]  # ARGB, big-endian
         print(str(tooltip[2]))
         print('dot' if alpha > 128 else 'ring')
+        return
+    if command == 'activate':
+        dbus.Interface(item, ITEM_IFACE).Activate(dbus.Int32(0), dbus.Int32(0))
+        print('activated')
         return
     menu_path = props.Get(ITEM_IFACE, 'Menu')
     menu = dbus.Interface(bus.get_object(name, menu_path), MENU_IFACE)

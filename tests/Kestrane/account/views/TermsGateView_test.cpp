@@ -58,11 +58,16 @@ TEST_F(TermsGateTest, ContinueWaitsForTheTickAndASecondTickTakesItBack) {
     EXPECT_TRUE(ui->isDisabled("Continue"));
     EXPECT_FALSE(ui->press("Continue"));
 
+    // Assistive technology meets a check box that says whether it is ticked.
+    auto says = [&] { return ui->button(checkbox)->semantics.traits & (traitToggle | traitSelected); };
+    EXPECT_EQ(says(), traitToggle);
     ASSERT_TRUE(ui->press(checkbox));
     EXPECT_FALSE(ui->isDisabled("Continue"));
     EXPECT_EQ(ui->colorOf(checkbox), vestagon::Theme::ink);
+    EXPECT_EQ(says(), traitToggle | traitSelected);
     ASSERT_TRUE(ui->press(checkbox));
     EXPECT_TRUE(ui->isDisabled("Continue"));
+    EXPECT_EQ(says(), traitToggle);
 
     rt.runUntilIdle();
     EXPECT_FALSE(defaults->objectForKey("agreement.version"));

@@ -1,0 +1,59 @@
+#pragma once
+// What a window says of itself to assistive technology (a screen reader, over the accessibility bus).
+//
+// Qt describes a widget by its class; a window's canvas paints its texts and lays bare widgets over its
+// controls, so left to Qt a window is a "filler", its checkboxes push buttons, and its texts (a heading, the
+// line that says why a PIN was refused) nothing at all. The factory installed here describes them instead:
+//   - a window's top-level canvas is a frame, named by its title;
+//   - a canvas lists, after its controls' widgets, every text it paints outside a control as a label, or a
+//     heading where the view is marked a header (traitHeader), kept up to date after every render;
+//   - a bare QAbstractButton (a canvas's button) is a push button, or a check box with its checked state
+//     when it is checkable.
+// Main thread only. The texts are copied at each render: nothing here holds on to the view tree.
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Node.h"
+
+namespace platform::host {
+
+/// A widget that paints a view tree (a window's canvas, a scroll area's content).
+class PaintedContent {
+public:
+    virtual ~PaintedContent() = default;
+    /// The tree painted now; none before the first render.
+    virtual const ui::Node* paintedRoot() const = 0;
+    /// The point of the tree at the widget's top left.
+    virtual ui::Point paintedOrigin() const = 0;
+};
+
+/// A text a canvas paints, as assistive technology reads it.
+struct PaintedText {
+    std::string text;
+    /// In the tree's coordinates.
+    ui::Rect frame;
+    bool heading = false;
+
+    bool operator==(const PaintedText&) const = default;
+};
+
+/// The texts of `root` a screen reader reads outside the controls, in the tree's order: none inside a
+/// button, toggle, field or menu (those name their control), a scroll view's content (its own canvas
+/// lists them), a hidden or faded-out view; a view with an accessibility label stands for its texts.
+std::vector<PaintedText> paintedTexts(const ui::Node& root);
+
+/// The checked state of a button in the tree: a toggle's button (`toggle` is the toggle around it) or a
+/// button marked traitToggle (checked when also traitSelected); none for a plain button.
+std::optional<bool> checkState(const ui::Node& button, const ui::Node* toggle);
+
+/// Installs the factory; later calls do nothing.
+void installAccessibility();
+
+/// After a canvas rendered: assistive technology reads its texts again, and hears which came and went.
+void paintedContentChanged(QWidget* canvas);
+
+}  // namespace platform::host
