@@ -63,6 +63,12 @@ std::vector<std::pair<std::string, std::string>> CameraStandIn::environment() co
 
 std::string CameraStandIn::log() const { return readText(log_); }
 
+bool CameraStandIn::streaming() const {
+    const std::string text = log();
+    const auto on = text.rfind("stream on");
+    return on != std::string::npos && (text.rfind("stream off") == std::string::npos || text.rfind("stream off") < on);
+}
+
 std::vector<platform::Data> CameraStandIn::brightFrames() { return frames("bright"); }
 std::vector<platform::Data> CameraStandIn::darkFrames() { return frames("dark"); }
 

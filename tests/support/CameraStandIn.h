@@ -48,6 +48,8 @@ public:
     std::vector<std::pair<std::string, std::string>> environment() const;
     /// What the library said it did: stream on and off, the switch from dark to bright frames, a loss.
     std::string log() const;
+    /// A stream is on: the log's last word on streams is a start.
+    bool streaming() const;
 
     /// The fixture frames it serves, in order.
     static std::vector<platform::Data> brightFrames();
