@@ -2,9 +2,11 @@
 # The whole program's figures on a private desktop, printed as "figure:" lines:
 #  - from the session's Unlock on logind to the web service receiving the pending check-in and the e-mail
 #    alert (the intruder scenario), against the waits the program keeps on purpose;
+#  - the photo road with the camera stand-in: from the Unlock to the first photo on disk, to the pending-photo
+#    check-in received and to the vault upload received (the camera scenario's intruder);
 #  - the guarded program at rest: resident and private memory after 60 s, CPU and wake-ups over 60 s idle.
 # The program measured is the release preset's; the private desktop and the driver are the dev preset's
-# scenarios program. Takes about four minutes after the builds.
+# scenarios program. Takes about six minutes after the builds.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 launcher=()
@@ -18,7 +20,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export VESTAGON_E2E_PROGRAM="$root/build/release/Kestrane/app/Vestagon"
 status=0
 "$root/build/dev/tests/e2e/test_e2e_scenarios" --gtest_also_run_disabled_tests \
-  --gtest_filter='IntruderTest.*:FiguresTest.*' "$@" > "$root/build/dev/e2e-figures.log" 2>&1 || status=$?
+  --gtest_filter='IntruderTest.*:CameraTest.TheIntruders*:FiguresTest.*' "$@" > "$root/build/dev/e2e-figures.log" 2>&1 || status=$?
 grep -E '^figure:|^\[ +(OK|FAILED|SKIPPED|PASSED) +\]|Failure|Skipped' "$root/build/dev/e2e-figures.log" || true
 [ "$status" -eq 0 ] || echo "the run failed ($status): build/dev/e2e-figures.log has the whole output"
 exit "$status"

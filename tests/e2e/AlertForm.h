@@ -21,12 +21,15 @@ namespace e2e {
 using Request = testsupport::FakeWebService::Request;
 
 /// {"fields": {...}, "files": [...], "unnamed": n, "defects": [...]} of the alert's body; null when it did
-/// not parse. The body is written to `folder` for the parser.
-inline platform::Json alertForm(const Request& alert, const std::filesystem::path& folder) {
+/// not parse. The body is written to `folder` for the parser; with `saveFiles`, each file's payload too, at
+/// the path its entry's "saved" names.
+inline platform::Json alertForm(const Request& alert, const std::filesystem::path& folder, bool saveFiles = false) {
     auto body = folder / "alert-body.multipart";
     if (!platform::writeFileAtomically(body, std::string_view(alert.body)).ok()) return nullptr;
-    auto outcome = vaulttest::runNode("/usr/bin/python3", {VESTAGON_SOURCE_DIR "/tests/e2e/multipart_form.py",
-                                                           body.string(), alert.header("Content-Type").value_or("")});
+    std::vector<std::string> args{VESTAGON_SOURCE_DIR "/tests/e2e/multipart_form.py", body.string(),
+                                  alert.header("Content-Type").value_or("")};
+    if (saveFiles) args.push_back(folder.string());
+    auto outcome = vaulttest::runNode("/usr/bin/python3", args);
     if (outcome.status != 0) return nullptr;
     auto parsed = platform::Json::parse(outcome.out, nullptr, false);
     return parsed.is_discarded() ? platform::Json(nullptr) : parsed;

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <regex>
 
 #include "tests/support/FakeWebServiceAccountRoutes.h"
@@ -46,7 +47,11 @@ std::optional<std::string> GuardedProgram::missing(const PrivateDesktop& desktop
 
 bool GuardedProgram::start(const std::vector<std::string>& args) {
     const auto before = trayRegistrations();
-    pid_ = desktop_.startProgram(args);
+    {
+        std::vector<std::unique_ptr<ScopedEnv>> env;
+        for (const auto& [name, value] : startEnvironment_) env.push_back(std::make_unique<ScopedEnv>(name, value));
+        pid_ = desktop_.startProgram(args);
+    }
     if (!waitFor([&] { return trayRegistrations() > before || !running(); }, 40) || !running())
         return fail("the program's tray item did not register");
     return true;
@@ -184,6 +189,11 @@ bool GuardedProgram::guarded() const {
 // --- The owner's road --------------------------------------------------------------------------------
 
 bool GuardedProgram::onboard() {
+    // The demo is offered while the guard is off; the owner skips it.
+    return onboardToTryIt() && press("Skip for now") && gone("push button", "Skip for now");
+}
+
+bool GuardedProgram::onboardToTryIt() {
     // The terms come first on a first run; their box is ticked once it says so.
     auto ticked = [&] { return (" " + states("check box", termsCheckbox) + " ").find(" checked ") != std::string::npos; };
     if (!press(termsCheckbox, 30, "check box")) return false;
@@ -202,10 +212,7 @@ bool GuardedProgram::onboard() {
     if (!type("The answer", owner_.answer) || !type("The answer again", owner_.answer) || !press("Save")) return false;
     // No fingerprint reader here: the step only explains, and goes on.
     if (!find("push button", "Continue") || !press("Continue")) return false;
-    if (!signInByEmailLink()) return false;
-    // The demo is offered while the guard is off; the owner skips it.
-    if (!press("Skip for now") || !gone("push button", "Skip for now")) return false;
-    return true;
+    return signInByEmailLink() && find("push button", "I'm ready");
 }
 
 bool GuardedProgram::signInByEmailLink() {

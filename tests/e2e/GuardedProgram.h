@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/foundation/Json.h"
+#include "tests/support/CameraStandIn.h"
 #include "tests/support/PrivateDesktop.h"
 
 namespace testsupport {
@@ -55,6 +56,8 @@ public:
 
     /// Starts the program binary and waits until its tray item is on the status notifier watcher.
     bool start(const std::vector<std::string>& args = {});
+    /// The starts that follow preload the camera stand-in, so that the program meets `camera`'s node.
+    void useCamera(const CameraStandIn& camera) { startEnvironment_ = camera.environment(); }
     pid_t pid() const { return pid_; }
     bool running() const;
     /// Sends `signal` to the program (it stays a child of the test: stop() or exited() reaps it).
@@ -113,6 +116,8 @@ public:
     /// chosen twice, the secret answer set, the fingerprint step passed by, the account signed in by the
     /// e-mailed link, the demo skipped.
     bool onboard();
+    /// onboard() up to the demo offer ("I'm ready"), which it leaves on the screen.
+    bool onboardToTryIt();
     /// On the account offer: asks for the e-mail link, takes it from the service as the mail would carry
     /// it, opens it with `gio open`, and waits until the program holds the session.
     bool signInByEmailLink();
@@ -141,6 +146,7 @@ private:
     Owner owner_;
     pid_t pid_ = -1;
     std::string failure_;
+    std::vector<std::pair<std::string, std::string>> startEnvironment_;  // only the program's own start
 };
 
 }  // namespace testsupport

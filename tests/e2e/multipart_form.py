@@ -3,18 +3,20 @@ would, and prints what it found as one JSON object:
 
     {"fields": {"name": "value", ...}, "files": [{"name", "filename", "type", "size"}, ...], "defects": [...]}
 
-    python3 multipart_form.py BODY_FILE 'multipart/form-data; boundary=...'
+    python3 multipart_form.py BODY_FILE 'multipart/form-data; boundary=...' [SAVE_FOLDER]
 
-Fields keep their order; a part without a name is listed under "unnamed". Exits 1 when the body is not
+Fields keep their order; a part without a name is listed under "unnamed". With a SAVE_FOLDER, each file's
+payload is written there as <n>.bin and its entry says where ("saved"). Exits 1 when the body is not
 multipart at all.
 """
 import email.parser
 import email.policy
 import json
+import os
 import sys
 
 
-def main(body_path, content_type):
+def main(body_path, content_type, save_folder=None):
     with open(body_path, 'rb') as f:
         body = f.read()
     head = ('Content-Type: ' + content_type + '\r\nMIME-Version: 1.0\r\n\r\n').encode('ascii')
@@ -32,6 +34,10 @@ def main(body_path, content_type):
         if filename is not None:
             files.append({'name': name, 'filename': filename, 'type': part.get_content_type(),
                           'size': len(payload)})
+            if save_folder is not None:
+                files[-1]['saved'] = os.path.join(save_folder, '%d.bin' % len(files))
+                with open(files[-1]['saved'], 'wb') as f:
+                    f.write(payload)
         elif name is None:
             unnamed += 1
         else:
@@ -41,4 +47,4 @@ def main(body_path, content_type):
 
 
 if __name__ == '__main__':
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(main(*sys.argv[1:4]))

@@ -15,6 +15,11 @@ close button would). Talks to libX11 through ctypes; the display is $DISPLAY.
     python3 x11_desktop.py popups               one line a popup on the screen (a menu, a tooltip: a window
                                                 no window manager sees): "<id> <w>x<h>"
     python3 x11_desktop.py key <keysym>         presses and releases a key ("Escape"), as the keyboard does
+    python3 x11_desktop.py overlays <s>         watches for <s> seconds; one line a window that showed
+                                                itself past the window manager: "<id> <w>x<h>"
+    python3 x11_desktop.py colour <title> <rrggbb> <tolerance>
+                                                how many pixels of the window of that title are within
+                                                <tolerance> of the colour in each channel
 """
 import ctypes
 import ctypes.util
@@ -96,6 +101,22 @@ x.XGetImage.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_int, cty
 x.XGetWindowProperty.argtypes = [ctypes.c_void_p, Window, Atom, ctypes.c_long, ctypes.c_long, ctypes.c_int, Atom,
                                 ctypes.POINTER(Atom), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
                                 ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ubyte))]
+
+class XImage(ctypes.Structure):
+    _fields_ = [('width', ctypes.c_int), ('height', ctypes.c_int), ('xoffset', ctypes.c_int),
+                ('format', ctypes.c_int), ('data', ctypes.c_void_p), ('byte_order', ctypes.c_int),
+                ('bitmap_unit', ctypes.c_int), ('bitmap_bit_order', ctypes.c_int), ('bitmap_pad', ctypes.c_int),
+                ('depth', ctypes.c_int), ('bytes_per_line', ctypes.c_int), ('bits_per_pixel', ctypes.c_int)]
+
+
+x.XGetImage.restype = ctypes.POINTER(XImage)
+x.XGetImage.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                        ctypes.c_ulong, ctypes.c_int]
+
+# A window that goes between two requests is no reason to end: errors are ignored, the request answers 0.
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+ignore_errors = ERROR_HANDLER(lambda display, event: 0)
+x.XSetErrorHandler(ignore_errors)
 
 IS_VIEWABLE = 2
 Z_PIXMAP = 2
@@ -252,6 +273,37 @@ def elsewhere(display, seconds, window):
     x.XSync(display, 0)
 
 
+def overlays(display, seconds):
+    seen = set()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        for w, width, height, _ in windows(display, popups=True):
+            if (w, width, height) not in seen:
+                seen.add((w, width, height))
+                print(f'{w} {width}x{height}', flush=True)
+        time.sleep(0.02)
+
+
+def colour(display, title, rgb, tolerance):
+    want = [int(rgb[i:i + 2], 16) for i in (0, 2, 4)]
+    count = 0
+    for w, width, height, name in windows(display):
+        if name != title:
+            continue
+        image = x.XGetImage(display, w, 0, 0, width, height, 0xffffffff, Z_PIXMAP)
+        if not image or image.contents.bits_per_pixel != 32:
+            continue
+        im = image.contents
+        data = ctypes.string_at(im.data, im.bytes_per_line * im.height)
+        for row in range(im.height):
+            line = data[row * im.bytes_per_line:row * im.bytes_per_line + im.width * 4]
+            # 32 bits a pixel on a little-endian display: blue, green, red, unused.
+            for b, g, r in zip(line[0::4], line[1::4], line[2::4]):
+                if abs(r - want[0]) <= tolerance and abs(g - want[1]) <= tolerance and abs(b - want[2]) <= tolerance:
+                    count += 1
+    return count
+
+
 def main(args):
     display = x.XOpenDisplay(None)
     if not display:
@@ -284,6 +336,10 @@ def main(args):
                 print('no such key')
                 return 1
             print('pressed')
+        elif args[0] == 'colour':
+            print(colour(display, args[1], args[2], int(args[3])))
+        elif args[0] == 'overlays':
+            overlays(display, float(args[1]))
         else:
             print('unknown command')
             return 1
