@@ -256,20 +256,20 @@ TEST_P(WindowsOnScreen, TheSimpleViewsWindowsAndTheAccountSheet) {
 TEST_P(WindowsOnScreen, TheAdvancedWindowAndEachPane) {
     ASSERT_NO_FATAL_FAILURE(startSetUp("advanced"));
     auto& program = *program_;
-    ASSERT_TRUE(program.trayClick("Settings…")) << program.failure();
+    // The full window is named after the pane it shows.
     const std::vector<std::string> panes{"Dashboard", "Unlocks", "Watched", "Devices", "Account", "Settings"};
     for (const auto& pane : panes) {
         SCOPED_TRACE(pane);
         ASSERT_TRUE(program.press(pane)) << program.failure();
-        QImage before = grab("Vestagon", "advanced-" + pane);
+        QImage before = grab(pane, "advanced-" + pane);
         expectGround(before, "advanced-" + pane);
         // To another pane and back.
         const std::string other = pane == "Dashboard" ? "Account" : "Dashboard";
         ASSERT_TRUE(program.press(other)) << program.failure();
-        (void)grab("Vestagon", "advanced-" + pane + "-away");
+        (void)grab(other, "advanced-" + pane + "-away");
         ASSERT_TRUE(program.press(pane)) << program.failure();
-        expectSame(before, grab("Vestagon", "advanced-" + pane + "-back"), pane + ", to " + other + " and back");
-        checkWindow("Vestagon", "advanced-" + pane, pane == "Settings" || pane == "Dashboard", 0.6, 0.6);
+        expectSame(before, grab(pane, "advanced-" + pane + "-back"), pane + ", to " + other + " and back");
+        checkWindow(pane, "advanced-" + pane, pane == "Settings" || pane == "Dashboard", 0.6, 0.6);
     }
 }
 
