@@ -6,7 +6,8 @@
 //
 // Three keychain items of the service "vestagon.account" (after first unlock, this device only): "session"
 // (the session's JSON), "pending" (the waiting e-mail sign-in's JSON) and "deleting" (the SHA-256 of the
-// token of a session whose deletion is under way). Dates in them are seconds since 2001.
+// token of a session whose deletion is under way). Dates in them are seconds since 2001. A fourth item,
+// "signed-out", is the check-in watch's.
 //
 // The account reaches its neighbours through the closures in Hooks, which the builder sets as those
 // neighbours exist: push sync's unregistration, the check-in watch, the alert sender, the vault. A missing
@@ -108,6 +109,9 @@ public:
     void retryUnreadable();
     /// The waiting e-mail sign-in when readable and younger than 172,800 s.
     std::optional<Pending> loadPending() const;
+    /// The item in which the check-in watch keeps the signed-out beats the service has not answered yet:
+    /// each carries the token of the session it ends.
+    KeychainItem signedOutItem() const { return item("signed-out"); }
 
     // --- sign-in (AccountSignIn.cpp); each answers the sentence to show, none on success or cancel
     /// Configures an Apple ID request: a fresh nonce, its SHA-256 as the request's nonce, the e-mail scope.
