@@ -163,6 +163,7 @@ bool Account::saveSession(const Session& s) {
     }
     session.set(s);
     unreadable.set(false);
+    linkProblem.set(std::nullopt);
     return true;
 }
 

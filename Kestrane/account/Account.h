@@ -6,7 +6,8 @@
 //
 // Three keychain items of the service "vestagon.account" (after first unlock, this device only): "session"
 // (the session's JSON), "pending" (the waiting e-mail sign-in's JSON) and "deleting" (the SHA-256 of the
-// token of a session whose deletion is under way). Dates in them are seconds since 2001.
+// token of a session whose deletion is under way). Dates in them are seconds since 2001. A fourth item,
+// "signed-out", is the check-in watch's.
 //
 // The account reaches its neighbours through the closures in Hooks, which the builder sets as those
 // neighbours exist: push sync's unregistration, the check-in watch, the alert sender, the vault. A missing
@@ -87,6 +88,9 @@ public:
     platform::Published<std::optional<std::string>> pendingEmail{this, std::nullopt};
     platform::Published<bool> deletionPending{this, false};
     platform::Published<bool> unreadable{this, false};  // the session item is there but was not given out
+    /// The sentence of a sign-in link that matched but whose session the keychain refused; cleared by the
+    /// next sign-in that starts or is kept.
+    platform::Published<std::optional<std::string>> linkProblem{this, std::nullopt};
 
     // --- VaultAccount
     std::optional<std::string> token() const override;
@@ -108,6 +112,9 @@ public:
     void retryUnreadable();
     /// The waiting e-mail sign-in when readable and younger than 172,800 s.
     std::optional<Pending> loadPending() const;
+    /// The item in which the check-in watch keeps the signed-out beats the service has not answered yet:
+    /// each carries the token of the session it ends.
+    KeychainItem signedOutItem() const { return item("signed-out"); }
 
     // --- sign-in (AccountSignIn.cpp); each answers the sentence to show, none on success or cancel
     /// Configures an Apple ID request: a fresh nonce, its SHA-256 as the request's nonce, the e-mail scope.
@@ -116,13 +123,17 @@ public:
     platform::Async<std::optional<std::string>> finishAppleSignIn(platform::AppleIDOutcome outcome);
     platform::Async<std::optional<std::string>> signInWithGoogle();
     platform::Async<std::optional<std::string>> startEmailSignIn(std::string typed);
-    /// True when `url` ("vestagon://signed-in?t=…&s=…") matched the waiting e-mail sign-in.
+    /// True when `url` ("vestagon://signed-in?t=…&s=…") matched the waiting e-mail sign-in, or the e-mail
+    /// sign-in whose request is still on its way (the link is then applied when the service has answered).
+    /// A matching link whose session the keychain refused publishes `linkProblem`.
     bool handleSignInLink(const std::string& url);
     /// The scheme intake's entry for the Google page's callback ("<reversed client id>:/oauth2redirect?…"):
     /// true when a sign-in under way took it.
     bool handleCallback(const std::string& url);
     /// The callback scheme the desktop must hand to the program; none without a Google client id.
     std::optional<std::string> callbackScheme() const;
+    /// Ends a Google sign-in waiting for its page; its flow answers none.
+    void cancelGoogleSignIn();
     /// Google sign-in is offered: a client id is configured.
     bool offersGoogle() const { return parts_.googleClientID.has_value(); }
     /// Ends a waiting e-mail sign-in ("Use a different email").
@@ -145,6 +156,8 @@ private:
     static platform::Async<void> deletionRetry(std::weak_ptr<Account> weak, std::string token);
     KeychainItem item(std::string_view name) const;
     bool guardOn() const { return hooks.guardOn && hooks.guardOn(); }
+    /// The session of a matching link, stored; true when the keychain kept it.
+    bool signInWithLink(const std::string& token, const Pending& pending);
 
     Parts parts_;
     KeychainItem sessionItem_;
@@ -152,6 +165,9 @@ private:
     KeychainItem deletingItem_;
     bool deletionUnreadable_ = false;
     std::optional<std::string> appleNonce_;
+    /// The e-mail sign-in whose "api/verify-start" is on its way, and a link for it that came first.
+    std::optional<Pending> requested_;
+    std::optional<std::string> heldLink_;
     platform::Task<void> deletion_;
 };
 

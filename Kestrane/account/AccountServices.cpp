@@ -33,6 +33,20 @@ void connectAccount(const std::shared_ptr<Account>& account, const std::shared_p
     hooks.alertsOff = [] {
         if (auto sender = AlertSender::shared()) sender->alertsOff();
     };
+    // The signed-out beats owed to the service carry their session's token: they wait in the keychain.
+    if (watch) {
+        KeychainItem owed = account->signedOutItem();
+        watch->keepSignedOutBeatsIn({
+            .read = [owed]() -> std::optional<platform::Data> {
+                auto read = owed.read();
+                if (!read.isPresent()) return std::nullopt;
+                return read.bytes();
+            },
+            .write = [owed](const std::optional<platform::Data>& bytes) {
+                return bytes ? owed.write(*bytes) : owed.erase();
+            },
+        });
+    }
     // The vault stands above the account; the program sets `resetVault` where it knows both.
     if (push)
         push->signingOut = [weakWatch](const std::string& token) {

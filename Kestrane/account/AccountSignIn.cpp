@@ -1,10 +1,10 @@
 // The account's sign-in road: Sign in with Apple, Google, and the e-mailed link.
-#include <algorithm>
-#include <cctype>
+#include <unicode/locid.h>
 
 #include "Kestrane/account/Account.h"
 #include "Kestrane/account/QueryItems.h"
 #include "platform/foundation/Logger.h"
+#include "platform/foundation/UnicodeText.h"
 
 namespace vestagon {
 
@@ -23,11 +23,33 @@ constexpr const char* appleNoAccount = "Sign in with Apple didn't return an acco
 constexpr const char* googleUnavailable = "Google sign-in isn't available yet. Use Apple or email.";
 constexpr const char* googleUnfinished = "Google sign-in didn't finish. Try again.";
 
-std::string trimmed(std::string_view text) {
-    auto space = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    return std::string(text);
+/// The typed address without white space or line breaks at its ends (any of Unicode's), all lower case.
+std::string cleanedAddress(std::string_view typed) {
+    icu::UnicodeString address = platform::trimmedOfWhiteSpace(platform::unicode(typed));
+    return platform::utf8(address.toLower(icu::Locale::getRoot()));
+}
+
+/// The "t" and "s" of vestagon://signed-in?t=…&s=…: the host exactly "signed-in", a query, both items with
+/// values.
+struct LinkItems {
+    std::string token;
+    std::string state;
+};
+
+std::optional<LinkItems> signInLinkItems(const std::string& url) {
+    auto schemeEnd = url.find("://");
+    if (schemeEnd == std::string::npos) return std::nullopt;
+    std::string_view rest(url);
+    rest = rest.substr(schemeEnd + 3);
+    rest = rest.substr(0, rest.find('#'));
+    auto hostEnd = rest.find_first_of("/?");
+    if (rest.substr(0, hostEnd) != "signed-in") return std::nullopt;
+    if (rest.find('?') == std::string_view::npos) return std::nullopt;
+    auto items = queryItemsOf(rest);
+    auto t = firstQueryItem(items, "t");
+    auto s = firstQueryItem(items, "s");
+    if (!t || !*t || !s || !*s) return std::nullopt;
+    return LinkItems{**t, **s};
 }
 
 
@@ -83,6 +105,7 @@ platform::Async<std::optional<std::string>> Account::signInWithGoogle() {
 
 platform::Async<std::optional<std::string>> Account::signIn(std::string route, StringBody body) {
     auto self = shared_from_this();
+    linkProblem.set(std::nullopt);
     auto outcome = co_await postToService(parts_.service, std::move(route), std::move(body));
     if (outcome.status == 200 && outcome.reply && outcome.reply->token && outcome.reply->email) {
         auto [version, at] = agreement(*parts_.defaults, platform::Date::now());
@@ -95,50 +118,74 @@ platform::Async<std::optional<std::string>> Account::signIn(std::string route, S
 
 platform::Async<std::optional<std::string>> Account::startEmailSignIn(std::string typed) {
     auto self = shared_from_this();
-    std::string address = trimmed(typed);
-    std::transform(address.begin(), address.end(), address.begin(), [](unsigned char c) { return std::tolower(c); });
+    linkProblem.set(std::nullopt);
+    std::string address = cleanedAddress(typed);
     if (address.find('@') == std::string::npos || address.find('.') == std::string::npos) co_return emailRefused;
     auto state = randomToken();
     if (!state) {
         log().error("email sign-in: no random state, nothing sent");
         co_return notSignedIn;
     }
+    // A newer request replaces the earlier one, whose link then no longer signs in.
+    if (heldLink_) platform::secureWipe(*heldLink_);
+    heldLink_.reset();
+    requested_ = Pending{address, *state, platform::Date::now()};
     StringBody body;
     body["email"] = address;
     body["state"] = *state;
     auto outcome = co_await postToService(parts_.service, "api/verify-start", std::move(body));
-    if (outcome.status != 200)
+    if (!requested_ || requested_->state != *state) {
+        // A newer request took over while this one was on its way; its answer decides.
+        if (outcome.status != 200)
+            co_return replyMessage(outcome.reply ? outcome.reply->error : std::nullopt, outcome.status, guardOn());
+        co_return std::nullopt;
+    }
+    Pending pending = *std::exchange(requested_, std::nullopt);
+    std::optional<std::string> held = std::exchange(heldLink_, std::nullopt);
+    if (outcome.status != 200) {
+        if (held) platform::secureWipe(*held);
         co_return replyMessage(outcome.reply ? outcome.reply->error : std::nullopt, outcome.status, guardOn());
-    Pending pending{address, *state, platform::Date::now()};
+    }
+    pending.createdAt = platform::Date::now();
     auto bytes = platform::dataFrom(pendingJson(pending));
     if (!pendingItem_.write(bytes)) log().error("email sign-in: the waiting sign-in was not saved");
     platform::secureWipe(bytes);
     pendingEmail.set(address);
+    if (held) {
+        // The mail was quicker than the service's answer.
+        if (auto link = signInLinkItems(*held)) {
+            (void)signInWithLink(link->token, pending);
+            platform::secureWipe(link->token);
+        }
+        platform::secureWipe(*held);
+    }
     co_return std::nullopt;
 }
 
 bool Account::handleSignInLink(const std::string& url) {
-    // vestagon://signed-in?t=…&s=…: the host exactly "signed-in", a query, "t" and "s" with values.
-    auto schemeEnd = url.find("://");
-    if (schemeEnd == std::string::npos) return false;
-    std::string_view rest(url);
-    rest = rest.substr(schemeEnd + 3);
-    rest = rest.substr(0, rest.find('#'));
-    auto hostEnd = rest.find_first_of("/?");
-    if (rest.substr(0, hostEnd) != "signed-in") return false;
-    auto mark = rest.find('?');
-    if (mark == std::string_view::npos) return false;
-    auto items = queryItemsOf(rest);
-    auto t = firstQueryItem(items, "t");
-    auto s = firstQueryItem(items, "s");
-    if (!t || !*t || !s || !*s) return false;
+    auto link = signInLinkItems(url);
+    if (!link) return false;
     auto pending = loadPending();
-    if (!pending || pending->state != **s) return false;
+    const bool matched = pending && pending->state == link->state;
+    const bool early = !matched && requested_ && requested_->state == link->state;
+    if (early) {
+        // The request for this link is still on its way: the link waits for its answer.
+        if (heldLink_) platform::secureWipe(*heldLink_);
+        heldLink_ = url;
+        log().notice("email sign-in: the link came before the service's answer; it waits for it");
+    } else if (matched) {
+        (void)signInWithLink(link->token, *pending);
+    }
+    platform::secureWipe(link->token);
+    return matched || early;
+}
 
-    auto [version, at] = agreement(*parts_.defaults, pending->createdAt);
-    if (!saveSession(Session{**t, pending->email, "email", version, at})) {
+bool Account::signInWithLink(const std::string& token, const Pending& pending) {
+    auto [version, at] = agreement(*parts_.defaults, pending.createdAt);
+    if (!saveSession(Session{token, pending.email, "email", version, at})) {
         log().error("email sign-in: the link's session was not kept; the waiting sign-in stays");
-        return true;
+        linkProblem.set(std::string(notSaved));
+        return false;
     }
     (void)pendingItem_.erase();
     pendingEmail.set(std::nullopt);
@@ -152,7 +199,12 @@ std::optional<std::string> Account::callbackScheme() const {
     return googleCallbackScheme(*parts_.googleClientID);
 }
 
+void Account::cancelGoogleSignIn() { parts_.google->cancel(); }
+
 void Account::forgetPendingEmail() {
+    if (heldLink_) platform::secureWipe(*heldLink_);
+    heldLink_.reset();
+    requested_.reset();
     (void)pendingItem_.erase();
     pendingEmail.set(std::nullopt);
 }

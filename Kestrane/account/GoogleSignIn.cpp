@@ -120,6 +120,10 @@ GoogleSignIn::GoogleSignIn(Endpoints endpoints, Transport transport)
         };
 }
 
+void GoogleSignIn::cancel() {
+    if (auto waiting = std::exchange(session_, nullptr)) waiting->cancel();
+}
+
 platform::Async<GoogleOutcome> GoogleSignIn::idToken(std::string clientID) {
     auto self = shared_from_this();
     auto values = makePKCEValues();

@@ -5,9 +5,9 @@
 // one-time code, and the code is exchanged at the token endpoint for the ID token. Nothing else of Google's
 // answer is used or kept.
 //
-// A sign-in ends as cancelled when the page is not finished within 600 s, and when a newer sign-in starts,
-// so a caller never waits for ever. A random draw that fails ends the sign-in with an error before anything
-// is opened. Main actor.
+// A sign-in ends as cancelled when the page is not finished within 600 s, when a newer sign-in starts, and
+// when the owner cancels it, so a caller never waits for ever. A random draw that fails ends the sign-in with
+// an error before anything is opened. Main actor.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,6 +71,8 @@ public:
 
     /// Runs one sign-in for `clientID`. A newer call ends this one with none.
     platform::Async<GoogleOutcome> idToken(std::string clientID);
+    /// Ends the sign-in waiting for its page (the owner gave up on it): it answers none.
+    void cancel();
 
     static constexpr double pageTimeLimit = 600;
 

@@ -151,6 +151,18 @@ public:
     /// Waits at most `seconds` while the newest beat is on its way (the quit path gives 5.0).
     platform::Async<void> waitForOutbox(double seconds);
 
+    /// Where the signed-out beats wait, across restarts, until the service has answered them. Each carries
+    /// the token of the session it ends, a secret: the program gives a keychain item. Unset: in memory only.
+    struct SignedOutKeeping {
+        std::function<std::optional<platform::Data>()> read;
+        /// Writes the bytes, or removes the item for none; true when kept.
+        std::function<bool(const std::optional<platform::Data>&)> write;
+    };
+    void keepSignedOutBeatsIn(SignedOutKeeping keeping);
+    /// How long a signed-out beat is owed; how long after a failed attempt it goes again.
+    static constexpr double signedOutLifetime = 7 * 86'400;
+    static constexpr double signedOutRetry = 60;
+
     // Account hooks.
     void applyBackstop(bool byService);
     void sessionChanged();
@@ -214,6 +226,15 @@ private:
         int status = 0;
         bool started = false;
     };
+    /// A signed-out beat the service has not answered yet, with the session it was made with.
+    struct OwedBeat {
+        platform::UUID id;
+        std::string token;
+        platform::Data body;
+        platform::Date createdAt;
+        std::int64_t attempts = 1;
+        std::optional<platform::Date> notBefore;
+    };
 
     // Construction and start (AlertWatch.cpp).
     void loadState();
@@ -275,6 +296,12 @@ private:
     // Account (AlertWatchAccount.cpp).
     void sendsWhenSilencedChanged(bool old);
     std::optional<platform::UUID> sendSignedOutBeat(const std::string& token);
+    void loadOwedBeats();
+    void saveOwedBeats();
+    /// Sends again the signed-out beats owed from an earlier session or an earlier run.
+    void sendOwedBeats();
+    /// The answer of a signed-out beat; false when it is of an attempt that is no longer the last.
+    bool owedBeatAnswered(const platform::UUID& id, std::int64_t attempt, int status);
     void forgetCheckInState();
     void stopHeartbeat();
 
@@ -310,6 +337,8 @@ private:
     std::unique_ptr<platform::SystemPower> systemPower_;
     std::vector<std::shared_ptr<SleepHold>> sleepHolds_;
     std::set<platform::UUID> forgetCheckIns_;
+    SignedOutKeeping signedOutKeeping_;
+    std::optional<std::vector<OwedBeat>> owed_;
     std::map<std::string, int> bothOnTheirWay_;
     std::map<std::string, double> sentTimes_;  // uptime seconds
     std::map<std::string, CancelledCopy> cancelledCopies_;

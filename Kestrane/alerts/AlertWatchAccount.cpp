@@ -2,6 +2,7 @@
 // a session that came back, sign-out and account deletion.
 #include "Kestrane/alerts/AlertWatch.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Kestrane/alerts/WatchLog.h"
@@ -85,8 +86,118 @@ std::optional<UUID> AlertWatch::sendSignedOutBeat(const std::string& bearer) {
     op.createdAt = c_.now();
     op.attempts = 1;
     op.copied = true;
+    // Kept until the service answers: a quit before then (or no network) leaves the next start no session to
+    // send it with, and a service that hears nothing more would warn the owner.
+    loadOwedBeats();
+    owed_->push_back(OwedBeat{op.id, bearer, *op.body, op.createdAt, 1, std::nullopt});
+    saveOwedBeats();
     sendOnChannels(op, 1, bearer);
     return op.id;
+}
+
+namespace {
+
+constexpr std::size_t mostOwedBeats = 8;
+
+}  // namespace
+
+void AlertWatch::keepSignedOutBeatsIn(SignedOutKeeping keeping) {
+    signedOutKeeping_ = std::move(keeping);
+    std::vector<OwedBeat> inMemory = owed_ ? std::move(*owed_) : std::vector<OwedBeat>{};
+    owed_.reset();
+    loadOwedBeats();
+    if (inMemory.empty()) return;
+    for (auto& beat : inMemory) owed_->push_back(std::move(beat));
+    saveOwedBeats();
+}
+
+void AlertWatch::loadOwedBeats() {
+    if (owed_) return;
+    owed_.emplace();
+    if (!signedOutKeeping_.read) return;
+    auto bytes = signedOutKeeping_.read();
+    if (!bytes) return;
+    auto json = platform::parseJson(platform::stringFrom(*bytes));
+    platform::secureWipe(*bytes);
+    if (!json || !json->is_array()) {
+        watchLog().error("signed-out beats: the kept list is unreadable, dropped");
+        return;
+    }
+    for (const auto& entry : *json) {
+        auto id = platform::readString(entry, "id");
+        auto token = platform::readString(entry, "token");
+        auto body = platform::readString(entry, "body");
+        auto created = platform::readDouble(entry, "createdAt");
+        auto attempts = platform::readInt(entry, "attempts");
+        auto uuid = id ? UUID::parse(*id) : std::nullopt;
+        auto bodyBytes = body ? platform::base64Decode(*body) : std::nullopt;
+        if (!uuid || !token || !bodyBytes || !created || !attempts) continue;
+        owed_->push_back(OwedBeat{*uuid, *token, *bodyBytes, platform::Date::fromSince2001(*created),
+                                  *attempts, std::nullopt});
+    }
+}
+
+void AlertWatch::saveOwedBeats() {
+    while (owed_->size() > mostOwedBeats) owed_->erase(owed_->begin());
+    if (!signedOutKeeping_.write) return;
+    if (owed_->empty()) {
+        (void)signedOutKeeping_.write(std::nullopt);
+        return;
+    }
+    platform::Json list = platform::Json::array();
+    for (const auto& beat : *owed_)
+        list.push_back({{"id", beat.id.uuidString()},
+                        {"token", beat.token},
+                        {"body", platform::base64Encode(beat.body)},
+                        {"createdAt", platform::jsonNumber(beat.createdAt.secondsSince2001)},
+                        {"attempts", beat.attempts}});
+    auto bytes = platform::dataFrom(platform::dump(list));
+    if (!signedOutKeeping_.write(bytes))
+        watchLog().error("signed-out beats: not kept, a quit before their answer loses them");
+    platform::secureWipe(bytes);
+}
+
+void AlertWatch::sendOwedBeats() {
+    loadOwedBeats();
+    if (owed_->empty()) return;
+    const platform::Date now = c_.now();
+    const auto before = owed_->size();
+    std::erase_if(*owed_, [&](const OwedBeat& beat) { return beat.createdAt < now.adding(-signedOutLifetime); });
+    bool changed = owed_->size() != before;
+    std::vector<std::pair<AlertWatchOp, std::string>> due;
+    for (auto& beat : *owed_) {
+        if (forgetCheckIns_.count(beat.id) || (beat.notBefore && now < *beat.notBefore)) continue;
+        AlertWatchOp op;
+        op.id = beat.id;
+        op.route = AlertWatchRoute::beat;
+        op.body = beat.body;
+        op.createdAt = beat.createdAt;
+        op.attempts = ++beat.attempts;
+        op.copied = true;
+        forgetCheckIns_.insert(beat.id);
+        due.emplace_back(std::move(op), beat.token);
+        changed = true;
+    }
+    if (changed) saveOwedBeats();
+    for (const auto& [op, bearer] : due) {
+        watchLog().notice("signed-out beat: sent again, attempt {}", op.attempts);
+        sendOnChannels(op, op.attempts, bearer);
+    }
+}
+
+bool AlertWatch::owedBeatAnswered(const UUID& id, std::int64_t attempt, int status) {
+    loadOwedBeats();
+    auto it = std::find_if(owed_->begin(), owed_->end(), [&](const OwedBeat& beat) { return beat.id == id; });
+    if (it == owed_->end()) return true;
+    if (it->attempts != attempt) return false;
+    if (statusOutcome(status) == AlertWatchResult::retryLater) {
+        it->notBefore = c_.now().adding(signedOutRetry);
+    } else {
+        platform::secureWipe(it->token);
+        owed_->erase(it);
+        saveOwedBeats();
+    }
+    return true;
 }
 
 void AlertWatch::forgetCheckInState() {

@@ -73,7 +73,10 @@ void AlertWatch::handleAnswer(const UUID& id, std::int64_t attempt, int status,
         }
     }
 
-    if (forgetCheckIns_.erase(id)) return;
+    if (forgetCheckIns_.count(id)) {
+        if (owedBeatAnswered(id, attempt, status)) forgetCheckIns_.erase(id);
+        return;
+    }
 
     const bool atOnce = op && retryable && channelsFor(*op, attempt) == std::vector{AlertWatchChannel::immediate};
     auto answered = outbox_.applyAnswer(id, attempt, status, c_.now(), atOnce);

@@ -65,6 +65,7 @@ std::vector<std::shared_ptr<platform::URLSession>> AlertWatch::allSessions() {
 
 void AlertWatch::outboxPass() {
     if (c_.inert) return;
+    sendOwedBeats();
     auto bearer = token();
     if (signedIn() && bearer) {
         const Date now = c_.now();

@@ -226,7 +226,19 @@ std::string AppDelegate::tokenText(const platform::Data& token) {
 }
 
 void AppDelegate::handleURLs(const std::vector<std::string>& urls) {
-    for (const auto& url : urls) handleURL(url);
+    // A caller on the bus may send any number of links in one call: each distinct action is done once, and
+    // only the first few are taken, so that one call cannot hold the main thread (and the unlocks behind it).
+    std::set<std::string> seen;
+    std::vector<const std::string*> taken;
+    for (const auto& url : urls) {
+        if (taken.size() == linksPerCall) break;
+        auto host = urlHost(url);
+        bool action = urlScheme(url) == std::string("vestagon") && host && *host != "signed-in";
+        if (seen.insert(action ? "vestagon://" + *host : url).second) taken.push_back(&url);
+    }
+    if (taken.size() < urls.size())
+        log().notice("links: {} handed over, {} taken", static_cast<int>(urls.size()), static_cast<int>(taken.size()));
+    for (const auto* url : taken) handleURL(*url);
 }
 
 void AppDelegate::handleURL(const std::string& url) {
@@ -240,7 +252,9 @@ void AppDelegate::handleURL(const std::string& url) {
     auto host = urlHost(url);
     if (!host) return;
     if (*host == "signed-in") {
-        if (hooks_.handleSignInLink) hooks_.handleSignInLink(url);
+        // A link the account matched but could not keep leaves the owner looking at a browser: the account
+        // pane says what went wrong and keeps the link usable again.
+        if (hooks_.handleSignInLink && hooks_.handleSignInLink(url) && windows_) windows_->openPane(MainPane::account);
     } else if (*host == "open") {
         if (!windows_) return;
         bool mainWasOpen = windows_->mainIsOpen();

@@ -76,8 +76,9 @@ public:
         std::shared_ptr<platform::Defaults> defaults = {};
 
         // ---- Links and tokens ---------------------------------------------------------------------------
-        /// Completes an e-mail sign-in with the whole "signed-in" link.
-        std::function<void(const std::string& url)> handleSignInLink = {};
+        /// Completes an e-mail sign-in with the whole "signed-in" link; true when the owner must look at the
+        /// account (the link matched but its sign-in could not be kept, and the account view says why).
+        std::function<bool(const std::string& url)> handleSignInLink = {};
         /// The sign-in provider's callback scheme (its links go whole to handleCallback); empty: none.
         std::string callbackScheme = {};
         std::function<void(const std::string& url)> handleCallback = {};
@@ -108,8 +109,12 @@ public:
     static constexpr double replyFallback = 10.0;
     /// How long the check-in watch gets to empty its outbox.
     static constexpr double outboxWait = 5.0;
+    /// The most distinct links one start or one bus call may have handled.
+    static constexpr std::size_t linksPerCall = 16;
 
     // ---- Links, token, reopen -------------------------------------------------------------------------
+    /// The links of one start or one bus call. The same action twice is done once ("open" and
+    /// "open?x" are one open), and at most `linksPerCall` distinct links are taken from one call.
     void handleURLs(const std::vector<std::string>& urls);
     void didRegisterForRemoteNotifications(const platform::Data& token);
     /// Brings the main window forward and offers What's New; always true.

@@ -37,7 +37,10 @@ void addAccountHooks(AppDelegate::Hooks& hooks) {
     };
     hooks.retryUnreadableAccount = [] { Account::shared().retryUnreadable(); };
     hooks.hasAgreedToCurrentTerms = [] { return LiveTerms::shared().hasAgreedToCurrentTerms(); };
-    hooks.handleSignInLink = [](const std::string& url) { (void)Account::shared().handleSignInLink(url); };
+    hooks.handleSignInLink = [](const std::string& url) {
+        auto& account = Account::shared();
+        return account.handleSignInLink(url) && account.linkProblem.get().has_value();
+    };
     hooks.callbackScheme = Account::shared().callbackScheme().value_or("");
     hooks.handleCallback = [](const std::string& url) { (void)Account::shared().handleCallback(url); };
     hooks.refreshVaultKeysNow = []() -> platform::Async<void> {

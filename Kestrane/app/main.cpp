@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,15 +66,24 @@ struct Arguments {
     std::vector<std::string> urls;
 };
 
-Arguments readArguments(int argc, char** argv) {
+/// Takes the arguments, and takes the links out of the command line: a sign-in link carries the session's
+/// token, and /proc/<pid>/cmdline shows the arguments' own bytes to every local account for as long as the
+/// program runs. Their bytes are overwritten in place and they leave `argv`, so that Qt never sees them.
+Arguments takeArguments(int& argc, char** argv) {
     Arguments args;
+    int kept = 1;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == platform::loginItemArgument)
-            args.loginItem = true;
-        else if (!arg.empty() && arg[0] != '-' && vestagon::AppDelegate::urlScheme(arg))
-            args.urls.push_back(arg);
+        if (!arg.empty() && arg[0] != '-' && vestagon::AppDelegate::urlScheme(arg)) {
+            args.urls.push_back(std::move(arg));
+            std::memset(argv[i], 0, std::strlen(argv[i]));
+            continue;
+        }
+        if (arg == platform::loginItemArgument) args.loginItem = true;
+        argv[kept++] = argv[i];
     }
+    for (int i = kept; i < argc; ++i) argv[i] = nullptr;
+    argc = kept;
     return args;
 }
 
@@ -89,7 +99,7 @@ int main(int argc, char** argv) {
     vestagon::CrashWatcher::installHandler();
     // Before any thread exists, so that every thread leaves the termination signals to the signalfd.
     platform::TerminationSignals::blockInThisThread();
-    const auto args = readArguments(argc, argv);
+    const auto args = takeArguments(argc, argv);
 
     // One copy per user, decided before anything of ours is read: two copies would each record every
     // unlock and write over each other's state.json. A second start hands its links to the running copy

@@ -24,19 +24,8 @@ constexpr int32_t kLongestName = 80;
 using platform::unicode;
 using platform::utf8;
 
-bool isBlank(UChar32 c) { return u_isUWhiteSpace(c) || c == 0x85 || c == 0x2028 || c == 0x2029; }
-
-icu::UnicodeString trimmed(const icu::UnicodeString& text) {
-    int32_t start = 0;
-    int32_t end = text.length();
-    while (start < end && isBlank(text.char32At(start))) start = text.moveIndex32(start, 1);
-    while (end > start) {
-        int32_t before = text.moveIndex32(end, -1);
-        if (!isBlank(text.char32At(before))) break;
-        end = before;
-    }
-    return icu::UnicodeString(text, start, end - start);
-}
+// Line and paragraph separators and the next-line mark are Unicode white space too.
+icu::UnicodeString trimmed(const icu::UnicodeString& text) { return platform::trimmedOfWhiteSpace(text); }
 
 /// The offset after the first `limit` grapheme clusters, and how many there are up to it.
 std::pair<int32_t, std::size_t> clusters(const icu::UnicodeString& text, std::size_t limit) {

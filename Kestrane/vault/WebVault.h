@@ -157,8 +157,11 @@ public:
     // Set-up (WebVaultSetup.cpp).
     /// Asks for a set-up address and opens it in the browser; the sentence to show, or none.
     platform::Async<std::optional<std::string>> requestSetupLink();
-    /// The address, as written, is the service's "/vault/setup" page with a fragment, over https or loopback.
+    /// The address is the service's "/vault/setup" page with a fragment, over https or loopback, with no user
+    /// or password, backslash or escape in its path.
     bool acceptsSetupLink(std::string_view link) const;
+    /// The parsed address to open, when it is accepted.
+    std::optional<platform::URL> setupAddress(std::string_view link) const;
     platform::Async<std::optional<std::string>> refreshKeysNow();
 
     /// The JSON POST of the vault routes ("api/vault/" + route), bearer `token`; never fails, status 0 instead.

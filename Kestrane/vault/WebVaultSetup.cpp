@@ -1,5 +1,5 @@
-// The set-up road on the client's side: a one-time set-up address asked of the service, checked against
-// the service's own address as it is written, remembered as a set-up under way, and opened in the browser.
+// The set-up road on the client's side: a one-time set-up address asked of the service, parsed once, checked
+// against the service's own address, remembered as a set-up under way, and opened in the browser.
 // The address carries a one-time secret: it is never logged.
 #include "Kestrane/vault/VaultProblems.h"
 #include "Kestrane/vault/WebVault.h"
@@ -7,57 +7,23 @@
 
 namespace vestagon {
 
-namespace {
+bool WebVault::acceptsSetupLink(std::string_view text) const { return setupAddress(text).has_value(); }
 
-// A link's parts exactly as written: no case folding, no default port dropped, no escapes decoded.
-struct WrittenLink {
-    std::optional<std::string> scheme;
-    std::optional<std::string> host;
-    std::optional<std::string> port;
-    std::string path;
-    std::optional<std::string> fragment;
-};
-
-WrittenLink splitLink(std::string_view text) {
-    WrittenLink link;
-    if (auto hash = text.find('#'); hash != std::string_view::npos) {
-        link.fragment = std::string(text.substr(hash + 1));
-        text = text.substr(0, hash);
-    }
-    if (auto query = text.find('?'); query != std::string_view::npos) text = text.substr(0, query);
-    auto colon = text.find(':');
-    auto slash = text.find('/');
-    if (colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash)) {
-        link.scheme = std::string(text.substr(0, colon));
-        text = text.substr(colon + 1);
-    }
-    if (text.substr(0, 2) == "//") {
-        text = text.substr(2);
-        auto end = text.find('/');
-        std::string_view authority = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end);
-        if (auto at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
-        auto portColon = authority.rfind(':');
-        if (portColon != std::string_view::npos && authority.find(']', portColon) == std::string_view::npos) {
-            link.port = std::string(authority.substr(portColon + 1));
-            authority = authority.substr(0, portColon);
-        }
-        link.host = std::string(authority);
-    }
-    link.path = std::string(text);
-    return link;
-}
-
-}  // namespace
-
-bool WebVault::acceptsSetupLink(std::string_view text) const {
-    WrittenLink link = splitLink(text);
+std::optional<platform::URL> WebVault::setupAddress(std::string_view text) const {
+    // The parts checked are those of the very URL that is opened. Whatever parsers may read differently (a
+    // backslash, a user or password before the host) is refused, and so are escapes in the path.
+    if (text.find('\\') != std::string_view::npos) return std::nullopt;
+    auto link = platform::URL::parse(text);
+    if (!link) return std::nullopt;
     const platform::URL& service = c_.serviceURL;
-    std::optional<std::string> servicePort;
-    if (auto port = service.port()) servicePort = std::to_string(*port);
-    return link.scheme == service.scheme() && link.host == service.host() && link.port == servicePort &&
-           link.path == "/vault/setup" && link.fragment && !link.fragment->empty() &&
-           (link.scheme == "https" || link.host == "localhost" || link.host == "127.0.0.1");
+    auto fragment = link->fragment();
+    const std::string scheme = link->scheme();
+    const std::string host = link->host();
+    const bool accepted = scheme == service.scheme() && host == service.host() && link->port() == service.port() &&
+                          !link->hasUserInfo() && link->path() == "/vault/setup" && fragment && !fragment->empty() &&
+                          (scheme == "https" || host == "localhost" || host == "127.0.0.1");
+    if (!accepted) return std::nullopt;
+    return link;
 }
 
 platform::Async<std::optional<std::string>> WebVault::requestSetupLink() {
@@ -71,7 +37,7 @@ platform::Async<std::optional<std::string>> WebVault::requestSetupLink() {
     if (answer.status == 200 && answer.data) {
         auto json = platform::Json::parse(answer.data->begin(), answer.data->end(), nullptr, false);
         auto text = json.is_discarded() ? platform::JsonRead<std::string>{} : platform::readString(json, "url");
-        if (text && acceptsSetupLink(*text)) address = platform::URL::parse(*text);
+        if (text) address = setupAddress(*text);
     }
     if (!address) co_return VaultProblems::problemText(answer.status, answer.data);
 

@@ -4,6 +4,7 @@
 //
 //   icu::UnicodeString name = platform::unicode(typed);   // invalid UTF-8 reads as U+FFFD
 //   std::string back = platform::utf8(name.trim());
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <cstdint>
@@ -20,6 +21,19 @@ inline std::string utf8(const icu::UnicodeString& text) {
     std::string out;
     text.toUTF8String(out);
     return out;
+}
+
+/// The text without Unicode white space (line breaks, no-break and ideographic spaces included) at its ends.
+inline icu::UnicodeString trimmedOfWhiteSpace(const icu::UnicodeString& text) {
+    int32_t start = 0;
+    int32_t end = text.length();
+    while (start < end && u_isUWhiteSpace(text.char32At(start))) start = text.moveIndex32(start, 1);
+    while (end > start) {
+        int32_t before = text.moveIndex32(end, -1);
+        if (!u_isUWhiteSpace(text.char32At(before))) break;
+        end = before;
+    }
+    return icu::UnicodeString(text, start, end - start);
 }
 
 }  // namespace platform

@@ -48,15 +48,31 @@ std::string escape(std::string_view text, std::string_view alsoAllowed) {
     return out;
 }
 
-}  // namespace
-
-std::optional<URL> URL::parse(std::string_view text) {
-    auto u = handleFor(std::string(text));
+/// The normalised text of `text` when it is an absolute URL we take; none otherwise.
+std::optional<std::string> normalised(const std::string& text) {
+    auto u = handleFor(text);
     if (!u) return std::nullopt;
     auto scheme = part(u->h.get(), CURLUPART_SCHEME);
     if (!scheme) return std::nullopt;
     if ((*scheme == "http" || *scheme == "https") && !part(u->h.get(), CURLUPART_HOST)) return std::nullopt;
-    auto full = part(u->h.get(), CURLUPART_URL);
+    return part(u->h.get(), CURLUPART_URL);
+}
+
+/// The normalised text, only when it reads back as itself. A text whose normal form reads as yet another URL
+/// ("http:/%35" gives "http://5/", which reads as "http://0.0.0.5/") would be checked in one form and used in
+/// another: it is refused.
+std::optional<std::string> fixedPoint(const std::string& text) {
+    auto once = normalised(text);
+    if (!once) return std::nullopt;
+    auto twice = normalised(*once);
+    if (!twice || *twice != *once) return std::nullopt;
+    return once;
+}
+
+}  // namespace
+
+std::optional<URL> URL::parse(std::string_view text) {
+    auto full = fixedPoint(std::string(text));
     if (!full) return std::nullopt;
     return URL(*full);
 }
@@ -93,6 +109,16 @@ std::optional<std::string> URL::query() const {
     return u ? part(u->h.get(), CURLUPART_QUERY) : std::nullopt;
 }
 
+std::optional<std::string> URL::fragment() const {
+    auto u = handleFor(text_);
+    return u ? part(u->h.get(), CURLUPART_FRAGMENT) : std::nullopt;
+}
+
+bool URL::hasUserInfo() const {
+    auto u = handleFor(text_);
+    return u && (part(u->h.get(), CURLUPART_USER) || part(u->h.get(), CURLUPART_PASSWORD));
+}
+
 URL URL::appendingPathComponent(std::string_view component) const {
     auto u = handleFor(text_);
     if (!u) return *this;
@@ -103,6 +129,7 @@ URL URL::appendingPathComponent(std::string_view component) const {
     curl_url_set(u->h.get(), CURLUPART_QUERY, nullptr, 0);
     curl_url_set(u->h.get(), CURLUPART_FRAGMENT, nullptr, 0);
     auto full = part(u->h.get(), CURLUPART_URL);
+    if (full) full = fixedPoint(*full);
     return full ? URL(*full) : *this;
 }
 
@@ -118,6 +145,7 @@ URL URL::withQueryItems(const std::vector<std::pair<std::string, std::string>>& 
     }
     curl_url_set(u->h.get(), CURLUPART_QUERY, items.empty() ? nullptr : query.c_str(), 0);
     auto full = part(u->h.get(), CURLUPART_URL);
+    if (full) full = fixedPoint(*full);
     return full ? URL(*full) : *this;
 }
 

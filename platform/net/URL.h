@@ -1,5 +1,7 @@
 #pragma once
 // An absolute URL, kept in its normalised text form (scheme and host lower-cased, an empty path written "/").
+// The form is a fixed point: a URL's text parses back as the same URL. Text whose normal form would read as
+// another URL is refused, so that a URL checked in one form is never used in another.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,10 @@ public:
     std::string path() const;
     /// The query without "?"; none when the URL has none.
     std::optional<std::string> query() const;
+    /// The fragment without "#", as written; none when the URL has none.
+    std::optional<std::string> fragment() const;
+    /// A user name or a password is written before the host.
+    bool hasUserInfo() const;
 
     /// The URL with `component` added to its path after a "/" (unless the path already ends in one).
     /// Slashes inside `component` separate further segments; other characters a path cannot hold are

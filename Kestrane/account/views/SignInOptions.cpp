@@ -59,6 +59,7 @@ View SignInOptions::body(ViewContext& ctx) const {
     Binding<std::string> address = ctx.state<std::string>("address", "");
     Binding<bool> busy = ctx.state<bool>("busy", false);
     Binding<Sentence> problem = ctx.state<Sentence>("problem", std::nullopt);
+    Binding<bool> googleWaiting = ctx.state<bool>("googleWaiting", false);
 
     auto a = account;
     auto authoriser = apple ? apple : std::shared_ptr<platform::AppleIDAuthorizing>(platform::makeAppleIDAuthorizer());
@@ -66,9 +67,11 @@ View SignInOptions::body(ViewContext& ctx) const {
         [a, authoriser, busy, problem] {
             platform::spawn([a, authoriser, busy, problem] { return appleFlow(a, authoriser, busy, problem); });
         },
-        [a, busy, problem] {
-            platform::spawn([a, busy, problem] {
-                return operation([a] { return a->signInWithGoogle(); }, busy, problem);
+        // Google's page may stay open in a browser the owner has closed: the flow shows a Cancel instead of
+        // holding the whole block, and the e-mail way works meanwhile.
+        [a, googleWaiting, problem] {
+            platform::spawn([a, googleWaiting, problem] {
+                return operation([a] { return a->signInWithGoogle(); }, googleWaiting, problem);
             });
         },
         [showEmail] { showEmail.set(true); },
@@ -84,9 +87,13 @@ View SignInOptions::body(ViewContext& ctx) const {
             a->forgetPendingEmail();
             showEmail.set(true);
         },
+        [a] { a->cancelGoogleSignIn(); },
     };
+    // A sign-in link that came from the mail and could not be kept says so here, in the view it left waiting.
+    Sentence shown = problem.get() ? problem.get() : a->linkProblem.get();
     SignInOptionsLayout::State state{offersAppleSignIn(), a->offersGoogle(), a->pendingEmail.get(), showEmail.get(),
-                                     address.get(),       busy.get(),        problem.get()};
+                                     address.get(),       busy.get(),        shown,
+                                     googleWaiting.get()};
     return SignInOptionsLayout{state, actions};
 }
 

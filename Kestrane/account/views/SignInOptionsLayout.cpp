@@ -47,6 +47,21 @@ View emailForm(const SignInOptionsLayout::State& state, const SignInOptionsLayou
                   {field, PrimaryButton{state.busy ? "Sending" : "Email me a sign-in link", state.busy, actions.sendEmail}});
 }
 
+View googleWaiting(const std::function<void()>& cancel) {
+    return HStack(VAlign::center, 8,
+                  {Text(SignInOptionsLayout::googleWaitingText)
+                       .font(Theme::subheadFont)
+                       .foregroundColor(Theme::inkSoft)
+                       .fixedSize(false, true),
+                   Spacer(),
+                   Button(Text("Cancel")
+                              .font(customFont(JakartaWeight::bold, 13, TextStyle::subheadline))
+                              .foregroundColor(Theme::accent),
+                          cancel)
+                       .buttonStyle(ButtonStyle::plain)})
+        .frame({.maxWidth = infinity, .minHeight = 44});
+}
+
 }  // namespace
 
 View ProviderButton::body() const { return SecondaryButton{title, action, systemImage}; }
@@ -70,9 +85,11 @@ View SignInOptionsLayout::body() const {
         email = emailForm(state, actions);
     else
         email = ProviderButton{"Continue with email", "envelope.fill", actions.chooseEmail};
+    View google = state.googleWaiting ? googleWaiting(actions.cancelGoogle)
+                                      : View(ProviderButton{"Continue with Google", "globe", actions.google});
     return VStack(HAlign::center, 8,
-                  {when(state.offersApple, View(AppleSignInButton{actions.apple})),
-                   when(state.offersGoogle, View(ProviderButton{"Continue with Google", "globe", actions.google})), email,
+                  {when(state.offersApple, View(AppleSignInButton{actions.apple}).disabled(state.googleWaiting)),
+                   when(state.offersGoogle, google), email,
                    when(state.problem.has_value(),
                         [&] {
                             return Text(*state.problem)

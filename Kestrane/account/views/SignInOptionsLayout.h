@@ -2,7 +2,8 @@
 // The sign-in choices as a pure layout: Sign in with Apple, "Continue with Google", and the e-mail way (the
 // "Continue with email" button, the address form, or the check-your-inbox card while a link is awaited),
 // then the last problem text. While `busy` the whole block is disabled and the form's button reads
-// "Sending". Which providers show is decided by the caller.
+// "Sending". While Google's page is open in the browser its button gives way to a Cancel, Apple waits, and
+// the e-mail way stays open. Which providers show is decided by the caller.
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ struct SignInOptionsLayout {
         std::string address = {};
         bool busy = false;
         std::optional<std::string> problem = std::nullopt;
+        /// A Google sign-in waits for its page in the browser.
+        bool googleWaiting = false;
     };
     struct Actions {
         std::function<void()> apple;
@@ -35,6 +38,8 @@ struct SignInOptionsLayout {
         std::function<void()> sendEmail;
         /// "Use a different email" on the inbox card.
         std::function<void()> useDifferentEmail;
+        /// "Cancel" while the Google page waits.
+        std::function<void()> cancelGoogle = {};
     };
 
     State state;
@@ -44,6 +49,7 @@ struct SignInOptionsLayout {
 
     static constexpr const char* emailPlaceholder = "name@example.com";
     static constexpr const char* appleTitle = "Continue with Apple";
+    static constexpr const char* googleWaitingText = "Finish signing in with Google in your browser.";
 };
 
 /// A provider's button: its symbol and title centred on a capsule, 44 high, as wide as offered.

@@ -94,6 +94,29 @@ TEST_F(AccountServiceTest, AnEmailedLinkSignsInEndToEnd) {
     EXPECT_EQ(service.requests("/api/terms").size(), 1u) << "the forced refresh before the request";
 }
 
+TEST_F(AccountServiceTest, ALinkOpenedBeforeTheServiceAnsweredItsRequestSignsInOnceTheAnswerComes) {
+    auto a = account();
+    service.hold("POST", "/api/verify-start");
+    auto task = platform::spawn([a]() -> platform::Async<std::optional<std::string>> {
+        co_return co_await a->startEmailSignIn("owner@example.com");
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !service.requests("/api/verify-start").empty(); }));
+
+    // The mail was quicker than the answer.
+    EXPECT_TRUE(a->handleSignInLink(testsupport::signInLinkFor(service.requests("/api/verify-start")[0])));
+    EXPECT_FALSE(a->isSignedIn());
+    EXPECT_FALSE(task.isFinished());
+
+    service.release("POST", "/api/verify-start");
+    auto said = await(task);
+    ASSERT_TRUE(said);
+    EXPECT_EQ(*said, std::nullopt);
+    ASSERT_TRUE(a->token());
+    EXPECT_TRUE(service.hasSession(*a->token()));
+    EXPECT_EQ(a->email(), "owner@example.com");
+    EXPECT_FALSE(a->pendingEmail.get());
+}
+
 TEST_F(AccountServiceTest, GoogleSignInRunsThroughTheBrowserTheCallbackAndTheTokenEndpoint) {
     std::vector<std::string> opened;
     platform::ScopedBrowserOpener opener([&](const platform::URL& url) {

@@ -36,6 +36,83 @@ TEST_F(AccountTest, AnEmailSignInSendsTheCleanedAddressAndKeepsTheWaitingRecord)
     EXPECT_EQ(account->pendingEmail.get(), "owner@example.com");
 }
 
+TEST_F(AccountTest, TheTypedAddressLosesEveryKindOfSpaceAtItsEndsAndIsLowerCasedWhole) {
+    agree();
+    auto account = makeAccount();
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"ASCII spaces, a tab and a line break", " \tOwner@Example.COM \r\n", "owner@example.com"},
+        {"a pasted no-break space", "owner@example.com\u00A0", "owner@example.com"},
+        {"line separators", "\u2028owner@example.com\u2029", "owner@example.com"},
+        {"a next line and an ideographic space", "\u3000owner@example.com\u0085", "owner@example.com"},
+        {"accented capitals", "\u00C9LISE@Example.com", "\u00E9lise@example.com"},
+        {"Greek and Cyrillic capitals", "\u0391\u039D\u039D\u0391@\u041F\u0420\u0418\u041C\u0415\u0420.com",
+         "\u03B1\u03BD\u03BD\u03B1@\u043F\u0440\u0438\u043C\u0435\u0440.com"},
+        {"a space inside stays", "own er@example.com", "own er@example.com"},
+    };
+    for (const auto& c : cases) {
+        sent.clear();
+        EXPECT_EQ(said([&] { return account->startEmailSignIn(c.typed); }), std::nullopt) << c.name;
+        auto requests = sentTo("/api/verify-start");
+        ASSERT_EQ(requests.size(), 1u) << c.name;
+        EXPECT_EQ((*platform::parseJson(requests[0].body))["email"], c.sent) << c.name;
+        EXPECT_EQ(account->pendingEmail.get(), c.sent) << c.name;
+    }
+    // Only spaces: nothing is left, and nothing is sent.
+    sent.clear();
+    EXPECT_EQ(said([&] { return account->startEmailSignIn("\u00A0\u2028 "); }),
+              "That doesn't look like an email address.");
+    EXPECT_TRUE(sentTo("/api/verify-start").empty());
+}
+
+TEST_F(AccountTest, ALinkThatComesBeforeTheServicesAnswerIsAppliedWhenTheAnswerComes) {
+    agree();
+    auto account = makeAccount();
+    auto startSignIn = [&] {
+        return platform::spawn([account]() -> platform::Async<std::optional<std::string>> {
+            co_return co_await account->startEmailSignIn("owner@example.com");
+        });
+    };
+    auto stateSent = [&] {
+        auto requests = sentTo("/api/verify-start");
+        if (requests.empty()) return std::string();
+        return (*platform::parseJson(requests.back().body))["state"].get<std::string>();
+    };
+
+    // The mail is quicker than the service's answer.
+    answers["/api/verify-start"] = {{200, "{}", 5}};
+    auto started = startSignIn();
+    rt.advance(1);
+    const std::string state = stateSent();
+    ASSERT_FALSE(state.empty());
+    EXPECT_TRUE(account->handleSignInLink("vestagon://signed-in?t=EARLY&s=" + state));
+    EXPECT_FALSE(account->handleSignInLink("vestagon://signed-in?t=X&s=another")) << "only the link of the request";
+    EXPECT_FALSE(account->isSignedIn());
+    rt.advance(5);
+    ASSERT_TRUE(started.isFinished());
+    EXPECT_EQ(*started.peek(), std::nullopt);
+    EXPECT_EQ(account->token(), "EARLY");
+    EXPECT_EQ(account->session.get()->email, "owner@example.com");
+    EXPECT_FALSE(account->pendingEmail.get());
+    EXPECT_FALSE(item("pending"));
+
+    // The service refuses the request: the early link signs nothing in.
+    account->signOut();
+    answers["/api/verify-start"] = {{400, R"({"error":"bad_email"})", 5}};
+    auto refused = startSignIn();
+    rt.advance(1);
+    EXPECT_TRUE(account->handleSignInLink("vestagon://signed-in?t=LATE&s=" + stateSent()));
+    rt.advance(5);
+    EXPECT_EQ(*refused.peek(), "That doesn't look like an email address.");
+    EXPECT_FALSE(account->isSignedIn());
+    // Once answered, a link of that request is no longer held.
+    EXPECT_FALSE(account->handleSignInLink("vestagon://signed-in?t=LATE&s=" + stateSent()));
+}
+
 TEST_F(AccountTest, ASignInLinkMatchesOnlyTheWaitingSignIn) {
     agree();
     defaults->setDouble("agreement.at", 1'800'000'000);
@@ -83,9 +160,11 @@ TEST_F(AccountTest, ALinkWhoseSessionTheKeychainRefusedKeepsItsWaitingRecord) {
     EXPECT_FALSE(account->isSignedIn());
     EXPECT_TRUE(item("pending"));
     EXPECT_EQ(account->pendingEmail.get(), "owner@example.com");
-    // The same link works once the keychain keeps it.
+    EXPECT_EQ(account->linkProblem.get(), "Vestagon couldn't save your sign-in. Try again.");
+    // The same link works once the keychain keeps it, and the sentence goes.
     EXPECT_TRUE(account->handleSignInLink("vestagon://signed-in?t=TOK&s=STATE"));
     EXPECT_EQ(account->token(), "TOK");
+    EXPECT_FALSE(account->linkProblem.get());
 }
 
 TEST_F(AccountTest, AppleOutcomesGiveTheirSentences) {
@@ -176,6 +255,18 @@ TEST_F(AccountTest, GoogleSignInSendsTheIdTokenAndWordsItsEnds) {
     web.callBack("c.b.a:/oauth2redirect?state=wrong&code=C");
     rt.runUntilIdle();
     EXPECT_EQ(*failed.peek(), "Google sign-in didn't finish. Try again.");
+
+    // The owner gives up on the page (the browser was closed): none at once, not after the page's limit.
+    auto givenUp = platform::spawn([account]() -> platform::Async<std::optional<std::string>> {
+        co_return co_await account->signInWithGoogle();
+    });
+    rt.runUntilIdle();
+    ASSERT_FALSE(givenUp.isFinished());
+    account->cancelGoogleSignIn();
+    rt.runUntilIdle();
+    ASSERT_TRUE(givenUp.isFinished());
+    EXPECT_EQ(*givenUp.peek(), std::nullopt);
+    EXPECT_EQ(sentTo("/api/auth/google").size(), 1u);
 
     // No client id.
     googleClient.reset();

@@ -1,5 +1,6 @@
 // The check-in watch over the account object: a deletion under way stops the check-ins with one last
-// signed-out beat on the token that is about to go.
+// signed-out beat on the token that is about to go, and a signed-out beat the service did not answer is
+// sent again by the next start, with the session it ends.
 #include "tests/Kestrane/alerts/AlertWatchTestBed.h"
 
 #include "tests/support/FakeVaultAccount.h"
@@ -35,6 +36,80 @@ TEST_F(AlertWatchAccountTest, ADeletionUnderWaySendsTheSignedOutBeatAndForgetsTh
     defaults->setBool("watch.toldOn", true);
     watch->outboxPass();
     EXPECT_TRUE(defaults->boolForKey("watch.toldOn"));
+}
+
+TEST_F(AlertWatchAccountTest, ASignedOutBeatWithoutAnAnswerIsSentByTheNextStartWithTheSessionItEnds) {
+    // The keychain item the program gives; the token in it is the old session's.
+    std::optional<platform::Data> item;
+    AlertWatch::SignedOutKeeping keeping{[&] { return item; },
+                                         [&](const std::optional<platform::Data>& bytes) {
+                                             item = bytes;
+                                             return true;
+                                         }};
+    auto startWith = [&](bool on) {
+        make();
+        watch->keepSignedOutBeatsIn(keeping);
+        watch->startWatch(on);
+        rt.runUntilIdle();
+    };
+    startWith(true);
+    ASSERT_EQ(beatNames(), "on");
+
+    // Signed out with no network, then a quit before any answer came.
+    net->answer("/api/watch/beat", {.status = 0, .error = platform::URLError::notConnectedToInternet});
+    watch->signingOut("tok");
+    signedIn = false;
+    token.reset();
+    rt.runUntilIdle();
+    EXPECT_EQ(beatNames(), "on,signed-out,signed-out");
+    ASSERT_TRUE(item);
+    EXPECT_NE(platform::stringFrom(*item).find(R"("token":"tok")"), std::string::npos);
+    watch.reset();
+
+    // The next start has no session of its own, and the network is back.
+    net = std::make_shared<testsupport::FakeTransferService>();
+    startWith(false);
+    auto beats = sentTo("beat");
+    ASSERT_FALSE(beats.empty());
+    EXPECT_EQ(beatNames().substr(0, 10), "signed-out");
+    EXPECT_EQ(beats[0].request.value("Authorization"), "Bearer tok");
+    EXPECT_FALSE(item) << "answered: nothing is owed any more";
+    watch.reset();
+
+    // A later start owes nothing.
+    net = std::make_shared<testsupport::FakeTransferService>();
+    startWith(false);
+    EXPECT_TRUE(sentTo("beat").empty());
+}
+
+TEST_F(AlertWatchAccountTest, AnOwedSignedOutBeatWaitsAfterAFailedAttemptAndGoesWhenItIsRefused) {
+    std::optional<platform::Data> item;
+    make();
+    watch->keepSignedOutBeatsIn({[&] { return item; },
+                                 [&](const std::optional<platform::Data>& bytes) {
+                                     item = bytes;
+                                     return true;
+                                 }});
+    watch->startWatch(true);
+    rt.runUntilIdle();
+    net->answer("/api/watch/beat", {.status = 503});
+    watch->signingOut("tok");
+    signedIn = false;
+    token.reset();
+    rt.runUntilIdle();
+    const auto sent = sentTo("beat").size();
+    // Passes soon after the failure send nothing; one after the wait sends it again.
+    watch->outboxPass();
+    rt.runUntilIdle();
+    EXPECT_EQ(sentTo("beat").size(), sent);
+    rt.advance(AlertWatch::signedOutRetry);
+    net->clearAnswers();
+    net->answer("/api/watch/beat", {.status = 401});
+    watch->outboxPass();
+    rt.runUntilIdle();
+    EXPECT_GT(sentTo("beat").size(), sent);
+    // The service refused the old session: nothing is owed any more.
+    EXPECT_FALSE(item);
 }
 
 }  // namespace

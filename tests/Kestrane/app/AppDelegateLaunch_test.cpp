@@ -53,7 +53,10 @@ protected:
         h.hasAgreedToCurrentTerms = [this] { return agreed; };
         h.distributedNotices = &distributed;
         h.defaults = defaults;
-        h.handleSignInLink = [this](const std::string& url) { steps.push_back("sign-in " + url); };
+        h.handleSignInLink = [this](const std::string& url) {
+            steps.push_back("sign-in " + url);
+            return url.find("unkept") != std::string::npos;
+        };
         h.callbackScheme = "com.example.callback";
         h.handleCallback = [this](const std::string& url) { steps.push_back("callback " + url); };
         h.refreshVaultKeysNow = [this]() -> platform::Async<void> {
@@ -221,6 +224,38 @@ TEST_F(AppDelegateLaunchTest, URLHostTable) {
         EXPECT_EQ(whatsNewOffers, c.whatsNewOffers) << c.name;
         EXPECT_EQ(windows.made.size(), c.mainOpen || c.turnOnConfirm ? 1u : 0u) << c.name;
     }
+}
+
+TEST_F(AppDelegateLaunchTest, OneCallFullOfLinksDoesEachActionOnceAndTakesOnlyTheFirstFew) {
+    make();
+    wm->launchFinished = true;
+    // One "open" is one open, however it is written and however often it comes.
+    std::vector<std::string> flood(50'000, "vestagon://open");
+    flood.push_back("vestagon://open?again");
+    delegate->handleURLs(flood);
+    rt.runUntilIdle();
+    EXPECT_EQ(windows.made.size(), 1u);
+    EXPECT_EQ(windows.last()->presented, 1);
+    EXPECT_EQ(whatsNewOffers, 1);
+
+    // Distinct links: the first few are taken, in their order; the same sign-in link twice is one.
+    std::vector<std::string> signIns{"vestagon://signed-in?t=T&s=0"};
+    for (int i = 0; i < 1000; ++i) signIns.push_back("vestagon://signed-in?t=T&s=" + std::to_string(i));
+    delegate->handleURLs(signIns);
+    ASSERT_EQ(steps.size(), AppDelegate::linksPerCall);
+    EXPECT_EQ(steps.front(), "sign-in vestagon://signed-in?t=T&s=0");
+    EXPECT_EQ(steps.back(), "sign-in vestagon://signed-in?t=T&s=" + std::to_string(AppDelegate::linksPerCall - 1));
+}
+
+TEST_F(AppDelegateLaunchTest, ASignInLinkTheAccountCouldNotKeepOpensTheWindowThatSaysWhy) {
+    make();
+    wm->launchFinished = true;
+    delegate->handleURLs({"vestagon://signed-in?t=T&s=S"});
+    rt.runUntilIdle();
+    EXPECT_TRUE(windows.made.empty()) << "a link kept, or not the account's, opens nothing";
+    delegate->handleURLs({"vestagon://signed-in?t=unkept&s=S"});
+    rt.runUntilIdle();
+    EXPECT_EQ(windows.made.size(), 1u);
 }
 
 TEST_F(AppDelegateLaunchTest, TheTokenIsLowerCaseHexAndAReopenBringsTheMainWindowForward) {

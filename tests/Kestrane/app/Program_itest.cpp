@@ -1,6 +1,6 @@
 // The program itself, started as a user would start it, on private buses: it starts and stops cleanly,
-// runs once per user, keeps the owner's secrets when it cannot tell a fresh install, and says when the
-// guard is on but blind.
+// runs once per user, keeps the owner's secrets when it cannot tell a fresh install, says when the guard is
+// on but blind, keeps links off its command line, and stays on time under a flood of links.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/foundation/Files.h"
+#include "platform/foundation/ISO8601.h"
 #include "platform/security/Keychain.h"
 #include "platform/security/SecretServiceKeychain.h"
 #include "tests/support/PrivateBus.h"
@@ -79,9 +80,14 @@ struct UserFolders {
 /// path. Its standard error goes to a file.
 class Program {
 public:
-    explicit Program(const UserFolders& folders, std::vector<std::pair<std::string, std::string>> env = {}) {
+    explicit Program(const UserFolders& folders, std::vector<std::pair<std::string, std::string>> env = {},
+                     std::vector<std::string> arguments = {}) {
         fs::create_directories(folders.runtime());
         log_ = folders.home / ("program-" + std::to_string(++count_) + ".log");
+        arguments.insert(arguments.begin(), "Vestagon");
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -93,7 +99,7 @@ public:
             setenv("XDG_RUNTIME_DIR", folders.runtime().c_str(), 1);
             setenv("XDG_SESSION_ID", "c1", 1);
             for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-            execl(VESTAGON_PROGRAM, "Vestagon", static_cast<char*>(nullptr));
+            execv(VESTAGON_PROGRAM, argv.data());
             _exit(127);
         }
     }
@@ -107,6 +113,7 @@ public:
     Program& operator=(const Program&) = delete;
 
     std::string said() { return fileText(log_); }
+    pid_t pid() const { return pid_; }
     bool waitToSay(const std::string& text, double seconds = 20) {
         return waitFor([&] { return said().find(text) != std::string::npos || !running(); }, seconds) &&
                said().find(text) != std::string::npos;
@@ -208,6 +215,24 @@ TEST(ProgramTest, ASecondCopyExitsWhileTheFirstKeepsEveryUnlock) {
     EXPECT_TRUE(first.running());
 }
 
+TEST(ProgramTest, ALinkOnTheCommandLineLeavesItAtOnceAndASecondCopyStillHandsItsOwnOver) {
+    UserFolders folders;
+    const std::string secret = "SECRET-3b9d27";
+    Program program(folders, {}, {"vestagon://signed-in?t=" + secret + "&s=x"});
+    ASSERT_TRUE(program.waitToSay("launch: finished", 60)) << program.said();
+    // What every local account can read of the running program.
+    const std::string cmdline = fileText("/proc/" + std::to_string(program.pid()) + "/cmdline");
+    EXPECT_EQ(cmdline.find(secret), std::string::npos);
+    EXPECT_EQ(cmdline.find("signed-in"), std::string::npos);
+    EXPECT_EQ(cmdline.rfind("Vestagon", 0), 0u) << "the program's name stays";
+
+    Program second(folders, {}, {"vestagon://signed-in?t=" + secret + "&s=y"});
+    EXPECT_EQ(second.exitStatus(20), 0) << second.said();
+    EXPECT_NE(second.said().find("handed over"), std::string::npos) << second.said();
+    EXPECT_TRUE(program.waitToSay("app: 1 links handed over")) << program.said();
+    EXPECT_TRUE(program.running());
+}
+
 TEST(ProgramTest, TheLaunchRunsEveryStepOfTheServicesThisBuildHas) {
     UserFolders folders;
     Program program(folders);
@@ -217,6 +242,33 @@ TEST(ProgramTest, TheLaunchRunsEveryStepOfTheServicesThisBuildHas) {
         EXPECT_EQ(program.said().find(std::string("launch: no ") + step + " in this build"), std::string::npos)
             << step << "\n" << program.said();
     EXPECT_EQ(program.terminate(), 0) << program.said();
+}
+
+TEST(ProgramTest, AnUnlockDuringABusCallFullOfLinksIsRecordedAtItsOwnTime) {
+    addSession();
+    UserFolders folders;
+    guardOn(folders);
+    Program program(folders);
+    ASSERT_TRUE(program.waitToSay("logind: watching")) << program.said();
+
+    // 50,000 links in one Open call from another client of the session bus, not waited for.
+    const std::string call =
+        "/usr/bin/python3 -c \"import dbus, sys\n"
+        "bus = dbus.bus.BusConnection(sys.argv[1])\n"
+        "app = bus.get_object('com.quorix.vestagon', '/com/quorix/vestagon')\n"
+        "app.Open(['vestagon://open'] * 50000, {}, dbus_interface='org.freedesktop.Application', timeout=600)\" '" +
+        session->address() + "' >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(call.c_str()), 0);
+    ASSERT_TRUE(program.waitToSay("app: 50000 links handed over", 60)) << program.said();
+
+    const auto unlockedAt = platform::Date::now();
+    unlockUntil(folders, 1, program);
+    auto state = nlohmann::json::parse(fileText(folders.state()), nullptr, false);
+    ASSERT_TRUE(state.is_object() && state["events"].is_array() && !state["events"].empty()) << program.said();
+    auto recorded = platform::parseISO8601(state["events"][0].value("date", ""));
+    ASSERT_TRUE(recorded) << state.dump();
+    EXPECT_LT(recorded->since(unlockedAt), 10.0) << "the unlock waited for the links";
+    EXPECT_TRUE(program.running());
 }
 
 TEST(ProgramTest, TheGuardedWindowOfAnUnlockMakesTheProgramActive) {

@@ -167,8 +167,34 @@ TEST_F(SetupLinkTest, OnlyTheServicesOwnSetUpPageWithAFragmentIsAccepted) {
         {"http://localhost:8080/", "http://127.0.0.1:8080/vault/setup#k", false},
         {"http://127.0.0.1:8080/", "http://127.0.0.1:8080/vault/setup#k", true},
         {"https://vault.test/", "vault/setup#k", false},
+        // What parsers read differently, and what is checked in one form but opened in another.
+        {"https://vault.test/", "https://vault.test\\@evil.test/vault/setup#k", false},
+        {"https://vault.test/", "https://vault.test\\vault/setup#k", false},
+        {"https://vault.test/", "https://vault.test/vault\\setup#k", false},
+        {"https://vault.test/", "https://evil.test\\@vault.test/vault/setup#k", false},
+        {"https://vault.test/", "https://vault.test@evil.test/vault/setup#k", false},
+        {"https://vault.test/", "https://evil.test@vault.test/vault/setup#k", false},
+        {"https://vault.test/", "https://u:p@vault.test/vault/setup#k", false},
+        {"https://vault.test/", "https://vault.test/vault/%73etup#k", false},
+        {"https://vault.test/", "https://vault.test/vault%2Fsetup#k", false},
+        {"https://vault.test/", "https://vault.test/vault/setup%23k", false},
+        {"https://vault.test/", "https://vault%2Etest/vault/setup#k", true},
+        {"https://vault.test/", "https://vault.test/vault/setup#k%20x", true},
+        {"https://vault.test/", "https://vault.test/x/../vault/setup#k", true},
+        {"http://127.0.0.1:8080/", "http://127.1:8080/vault/setup#k", true},
     };
     for (const Case& c : cases) EXPECT_EQ(accepts(c.service, c.link), c.accepted) << c.service << " " << c.link;
+}
+
+TEST_F(SetupLinkTest, TheAddressOpenedIsTheOneThatWasChecked) {
+    auto c = collaborators();
+    c.serviceURL = *platform::URL::parse("http://127.0.0.1:8080/");
+    WebVault vault(std::move(c));
+    // Its normal form, which reads back as itself: what the browser gets is what passed the checks.
+    auto opened = vault.setupAddress("http://127.1:8080/a/../vault/setup#k=s");
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->absoluteString(), "http://127.0.0.1:8080/vault/setup#k=s");
+    EXPECT_EQ(platform::URL::parse(opened->absoluteString()), opened);
 }
 
 }  // namespace vestagon

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "platform/net/CurlErrorMap.h"
 #include "platform/net/URLRequest.h"
 
@@ -45,6 +48,40 @@ TEST(URLTest, OnlyAbsoluteURLsParse) {
     for (const char* bad : {"", "vestagon.app/api", "/api/alert", "https://", "no scheme"})
         EXPECT_FALSE(URL::parse(bad)) << bad;
     EXPECT_TRUE(URL::parse("vestagon://signed-in?token=x"));
+}
+
+TEST(URLTest, AURLsTextReadsBackAsTheSameURLOrTheFirstParseRefusesIt) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> parsed;
+    };
+    const Case cases[] = {
+        // Text whose normal form reads as yet another URL.
+        {"http:/%35", std::nullopt},
+        {"x:/%35", std::nullopt},
+        // Normal forms that read back as themselves.
+        {"http://5/", "http://0.0.0.5/"},
+        {"http://127.1:8080/a/../b", "http://127.0.0.1:8080/b"},
+        {"http://%41/", "http://A/"},
+        {"file:/%35/x", "file:///%35/x"},
+        {"https://u:p@vault.test/vault/setup#k", "https://u:p@vault.test/vault/setup#k"},
+        {"vestagon://signed-in?t=a%2Bb&s=c", "vestagon://signed-in/?t=a%2Bb&s=c"},
+    };
+    for (const auto& c : cases) {
+        auto url = URL::parse(c.text);
+        EXPECT_EQ(url ? std::optional(url->absoluteString()) : std::nullopt, c.parsed) << c.text;
+        if (!url) continue;
+        auto again = URL::parse(url->absoluteString());
+        ASSERT_TRUE(again) << c.text;
+        EXPECT_EQ(*again, *url) << c.text;
+        EXPECT_EQ(URL::parse(url->appendingPathComponent("a/b").absoluteString()), url->appendingPathComponent("a/b"))
+            << c.text;
+    }
+    auto setup = URL::parse("https://vault.test/vault/setup#k=1");
+    EXPECT_EQ(setup->fragment(), "k=1");
+    EXPECT_FALSE(setup->hasUserInfo());
+    EXPECT_TRUE(URL::parse("https://u@vault.test/")->hasUserInfo());
+    EXPECT_FALSE(URL::parse("https://vault.test/")->fragment());
 }
 
 TEST(URLTest, HeaderNamesCompareWithoutCase) {

@@ -108,6 +108,11 @@ TEST_F(AccountScreensLook, SignInOptions) {
     Shots refused = shoot([problem] { return inSheet(SignInOptionsLayout{problem, {}}); }, "sign-in-options-problem");
     EXPECT_EQ(pixelsNear(first.light, 0xFF4438u, 40), 0);
     EXPECT_GT(pixelsNear(refused.light, 0xFF4438u, 40), 20);
+
+    // Google's page open in the browser: its button gives way to the wait and its Cancel.
+    SignInOptionsLayout::State waiting = card;
+    waiting.googleWaiting = true;
+    shoot([waiting] { return inSheet(SignInOptionsLayout{waiting, {}}); }, "sign-in-options-google-waiting");
 }
 
 TEST_F(AccountScreensLook, AccountSheet) {

@@ -157,20 +157,63 @@ TEST_F(SignInOptionsTest, UsingADifferentEmailForgetsTheWaitingSignInAndKeepsThe
     EXPECT_EQ(ui->field(field)->as<TextFieldData>().text.get(), "owner@example.com");
 }
 
-TEST_F(SignInOptionsTest, GoogleKeepsTheBlockBusyWhileItsPageIsOpen) {
+TEST_F(SignInOptionsTest, GoogleWaitsForItsPageWithACancelAndLeavesTheEmailWayOpen) {
+    distribution("store");
     makeAccount("a.b.c");
     open();
     ASSERT_TRUE(ui->press(withGoogle));
     rt.runUntilIdle();
     ASSERT_EQ(web.sessions.size(), 1u);
-    EXPECT_TRUE(ui->isDisabled(withGoogle));
-    EXPECT_TRUE(ui->isDisabled(withEmail));
+    EXPECT_FALSE(ui->button(withGoogle));
+    EXPECT_TRUE(ui->hasText(SignInOptionsLayout::googleWaitingText));
+    EXPECT_TRUE(ui->isDisabled(withApple));
+    EXPECT_FALSE(ui->isDisabled("Cancel"));
 
-    // Closing the page says nothing and frees the block.
+    // The browser was closed: the e-mail way still works while Google waits.
+    ASSERT_TRUE(ui->press(withEmail));
+    sendEmail("owner@example.com");
+    rt.runUntilIdle();
+    EXPECT_TRUE(ui->hasText("Check your inbox"));
+    EXPECT_TRUE(ui->hasText(SignInOptionsLayout::googleWaitingText));
+
+    // Cancel ends the wait at once, without a sentence, and frees every choice.
+    ASSERT_TRUE(ui->press("Cancel"));
+    rt.runUntilIdle();
+    EXPECT_TRUE(web.last().ended());
+    EXPECT_TRUE(ui->button(withGoogle));
+    EXPECT_FALSE(ui->hasText(SignInOptionsLayout::googleWaitingText));
+    EXPECT_TRUE(ui->disabledControls().empty());
+    EXPECT_EQ(ui->texts().back(), "Use a different email") << "no problem text";
+
+    // Closing the page in the browser ends it the same way.
+    ASSERT_TRUE(ui->press(withGoogle));
+    rt.runUntilIdle();
     web.cancelLast();
     rt.runUntilIdle();
-    EXPECT_TRUE(ui->disabledControls().empty());
-    EXPECT_EQ(ui->texts(), (std::vector<std::string>{withGoogle, withEmail}));
+    EXPECT_TRUE(ui->button(withGoogle));
+}
+
+TEST_F(SignInOptionsTest, AMailedLinkWhoseSignInWasNotKeptSaysSoUnderTheWaitingCard) {
+    makeAccount();
+    open();
+    ASSERT_TRUE(ui->press(withEmail));
+    sendEmail("owner@example.com");
+    rt.runUntilIdle();
+    auto pending = account->loadPending();
+    ASSERT_TRUE(pending);
+    const std::string link = "vestagon://signed-in?t=TOK&s=" + pending->state;
+    const char* notSaved = "Vestagon couldn't save your sign-in. Try again.";
+
+    keychain.script(Fake::Call::update, Fake::dataProtection, platform::errSecInteractionNotAllowed);
+    EXPECT_TRUE(account->handleSignInLink(link));
+    EXPECT_TRUE(ui->hasText(notSaved));
+    EXPECT_EQ(ui->colorOf(notSaved), vestagon::Theme::danger);
+    EXPECT_TRUE(ui->hasText("Check your inbox")) << "the waiting sign-in stays for the link";
+
+    // Opened again, the link signs in and the sentence goes.
+    EXPECT_TRUE(account->handleSignInLink(link));
+    EXPECT_TRUE(account->isSignedIn());
+    EXPECT_FALSE(ui->hasText(notSaved));
 }
 
 TEST_F(SignInOptionsTest, AppleSignsInAndACancelledSheetClearsTheLastProblem) {
