@@ -89,7 +89,7 @@ TEST(ReachScenario, EveryTrayItemHasItsEffectAndTheWordsAreThisComputersOwn) {
     ASSERT_NE(program.trayMenu().find("What's new…"), std::string::npos) << program.trayMenu();
     ASSERT_TRUE(program.trayClick("What's new…")) << program.failure();
     ASSERT_TRUE(waitFor([&] { return showsWindow(program.tree(), "What's new in Vestagon 1.2"); }, 20)) << program.tree();
-    EXPECT_TRUE(program.find("push button", "Show in Settings", 10)) << program.failure();
+    EXPECT_TRUE(program.find("push button", "Show in Settings: Starts at login when you turn it on", 10)) << program.failure();
     EXPECT_EQ(program.tree().find("See updates"), std::string::npos) << program.tree();
     if (textsAreLabels(program)) {
         EXPECT_TRUE(treeSays(program, "Starts at login when you turn it on", 10)) << program.tree();
@@ -138,7 +138,9 @@ TEST(ReachScenario, EveryTrayItemHasItsEffectAndTheWordsAreThisComputersOwn) {
         },
         20))
         << (program.state() ? program.state()->dump() : "no state.json") << program.log();
-    for (const auto& event : (*program.state())["events"])
+    const auto kept = program.state();
+    ASSERT_TRUE(kept);
+    for (const auto& event : (*kept)["events"])
         EXPECT_TRUE(event.value("photoFiles", platform::Json::array()).empty()) << event.dump();
     // And the sentence says only what happened.
     if (textsAreLabels(program)) {
