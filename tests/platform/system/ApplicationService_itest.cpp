@@ -73,7 +73,7 @@ TEST_F(ApplicationServiceTest, TheReloadSignalGoesFromTheConnectionThatOwnsTheNa
     pid_t monitor = bus->startService({"dbus-monitor", "--address", bus->address(),
                                        "type='signal',interface='com.quorix.vestagon.Widgets'"});
     testsupport::turnLoop(0.5);  // the monitor is listening
-    ApplicationService service("com.quorix.vestagon.widgets-test", {});
+    ApplicationService service("com.quorix.vestagon.reloads", {});
     SessionBusWidgetTimelines timelines(service);
     EXPECT_FALSE(timelines.reloadAllTimelines()) << "nothing is sent before the name is owned";
     ASSERT_EQ(service.claim(), ApplicationService::Claim::owned);
@@ -86,7 +86,7 @@ TEST_F(ApplicationServiceTest, TheReloadSignalGoesFromTheConnectionThatOwnsTheNa
     // The sender is the name's owner, the one sender the widget host obeys.
     const std::string owner = testsupport::commandOutput(
         "dbus-send --bus='" + bus->address() + "' --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-        "org.freedesktop.DBus.GetNameOwner string:com.quorix.vestagon.widgets-test | sed -n 's/.*string \"\\(.*\\)\"/\\1/p'");
+        "org.freedesktop.DBus.GetNameOwner string:com.quorix.vestagon.reloads | sed -n 's/.*string \"\\(.*\\)\"/\\1/p'");
     ASSERT_FALSE(owner.empty());
     EXPECT_NE(log.find("sender=" + owner.substr(0, owner.find('\n')) + " "), std::string::npos) << log << owner;
     bus->stopService(monitor);
