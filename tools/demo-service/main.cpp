@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -96,8 +97,12 @@ int main(int argc, char** argv) {
         auto requests = service.requests();
         for (; printed < requests.size(); ++printed) {
             const auto& request = requests[printed];
+            const bool signIn = request.method == "POST" && request.path == "/api/verify-start";
+            // A sign-in's line waits for its answer (a moment), so that only a link the service took is shown.
+            if (signIn && !request.answered && std::chrono::steady_clock::now() - request.receivedAt < std::chrono::seconds(5))
+                break;
             std::printf("%s %s\n", request.method.c_str(), request.path.c_str());
-            if (request.method == "POST" && request.path == "/api/verify-start")
+            if (signIn && request.answered == 200)
                 std::printf("  the e-mail's sign-in link (open it: gio open '%s')\n",
                             testsupport::signInLinkFor(request).c_str());
         }
