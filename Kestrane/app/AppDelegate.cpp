@@ -92,13 +92,15 @@ void AppDelegate::attachObservers() {
         if (open <= 0) return;
         if (auto windows = weakWindows.lock()) windows->close(WindowKind::whatsNew);
     }).store(cancellables_);
-    // 4. Every screen unlock reads the secrets' presence again, and the account's unreadable items.
+    // 4. Every screen unlock reads the secrets' presence again (once: while the store's unlock monitor runs,
+    // its intake reads them), and the account's unreadable items.
     auto* centre = hooks_.distributedNotices ? hooks_.distributedNotices : &platform::distributedNoticeCenter();
     auto retry = hooks_.retryUnreadableAccount;
     unlockedObserver_ = centre->addObserver(platform::login_notice::screenIsUnlocked,
                                         [weakStore = std::weak_ptr<KestraneStore>(store), retry](const platform::Notice&) {
                                             platform::runtime().loop().post([weakStore, retry] {
-                                                if (auto s = weakStore.lock()) s->refreshSecretStates();
+                                                auto s = weakStore.lock();
+                                                if (s && !s->readsSecretsAtUnlock()) s->refreshSecretStates();
                                                 if (retry) retry();
                                             });
                                         });

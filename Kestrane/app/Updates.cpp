@@ -25,7 +25,9 @@ void addUpdates(AppDelegate::Hooks& hooks, AppMenu::Hooks& menu, std::shared_ptr
     auto driver = UpdateDriver::make({
         .store = store,
         .updates = updates,
-        .updater = platform::makeSoftwareUpdater(),
+        .updater = platform::makeSoftwareUpdater([weakWindows](const std::string& line) {
+            if (auto w = weakWindows.lock()) w->openUpdateAnswer(line);
+        }),
         .openUpdateCheck =
             [weakWindows](std::function<void()> install, std::function<void()> declined) {
                 if (auto w = weakWindows.lock()) w->openUpdateCheck(std::move(install), std::move(declined));

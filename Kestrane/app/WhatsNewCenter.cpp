@@ -23,7 +23,7 @@ void WhatsNewCenter::markShown(const WhatsNew::Sheet& sheet) {
 std::set<DripFeature> WhatsNewCenter::featuresOn() { return FeatureFlags::shared().current.get().on; }
 
 bool WhatsNewCenter::runningVersionHasSheet() {
-    return WhatsNew::versionSheet(WhatsNew::runningVersion(), featuresOn(), true).has_value();
+    return WhatsNew::versionSheet(WhatsNew::runningVersion(), featuresOn(), selfUpdating).has_value();
 }
 
 }  // namespace vestagon

@@ -15,6 +15,9 @@ namespace vestagon {
 class WhatsNewCenter : public platform::ObservableObject {
 public:
     static constexpr const char* seenKey = "whatsNew.seen";
+    /// This build never installs its own updates (they come with the system's), so the cards about
+    /// updates that install themselves are left out.
+    static constexpr bool selfUpdating = false;
 
     explicit WhatsNewCenter(std::shared_ptr<platform::Defaults> defaults) : defaults_(std::move(defaults)) {}
     /// Over the standard defaults, made on first use.

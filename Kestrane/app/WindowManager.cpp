@@ -15,7 +15,7 @@ platform::Logger& log() {
 const char* name(WindowKind kind) {
     static constexpr const char* names[] = {"settings", "confirm",        "history", "main",     "turnOnConfirm",
                                             "quitCheck", "updateCheck",   "updateRequired", "report", "whatsNew",
-                                            "alarm",     "vaultOffer"};
+                                            "alarm",     "vaultOffer",    "updateAnswer"};
     return names[static_cast<std::size_t>(kind)];
 }
 
@@ -28,7 +28,8 @@ constexpr bool floats(WindowKind kind) {
     case WindowKind::updateCheck:
     case WindowKind::updateRequired:
     case WindowKind::alarm:
-    case WindowKind::vaultOffer: return true;
+    case WindowKind::vaultOffer:
+    case WindowKind::updateAnswer: return true;
     default: return false;
     }
 }
@@ -37,7 +38,8 @@ constexpr bool floats(WindowKind kind) {
 constexpr WindowKind closeOrder[] = {
     WindowKind::settings,       WindowKind::history, WindowKind::main,     WindowKind::turnOnConfirm,
     WindowKind::quitCheck,      WindowKind::updateCheck, WindowKind::updateRequired, WindowKind::report,
-    WindowKind::whatsNew,       WindowKind::alarm,   WindowKind::vaultOffer, WindowKind::confirm,
+    WindowKind::whatsNew,       WindowKind::alarm,   WindowKind::vaultOffer, WindowKind::updateAnswer,
+    WindowKind::confirm,
 };
 
 }  // namespace
@@ -100,7 +102,10 @@ void WindowManager::willClose(platform::host::ManagedWindow* window, bool wasKey
     platform::runtime().loop().post([weak = weak_from_this(), window, wasKey] {
         auto self = weak.lock();
         if (!self) return;
-        if (wasKey) {
+        // The next window takes the focus when the closed one had it, and also when none of ours has it.
+        bool anyKey = false;
+        for (const auto& w : self->windows_) anyKey = anyKey || (w && w.get() != window && w->isKey());
+        if (wasKey || !anyKey) {
             for (auto& next : self->windows_)
                 if (next && next.get() != window && next->isVisible()) {
                     next->makeKeyAndOrderFront();
@@ -283,6 +288,17 @@ void WindowManager::openUpdateRequired() {
         make(WindowKind::updateRequired, {.title = "Update Vestagon", .root = makers_.updateRequired}, true);
     }
     if (auto* window = this->window(WindowKind::updateRequired)) window->setCloseButtonHidden(true);
+}
+
+void WindowManager::openUpdateAnswer(const std::string& line) {
+    if (!hasMaker(bool(makers_.updateAnswer), WindowKind::updateAnswer)) return;
+    close(WindowKind::updateAnswer);
+    Action close = [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->close(WindowKind::updateAnswer);
+    };
+    make(WindowKind::updateAnswer,
+         {.title = "Check for updates", .root = [maker = makers_.updateAnswer, line, close] { return maker(line, close); }},
+         true);
 }
 
 void WindowManager::openQuitCheck() {

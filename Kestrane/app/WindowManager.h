@@ -36,8 +36,9 @@ enum class WindowKind {
     whatsNew,
     alarm,
     vaultOffer,
+    updateAnswer,
 };
-inline constexpr std::size_t windowKindCount = 12;
+inline constexpr std::size_t windowKindCount = 13;
 
 enum class ActivationPolicy { regular, accessory };
 
@@ -77,6 +78,8 @@ public:
         /// Whether the vault offer should be made now, and its root given its close action.
         std::function<bool()> shouldOfferVault = {};
         std::function<platform::ui::View(Action close)> vaultOffer = {};
+        /// The answer to the owner's update check, for a desktop without a notification server to show it.
+        std::function<platform::ui::View(const std::string& line, Action close)> updateAnswer = {};
     };
 
     /// What the What's New offer and the quit path ask of the rest of the program.
@@ -118,6 +121,8 @@ public:
     /// 0.4 s later, when the offer should be made: presents the open offer window or makes one.
     void offerVault();
     void closeVaultOffer() { close(WindowKind::vaultOffer); }
+    /// The answer to an update check the owner asked for, in a window of its own (a newer one replaces it).
+    void openUpdateAnswer(const std::string& line);
 
     // ---- Closing --------------------------------------------------------------------------------------
     /// Closes the window of that kind, if any; the close bookkeeping runs as for any other close.

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "Kestrane/account/Account.h"
+#include "Kestrane/advanced/OpenWebVault.h"
 #include "Kestrane/advanced/live/AdvancedWindowLive.h"
 #include "Kestrane/alerts/AlertWatch.h"
 #include "Kestrane/app/AppDelegate.h"
@@ -27,6 +29,7 @@
 #include "Kestrane/app/ResolvedUnlockEnd.h"
 #include "Kestrane/app/ServiceHooks.h"
 #include "Kestrane/app/Updates.h"
+#include "Kestrane/app/VaultInvitation.h"
 #include "Kestrane/app/WidgetPublisher.h"
 #include "Kestrane/app/WhatsNewCenter.h"
 #include "Kestrane/app/WindowManager.h"
@@ -37,6 +40,7 @@
 #include "Kestrane/extras/views/AlarmStopView.h"
 #include "Kestrane/owner/views/ConfirmView.h"
 #include "Kestrane/owner/KeychainMove.h"
+#include "Kestrane/vault/WebVault.h"
 #include "Kestrane/vault/views/SharedWithNotice.h"
 #include "Kestrane/vault/views/VaultOfferView.h"
 #include "platform/foundation/Bundle.h"
@@ -134,6 +138,10 @@ int main(int argc, char** argv) {
         log.notice("start: another copy holds the name; {}", platform::Public(handed ? "handed over" : "it did not answer"));
         return 0;
     }
+
+    // The widget host obeys a reload only from the connection that owns the name.
+    platform::SessionBusWidgetTimelines widgetTimelines(service);
+    platform::ScopedWidgetTimelines installedTimelines(widgetTimelines);
 
     const auto& bundle = platform::Bundle::main();
     log.notice("start: {} {} started", platform::Public(bundle.identifier().value_or("?")),
@@ -258,6 +266,7 @@ int main(int argc, char** argv) {
     // The tray. Without a status area the desktop entry is the way back to the windows.
     menuHooks.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     menuHooks.quit = [requestQuit] { (*requestQuit)(); };
+    menuHooks.webVaultURL = [] { return vestagon::webVaultPage(vestagon::WebVault::shared().serviceURL()); };
     vestagon::AppMenu menu(store, windows, standard, std::move(menuHooks));
     platform::host::TrayIcon tray;
     menu.attachTray(tray);
@@ -269,6 +278,14 @@ int main(int argc, char** argv) {
     }
 
     delegate.launch(args.loginItem);
+    auto vaultInvitation = vestagon::inviteToVault({
+        .signedIn = vestagon::Account::shared().session.publisher().map([](const auto& session) { return session.has_value(); }),
+        .refreshKeys = []() -> platform::Async<void> {
+            auto refreshing = vestagon::WebVault::shared().refreshKeysNow();
+            (void)co_await refreshing;
+        },
+        .offer = [windows] { windows->offerVault(); },
+    });
     if (!args.urls.empty()) delegate.handleURLs(args.urls);
 
     int status = QApplication::exec();

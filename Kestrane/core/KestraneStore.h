@@ -306,6 +306,8 @@ public:
 
     // ---- PIN and answer states -----------------------------------------------------------------------
     void refreshSecretStates();
+    /// The unlock monitor runs, so the intake reads the secrets' presence at each unlock itself.
+    bool readsSecretsAtUnlock() const { return monitor && monitor->isStarted(); }
     platform::Async<void> readSecretsAgain();
     /// The keychain refused access to the PIN or the answer item (-25308, -25293 or -128 remembered).
     bool keychainUnreadable() const;
@@ -416,7 +418,8 @@ private:
     ProofOutcome proofFinished(OwnerPurpose purpose);
     void confirmCurrentUnlock();
     void turnOffAfterProof();
-    platform::Async<void> takeWrongTryPhoto(OwnerPurpose purpose, bool answer);
+    /// True when a photo of the try was taken and kept.
+    platform::Async<bool> takeWrongTryPhoto(OwnerPurpose purpose, bool answer);
     platform::Async<std::string> cantReadSecret(bool answer, OwnerPurpose purpose);
     void installCallbacks();
     void sendNotice(CrossDeviceNotice notice);

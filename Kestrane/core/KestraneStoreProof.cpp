@@ -50,9 +50,11 @@ platform::Async<KestraneStore::ProofOutcome> KestraneStore::provePIN(std::string
             setProof(purpose, [](OwnerProof& p) { p.pinPassed = true; });
             refreshSecretStates();
             co_return proofFinished(purpose);
-        case SecretCheck::Case::wrong:
-            co_await takeWrongTryPhoto(purpose, false);
-            co_return ProofOutcome::sentence("Wrong PIN. Photo taken.");
+        case SecretCheck::Case::wrong: {
+            auto photo = takeWrongTryPhoto(purpose, false);
+            bool taken = co_await photo;
+            co_return ProofOutcome::sentence(taken ? "Wrong PIN. Photo taken." : "Wrong PIN.");
+        }
         case SecretCheck::Case::locked:
             co_return ProofOutcome::sentence("Too many wrong PINs. Try again in " + std::to_string(check.seconds()) +
                                              " seconds.");
@@ -78,9 +80,11 @@ platform::Async<KestraneStore::ProofOutcome> KestraneStore::proveAnswer(std::str
                 setProof(purpose, [](OwnerProof& p) { p.answerPassed = true; });
             co_return proofFinished(purpose);
         }
-        case SecretCheck::Case::wrong:
-            co_await takeWrongTryPhoto(purpose, true);
-            co_return ProofOutcome::sentence("Wrong answer. Photo taken.");
+        case SecretCheck::Case::wrong: {
+            auto photo = takeWrongTryPhoto(purpose, true);
+            bool taken = co_await photo;
+            co_return ProofOutcome::sentence(taken ? "Wrong answer. Photo taken." : "Wrong answer.");
+        }
         case SecretCheck::Case::locked:
             co_return ProofOutcome::sentence("Too many wrong answers. Try again in " +
                                              std::to_string(check.seconds()) + " seconds.");
@@ -103,7 +107,7 @@ platform::Async<std::string> KestraneStore::cantReadSecret(bool answer, OwnerPur
                                            keychainUnreadable());
 }
 
-platform::Async<void> KestraneStore::takeWrongTryPhoto(OwnerPurpose purpose, bool answer) {
+platform::Async<bool> KestraneStore::takeWrongTryPhoto(OwnerPurpose purpose, bool answer) {
     auto self = shared_from_this();
     bool joinsUnlock = purpose == OwnerPurpose::confirmUnlock && currentUnlockID.has_value();
     std::optional<UUID> remembered = joinsUnlock ? currentUnlockID : std::nullopt;
@@ -116,7 +120,7 @@ platform::Async<void> KestraneStore::takeWrongTryPhoto(OwnerPurpose purpose, boo
     }
     if (joinsUnlock) {
         // The photo joins the unlock in hand, when it is still listed.
-        if (!remembered || !event(*remembered)) co_return;
+        if (!remembered || !event(*remembered)) co_return false;
         UUID id = *remembered;
         std::vector<std::string> names = vault->writePhotos(*event(id), photos);
         updateEvent(id, [&](UnlockEvent& e) {
@@ -129,7 +133,7 @@ platform::Async<void> KestraneStore::takeWrongTryPhoto(OwnerPurpose purpose, boo
         });
         save(armed.get());
         if (event(id)->vault != UnlockEvent::VaultState::none) queueVaultPhotos(id);
-        co_return;
+        co_return !names.empty();
     }
     // A try with no unlock in hand is a record of its own, reported at once.
     UnlockEvent attempt = vault->newEvent(now(), photos, UnlockEvent::VaultPhoto::Kind::wrongPIN);
@@ -143,6 +147,7 @@ platform::Async<void> KestraneStore::takeWrongTryPhoto(OwnerPurpose purpose, boo
     save(armed.get());
     reportUnconfirmed(attempt.id, answer ? "wrong-answer" : "wrong-pin");
     if (notifier) notifier->notifyUnlocked(attempt.date, attempt.wrongPINs, attempt.wrongAnswers);
+    co_return !attempt.photoFiles.empty();
 }
 
 KestraneStore::ProofOutcome KestraneStore::proofFinished(OwnerPurpose purpose) {

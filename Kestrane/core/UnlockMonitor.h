@@ -31,7 +31,7 @@ public:
     void start() override;
     /// Stops observing. The 1.5 s limit carries over to the next start.
     void stop() override;
-    bool isStarted() const { return !tokens_.empty(); }
+    bool isStarted() const override { return !tokens_.empty(); }
 
     /// Reports one unlock unless one was reported within `debounce` seconds of uptime.
     void fire();

@@ -20,6 +20,8 @@ public:
     virtual bool lockState() const = 0;
     virtual void start() = 0;
     virtual void stop() = 0;
+    /// Started and not stopped since: each unlock reaches onUnlock.
+    virtual bool isStarted() const = 0;
 };
 
 }  // namespace vestagon

@@ -191,9 +191,10 @@ KeychainDictionary keychainQuery(std::string_view service, const std::optional<s
 KeychainRead keychainRead(const KeychainDictionary& query, const KeychainCalls::Copy& copy) {
     auto [status, bytes] = copy(query);
     if (status == platform::errSecItemNotFound) {
+        // Expected at a first run and for every optional item: a detail, not news.
         if (!legacyKeychainMissing(query))
-            keychainLogger().info("read {} absent: {}", Public(keychainItemLabel(query)),
-                                  Public(platform::keychainStatusText(status)));
+            keychainLogger().debug("read {} absent: {}", Public(keychainItemLabel(query)),
+                                   Public(platform::keychainStatusText(status)));
         return KeychainRead::absent();
     }
     if (status == platform::errSecSuccess) {

@@ -41,6 +41,7 @@ private:
 class NoMonitor final : public UnlockMonitoring {
 public:
     bool lockState() const override { return false; }
+    bool isStarted() const override { return false; }
     void start() override {}
     void stop() override {}
 };

@@ -108,6 +108,9 @@ std::string timeStamp() {
 class StandardErrorSink final : public LogSink {
 public:
     void write(const LogRecord& r) override {
+        // Debug lines are details a terminal shows only when asked (VESTAGON_LOG_DEBUG=1); the journal
+        // keeps them at their priority.
+        if (r.level == LogLevel::debug && !showsDebug_) return;
         std::string line = timeStamp() + " " + identifier() + "[" + std::to_string(::getpid()) + "] " +
                            std::string(logLevelName(r.level)) + " " + r.subsystem + ":" + r.category + " " +
                            r.message + "\n";
@@ -126,6 +129,10 @@ public:
 
 private:
     std::mutex mutex_;
+    const bool showsDebug_ = [] {
+        const char* asked = std::getenv("VESTAGON_LOG_DEBUG");
+        return asked && std::string_view(asked) == "1";
+    }();
 };
 
 // The journal's native protocol: one datagram of fields; a value with a line break is sent as the name,

@@ -59,6 +59,10 @@ std::filesystem::path brandFontFolder() {
     return cache / "fonts";
 }
 
+std::filesystem::path installedBrandFontFolder(const std::filesystem::path& programFolder) {
+    return programFolder.parent_path().parent_path() / "share" / "vestagon" / "fonts";
+}
+
 std::string postScriptName(const std::filesystem::path& fontFile) {
     QRawFont raw(QString::fromStdString(fontFile.string()), 12);
     if (!raw.isValid()) return {};
@@ -94,6 +98,13 @@ int registerBrandFonts(const std::filesystem::path& folder) {
         ++count;
     }
     return count;
+}
+
+int registerBrandFonts() {
+    if (int faces = registerBrandFonts(brandFontFolder())) return faces;
+    std::error_code ec;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? 0 : registerBrandFonts(installedBrandFontFolder(program.parent_path()));
 }
 
 }  // namespace platform::host

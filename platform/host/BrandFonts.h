@@ -8,10 +8,14 @@ namespace platform::host {
 
 /// ${VESTAGON_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vestagon}/fonts, where scripts/install-fonts puts them.
 std::filesystem::path brandFontFolder();
+/// share/vestagon/fonts of the installed program's prefix: `programFolder` is <prefix>/lib/vestagon.
+std::filesystem::path installedBrandFontFolder(const std::filesystem::path& programFolder);
 
-/// Registers every PlusJakartaSans_*.ttf of `folder` (default: brandFontFolder()) and records each face in
-/// the font catalogue. Needs a QGuiApplication. Answers how many faces were registered; safe to call again.
-int registerBrandFonts(const std::filesystem::path& folder = brandFontFolder());
+/// Registers every PlusJakartaSans_*.ttf of `folder` and records each face in the font catalogue. Needs a
+/// QGuiApplication. Answers how many faces were registered; safe to call again.
+int registerBrandFonts(const std::filesystem::path& folder);
+/// The faces of the per-user cache, else those installed with the running program.
+int registerBrandFonts();
 
 /// The PostScript name stored in a font file's name table (empty when it has none).
 std::string postScriptName(const std::filesystem::path& fontFile);

@@ -116,6 +116,12 @@ ApplicationService::Claim ApplicationService::claim() {
     return Claim::taken;
 }
 
+bool ApplicationService::emitSignal(const std::string& path, const std::string& interface, const std::string& member) const {
+    if (!impl_->registered || !impl_->bus.isConnected()) return false;
+    return impl_->bus.send(QDBusMessage::createSignal(QString::fromStdString(path), QString::fromStdString(interface),
+                                                      QString::fromStdString(member)));
+}
+
 bool ApplicationService::handOver(const std::string& applicationID, const std::vector<std::string>& uris) {
     static int connections = 0;
     auto bus = openBus(BusKind::session, {}, uniqueConnectionName("application-hand-over", &++connections), "app");

@@ -33,6 +33,9 @@ public:
 
     /// Registers the object and asks for the name (without queueing).
     Claim claim();
+    /// Sends a signal without arguments from the connection that owns the name, so that peers which obey
+    /// only the name's owner take it. False when the name is not owned here or the send failed.
+    bool emitSignal(const std::string& path, const std::string& interface, const std::string& member) const;
 
     /// The object path of an application id: "/" and the id with dots as slashes.
     static std::string objectPath(const std::string& applicationID);

@@ -159,7 +159,9 @@ struct InotifyEventSource::Watch {
         if (e.mask & (IN_MOVED_FROM | IN_MOVED_TO)) flags |= flag::itemRenamed;
         if (e.mask & IN_ATTRIB) flags |= flag::itemInodeMetaMod;
         if (e.mask & IN_CLOSE_WRITE) flags |= flag::itemModified;
-        if ((e.mask & IN_OPEN) && !(e.mask & IN_ISDIR) && !takeOwnFileOpen(path)) {
+        // A named folder is a sub-folder opened inside a watched one; the listing of a watched folder itself
+        // comes without a name and never gets here.
+        if ((e.mask & IN_OPEN) && !takeOwnFileOpen(path)) {
             noteFileOpened(path, wallNow());
             flags |= flag::itemXattrMod;
         }

@@ -4,8 +4,9 @@
 // own, batched over 0.2 s and handed to the deliver function on the event queue.
 //
 // Mapping onto the event flags: created 0x100, deleted 0x200, moved 0x800, attributes 0x400, written and
-// closed 0x1000, opened by someone other than this program (never a folder: every listing opens one) or
-// given a new date in the recently-used list 0x8000, a watched folder gone 0x20, events lost 0x1 (no path).
+// closed 0x1000, opened by someone other than this program (a file, or a sub-folder inside a watched
+// folder; the watched folder's own listings are not openings) or given a new date in the recently-used
+// list 0x8000, a watched folder gone 0x20, events lost 0x1 (no path).
 // Only watched paths and the items directly inside watched folders are reported. When a watched folder
 // holds the user's Library folder and nothing inside it is watched, events on it are left out.
 #include <memory>

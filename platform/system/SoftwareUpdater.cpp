@@ -4,6 +4,8 @@
 
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/Task.h"
+#include "platform/system/NotificationPermission.h"
 #include "platform/system/UserNotifications.h"
 
 namespace platform {
@@ -26,6 +28,25 @@ void postLine() {
     request.content.body = systemUpdatesLine;
     request.content.threadIdentifier = "updates";
     UserNotificationCenter::current().add(std::move(request));
+}
+
+/// The line as a desktop notice while a notification server is there to show it; else through `inWindow`,
+/// so that the person who asked sees an answer.
+void answer(std::function<void(const std::string&)> inWindow) {
+    if (!inWindow) {
+        postLine();
+        return;
+    }
+    spawn([inWindow = std::move(inWindow)]() -> Async<void> {
+        auto permission = makeNotificationPermission();
+        auto asking = permission->authorizationStatus();
+        if (co_await asking == NotificationAuthorization::authorized) {
+            postLine();
+        } else {
+            log().notice("updater: no notification server; the answer is shown in a window");
+            inWindow(systemUpdatesLine);
+        }
+    });
 }
 
 /// Checks nothing: there is no feed to fetch on this system. Each check answers one turn later, as an
@@ -57,10 +78,7 @@ public:
         *checking_ = true;
         runtime().loop().post([delegate = delegate_, checking = checking_, notice = notice_] {
             *checking = false;
-            if (notice)
-                notice(systemUpdatesLine);
-            else
-                postLine();
+            answer(notice);
             auto d = delegate.lock();
             if (!d) return;
             d->didAbortWithError(noUpdatesHere);
@@ -84,10 +102,10 @@ std::unique_ptr<SoftwareUpdater> makeLiveSoftwareUpdater(std::function<void(cons
     return std::make_unique<SystemUpdatesOnly>(std::move(notice));
 }
 
-std::unique_ptr<SoftwareUpdater> makeSoftwareUpdater() {
+std::unique_ptr<SoftwareUpdater> makeSoftwareUpdater(std::function<void(const std::string&)> inWindow) {
     if (const SoftwareUpdaterMaker* maker = installed.load()) return (*maker)();
     log().notice("updater: updates come with the system's software updates; no feed is fetched");
-    return makeLiveSoftwareUpdater();
+    return makeLiveSoftwareUpdater(std::move(inWindow));
 }
 
 ScopedSoftwareUpdater::ScopedSoftwareUpdater(SoftwareUpdaterMaker maker)

@@ -11,7 +11,8 @@
 // Every delegate call arrives on the main actor. On Linux the program's updates come with the system's
 // software updates, so the live updater never fetches a feed, downloads or installs anything: a background
 // check ends with no update, and a check the person asked for ends on the error path (`noUpdatesHere`) after
-// a one-line notice saying where updates come from. Tests install a scripted updater (ScopedSoftwareUpdater).
+// a one-line answer saying where updates come from (a desktop notice, or a window without a notification
+// server). Tests install a scripted updater (ScopedSoftwareUpdater).
 #include <functional>
 #include <map>
 #include <memory>
@@ -83,12 +84,13 @@ public:
 
 using SoftwareUpdaterMaker = std::function<std::unique_ptr<SoftwareUpdater>()>;
 
-/// The live updater (see above). `notice` shows its one line for a check the person asked for; none: the
-/// desktop's notification centre.
-std::unique_ptr<SoftwareUpdater> makeLiveSoftwareUpdater(std::function<void(const std::string&)> notice = nullptr);
+/// The live updater (see above). Its one line for a check the person asked for goes to the desktop's
+/// notification centre while a notification server owns org.freedesktop.Notifications; without one,
+/// `inWindow` shows it (none: the notification centre is given it regardless).
+std::unique_ptr<SoftwareUpdater> makeLiveSoftwareUpdater(std::function<void(const std::string&)> inWindow = nullptr);
 
-/// An updater from the maker a test installed, else a live one.
-std::unique_ptr<SoftwareUpdater> makeSoftwareUpdater();
+/// An updater from the maker a test installed, else a live one with `inWindow`.
+std::unique_ptr<SoftwareUpdater> makeSoftwareUpdater(std::function<void(const std::string&)> inWindow = nullptr);
 
 /// Installs `maker` for the life of the object (tests).
 class ScopedSoftwareUpdater {

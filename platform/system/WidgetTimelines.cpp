@@ -1,27 +1,26 @@
 #include "platform/system/WidgetTimelines.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-
-#include "platform/system/BusConnection.h"
+#include "platform/system/ApplicationService.h"
 
 namespace platform {
 
 namespace {
+
 WidgetTimelines* installed = nullptr;
-}
+
+class NoWidgetTimelines final : public WidgetTimelines {
+public:
+    bool reloadAllTimelines() override { return false; }
+};
+
+}  // namespace
 
 WidgetTimelines& WidgetTimelines::shared() {
-    static SessionBusWidgetTimelines live;
-    return installed ? *installed : live;
+    static NoWidgetTimelines none;
+    return installed ? *installed : none;
 }
 
-bool SessionBusWidgetTimelines::reloadAllTimelines() {
-    static QDBusConnection bus = openBus(BusKind::session, {}, uniqueConnectionName("widget-timelines", this), "widget");
-    if (!bus.isConnected()) return false;
-    auto signal = QDBusMessage::createSignal(path, interface, member);
-    return bus.send(signal);
-}
+bool SessionBusWidgetTimelines::reloadAllTimelines() { return service_.emitSignal(path, interface, member); }
 
 ScopedWidgetTimelines::ScopedWidgetTimelines(WidgetTimelines& timelines) : previous_(installed) { installed = &timelines; }
 

@@ -2,13 +2,19 @@
 // Asks the widget host to read the widget's status again: the session-bus signal ReloadAllTimelines of
 // com.quorix.vestagon.Widgets on /com/quorix/vestagon/Widgets, on which the widget host reloads.
 //
+//     platform::SessionBusWidgetTimelines timelines(service);   // the program's ApplicationService
+//     platform::ScopedWidgetTimelines installed(timelines);
 //     platform::WidgetTimelines::shared().reloadAllTimelines();
 //
-// Without a session bus nothing is sent (false); the widget then reads the status at its next refresh.
+// The host obeys the signal only from the connection that owns the program's name, so it is sent from
+// there. Without a session bus, or before the name is owned, nothing is sent (false); the widget then reads
+// the status at its next refresh.
 #include <functional>
 #include <memory>
 
 namespace platform {
+
+class ApplicationService;
 
 class WidgetTimelines {
 public:
@@ -16,7 +22,7 @@ public:
     /// True when the signal was sent.
     virtual bool reloadAllTimelines() = 0;
 
-    /// The installed one (tests), else the live one on the session bus.
+    /// The installed one; none installed: one that sends nothing.
     static WidgetTimelines& shared();
 
     static constexpr char path[] = "/com/quorix/vestagon/Widgets";
@@ -24,13 +30,18 @@ public:
     static constexpr char member[] = "ReloadAllTimelines";
 };
 
-/// Sends the signal on the session bus of the environment (a connection of its own, made on first use).
+/// Sends the signal from the connection of `service`, which owns the program's name. The service must
+/// outlive the object.
 class SessionBusWidgetTimelines final : public WidgetTimelines {
 public:
+    explicit SessionBusWidgetTimelines(const ApplicationService& service) : service_(service) {}
     bool reloadAllTimelines() override;
+
+private:
+    const ApplicationService& service_;
 };
 
-/// Installs `timelines` as the shared one for the life of the object (tests).
+/// Installs `timelines` as the shared one for the life of the object.
 class ScopedWidgetTimelines {
 public:
     explicit ScopedWidgetTimelines(WidgetTimelines& timelines);

@@ -1,7 +1,7 @@
 // The widget host with the built plug-in on a private desktop (its own session bus and XDG folders,
 // offscreen): the interface version, drawing the stored status, reloading only at the program's request,
-// a click reaching the program through its bus-activated entry, and the plug-in naming nothing of the
-// program's code.
+// ending cleanly on SIGTERM, a click reaching the program through its bus-activated entry, and the plug-in
+// naming nothing of the program's code.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -91,7 +91,7 @@ TEST_F(WidgetHostTest, DrawsTheStoredStatusAndReloadsOnlyWhenTheProgramAsks) {
     auto log = home / "host.log", texts = home / "texts.txt";
     pid_t program = processes.spawn({"/usr/bin/python3", standIn, record.string()}, home / "stand-in.log");
     ASSERT_TRUE(bus->waitForName("com.quorix.vestagon"));
-    processes.spawn({host, "--family", "medium", "--texts", texts.string()}, log);
+    pid_t widgets = processes.spawn({host, "--family", "medium", "--texts", texts.string()}, log);
     ASSERT_TRUE(waitFor([&] { return readText(texts).find(" Off |") != std::string::npos; }, 30)) << readText(log);
     // The host listens once its windows are drawn.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -122,6 +122,10 @@ TEST_F(WidgetHostTest, DrawsTheStoredStatusAndReloadsOnlyWhenTheProgramAsks) {
     EXPECT_TRUE(waitFor([&] { return readText(texts).find(" On |") != std::string::npos; }, 20)) << readText(log);
     EXPECT_NE(readText(texts).find(" 3 |"), std::string::npos) << readText(texts);
     (void)program;
+
+    // Asked to end, the host ends cleanly.
+    ASSERT_EQ(kill(widgets, SIGTERM), 0);
+    EXPECT_EQ(processes.finish(widgets, 20), 0) << readText(log);
 }
 
 TEST_F(WidgetHostTest, AClickOnTurnOnReachesTheProgramOnceThroughItsBusEntry) {

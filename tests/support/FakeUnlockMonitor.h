@@ -12,6 +12,7 @@ public:
     int stops = 0;
 
     bool lockState() const override { return locked; }
+    bool isStarted() const override { return started; }
     void start() override {
         started = true;
         ++starts;

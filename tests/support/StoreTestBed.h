@@ -51,6 +51,8 @@ protected:
     std::map<std::string, vestagon::KeychainPresence> items{{"guard.pin", vestagon::KeychainPresence::present},
                                                            {"guard.answer", vestagon::KeychainPresence::present}};
     std::map<std::string, platform::OSStatus> statuses;
+    /// How often each secret item's presence was read.
+    std::map<std::string, int> presenceReads;
     bool cameraOK = true;
     bool displayAsleep = false;
     vestagon::ExtrasChoice choice;
@@ -80,7 +82,10 @@ protected:
         }
         c.clock.monotonicNs = [] { return platform::runtime().clock().bootNanoseconds(); };
         c.clock.bootTime = [this] { return bootTime; };
-        c.secretItems.presence = [this](std::string_view service) { return items[std::string(service)]; };
+        c.secretItems.presence = [this](std::string_view service) {
+            ++presenceReads[std::string(service)];
+            return items[std::string(service)];
+        };
         c.secretItems.status = [this](std::string_view service) -> std::optional<platform::OSStatus> {
             auto it = statuses.find(std::string(service));
             if (it == statuses.end()) return std::nullopt;

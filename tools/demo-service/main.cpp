@@ -1,5 +1,6 @@
 // Runs the loopback web service until interrupted, and prints each request's method and path (never its
-// headers: they carry bearer tokens).
+// headers: they carry bearer tokens). For an e-mail sign-in it also prints the link the mail would have
+// carried, which is the one way to finish that sign-in here.
 //
 //   vestagon-demo-service [--port N]      (default 8089; 0 picks a free port)
 //
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -22,6 +24,7 @@
 #include <string>
 
 #include "tests/support/FakeWebService.h"
+#include "tests/support/FakeWebServiceAccountRoutes.h"
 #include "tests/support/FakeWebServiceVaultRoutes.h"
 
 namespace {
@@ -92,8 +95,17 @@ int main(int argc, char** argv) {
         timespec tick{0, 200'000'000};
         int signal = sigtimedwait(&stopSignals, nullptr, &tick);
         auto requests = service.requests();
-        for (; printed < requests.size(); ++printed)
-            std::printf("%s %s\n", requests[printed].method.c_str(), requests[printed].path.c_str());
+        for (; printed < requests.size(); ++printed) {
+            const auto& request = requests[printed];
+            const bool signIn = request.method == "POST" && request.path == "/api/verify-start";
+            // A sign-in's line waits for its answer (a moment), so that only a link the service took is shown.
+            if (signIn && !request.answered && std::chrono::steady_clock::now() - request.receivedAt < std::chrono::seconds(5))
+                break;
+            std::printf("%s %s\n", request.method.c_str(), request.path.c_str());
+            if (signIn && request.answered == 200)
+                std::printf("  the e-mail's sign-in link (open it: gio open '%s')\n",
+                            testsupport::signInLinkFor(request).c_str());
+        }
         std::fflush(stdout);
         if (std::string keys = vault->privateKeysJSON(); !keysFile.empty() && keys != keysWritten)
             if (writeKeysFile(keysFile, keys)) keysWritten = keys;

@@ -4,6 +4,7 @@
 #include "Kestrane/app/Updates.h"
 #include "Kestrane/app/WhatsNewCenter.h"
 #include "Kestrane/app/views/ReportProblemView.h"
+#include "Kestrane/app/views/UpdateAnswerView.h"
 #include "Kestrane/app/views/UpdateRequiredView.h"
 #include "Kestrane/app/views/WhatsNewLayout.h"
 
@@ -24,12 +25,16 @@ std::optional<std::function<platform::ui::View(std::function<void()>)>> reportSh
 void addAppWindows(WindowManager::Makers& makers) {
     makers.updateRequired = [] { return platform::ui::View(UpdateRequiredView{.update = updateRequiredAction()}); };
     makers.report = reportSheet;
+    makers.updateAnswer = [](const std::string& line, WindowManager::Action close) {
+        return platform::ui::View(UpdateAnswerView{.line = line, .close = std::move(close)});
+    };
     makers.whatsNew = [](bool forced) -> std::optional<WindowManager::WhatsNewSheet> {
         auto& center = WhatsNewCenter::shared();
         auto running = WhatsNew::runningVersion();
         auto features = WhatsNewCenter::featuresOn();
-        auto sheet = forced ? WhatsNew::versionSheet(running, features, true)
-                            : WhatsNew::dueSheet(running, center.seen(), features, true);
+        const bool selfUpdating = WhatsNewCenter::selfUpdating;
+        auto sheet = forced ? WhatsNew::versionSheet(running, features, selfUpdating)
+                            : WhatsNew::dueSheet(running, center.seen(), features, selfUpdating);
         if (!sheet) return std::nullopt;
         WindowManager::WhatsNewSheet offer;
         offer.isVersion = sheet->kind == WhatsNew::Sheet::Kind::version;

@@ -3,10 +3,14 @@
 #include <dlfcn.h>
 #include <gio/gio.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
 #include <fstream>
@@ -49,6 +53,61 @@ protected:
 
 private:
     std::string key_;
+};
+
+// Lets the person move a frameless widget window by dragging it from anywhere, buttons included (a press
+// that becomes a drag is no click), and close it from its context menu. Sees the events of the window's
+// every part before they do, so that a button under the mouse neither hides the drag nor takes it.
+class WindowHandling final : public QObject {
+public:
+    explicit WindowHandling(QWidget* window) : QObject(window), window_(window) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* part = qobject_cast<QWidget*>(watched);
+        if (!part || (part != window_ && !window_->isAncestorOf(part))) return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (e->button() == Qt::LeftButton) pressedAt_ = e->globalPosition().toPoint();
+            dragging_ = false;
+            return false;
+        }
+        case QEvent::MouseMove: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (!pressedAt_ || !(e->buttons() & Qt::LeftButton)) return false;
+            QPoint now = e->globalPosition().toPoint();
+            if (!dragging_) {
+                if ((now - *pressedAt_).manhattanLength() < QApplication::startDragDistance()) return false;
+                dragging_ = true;
+                origin_ = window_->pos();
+                // A window manager moves it itself; without one the window follows the mouse.
+                if (auto* handle = window_->windowHandle(); handle && handle->startSystemMove()) pressedAt_.reset();
+            }
+            if (pressedAt_) window_->move(origin_ + (now - *pressedAt_));
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            bool dragged = dragging_;
+            pressedAt_.reset();
+            dragging_ = false;
+            return dragged;
+        }
+        case QEvent::ContextMenu: {
+            QMenu menu;
+            QObject::connect(menu.addAction(QStringLiteral("Close")), &QAction::triggered, window_, &QWidget::close);
+            menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+private:
+    QWidget* window_;
+    std::optional<QPoint> pressedAt_;
+    QPoint origin_;
+    bool dragging_ = false;
 };
 
 // The program path as a desktop entry's Exec: in double quotes with the shell's special characters escaped,
@@ -191,6 +250,7 @@ void WidgetHost::show() {
             if (std::sscanf(place->c_str(), "%d %d", &x, &y) == 2) w->move(x, y);
         }
         w->installEventFilter(new PlaceKeeper(w, key));
+        new WindowHandling(w);
         TimelineContext context{family, displaySize(family), options_.gallery};
         if (options_.gallery) {
             widget_->snapshot(context, [&](DrawableEntry e) { shown->entry = std::move(e); });

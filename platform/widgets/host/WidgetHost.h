@@ -1,6 +1,7 @@
 #pragma once
 // The widget host: loads a widget plug-in from beside the program, and shows its first widget in one
-// frameless window per family, kept below other windows and where the person last put it, with the entry of
+// frameless window per family, kept below other windows and where the person last put it (a drag moves it,
+// its context menu closes it; the host ends with its last window), with the entry of
 // the widget's timeline that is due (TimelineScheduler). A reload request from the program asks every window
 // for a new timeline. The widget's links open through the desktop's handler for their scheme, and only the
 // program's own scheme "vestagon:" is opened; it never runs a command line.

@@ -19,6 +19,7 @@
 #include "platform/foundation/Logger.h"
 #include "platform/host/BrandFonts.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/system/TerminationSignals.h"
 #include "platform/widgets/host/WidgetHost.h"
 
 using namespace platform::widgets;
@@ -47,6 +48,8 @@ std::filesystem::path programFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread exists: the termination signals are read on the run loop, and end it cleanly.
+    platform::TerminationSignals::blockInThisThread();
     WidgetHostOptions options;
     bool familyGiven = false;
     std::optional<std::filesystem::path> snapshot;
@@ -96,6 +99,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("vestagon-widgets"));
     QApplication::setQuitOnLastWindowClosed(true);
     platform::LiveRuntime runtime;
+    platform::TerminationSignals termination([](const platform::TerminationRequest& request) {
+        log().notice("widget host: signal {}; ending", request.signal);
+        QApplication::quit();
+    });
     platform::host::registerBrandFonts();
 
     WidgetHost host(options);

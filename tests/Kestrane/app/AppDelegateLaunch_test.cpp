@@ -181,6 +181,22 @@ TEST_F(AppDelegateLaunchTest, EveryScreenUnlockReadsTheSecretsAgainAlsoWhileOff)
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "account retry"), 1);
 }
 
+TEST_F(AppDelegateLaunchTest, AScreenUnlockWhileOnReadsEachSecretOnce) {
+    make();
+    delegate->launch(true);
+    store->turnOn(vestagon::ArmSource::owner());
+    rt.runUntilIdle();
+    ASSERT_TRUE(monitor->isStarted());
+    presenceReads.clear();
+    // The desktop's one notice reaches both the store's unlock monitor and the delegate.
+    monitor->unlock();
+    distributed.post(platform::login_notice::screenIsUnlocked);
+    rt.runUntilIdle();
+    EXPECT_EQ(presenceReads["guard.pin"], 1);
+    EXPECT_EQ(presenceReads["guard.answer"], 1);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "account retry"), 1);
+}
+
 TEST_F(AppDelegateLaunchTest, URLHostTable) {
     struct Case {
         const char* name;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using vestagon::MenuContent;
 using vestagon::ViewMode;
 
@@ -87,9 +89,15 @@ TEST(MenuContentTest, TheFirstLineIsPlainTextAndEachItemRunsItsAction) {
         it->action();
         EXPECT_EQ(ran, std::vector<std::string>{c.action}) << c.name;
     }
-    // Unset actions do nothing.
-    for (const auto& item : MenuContent{}.items())
+    // An unset action does nothing, and the other items keep theirs.
+    ran.clear();
+    auto partial = actions;
+    partial.openWebVault = nullptr;
+    for (const auto& item : MenuContent{{}, partial}.items())
         if (item.action) item.action();
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "vault"), 0);
+    for (const char* other : {"turnOn", "unlocks", "full", "settings", "check", "report", "quit"})
+        EXPECT_EQ(std::count(ran.begin(), ran.end(), other), 1) << other;
 }
 
 }  // namespace

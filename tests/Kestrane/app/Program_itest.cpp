@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/foundation/Defaults.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/ISO8601.h"
 #include "platform/security/Keychain.h"
@@ -237,10 +238,11 @@ TEST(ProgramTest, TheLaunchRunsEveryStepOfTheServicesThisBuildHas) {
     UserFolders folders;
     Program program(folders);
     ASSERT_TRUE(program.waitToSay("launch: finished")) << program.said();
-    for (const char* step : {"terms refresh", "push sync", "feature flags", "alarm engine", "schedule", "unlock log",
-                             "idle check-in"})
-        EXPECT_EQ(program.said().find(std::string("launch: no ") + step + " in this build"), std::string::npos)
-            << step << "\n" << program.said();
+    // Every step the launch knows is in this build: none is named as missing, whatever its name.
+    EXPECT_EQ(program.said().find("launch: no "), std::string::npos) << program.said();
+    // And the steps ran: the widget publisher wrote the widget's status for the host to read.
+    const auto suite = folders.config() / "Vestagon" / (std::string(platform::Defaults::appGroupSuiteName) + ".json");
+    EXPECT_TRUE(waitFor([&] { return fileText(suite).find("widget.status") != std::string::npos; }, 10)) << fileText(suite);
     EXPECT_EQ(program.terminate(), 0) << program.said();
 }
 

@@ -149,6 +149,32 @@ TEST_F(WindowManagerTest, TheProgramStaysRegularUntilItsLastWindowHasClosed) {
     EXPECT_EQ(wm->activationPolicy(), ActivationPolicy::accessory);
 }
 
+TEST_F(WindowManagerTest, AClosedWindowHandsTheFocusOnWhenItHadItOrWhenNoneOfOursHasIt) {
+    make();
+    wm->openReport();
+    wm->openTurnOnConfirm();
+    wm->openAlarm();
+    auto* report = windows.made[0].get();
+    auto* confirm = windows.made[1].get();
+    auto* alarm = windows.made[2].get();
+    // The focus is elsewhere on the desktop: a window of ours that closes without it still hands it on.
+    for (auto* w : {report, confirm, alarm}) w->key = false;
+    confirm->userClose();
+    rt.runUntilIdle();
+    EXPECT_TRUE(report->key || alarm->key);
+    // Another of ours has the focus: it keeps it.
+    report->key = false;
+    alarm->key = true;
+    wm->openTurnOnConfirm();
+    auto* again = windows.last();
+    again->key = false;
+    alarm->key = true;
+    again->userClose();
+    rt.runUntilIdle();
+    EXPECT_TRUE(alarm->key);
+    EXPECT_FALSE(report->key);
+}
+
 TEST_F(WindowManagerTest, MainWindowsFollowTheViewModeAndTheLastOfTwoQuickSwitchesWins) {
     make();
     wm->openMain();  // no stored mode: the advanced window on the dashboard

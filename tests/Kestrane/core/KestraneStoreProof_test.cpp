@@ -115,6 +115,11 @@ TEST_F(StoreProofTest, WrongTriesAtTheGuardedWindowJoinTheUnlockInHand) {
     EXPECT_EQ(front().vaultPhotos.back().kind, UnlockEvent::VaultPhoto::Kind::wrongPIN);
     EXPECT_EQ(store->proofStep(Purpose::confirmUnlock), 2);
 
+    // A wrong try the camera took no photo of says so by saying nothing of a photo.
+    camera->script.push_back({});
+    EXPECT_EQ(answer("dog", Purpose::confirmUnlock), Outcome::sentence("Wrong answer."));
+    EXPECT_EQ(front().wrongAnswers, 2);
+
     // Confirmed after wrong tries: kept and resolved.
     EXPECT_EQ(answer("rex", Purpose::confirmUnlock).kind(), Outcome::Case::proved);
     ASSERT_EQ(store->events.get().size(), 1u);
@@ -124,7 +129,7 @@ TEST_F(StoreProofTest, WrongTriesAtTheGuardedWindowJoinTheUnlockInHand) {
     EXPECT_EQ(alertWatch->count("cancel " + id.uuidString()), 1u);
     ASSERT_EQ(unlockLog->entries.size(), 1u);
     EXPECT_EQ(unlockLog->entries[0].outcome, UnlockLogEntry::Outcome::confirmed);
-    EXPECT_EQ(unlockLog->entries[0].wrongTries, 2);
+    EXPECT_EQ(unlockLog->entries[0].wrongTries, 3);
 }
 
 TEST_F(StoreProofTest, WrongTriesElsewhereAreRecordsReportedAtOnce) {
@@ -142,9 +147,9 @@ TEST_F(StoreProofTest, WrongTriesElsewhereAreRecordsReportedAtOnce) {
     EXPECT_TRUE(unlockLog->entries.empty()) << "attempts are not logged";
     EXPECT_EQ(notifier->notices.size(), 1u);
 
-    camera->script.push_back({});  // the camera gives nothing
+    camera->script.push_back({});  // the camera gives nothing: no photo is claimed
     pin("123456", Purpose::history);
-    EXPECT_EQ(answer("cat", Purpose::history), Outcome::sentence("Wrong answer. Photo taken."));
+    EXPECT_EQ(answer("cat", Purpose::history), Outcome::sentence("Wrong answer."));
     EXPECT_EQ(front().wrongAnswers, 1);
     EXPECT_EQ(front().photoProblem, UnlockEvent::PhotoProblem::cameraFailed);
     EXPECT_EQ(alerts->sent.back().kind, "APP_ANSWER");

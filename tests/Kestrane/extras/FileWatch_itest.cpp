@@ -120,6 +120,18 @@ TEST_F(FileWatchTest, ReadingAWatchedFileIsOneOpening) {
     EXPECT_EQ(found.opened[0].id, folderTarget.id);
 }
 
+TEST_F(FileWatchTest, OpeningASubFolderInsideAWatchedFolderIsOneOpeningAndListingTheFolderIsNone) {
+    fs::create_directories(folder + "/Projects");
+    (void)settle();  // its creation, before anyone looks into it
+    ASSERT_EQ(run("ls '" + folder + "' > /dev/null"), 0);
+    EXPECT_TRUE(settle().opened.empty()) << "a listing of the watched folder itself is no opening";
+
+    ASSERT_EQ(run("ls '" + folder + "/Projects' > /dev/null"), 0);
+    auto found = settle(true);
+    ASSERT_EQ(found.opened.size(), 1u);
+    EXPECT_EQ(found.opened[0].id, folderTarget.id);
+}
+
 TEST_F(FileWatchTest, AnOpeningRecordedInTheRecentlyUsedListIsOneOpening) {
     // A desktop application writes the list with a new date for the item (it opened it without us seeing).
     extrastest::put(dir / "share/recently-used.xbel.tmp", xbel(folder + "/inside.odt", isoNow().c_str()));

@@ -30,7 +30,7 @@ TEST_F(KeychainItemTest, ReadOutcomesFollowTheStatusTable) {
         std::string line;  // empty: nothing logged
     };
     const Case cases[] = {
-        {-25300, std::nullopt, KeychainRead::absent(), LogLevel::info, "read guard.pin.owner absent: -25300 (item not found)"},
+        {-25300, std::nullopt, KeychainRead::absent(), LogLevel::debug, "read guard.pin.owner absent: -25300 (item not found)"},
         {0, Data{1, 2}, KeychainRead::present({1, 2}), LogLevel::info, ""},
         {0, std::nullopt, KeychainRead::unknown(0), LogLevel::error, "read guard.pin.owner gave no data"},
         {-25308, std::nullopt, KeychainRead::unknown(-25308), LogLevel::error, "read guard.pin.owner failed: -25308 (interaction not allowed)"},

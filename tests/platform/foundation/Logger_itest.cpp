@@ -78,7 +78,7 @@ TEST(JournalSink, SendsTheFieldsOfEachLine) {
     ::close(server);
 }
 
-TEST(StandardErrorSink, EachLineStartsWithItsLocalTime) {
+TEST(StandardErrorSink, EachLineStartsWithItsLocalTimeAndDebugLinesStayOut) {
     testsupport::TempDir dir;
     auto file = dir / "stderr.txt";
     int saved = ::dup(STDERR_FILENO);
@@ -88,6 +88,7 @@ TEST(StandardErrorSink, EachLineStartsWithItsLocalTime) {
     ::close(out);
     setLogSink(makeStandardErrorLogSink());
     Logger("watch").notice("alarm: {} rings", 2);
+    Logger("owner").debug("read {} absent", Public(std::string("guard.pin")));  // a detail, not for the terminal
     Logger("capture").error("clip: {}", Public(std::string("dropped")));
     setLogSink(nullptr);
     ::dup2(saved, STDERR_FILENO);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/system/WidgetTimelines.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/LiveLoop.h"
 #include "tests/support/PrivateBus.h"
 
@@ -68,16 +69,26 @@ TEST_F(ApplicationServiceTest, TheNameIsFreeAgainOnceTheOwnerIsGone) {
     EXPECT_EQ(next.claim(), ApplicationService::Claim::owned);
 }
 
-TEST_F(ApplicationServiceTest, TheReloadSignalReachesTheBus) {
+TEST_F(ApplicationServiceTest, TheReloadSignalGoesFromTheConnectionThatOwnsTheName) {
     pid_t monitor = bus->startService({"dbus-monitor", "--address", bus->address(),
                                        "type='signal',interface='com.quorix.vestagon.Widgets'"});
     testsupport::turnLoop(0.5);  // the monitor is listening
-    SessionBusWidgetTimelines timelines;
+    ApplicationService service("com.quorix.vestagon.reloads", {});
+    SessionBusWidgetTimelines timelines(service);
+    EXPECT_FALSE(timelines.reloadAllTimelines()) << "nothing is sent before the name is owned";
+    ASSERT_EQ(service.claim(), ApplicationService::Claim::owned);
     EXPECT_TRUE(timelines.reloadAllTimelines());
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return bus->serviceLog(monitor).find("member=ReloadAllTimelines") != std::string::npos; }, 5))
         << bus->serviceLog(monitor);
-    EXPECT_NE(bus->serviceLog(monitor).find("path=/com/quorix/vestagon/Widgets"), std::string::npos);
+    const std::string log = bus->serviceLog(monitor);
+    EXPECT_NE(log.find("path=/com/quorix/vestagon/Widgets"), std::string::npos);
+    // The sender is the name's owner, the one sender the widget host obeys.
+    const std::string owner = testsupport::commandOutput(
+        "dbus-send --bus='" + bus->address() + "' --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+        "org.freedesktop.DBus.GetNameOwner string:com.quorix.vestagon.reloads | sed -n 's/.*string \"\\(.*\\)\"/\\1/p'");
+    ASSERT_FALSE(owner.empty());
+    EXPECT_NE(log.find("sender=" + owner.substr(0, owner.find('\n')) + " "), std::string::npos) << log << owner;
     bus->stopService(monitor);
 }
 

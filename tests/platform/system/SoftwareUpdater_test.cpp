@@ -1,8 +1,10 @@
 // The live updater never fetches anything: a background check finds no update, and a check the person asked
-// for ends on the error path with its one-line notice.
+// for ends on the error path with its one-line answer, in a window when no notification server is there.
 #include <gtest/gtest.h>
 
+#include "platform/system/NotificationPermission.h"
 #include "platform/system/SoftwareUpdater.h"
+#include "tests/support/FakeNotificationPermission.h"
 #include "tests/support/VirtualTime.h"
 
 namespace platform {
@@ -33,8 +35,14 @@ public:
 class SoftwareUpdaterTest : public testsupport::VirtualTimeTest {};
 
 TEST_F(SoftwareUpdaterTest, TheLiveUpdaterNeverFindsAnUpdateAndSaysWhereUpdatesComeFrom) {
-    std::vector<std::string> notices;
-    auto updater = makeLiveSoftwareUpdater([&](const std::string& line) { notices.push_back(line); });
+    const auto server = NotificationAuthorization::denied;  // no notification server on the bus
+    ScopedNotificationPermission permission([&server] {
+        auto fake = std::make_unique<testsupport::FakeNotificationPermission>();
+        fake->status = server;
+        return fake;
+    });
+    std::vector<std::string> inWindow;
+    auto updater = makeLiveSoftwareUpdater([&](const std::string& line) { inWindow.push_back(line); });
     auto recorder = std::make_shared<Recorder>();
     updater->setDelegate(recorder);
     updater->setHTTPHeaders({{"X-Vestagon-Build", "1.5 (212)"}});
@@ -46,14 +54,14 @@ TEST_F(SoftwareUpdaterTest, TheLiveUpdaterNeverFindsAnUpdateAndSaysWhereUpdatesC
     rt.runUntilIdle();
     EXPECT_FALSE(updater->sessionInProgress());
     EXPECT_EQ(recorder->heard, (std::vector<std::string>{"no update", "cycle ended ok"}));
-    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(inWindow.empty());
 
     recorder->heard.clear();
     updater->checkForUpdates();
     rt.runUntilIdle();
     std::string code = std::to_string(SoftwareUpdater::noUpdatesHere);
     EXPECT_EQ(recorder->heard, (std::vector<std::string>{"error " + code, "cycle ended " + code}));
-    EXPECT_EQ(notices, (std::vector<std::string>{"Vestagon updates come with your system's software updates."}));
+    EXPECT_EQ(inWindow, (std::vector<std::string>{"Vestagon updates come with your system's software updates."}));
 
     // Answers that come after the delegate has gone reach nobody.
     updater->checkForUpdatesInBackground();
