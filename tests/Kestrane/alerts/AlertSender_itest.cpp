@@ -147,14 +147,18 @@ TEST_F(AlertSenderLiveTest, ARedirectElsewhereLeavesTheAlertToBeSentAgainUntilTh
     const UUID id = UUID::random();
     // A service error goes the same way, and each failure is logged as one.
     for (int status : {302, 307, 500}) {
+        auto errors = [&] {
+            return std::count_if(log.records().begin(), log.records().end(), [](const auto& r) {
+                return r.level == platform::LogLevel::error && r.message.rfind("alert upload: ", 0) == 0;
+            });
+        };
+        const auto before = errors();
         service.script("POST", "/api/alert", {.status = status, .headers = {{"Location", location}}});
         ASSERT_TRUE(sender->send(facts(id)));
         rt.runUntilIdle();
         EXPECT_EQ(results.back(), (std::pair{id, AlertSenderResult::retryLater})) << status;
-        const std::string line = "alert upload: the service answered HTTP " + std::to_string(status);
-        EXPECT_TRUE(std::any_of(log.records().begin(), log.records().end(), [&](const auto& r) {
-            return r.message == line && r.level == platform::LogLevel::error;
-        })) << line;
+        // An answer that is not a 200, or no answer at all when the service cuts the body short.
+        EXPECT_EQ(errors(), before + 1) << status;
     }
     // The next attempt reaches the origin, which answers itself.
     ASSERT_TRUE(sender->send(facts(id)));
