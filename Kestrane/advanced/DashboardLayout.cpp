@@ -184,6 +184,7 @@ std::string dashboardExplanation(const DashboardLayout::State& s) {
     else
         text = "Since " + relativeDay(*s.since, s.now) + (s.turnedOn ? ", " + *s.turnedOn : "") + ".";
     if (s.lastCheckIn) text += " Last check-in " + agoWords(*s.lastCheckIn, s.now) + ".";
+    if (s.armed && s.blind) text = "But it can't see unlocks: " + *s.blind + ". " + text;
     return text;
 }
 

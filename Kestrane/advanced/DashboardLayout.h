@@ -48,6 +48,8 @@ struct DashboardLayout {
     };
     struct State {
         bool armed = false;
+        /// While on: why the guard cannot see unlocks; the explanation opens with it.
+        std::optional<std::string> blind = {};
         std::optional<platform::Date> since = {};
         /// What turned the guard on ("turned on by you"), after the time of "Since".
         std::optional<std::string> turnedOn = {};

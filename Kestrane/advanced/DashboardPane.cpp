@@ -45,6 +45,7 @@ DashboardLayout::State dashboardState(const DashboardFacts& f, PermissionState n
                                       platform::Date now) {
     DashboardLayout::State s;
     s.armed = f.armed;
+    s.blind = f.blind;
     if (f.secondsOn) s.since = now.adding(-*f.secondsOn);
     s.turnedOn = turnedOnWords(f.armedBy);
     s.recordsVideo = f.recordVideo;

@@ -35,6 +35,8 @@ class KestraneStore;
 /// What the dashboard words, as the shared objects hold it now.
 struct DashboardFacts {
     bool armed = false;
+    /// While on: why the guard cannot see unlocks.
+    std::optional<std::string> blind = std::nullopt;
     /// Seconds the guard has been on; none when unknown.
     std::optional<double> secondsOn = std::nullopt;
     /// The stored key of what turned it on ("owner", "schedule", ...).

@@ -156,6 +156,8 @@ platform::URLRequest alertRequest(const platform::URL& base, const platform::UUI
     platform::URLRequest request(base.appendingPathComponent("api").appendingPathComponent("alert"));
     request.httpMethod = "POST";
     request.timeoutInterval = 60;
+    // Four scaled photos go in minutes on a slow line; an answer that trickles fails here and is retried.
+    request.wholeTimeoutInterval = kAlertWholeTimeout;
     request.setValue("Bearer " + std::string(token), "Authorization");
     request.setValue("multipart/form-data; boundary=" + std::string(boundary), "Content-Type");
     request.setValue(eventID.uuidString(), "X-Vestagon-Alert");

@@ -34,6 +34,8 @@ struct AlertDevice {
 
 /// At most this many photos travel with one alert, each at most this long on its longer side.
 inline constexpr std::size_t kAlertPhotoLimit = 4;
+/// Seconds an alert's upload may take in all before it fails and the retry rules take it.
+inline constexpr double kAlertWholeTimeout = 600;
 inline constexpr int kAlertPhotoSide = 1280;
 inline constexpr int kAlertPhotoQuality = 75;
 

@@ -228,10 +228,13 @@ void AlertSender::urlSessionTaskDidComplete(platform::URLSession&, platform::URL
         if (itemExists(candidate)) copy = candidate;
     }
     std::optional<int> code;
+    // Every failure is said at error level, so that a journal filter on errors finds it.
     if (error) {
         code = error->code;
-        watchLog().notice("alert upload: no answer, {} {}", Public(std::string(platform::URLError::domain)),
-                          static_cast<long>(error->code));
+        watchLog().error("alert upload: no answer, {} {}", Public(std::string(platform::URLError::domain)),
+                         static_cast<long>(error->code));
+    } else if (status != 200) {
+        watchLog().error("alert upload: the service answered HTTP {}", status);
     }
     finishUpload(info->eventID, status, info->body, copy, code);
 }
@@ -258,7 +261,7 @@ void AlertSender::finishUpload(const UUID& eventID, int status, const fs::path& 
         if (token) platform::secureWipe(*token);
     }
     removeQuietly(*copy);
-    if (status == 0) watchLog().notice("alert upload: an earlier build's had no answer and isn't sent again, its copy removed");
+    if (status == 0) watchLog().error("alert upload: an earlier build's had no answer and isn't sent again, its copy removed");
     report(eventID, status);
 }
 

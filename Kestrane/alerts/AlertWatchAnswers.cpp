@@ -143,8 +143,12 @@ void AlertWatch::logAnswer(const std::optional<AlertWatchOp>& op, const std::str
                          : outcome == AlertWatchResult::rejected ? "refused"
                                                                  : "failed";
     if (onAnswer) onAnswer(name.name, channel, result);
-    watchLog().notice("answer: {} seq {} on {}, HTTP {} {} in {} ms", Public(name.name), name.seq, Public(word),
-                      status, Public(std::string(result)), ms);
+    if (outcome == AlertWatchResult::done)
+        watchLog().notice("answer: {} seq {} on {}, HTTP {} {} in {} ms", Public(name.name), name.seq, Public(word),
+                          status, Public(std::string(result)), ms);
+    else
+        watchLog().error("answer: {} seq {} on {}, HTTP {} {} in {} ms", Public(name.name), name.seq, Public(word),
+                         status, Public(std::string(result)), ms);
 }
 
 bool AlertWatch::keepsOtherCopy(const UUID& id, const std::optional<AlertWatchOp>& op) const {

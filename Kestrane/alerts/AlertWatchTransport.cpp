@@ -152,6 +152,8 @@ AlertWatch::Sent AlertWatch::sendOp(const AlertWatchOp& op, std::int64_t attempt
     platform::URLRequest request(*url);
     request.httpMethod = "POST";
     request.timeoutInterval = 60;
+    // A check-in is a few hundred bytes, a pending photo a scaled JPEG: minutes each, however the answer trickles.
+    request.wholeTimeoutInterval = op.route == AlertWatchRoute::pendingPhoto ? 300 : 120;
     request.setValue(contentType, "Content-Type");
     request.setValue("Bearer " + bearer, "Authorization");
     auto [immediate, background] = sessions();

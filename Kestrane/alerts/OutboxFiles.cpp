@@ -29,7 +29,7 @@ bool itemExists(const fs::path& path) {
 
 fs::path defaultOutboxFolder() { return platform::applicationSupportFolder() / "outbox"; }
 
-void prepareFolder(const fs::path& folder) { (void)platform::makeFolder(folder); }
+void prepareFolder(const fs::path& folder) { (void)platform::makeOwnFolder(folder); }
 
 bool isOutboxFileName(std::string_view name) {
     constexpr std::string_view head = "watch-";

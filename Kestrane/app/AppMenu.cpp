@@ -14,6 +14,7 @@ MenuContent AppMenu::content() const {
     MenuContent menu;
     auto& s = menu.state;
     s.armed = store_->armed.get();
+    s.blind = store_->blindReason.get();
     s.events = store_->events->size();
     auto mode = defaults_->stringForKey(viewModeKey);
     s.viewMode = mode && *mode == "simple" ? ViewMode::simple : ViewMode::advanced;
@@ -58,6 +59,7 @@ MenuContent AppMenu::content() const {
 void AppMenu::observe(std::function<void()> changed) {
     auto ping = [changed](const auto&) { changed(); };
     store_->armed.publisher().removeDuplicates().sink(ping).store(subscriptions_);
+    store_->blindReason.publisher().removeDuplicates().sink(ping).store(subscriptions_);
     store_->events.publisher().map([](const auto& list) { return list.size(); }).removeDuplicates().sink(ping).store(subscriptions_);
     defaults_->publisher(viewModeKey).sink(ping).store(subscriptions_);
     for (const auto& publisher : hooks_.changes) publisher.sink(ping).store(subscriptions_);
@@ -69,7 +71,7 @@ void AppMenu::attachTray(platform::host::TrayIcon& tray) {
     observe([this, trayPointer] {
         bool on = store_->armed.get();
         trayPointer->setIcon(statusGlyph(on), true, 16);
-        trayPointer->setToolTip(MenuContent::stateText(on));
+        trayPointer->setToolTip(MenuContent::stateText(on, store_->blindReason.get()));
         trayPointer->refresh();
     });
     tray.show();

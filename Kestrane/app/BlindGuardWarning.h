@@ -1,7 +1,7 @@
 #pragma once
 // The warning that the guard is on while the program cannot see unlocks (no system bus, no logind
-// session): said once, at error level, the first time the guard is on while blind. The windows that come
-// later show the same fact; until then the log is the only place it appears.
+// session): said once, at error level, the first time the guard is on while blind; and shown, through the
+// store, in the tray menu and the windows for as long as it holds.
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +16,11 @@ using BlindReason = std::function<std::optional<std::string>()>;
 /// Watches `armed` (the guard's on state) and logs "the guard is on but can't see unlocks: <why>" once.
 /// Keep the subscription for as long as the warning should be given.
 [[nodiscard]] platform::AnyCancellable warnWhenBlind(const platform::Publisher<bool>& armed, BlindReason why);
+
+/// Hands `show` why unlocks cannot be seen each time `armed` changes: the reason while on and blind, none
+/// otherwise (the tray and the windows say it where the owner looks).
+[[nodiscard]] platform::AnyCancellable showWhenBlind(const platform::Publisher<bool>& armed, BlindReason why,
+                                                     std::function<void(std::optional<std::string>)> show);
 
 /// The live reason: logind's session could not be watched.
 BlindReason liveBlindReason();

@@ -176,7 +176,17 @@ std::vector<std::string> CrashFacts::topFrames(const std::optional<std::string>&
             break;
         }
     }
+    // The platform's tree holds each caller as the sub-frame of the frame it called; the program's own
+    // reports list the frames flat, as root frames in order.
+    auto roots = chosen->find("callStackRootFrames");
     const platform::Json* frame = firstObjectOf(*chosen, "callStackRootFrames");
+    if (frame && !frame->contains("subFrames") && roots->size() > 1) {
+        for (const auto& root : *roots) {
+            if (lines.size() >= limit) break;
+            lines.push_back(frameLine(lines.size(), root));
+        }
+        return lines;
+    }
     while (frame && lines.size() < limit) {
         lines.push_back(frameLine(lines.size(), *frame));
         frame = firstObjectOf(*frame, "subFrames");

@@ -4,7 +4,8 @@
 // bytes. The diagnostics come from the program's own crash reports (CrashWatcher) in the shape the
 // platform's diagnostics had: per payload its end time, per diagnostic the fields below, and the call-stack
 // tree as JSON ({"callStacks": [{"threadAttributed", "callStackRootFrames": [{"binaryName",
-// "offsetIntoBinaryTextSegment", "address", "subFrames"}]}]}).
+// "offsetIntoBinaryTextSegment", "address", "subFrames"}]}]}); the program's own reports list the frames
+// flat, in order, as the root frames, none with sub-frames.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,7 +1,5 @@
 #include "Kestrane/app/CrashWatcher.h"
 
-#include <system_error>
-
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
@@ -30,21 +28,20 @@ int CrashWatcher::summarySignal(int linuxSignal) {
 }
 
 DiagnosticPayload CrashWatcher::payloadOf(const platform::CrashReport& report) {
-    // The tree from the outermost caller inwards, so that each frame holds its caller as its sub-frame.
-    platform::Json below;
-    for (auto it = report.frames.rbegin(); it != report.frames.rend(); ++it) {
+    // The frames side by side, the crashing one first: built and written flat, whatever their number.
+    platform::Json frames = platform::Json::array();
+    for (auto address : report.frames) {
         platform::Json frame = platform::Json::object();
-        if (auto where = report.locate(*it)) {
+        if (auto where = report.locate(address)) {
             frame["binaryName"] = std::filesystem::path(where->path).filename().string();
             frame["offsetIntoBinaryTextSegment"] = where->offset;
         }
-        frame["address"] = *it;
-        if (!below.is_null()) frame["subFrames"] = platform::Json::array({std::move(below)});
-        below = std::move(frame);
+        frame["address"] = address;
+        frames.push_back(std::move(frame));
     }
     platform::Json stack = platform::Json::object();
     stack["threadAttributed"] = true;
-    stack["callStackRootFrames"] = below.is_null() ? platform::Json::array() : platform::Json::array({std::move(below)});
+    stack["callStackRootFrames"] = std::move(frames);
     platform::Json tree = platform::Json::object();
     tree["callStacks"] = platform::Json::array({std::move(stack)});
 
@@ -72,11 +69,9 @@ void CrashWatcher::handle(const std::vector<DiagnosticPayload>& payloads, platfo
 void CrashWatcher::collectEarlierReports(const std::filesystem::path& reports, platform::Defaults& defaults,
                                          platform::Date now, const std::string& timeZone) {
     std::vector<DiagnosticPayload> payloads;
-    for (const auto& earlier : platform::CrashHandler::earlierReports(reports)) {
+    // Each report's file is gone before its text is parsed (see earlierReports).
+    for (const auto& earlier : platform::CrashHandler::earlierReports(reports))
         if (auto report = platform::parseCrashReport(earlier.text)) payloads.push_back(payloadOf(*report));
-        std::error_code ec;
-        std::filesystem::remove(earlier.path, ec);
-    }
     handle(payloads, defaults, now, timeZone);
 }
 

@@ -19,6 +19,10 @@ ui::MenuItem item(std::string title, const std::function<void()>& action) {
 
 std::string MenuContent::stateText(bool armed) { return armed ? "Vestagon is on" : "Vestagon is off"; }
 
+std::string MenuContent::stateText(bool armed, const std::optional<std::string>& blind) {
+    return armed && blind ? "Vestagon is on but can't see unlocks" : stateText(armed);
+}
+
 std::string MenuContent::updateText(const std::optional<std::string>& available, bool installsAtLock) {
     if (available && !available->empty())
         return installsAtLock ? "Update ready: installs next time your Mac is locked" : "Update available: install…";
@@ -27,9 +31,14 @@ std::string MenuContent::updateText(const std::optional<std::string>& available,
 
 std::vector<ui::MenuItem> MenuContent::items() const {
     std::vector<ui::MenuItem> menu;
-    auto first = ui::MenuItem::button(stateText(state.armed), nullptr);
+    auto first = ui::MenuItem::button(stateText(state.armed, state.blind), nullptr);
     first.disabled = true;
     menu.push_back(std::move(first));
+    if (state.armed && state.blind) {
+        auto why = ui::MenuItem::button("Why: " + *state.blind, nullptr);
+        why.disabled = true;
+        menu.push_back(std::move(why));
+    }
     if (state.armed) {
         menu.push_back(item("Turn Vestagon off…", actions.requestTurnOff));
     } else {

@@ -20,6 +20,8 @@ namespace vestagon {
 struct MenuContent {
     struct State {
         bool armed = false;
+        /// While on: why the guard cannot see unlocks; the first line says so and the next line why.
+        std::optional<std::string> blind = std::nullopt;
         /// How many unlocks the store keeps.
         std::size_t events = 0;
         ViewMode viewMode = ViewMode::advanced;
@@ -55,6 +57,8 @@ struct MenuContent {
 
     /// "Vestagon is on" or "Vestagon is off": the first line, the icon's description and its tooltip.
     static std::string stateText(bool armed);
+    /// The first line and the tooltip: stateText, or while on and blind "Vestagon is on but can't see unlocks".
+    static std::string stateText(bool armed, const std::optional<std::string>& blind);
     /// The update item's text.
     static std::string updateText(const std::optional<std::string>& available, bool installsAtLock);
 };

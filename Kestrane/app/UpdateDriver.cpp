@@ -190,7 +190,7 @@ void UpdateDriver::willRelaunchApplication() {
 void UpdateDriver::didFinishUpdateCycle(std::optional<int>) { installWhenReady_ = false; }
 
 void UpdateDriver::didAbortWithError(int errorCode) {
-    log().notice("updater stopped: error {}", errorCode);
+    log().error("updater stopped: error {}", errorCode);
     installWhenReady_ = false;
     withdraw();
     if (c_.store) c_.store->updateNotInstalled();

@@ -171,6 +171,8 @@ int main(int argc, char** argv) {
     vestagon::moveLegacyKeychainItems();
     auto store = vestagon::KestraneStore::sharedPointer();
     auto blindWarning = vestagon::warnWhenBlind(store->armed.publisher(), vestagon::liveBlindReason());
+    auto blindShown = vestagon::showWhenBlind(store->armed.publisher(), vestagon::liveBlindReason(),
+                                              [store](std::optional<std::string> why) { store->blindReason.set(why); });
     auto standard = platform::Defaults::standardShared();
 
     auto requestQuit = std::make_shared<std::function<void()>>();

@@ -40,7 +40,7 @@ platform::Async<bool> ClipFile::rewrite(std::filesystem::path raw, std::filesyst
         log.notice("clip rewrite: {} bytes (raw {})", size, rawSize);
         if (size <= maxClipBytes) co_return true;
     } else {
-        log.notice("clip rewrite failed (raw {} bytes)", rawSize);
+        log.error("clip rewrite failed (raw {} bytes)", rawSize);
     }
 
     for (std::size_t i = 0; i < encodeSteps.size(); ++i) {
@@ -51,10 +51,10 @@ platform::Async<bool> ClipFile::rewrite(std::filesystem::path raw, std::filesyst
             log.notice("clip encode {}: {} bytes", i, size);
             if (size <= maxClipBytes) co_return true;
         } else {
-            log.notice("clip encode {} failed", i);
+            log.error("clip encode {} failed", i);
         }
     }
-    log.notice("clip dropped: every encode over {} bytes or failed", maxClipBytes);
+    log.error("clip dropped: every encode over {} bytes or failed", maxClipBytes);
     removeQuietly(destination);
     co_return false;
 }

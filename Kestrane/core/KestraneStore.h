@@ -158,6 +158,9 @@ public:
     // ---- Published state -----------------------------------------------------------------------------
     platform::Published<bool> armed{this, false};
     platform::Published<std::optional<ArmSource>> armedBy{this, std::nullopt};
+    /// While the guard is on: why it cannot see unlocks (no login session watched), for the tray and the
+    /// windows to say; none while it can, or while it is off. Set by the program (showWhenBlind).
+    platform::Published<std::optional<std::string>> blindReason{this, std::nullopt};
     /// The kept unlocks, newest first.
     platform::Published<std::vector<UnlockEvent>> events{this, {}};
     platform::Published<bool> historyUnlocked{this, false};

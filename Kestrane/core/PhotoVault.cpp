@@ -20,6 +20,8 @@ namespace {
 constexpr std::string_view kPartialPrefix = "state.partial";
 constexpr std::string_view kUnreadablePrefix = "state.unreadable";
 constexpr int kLastClashNumber = 100;
+// Far past any history the program writes; a larger file is damage, not a history to load into memory.
+constexpr std::size_t kStateFileLimit = 128 * 1024 * 1024;
 
 bool entryExists(const fs::path& path) {
     std::error_code ec;
@@ -58,7 +60,7 @@ PhotoVault::PhotoVault(std::optional<fs::path> root, Clock now)
       writeState_([](const fs::path& path, std::string_view bytes) { return platform::writeFileAtomically(path, bytes); }),
       pause_([](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }) {
     // A failure shows later, when a file cannot be written; there is nothing better to do here.
-    (void)platform::makeFolder(photos_);
+    (void)platform::makeOwnFolder(photos_);
 }
 
 void PhotoVault::setStateWriter(StateWriter writer) {
@@ -88,11 +90,13 @@ SavedState PhotoVault::loadState() {
     held_ = false;
     handedOut_.reset();
 
-    platform::FileRead read = platform::readFile(stateFile());
-    for (int retry = 0; retry < 2 && !read.ok() && !read.missing(); ++retry) {
+    platform::FileRead read = platform::readOwnFile(stateFile(), kStateFileLimit);
+    for (int retry = 0; retry < 2 && !read.ok() && !read.missing() && !read.refused; ++retry) {
         pause_(0.1);
-        read = platform::readFile(stateFile());
+        read = platform::readOwnFile(stateFile(), kStateFileLimit);
     }
+    if (read.refused)
+        return renameUnreadable(read.status.code == EFBIG ? "is larger than any history" : "is not a regular file");
 
     SavedState result;
     if (!read.ok()) {
@@ -158,12 +162,12 @@ std::optional<PhotoVault::KeptAside> PhotoVault::keepAside(std::string_view pref
     }
     if (!move) {
         // A copy leaves state.json in place; a file that cannot even be read is moved instead.
-        platform::FileRead bytes = platform::readFile(stateFile());
+        platform::FileRead bytes = platform::readOwnFile(stateFile(), kStateFileLimit);
         if (bytes.ok() && platform::writeFileAtomically(root_ / candidate, *bytes.data)) return KeptAside{candidate, false};
     }
     if (!platform::moveFile(stateFile(), root_ / candidate)) return std::nullopt;
     // The copy holds the unlock history: the owner's alone, whatever mode the original had.
-    ::chmod((root_ / candidate).c_str(), 0600);
+    platform::narrowToOwner(root_ / candidate);
     return KeptAside{candidate, true};
 }
 

@@ -33,6 +33,10 @@ std::string HomeLayout::statusBody(bool armed, bool recordsVideo) {
            (recordsVideo ? "photographed and filmed" : "photographed") + " with this Mac's camera.";
 }
 
+std::string HomeLayout::blindWarning(const std::string& reason) {
+    return "Vestagon can't see unlocks: " + reason + ". Until it can, nobody who unlocks is photographed.";
+}
+
 std::string HomeLayout::note(bool recordsVideo) {
     return std::string("macOS doesn't let any app see a wrong password typed at the lock screen. Vestagon ") +
            (recordsVideo ? "photographs and films" : "photographs") + " whoever unlocks your Mac while it's on.";
@@ -70,6 +74,7 @@ View HomeLayout::body() const {
                                 VStack(HAlign::leading, 0,
                                        {Headline{s.armed ? "Vestagon is on." : "Vestagon is off."},
                                         BodyText{statusBody(s.armed, s.recordsVideo)}})});
+    if (s.armed && s.blind) blocks.push_back(View(BodyText{blindWarning(*s.blind)}).padding(Edge::top, 12));
     blocks.push_back(notice);
     blocks.push_back(VStack(HAlign::center, 8, std::move(rows)).padding(Edge::top, 16));
     blocks.push_back(View(s.armed ? PrimaryButton{turnOffTitle, false, calling(a.turnOff)}

@@ -16,6 +16,8 @@ namespace vestagon {
 struct HomeLayout {
     struct State {
         bool armed = false;
+        /// While on: why the guard cannot see unlocks; a warning under the status card says it.
+        std::optional<std::string> blind = std::nullopt;
         /// The unconfirmed unlocks kept; at 1 or more the first row names them.
         long long unlockCount = 0;
         std::string alerts = {};
@@ -84,6 +86,8 @@ struct HomeLayout {
 
     /// The status card's body text.
     static std::string statusBody(bool armed, bool recordsVideo);
+    /// The warning under the status card while the guard is on but cannot see unlocks.
+    static std::string blindWarning(const std::string& reason);
     /// The note under the start-at-login switch.
     static std::string note(bool recordsVideo);
 };

@@ -101,6 +101,7 @@ HomeLayout::State HomeView::state(bool startAtLogin, bool advancedView) const {
     const bool signedIn = s.account && s.account->isSignedIn();
     HomeLayout::State st;
     st.armed = s.store->armed.get();
+    st.blind = s.store->blindReason.get();
     st.unlockCount = static_cast<long long>(s.store->events.get().size());
     st.alerts = s.alerts && s.alerts->canSendAlerts() ? "On" : "Off";
     VaultFacts vault{.signedIn = signedIn};

@@ -92,6 +92,8 @@ WebVault::Preparation WebVault::prepareUpload(const Upload& upload, const std::v
 
 void WebVault::startUpload(const Upload& upload, const std::filesystem::path& file, const std::string& token) {
     platform::URLRequest request = vaultRequest("upload", token, uploadTimeout);
+    // A clip is the largest body sent; half an hour carries it over a slow line, a trickle fails and is retried.
+    request.wholeTimeoutInterval = 1800;
     request.httpMethod = "POST";
     request.setValue("application/octet-stream", "Content-Type");
     auto task = session()->uploadTask(std::move(request), file);

@@ -44,6 +44,35 @@ bool looksTagged(const DefaultsValue::Dictionary& dict) {
     return false;
 }
 
+// Whether `value` nests no deeper than `levels`; descends at most that far.
+bool nestsWithin(const DefaultsValue& value, int levels) {
+    if (auto array = value.get<DefaultsValue::Array>()) {
+        if (levels < 1) return false;
+        return std::all_of(array->begin(), array->end(), [&](const auto& e) { return nestsWithin(e, levels - 1); });
+    }
+    if (auto dict = value.get<DefaultsValue::Dictionary>()) {
+        // A dictionary that looks tagged is written one level deeper, inside {"$dict": ...}.
+        int own = looksTagged(*dict) ? 2 : 1;
+        if (levels < own) return false;
+        return std::all_of(dict->begin(), dict->end(),
+                           [&](const auto& e) { return nestsWithin(e.second, levels - own); });
+    }
+    return true;
+}
+
+// The file is read as a whole or kept aside: a value nested past the bound is damage, not a value to skip,
+// since the decoder below recurses once per level.
+std::optional<Json> parseSuiteFile(const Data& bytes, std::string* problem) {
+    auto json = parseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!json) *problem = "is not JSON";
+    else if (!json->is_object()) *problem = "is not a dictionary";
+    // One level more than a value's bound: the file's own dictionary.
+    else if (!platform::nestsWithin(*json, Defaults::maxNesting + 1))
+        *problem = "nests deeper than " + std::to_string(Defaults::maxNesting) + " levels";
+    else return json;
+    return std::nullopt;
+}
+
 Json encode(const DefaultsValue& value) {
     if (auto b = value.get<bool>()) return *b;
     if (auto i = value.get<std::int64_t>()) return *i;
@@ -338,10 +367,11 @@ std::shared_ptr<Defaults> Defaults::suite(std::string_view name) {
 
 std::optional<Defaults::Dictionary> Defaults::readSuite(std::string_view name) {
     if (!validSuiteName(name)) return std::nullopt;
-    auto read = readFile(configFolder() / (std::string(name) + ".json"));
+    auto read = readOwnFile(configFolder() / (std::string(name) + ".json"), maxFileBytes);
     if (!read.ok()) return std::nullopt;
-    auto json = parseJson(std::string_view(reinterpret_cast<const char*>(read.data->data()), read.data->size()));
-    if (!json || !json->is_object()) return std::nullopt;
+    std::string problem;
+    auto json = parseSuiteFile(*read.data, &problem);
+    if (!json) return std::nullopt;
     Dictionary values;
     for (const auto& [key, element] : json->items())
         if (auto value = decode(element)) values.emplace(key, std::move(*value));
@@ -385,7 +415,7 @@ void Defaults::load() {
 
 Defaults::Identity Defaults::identityOnDisk() const {
     struct stat st {};
-    if (::stat(file_.c_str(), &st) != 0) return Identity{};
+    if (::lstat(file_.c_str(), &st) != 0) return Identity{};
     return Identity{true, st.st_dev, st.st_ino,
                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
                     static_cast<std::int64_t>(st.st_size)};
@@ -396,16 +426,19 @@ void Defaults::readFileLocked(bool atLoad) {
     Dictionary values;
     std::map<std::string, Json> undecodable;
     if (identity.exists) {
-        auto read = readFile(file_);
+        auto read = readOwnFile(file_, maxFileBytes);
         if (!read.ok() && !read.missing()) {
-            keepAsideLocked("could not be read (" + read.status.message + ")");
+            keepAsideLocked(read.status.code == EFBIG ? "is larger than " + std::to_string(maxFileBytes) + " bytes"
+                            : read.refused         ? std::string("is not a regular file")
+                                                   : "could not be read (" + read.status.message + ")");
             identity_ = identityOnDisk();
             return;
         }
         if (read.ok()) {
-            auto json = parseJson(std::string_view(reinterpret_cast<const char*>(read.data->data()), read.data->size()));
-            if (!json || !json->is_object()) {
-                keepAsideLocked(json ? "is not a dictionary" : "is not JSON");
+            std::string problem;
+            auto json = parseSuiteFile(*read.data, &problem);
+            if (!json) {
+                keepAsideLocked(problem);
                 identity_ = identityOnDisk();
                 return;
             }
@@ -443,7 +476,7 @@ void Defaults::keepAsideLocked(const std::string& reason) {
         if (!fs::exists(target)) break;
     }
     if (auto moved = moveFile(file_, target); moved) {
-        ::chmod(target.c_str(), 0600);  // the owner's alone, whatever mode the original had
+        narrowToOwner(target);  // the owner's alone, whatever mode the original had
         keptAside_ = target;
         frozen_ = false;
         problem_ = file_.filename().string() + " " + reason + "; kept aside as " + target.filename().string();
@@ -646,6 +679,10 @@ bool Defaults::setObject(std::string_view key, DefaultsValue value) { return cha
 bool Defaults::removeObjectForKey(std::string_view key) { return change(key, std::nullopt); }
 
 bool Defaults::change(std::string_view key, std::optional<DefaultsValue> value) {
+    if (value && !nestsWithin(*value, maxNesting)) {
+        log().error("defaults: a value for {} not kept: it nests deeper than {} levels", Public(name_), maxNesting);
+        return false;
+    }
     const bool onMain = hasRuntime() && runtime().isMainThread();
     std::string name(key);
     bool written = true;

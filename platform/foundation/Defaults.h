@@ -6,7 +6,9 @@
 // Every write goes to the file at once, atomically. Observers of a key are told on the main actor: at once
 // for a change made on the main actor, one turn later for a change made on another thread or by another
 // process (the folder is watched). A suite file that cannot be read is kept aside as
-// "<name>.unreadable-<stamp>.json", logged and reported by keptAsideFile(); it is never written over.
+// "<name>.unreadable-<stamp>.json", logged and reported by keptAsideFile(); it is never written over. So is
+// a file larger than maxFileBytes, a link or anything but a regular file in its place, and a file with a value
+// nested deeper than maxNesting.
 //
 // Reads and writes are safe from any thread; observe() and publisher() are for the main actor.
 #include <atomic>
@@ -75,6 +77,10 @@ public:
 
     static constexpr std::string_view standardName = "com.quorix.vestagon";
     static constexpr std::string_view appGroupSuiteName = "K7R2M9Q4XV.com.quorix.vestagon";
+    /// The deepest a value may nest (arrays and dictionaries within each other); no setting comes near it.
+    static constexpr int maxNesting = 64;
+    /// The largest suite file read; the program writes far less.
+    static constexpr std::size_t maxFileBytes = 16 * 1024 * 1024;
 
     /// The standard store. Its folder is read from the environment on first use (see resetForTesting).
     static Defaults& standard();
@@ -115,7 +121,8 @@ public:
     /// Every key and value.
     Dictionary dictionaryRepresentation() const;
 
-    // Writing. Each returns whether the file was written; the value is kept in memory either way.
+    // Writing. Each returns whether the file was written; the value is kept in memory either way, except one
+    // nested deeper than maxNesting, which is refused (false, nothing changes).
     bool setObject(std::string_view key, DefaultsValue value);
     bool setBool(std::string_view key, bool value) { return setObject(key, DefaultsValue(value)); }
     bool setInteger(std::string_view key, std::int64_t value) { return setObject(key, DefaultsValue(value)); }

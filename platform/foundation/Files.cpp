@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -164,15 +165,24 @@ FileStatus writeFileAtomically(const fs::path& path, std::string_view text) {
     return writeFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-FileRead readFile(const fs::path& path) {
+namespace {
+
+FileRead readRegularFile(const fs::path& path, int extraFlags, std::size_t maxBytes) {
     if (int injected = injectedReadFault(path)) return {std::nullopt, failure(injected, "could not read", path)};
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return {std::nullopt, failure(errno, "could not read", path)};
+    auto refusal = [&](int code) { return FileRead{std::nullopt, failure(code, "could not read", path), true}; };
+    // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extraFlags));
+    if (fd.get() < 0) {
+        if (errno == ELOOP && (extraFlags & O_NOFOLLOW)) return refusal(ELOOP);
+        return {std::nullopt, failure(errno, "could not read", path)};
+    }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return {std::nullopt, failure(errno, "could not read", path)};
-    if (S_ISDIR(st.st_mode)) return {std::nullopt, failure(EISDIR, "could not read", path)};
+    if (S_ISDIR(st.st_mode)) return refusal(EISDIR);
+    if (!S_ISREG(st.st_mode)) return refusal(EINVAL);
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) return refusal(EFBIG);
     Data data;
-    if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+    data.reserve(static_cast<std::size_t>(st.st_size));
     std::uint8_t buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -181,10 +191,18 @@ FileRead readFile(const fs::path& path) {
             return {std::nullopt, failure(errno, "could not read", path)};
         }
         if (n == 0) break;
+        // A file that grows while it is read stops at the bound too.
+        if (static_cast<std::size_t>(n) > maxBytes - data.size()) return refusal(EFBIG);
         data.insert(data.end(), buffer, buffer + n);
     }
     return {std::move(data), FileStatus::success()};
 }
+
+}  // namespace
+
+FileRead readFile(const fs::path& path) { return readRegularFile(path, 0, std::numeric_limits<std::size_t>::max()); }
+
+FileRead readOwnFile(const fs::path& path, std::size_t maxBytes) { return readRegularFile(path, O_NOFOLLOW, maxBytes); }
 
 FileStatus makeFolder(const fs::path& path) {
     fs::path current;
@@ -200,6 +218,28 @@ FileStatus makeFolder(const fs::path& path) {
     if (::stat(path.c_str(), &st) != 0) return failure(errno, "could not make the folder", path);
     if (!S_ISDIR(st.st_mode)) return failure(ENOTDIR, "could not make the folder", path);
     return FileStatus::success();
+}
+
+FileStatus makeOwnFolder(const fs::path& path) {
+    if (auto parent = makeFolder(path.parent_path()); !parent) return parent;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        if (!S_ISLNK(st.st_mode)) return failure(ENOTDIR, "could not make the folder", path);
+        log().error("files: a link stood in place of one of the program's folders; removed, the folder made anew");
+        if (::unlink(path.c_str()) != 0) return failure(errno, "could not make the folder", path);
+    }
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return failure(errno, "could not make the folder", path);
+    // Opened without following a link, so that only the folder itself is narrowed.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) return failure(errno, "could not make the folder", path);
+    if (::fstat(fd.get(), &st) == 0 && (st.st_mode & 07777) != 0700 && st.st_uid == ::getuid()) ::fchmod(fd.get(), 0700);
+    return FileStatus::success();
+}
+
+void narrowToOwner(const fs::path& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd.get(), 0600);
 }
 
 FileStatus moveFile(const fs::path& from, const fs::path& to) {

@@ -26,6 +26,9 @@ struct FileStatus {
 struct FileRead {
     std::optional<Data> data;  // set exactly when the read succeeded
     FileStatus status;
+    /// Something is there that the program could not have written: not a regular file (a link, a pipe, a
+    /// device, a folder) or larger than the bound of the read.
+    bool refused = false;
 
     bool ok() const { return data.has_value(); }
     /// The file is not there (as opposed to being there and unreadable).
@@ -39,11 +42,24 @@ struct FileRead {
 FileStatus writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 FileStatus writeFileAtomically(const std::filesystem::path& path, std::string_view text);
 
-/// Reads a whole file.
+/// Reads a whole regular file, following links. Opening never waits (a pipe or a device is refused, not read).
 FileRead readFile(const std::filesystem::path& path);
+
+/// Reads one of the program's own files: a link in its place is not followed, opening never waits, only a
+/// regular file is read, and one larger than `maxBytes` is refused (EFBIG) without being read.
+FileRead readOwnFile(const std::filesystem::path& path, std::size_t maxBytes);
 
 /// Makes `path` and any missing parents; folders made here get mode 0700. An existing folder is fine.
 FileStatus makeFolder(const std::filesystem::path& path);
+
+/// Makes one of the program's own folders inside its data folder (outbox, photos, crashes): parents as
+/// makeFolder does, then `path` itself as a real folder of mode 0700. A link in its place is removed and the
+/// folder made anew, so that nothing of ours is written, or narrowed, through a link planted there.
+FileStatus makeOwnFolder(const std::filesystem::path& path);
+
+/// Narrows a regular file to mode 0600 (a file kept aside holds what the original held); a link is not
+/// followed, and anything but a regular file is left alone.
+void narrowToOwner(const std::filesystem::path& path);
 
 /// Renames a file (same file system); used to keep unreadable files aside.
 FileStatus moveFile(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -119,6 +121,18 @@ std::optional<Json> parseJson(std::string_view text) {
     Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;
+}
+
+bool nestsWithin(const Json& value, int levels) {
+    std::vector<std::pair<const Json*, int>> open{{&value, 0}};
+    while (!open.empty()) {
+        auto [json, depth] = open.back();
+        open.pop_back();
+        if (!json->is_structured()) continue;
+        if (depth + 1 > levels) return false;
+        for (const auto& element : *json) open.emplace_back(&element, depth + 1);
+    }
+    return true;
 }
 
 }  // namespace platform

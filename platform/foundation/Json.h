@@ -98,4 +98,8 @@ std::string dumpSortedKeys(const Json& value);
 /// Parses text; none when it is not one JSON value.
 std::optional<Json> parseJson(std::string_view text);
 
+/// True when no array or object in `value` lies more than `levels` deep (a scalar is 0 deep, [] is 1). Walks
+/// without recursion, so that a hostile file cannot exhaust the stack here; readers that recurse check first.
+bool nestsWithin(const Json& value, int levels);
+
 }  // namespace platform

@@ -41,6 +41,13 @@ bool isLoopback(const std::string& host) {
     return host == "localhost" || host.rfind("127.", 0) == 0 || host == "[::1]" || host == "::1";
 }
 
+// An explicit default port is the same origin as none.
+int portOf(const URL& url) { return url.port().value_or(url.scheme() == "https" ? 443 : 80); }
+
+bool sameOrigin(const URL& a, const URL& b) {
+    return a.scheme() == b.scheme() && a.host() == b.host() && portOf(a) == portOf(b);
+}
+
 SteadyClock::duration seconds(double s) {
     return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(std::max(0.0, s)));
 }
@@ -55,6 +62,7 @@ struct CurlEngine::Transfer {
     curl_slist* headerList = nullptr;
     int fd = -1;
     std::size_t bodyOffset = 0;
+    int redirects = 0;  // followed so far
     bool loopback = false;
     bool tooLong = false;  // the answer's body went past maxBodyBytes
     URLResult result;  // the body as it arrives
@@ -195,7 +203,9 @@ void CurlEngine::run() {
 }
 
 void CurlEngine::open(std::unique_ptr<Transfer> t) {
-    t->started = t->lastActivity = SteadyClock::now();
+    // A followed redirect keeps the start of the first request: the whole limit holds for all of them.
+    t->lastActivity = SteadyClock::now();
+    if (t->started == SteadyClock::time_point{}) t->started = t->lastActivity;
     auto failNow = [&](URLError error) {
         auto done = std::move(t->done);
         done(URLResult{std::nullopt, {}, std::move(error)});
@@ -225,9 +235,8 @@ void CurlEngine::open(std::unique_ptr<Transfer> t) {
     t->easy = e;
     curl_easy_setopt(e, CURLOPT_URL, url->absoluteString().c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, scheme == "https" ? "https" : "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 16L);
+    // Redirects are followed here, not by libcurl (see followRedirect).
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (t->job.anchorCertificates) {
@@ -278,7 +287,42 @@ void CurlEngine::open(std::unique_ptr<Transfer> t) {
     active_[id] = std::move(t);
 }
 
+bool CurlEngine::followRedirect(Transfer& t) {
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return false;
+    char* location = nullptr;
+    curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
+    auto from = URL::parse(t.job.url);
+    auto to = URL::parse(location ? location : "");
+    if (!from || !to) return false;
+    if (from->scheme() == "https" && to->scheme() != "https") {
+        finish(t, URLError{URLError::unsupportedURL, "a redirect from https to another scheme is not followed"});
+        return true;
+    }
+    // Only to the same origin, and a request with a body only when it is sent again as it was (307, 308): a
+    // redirect elsewhere, or one that would turn the request into a bodyless GET, is the answer as it came.
+    const bool plainGet = (t.job.method == "GET" || t.job.method == "HEAD") && !t.job.body && !t.job.file;
+    if (!sameOrigin(*from, *to) || (!plainGet && status != 307 && status != 308)) return false;
+    if (t.redirects >= maxRedirects) {
+        finish(t, URLError{URLError::httpTooManyRedirects, "too many redirects"});
+        return true;
+    }
+    auto next = std::make_unique<Transfer>();
+    next->id = t.id;
+    next->job = t.job;
+    next->job.url = to->absoluteString();
+    next->done = std::move(t.done);
+    next->redirects = t.redirects + 1;
+    next->started = t.started;
+    curl_multi_remove_handle(static_cast<CURLM*>(multi_), t.easy);
+    active_.erase(t.id);  // destroys t
+    open(std::move(next));
+    return true;
+}
+
 void CurlEngine::finishWithCurl(Transfer& t, int code) {
+    if (code == CURLE_OK && followRedirect(t)) return;
     if (code == CURLE_OK) return finish(t, std::nullopt);
     if (t.tooLong || code == CURLE_FILESIZE_EXCEEDED) {
         t.result.data.clear();

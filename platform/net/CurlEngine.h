@@ -1,8 +1,11 @@
 #pragma once
 // Transfers on libcurl's multi interface, on a thread of their own: the main actor hands a transfer over
 // and goes on; the engine's thread waits on the network and calls back when the transfer has ended.
-// TLS peers are always verified; only http and https are spoken, and a redirect never leaves https. An answer
-// whose body is longer than maxBodyBytes ends its transfer with URLError::dataLengthExceedsMaximum.
+// TLS peers are always verified; only http and https are spoken. A redirect is followed only within the
+// request's origin (scheme, host and port), and for a request with a body only when it is sent again whole
+// (307, 308); any other redirect is the answer, so that a 3xx never passes for the origin's 2xx. A redirect
+// from https to another scheme ends the transfer with URLError::unsupportedURL. An answer whose body is
+// longer than maxBodyBytes ends its transfer with URLError::dataLengthExceedsMaximum.
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +25,8 @@ class CurlEngine {
 public:
     /// The longest answer body kept (16 MiB): no answer of the service comes near it.
     static constexpr std::size_t maxBodyBytes = 16 * 1024 * 1024;
+    /// The most redirects one request follows.
+    static constexpr int maxRedirects = 5;
 
     struct Job {
         std::string method = "GET";
@@ -62,6 +67,9 @@ private:
     void open(std::unique_ptr<Transfer> t);
     void finish(Transfer& t, std::optional<URLError> error);
     void finishWithCurl(Transfer& t, int code);
+    /// Starts the request again at the answer's Location when it may follow it (see above); true when the
+    /// transfer was handed on or ended here.
+    bool followRedirect(Transfer& t);
     void checkDeadlines();
     long pollTimeoutMs();
 

@@ -1,5 +1,6 @@
 #include "platform/net/LiveURLSession.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "platform/foundation/Files.h"
@@ -97,7 +98,9 @@ CurlEngine::Job LiveURLSession::jobFor(const URLRequest& request, double elapsed
     job.headers = request.headers;
     job.body = request.httpBody;
     job.idleTimeout = request.timeoutInterval.value_or(configuration_.timeoutIntervalForRequest);
-    job.totalTimeout = configuration_.timeoutIntervalForResource - elapsed;
+    job.totalTimeout = std::min(configuration_.timeoutIntervalForResource,
+                                request.wholeTimeoutInterval.value_or(configuration_.timeoutIntervalForResource)) -
+                       elapsed;
     job.anchorCertificates = configuration_.anchorCertificates;
     return job;
 }
@@ -124,6 +127,7 @@ void LiveURLSession::resumeTask(URLSessionTask& task) {
         entry.url = job.url;
         entry.headers = TransferJournal::withoutSecrets(job.headers, &entry.authorization);
         entry.timeout = task.originalRequest().timeoutInterval;
+        entry.wholeTimeout = task.originalRequest().wholeTimeoutInterval;
         entry.created = clockSeconds(ClockKind::wall);
         std::optional<URLError> bodyError;
         if (record.file) {
@@ -286,6 +290,7 @@ void LiveURLSession::restore() {
         request.httpMethod = entry.method;
         request.headers = entry.headers;
         request.timeoutInterval = entry.timeout;
+        request.wholeTimeoutInterval = entry.wholeTimeout;
         auto task = std::make_shared<URLSessionTask>(id, request, weak_from_this(), URLSessionTask::State::running);
         task->setTaskDescription(entry.description);
         std::optional<std::filesystem::path> file;
@@ -317,7 +322,8 @@ void LiveURLSession::restart(std::uint64_t id) {
     }
     Record& record = records_.at(id);
     double elapsed = clockSeconds(ClockKind::wall) - entry.created;
-    if (elapsed >= configuration_.timeoutIntervalForResource)
+    if (elapsed >= std::min(configuration_.timeoutIntervalForResource,
+                            entry.wholeTimeout.value_or(configuration_.timeoutIntervalForResource)))
         return finishLater(id, failure(URLError::timedOut, "timed out before it could start again"));
     CurlEngine::Job job = jobFor(record.task->originalRequest(), std::max(0.0, elapsed));
     if (entry.hasBody) job.file = journal_->bodyPath(id);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/foundation/ErrnoText.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Logger.h"
 #include "platform/net/CurlErrorMap.h"
@@ -41,6 +42,10 @@ bool isSecretField(std::string_view name) {
 }
 
 /// The id of "task-<id>.json" / "task-<id>.body" written the way this journal writes it.
+// Task numbers go no higher: the next one is always there, and a planted "task-18446744073709551615.json"
+// cannot make the numbering start again at 0 (it is no entry of the journal).
+constexpr std::uint64_t kLastTaskId = std::uint64_t{1} << 53;
+
 std::optional<std::uint64_t> idOfName(const std::string& name, std::string_view suffix) {
     constexpr std::string_view prefix = "task-";
     if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0) return std::nullopt;
@@ -49,7 +54,7 @@ std::optional<std::uint64_t> idOfName(const std::string& name, std::string_view 
     if (digits.empty() || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
     std::uint64_t id = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
-    if (ec != std::errc() || end != digits.data() + digits.size() || id == 0) return std::nullopt;
+    if (ec != std::errc() || end != digits.data() + digits.size() || id == 0 || id > kLastTaskId) return std::nullopt;
     return id;
 }
 
@@ -115,9 +120,21 @@ std::optional<TransferJournal> TransferJournal::open(const std::string& identifi
         return std::nullopt;
     }
     int fd = ::open((folder / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (fd >= 0) ::close(fd);
-        log().error("transfers: another session holds the tasks of {}, this one keeps none", Public(identifier));
+    if (fd < 0) {
+        const int error = errno;
+        // A read-only or full data folder, or a link in the lock's place: what failed is said, not guessed.
+        log().error("transfers: the lock of {} could not be opened ({}), this session keeps no tasks",
+                    Public(identifier), Public(errnoText(error)));
+        return std::nullopt;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            log().error("transfers: another session holds the tasks of {}, this one keeps none", Public(identifier));
+        else
+            log().error("transfers: the lock of {} could not be taken ({}), this session keeps no tasks",
+                        Public(identifier), Public(errnoText(error)));
         return std::nullopt;
     }
     return TransferJournal(std::move(folder), fd);
@@ -156,6 +173,7 @@ FileStatus TransferJournal::write(const TransferRecord& r) const {
     w.add("method", r.method).add("url", r.url).add("headers", headersJson(r.headers));
     w.add("authorization", authorizationName(r.authorization));
     if (r.timeout) w.add("timeout", *r.timeout);
+    if (r.wholeTimeout) w.add("wholeTimeout", *r.wholeTimeout);
     if (r.hasBody) w.add("body", bodyName(r.id));
     w.add("created", r.created).add("state", stateName(r.state));
     if (r.state == TransferRecord::State::completed) {
@@ -240,6 +258,9 @@ std::optional<TransferRecord> TransferJournal::read(std::uint64_t id, std::strin
     auto timeout = readDouble(j, "timeout");
     if (timeout.wrongType() || (timeout && !(std::isfinite(*timeout) && *timeout > 0))) return fail("bad timeout");
     r.timeout = timeout.value;
+    auto whole = readDouble(j, "wholeTimeout");
+    if (whole.wrongType() || (whole && !(std::isfinite(*whole) && *whole > 0))) return fail("bad whole timeout");
+    r.wholeTimeout = whole.value;
     auto body = readString(j, "body");
     if (body.wrongType()) return fail("bad body");
     if (body) {

@@ -25,6 +25,7 @@ struct TransferRecord {
     HTTPHeaders headers;  // without secret fields
     Authorization authorization = Authorization::none;
     std::optional<double> timeout;
+    std::optional<double> wholeTimeout;  // the request's own whole limit
     bool hasBody = false;  // the body is the file "task-<id>.body"
     double created = 0;    // wall clock, seconds since 2001
     State state = State::running;

@@ -48,6 +48,9 @@ struct URLRequest {
     std::optional<Data> httpBody;
     /// Seconds without progress after which the transfer ends with timedOut; none: the session's limit.
     std::optional<double> timeoutInterval;
+    /// Seconds the whole transfer may take from its start, however steadily the answer trickles in; none: the
+    /// session's resource limit. The shorter of the two holds.
+    std::optional<double> wholeTimeoutInterval;
 
     void setValue(std::string_view value, std::string_view field) { headers.set(field, value); }
     std::optional<std::string> value(std::string_view field) const { return headers.value(field); }

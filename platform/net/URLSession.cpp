@@ -107,7 +107,11 @@ ProviderState& providerState() {
 std::shared_ptr<URLSession> URLSession::shared() {
     auto& slot = sharedSlot();
     // A session belongs to the runtime it was made under.
-    if (!slot.session || slot.madeUnder != &runtime()) putShared(LiveURLSession::make(URLSessionConfiguration::ephemeral()));
+    if (!slot.session || slot.madeUnder != &runtime()) {
+        auto configuration = URLSessionConfiguration::ephemeral();
+        configuration.timeoutIntervalForResource = sharedResourceLimit;
+        putShared(LiveURLSession::make(configuration));
+    }
     return slot.session;
 }
 

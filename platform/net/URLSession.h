@@ -158,7 +158,11 @@ public:
     /// transfer, which then ends with URLError::cancelled.
     Async<URLResult> data(URLRequest request);
 
-    /// The process's shared session: ephemeral, live, made on first use under the installed runtime.
+    /// The whole-transfer limit of the shared session: its requests are short exchanges with the service, and
+    /// an answer that trickles in is to fail in minutes, not hold its caller for days.
+    static constexpr double sharedResourceLimit = 300;
+    /// The process's shared session: ephemeral, live, made on first use under the installed runtime, with
+    /// sharedResourceLimit as its resource limit.
     static std::shared_ptr<URLSession> shared();
     /// Puts `session` in the shared session's place (tests). nullptr ends the current one; the next use
     /// makes a live one again. The program ends the shared session this way before its runtime goes.

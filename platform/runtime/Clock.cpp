@@ -1,11 +1,16 @@
 #include "platform/runtime/Clock.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 namespace platform {
@@ -51,6 +56,30 @@ std::filesystem::path bootTimeFile() {
     return {};
 }
 
+// The remembered line, read only from a regular file (a link planted there is not followed) of a line's size.
+std::string readBootTimeLine(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return {};
+    char buffer[128];
+    struct stat st {};
+    ssize_t n = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, buffer, sizeof buffer) : -1;
+    ::close(fd);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Written as the program's other files are: the owner's alone (0600, in a 0700 folder), through a temporary
+// of its own name, renamed over the old one; a link in the way is replaced, never followed.
+void writeBootTimeLine(const std::filesystem::path& file, const std::string& line) {
+    ::mkdir(file.parent_path().parent_path().c_str(), 0700);
+    ::mkdir(file.parent_path().c_str(), 0700);
+    std::string temporary = (file.parent_path() / ".boot-time.tmp-XXXXXX").string();
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    bool written = ::fchmod(fd, 0600) == 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) ::unlink(temporary.c_str());
+}
+
 double measuredBootTime() {
     // The real-time clock minus the time since boot, in whole seconds so that two readings agree.
     double real = static_cast<double>(nanoseconds(CLOCK_REALTIME)) / 1e9;
@@ -72,7 +101,7 @@ double LiveClock::bootTimeSince1970() const {
 
     auto file = bootTimeFile();
     if (!boot.empty() && !file.empty()) {
-        std::ifstream in(file);
+        std::istringstream in(readBootTimeLine(file));
         std::string storedBoot;
         double storedTime = 0;
         if (in >> storedBoot >> storedTime && storedBoot == boot) {
@@ -85,17 +114,7 @@ double LiveClock::bootTimeSince1970() const {
     if (boot.empty()) return measured;
     knownBoot = boot;
     known = measured;
-    if (!file.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(file.parent_path(), ec);
-        auto temporary = file;
-        temporary += ".new";
-        {
-            std::ofstream out(temporary, std::ios::trunc);
-            out << boot << ' ' << static_cast<long long>(measured) << '\n';
-        }
-        std::filesystem::rename(temporary, file, ec);
-    }
+    if (!file.empty()) writeBootTimeLine(file, boot + " " + std::to_string(static_cast<long long>(measured)) + "\n");
     return known;
 }
 

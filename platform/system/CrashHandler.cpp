@@ -17,6 +17,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/foundation/Files.h"
+
 namespace platform {
 
 namespace {
@@ -153,9 +155,7 @@ std::optional<std::uint64_t> hexNumber(std::string_view text) {
 bool CrashHandler::install(const std::filesystem::path& folder, const Facts& facts) {
     if (installed) return reportFd.load() >= 0;
     installed = true;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    ::chmod(folder.c_str(), 0700);
+    (void)makeOwnFolder(folder);
     ownReport = folder / (bootID() + "-" + std::to_string(::getpid()));
     int fd = ::open(ownReport.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
@@ -196,16 +196,14 @@ std::vector<CrashHandler::EarlierReport> CrashHandler::earlierReports(const std:
     std::vector<EarlierReport> reports;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
         if (!ownReport.empty() && entry.path() == ownReport) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (text.str().empty()) {
-            std::filesystem::remove(entry.path(), ec);  // a process that ended without a crash
-            continue;
-        }
-        reports.push_back({entry.path(), text.str()});
+        if (entry.is_directory(ec) && !entry.is_symlink(ec)) continue;
+        auto read = reports.size() < maxReports ? readOwnFile(entry.path(), maxReportBytes) : FileRead{};
+        // Gone before it is parsed: a report that crashes its reader is not read again at the next start.
+        std::error_code removed;
+        std::filesystem::remove(entry.path(), removed);
+        if (!read.ok() || read.data->empty()) continue;  // unread, or a process that ended without a crash
+        reports.push_back({entry.path(), std::string(read.data->begin(), read.data->end())});
     }
     return reports;
 }
@@ -250,6 +248,8 @@ std::optional<CrashReport> parseCrashReport(std::string_view text) {
             continue;
         }
         if (inFrames) {
+            // The handler writes at most maxFrames; more is not its report.
+            if (frames.size() >= static_cast<std::size_t>(maxFrames)) continue;
             if (auto address = hexNumber(line)) frames.push_back(*address);
             continue;
         }

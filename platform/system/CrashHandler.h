@@ -39,8 +39,15 @@ public:
         std::filesystem::path path;
         std::string text;
     };
-    /// The reports that processes before this one left in `folder` (this process's own file excluded);
-    /// empty ones are removed here.
+    /// The largest report read: the handler writes the head, 64 frames and the load map, far less.
+    static constexpr std::size_t maxReportBytes = 8 * 1024 * 1024;
+    /// The most reports taken at one start; the rest are removed unread.
+    static constexpr std::size_t maxReports = 16;
+
+    /// The reports that processes before this one left in `folder` (this process's own file excluded).
+    /// Each file is removed here, once read and before anyone works on it, so that a report that crashes
+    /// its reader crashes one start, not every one; empty ones, links, and anything but a regular file of
+    /// at most maxReportBytes are removed unread.
     static std::vector<EarlierReport> earlierReports(const std::filesystem::path& folder);
 };
 
@@ -70,7 +77,8 @@ struct CrashReport {
     std::optional<Location> locate(std::uint64_t address) const;
 };
 
-/// The report in `text`; none when its header, time or signal is missing or malformed.
+/// The report in `text`; none when its header, time or signal is missing or malformed. At most the 64 frames
+/// the handler writes are taken (after the interrupted instruction).
 std::optional<CrashReport> parseCrashReport(std::string_view text);
 
 }  // namespace platform

@@ -80,15 +80,11 @@ std::filesystem::path configHome() { return xdgFolder("XDG_CONFIG_HOME", ".confi
 bool writeIfChanged(const std::filesystem::path& path, const std::string& text) {
     auto read = readFile(path);
     if (read.ok() && std::string(read.data->begin(), read.data->end()) == text) return true;
-    std::error_code error;
+    // Every folder made on the way is the owner's alone ("dbus-1" as well as its "services").
     auto folder = path.parent_path();
-    if (!std::filesystem::exists(folder, error)) {
-        std::filesystem::create_directories(folder, error);
-        if (error) {
-            log().error("desktop: folder {} not made", Private(folder.string()));
-            return false;
-        }
-        ::chmod(folder.c_str(), 0700);
+    if (auto made = makeFolder(folder); !made) {
+        log().error("desktop: folder {} not made", Private(folder.string()));
+        return false;
     }
     auto status = writeFileAtomically(path, text);
     if (!status) {

@@ -189,7 +189,7 @@ struct FakeWebService::Impl {
         // A client that went away while its request waited here never sees the answer.
         if (waited && clientGone(in.local_port, in.remote_port)) return;
         if (script && script->status)
-            reply = Reply::json(*script->status, script->body);
+            reply = Reply{*script->status, script->body, "application/json", script->headers};
         else
             reply = route(request);
         {

@@ -69,6 +69,7 @@ public:
     struct Script {
         std::optional<int> status{};     // answer this instead of running the route
         std::string body{};              // with the scripted status
+        std::vector<std::pair<std::string, std::string>> headers{};  // and these fields ("Location")
         double delaySeconds = 0;         // wait this long first (cut short by stop())
         bool dropConnection = false;     // then close the connection without any answer
         int times = 1;                   // how many requests it serves; 0: every one

@@ -66,6 +66,7 @@ DashboardFacts liveFacts(const std::shared_ptr<KestraneStore>& store) {
     const auto keys = vault.currentKeys();
     DashboardFacts f;
     f.armed = store->armed.get();
+    f.blind = store->blindReason.get();
     f.secondsOn = store->armedFor();
     f.armedBy = armedByKey(store->armedBy.get());
     f.events = store->events.get();

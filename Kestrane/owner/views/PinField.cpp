@@ -6,6 +6,7 @@
 #include "Kestrane/design/QuietButton.h"
 #include "Kestrane/owner/views/PinEntry.h"
 #include "Kestrane/owner/views/ViewFocus.h"
+#include "platform/foundation/Data.h"
 #include "shared/Theme.h"
 
 namespace vestagon {
@@ -65,14 +66,19 @@ View PinField::body(ViewContext& ctx) const {
         PinEntry e = entry.get();
         e.busy = true;
         entry.set(e);
+        platform::secureWipe(e.digits);
         // Never cancelled: the answer comes back even when the field has gone.
-        platform::spawn([entry, text, check, digits]() -> Async<void> {
+        platform::spawn([entry, text, check, digits = std::move(digits)]() mutable -> Async<void> {
             auto checking = check(digits);
             std::optional<std::string> refusal = co_await checking;
+            // The check is done: no copy of the PIN is kept here, in the field's state or in its text.
+            platform::secureWipe(digits);
             PinEntry after = entry.get();
+            platform::secureWipe(after.digits);
             if (!refusal) {
                 after.busy = false;
                 entry.set(after);
+                text.set("");
                 co_return;
             }
             if (!refusal->empty()) {
@@ -95,10 +101,15 @@ View PinField::body(ViewContext& ctx) const {
                                    entry.set(e);
                                    if (six) submitDigits(*six);
                                    if (text.get() != e.digits) text.set(e.digits);
+                                   // The copies made here go as soon as they are handed on.
+                                   platform::secureWipe(contents);
+                                   platform::secureWipe(e.digits);
+                                   if (six) platform::secureWipe(*six);
                                });
     auto pressReturn = [entry, submitDigits] {
         PinEntry e = entry.get();
         if (e.count() == 6) submitDigits(e.digits);
+        platform::secureWipe(e.digits);
     };
 
     // The field draws nothing; assistive technology finds it by the title above the dots.

@@ -2,6 +2,11 @@
 // is what was written, answers reach the store, and an upload under way when the sender goes is found by
 // the next one and reported once.
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "Kestrane/alerts/AlertBody.h"
 #include "Kestrane/alerts/AlertSender.h"
@@ -121,6 +126,49 @@ TEST_F(AlertSenderLiveTest, AnUploadUnderWayWhenTheSenderGoesIsFoundAgainAndRepo
     EXPECT_EQ(results, (Results{{id, AlertSenderResult::delivered}}));
     EXPECT_EQ(service.requests("/api/alert").size(), 2u);  // carried on by the new session
     EXPECT_TRUE(bodies().empty());
+}
+
+// A redirect to another host is no delivery: the alert waits for the store's retry, and only the origin's
+// own 200 delivers it.
+TEST_F(AlertSenderLiveTest, ARedirectElsewhereLeavesTheAlertToBeSentAgainUntilTheOriginTakesIt) {
+    std::atomic<int> elsewhere{0};
+    httplib::Server other;
+    other.set_pre_routing_handler([&](const httplib::Request&, httplib::Response& res) {
+        ++elsewhere;
+        res.set_content("{}", "application/json");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    const int otherPort = other.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(otherPort, 0);
+    std::thread serving([&] { other.listen_after_bind(); });
+    const std::string location = "http://127.0.0.1:" + std::to_string(otherPort) + "/api/alert";
+
+    auto sender = make();
+    const UUID id = UUID::random();
+    // A service error goes the same way, and each failure is logged as one.
+    for (int status : {302, 307, 500}) {
+        auto errors = [&] {
+            return std::count_if(log.records().begin(), log.records().end(), [](const auto& r) {
+                return r.level == platform::LogLevel::error && r.message.rfind("alert upload: ", 0) == 0;
+            });
+        };
+        const auto before = errors();
+        service.script("POST", "/api/alert", {.status = status, .headers = {{"Location", location}}});
+        ASSERT_TRUE(sender->send(facts(id)));
+        rt.runUntilIdle();
+        EXPECT_EQ(results.back(), (std::pair{id, AlertSenderResult::retryLater})) << status;
+        // An answer that is not a 200, or no answer at all when the service cuts the body short.
+        EXPECT_EQ(errors(), before + 1) << status;
+    }
+    // The next attempt reaches the origin, which answers itself.
+    ASSERT_TRUE(sender->send(facts(id)));
+    rt.runUntilIdle();
+    EXPECT_EQ(results.back(), (std::pair{id, AlertSenderResult::delivered}));
+    EXPECT_EQ(service.requests("/api/alert").size(), 4u);
+    EXPECT_EQ(elsewhere.load(), 0) << "the alert went to the other host";
+    EXPECT_TRUE(bodies().empty());
+    other.stop();
+    serving.join();
 }
 
 }  // namespace

@@ -28,4 +28,18 @@ TEST_F(BlindGuardWarningTest, SaidOnceTheFirstTimeTheGuardIsOnWhileBlind) {
     EXPECT_EQ(logs.records()[0].message, "the guard is on but can't see unlocks: no system bus");
 }
 
+TEST_F(BlindGuardWarningTest, ShownForAsLongAsTheGuardIsOnWhileBlind) {
+    platform::Published<bool> armed{nullptr, false};
+    std::optional<std::string> blind = "logind cannot be reached";
+    std::vector<std::optional<std::string>> shown;
+    auto showing = vestagon::showWhenBlind(armed.publisher(), [&] { return blind; },
+                                           [&](std::optional<std::string> why) { shown.push_back(why); });
+    armed = true;
+    armed = false;
+    blind.reset();
+    armed = true;
+    EXPECT_EQ(shown, (std::vector<std::optional<std::string>>{std::nullopt, "logind cannot be reached", std::nullopt,
+                                                              std::nullopt}));
+}
+
 }  // namespace

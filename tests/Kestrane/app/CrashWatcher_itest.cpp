@@ -3,6 +3,7 @@
 // report; a clean exit leaves none.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "Kestrane/app/CrashWatcher.h"
@@ -83,6 +84,34 @@ TEST_F(CrashWatcherTest, ACleanExitLeavesNoReportAndAnEmptyOneIsDropped) {
     CrashWatcher::collectEarlierReports(reports, *defaults, platform::Date::now(), "UTC");
     EXPECT_EQ(reportCount(), 0u);
     EXPECT_FALSE(LastCrash::load(*defaults));
+}
+
+TEST_F(CrashWatcherTest, AHostileReportIsReadOnceWithTheFramesTheHandlerWrites) {
+    std::filesystem::create_directories(reports);
+    std::string text = "vestagon-crash 1\ntime 1767603600.250\nsignal 11\nversion 1.5\nbuild 212\npc 0x1000\nframes\n";
+    for (int i = 0; i < 300'000; ++i) text += "0x" + std::to_string(1000 + i) + "\n";
+    text += "maps\nend\n";
+    ASSERT_TRUE(platform::writeFileAtomically(reports / "boot-long", text));
+    ASSERT_EQ(::mkfifo((reports / "boot-pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", reports / "boot-zero");
+
+    CrashWatcher::collectEarlierReports(reports, *defaults, platform::Date::now(), "UTC");
+    EXPECT_EQ(reportCount(), 0u) << "every file is gone, read or not";
+    auto crash = LastCrash::load(*defaults);
+    ASSERT_TRUE(crash);
+    EXPECT_NE(crash->summary.find("Signal: SIGSEGV (11)"), std::string::npos) << crash->summary;
+    // The interrupted instruction leads, then the frames that follow it in the report.
+    EXPECT_NE(crash->summary.find("0   ??? 0x1000\n1   ??? 0x1001\n"), std::string::npos) << crash->summary;
+    EXPECT_NE(crash->summary.find("11  ??? 0x1011"), std::string::npos) << crash->summary;
+    EXPECT_EQ(crash->summary.find("12  ???"), std::string::npos) << crash->summary;
+
+    auto report = platform::parseCrashReport(text);
+    ASSERT_TRUE(report);
+    EXPECT_LE(report->frames.size(), 65u) << "more frames than the handler writes were taken";
+    auto payload = CrashWatcher::payloadOf(*report);
+    ASSERT_EQ(payload.crashes.size(), 1u);
+    auto tree = platform::Json::parse(*payload.crashes[0].callStack);
+    EXPECT_EQ(tree["callStacks"][0]["callStackRootFrames"].size(), report->frames.size()) << "the frames are listed flat";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <csignal>
@@ -291,6 +292,67 @@ TEST(ProgramTest, TheGuardOnWithoutLogindSaysItIsBlind) {
         folders.state(), std::string_view(R"({"armedAt":"2026-01-05T08:00:00Z","events":[],"armedBy":{"by":"owner"}})")));
     Program program(folders, {{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (folders.home / "no-bus").string()}});
     ASSERT_TRUE(program.waitToSay("the guard is on but can't see unlocks: no system bus")) << program.said();
+}
+
+// Files that would crash, stall or fill memory at every start if they were read as they are: each start
+// reaches the end of its launch and stops cleanly, the second as well as the first.
+TEST(ProgramTest, AHostileFileStopsNoStartTheFirstOrTheNext) {
+    struct Case {
+        const char* name;
+        std::function<void(const UserFolders&)> plant;
+        std::function<void(const UserFolders&)> after;  // what the first start left
+    };
+    const Case cases[] = {
+        {"a settings value nested 50,000 deep",
+         [](const UserFolders& f) {
+             std::string deep;
+             for (int i = 0; i < 50'000; ++i) deep += R"({"a":)";
+             deep += "1" + std::string(50'000, '}');
+             fs::create_directories(f.config() / "Vestagon");
+             ASSERT_TRUE(platform::writeFileAtomically(f.config() / "Vestagon" / "com.quorix.vestagon.json",
+                                                       R"({"onboarded": true, "nested": )" + deep + "}"));
+         },
+         [](const UserFolders& f) {
+             bool keptAside = false;
+             for (const auto& entry : fs::directory_iterator(f.config() / "Vestagon"))
+                 keptAside = keptAside || entry.path().filename().string().find(".unreadable-") != std::string::npos;
+             EXPECT_TRUE(keptAside) << "the settings file was not kept aside";
+         }},
+        {"a crash report of 300,000 frames",
+         [](const UserFolders& f) {
+             std::string report = "vestagon-crash 1\ntime 1767603600.250\nsignal 11\npc 0x1000\nframes\n";
+             for (int i = 0; i < 300'000; ++i) report += "0x1000\n";
+             report += "maps\nend\n";
+             fs::create_directories(f.data() / "Vestagon" / "crashes");
+             ASSERT_TRUE(platform::writeFileAtomically(f.data() / "Vestagon" / "crashes" / "boot-1", report));
+         },
+         [](const UserFolders& f) {
+             EXPECT_FALSE(fs::exists(f.data() / "Vestagon" / "crashes" / "boot-1")) << "the report is read again";
+         }},
+        {"state.json a pipe",
+         [](const UserFolders& f) {
+             fs::create_directories(f.data() / "Vestagon");
+             ASSERT_EQ(::mkfifo(f.state().c_str(), 0600), 0);
+         },
+         [](const UserFolders& f) { EXPECT_FALSE(fs::is_fifo(fs::symlink_status(f.state()))); }},
+        {"state.json a link to /dev/zero",
+         [](const UserFolders& f) {
+             fs::create_directories(f.data() / "Vestagon");
+             fs::create_symlink("/dev/zero", f.state());
+         },
+         [](const UserFolders& f) { EXPECT_FALSE(fs::is_symlink(f.state())); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserFolders folders;
+        c.plant(folders);
+        for (int start = 1; start <= 2; ++start) {
+            Program program(folders);
+            ASSERT_TRUE(program.waitToSay("launch: finished", 60)) << "start " << start << "\n" << program.said();
+            EXPECT_EQ(program.terminate(), 0) << "start " << start << "\n" << program.said();
+            if (start == 1) c.after(folders);
+        }
+    }
 }
 
 // The owner's PIN, answer and question in a real Secret Service, and what a first start does to them.

@@ -109,6 +109,18 @@ TEST(HomeLayoutTest, DetailsDotAndUpdateButtonFollowTheState) {
     EXPECT_TRUE(block(ui, HomeLayout::startAtLoginIdentity));
 }
 
+TEST(HomeLayoutTest, AGuardThatCannotSeeUnlocksSaysSoAndWhyUnderTheCard) {
+    const std::string warning =
+        "Vestagon can't see unlocks: no system bus. Until it can, nobody who unlocks is photographed.";
+    for (bool armed : {true, false}) {
+        platform::VirtualRuntime rt;
+        HomeLayout::State s{.armed = armed, .blind = "no system bus"};
+        ViewGraph graph([&] { return HomeLayout{s, {}, {}}; });
+        Inspector ui(graph);
+        EXPECT_EQ(ui.hasText(warning), armed) << armed;
+    }
+}
+
 TEST(HomeLayoutTest, CardButtonSwitchNoteAndHelpFollowTheState) {
     struct Case {
         const char* name;

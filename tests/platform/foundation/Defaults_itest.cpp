@@ -132,6 +132,90 @@ TEST_F(DefaultsFile, AnUnreadableFileIsKeptAsideAndReported) {
     }
 }
 
+// A value nested past the bound, a pipe, a link to an endless device, a huge file: each would crash, hang
+// or fill memory at every start if it were read; each is kept aside like any other damage.
+TEST_F(DefaultsFile, AHostileFileIsKeptAsideWithoutBeingRead) {
+    const std::string deep = std::string(50'000, '[') + std::string(50'000, ']');
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a value nested 50,000 deep", [&](const fs::path& p) { (void)writeFileAtomically(p, "{\"v\": " + deep + "}"); },
+         "nests deeper than 64 levels"},
+        {"a dictionary nested one level too deep",
+         [](const fs::path& p) {
+             (void)writeFileAtomically(p, "{\"v\": " + std::string(65, '[') + std::string(65, ']') + "}");
+         },
+         "nests deeper than 64 levels"},
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "is not a regular file"},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "is not a regular file"},
+        {"a file past the size bound",
+         [](const fs::path& p) {
+             ASSERT_TRUE(writeFileAtomically(p, "{}"));
+             ASSERT_EQ(::truncate(p.c_str(), static_cast<off_t>(Defaults::maxFileBytes) + 1), 0);
+         },
+         "is larger than"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folders.root() / "hostile");
+        fs::create_directories(folders.root() / "hostile");
+        fs::path path = folders.root() / "hostile" / "suite.json";
+        c.plant(path);
+
+        ScopedLogCapture capture;
+        auto store = Defaults::atPath(path);
+        ASSERT_TRUE(store->keptAsideFile()) << c.name;
+        ASSERT_TRUE(store->lastProblem()) << c.name;
+        EXPECT_NE(store->lastProblem()->find(c.problem), std::string::npos) << c.name << ": " << *store->lastProblem();
+        EXPECT_FALSE(store->readWhole()) << c.name;
+        // The fresh file is a plain one again, and reads back.
+        EXPECT_TRUE(store->setBool("fresh", true)) << c.name;
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0) << c.name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << c.name;
+        EXPECT_TRUE(Defaults::atPath(path)->boolForKey("fresh")) << c.name;
+    }
+    struct stat zero {};
+    ASSERT_EQ(::stat("/dev/zero", &zero), 0);
+    EXPECT_EQ(zero.st_mode & 0777, 0666u) << "keeping the link aside changed the mode of its target";
+}
+
+TEST_F(DefaultsFile, AValueNestedPastTheBoundIsRefusedAndTheFileKeptWhole) {
+    auto nested = [](int levels) {
+        DefaultsValue value(std::int64_t{1});
+        for (int i = 0; i < levels; ++i) value = DefaultsValue(Defaults::Array{value});
+        return value;
+    };
+    auto store = Defaults::atPath(file);
+    ASSERT_TRUE(store->setObject("deepest", nested(Defaults::maxNesting)));
+    ScopedLogCapture capture;
+    EXPECT_FALSE(store->setObject("too.deep", nested(Defaults::maxNesting + 1)));
+    EXPECT_FALSE(store->objectForKey("too.deep"));
+    auto reread = Defaults::atPath(file);
+    EXPECT_TRUE(reread->readWhole());
+    EXPECT_FALSE(reread->keptAsideFile());
+    EXPECT_EQ(reread->objectForKey("deepest"), nested(Defaults::maxNesting));
+}
+
+TEST_F(DefaultsFile, ReadingASuiteOnceTakesNoHostileFile) {
+    const fs::path suiteFile = configFolder() / "hostile.suite.json";
+    fs::create_directories(suiteFile.parent_path());
+    std::string nested;
+    for (int i = 0; i < 5'000; ++i) nested += "{\"a\":";
+    nested += "1" + std::string(5'000, '}');
+    ASSERT_TRUE(writeFileAtomically(suiteFile, "{\"status\": " + nested + "}"));
+    EXPECT_FALSE(Defaults::readSuite("hostile.suite"));
+    fs::remove(suiteFile);
+    ASSERT_EQ(::mkfifo(suiteFile.c_str(), 0600), 0);
+    EXPECT_FALSE(Defaults::readSuite("hostile.suite"));
+    fs::remove(suiteFile);
+    fs::create_symlink("/dev/zero", suiteFile);
+    EXPECT_FALSE(Defaults::readSuite("hostile.suite"));
+    EXPECT_TRUE(fs::is_symlink(suiteFile)) << "a reader that must never write moved it";
+}
+
 TEST_F(DefaultsFile, AFileThatCannotBeReadIsNotWrittenOver) {
     ASSERT_TRUE(Defaults::atPath(file)->setInteger("watch.seq", 3));
     ScopedFileFaults faults;

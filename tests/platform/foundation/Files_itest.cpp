@@ -87,6 +87,58 @@ TEST_F(Files, ReadsTellMissingFromUnreadable) {
     EXPECT_EQ(readFile(dir.path()).status.code, EISDIR);
 }
 
+// A pipe would stop the read until a writer came, a link to /dev/zero would fill memory: neither is read.
+TEST_F(Files, OwnFilesAreReadOnlyAsRegularFilesWithinTheirBound) {
+    ASSERT_TRUE(writeFileAtomically(dir / "plain.json", std::string_view("12345")));
+    ASSERT_EQ(::mkfifo((dir / "pipe.json").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.json");
+    std::filesystem::create_symlink(dir / "plain.json", dir / "link.json");
+    struct Case {
+        const char* name;
+        const char* file;
+        std::size_t bound;
+        int code;       // 0: read
+        bool followed;  // readFile, which follows links, reads it
+    };
+    const Case cases[] = {
+        {"a regular file within its bound", "plain.json", 5, 0, true},
+        {"a regular file past its bound", "plain.json", 4, EFBIG, true},
+        {"a pipe", "pipe.json", 1024, EINVAL, false},
+        {"a link to an endless device", "zero.json", 1024, ELOOP, false},
+        {"a link to a regular file", "link.json", 1024, ELOOP, true},
+        {"a folder", ".", 1024, EISDIR, false},
+    };
+    for (const auto& c : cases) {
+        auto own = readOwnFile(dir / c.file, c.bound);
+        EXPECT_EQ(own.status.code, c.code) << c.name;
+        EXPECT_EQ(own.ok(), c.code == 0) << c.name;
+        EXPECT_EQ(own.refused, c.code != 0) << c.name;
+        EXPECT_FALSE(own.missing()) << c.name;
+        EXPECT_EQ(readFile(dir / c.file).ok(), c.followed) << c.name;
+    }
+}
+
+TEST_F(Files, AnOwnFolderIsMadeAnewInPlaceOfALinkAndItsTargetLeftAlone) {
+    auto target = dir / "elsewhere";
+    std::filesystem::create_directories(target);
+    ::chmod(target.c_str(), 0755);
+    std::filesystem::create_symlink(target, dir / "outbox");
+    std::filesystem::create_directories(dir / "photos");
+    ::chmod((dir / "photos").c_str(), 0755);
+    for (const char* name : {"outbox", "photos", "crashes"}) {
+        ASSERT_TRUE(makeOwnFolder(dir / name)) << name;
+        struct stat st {};
+        ASSERT_EQ(::lstat((dir / name).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << name;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u) << "the link's target was narrowed";
+    ASSERT_TRUE(writeFileAtomically(dir / "plain", std::string_view("x")));
+    EXPECT_EQ(makeOwnFolder(dir / "plain").code, ENOTDIR) << "a file in the way is not removed";
+}
+
 TEST_F(Files, FoldersAreMadePrivate) {
     mode_t old = ::umask(0);
     auto deep = dir / "a" / "b" / "c";

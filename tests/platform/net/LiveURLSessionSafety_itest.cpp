@@ -251,6 +251,100 @@ TEST_F(LiveURLSessionSafetyTest, TlsPeersAreVerifiedAndARedirectNeverLeavesHttps
     EXPECT_EQ(landed.load(), 0) << "followed a redirect from https to http";
 }
 
+// A service that answers with a redirect elsewhere must not have its request counted as delivered: the POST
+// would arrive at the other host as a bodyless GET, and that host's 200 would pass for the origin's.
+TEST_F(LiveURLSessionSafetyTest, ARedirectIsFollowedOnlyWithinTheOriginAndNeverDropsTheBody) {
+    std::atomic<int> elsewhere{0};
+    Loopback other(std::make_unique<httplib::Server>());
+    other.server().set_pre_routing_handler([&](const httplib::Request&, httplib::Response& res) {
+        ++elsewhere;
+        res.set_content("taken elsewhere", "text/plain");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    ASSERT_TRUE(other.start());
+    const std::string otherURL = "http://127.0.0.1:" + std::to_string(other.port());
+    Loopback origin(std::make_unique<httplib::Server>());
+    int originPort = 0;
+    auto redirect = [&](const std::string& from, int status, std::function<std::string()> to) {
+        auto handler = [status, to](const httplib::Request&, httplib::Response& res) { res.set_redirect(to(), status); };
+        origin.server().Post(from, handler);
+        origin.server().Get(from, handler);
+    };
+    auto here = [&](const std::string& path) {
+        return [&originPort, path] { return "http://127.0.0.1:" + std::to_string(originPort) + path; };
+    };
+    redirect("/to-other", 302, [&] { return otherURL + "/api/alert"; });
+    redirect("/to-other-307", 307, [&] { return otherURL + "/api/alert"; });
+    redirect("/same-302", 302, here("/echo"));
+    redirect("/same-307", 307, here("/echo"));
+    redirect("/loop", 307, here("/loop"));
+    origin.server().Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content("got " + req.body, "text/plain");
+    });
+    origin.server().Get("/echo", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("got nothing", "text/plain");
+    });
+    ASSERT_TRUE(origin.start());
+    originPort = origin.port();
+    const std::string originURL = "http://127.0.0.1:" + std::to_string(originPort);
+
+    struct Case {
+        const char* name;
+        const char* method;
+        const char* path;
+        int status;
+        int error;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"a POST sent to another host", "POST", "/to-other", 302, 0, ""},
+        {"a POST sent to another host, body and all", "POST", "/to-other-307", 307, 0, ""},
+        {"a GET sent to another host", "GET", "/to-other", 302, 0, ""},
+        {"a POST turned into a GET within the origin", "POST", "/same-302", 302, 0, ""},
+        {"a POST sent again whole within the origin", "POST", "/same-307", 200, 0, "got photos"},
+        {"a GET within the origin", "GET", "/same-302", 200, 0, "got nothing"},
+        {"a redirect without end", "GET", "/loop", 307, URLError::httpTooManyRedirects, ""},
+    };
+    for (const auto& c : cases) {
+        auto request = get(originURL + c.path);
+        request.httpMethod = c.method;
+        if (std::string_view(c.method) == "POST") request.httpBody = platform::dataFrom("photos");
+        auto result = send(std::move(request));
+        EXPECT_EQ(result.statusCode(), c.status) << c.name;
+        EXPECT_EQ(errorOf(result), c.error) << c.name;
+        if (!c.body.empty()) {
+            EXPECT_EQ(platform::stringFrom(result.data), c.body) << c.name;
+        }
+        ASSERT_TRUE(result.response) << c.name;
+        EXPECT_EQ(result.response->url.absoluteString().rfind(originURL, 0), 0u) << c.name << ": answered by "
+                                                                                 << result.response->url.absoluteString();
+    }
+    EXPECT_EQ(elsewhere.load(), 0) << "a redirect off the origin was followed";
+}
+
+// An answer that trickles in a byte at a time never trips the idle limit; the request's whole limit ends it.
+TEST_F(LiveURLSessionSafetyTest, AnAnswerThatTricklesEndsAtTheRequestsWholeLimit) {
+    std::atomic<bool> closing{false};
+    Loopback drip(std::make_unique<httplib::Server>());
+    drip.server().Post("/api/alert", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/json", [&](std::size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return !closing && sink.write("{", 1);
+        });
+    });
+    ASSERT_TRUE(drip.start());
+    auto request = get("http://127.0.0.1:" + std::to_string(drip.port()) + "/api/alert");
+    request.httpMethod = "POST";
+    request.httpBody = platform::dataFrom("photos");
+    request.timeoutInterval = 60;
+    request.wholeTimeoutInterval = 1;
+    auto started = std::chrono::steady_clock::now();
+    auto result = send(std::move(request));
+    closing = true;
+    EXPECT_EQ(errorOf(result), URLError::timedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+}
+
 class RelaunchTest : public LiveURLSessionSafetyTest {
 protected:
     fs::path folder = home.path() / "data" / "Vestagon" / "transfers" / "vestagon.itest";
@@ -324,6 +418,17 @@ TEST_F(LiveURLSessionSafetyTest, ATransferUnderWayEndsAtTheResourceLimit) {
     auto result = send(get(service.baseURL() + "api/test/slow"), config);
     EXPECT_EQ(errorOf(result), URLError::timedOut);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+}
+
+TEST_F(RelaunchTest, APlantedTaskNumberAtTheTopDoesNotWrapTheNextOnes) {
+    const double now = platform::clockSeconds(platform::ClockKind::wall);
+    journaled(7, "none", now - 10);
+    fs::copy_file(folder / "task-7.json", folder / "task-18446744073709551615.json");
+    fs::copy_file(folder / "task-7.json", folder / "task-18446744073709551615.body");
+    platform::URLSession::setTokenProvider(nullptr);
+    auto session = relaunch();
+    auto task = session->dataTask(get(service.baseURL() + "api/test/echo"));
+    EXPECT_EQ(task->taskIdentifier(), 8u) << "the planted number was taken as the highest";
 }
 
 }  // namespace

@@ -403,4 +403,16 @@ TEST_F(LiveURLSessionTest, OneIdentifierIsCarriedByOneSessionAtATime) {
     EXPECT_TRUE(logs.contains("another session holds the tasks of vestagon.itest"));
 }
 
+// A journal that cannot be opened says what failed, not that another session holds it.
+TEST_F(LiveURLSessionTest, AJournalLockThatCannotBeOpenedSaysWhy) {
+    platform::ScopedLogCapture logs;
+    const auto folder = platform::applicationSupportFolder() / "transfers" / "vestagon.locked";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink("/dev/null", folder / "lock");
+    auto session = platform::LiveURLSession::make(platform::URLSessionConfiguration::background("vestagon.locked"), recorder);
+    EXPECT_FALSE(session->journalFolder());
+    EXPECT_TRUE(logs.contains("the lock of vestagon.locked could not be opened"));
+    EXPECT_FALSE(logs.contains("another session holds the tasks of vestagon.locked"));
+}
+
 }  // namespace

@@ -101,7 +101,15 @@ TEST_F(ApplicationEntryTest, TheApplicationEntryBecomesTheDefaultHandlerAndOther
     ::chmod(program.c_str(), 0700);
     ApplicationEntry entry{.program = program, .schemes = {"vestagon", "com.example.callback"},
                            .dataHome = home->path() / "data"};
+    const mode_t umask = ::umask(022);
     ASSERT_TRUE(entry.install());
+    ::umask(umask);
+    // Each folder made for the service file is the owner's alone, the middle one too.
+    for (const auto& folder : {home->path() / "data" / "dbus-1", home->path() / "data" / "dbus-1" / "services"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
     EXPECT_EQ(read(entry.serviceFilePath()),
               "[D-BUS Service]\nName=com.quorix.vestagon\nExec='" + program.string() + "' --gapplication-service\n");
     auto list = read(mimeapps);

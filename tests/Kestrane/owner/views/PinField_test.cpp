@@ -134,16 +134,17 @@ TEST_F(PinFieldTest, APasteBecomesSixDotsAndOneCheckThatKeepsTheFieldBusy) {
     EXPECT_FALSE(ui.pressShortcut("escape"));
     EXPECT_EQ(cancels, 0);
 
-    rt.advance(seconds);  // accepted
-    EXPECT_EQ(filledDots(), 6);
+    // Accepted: the field keeps no copy of the PIN, neither its digits nor its text.
+    rt.advance(seconds);
+    EXPECT_EQ(filledDots(), 0);
+    EXPECT_EQ(typed(), "");
     EXPECT_FALSE(ui.isDisabled(""));
-    type("1234567");  // a seventh digit is dropped and starts nothing
-    EXPECT_EQ(typed(), "123456");
+    EXPECT_TRUE(ui.submit(""));  // Return with nothing typed checks nothing
+    rt.runUntilIdle();
     EXPECT_EQ(checked.size(), 1u);
 
-    // Return with the same six digits checks them again.
-    EXPECT_TRUE(ui.submit(""));
-    rt.runUntilIdle();
+    // Typed again, the same six digits are checked again.
+    type("1234567");  // a seventh digit is dropped
     EXPECT_EQ(checked, (std::vector<std::string>{"123456", "123456"}));
 }
 
