@@ -21,7 +21,8 @@ std::string MenuContent::stateText(bool armed) { return armed ? "Vestagon is on"
 
 std::string MenuContent::updateText(const std::optional<std::string>& available, bool installsAtLock) {
     if (available && !available->empty())
-        return installsAtLock ? "Update ready: installs next time your Mac is locked" : "Update available: install…";
+        return installsAtLock ? "Update ready: installs next time your computer is locked" : "Update available: "
+                                                                                             "install…";
     return "Check for updates…";
 }
 

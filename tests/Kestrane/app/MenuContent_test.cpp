@@ -32,7 +32,7 @@ TEST(MenuContentTest, ItemsTable) {
         {"an update that installs at the next lock",
          {.armed = true, .updateAvailable = "2.1", .installsAtLock = true},
          {"Vestagon is on", "Turn Vestagon off…", "—", "Unlocks…", "Open full window…", "Open web vault…", "Settings…",
-          "Update ready: installs next time your Mac is locked", "Report a problem…", "—", "Quit Vestagon…"}},
+          "Update ready: installs next time your computer is locked", "Report a problem…", "—", "Quit Vestagon…"}},
         {"an empty update version reads as none",
          {.updateAvailable = "", .installsAtLock = true},
          {"Vestagon is off", "Turn on Vestagon", "—", "Unlocks…", "Open full window…", "Open web vault…", "Settings…",
