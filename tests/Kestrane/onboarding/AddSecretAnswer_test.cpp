@@ -79,8 +79,8 @@ TEST_F(AddAnswerTest, AddingForgetsAnEarlierProofAndThePINAloneProves) {
 
 TEST_F(AddAnswerTest, TheExplanationFollowsTheRememberedStatus) {
     const std::pair<std::optional<int>, const char*> table[] = {
-        {-128, "and your computer didn't let Vestagon read it. Choose Try again, then Allow."},
-        {-25293, "and your computer didn't let Vestagon read it. Choose Try again, then Allow."},
+        {-128, "and your desktop didn't let Vestagon read it. Choose Try again, then Allow."},
+        {-25293, "and your desktop didn't let Vestagon read it. Choose Try again, then Allow."},
         {-25299, "that was saved with a different question, so it isn't used."},
         {std::nullopt, "Vestagon can't read your secret answer right now."},
         {-25308, "Vestagon can't read your secret answer right now."},

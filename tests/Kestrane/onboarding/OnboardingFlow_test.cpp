@@ -300,8 +300,7 @@ TEST_F(PinStepTest, AnUnreadablePINIsReadOnceMoreThenExplained) {
     } cases[] = {
         {true, -25308,
          "Vestagon found a PIN from an earlier version on this computer but can't read it. Try again and choose "
-         "Allow when "
-         "your computer asks."},
+         "Allow when your desktop asks."},
         {true, -25299, "Vestagon found a PIN from an earlier version on this computer but can't read it. Try again."},
         {false, std::nullopt, "Vestagon can't read your PIN right now. Try again."},
     };

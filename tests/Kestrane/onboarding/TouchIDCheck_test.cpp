@@ -32,8 +32,8 @@ protected:
     }
     std::vector<std::string> buttons() {
         std::vector<std::string> titles;
-        for (const char* t : {"Continue", "Check with the fingerprint reader", "Check with the fingerprint reader", "Try again",
-                              "Continue without the fingerprint reader", "Continue without the fingerprint reader"})
+        for (const char* t :
+             {"Continue", "Check with the fingerprint reader", "Try again", "Continue without the fingerprint reader"})
             if (ui->button(t)) titles.emplace_back(t);
         return titles;
     }
