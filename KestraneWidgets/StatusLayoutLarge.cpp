@@ -84,8 +84,8 @@ View StatusLayout::unlockRow(platform::Date date) const {
 
 View StatusLayout::photographedNote(NoteStyle style) const {
     std::string text = style == NoteStyle::full
-                           ? (video ? "Anyone who unlocks this Mac is photographed and filmed."
-                                    : "Anyone who unlocks this Mac is photographed.")
+                           ? (video ? "Anyone who unlocks this computer is photographed and filmed."
+                                    : "Anyone who unlocks this computer is photographed.")
                            : (video ? "Unlocks are photographed and filmed." : "Unlocks are photographed.");
     return Text(text).font(Theme::captionFont).foregroundColor(tone(Theme::inkSoft, Color::secondary)).fixedSize(false, true);
 }

@@ -72,7 +72,7 @@ View unconfirmedSection(const DashboardLayout& layout) {
     return paneSection(SectionHead{title, link, calling(layout.actions.showUnlocks)},
                    unconfirmedCard(*card, layout.actions),
                    "An unlock stays here until you confirm it was you. Confirming deletes its photo and video from "
-                   "this Mac, and from your web vault if that is on.");
+                   "this computer, and from your web vault if that is on.");
 }
 
 View readinessSection(const DashboardLayout& layout) {
@@ -149,7 +149,8 @@ View devicesSection(const DashboardLayout& layout) {
     const auto& s = layout.state;
     if (s.notices.empty())
         return paneSection(SectionHead{"Your other devices"},
-                       plainCard("Your other devices signed in with the same email get a notice when this Mac reports "
+                       plainCard("Your other devices signed in with the same email get a notice when this computer "
+                                 "reports "
                                  "an unlock."),
                        std::nullopt);
     std::vector<std::string> ids;
@@ -177,10 +178,10 @@ View devicesSection(const DashboardLayout& layout) {
 std::string dashboardExplanation(const DashboardLayout::State& s) {
     std::string text;
     if (!s.armed)
-        text = "Turn it on, then lock your Mac. If anyone unlocks it while you're away, you'll see who.";
+        text = "Turn it on, then lock your computer. If anyone unlocks it while you're away, you'll see who.";
     else if (!s.since)
-        text = std::string("Lock your Mac and step away. Anyone who unlocks it is ") +
-               (s.recordsVideo ? "photographed and filmed" : "photographed") + " with this Mac's camera.";
+        text = std::string("Lock your computer and step away. Anyone who unlocks it is ") +
+               (s.recordsVideo ? "photographed and filmed" : "photographed") + " with this computer's camera.";
     else
         text = "Since " + relativeDay(*s.since, s.now) + (s.turnedOn ? ", " + *s.turnedOn : "") + ".";
     if (s.lastCheckIn) text += " Last check-in " + agoWords(*s.lastCheckIn, s.now) + ".";

@@ -18,8 +18,8 @@ Row loginRow(LoginItemStatus status) {
     if (status == LoginItemStatus::requiresApproval) {
         row.state = "Needs approval";
         row.tone = ReadinessTone::attention;
-        row.button = "Open Login Items…";
-        row.note = "Approve Vestagon in System Settings > General > Login Items so it starts with your Mac.";
+        row.note = "Allow Vestagon's autostart entry in your desktop's startup settings so it starts with your "
+                   "computer.";
     } else if (status == LoginItemStatus::enabled) {
         row.state = "On";
         row.tone = ReadinessTone::ready;
@@ -28,8 +28,10 @@ Row loginRow(LoginItemStatus status) {
 }
 
 Row cameraRow(CaptureAuthorization status) {
-    Row row{"camera", "camera", "Camera access", "Not allowed", ReadinessTone::attention, "Open Camera Settings…",
-            "Without camera access an unlock is recorded but not photographed."};
+    Row row{"camera", "camera", "Camera access", "Not allowed", ReadinessTone::attention, std::nullopt,
+            "Without camera access an unlock is recorded but not photographed. Your account can't open the camera "
+            "device: an administrator can add you to the video group (sudo usermod -aG video YOUR-NAME), then log "
+            "out and in."};
     if (status == CaptureAuthorization::authorized) row = {"camera", "camera", "Camera access", "Allowed", ReadinessTone::ready};
     if (status == CaptureAuthorization::notDetermined)
         row = {"camera", "camera", "Camera access", "Not asked yet", ReadinessTone::neutral};
@@ -44,7 +46,8 @@ Row notificationsRow(PermissionState state) {
     case PermissionState::denied: break;
     }
     return {"notifications", "bell", "Notifications", "Not allowed", ReadinessTone::attention,
-            "Open Notification Settings…", "Vestagon's notifications are switched off in System Settings."};
+            std::nullopt, "No notification server is running on your desktop, so Vestagon's notifications can't "
+                          "be shown."};
 }
 
 Row updatesRow(const ReadinessFacts& f) {
@@ -55,7 +58,7 @@ Row updatesRow(const ReadinessFacts& f) {
                 "Version " + *f.updateAvailable + " ready",
                 ReadinessTone::neutral,
                 "Install…",
-                f.installsAtLock ? std::optional<std::string>("The update installs next time your Mac is locked.")
+                f.installsAtLock ? std::optional<std::string>("The update installs next time your computer is locked.")
                                  : std::nullopt};
     return {"updates", "arrow.down.circle", "Updates", upToDateWords(f.shortVersion.value_or("")), ReadinessTone::ready};
 }
@@ -120,7 +123,7 @@ DashboardLayout::Unconfirmed unconfirmedCard(const UnlockEvent& event, int count
         card.headline = *opening.headline;
         card.lines.push_back("At " + t + ".");
     } else {
-        card.headline = "Someone unlocked your Mac at " + t + ".";
+        card.headline = "Someone unlocked your computer at " + t + ".";
         if (!event.alsoOpened.empty()) {
             const auto& first = event.alsoOpened.front();
             const auto place = photosLocked ? std::nullopt : tripwirePlace(first.kind, first.name, tripwires);

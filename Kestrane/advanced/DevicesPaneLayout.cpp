@@ -40,7 +40,8 @@ View thisMacSection(const DevicesPaneLayout::State& s) {
                          .symbol = "dot.radiowaves.left.and.right",
                          .title = "Service check-in",
                          .value = agoWords(*s.lastCheckIn, s.now)});
-    return paneSection(SectionHead{"This Mac", std::nullopt, [] {}}, itemGroup(std::move(items), nullptr), std::nullopt);
+    return paneSection(SectionHead{"This computer", std::nullopt, [] {}}, itemGroup(std::move(items), nullptr),
+                       std::nullopt);
 }
 
 View accountSection(const DevicesPaneLayout& layout) {
@@ -55,7 +56,7 @@ View accountSection(const DevicesPaneLayout& layout) {
             {.id = "iphone", .symbol = "iphone", .title = "Turn Vestagon on from your iPhone", .value = "Coming soon"});
     std::optional<std::string> foot;
     if (s.email)
-        foot = "Your other devices signed in with the same email get a notice when this Mac reports an unlock.";
+        foot = "Your other devices signed in with the same email get a notice when this computer reports an unlock.";
     return paneSection(SectionHead{"Account", std::nullopt, [] {}}, itemGroup(std::move(items), layout.actions.openAccount),
                        foot);
 }

@@ -37,7 +37,7 @@ struct EventDetailLayout {
     std::optional<platform::ui::View> clip = std::nullopt;
 
     static constexpr const char* openingClipLabel = "The 5-second video of whoever opened it";
-    static constexpr const char* unlockClipLabel = "The 5-second video of whoever unlocked this Mac";
+    static constexpr const char* unlockClipLabel = "The 5-second video of whoever unlocked this computer";
 
     platform::ui::View body() const;
 };

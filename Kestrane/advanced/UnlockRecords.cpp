@@ -101,7 +101,7 @@ UnlocksPaneLayout::Detail unlockDetail(const UnlockEvent& event, const UnlockDet
     if (event.attemptOnly)
         d.headline = "A wrong Vestagon PIN or answer was typed.";
     else if (!event.trigger)
-        d.headline = "Someone unlocked your Mac.";
+        d.headline = "Someone unlocked your computer.";
     d.thenOpened = !event.trigger.has_value();
     const UnlockEvent::Trigger* item = event.trigger ? &*event.trigger
                                        : event.alsoOpened.empty() ? nullptr

@@ -19,7 +19,7 @@ struct UnlocksList {
     std::function<void()> openVault;
     std::vector<platform::ui::GridItem> columns;
 
-    static constexpr const char* emptyText = "No unlocks by anyone else on this Mac.";
+    static constexpr const char* emptyText = "No unlocks by anyone else on this computer.";
     static constexpr const char* noticesText =
         "What your other devices reported. Any photos or videos they took are in your email alerts and your web "
         "vault, if those are on.";

@@ -23,7 +23,7 @@ bool anyClip(const std::vector<UnlockEvent>& events) {
 
 std::string historyProofDetail(const std::vector<UnlockEvent>& events, const std::string& proofMethods) {
     return std::string(anyClip(events) ? "Seeing the photos and videos here" : "Seeing the photos here") + " takes " +
-           proofMethods + ", never your Mac password.";
+           proofMethods + ", never your login password.";
 }
 
 std::string deleteAllTitle(const std::vector<UnlockEvent>& events) {
@@ -35,11 +35,11 @@ OwnerProofView historyProof(std::shared_ptr<KestraneStore> store, bool relocked,
     std::string detail = historyProofDetail(store->events.get(), proofMethodsText(*store));
     return OwnerProofView{std::move(store),
                           Purpose::history,
-                          "See who unlocked your Mac",
-                          "See who unlocked your Mac",
+                          "See who unlocked your computer",
+                          "See who unlocked your computer",
                           std::move(detail),
                           std::nullopt,
-                          "To see who unlocked your Mac.",
+                          "To see who unlocked your computer.",
                           !relocked,
                           std::move(proved),
                           [cancel = std::move(cancel)] {

@@ -213,7 +213,7 @@ View detailContent(const Layout& l, const Layout::Detail& d, Binding<bool> playi
             .popover(playing, [clip] { return clip.frame(480, 270); });
     const std::string headline = d.headline ? *d.headline
                                  : d.event.opened ? *d.event.opened
-                                                  : std::string("Someone unlocked your Mac.");
+                                                  : std::string("Someone unlocked your computer.");
     std::vector<GroupItem> facts = detailFacts(d);
     View body = VStack(
         HAlign::leading, 12,

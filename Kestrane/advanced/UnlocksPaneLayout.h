@@ -82,7 +82,8 @@ struct UnlocksPaneLayout {
         "What your other devices reported. Any photos or videos they took are in your email alerts and your web "
         "vault, if those are on.";
     static constexpr const char* logFoot =
-        "The unlocks Vestagon saw while it was on, in the last 30 days, and how each ended. Kept on this Mac only.";
+        "The unlocks Vestagon saw while it was on, in the last 30 days, and how each ended. Kept on this computer "
+        "only.";
 
     /// `playing` (the clip's popover is open) is the layout's own state.
     platform::ui::View body(platform::ui::ViewContext& ctx) const;

@@ -15,8 +15,9 @@ std::string wasMeButtonTitle(const UnlockEvent& event) {
 
 std::string wasMeMessage(const UnlockEvent& event) {
     if (event.vault == UnlockEvent::VaultState::none)
-        return "They're deleted from this Mac. Any email alert already sent stays in your inbox.";
-    return "They're deleted from this Mac and from your web vault. Any email alert already sent stays in your inbox.";
+        return "They're deleted from this computer. Any email alert already sent stays in your inbox.";
+    return "They're deleted from this computer and from your web vault. Any email alert already sent stays in your "
+           "inbox.";
 }
 
 View WasMeDialog::body(View content) const {

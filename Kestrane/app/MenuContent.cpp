@@ -25,7 +25,8 @@ std::string MenuContent::stateText(bool armed, const std::optional<std::string>&
 
 std::string MenuContent::updateText(const std::optional<std::string>& available, bool installsAtLock) {
     if (available && !available->empty())
-        return installsAtLock ? "Update ready: installs next time your Mac is locked" : "Update available: install…";
+        return installsAtLock ? "Update ready: installs next time your computer is locked" : "Update available: "
+                                                                                             "install…";
     return "Check for updates…";
 }
 

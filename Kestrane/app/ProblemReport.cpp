@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -101,9 +102,9 @@ std::string ProblemReport::mailURL(const std::string& subjectText, const std::st
 }
 
 std::string ProblemReport::body(const AboutMac& about, const std::optional<std::string>& crash) {
-    std::string text = "\n\nAbout this Mac\nVestagon version: " + about.version +
-                       "\nBuild: " + (about.website ? "Website" : "App Store") + "\nmacOS: " + about.macOS +
-                       "\nMac model: " + about.model + "\nVestagon: " + (about.isOn ? "On" : "Off");
+    std::string text = "\n\nAbout this computer\nVestagon version: " + about.version +
+                       "\nBuild: " + (about.website ? "Website" : "Store") + "\nSystem: " + about.macOS +
+                       "\nComputer model: " + about.model + "\nVestagon: " + (about.isOn ? "On" : "Off");
     std::string summary = crash ? trimmedWhiteSpace(*crash) : std::string();
     if (!summary.empty()) text += "\n\nLast crash (sent only because you chose to include it)\n" + summary;
     return text;
@@ -117,18 +118,37 @@ void ProblemReport::copyToClipboard(const std::string& text) {
 }
 
 std::string ProblemReport::systemText(const std::string& osRelease, const std::string& kernelRelease) {
-    std::string version;
-    std::istringstream lines(osRelease);
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.starts_with("VERSION_ID=")) continue;
-        version = line.substr(11);
-        if (version.size() >= 2 && (version.front() == '"' || version.front() == '\'') && version.back() == version.front())
-            version = version.substr(1, version.size() - 2);
-    }
-    version = trimmedWhiteSpace(version);
+    auto value = [&osRelease](std::string_view key) {
+        std::string found;
+        std::istringstream lines(osRelease);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.starts_with(key) || line.size() <= key.size() || line[key.size()] != '=') continue;
+            found = line.substr(key.size() + 1);
+            if (found.size() >= 2 && (found.front() == '"' || found.front() == '\'') && found.back() == found.front())
+                found = found.substr(1, found.size() - 2);
+        }
+        return trimmedWhiteSpace(found);
+    };
+    std::string name = value("NAME"), version = value("VERSION_ID");
+    std::string system = name.empty() ? version : version.empty() ? name : name + " " + version;
     std::string kernel = trimmedWhiteSpace(kernelRelease);
-    if (version.empty()) version = "Unknown";
-    return kernel.empty() ? version : version + " (" + kernel + ")";
+    if (system.empty()) system = "Unknown";
+    return kernel.empty() ? system : system + " (Linux " + kernel + ")";
+}
+
+std::string ProblemReport::modelText(const std::string& vendor, const std::string& product) {
+    std::string maker = trimmedWhiteSpace(vendor), model = trimmedWhiteSpace(product);
+    // Firmware that was never filled in says so in words of its own; they name nothing.
+    for (std::string* field : {&maker, &model}) {
+        std::string lower;
+        for (unsigned char c : *field) lower += static_cast<char>(std::tolower(c));
+        for (const char* blank : {"to be filled by o.e.m.", "system product name", "system manufacturer",
+                                  "default string", "not applicable", "none"})
+            if (lower == blank) field->clear();
+    }
+    if (model.empty()) return maker.empty() ? "Unknown" : maker;
+    if (maker.empty() || model.starts_with(maker)) return model;
+    return maker + " " + model;
 }
 
 ProblemReport::AboutMac ProblemReport::currentAbout(bool isOn) {
@@ -142,8 +162,12 @@ ProblemReport::AboutMac ProblemReport::currentAbout(bool isOn) {
     utsname names{};
     std::string kernel = ::uname(&names) == 0 ? std::string(names.release) : std::string();
     about.macOS = systemText(osRelease, kernel);
-    about.model = trimmedWhiteSpace(readAll("/sys/class/dmi/id/product_name"));
-    if (about.model.empty()) about.model = "Unknown";
+    about.model = modelText(readAll("/sys/class/dmi/id/sys_vendor"), readAll("/sys/class/dmi/id/product_name"));
+    // Boards without DMI (most ARM machines) name themselves in the device tree, ended by a NUL.
+    if (about.model == "Unknown") {
+        std::string tree = readAll("/sys/firmware/devicetree/base/model");
+        about.model = modelText("", tree.substr(0, tree.find('\0')));
+    }
     about.isOn = isOn;
     return about;
 }

@@ -17,12 +17,13 @@ struct ProblemReport {
     /// How the report window opens: to review the message before it opens, or to copy it by hand.
     enum class Mode { review, copy };
 
-    static constexpr const char* subject = "Vestagon for Mac: a problem";
+    static constexpr const char* subject = "Vestagon for Linux: a problem";
 
     struct AboutMac {
         std::string version;
         /// The build distributed from the maker's website ("direct").
         bool website = false;
+        /// The system, its version and the kernel (systemText).
         std::string macOS;
         std::string model;
         bool isOn = false;
@@ -56,8 +57,11 @@ struct ProblemReport {
 
     /// The facts now; `isOn` is the guard's state.
     static AboutMac currentAbout(bool isOn);
-    /// "<VERSION_ID> (<kernel release>)" from os-release text and the release; either may be missing.
+    /// "<NAME> <VERSION_ID> (Linux <kernel release>)" from os-release text and the release; any may be missing.
     static std::string systemText(const std::string& osRelease, const std::string& kernelRelease);
+    /// "<vendor> <product>" from the firmware's DMI fields, leaving out blanks and placeholder words; "Unknown"
+    /// when nothing is left.
+    static std::string modelText(const std::string& vendor, const std::string& product);
 };
 
 }  // namespace vestagon

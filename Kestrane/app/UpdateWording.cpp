@@ -20,14 +20,14 @@ bool isAvailable(const std::optional<std::string>& available) { return available
 
 std::string UpdateWording::menuText(const std::optional<std::string>& available, bool installsAtLock) {
     if (!isAvailable(available)) return "Check for updates…";
-    return installsAtLock ? "Update ready: installs next time your Mac is locked" : "Update available: install…";
+    return installsAtLock ? "Update ready: installs next time your computer is locked" : "Update available: install…";
 }
 
 UpdateWording::Row UpdateWording::row(const std::optional<std::string>& available, bool installsAtLock,
                                       const std::string& running) {
     if (!isAvailable(available))
         return {running.empty() ? std::string("Vestagon") : "Vestagon " + running, "Up to date", false};
-    if (installsAtLock) return {"Update ready", "Installs next time your Mac is locked", true};
+    if (installsAtLock) return {"Update ready", "Installs next time your computer is locked", true};
     return {"Update available", "Version " + *available, true};
 }
 

@@ -48,35 +48,38 @@ const std::vector<WhatsNew::Release>& WhatsNew::releases() {
          {item("watched", "Watched files, folders and apps",
                "Whoever opens a file or app you watch while Vestagon is on is photographed just as at an unlock, with "
                "a 5-second video unless you've switched video off. For a folder, opening a file directly inside it "
-               "counts; Vestagon notices opens from Finder or the Dock, not a Quick Look preview, and can't watch "
-               "iCloud Drive or other cloud storage yet.",
+               "counts; Vestagon notices opens by any app, previews and search indexers included, and can't watch "
+               "cloud storage yet.",
                DripFeature::watched, false, Place::watchList, "Choose what to watch"),
           item("tripwires", "Tripwire files",
-               "A tripwire is a decoy file Vestagon puts in a folder you choose. If anyone opens it from Finder or the "
-               "Dock while Vestagon is on, they're photographed and the alert names the file, by email too if you "
+               "A tripwire is a decoy file Vestagon puts in a folder you choose. If anyone opens it "
+               "while Vestagon is on, they're photographed and the alert names the file, by email too if you "
                "have email alerts on.",
                DripFeature::tripwires, false, Place::watchList, "Open the watch list"),
           item("backstop", "If Vestagon is silenced",
-               "With email alerts on, if your Mac is switched off, loses its connection or Vestagon is force-quit "
+               "With email alerts on, if your computer is switched off, loses its connection or Vestagon is force-quit "
                "during an unlock, our service emails the alert for you. Separately, if it hears nothing from Vestagon "
                "for about 12 minutes while it's on, it emails you even with email alerts off; sleep, a closed lid, "
                "shutting down, restarting, logging out and installing an update don't count.",
                DripFeature::backstop, false, Place::silenced, "Open this setting"),
-          item("otherDevices", "Notices on your other Macs",
-               "When Vestagon is turned on or off on one of your Macs, your other Macs on Vestagon 1.2 signed in with "
+          item("otherDevices", "Notices on your other computers",
+               "When Vestagon is turned on or off on one of your computers, your other computers on Vestagon 1.2 "
+               "signed in with "
                "the same email get a notice, listed in Unlocks under Your other devices. Quitting it or restarting the "
-               "Mac sends none; a force-quit while it's on shows up later as Vestagon went quiet, and only with If "
+               "computer sends none; a force-quit while it's on shows up later as Vestagon went quiet, and only "
+               "with If "
                "Vestagon is silenced switched on.",
                DripFeature::otherDevices),
           item("updates", "Updates install themselves",
-               "A downloaded update installs straight away while Vestagon is off, or once you lock your Mac or its "
-               "display sleeps while it's on, never as the lid closes. If someone unlocks your Mac during the "
+               "A downloaded update installs straight away while Vestagon is off, or once you lock your computer or "
+               "its "
+               "display sleeps while it's on, never as the lid closes. If someone unlocks your computer during the "
                "install, that unlock still counts.",
                std::nullopt, true, Place::updates, "See updates"),
           item("startAtLogin", "Starts at login when you turn it on",
-               "Turning Vestagon on also sets it to start at login if it's in your Applications folder (macOS may ask "
-               "you to approve it in System Settings), so after a restart it's back on without you opening it. The "
-               "first login after the Mac starts up, restarts or logs out is never photographed.",
+               "Turning Vestagon on also sets it to start at login if it's installed under /usr, /opt or ~/.local (it "
+               "adds an autostart entry for your desktop), so after a restart it's back on without you opening it. The "
+               "first login after the computer starts up, restarts or logs out is never photographed.",
                std::nullopt, false, Place::startAtLogin, "Show in Settings")}},
         {"1.4",
          {item("fullWindow", "A full window, if you want one",
@@ -84,13 +87,14 @@ const std::vector<WhatsNew::Release>& WhatsNew::releases() {
                "devices. Switch back to the simple view any time."),
           item("clipFits", "The video, in your web vault",
                "The email alert now carries the photo and says where the 5-second video is: your web vault, when it "
-               "is on. Macs whose camera records large files no longer lose the video.")}},
+               "is on. Computers whose camera records large files no longer lose the video.")}},
         {"1.5",
          {item("fullWindowDefault", "The full window, first",
                "The full window with a sidebar is now the default view. The simple view is one click away at the "
                "top."),
           item("checkIn", "Check in when you come back",
-               "If your Mac is left unlocked and untouched while Vestagon is on, the next key or click can be treated "
+               "If your computer is left unlocked and untouched while Vestagon is on, the next key or click can be "
+               "treated "
                "like an unlock: a photo, then Was this you? Choose how long in Settings."),
           item("schedule", "A schedule that turns Vestagon on",
                "Choose days and a time for Vestagon to turn itself on. A schedule only ever turns Vestagon on, never "
@@ -101,8 +105,9 @@ const std::vector<WhatsNew::Release>& WhatsNew::releases() {
                "same check as your photos. Your own confirmed unlocks are left out unless you choose.",
                std::nullopt, false, Place::unlockLog, "Open the unlock log"),
           item("quitCheck", "A stricter quit check",
-               "While Vestagon is on, only your Mac logging out, restarting or shutting down now skips the quit check. "
-               "Like any Mac app, it can still be force-quit.")}},
+               "While Vestagon is on, only your computer logging out, restarting or shutting down now skips the "
+               "quit check. "
+               "Like any Linux app, it can still be force-quit.")}},
     };
     return table;
 }

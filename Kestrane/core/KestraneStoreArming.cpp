@@ -37,7 +37,7 @@ void KestraneStore::turnOn(const ArmSource& source) {
         return;
     }
     if (pinState.get() != KeychainPresence::present) {
-        turnOnRefused = std::string("Vestagon has no PIN on this Mac, so it stays off.");
+        turnOnRefused = std::string("Vestagon has no PIN on this computer, so it stays off.");
         return;
     }
     if (!hasSecretAnswer.get()) {

@@ -14,8 +14,8 @@ using platform::UUID;
 namespace {
 
 constexpr char notReadSentence[] =
-    "Vestagon couldn't read what it had saved when it opened, so it started off. A copy is kept on this Mac.";
-constexpr char someUnlocksSentence[] = "Some unlocks in History couldn't be read. A copy is kept on this Mac.";
+    "Vestagon couldn't read what it had saved when it opened, so it started off. A copy is kept on this computer.";
+constexpr char someUnlocksSentence[] = "Some unlocks in History couldn't be read. A copy is kept on this computer.";
 // A leftover unlock younger than this gets the rest of it before its report.
 constexpr double leftoverWait = 30.0;
 

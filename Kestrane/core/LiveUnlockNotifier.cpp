@@ -78,7 +78,8 @@ std::string noticeBody(platform::Date at, std::int64_t wrongPINs, std::int64_t w
 std::string openedNoticeTitle(std::string_view kind, std::string_view name) {
     name = trimmed(name);
     std::string sentence =
-        name.empty() ? std::string("Someone opened something you watch on your Mac.") : watchHitWording(kind, name);
+        name.empty() ? std::string("Someone opened something you watch on your computer.")
+                     : watchHitWording(kind, name);
     if (!sentence.empty() && sentence.back() == '.') sentence.pop_back();
     return sentence;
 }
@@ -89,7 +90,7 @@ platform::Async<void> LiveUnlockNotifier::requestPermission() {
 }
 
 void LiveUnlockNotifier::notifyUnlocked(platform::Date at, std::int64_t wrongPINs, std::int64_t wrongAnswers) {
-    post("Someone unlocked your Mac", at, wrongPINs, wrongAnswers);
+    post("Someone unlocked your computer", at, wrongPINs, wrongAnswers);
 }
 
 void LiveUnlockNotifier::notifyOpened(const std::string& kind, const std::string& name, platform::Date at,

@@ -19,9 +19,10 @@ constexpr std::size_t kLongestName = 60;
 constexpr off_t kLargestDecoy = 65535;
 
 constexpr std::array<std::string_view, 3> kDecoyLines = {
-    "This file is a decoy created by Vestagon on this Mac. It holds nothing.",
-    "Opening it tells the owner of this Mac that someone looked.",
-    "If Vestagon is on and watching this file, it has just taken a photo with this Mac's camera, if the Mac has one.",
+    "This file is a decoy created by Vestagon on this computer. It holds nothing.",
+    "Opening it tells the owner of this computer that someone looked.",
+    "If Vestagon is on and watching this file, it has just taken a photo with this computer's camera, if the "
+    "computer has one.",
 };
 
 std::string rtfEscaped(std::string_view text) {

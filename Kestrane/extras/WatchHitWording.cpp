@@ -3,8 +3,8 @@
 namespace vestagon {
 
 std::string watchHitWording(std::string_view kind, std::string_view name) {
-    if (kind == "watched-app") return "Someone opened " + std::string(name) + " on your Mac.";
-    return "Someone opened '" + std::string(name) + "' on your Mac.";
+    if (kind == "watched-app") return "Someone opened " + std::string(name) + " on your computer.";
+    return "Someone opened '" + std::string(name) + "' on your computer.";
 }
 
 std::string rowDetail(WatchTarget::Kind kind, const std::optional<std::string>& place) {
@@ -24,9 +24,9 @@ std::string pausedTripwireDetail(const std::optional<std::string>& place) {
 }
 
 std::string notWatchedNote(std::size_t count) {
-    if (count == 1) return "1 saved file, folder or app isn't being watched at the moment. It's kept on this Mac.";
+    if (count == 1) return "1 saved file, folder or app isn't being watched at the moment. It's kept on this computer.";
     return std::to_string(count) +
-           " saved files, folders or apps aren't being watched at the moment. They're kept on this Mac.";
+           " saved files, folders or apps aren't being watched at the moment. They're kept on this computer.";
 }
 
 }  // namespace vestagon

@@ -11,7 +11,7 @@ struct AccountOfferLayout {
     static constexpr const char* headline = "Want an email if someone unlocks it?";
     static constexpr const char* invitation =
         "Create a Vestagon account. With email alerts on, Vestagon emails you the photo, the time and any "
-        "video, even if your Mac is taken.";
+        "video, even if your computer is taken.";
 
     platform::ui::View signIn;
     std::function<void()> notNow;

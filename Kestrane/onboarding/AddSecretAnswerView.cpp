@@ -46,10 +46,12 @@ View AddSecretAnswerView::body(ViewContext& ctx) const {
             return replacing
                        ? SecretAnswerSetup{"Choose a new secret answer",
                                            "This replaces your old answer. You'll need it with your PIN whenever "
-                                           "Touch ID isn't used.",
+                                           "the fingerprint reader isn't used.",
                                            true, answerSaved, shared, answerCalls}
                        : SecretAnswerSetup{"Add a secret answer",
-                                           "You'll need it with your PIN whenever Touch ID isn't used.", false,
+                                           "You'll need it with your PIN whenever the fingerprint reader isn't "
+                                           "used.",
+                                           false,
                                            answerSaved, shared, answerCalls};
         }
         if (!replacing) {
@@ -57,7 +59,8 @@ View AddSecretAnswerView::body(ViewContext& ctx) const {
                                  Purpose::action,
                                  "Add a secret answer",
                                  "Add a secret answer",
-                                 std::string("Vestagon didn't find a secret answer on this Mac. Add one before you "
+                                 std::string("Vestagon didn't find a secret answer on this computer. Add one before "
+                                             "you "
                                              "next turn Vestagon on. First, show it's you."),
                                  std::nullopt,
                                  "To add your secret answer.",

@@ -13,10 +13,10 @@ using namespace platform::ui;
 
 std::string CantReadAnswerLayout::explanation(std::optional<int> status) {
     if (status == -128 || status == -25293)
-        return "Your secret answer is in your Mac's keychain, and your Mac didn't let Vestagon read it. Choose Try "
+        return "Your secret answer is in your keyring, and your desktop didn't let Vestagon read it. Choose Try "
                "again, then Allow.";
     if (status == -25299)
-        return "Vestagon found a secret answer in your Mac's keychain that was saved with a different question, so "
+        return "Vestagon found a secret answer in your keyring that was saved with a different question, so "
                "it isn't used.";
     return "Vestagon can't read your secret answer right now.";
 }
@@ -26,7 +26,7 @@ View CantReadAnswerLayout::body() const {
     if (!state.confirming) {
         block = {Headline{"Vestagon can't read your secret answer"},
                  View(BodyText{explanation(state.status)}).padding(Edge::top, 14), Spacer(20),
-                 PrimaryButton{state.askingAgain ? "Waiting for your Mac" : "Try again", state.askingAgain,
+                 PrimaryButton{state.askingAgain ? "Waiting for your desktop" : "Try again", state.askingAgain,
                                actions.tryAgain},
                  when(state.stillCantRead.has_value(),
                       [&] { return OnboardingFrame::caption(*state.stillCantRead).padding(Edge::top, 8); }),

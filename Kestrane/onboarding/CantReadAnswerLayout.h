@@ -18,7 +18,7 @@ struct CantReadAnswerLayout {
         std::optional<std::string> stillCantRead;
         /// The status remembered for the answer item.
         std::optional<int> status;
-        std::string name = "Touch ID";
+        std::string name = "the fingerprint reader";
     };
     struct Actions {
         std::function<void()> tryAgain;

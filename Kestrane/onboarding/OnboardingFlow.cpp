@@ -49,9 +49,8 @@ void OnboardingFlow::askForCamera() {
     });
 }
 
-void OnboardingFlow::openCameraSettings() {
-    if (auto address = platform::settingsPageAddress(platform::SettingsPage::camera))
-        (void)services_.settingsPages()->open(*address);
+void OnboardingFlow::continueWithoutCamera() {
+    if (step.get() == Step::cameraDenied) step = Step::choosePIN;
 }
 
 std::optional<std::string> OnboardingFlow::pinEntered(const std::string& pin) {
@@ -81,9 +80,10 @@ void OnboardingFlow::chooseAnotherPIN(std::optional<std::string> message) {
 
 std::string OnboardingFlow::readFailureText() const {
     const auto& store = *services_.store;
-    std::string text = store.pinUnreadable.get() ? "Vestagon found a PIN from an earlier version on this Mac but can't read it. "
+    std::string text = store.pinUnreadable.get() ? "Vestagon found a PIN from an earlier version on this computer "
+                                                   "but can't read it. "
                                                  : "Vestagon can't read your PIN right now. ";
-    return text + (store.keychainUnreadable() ? "Try again and choose Allow when your Mac asks." : "Try again.");
+    return text + (store.keychainUnreadable() ? "Try again and choose Allow when your desktop asks." : "Try again.");
 }
 
 bool OnboardingFlow::writePIN() {

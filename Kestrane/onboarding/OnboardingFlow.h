@@ -55,8 +55,8 @@ public:
     // --- the introduction
     /// "Allow camera and start": the request answers at once when the owner decided before.
     void askForCamera();
-    /// "Open System Settings": the camera page, when its address parses; the step stays.
-    void openCameraSettings();
+    /// "Continue without the camera": the set-up goes on; unlocks are then kept without a photo.
+    void continueWithoutCamera();
 
     // --- the PIN steps
     /// The PIN field's check: none moves on, an empty text clears the field, a text refuses with it.

@@ -3,6 +3,7 @@
 #include "Kestrane/design/BodyText.h"
 #include "Kestrane/design/Headline.h"
 #include "Kestrane/design/PrimaryButton.h"
+#include "Kestrane/design/QuietButton.h"
 #include "Kestrane/design/Wordmark.h"
 #include "Kestrane/onboarding/OnboardingFrame.h"
 #include "shared/Theme.h"
@@ -13,10 +14,11 @@ using namespace platform::ui;
 
 const std::vector<OnboardingIntroLayout::Row>& OnboardingIntroLayout::rows() {
     static const std::vector<Row> all{
-        {1, "Turn Vestagon on from the menu bar, then lock your Mac and step away."},
+        {1, "Turn Vestagon on from the tray, then lock your computer and step away."},
         {2, "If anyone unlocks it, Vestagon takes a photo, then a 5-second video if video is on, and a window tells "
-            "them so. With the Mac's built-in camera, the green light comes on."},
-        {3, "Confirm it was you with Touch ID, or your Vestagon PIN and your secret answer, and that photo and any "
+            "them so. With the computer's built-in camera, the green light comes on."},
+        {3, "Confirm it was you with the fingerprint reader, or your Vestagon PIN and your secret answer, and that "
+            "photo and any "
             "video are deleted, unless an alert went first or a PIN or answer was wrong. Anyone else's is kept for "
             "you."},
     };
@@ -35,7 +37,10 @@ View OnboardingIntroLayout::body() const {
     View lower = state.cameraDenied
                      ? VStack(HAlign::leading, 0,
                               {View(BodyText{cameraNeeded}).padding(Edge::bottom, 14),
-                               PrimaryButton{"Open System Settings", false, actions.openCameraSettings}})
+                               PrimaryButton{"Try again", false, actions.allowCamera},
+                               View(QuietButton{"Continue without the camera", std::nullopt,
+                                                actions.continueWithoutCamera})
+                                   .padding(Edge::top, 2)})
                      : VStack(HAlign::leading, 0,
                               {OnboardingFrame::caption(privacyNote).padding(Edge::bottom, 14),
                                PrimaryButton{"Allow camera and start", false, actions.allowCamera}});

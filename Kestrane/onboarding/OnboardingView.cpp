@@ -52,7 +52,8 @@ View OnboardingView::body(ViewContext& ctx) const {
             case Step::intro:
             case Step::cameraDenied:
                 return OnboardingIntroLayout{{flow->step.get() == Step::cameraDenied},
-                                             {[flow] { flow->askForCamera(); }, [flow] { flow->openCameraSettings(); }}};
+                                             {[flow] { flow->askForCamera(); },
+                                              [flow] { flow->continueWithoutCamera(); }}};
             case Step::choosePIN:
             case Step::differentFromPhone:
                 return PinStepLayout{{flow->step.get() == Step::differentFromPhone, flow->hasFirstPIN(),
@@ -62,7 +63,7 @@ View OnboardingView::body(ViewContext& ctx) const {
                                       [flow] { flow->chooseAnotherPIN(); }}};
             case Step::secretAnswer:
                 return SecretAnswerSetup{"Choose a secret question",
-                                         "You'll need this if Touch ID isn't used, along with your PIN.",
+                                         "You'll need this if the fingerprint reader isn't used, along with your PIN.",
                                          store->replacingUnreadablePIN.get(),
                                          [flow] { flow->secretAnswerSaved(); },
                                          store,

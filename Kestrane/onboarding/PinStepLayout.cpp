@@ -24,7 +24,7 @@ View PinStepLayout::body() const {
     return OnboardingFrame::screen(VStack(
         HAlign::leading, 0,
         {Wordmark{}, Spacer(20), Headline{question},
-         View(BodyText{"Someone who has seen your Mac password shouldn't be able to switch Vestagon off."})
+         View(BodyText{"Someone who has seen your login password shouldn't be able to switch Vestagon off."})
              .padding(Edge::top, 14),
          when(state.problem.has_value(), [&] { return OnboardingFrame::failure(*state.problem).padding(Edge::top, 12); }),
          Spacer(20), PrimaryButton{state.saving ? "Saving" : "Yes, it's different", state.saving, actions.save},

@@ -25,8 +25,8 @@ struct PinStepLayout {
         std::function<void()> chooseAnother;
     };
 
-    static constexpr const char* subtitle = "Use a number you don't use anywhere else, not your Mac password.";
-    static constexpr const char* question = "Is this different from your Mac password?";
+    static constexpr const char* subtitle = "Use a number you don't use anywhere else, not your login password.";
+    static constexpr const char* question = "Is this different from your login password?";
 
     State state;
     Actions actions;

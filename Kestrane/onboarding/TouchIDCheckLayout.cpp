@@ -16,7 +16,7 @@ std::string TouchIDCheckLayout::explanation() const {
     if (!state.ready) return unavailableText;
     if (state.passed) return passedText;
     if (state.failed) return failedText;
-    return "Use " + state.name + " once, so Vestagon knows the fingerprints on this Mac now are yours.";
+    return "Use " + state.name + " once, so Vestagon knows the fingerprints on this computer now are yours.";
 }
 
 View TouchIDCheckLayout::body() const {

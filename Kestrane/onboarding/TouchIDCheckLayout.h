@@ -15,7 +15,7 @@ struct TouchIDCheckLayout {
         bool passed = false;
         bool failed = false;
         bool checking = false;
-        std::string name = "Touch ID";
+        std::string name = "the fingerprint reader";
     };
     struct Actions {
         std::function<void()> check;
@@ -25,7 +25,7 @@ struct TouchIDCheckLayout {
     static constexpr const char* unavailableText = "Your Vestagon PIN and secret answer will switch Vestagon off.";
     static constexpr const char* passedText =
         "Turning Vestagon off or quitting it now takes your fingerprint, or your PIN and your answer, never your "
-        "Mac password.";
+        "login password.";
     static constexpr const char* failedText =
         "That didn't work. Try again, or carry on: your PIN and your answer will switch Vestagon off.";
 

@@ -40,14 +40,17 @@ View TryItLayout::body() const {
         return OnboardingFrame::screen(VStack(
             HAlign::leading, 0,
             {Wordmark{}, Spacer(20), Headline{headline},
-             View(BodyText{armed ? "Lock your Mac now (Control-Command-Q), then unlock it." : "Taking the photo."})
+             View(BodyText{armed ? "Lock your screen now (Super+L, or your desktop's lock shortcut), then unlock it."
+                                 : "Taking the photo."})
                  .padding(Edge::top, 14),
              Spacer(20), when(armed, [&] { return View(QuietButton{"Cancel", std::nullopt, actions.cancel}); })}));
     }
     return OnboardingFrame::screen(VStack(
         HAlign::leading, 0,
         {Wordmark{}, Spacer(20), Headline{headline},
-         View(BodyText{"Lock your Mac (Control-Command-Q), then unlock it. Vestagon will show you what anyone who "
+         View(BodyText{"Lock your screen (Super+L, or your desktop's lock shortcut), then unlock it. Vestagon will "
+                       "show you what "
+                       "anyone who "
                        "unlocks it would see."})
              .padding(Edge::top, 14),
          when(step == Step::expired, [] { return OnboardingFrame::caption(expiredNote).padding(Edge::top, 12); }),

@@ -31,13 +31,15 @@ struct TryItLayout {
     static constexpr const char* expiredNote =
         "Nothing was unlocked in 5 minutes, so the demo has stopped. Try again when you're ready.";
     static constexpr const char* cameraNote =
-        "Vestagon can't use the camera, so it can't take the photo. Turn it on in System Settings > Privacy & "
-        "Security > Camera, or skip for now.";
+        "Vestagon can't use the camera, so it can't take the photo. Your account may not open the camera device: an "
+        "administrator can add you to the video group (sudo usermod -aG video YOUR-NAME), then log out and in. "
+        "Or skip for now.";
     static constexpr const char* noPhoto = "No photo: the camera couldn't be used.";
     static constexpr const char* resultHeadline = "This is what they'd see.";
     static constexpr const char* resultSubtext =
-        "Vestagon took this photo the moment your Mac was unlocked. Switching it off takes Touch ID or your "
-        "Vestagon PIN and answer, never your Mac password.";
+        "Vestagon took this photo the moment your computer was unlocked. Switching it off takes the fingerprint "
+        "reader or your "
+        "Vestagon PIN and answer, never your login password.";
 
     State state;
     Actions actions;

@@ -76,9 +76,8 @@ platform::Async<TouchIDEnrolment> enrolTouchID(std::string reason) {
 }
 
 std::string biometryName() {
-    auto context = platform::makeBiometricContext();
-    context->canEvaluatePolicy(policy);  // fills in the biometry type; the answer doesn't matter here
-    return context->biometryType() == platform::BiometryType::opticID ? "Optic ID" : "Touch ID";
+    // The only reader this build talks to is the fingerprint daemon's.
+    return "the fingerprint reader";
 }
 
 }  // namespace vestagon

@@ -38,7 +38,7 @@ enum class TouchIDEnrolment {
 /// Shows the prompt with `reason` and records the enrolled state when the finger passes.
 platform::Async<TouchIDEnrolment> enrolTouchID(std::string reason);
 
-/// "Optic ID" on a computer whose sensor is one, "Touch ID" everywhere else (also without a sensor).
+/// The sensor as sentences name it: "the fingerprint reader" (also without one).
 std::string biometryName();
 
 }  // namespace vestagon

@@ -43,7 +43,7 @@ View CantCheckSecretsView::body(ViewContext& ctx) const {
                                          ". Your old PIN will stop working."})
                                .padding(Edge::top, 8));
         main.push_back(Spacer(20));
-        main.push_back(PrimaryButton{asking ? "Waiting for your Mac" : "Try again", asking,
+        main.push_back(PrimaryButton{asking ? "Waiting for your desktop" : "Try again", asking,
                                      [s = store] { readSecretsAgainSoon(s); }});
         if (auto still = store->stillCantRead.get())
             main.push_back(Text(*still).font(Theme::captionFont).foregroundColor(Theme::inkSoft).padding(Edge::top, 8));

@@ -18,9 +18,9 @@ View wrapped(const std::string& text, const Color& color) {
 
 std::string unreadableHint(bool keychainUnreadable) {
     if (!keychainUnreadable) return "Try again.";
-    return "An earlier version of Vestagon kept them in your Mac's keychain. Your Mac will ask, maybe more than once, "
-           "whether Vestagon can use them. That window is your Mac's own, so it asks for your Mac password. Choose "
-           "Allow.";
+    return "An earlier version of Vestagon kept them in your keyring. Your desktop will ask, maybe more than once, "
+           "whether Vestagon can use them. That window is your desktop's own, so it asks for your login password. "
+           "Choose Allow.";
 }
 
 void readSecretsAgainSoon(const std::shared_ptr<KestraneStore>& store) {
@@ -52,7 +52,7 @@ View CantReadBanner::body(ViewContext& ctx) const {
         wrapped(unreadableHint(store->keychainUnreadable()), Theme::inkSoft)};
     if (auto still = store->stillCantRead.get()) rows.push_back(wrapped(*still, Theme::inkSoft));
     const bool asking = store->askingAgain.get();
-    rows.push_back(View(SecondaryButton{asking ? "Waiting for your Mac" : "Try again",
+    rows.push_back(View(SecondaryButton{asking ? "Waiting for your desktop" : "Try again",
                                         [s = store] { readSecretsAgainSoon(s); }})
                        .disabled(asking));
     return bannerCard(std::move(rows));

@@ -28,9 +28,9 @@ auto calling(const F& f) {
 }  // namespace
 
 std::string HomeLayout::statusBody(bool armed, bool recordsVideo) {
-    if (!armed) return "Turn it on, then lock your Mac. If anyone unlocks it while you're away, you'll see who.";
-    return std::string("Lock your Mac and step away. Anyone who unlocks it is ") +
-           (recordsVideo ? "photographed and filmed" : "photographed") + " with this Mac's camera.";
+    if (!armed) return "Turn it on, then lock your computer. If anyone unlocks it while you're away, you'll see who.";
+    return std::string("Lock your computer and step away. Anyone who unlocks it is ") +
+           (recordsVideo ? "photographed and filmed" : "photographed") + " with this computer's camera.";
 }
 
 std::string HomeLayout::blindWarning(const std::string& reason) {
@@ -38,8 +38,8 @@ std::string HomeLayout::blindWarning(const std::string& reason) {
 }
 
 std::string HomeLayout::note(bool recordsVideo) {
-    return std::string("macOS doesn't let any app see a wrong password typed at the lock screen. Vestagon ") +
-           (recordsVideo ? "photographs and films" : "photographs") + " whoever unlocks your Mac while it's on.";
+    return std::string("Linux doesn't let any app see a wrong password typed at the lock screen. Vestagon ") +
+           (recordsVideo ? "photographs and films" : "photographs") + " whoever unlocks your computer while it's on.";
 }
 
 View HomeLayout::body() const {
@@ -83,8 +83,8 @@ View HomeLayout::body() const {
 
     const bool on = s.startAtLogin;
     Binding<bool> startAtLogin([on] { return on; }, calling(a.setStartAtLogin));
-    View caption = Text(s.loginNeedsApproval ? "Approve Vestagon in System Settings > General > Login Items."
-                                             : "Vestagon appears in System Settings > Login Items.")
+    View caption = Text(s.loginNeedsApproval ? "Allow Vestagon's autostart entry in your desktop's startup settings."
+                                             : "Vestagon adds an autostart entry for your desktop.")
                        .font(Theme::captionFont)
                        .foregroundColor(Theme::inkSoft);
     View label = VStack(HAlign::leading, 2,

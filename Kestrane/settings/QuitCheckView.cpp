@@ -36,7 +36,7 @@ OwnerProofView QuitCheckView::proofView() const {
         .detail = forUpdate ? std::string(updateSentence)
                             : quitSentence(store->hasSecretAnswer.get(), biometryOffered(*store), sensor, atLock),
         .touchIDTitle = (forUpdate ? "Install with " : "Quit with ") + sensor,
-        .subtitle = forUpdate ? updateSentence : "To quit Vestagon. Not your Mac password.",
+        .subtitle = forUpdate ? updateSentence : "To quit Vestagon. Not your login password.",
         .autoTouchID = true,
         .proved = quit,
         .cancel = cancel,

@@ -74,9 +74,10 @@ View SilencedAlertView::body(ViewContext& ctx) const {
 
     View card = VStack(HAlign::center, 0,
                        {switchRow({backstopTitle,
-                                   "If your Mac is switched off, loses its connection or Vestagon is force-quit during "
+                                   "If your computer is switched off, loses its connection or Vestagon is "
+                                   "force-quit during "
                                    "an unlock, our service sends the alert for you: by email if you have email alerts "
-                                   "on, and as a notice on your other Macs signed in with the same email."},
+                                   "on, and as a notice on your other computers signed in with the same email."},
                                   backstop, setBackstop)
                             .disabled(!watch),
                         Rectangle().fill(Theme::cardEdge).frame({.height = 1}).padding(Edge::horizontal, 20),

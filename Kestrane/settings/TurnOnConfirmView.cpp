@@ -13,7 +13,8 @@ namespace vestagon {
 using namespace platform::ui;
 
 std::string TurnOnConfirmView::sentence(bool recordVideo) {
-    return std::string("A widget or a link asked to turn Vestagon on. While it's on, anyone who unlocks this Mac is ") +
+    return std::string("A widget or a link asked to turn Vestagon on. While it's on, anyone who unlocks this "
+                       "computer is ") +
            (recordVideo ? "photographed and filmed" : "photographed") + ".";
 }
 

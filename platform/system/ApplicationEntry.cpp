@@ -79,6 +79,7 @@ std::string ApplicationEntry::desktopEntryText() const {
            "Exec=" +
            DesktopFiles::escapeValue(DesktopFiles::execLine({program.string()}, "%u")) +
            "\n"
+           "Icon=com.quorix.vestagon\n"
            "Terminal=false\n"
            "DBusActivatable=true\n"
            "Categories=Utility;Security;\n"

@@ -127,7 +127,7 @@ TEST_F(StatusLayoutTest, TheSmallWidgetFallsBackToShorterVariantsAsItsHeightShri
                  {heights[2] / 2, false, true, false}};
     for (const auto& c : cases) {
         Drawn d(l, platform::widgets::WidgetRenderingMode::fullColor, c.height);
-        EXPECT_EQ(d->hasText("Anyone who unlocks this Mac is photographed."), c.fullSentence) << c.height;
+        EXPECT_EQ(d->hasText("Anyone who unlocks this computer is photographed."), c.fullSentence) << c.height;
         EXPECT_EQ(d->hasText("Unlocks are photographed."), c.shortSentence) << c.height;
         EXPECT_EQ(d->hasText("since 09:00"), c.sinceLine) << c.height;
         EXPECT_TRUE(d->hasText("2 unconfirmed unlocks"));
@@ -136,7 +136,7 @@ TEST_F(StatusLayoutTest, TheSmallWidgetFallsBackToShorterVariantsAsItsHeightShri
 
 TEST_F(StatusLayoutTest, TheMediumWidgetsColumnsWhileOnAndOff) {
     Drawn on(layout(medium, true, 3, 3, utc(2026, 5, 14, 7)));
-    for (auto t : {"On", "since 09:00", "Anyone who unlocks this Mac is photographed.", "3", "unconfirmed unlocks",
+    for (auto t : {"On", "since 09:00", "Anyone who unlocks this computer is photographed.", "3", "unconfirmed unlocks",
                    "last today, 14:00"})
         EXPECT_TRUE(on->hasText(t)) << t;
     EXPECT_TRUE(on->button("Turn off"));
@@ -220,8 +220,8 @@ TEST_F(StatusLayoutTest, TheSentenceByStyleAndFilming) {
         const char* text;
     } cases[] = {{NoteStyle::short_, false, "Unlocks are photographed."},
                  {NoteStyle::short_, true, "Unlocks are photographed and filmed."},
-                 {NoteStyle::full, false, "Anyone who unlocks this Mac is photographed."},
-                 {NoteStyle::full, true, "Anyone who unlocks this Mac is photographed and filmed."}};
+                 {NoteStyle::full, false, "Anyone who unlocks this computer is photographed."},
+                 {NoteStyle::full, true, "Anyone who unlocks this computer is photographed and filmed."}};
     for (const auto& c : cases) {
         auto l = layout(large, true);
         l.video = c.video;
@@ -232,7 +232,7 @@ TEST_F(StatusLayoutTest, TheSentenceByStyleAndFilming) {
     auto filmed = layout(large, true);
     filmed.video = true;
     Drawn on(filmed);
-    EXPECT_TRUE(on->hasText("Anyone who unlocks this Mac is photographed and filmed."));
+    EXPECT_TRUE(on->hasText("Anyone who unlocks this computer is photographed and filmed."));
     Drawn off(layout(large, false));
     EXPECT_FALSE(off->textContaining("photographed"));
 }

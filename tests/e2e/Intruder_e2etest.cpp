@@ -103,7 +103,7 @@ TEST(IntruderTest, TheServiceHearsPendingThenTheAlertAndTheUnlockStaysUnresolved
     // desktop: the unlock ends without a proof, and the desktop shows the notice (the program shows none
     // while it is the program in front).
     const auto noticesBefore = desktop.sessionBus().serviceLog(desktop.notificationDaemon());
-    EXPECT_EQ(noticesBefore.find("Someone unlocked your Mac"), std::string::npos) << noticesBefore;
+    EXPECT_EQ(noticesBefore.find("Someone unlocked your computer"), std::string::npos) << noticesBefore;
     auto x11 = [&](const std::string& command) {
         return desktop.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/e2e/x11_desktop.py " + command + " 2>&1");
     };
@@ -123,7 +123,7 @@ TEST(IntruderTest, TheServiceHearsPendingThenTheAlertAndTheUnlockStaysUnresolved
     EXPECT_TRUE(program.gone("push button", "Owner? Enter Vestagon PIN", 10)) << program.failure();
     EXPECT_TRUE(waitFor(
         [&] {
-            return desktop.sessionBus().serviceLog(desktop.notificationDaemon()).find("Someone unlocked your Mac") !=
+            return desktop.sessionBus().serviceLog(desktop.notificationDaemon()).find("Someone unlocked your computer") !=
                    std::string::npos;
         },
         10))

@@ -81,7 +81,12 @@ bool PrivateDesktop::bringUp(const Options& options) {
 
     try {
         system_ = std::make_unique<PrivateBus>(PrivateBus::Kind::system);
-        session_ = std::make_unique<PrivateBus>(PrivateBus::Kind::session);
+        std::vector<fs::path> services;
+        if (options.activation) {
+            fs::create_directories(activationFolder());
+            services.push_back(activationFolder());
+        }
+        session_ = std::make_unique<PrivateBus>(PrivateBus::Kind::session, services);
     } catch (const std::exception& e) {
         missing_ = std::string("a private bus did not start: ") + e.what();
         return false;

@@ -40,6 +40,9 @@ public:
         bool x11 = false;            // an Xvfb display; else QT_QPA_PLATFORM=offscreen
         bool accessibility = false;  // the AT-SPI bus, with Qt's bridge always on (needs x11)
         bool windowManager = false;  // openbox on the display (needs x11): frames, focus and stacking as on a desktop
+        /// The session bus starts services from the files in activationFolder(), as a desktop's bus starts
+        /// those installed under ~/.local.
+        bool activation = false;
     };
 
     /// Brings everything up; a missing piece stops there and is named by missing().
@@ -58,6 +61,8 @@ public:
     std::filesystem::path configFolder() const { return home() / "config" / "Vestagon"; }
     /// $XDG_DATA_HOME/Vestagon: state.json, photos, outbox, transfers.
     std::filesystem::path dataFolder() const { return home() / "data" / "Vestagon"; }
+    /// ~/.local/share/dbus-1/services: the session bus's service files when the desktop has activation.
+    std::filesystem::path activationFolder() const { return home() / ".local" / "share" / "dbus-1" / "services"; }
     /// The Info file the programs started here read (the service base points at the web service).
     std::filesystem::path infoFile() const { return home() / "Vestagon.info.json"; }
 

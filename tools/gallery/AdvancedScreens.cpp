@@ -56,8 +56,8 @@ DashboardLayout::State dashboard(bool armed, bool card, bool locked) {
         s.unconfirmed = unconfirmedCard(e, 2, photo(224, 126, false), locked, "ann@example.com", noon, {});
     }
     if (armed && !locked)
-        s.notices = {{"a", "Ann's iPhone", "Vestagon was turned on on this Mac.", noon.adding(-600)},
-                     {"b", "Ann's iPad", "Someone unlocked your Mac.", noon.adding(-86400)}};
+        s.notices = {{"a", "Ann's iPhone", "Vestagon was turned on on this computer.", noon.adding(-600)},
+                     {"b", "Ann's iPad", "Someone unlocked your computer.", noon.adding(-86400)}};
     return s;
 }
 
@@ -89,7 +89,7 @@ View tiles() {
         {.id = platform::UUID::random(),
          .image = [] { return std::optional<Bitmap>(photo(300, 190, false)); },
          .date = noon.adding(-200000)}};
-    std::vector<DeviceNotice> notices{{"a", "Ann's iPhone", "Someone unlocked your Mac.", noon.adding(-600)}};
+    std::vector<DeviceNotice> notices{{"a", "Ann's iPhone", "Someone unlocked your computer.", noon.adding(-600)}};
     return ScrollView(View(UnlocksList{entries, notices, nullptr, nullptr, nullptr,
                                        {GridItem::adaptive(150, infinity, 16, Alignment::topLeading)}}))
         .frame(640, 760)

@@ -33,7 +33,7 @@ View alarm(bool onBattery) {
                                  .onBattery = onBattery,
                                  .hasLid = true,
                                  .raisesVolume = true,
-                                 .proof = "Touch ID, or your Vestagon PIN"};
+                                 .proof = "the fingerprint reader, or your Vestagon PIN"};
     return sheetPage(AlarmSettingsLayout{s, {}}, 760);
 }
 

@@ -111,8 +111,9 @@ std::vector<Section> sections() {
         {"type", "TYPE",
          [] {
              return VStack(HAlign::leading, 8,
-                           {Wordmark{}, Headline{"This Mac is guarded."},
-                            BodyText{"After the photo, Vestagon can record a short video of whoever unlocked your Mac."},
+                           {Wordmark{}, Headline{"This computer is guarded."},
+                            BodyText{"After the photo, Vestagon can record a short video of whoever unlocked your "
+                                     "computer."},
                             Text("Title 24 bold").font(Theme::titleFont).foregroundColor(Theme::ink),
                             Text("Body semi-bold 15").font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
                             Text("Subhead medium 13").font(Theme::subheadFont).foregroundColor(Theme::inkSoft),
@@ -126,8 +127,9 @@ std::vector<Section> sections() {
              return VStack(HAlign::leading, 16,
                            {StatusCard{"ON", VStack(HAlign::leading, 8,
                                                     {Headline{"Vestagon is on."},
-                                                     BodyText{"Lock your Mac and step away. Anyone who unlocks it is photographed with this Mac's camera."}})},
-                            StatusCard{"OFF", VStack(HAlign::leading, 8, {Headline{"Vestagon is off."}, BodyText{"Turn it on, then lock your Mac."}})},
+                                                     BodyText{"Lock your computer and step away. Anyone who unlocks "
+                                                              "it is photographed with this computer's camera."}})},
+                            StatusCard{"OFF", VStack(HAlign::leading, 8, {Headline{"Vestagon is off."}, BodyText{"Turn it on, then lock your computer."}})},
                             HStack(12, {Text("card").font(Theme::subheadFont).foregroundColor(Theme::ink).frame(100, 56).background(cardBackground(16)),
                                         Text("panel").font(Theme::subheadFont).foregroundColor(Theme::ink).frame(100, 56).background(panelBackground()),
                                         Text("capsule").font(Theme::subheadFont).foregroundColor(Theme::ink).frame(100, 36).background(capsuleBackground())}),

@@ -18,7 +18,7 @@ namespace {
 
 // 2026-06-01 16:00 UTC.
 const platform::Date noon = platform::Date::fromSince1970(1780329600);
-const char* methods = "Touch ID, or your Vestagon PIN";
+const char* methods = "the fingerprint reader, or your Vestagon PIN";
 // The Unlocks pane's column beside the sidebar.
 constexpr double paneWidth = 700;
 constexpr double paneHeight = 640;
@@ -50,8 +50,9 @@ std::optional<Bitmap> standIn(const std::string& name) { return gallery::photo(6
 
 /// The proof screen's first step, as the owner-proof view shows it where Touch ID is set up.
 View proofStep(const std::vector<UnlockEvent>& events) {
-    return View(TouchIDStep{"See who unlocked your Mac", historyProofDetail(events, methods), "Use Touch ID",
-                            "Use your PIN and answer", "Touch ID", false, [] {}, [] {}, [] {}})
+    return View(TouchIDStep{"See who unlocked your computer", historyProofDetail(events, methods), "Use the "
+                                                                                                   "fingerprint reader",
+                            "Use your PIN and answer", "the fingerprint reader", false, [] {}, [] {}, [] {}})
         .frame({.width = 420});
 }
 
@@ -65,7 +66,7 @@ UnlocksPaneLayout::State paneState(bool withUnlocks) {
     s.groups = dayGroups(s.entries, noon);
     s.selectedID = events[0].id;
     s.detail = unlockDetail(events[0], {.photo = standIn, .email = "ann@example.com", .hasPlayer = true});
-    s.notices = {{"a", "Ann's iPhone", "Someone unlocked your Mac.", noon.adding(-600)}};
+    s.notices = {{"a", "Ann's iPhone", "Someone unlocked your computer.", noon.adding(-600)}};
     s.log = UnlockLogLayout::State{{{events[0].id, "today at 11:30 AM", "Not confirmed", true},
                                     {events[1].id, "yesterday at 9:02 PM", "You", false}},
                                    false, true};
@@ -93,7 +94,7 @@ View historyFrame(View content) {
 View historyList(bool withUnlocks) {
     const auto events = withUnlocks ? kept() : std::vector<UnlockEvent>{};
     std::vector<DeviceNotice> notices;
-    if (withUnlocks) notices = {{"a", "Ann's iPhone", "Someone unlocked your Mac.", noon.adding(-600)}};
+    if (withUnlocks) notices = {{"a", "Ann's iPhone", "Someone unlocked your computer.", noon.adding(-600)}};
     View list = withUnlocks
                     ? ScrollView(View(UnlocksList{unlockEntries(events, [](const std::string& name) {
                                                       return gallery::photo(400, 380, name == "a.jpg");

@@ -30,13 +30,13 @@ View pin(bool confirming, bool firstEntered, std::optional<std::string> problem,
 
 View answer(std::string choice, std::optional<std::string> problem, bool saving) {
     SecretAnswerSetupLayout::State s{"Choose a secret question",
-                                     "You'll need this if Touch ID isn't used, along with your PIN.",
+                                     "You'll need this if the fingerprint reader isn't used, along with your PIN.",
                                      std::move(choice), "Where did we first meet?", "secret", "secre",
                                      std::move(problem), saving};
     return window(SecretAnswerSetupLayout{s, {}}, 700);
 }
 
-View touchID(bool ready, bool passed, bool failed, bool checking, std::string name = "Touch ID") {
+View touchID(bool ready, bool passed, bool failed, bool checking, std::string name = "the fingerprint reader") {
     return window(TouchIDCheckLayout{{ready, passed, failed, checking, std::move(name)}, {}}, 520);
 }
 
@@ -71,7 +71,8 @@ View mainWindow(View screen, double width, double height) {
 }
 
 View cantRead(bool confirming, bool proving, bool asking, std::optional<std::string> still, std::optional<int> status) {
-    return window(CantReadAnswerLayout{{confirming, proving, asking, std::move(still), status, "Touch ID"}, {}}, 520);
+    return window(CantReadAnswerLayout{{confirming, proving, asking, std::move(still), status, "the fingerprint "
+                                                                                               "reader"}, {}}, 520);
 }
 
 }  // namespace
@@ -88,8 +89,9 @@ std::vector<Section> onboardingScreens() {
         {"pin-different-problem", "PIN, DIFFERENT FROM THE PASSWORD, CAN'T READ",
          [] {
              return pin(true, true,
-                        std::string("Vestagon found a PIN from an earlier version on this Mac but can't read it. Try "
-                                    "again and choose Allow when your Mac asks."));
+                        std::string("Vestagon found a PIN from an earlier version on this computer but can't read "
+                                    "it. Try "
+                                    "again and choose Allow when your desktop asks."));
          }},
         {"pin-different-saving", "PIN, SAVING", [] { return pin(true, true, std::nullopt, true); }},
         {"answer-problem", "SECRET ANSWER, ANSWERS DON'T MATCH",
@@ -103,7 +105,7 @@ std::vector<Section> onboardingScreens() {
         {"touchid-retry", "TOUCH ID CHECK, RETRYING", [] { return touchID(true, false, true, true); }},
         {"touchid-passed", "TOUCH ID CHECK, PASSED", [] { return touchID(true, true, false, false); }},
         {"touchid-optic-failed", "TOUCH ID CHECK, OPTIC ID, FAILED",
-         [] { return touchID(true, false, true, false, "Optic ID"); }},
+         [] { return touchID(true, false, true, false, "the fingerprint reader"); }},
         {"account-offer", "ACCOUNT OFFER",
          [] {
              SignInOptionsLayout options{{.offersApple = false, .offersGoogle = true}, {}};

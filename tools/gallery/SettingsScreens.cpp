@@ -25,7 +25,7 @@ std::vector<Section> settingsScreens() {
                                            .advancedView = false, .help = true};
                        View notice = View(vestagon::StateNoticeBanner{
                                               "Vestagon couldn't read what it had saved when it opened, so it started "
-                                              "off. A copy is kept on this Mac.",
+                                              "off. A copy is kept on this computer.",
                                               [] {}})
                                          .padding(Edge::top, 14);
                        return onGround(HomeLayout{s, {}, notice}, 460);

@@ -134,7 +134,7 @@ std::vector<Section> vaultScreens() {
                                        platform::Date::fromSince2001(813'000'000),
                                        std::string("No photo: the camera couldn't be used."),
                                        752,
-                                       "This Mac is guarded.",
+                                       "This computer is guarded.",
                                        std::nullopt,
                                        std::nullopt,
                                        std::nullopt,

@@ -67,7 +67,7 @@ View AccountLayout::body() const {
                               });
     View nameSection =
         VStack(HAlign::leading, 8,
-               {Text("This Mac's name").font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
+               {Text("This computer's name").font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
                 TextField(state.computerName, name).textFieldStyle(TextFieldStyle::roundedBorder).onSubmit(actions.submitName),
                 Text("Shown in your alert emails, in your web vault and on your other devices.")
                     .font(Theme::captionFont)

@@ -37,8 +37,8 @@ View AccountPaneLayout::body() const {
                                {ValueText{state.vault},
                                 when(signedIn, View(SmallButton{"Open web vault", false, actions.openVault}))}));
     View name = VStack(HAlign::leading, 0,
-                       {SectionHead{"This Mac"},
-                        oneRow({"name", "laptopcomputer", "This Mac's name"}, nameField.frame({.width = 220})),
+                       {SectionHead{"This computer"},
+                        oneRow({"name", "laptopcomputer", "This computer's name"}, nameField.frame({.width = 220})),
                         SectionFoot{"Shown in your alert emails, in your web vault and on your other devices."}});
     View accountActions;
     if (state.deleting)

@@ -31,7 +31,7 @@ struct AccountView {
     static constexpr const char* confirmTitle = "Delete your Vestagon account?";
     static constexpr const char* confirmMessage =
         "Email alerts stop and you're signed out. Your web vault, its photos and videos, and any company sharing "
-        "are deleted. Photos and videos on this Mac stay until you delete them.";
+        "are deleted. Photos and videos on this computer stay until you delete them.";
 };
 
 }  // namespace vestagon

@@ -32,7 +32,7 @@ struct AlertsLayout {
     platform::ui::View body() const;
 
     static constexpr const char* explanation =
-        "With email alerts on, if someone unlocks your Mac while Vestagon is on and doesn't prove it's you, "
+        "With email alerts on, if someone unlocks your computer while Vestagon is on and doesn't prove it's you, "
         "Vestagon emails you their photo, the time and any video. It also emails you about a wrong Vestagon PIN "
         "or answer, and if its camera access is switched off while it's on.";
     static constexpr const char* signInLine = "Sign in so Vestagon knows where to send them.";

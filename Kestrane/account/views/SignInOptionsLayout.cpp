@@ -14,7 +14,7 @@ namespace {
 View inboxCard(const std::string& email, const std::function<void()>& useDifferent) {
     return VStack(HAlign::leading, 8,
                   {Text("Check your inbox").font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
-                   Text("Open the link we sent to " + email + ". It signs this Mac in.")
+                   Text("Open the link we sent to " + email + ". It signs this computer in.")
                        .font(Theme::subheadFont)
                        .foregroundColor(Theme::inkSoft)
                        .fixedSize(false, true),

@@ -15,11 +15,12 @@ using namespace platform::ui;
 namespace {
 
 constexpr std::array<const char*, 4> points{
-    "Vestagon is for your own Mac. Never use it on someone else's computer, or to watch a partner, family member "
+    "Vestagon is for your own computer. Never use it on someone else's computer, or to watch a partner, family member "
     "or anyone else.",
-    "It photographs whoever unlocks your Mac while it's on, then shows them a window saying this Mac is guarded. "
+    "It photographs whoever unlocks your computer while it's on, then shows them a window saying this computer is "
+    "guarded. "
     "If video is on, it also records a 5-second video.",
-    "Photos and videos are kept on this Mac, and leave it only in email alerts and the encrypted web vault, if "
+    "Photos and videos are kept on this computer, and leave it only in email alerts and the encrypted web vault, if "
     "you turn those on. Email alerts pass through our service, which doesn't keep them. The vault keeps photos "
     "and videos encrypted, so we can't see them.",
     "You must be 18 or over.",

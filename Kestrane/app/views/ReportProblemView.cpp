@@ -71,7 +71,7 @@ View ReportProblemView::body(ViewContext& ctx) const {
     column.push_back(View(Headline{"Report a problem"}));
     column.push_back(View(BodyText{review ? "Your mail app opens a new email to " + address +
                                                 ". You can read it and change it before you send it."
-                                          : "There's no mail app set up on this Mac. Copy the text below into an "
+                                          : "There's no mail app set up on this computer. Copy the text below into an "
                                             "email to " +
                                                 address + "."})
                          .padding(Edge::top, 12));
@@ -79,7 +79,7 @@ View ReportProblemView::body(ViewContext& ctx) const {
         View label = VStack(HAlign::leading, 2,
                             {Text("Include the last crash").font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
                              Text("Vestagon crashed on " + formatDate(crash->date, "yMMMMd") +
-                                  ". This summary stays on this Mac unless you include it.")
+                                  ". This summary stays on this computer unless you include it.")
                                  .font(Theme::captionFont)
                                  .foregroundColor(Theme::inkSoft)
                                  .fixedSize(false, true)});

@@ -53,18 +53,19 @@ View CaptureSettingsLayout::body() const {
     View switches = VStack(HAlign::center, 0,
                            {switchRow("Record a short video",
                                       "5 seconds after the photo. The screen says a video is being recorded, and with "
-                                      "the Mac's built-in camera, the green light is on.",
+                                      "the computer's built-in camera, the green light is on.",
                                       video, actions.setVideo),
                             cardDivider(), sound, cardDivider(),
                             switchRow("Add location to alerts",
-                                      "Where your Mac was when it was unlocked, with a link to a map.",
+                                      "Where your computer was when it was unlocked, with a link to a map.",
                                       state.addLocation, actions.setLocation)})
                         .background(cardBackground(24));
 
     return VStack(HAlign::leading, 0,
                   {Headline{"Video and location"},
-                   View(BodyText{"After the photo, Vestagon can record a short video of whoever unlocked your Mac, and "
-                                 "note where your Mac was."})
+                   View(BodyText{"After the photo, Vestagon can record a short video of whoever unlocked your "
+                                 "computer, and "
+                                 "note where your computer was."})
                        .padding(Edge::top, 14),
                    switches.padding(Edge::top, 20),
                    when(state.problem.has_value(),
@@ -72,7 +73,8 @@ View CaptureSettingsLayout::body() const {
                             return wrapping(Text(*state.problem).font(Theme::subheadFont).foregroundColor(Theme::danger))
                                 .padding(Edge::top, 12);
                         }),
-                   wrapping(Text("The video and location are kept on this Mac. The video leaves it only in email alerts "
+                   wrapping(Text("The video and location are kept on this computer. The video leaves it only in "
+                                 "email alerts "
                                  "and the encrypted web vault, if you turn those on; location goes into those too, and "
                                  "into the notices your own devices get.")
                                 .font(Theme::captionFont)

@@ -28,9 +28,11 @@ struct CaptureSettingsView {
     platform::ui::View body(platform::ui::ViewContext& ctx) const;
 
     static constexpr const char* microphoneOff =
-        "Microphone access is off. Turn it on in System Settings > Privacy & Security > Microphone.";
+        "Microphone access is off: no sound server (PulseAudio or PipeWire) is running. Start one, then try "
+        "again.";
     static constexpr const char* locationOff =
-        "Location access is off. Turn it on in System Settings > Privacy & Security > Location Services.";
+        "Location access is off. Turn on location services (GeoClue) in your desktop's privacy settings, then try "
+        "again.";
 };
 
 }  // namespace vestagon

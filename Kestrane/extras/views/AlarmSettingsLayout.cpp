@@ -11,9 +11,10 @@ using namespace platform::ui;
 
 std::string AlarmSettingsLayout::closingText(const std::string& proof, bool raisesVolume) {
     return "The alarm keeps sounding until you turn it off with " + proof + "." + " " +
-           (raisesVolume ? "It plays at full volume, and your Mac's volume goes back to how it was once you turn the "
+           (raisesVolume ? "It plays at full volume, and your computer's volume goes back to how it was once you "
+                           "turn the "
                            "alarm off."
-                         : "It plays at your Mac's volume as it is set, so keep the volume up.");
+                         : "It plays at your computer's volume as it is set, so keep the volume up.");
 }
 
 View AlarmSettingsLayout::body() const {
@@ -35,10 +36,11 @@ View AlarmSettingsLayout::body() const {
     if (state.hasLid)
         add(ExtrasSwitchRow{lidTitle,
                             "Closing the lid sounds the alarm and takes a photo, which may be dark with the lid shut. If "
-                            "your Mac sleeps, the alarm sounds again as it wakes.",
+                            "your computer sleeps, the alarm sounds again as it wakes.",
                             state.lid, actions.setLid});
     add(ExtrasSwitchRow{stayAwakeTitle,
-                        "Your Mac won't sleep by itself while Vestagon is on. Closing the lid still sleeps it unless it "
+                        "Your computer won't sleep by itself while Vestagon is on. Closing the lid still sleeps it "
+                        "unless it "
                         "is plugged into a display.",
                         state.stayAwake, actions.setStayAwake});
     add(ExtrasSwitchRow{unconfirmedTitle,

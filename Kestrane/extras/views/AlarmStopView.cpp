@@ -32,7 +32,7 @@ View AlarmStopView::body(ViewContext& ctx) const {
                                 "Turn the alarm off",
                                 detail,
                                 "Turn off with " + biometryName(),
-                                "To turn the alarm off. Not your Mac password.",
+                                "To turn the alarm off. Not your login password.",
                                 false,
                                 [weakEngine] {
                                     if (auto e = weakEngine.lock()) e->stop();

@@ -34,7 +34,8 @@ View CheckInRow::body() const {
                                          RoundedRectangle(8).strokeBorder(Theme::cardEdge, 1)}));
     View column = VStack(HAlign::leading, 8,
                          {Text("Check in when you come back").font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
-                          extrasWrappedText("While Vestagon is on and your Mac is left unlocked and untouched this long, "
+                          extrasWrappedText("While Vestagon is on and your computer is left unlocked and untouched "
+                                            "this long, "
                                             "the next key or click is treated like an unlock: a photo, then Was this "
                                             "you?",
                                             Theme::subheadFont, Theme::inkSoft),

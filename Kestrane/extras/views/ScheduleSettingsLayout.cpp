@@ -124,7 +124,7 @@ View ScheduleSettingsLayout::body() const {
                        .foregroundColor(Theme::inkSoft)
                        .padding(Edge::top, 24),
                    card(composer, 24).padding(Edge::top, 8),
-                   extrasWrappedText("If your Mac is asleep at that time, Vestagon turns on as it wakes. Vestagon "
+                   extrasWrappedText("If your computer is asleep at that time, Vestagon turns on as it wakes. Vestagon "
                                      "has to be open, so keep Start Vestagon at login on.",
                                      Theme::captionFont, Theme::inkSoft)
                        .padding(Edge::top, 20)})

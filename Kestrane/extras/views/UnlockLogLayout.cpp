@@ -69,7 +69,7 @@ View UnlockLogLayout::body() const {
                             return VStack(HAlign::leading, 14,
                                           {Headline{"Unlock log"},
                                            BodyText{"The unlocks Vestagon saw while it was on, in the last 30 days, "
-                                                    "and how each ended. Kept on this Mac only."}});
+                                                    "and how each ended. Kept on this computer only."}});
                         }),
                    VStack(HAlign::leading, 0, std::move(listed)).background(cardBackground(24)),
                    View(ExtrasSwitchRow{includeOwnTitle, "Unlocks you confirmed as yours. Off unless you turn this on.",

@@ -53,9 +53,9 @@ View UnlockLogView::body(ViewContext& ctx) const {
                                       "See the unlock log",
                                       "See the unlock log",
                                       "Seeing the unlock log takes " + proofMethodsText(*store) +
-                                          ", never your Mac password.",
+                                          ", never your login password.",
                                       std::nullopt,
-                                      "To see the unlock log. Not your Mac password.",
+                                      "To see the unlock log. Not your login password.",
                                       true,
                                       [unlocked] { unlocked.set(true); },
                                       [dismiss] {

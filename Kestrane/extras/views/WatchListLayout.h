@@ -58,11 +58,10 @@ struct WatchListLayout {
         "Vestagon isn't watching files, apps or tripwires at the moment. Remove a tripwire here to delete its decoy.";
     static constexpr const char* nothingWatched = "Nothing is watched yet.";
     static constexpr const char* howNoticed =
-        "Vestagon notices a file opened from Finder or the Dock. A Quick Look preview isn't counted, and an app "
-        "that reads a file without opening it the usual way may not be noticed. Files in iCloud Drive can't be "
-        "watched yet.";
+        "Vestagon notices a file opened by any app, previews and search indexers included. Files in cloud storage "
+        "can't be watched yet.";
     static constexpr const char* privacy =
-        "Your list stays on this Mac. An alert names what was opened, never where it is or what's in it.";
+        "Your list stays on this computer. An alert names what was opened, never where it is or what's in it.";
 
     platform::ui::View body() const;
 };

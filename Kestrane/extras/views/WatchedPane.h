@@ -28,7 +28,7 @@ struct WatchedPane {
     /// The page shown once the list is open.
     std::function<platform::ui::View()> listPage;
 
-    static constexpr const char* unavailable = "Watched files and apps aren't available on this Mac yet.";
+    static constexpr const char* unavailable = "Watched files and apps aren't available on this computer yet.";
     static constexpr const char* lockedSentence = "While Vestagon is on, the list opens after the owner check.";
     static constexpr const char* showList = "Show the list…";
     static constexpr const char* revealReason = "See what Vestagon watches";

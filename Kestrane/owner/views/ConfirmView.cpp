@@ -124,7 +124,7 @@ View ConfirmView::guardedFace(const Binding<bool>& showPIN, const Binding<bool>&
                          shown ? shown->takenAt : unlock.date,
                          photoProblemLine(unlock, image.has_value()),
                          height,
-                         "This Mac is guarded.",
+                         "This computer is guarded.",
                          lines.headline,
                          lines.openedTimes,
                          lines.alsoOpened,
@@ -145,7 +145,7 @@ View ConfirmView::pinFace(const Binding<bool>& showPIN) const {
                          "Is it you?",
                          std::nullopt,
                          std::nullopt,
-                         "Not your Mac password. A wrong PIN takes another photo.",
+                         "Not your login password. A wrong PIN takes another photo.",
                          false,
                          resolved,
                          [shared, showPIN] {

@@ -38,7 +38,8 @@ View GuardedLayout::body() const {
     GuardedLayout layout = *this;
     View content = GeometryReader([layout](Size size) {
         bool hasImage = layout.image && *layout.image;
-        std::string line = layout.subtext.value_or(hasImage ? "This unlock was photographed with this Mac's camera."
+        std::string line = layout.subtext.value_or(hasImage ? "This unlock was photographed with this computer's "
+                                                              "camera."
                                                             : "This unlock was recorded.");
         std::string status = statusWords(hasImage, layout.hasVideo, layout.isOpening) + " " +
                              formatShortTime(layout.takenAt);

@@ -13,7 +13,7 @@ View GuardedPhotoCard::body() const {
                            : View(Silhouette{});
     const char* label = !hasImage   ? "No photo"
                         : ofOpening ? "The photo just taken of whoever opened it"
-                                    : "The photo just taken of whoever unlocked this Mac";
+                                    : "The photo just taken of whoever unlocked this computer";
     return Rectangle()
         .fill(Theme::hairline)
         .overlay(inside)

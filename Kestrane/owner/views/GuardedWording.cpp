@@ -7,18 +7,18 @@ namespace vestagon {
 
 std::optional<std::string> triggerHeadline(const std::optional<std::string>& kind, const std::optional<std::string>& name) {
     if (!kind) return std::nullopt;
-    if (*kind == "power-unplugged") return "Your Mac's power adapter was unplugged.";
-    if (*kind == "lid-closed") return "Your Mac's lid was closed.";
-    if (*kind == "idle-return") return "Someone used your Mac after it was left untouched.";
+    if (*kind == "power-unplugged") return "Your computer's power adapter was unplugged.";
+    if (*kind == "lid-closed") return "Your computer's lid was closed.";
+    if (*kind == "idle-return") return "Someone used your computer after it was left untouched.";
     const char* unnamed = nullptr;
     if (*kind == "watched-file")
-        unnamed = "Someone opened a watched file on your Mac.";
+        unnamed = "Someone opened a watched file on your computer.";
     else if (*kind == "watched-folder")
-        unnamed = "Someone opened a watched folder on your Mac.";
+        unnamed = "Someone opened a watched folder on your computer.";
     else if (*kind == "tripwire")
-        unnamed = "Someone opened a tripwire file on your Mac.";
+        unnamed = "Someone opened a tripwire file on your computer.";
     else if (*kind == "watched-app")
-        unnamed = "Someone opened a watched app on your Mac.";
+        unnamed = "Someone opened a watched app on your computer.";
     else
         return std::nullopt;
     std::string trimmed = name ? trimmedText(*name) : std::string();

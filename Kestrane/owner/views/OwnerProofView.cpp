@@ -66,7 +66,8 @@ View OwnerProofView::body(ViewContext& ctx) const {
             bool hasAnswer = store->hasSecretAnswer.get();
             bool automatic = autoTouchID;
             step = View(TouchIDStep{
-                           title, detail.value_or("This takes " + proofMethodsText(*store) + ", never your Mac password."),
+                           title, detail.value_or("This takes " + proofMethodsText(*store) + ", never your login "
+                                                                                             "password."),
                            touchIDTitle.value_or("Use " + name), hasAnswer ? "Use your PIN and answer" : "Use your PIN",
                            name, checking.get(), runTouchID, [shared, forPurpose] { shared->skipTouchID(forPurpose); },
                            cancel})

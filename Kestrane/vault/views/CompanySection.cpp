@@ -46,7 +46,8 @@ View CompanySection::sharedOrgCard(const WebVaultKeys::Org& org) const {
                 {SystemImage("building.2.fill").font(Font::system(13, FontWeight::semibold)).foregroundColor(Theme::accent),
                  wrapped("Shared with " + org.name + "'s security team", Theme::bodySemiBoldFont, Theme::ink)}),
          wrapped(joinedSinceText(org.joinedAt) +
-                     "Photos and videos Vestagon takes on this Mac are encrypted for them as well as for you, and their "
+                     "Photos and videos Vestagon takes on this computer are encrypted for them as well as for you, "
+                     "and their "
                      "admins get an email, without any photo or video, when one arrives.",
                  Theme::subheadFont, Theme::inkSoft),
          textButton(busy ? "Leaving" : "Leave " + org.name, Theme::danger, state.busyOrg.has_value(), [leave, chosen] {
@@ -87,7 +88,8 @@ View CompanySection::body() const {
     return VStack(
         HAlign::leading, 0,
         {Text("Company").font(Theme::titleFont).foregroundColor(Theme::ink),
-         View(BodyText{"If your organisation owns this Mac or gave it to you, its security team can see Vestagon's "
+         View(BodyText{"If your organisation owns this computer or gave it to you, its security team can see "
+                       "Vestagon's "
                        "alerts from it. You'll need an invite code from them."})
              .padding(Edge::top, 8),
          cards, problem, join.padding(Edge::top, 20),

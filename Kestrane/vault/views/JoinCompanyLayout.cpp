@@ -66,28 +66,33 @@ View JoinCompanyLayout::codeStep() const {
 View JoinCompanyLayout::previewStep(const std::string& name) const {
     View willSee = infoCard(
         "What " + name + "'s security team will see",
-        {ExplainerPoint{"Your email address, " + emailOr(state.email) + ", and this Mac's name."},
-         ExplainerPoint{"Every photo and video Vestagon takes on this Mac once you've joined, with the time it was "
+        {ExplainerPoint{"Your email address, " + emailOr(state.email) + ", and this computer's name."},
+         ExplainerPoint{"Every photo and video Vestagon takes on this computer once you've joined, with the time it "
+                        "was "
                         "taken, your time zone and how many wrong PINs were entered."},
-         ExplainerPoint{"Roughly where your Mac was, if location is on, and the name of any watched file, folder or "
+         ExplainerPoint{"Roughly where your computer was, if location is on, and the name of any watched file, "
+                        "folder or "
                         "app that was opened."},
          ExplainerPoint{"An email to its admins when a new photo or video arrives, without it."}});
     View wontSee = infoCard("What it won't see", {ExplainerPoint{"Photos and videos from before you join, and everything "
-                                                                 "else on this Mac: your files, messages and apps stay "
+                                                                 "else on this computer: your files, messages and "
+                                                                 "apps stay "
                                                                  "private."}});
     std::string retention =
-        "While you're joined, Vestagon uploads this Mac's photos and videos, encrypted, at the moments it would send "
+        "While you're joined, Vestagon uploads this computer's photos and videos, encrypted, at the moments it "
+        "would send "
         "an email alert. Shared photos and videos are deleted " +
         std::to_string(state.retentionDays) +
         " days after upload. You can leave at any time in Settings, Web vault.";
     return VStack(
         HAlign::leading, 0,
         {Headline{"Share with " + name + "?"},
-         View(BodyText{"Only join if " + name + " owns this Mac or gave it to you to use for them."}).padding(Edge::top, 14),
+         View(BodyText{"Only join if " + name + " owns this computer or gave it to you to use for them."})
+             .padding(Edge::top, 14),
          willSee.padding(Edge::top, 20),
          wontSee.padding(Edge::top, 14),
          Text(retention).font(Theme::captionFont).foregroundColor(Theme::inkSoft).fixedSize(false, true).padding(Edge::top, 14),
-         Text("This Mac's name")
+         Text("This computer's name")
              .font(customFont(JakartaWeight::semiBold, 14, TextStyle::callout))
              .foregroundColor(Theme::ink)
              .padding(Edge::top, 20),
@@ -99,7 +104,7 @@ View JoinCompanyLayout::previewStep(const std::string& name) const {
 
 View JoinCompanyLayout::outcomeStep(const std::string& name, bool active) const {
     View headline = active ? View(Headline{"Already shared"}) : View(Headline{"Check your email"});
-    std::string said = active ? "This Mac already shares its alerts with " + name + "'s security team."
+    std::string said = active ? "This computer already shares its alerts with " + name + "'s security team."
                               : "We've sent a link to " + emailOr(state.email) + ". Nothing is shared with " + name +
                                     " until you open it and confirm. The link works for 24 hours.";
     View done = Button("Done", actions.close)

@@ -22,7 +22,8 @@ View VaultOfferLayout::body() const {
     View content = VStack(
         HAlign::leading, 0,
         {Wordmark{}, View(Headline{"Keep your photos and videos in your web vault."}).padding(Edge::top, 24),
-         View(BodyText{"Each photo and video is encrypted on this Mac before it's uploaded, and only you can open it, "
+         View(BodyText{"Each photo and video is encrypted on this computer before it's uploaded, and only you can "
+                       "open it, "
                        "from any browser. You can mark each unlock as you or not you there."})
              .padding(Edge::top, 12),
          View(BodyText{"Setting it up takes about two minutes in your browser."}).padding(Edge::top, 8), problem,

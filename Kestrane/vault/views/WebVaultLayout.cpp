@@ -21,7 +21,7 @@ View wrapped(const std::string& text, const Font& font, const Color& color) {
 }
 
 const char* footnote =
-    "Photos and videos go to the vault at the same moments as email alerts, such as when someone unlocks your Mac "
+    "Photos and videos go to the vault at the same moments as email alerts, such as when someone unlocks your computer "
     "and doesn't prove it's you. If you confirm an unlock was yours, its photos and any video aren't uploaded, or are "
     "deleted from the vault if they already were. If you lose both your vault password and your recovery key, nobody "
     "can open them, not even us.";
@@ -29,8 +29,9 @@ const char* footnote =
 }  // namespace
 
 std::string WebVaultLayout::saveSwitchNote(const std::optional<std::string>& sharedWithWords, bool wantsUploads) {
-    if (sharedWithWords) return "On while this Mac shares with " + *sharedWithWords + ". To turn it off, leave below.";
-    return wantsUploads ? "Encrypted on this Mac, then uploaded." : "Off. Nothing goes to the vault.";
+    if (sharedWithWords) return "On while this computer shares with " + *sharedWithWords + ". To turn it off, leave "
+                                                                                           "below.";
+    return wantsUploads ? "Encrypted on this computer, then uploaded." : "Off. Nothing goes to the vault.";
 }
 
 std::string WebVaultLayout::whoCanOpen(const std::optional<std::string>& sharedWithWords) {
@@ -91,11 +92,12 @@ View WebVaultLayout::stateSection() const {
 }
 
 View WebVaultLayout::body() const {
-    std::string pageText = "If your Mac goes missing, sign in at " + state.vaultAddress + " to see who had it.";
+    std::string pageText = "If your computer goes missing, sign in at " + state.vaultAddress + " to see who had it.";
     View points = VStack(
         HAlign::leading, 14,
-        {ExplainerPoint{"Encrypted on your Mac",
-                        "Photos and videos are encrypted on this Mac before they're uploaded, so the vault only ever "
+        {ExplainerPoint{"Encrypted on your computer",
+                        "Photos and videos are encrypted on this computer before they're uploaded, so the vault "
+                        "only ever "
                         "holds scrambled data, which we can't open."},
          ExplainerPoint{whoCanOpen(state.sharedWithWords),
                         "Your vault password and a passkey or authenticator code open it, in your browser. We can't see "
@@ -111,7 +113,8 @@ View WebVaultLayout::body() const {
                                 : EmptyView();
     View rows = VStack(HAlign::leading, 0,
                        {Headline{"Web vault"},
-                        View(BodyText{"If your Mac is lost or taken, you can still see who had it, from any browser."})
+                        View(BodyText{"If your computer is lost or taken, you can still see who had it, from any "
+                                      "browser."})
                             .padding(Edge::top, 14),
                         points.padding(Edge::top, 20), stateSection().padding(Edge::top, 24), problem,
                         wrapped(footnote, Theme::captionFont, Theme::inkSoft).padding(Edge::top, 20), company})
@@ -127,7 +130,7 @@ View WebVaultLayout::body() const {
             button = "Cancel request";
         } else {
             title = "Stop sharing with " + l.name + "?";
-            message = "Photos and videos from this Mac stop going to " + l.name +
+            message = "Photos and videos from this computer stop going to " + l.name +
                       "'s security team, and they can no longer see the ones already shared. We'll email you to "
                       "confirm.";
             button = "Leave " + l.name;

@@ -93,7 +93,7 @@ struct Page {
     void joinWithCode() const {
         companyProblem.set(std::nullopt);
         OwnerAction action{platform::UUID::random(), "Join a company with a code",
-                           "To share this Mac's alerts with a company.", [open = joining] { open.set(true); }};
+                           "To share this computer's alerts with a company.", [open = joining] { open.set(true); }};
         platform::spawn([action, pending = pinFor]() -> Async<void> {
             auto asking = action.perform(pending);
             co_await asking;

@@ -22,7 +22,8 @@ const platform::Date noon = platform::Date::fromSince1970(1780329600);
 
 TEST(DashboardExplanationTest, OneOfThreeSentencesThenTheLastCheckIn) {
     vestagon::ScopedTextLocale pin("en_US", "America/New_York");
-    const std::string off = "Turn it on, then lock your Mac. If anyone unlocks it while you're away, you'll see who.";
+    const std::string off = "Turn it on, then lock your computer. If anyone unlocks it while you're away, you'll "
+                            "see who.";
     struct Case {
         const char* name;
         DashboardLayout::State state;
@@ -33,10 +34,11 @@ TEST(DashboardExplanationTest, OneOfThreeSentencesThenTheLastCheckIn) {
         {"off, check-in 30 s ago", {.lastCheckIn = noon.adding(-30), .now = noon}, off + " Last check-in just now."},
         {"on without since, video",
          {.armed = true, .recordsVideo = true, .now = noon},
-         "Lock your Mac and step away. Anyone who unlocks it is photographed and filmed with this Mac's camera."},
+         "Lock your computer and step away. Anyone who unlocks it is photographed and filmed with this computer's "
+         "camera."},
         {"on without since, no video",
          {.armed = true, .now = noon},
-         "Lock your Mac and step away. Anyone who unlocks it is photographed with this Mac's camera."},
+         "Lock your computer and step away. Anyone who unlocks it is photographed with this computer's camera."},
         {"since today", {.armed = true, .since = noon.adding(-3600), .now = noon}, "Since 11:00\u202fAM today."},
         {"since and turned on",
          {.armed = true, .since = noon.adding(-3600), .turnedOn = "turned on by you", .now = noon},
@@ -121,7 +123,7 @@ TEST_F(DashboardLayoutTest, TheCardHeadAndLinkFollowTheCount) {
                           {4, true, "Unconfirmed unlocks", "Show all 4 in Unlocks"}};
     for (const auto& c : cases) {
         state.unconfirmed = DashboardLayout::Unconfirmed{
-            std::nullopt, true, "Someone unlocked your Mac.", {"Same line.", "Same line."}, c.count, c.attemptOnly};
+            std::nullopt, true, "Someone unlocked your computer.", {"Same line.", "Same line."}, c.count, c.attemptOnly};
         render();
         EXPECT_TRUE(ui.hasText(c.head)) << c.count;
         EXPECT_TRUE(ui.button(c.link)) << c.count;
@@ -183,7 +185,7 @@ TEST_F(DashboardLayoutTest, EmailAlertsNameTheAddressOnlyWhenOn) {
 }
 
 TEST_F(DashboardLayoutTest, OtherDevicesShowTheFirstThreeNoticesWithClear) {
-    EXPECT_TRUE(ui.textContaining("get a notice when this Mac reports an unlock."));
+    EXPECT_TRUE(ui.textContaining("get a notice when this computer reports an unlock."));
     EXPECT_FALSE(ui.button("Clear"));
     for (int i = 0; i < 5; ++i)
         state.notices.push_back({"same", "Phone " + std::to_string(i), "Vestagon was turned on.", noon.adding(-60)});

@@ -238,12 +238,13 @@ TEST_F(DashboardPaneTest, ActivationReadsThePermissionAgain) {
     permission = PermissionState::denied;
     showPane();
     EXPECT_EQ(permissionReads, 1);
-    EXPECT_TRUE(ui->button("Open Notification Settings…"));
+    EXPECT_TRUE(ui->textContaining("No notification server is running on your desktop"));
+    EXPECT_FALSE(ui->button("Open Notification Settings…")) << "no button that opens nothing";
     permission = PermissionState::allowed;
     platform::runtime().notices().post(platform::application_notice::didBecomeActive);
     rt.runUntilIdle();
     EXPECT_EQ(permissionReads, 2);
-    EXPECT_FALSE(ui->button("Open Notification Settings…"));
+    EXPECT_FALSE(ui->textContaining("No notification server is running on your desktop"));
 }
 
 TEST_F(DashboardPaneTest, JustNowBecomesOneMinuteAgoAtTheMinuteBoundary) {

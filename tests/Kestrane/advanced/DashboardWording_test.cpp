@@ -67,7 +67,7 @@ TEST(ReadinessRowsTest, StatusesGiveTheirWordsAndUnknownOnesCountAgainst) {
     };
     const Case cases[] = {
         {"login approval", {.login = LoginItemStatus::requiresApproval}, "login", "Needs approval", ReadinessTone::attention,
-         "Open Login Items…"},
+         std::nullopt},
         {"login on", {.login = LoginItemStatus::enabled}, "login", "On", ReadinessTone::ready, std::nullopt},
         {"login not found", {.login = LoginItemStatus::notFound}, "login", "Off", ReadinessTone::neutral, std::nullopt},
         {"login unknown", {.login = static_cast<LoginItemStatus>(9)}, "login", "Off", ReadinessTone::neutral, std::nullopt},
@@ -75,13 +75,13 @@ TEST(ReadinessRowsTest, StatusesGiveTheirWordsAndUnknownOnesCountAgainst) {
          std::nullopt},
         {"camera not asked", {}, "camera", "Not asked yet", ReadinessTone::neutral, std::nullopt},
         {"camera restricted", {.camera = CaptureAuthorization::restricted}, "camera", "Not allowed",
-         ReadinessTone::attention, "Open Camera Settings…"},
+         ReadinessTone::attention, std::nullopt},
         {"camera unknown", {.camera = static_cast<CaptureAuthorization>(7)}, "camera", "Not allowed",
-         ReadinessTone::attention, "Open Camera Settings…"},
+         ReadinessTone::attention, std::nullopt},
         {"notifications allowed", {.notifications = vestagon::PermissionState::allowed}, "notifications", "Allowed",
          ReadinessTone::ready, std::nullopt},
         {"notifications denied", {.notifications = vestagon::PermissionState::denied}, "notifications", "Not allowed",
-         ReadinessTone::attention, "Open Notification Settings…"},
+         ReadinessTone::attention, std::nullopt},
         {"notifications not asked", {}, "notifications", "Not asked yet", ReadinessTone::neutral, std::nullopt},
         {"update at lock", {.updateAvailable = "1.5", .installsAtLock = true}, "updates", "Version 1.5 ready",
          ReadinessTone::neutral, "Install…"},
@@ -96,8 +96,20 @@ TEST(ReadinessRowsTest, StatusesGiveTheirWordsAndUnknownOnesCountAgainst) {
         EXPECT_EQ(r.button, c.button) << c.name;
     }
     EXPECT_EQ(row(vestagon::readinessRows({.updateAvailable = "1.5", .installsAtLock = true}, noon), "updates").note,
-              "The update installs next time your Mac is locked.");
+              "The update installs next time your computer is locked.");
     EXPECT_EQ(row(vestagon::readinessRows({.updateAvailable = "1.5"}, noon), "updates").note, std::nullopt);
+}
+
+TEST(ReadinessRowsTest, RowsWithoutASettingsPageSayWhatToDoInstead) {
+    auto note = [](const ReadinessFacts& facts, const char* id) {
+        return row(vestagon::readinessRows(facts, noon), id).note.value_or("");
+    };
+    EXPECT_NE(note({.camera = CaptureAuthorization::denied}, "camera").find("video group (sudo usermod -aG video"),
+              std::string::npos);
+    EXPECT_EQ(note({.notifications = vestagon::PermissionState::denied}, "notifications"),
+              "No notification server is running on your desktop, so Vestagon's notifications can't be shown.");
+    EXPECT_EQ(note({.login = LoginItemStatus::requiresApproval}, "login"),
+              "Allow Vestagon's autostart entry in your desktop's startup settings so it starts with your computer.");
 }
 
 TEST(RunReadinessTest, SettingsRowsOpenTheirAddressAndUpdatesChecks) {
@@ -142,7 +154,7 @@ TEST(UnconfirmedCardTest, HeadlineAndLinesByUnlockAndLock) {
     plain.vault = UnlockEvent::VaultState::saved;
     card = vestagon::unconfirmedCard(plain, 3, platform::ui::Bitmap(1, 1, {0, 0, 0, 255}), false, "ann@example.com",
                                      noon, tripwires);
-    EXPECT_EQ(card.headline, "Someone unlocked your Mac at 11:00\u202fAM today.");
+    EXPECT_EQ(card.headline, "Someone unlocked your computer at 11:00\u202fAM today.");
     ASSERT_EQ(card.lines.size(), 3u);
     EXPECT_EQ(card.lines[0], "Then opened 'Passwords.txt', your tripwire in Documents.");
     EXPECT_EQ(card.lines[1], "Location attached.");

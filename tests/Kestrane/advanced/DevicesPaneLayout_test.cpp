@@ -55,7 +55,7 @@ TEST_F(DevicesPaneLayoutTest, TheRowsFollowTheState) {
          base,
          {"Ann's Laptop", "Vestagon", "Off", "Not signed in"},
          {"Service check-in", "On", "Turn Vestagon on from your iPhone",
-          "Your other devices signed in with the same email get a notice when this Mac reports an unlock."}},
+          "Your other devices signed in with the same email get a notice when this computer reports an unlock."}},
         {"on, a check-in 90 s ago",
          with([](auto& s) {
              s.armed = true;
@@ -66,7 +66,7 @@ TEST_F(DevicesPaneLayoutTest, TheRowsFollowTheState) {
         {"signed in",
          with([](auto& s) { s.email = "ann@example.com"; }),
          {"Signed in as ann@example.com",
-          "Your other devices signed in with the same email get a notice when this Mac reports an unlock."},
+          "Your other devices signed in with the same email get a notice when this computer reports an unlock."},
          {"Not signed in"}},
         {"the phone row", with([](auto& s) { s.iPhoneTurnOnSoon = true; }), {"Turn Vestagon on from your iPhone", "Coming soon"}, {}},
     };
@@ -95,15 +95,15 @@ TEST_F(DevicesPaneLayoutTest, NoReportsShowTheEmptyCardWithoutClearOrTheVaultBut
 }
 
 TEST_F(DevicesPaneLayoutTest, ReportsAreListedWithTheirTimesClearAndTheVaultButton) {
-    const vestagon::DeviceNotice phone{"n1", "Ann's iPhone", "Vestagon was turned on on this Mac.", noon.adding(-3600)};
-    const vestagon::DeviceNotice pad{"n2", "Ann's iPad", "Someone unlocked your Mac.", noon.adding(-86400)};
+    const vestagon::DeviceNotice phone{"n1", "Ann's iPhone", "Vestagon was turned on on this computer.", noon.adding(-3600)};
+    const vestagon::DeviceNotice pad{"n2", "Ann's iPad", "Someone unlocked your computer.", noon.adding(-86400)};
     // Two equal reports stay two rows.
     state.notices = {phone, pad, phone};
     show();
     EXPECT_FALSE(ui->hasText(DevicesPaneLayout::nothingReported));
     auto texts = ui->texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Ann's iPhone"), 2);
-    EXPECT_TRUE(ui->hasText("Someone unlocked your Mac."));
+    EXPECT_TRUE(ui->hasText("Someone unlocked your computer."));
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "today at 11:00\u202fAM"), 2);
     EXPECT_TRUE(ui->hasText("yesterday at 12:00\u202fPM"));
     EXPECT_TRUE(ui->textContaining("Any photos or videos they took are in your email alerts"));

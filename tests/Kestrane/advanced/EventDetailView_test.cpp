@@ -43,7 +43,7 @@ TEST(EventDetailStateTest, LinesFollowTheStoresCopyPhotoAndDateTheOpenedOne) {
     EXPECT_TRUE(s.image);
     EXPECT_EQ(s.problem, vestagon::photoProblemWords(UnlockEvent::PhotoProblem::dark)) << "the dark note over the photo";
     EXPECT_EQ(s.date, opened.date);
-    EXPECT_EQ(s.opened, "Someone opened 'Tax.pdf' on your Mac.");
+    EXPECT_EQ(s.opened, "Someone opened 'Tax.pdf' on your computer.");
     EXPECT_TRUE(s.isOpening);
     EXPECT_EQ(s.location->place, "Lisbon");
     EXPECT_EQ(s.vaultLine, "Saved to your web vault");

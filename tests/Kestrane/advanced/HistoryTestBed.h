@@ -58,7 +58,8 @@ protected:
         rt.runUntilIdle();
         ui->root();
     }
-    bool atProof() { return ui->hasText("See who unlocked your Mac") || ui->hasText("To see who unlocked your Mac."); }
+    bool atProof() { return ui->hasText("See who unlocked your computer") || ui->hasText("To see who unlocked your "
+                                                                                         "computer."); }
 };
 
 }  // namespace historytest

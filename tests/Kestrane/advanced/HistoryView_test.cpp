@@ -54,7 +54,7 @@ TEST_F(HistoryViewTest, LockedOpenRelockedAndANewWindowStartsLocked) {
     start();
     const auto e = kept(60);
     open();
-    EXPECT_TRUE(store->historyUnlocked.get()) << "Locked: Touch ID starts by itself";
+    EXPECT_TRUE(store->historyUnlocked.get()) << "Locked: the fingerprint reader starts by itself";
     EXPECT_FALSE(atProof());
 
     // Open: the sheet, then a relock closes it without a new Touch ID.
@@ -64,10 +64,10 @@ TEST_F(HistoryViewTest, LockedOpenRelockedAndANewWindowStartsLocked) {
     changed();
     EXPECT_FALSE(ui->hasSheet());
     EXPECT_TRUE(atProof());
-    EXPECT_FALSE(store->historyUnlocked.get()) << "Relocked: Touch ID waits";
+    EXPECT_FALSE(store->historyUnlocked.get()) << "Relocked: the fingerprint reader waits";
 
     // The delete-all dialog closes the same way.
-    ASSERT_TRUE(ui->press("Use Touch ID"));
+    ASSERT_TRUE(ui->press("Use the fingerprint reader"));
     changed();
     ASSERT_TRUE(ui->press("Delete all"));
     rt.runUntilIdle();
@@ -78,7 +78,7 @@ TEST_F(HistoryViewTest, LockedOpenRelockedAndANewWindowStartsLocked) {
     EXPECT_EQ(store->events.get().size(), 1u);
 
     // Going away locks; the next window is Locked again and starts Touch ID.
-    ASSERT_TRUE(ui->press("Use Touch ID"));
+    ASSERT_TRUE(ui->press("Use the fingerprint reader"));
     changed();
     EXPECT_FALSE(atProof());
     onScreen = false;

@@ -32,10 +32,11 @@ TEST(WasMeWordsTest, ButtonByVideosAndMessageByVault) {
     }
     UnlockEvent e;
     EXPECT_EQ(vestagon::wasMeMessage(e),
-              "They're deleted from this Mac. Any email alert already sent stays in your inbox.");
+              "They're deleted from this computer. Any email alert already sent stays in your inbox.");
     for (auto state : {UnlockEvent::VaultState::queued, UnlockEvent::VaultState::saved, UnlockEvent::VaultState::rejected}) {
         e.vault = state;
-        EXPECT_EQ(vestagon::wasMeMessage(e), "They're deleted from this Mac and from your web vault. Any email alert "
+        EXPECT_EQ(vestagon::wasMeMessage(e), "They're deleted from this computer and from your web vault. Any email "
+                                             "alert "
                                              "already sent stays in your inbox.");
     }
 }

@@ -166,7 +166,7 @@ TEST(UnlockDetailTest, FillsEveryFieldFromTheUnlockAndTheSources) {
     sources.hasPlayer = true;
     sources.clipsWithSound = {idOf(2)};
     const auto b = vestagon::unlockDetail(after, sources);
-    EXPECT_EQ(b.headline, "Someone unlocked your Mac.");
+    EXPECT_EQ(b.headline, "Someone unlocked your computer.");
     EXPECT_TRUE(b.thenOpened);
     EXPECT_EQ(b.openedName, vestagon::openedItemWords("tripwire", std::string("Salaries.xlsx"), "Documents"));
     EXPECT_NE(b.openedName, vestagon::openedItemWords("tripwire", std::string("Salaries.xlsx"), std::nullopt));

@@ -204,7 +204,7 @@ TEST_F(UnlocksPaneLayoutTest, TheDetailHeadlineBarAndBadge) {
     state.detail = Layout::Detail{};
     show();
     EXPECT_FALSE(ui.hasText(Layout::placeholder));
-    EXPECT_TRUE(ui.hasText("Someone unlocked your Mac."));
+    EXPECT_TRUE(ui.hasText("Someone unlocked your computer."));
     EXPECT_FALSE(ui.button("Open in web vault…"));
     EXPECT_FALSE(ui.textContaining("Photo taken")) << "no badge without an image";
 
@@ -214,7 +214,7 @@ TEST_F(UnlocksPaneLayoutTest, TheDetailHeadlineBarAndBadge) {
     state.detail->event.image = Bitmap::filled(16, 9, 0x808080);
     show();
     EXPECT_TRUE(ui.hasText("'Tax.pdf'"));
-    EXPECT_FALSE(ui.hasText("Someone unlocked your Mac."));
+    EXPECT_FALSE(ui.hasText("Someone unlocked your computer."));
     EXPECT_TRUE(ui.hasText("Photo taken " + vestagon::formatShortTime(noon)));
     // The badge sits at the bottom, and moves to the top when the problem note takes the bottom edge.
     auto badgeAt = [&]() -> std::optional<Alignment> {

@@ -65,9 +65,9 @@ TEST(HistoryWordingTest, ClipsOverAllUnlocksNameVideos) {
     EXPECT_EQ(vestagon::deleteAllTitle({plain}), "Delete every photo?");
     EXPECT_EQ(vestagon::deleteAllTitle({plain, filmed}), "Delete every photo and video?");
     EXPECT_EQ(vestagon::historyProofDetail({plain}, "your Vestagon PIN"),
-              "Seeing the photos here takes your Vestagon PIN, never your Mac password.");
+              "Seeing the photos here takes your Vestagon PIN, never your login password.");
     EXPECT_EQ(vestagon::historyProofDetail({opening, plain}, "your Vestagon PIN"),
-              "Seeing the photos and videos here takes your Vestagon PIN, never your Mac password.");
+              "Seeing the photos and videos here takes your Vestagon PIN, never your login password.");
     EXPECT_EQ(vestagon::clipFile(plain), std::nullopt);
     EXPECT_EQ(vestagon::clipFile(filmed), "A.mov");
     opening.videoFile = "A.mov";
@@ -131,7 +131,7 @@ TEST_F(UnlocksPaneTest, TouchIDProvesAtFirstShowingButWaitsAfterARelockThatClose
     file(videoName(a));
     store->events = std::vector<UnlockEvent>{a};
     show();
-    EXPECT_TRUE(store->historyUnlocked.get()) << "Touch ID started by itself and passed";
+    EXPECT_TRUE(store->historyUnlocked.get()) << "the fingerprint reader started by itself and passed";
     ASSERT_TRUE(atList());
     ASSERT_EQ(players.files(), std::vector<std::string>{videoName(a)});
 
@@ -139,7 +139,7 @@ TEST_F(UnlocksPaneTest, TouchIDProvesAtFirstShowingButWaitsAfterARelockThatClose
     for (const char* opens : {"That was me…", "Delete all"}) {
         SCOPED_TRACE(opens);
         if (!atList()) {
-            ASSERT_TRUE(ui->press("Use Touch ID")) << "the owner starts it";
+            ASSERT_TRUE(ui->press("Use the fingerprint reader")) << "the owner starts it";
             changed();
         }
         ASSERT_TRUE(atList());
@@ -153,12 +153,12 @@ TEST_F(UnlocksPaneTest, TouchIDProvesAtFirstShowingButWaitsAfterARelockThatClose
         EXPECT_FALSE(ui->alert());
         EXPECT_TRUE(atProof());
         EXPECT_GT(player->pauses, pausesBefore);
-        EXPECT_FALSE(store->historyUnlocked.get()) << "no Touch ID by itself after a relock";
+        EXPECT_FALSE(store->historyUnlocked.get()) << "no the fingerprint reader by itself after a relock";
         EXPECT_EQ(store->events.get().size(), 1u);
     }
     // Back open: a new player for the clip.
     const std::size_t made = players.made.size();
-    ASSERT_TRUE(ui->press("Use Touch ID"));
+    ASSERT_TRUE(ui->press("Use the fingerprint reader"));
     changed();
     EXPECT_TRUE(atList());
     EXPECT_EQ(players.made.size(), made + 1);

@@ -34,7 +34,7 @@ TEST(MenuContentTest, ItemsTable) {
         {"an update that installs at the next lock",
          {.armed = true, .updateAvailable = "2.1", .installsAtLock = true},
          {"Vestagon is on", "Turn Vestagon off…", "—", "Unlocks…", "Open full window…", "Open web vault…", "Settings…",
-          "Update ready: installs next time your Mac is locked", "Report a problem…", "—", "Quit Vestagon…"}},
+          "Update ready: installs next time your computer is locked", "Report a problem…", "—", "Quit Vestagon…"}},
         {"on, but unlocks can't be seen: the state says so, and why",
          {.armed = true, .blind = "no system bus"},
          {"Vestagon is on but can't see unlocks", "Why: no system bus", "Turn Vestagon off…", "—", "Unlocks…",

@@ -75,23 +75,23 @@ TEST_F(ProblemReportTest, OpenMailCarriesTheCrashOnlyWhenChosenAndAFailedLaunchI
 TEST_F(ProblemReportTest, TheLinkEscapesEverythingButUnreservedCharactersWithCrLfLineEnds) {
     EXPECT_EQ(ProblemReport::mailURL(ProblemReport::subject, "a\r\nb\rc\nd é~_.-"),
               "mailto:" + ProblemReport::supportAddress() +
-                  "?subject=Vestagon%20for%20Mac%3A%20a%20problem&body=a%0D%0Ab%0D%0Ac%0D%0Ad%20%C3%A9~_.-");
+                  "?subject=Vestagon%20for%20Linux%3A%20a%20problem&body=a%0D%0Ab%0D%0Ac%0D%0Ad%20%C3%A9~_.-");
     EXPECT_EQ(ProblemReport::mailURL("&=?#+", ""),
               "mailto:" + ProblemReport::supportAddress() + "?subject=%26%3D%3F%23%2B&body=");
 }
 
 TEST_F(ProblemReportTest, TheBodyListsTheFactsAndAChosenCrash) {
-    ProblemReport::AboutMac about{"1.5 (212)", true, "12 (6.1.0-13-amd64)", "ThinkPad X1", false};
+    ProblemReport::AboutMac about{"1.5 (212)", true, "Debian GNU/Linux 12 (Linux 6.1.0-13-amd64)", "ThinkPad X1", false};
     const std::string facts =
-        "\n\nAbout this Mac\nVestagon version: 1.5 (212)\nBuild: Website\nmacOS: 12 (6.1.0-13-amd64)\n"
-        "Mac model: ThinkPad X1\nVestagon: Off";
+        "\n\nAbout this computer\nVestagon version: 1.5 (212)\nBuild: Website\n"
+        "System: Debian GNU/Linux 12 (Linux 6.1.0-13-amd64)\nComputer model: ThinkPad X1\nVestagon: Off";
     EXPECT_EQ(ProblemReport::body(about, std::nullopt), facts);
     EXPECT_EQ(ProblemReport::body(about, " \n \n"), facts);
     EXPECT_EQ(ProblemReport::body(about, "\n When: x\n"),
               facts + "\n\nLast crash (sent only because you chose to include it)\nWhen: x");
     about.website = false;
     about.isOn = true;
-    EXPECT_NE(ProblemReport::body(about, std::nullopt).find("Build: App Store\n"), std::string::npos);
+    EXPECT_NE(ProblemReport::body(about, std::nullopt).find("Build: Store\n"), std::string::npos);
     EXPECT_NE(ProblemReport::body(about, std::nullopt).find("Vestagon: On"), std::string::npos);
 }
 
@@ -100,15 +100,35 @@ TEST_F(ProblemReportTest, TheSystemTextIsTheReleaseAndTheKernel) {
         std::string osRelease, kernel, text;
     };
     const Case cases[] = {
-        {"NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n", "6.1.0-13-amd64\n", "12 (6.1.0-13-amd64)"},
+        {"NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n", "6.1.0-13-amd64\n",
+         "Debian GNU/Linux 12 (Linux 6.1.0-13-amd64)"},
+        {"PRETTY_NAME=\"Ubuntu 24.04 LTS\"\nNAME=\"Ubuntu\"\nVERSION_ID=24.04\n", "", "Ubuntu 24.04"},
         {"VERSION_ID=24.04\n", "", "24.04"},
-        {"NAME=Arch\n", "6.6.1", "Unknown (6.6.1)"},
+        {"NAME=Arch\nNAMES=other\n", "6.6.1", "Arch (Linux 6.6.1)"},
+        {"", "6.6.1", "Unknown (Linux 6.6.1)"},
         {"", "", "Unknown"},
     };
     for (const auto& c : cases) EXPECT_EQ(ProblemReport::systemText(c.osRelease, c.kernel), c.text) << c.osRelease;
     auto about = ProblemReport::currentAbout(true);
     EXPECT_FALSE(about.model.empty());
     EXPECT_FALSE(about.version.empty());
+    EXPECT_EQ(about.macOS.find("macOS"), std::string::npos);
+}
+
+TEST_F(ProblemReportTest, TheModelIsTheMakerAndProductWithoutFirmwarePlaceholders) {
+    struct Case {
+        const char* name;
+        std::string vendor, product, text;
+    };
+    const Case cases[] = {
+        {"both", "LENOVO\n", "20XW0026GE\n", "LENOVO 20XW0026GE"},
+        {"the product names its maker", "Dell Inc.", "Dell Inc. XPS 13", "Dell Inc. XPS 13"},
+        {"a board never filled in", "System manufacturer", "System Product Name", "Unknown"},
+        {"an OEM placeholder product", "ASUS", "To Be Filled By O.E.M.", "ASUS"},
+        {"no maker", "", "Raspberry Pi 4 Model B Rev 1.4", "Raspberry Pi 4 Model B Rev 1.4"},
+        {"nothing readable", "", "", "Unknown"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProblemReport::modelText(c.vendor, c.product), c.text) << c.name;
 }
 
 }  // namespace

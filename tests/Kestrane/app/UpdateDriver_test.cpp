@@ -121,7 +121,7 @@ TEST_F(UpdateDriverTest, HowAnUpdateEnds) {
              handOver();
              EXPECT_EQ(*runs, 0);
              EXPECT_TRUE(store->updateWaitsForLock.get());
-             EXPECT_EQ(menu(), "Update ready: installs next time your Mac is locked");
+             EXPECT_EQ(menu(), "Update ready: installs next time your computer is locked");
          }},
         {"a held update and the install action after turning off runs at once", true,
          [this] {
@@ -152,7 +152,7 @@ TEST_F(UpdateDriverTest, HowAnUpdateEnds) {
              EXPECT_EQ(*runs, 0);
              EXPECT_TRUE(store->updateWaitsForLock.get());
              rt.runUntilIdle();
-             EXPECT_EQ(menu(), "Update ready: installs next time your Mac is locked");
+             EXPECT_EQ(menu(), "Update ready: installs next time your computer is locked");
              driver->checkForUpdates();
              EXPECT_EQ(checkWindows, 2);
          }},
@@ -242,7 +242,7 @@ TEST_F(UpdateDriverTest, InstallAtTheLockEndToEnd) {
     armedStore();
     makeDriver();
     handOver();
-    EXPECT_EQ(menu(), "Update ready: installs next time your Mac is locked");
+    EXPECT_EQ(menu(), "Update ready: installs next time your computer is locked");
 
     // A lock, then sleep inside the settle: the install waits for the next lock.
     monitor->locked = true;

@@ -74,8 +74,8 @@ TEST(UpdateWordingTest, MenuTextAndRowFollowAvailabilityAndTheLockWait) {
         {"nothing", std::nullopt, true, "1.5 (212)", "Check for updates…", {"Vestagon 1.5 (212)", "Up to date", false}},
         {"empty text", "", false, "1.5 (212)", "Check for updates…", {"Vestagon 1.5 (212)", "Up to date", false}},
         {"no running version", std::nullopt, false, "", "Check for updates…", {"Vestagon", "Up to date", false}},
-        {"waits for the lock", "1.6 (300)", true, "1.5", "Update ready: installs next time your Mac is locked",
-         {"Update ready", "Installs next time your Mac is locked", true}},
+        {"waits for the lock", "1.6 (300)", true, "1.5", "Update ready: installs next time your computer is locked",
+         {"Update ready", "Installs next time your computer is locked", true}},
         {"available", "1.6 (300)", false, "1.5", "Update available: install…",
          {"Update available", "Version 1.6 (300)", true}},
     };

@@ -32,13 +32,13 @@ TEST_F(StoreArmingTest, TurningOnRefusesWithItsReason) {
          false},
         {"PIN refused by the keychain", P::unknown, P::present, -25308,
          "Vestagon can't read your PIN right now. You'd need it to turn Vestagon off, so it stays off. Try again "
-         "and choose Allow when your Mac asks.",
+         "and choose Allow when your desktop asks.",
          false},
         {"both unreadable", P::unknown, P::unknown, std::nullopt,
          "Vestagon can't read your PIN and secret answer right now. You'd need them to turn Vestagon off, so it "
          "stays off. Try again.",
          false},
-        {"no PIN", P::absent, P::present, std::nullopt, "Vestagon has no PIN on this Mac, so it stays off.", false},
+        {"no PIN", P::absent, P::present, std::nullopt, "Vestagon has no PIN on this computer, so it stays off.", false},
         {"no answer", P::present, P::absent, std::nullopt, "earlier", true},
     };
     for (const auto& c : cases) {

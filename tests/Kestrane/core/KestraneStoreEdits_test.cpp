@@ -44,7 +44,7 @@ TEST_F(StoreEditsTest, DeleteAllSparesTheFilesOfACaptureUnderWay) {
     std::filesystem::create_directories(dir / "photos");
     platform::writeFileAtomically(dir / "photos" / "stray.jpg", std::string_view("x"));
     platform::writeFileAtomically(dir / "state.partial-20260101-000000.json", std::string_view("{}"));
-    store->stateNotice = std::string("Some unlocks in History couldn't be read. A copy is kept on this Mac.");
+    store->stateNotice = std::string("Some unlocks in History couldn't be read. A copy is kept on this computer.");
     rt.advance(5);
     scriptBurst({0.6}, 2.0);
     monitor->unlock();

@@ -69,7 +69,7 @@ TEST_F(StoreLaunchTest, FromAFixtureStateToADeliveredAlertThatARelaunchStillShow
 
 TEST_F(StoreLaunchTest, TheStateNoticeFollowsTheLoad) {
     const std::string notRead =
-        "Vestagon couldn't read what it had saved when it opened, so it started off. A copy is kept on this Mac.";
+        "Vestagon couldn't read what it had saved when it opened, so it started off. A copy is kept on this computer.";
     struct Case {
         const char* name;
         std::optional<std::string> state;  // none: no state.json
@@ -84,7 +84,7 @@ TEST_F(StoreLaunchTest, TheStateNoticeFollowsTheLoad) {
         {"arming time unreadable", std::string(R"({"armedAt":5,"events":[]})"), false, notRead, false},
         {"an unlock unreadable",
          std::string(R"({"armedAt":"2026-01-05T08:00:00Z","events":[{"date":"2026-01-05T08:00:00Z"}]})"), false,
-         std::string("Some unlocks in History couldn't be read. A copy is kept on this Mac."), true},
+         std::string("Some unlocks in History couldn't be read. A copy is kept on this computer."), true},
         {"another field unreadable", std::string(R"({"armedAt":"2026-01-05T08:00:00Z","events":[],"armedBy":7})"),
          false, std::nullopt, true},
     };

@@ -64,7 +64,7 @@ TEST_F(StoreSecretsTest, RefusedAccessAndReplacementTakeDifferentStatuses) {
     auth->biometryRecord = false;
     store->replacingUnreadablePIN = false;
     store->checkPINReplacement();
-    EXPECT_FALSE(store->replacingUnreadablePIN.get()) << "no Touch ID to prove the owner";
+    EXPECT_FALSE(store->replacingUnreadablePIN.get()) << "no the fingerprint reader to prove the owner";
 }
 
 TEST_F(StoreSecretsTest, ARefreshThatFindsNothingNewPublishesNothing) {

@@ -47,7 +47,7 @@ TEST_F(LiveUnlockNotifierTest, UnlockNoticesAreSeparateRequestsInOneThread) {
     notifier.notifyUnlocked(at, 1, 0);
     ASSERT_EQ(centre.requests().size(), 2u);
     const auto& first = centre.requests()[0];
-    EXPECT_EQ(first.content.title, "Someone unlocked your Mac");
+    EXPECT_EQ(first.content.title, "Someone unlocked your computer");
     EXPECT_EQ(first.content.categoryIdentifier, "unlock");
     EXPECT_EQ(first.content.threadIdentifier, "unlocks");
     EXPECT_TRUE(first.content.defaultSound);
@@ -62,14 +62,15 @@ TEST_F(LiveUnlockNotifierTest, UnlockNoticesAreSeparateRequestsInOneThread) {
 TEST_F(LiveUnlockNotifierTest, OpenedNoticeTitleHasNoFinalFullStop) {
     notifier.notifyOpened("watched-file", "Taxes.pdf", at, 0, 0);
     ASSERT_EQ(centre.requests().size(), 1u);
-    EXPECT_EQ(centre.requests()[0].content.title, "Someone opened 'Taxes.pdf' on your Mac");
+    EXPECT_EQ(centre.requests()[0].content.title, "Someone opened 'Taxes.pdf' on your computer");
     EXPECT_EQ(centre.requests()[0].content.body, noticeBody(at, 0, 0));
-    EXPECT_EQ(openedNoticeTitle("watched-app", " Mail \n"), "Someone opened Mail on your Mac");
-    EXPECT_EQ(openedNoticeTitle("tripwire", "  "), "Someone opened something you watch on your Mac");
+    EXPECT_EQ(openedNoticeTitle("watched-app", " Mail \n"), "Someone opened Mail on your computer");
+    EXPECT_EQ(openedNoticeTitle("tripwire", "  "), "Someone opened something you watch on your computer");
     // White space and new lines in the Unicode sense: no-break space, line and paragraph separators, ideographic space.
-    EXPECT_EQ(openedNoticeTitle("watched-app", "\u00A0Mail\u2028"), "Someone opened Mail on your Mac");
-    EXPECT_EQ(openedNoticeTitle("watched-app", "\u3000\u2029 Mail Box\u0085"), "Someone opened Mail Box on your Mac");
-    EXPECT_EQ(openedNoticeTitle("tripwire", "\u00A0\u2028"), "Someone opened something you watch on your Mac");
+    EXPECT_EQ(openedNoticeTitle("watched-app", "\u00A0Mail\u2028"), "Someone opened Mail on your computer");
+    EXPECT_EQ(openedNoticeTitle("watched-app", "\u3000\u2029 Mail Box\u0085"), "Someone opened Mail Box on your "
+                                                                               "computer");
+    EXPECT_EQ(openedNoticeTitle("tripwire", "\u00A0\u2028"), "Someone opened something you watch on your computer");
 }
 
 TEST_F(LiveUnlockNotifierTest, PermissionRegistersTheCategoryAndAsks) {

@@ -107,13 +107,13 @@ TEST_F(ComponentsTest, BrandSwitchFlipsItsBindingAndDimsOnlyItsTrackWhenDisabled
 }
 
 TEST_F(ComponentsTest, StatusCardInLightAndDark) {
-    auto cardView = [] { return StatusCard{"ON", VStack({Headline{"Vestagon is on."}, BodyText{"Lock your Mac."}})}; };
+    auto cardView = [] { return StatusCard{"ON", VStack({Headline{"Vestagon is on."}, BodyText{"Lock your computer."}})}; };
     {
         auto graph = show(cardView, ColorScheme::light);
         Inspector ui(*graph);
         EXPECT_EQ(ui.colorOf("ON"), Color::white);
         EXPECT_EQ(ui.colorOf("Vestagon is on."), Color::white);
-        EXPECT_EQ(ui.colorOf("Lock your Mac."), Color::white.opacity(0.88));
+        EXPECT_EQ(ui.colorOf("Lock your computer."), Color::white.opacity(0.88));
         const Node* gradient = ui.find([](const Node& n) { return fills(n, Theme::brandGradient); });
         ASSERT_NE(gradient, nullptr);
         EXPECT_EQ(gradient->as<ShapeData>().shape.cornerRadius, 24);
@@ -128,7 +128,7 @@ TEST_F(ComponentsTest, StatusCardInLightAndDark) {
         Inspector ui(*graph);
         EXPECT_EQ(ui.colorOf("ON"), Theme::accent);
         EXPECT_EQ(ui.colorOf("Vestagon is on."), Theme::ink);
-        EXPECT_EQ(ui.colorOf("Lock your Mac."), Theme::inkSoft);
+        EXPECT_EQ(ui.colorOf("Lock your computer."), Theme::inkSoft);
         EXPECT_NE(ui.find([](const Node& n) { return fills(n, Theme::card); }), nullptr);
         EXPECT_NE(ui.find([](const Node& n) { return edges(n, Theme::cardEdge); }), nullptr);
         EXPECT_EQ(ui.find([](const Node& n) { return fills(n, Theme::brandGradient); }), nullptr);

@@ -142,12 +142,13 @@ TEST_F(EventWordingTest, StatesAndSummaries) {
     EXPECT_EQ(vaultSaveState("rejected"), "Couldn't be saved");
     EXPECT_EQ(vaultSaveState("none"), std::nullopt);
 
-    EXPECT_EQ(wasMeExplanation(false, false), "That was me deletes this record from this Mac.");
+    EXPECT_EQ(wasMeExplanation(false, false), "That was me deletes this record from this computer.");
     EXPECT_EQ(wasMeExplanation(true, true),
-              "That was me deletes this unlock's photo and video from this Mac, and from your web vault if that is on. "
-              "The photo was taken with this Mac's camera.");
+              "That was me deletes this unlock's photo and video from this computer, and from your web vault if "
+              "that is on. "
+              "The photo was taken with this computer's camera.");
     EXPECT_EQ(wasMeExplanation(false, true),
-              "That was me deletes this unlock's video from this Mac, and from your web vault if that is on.");
+              "That was me deletes this unlock's video from this computer, and from your web vault if that is on.");
 }
 
 }  // namespace

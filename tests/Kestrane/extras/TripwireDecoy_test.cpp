@@ -109,7 +109,8 @@ TEST_F(TripwireTest, NothingIsEverWrittenOverAndRefusalsLeaveNothing) {
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
     auto made = bookmarks->made.size();
     EXPECT_EQ(list.createTripwire("x", (dir / "Library/CloudStorage/Drive").string()),
-              "'Drive' is in a cloud storage folder. Vestagon can't watch those yet, so choose something kept on this Mac.");
+              "'Drive' is in a cloud storage folder. Vestagon can't watch those yet, so choose something kept on "
+              "this computer.");
     EXPECT_EQ(bookmarks->made.size(), made) << "refused before any bookmark";
     EXPECT_EQ(list.createTripwire("x", (dir / "missing").string()),
               "The tripwire couldn't be put there. Choose another place.");

@@ -144,9 +144,11 @@ TEST_F(WatchListTest, AddsAreRefusedWithTheirSentences) {
         std::optional<std::string> answer;
     } cases[] = {
         {"a cloud storage folder", [&] { return list->addFileOrFolder(cloud.string()); },
-         "'Work' is in a cloud storage folder. Vestagon can't watch those yet, so choose something kept on this Mac."},
+         "'Work' is in a cloud storage folder. Vestagon can't watch those yet, so choose something kept on this "
+         "computer."},
         {"iCloud Drive", [&] { return list->addFileOrFolder(icloud.string()); },
-         "'Work' is in iCloud Drive. Vestagon can't watch iCloud Drive yet, so choose something kept on this Mac."},
+         "'Work' is in iCloud Drive. Vestagon can't watch iCloud Drive yet, so choose something kept on this "
+         "computer."},
         {"the same folder through a link", [&] { return list->addFileOrFolder((dir / "home/link").string()); },
          "'link' is already watched."},
         {"the same folder through ..", [&] { return list->addFileOrFolder((docs / "../Documents").string()); },

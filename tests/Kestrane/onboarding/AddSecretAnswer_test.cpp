@@ -67,10 +67,10 @@ TEST_F(AddAnswerTest, AddingForgetsAnEarlierProofAndThePINAloneProves) {
     show(false);
     EXPECT_FALSE(store->proofs->count(Purpose::action) && store->proofs->at(Purpose::action).pinPassed)
         << "the earlier proof is forgotten on appearing";
-    EXPECT_TRUE(ui->hasText("To add your secret answer.")) << "no Touch ID here: the PIN step";
+    EXPECT_TRUE(ui->hasText("To add your secret answer.")) << "no the fingerprint reader here: the PIN step";
     ASSERT_TRUE(ui->type("", verifier->secrets.pin));
     settle();
-    EXPECT_TRUE(ui->hasText("You'll need it with your PIN whenever Touch ID isn't used."));
+    EXPECT_TRUE(ui->hasText("You'll need it with your PIN whenever the fingerprint reader isn't used."));
     saveAnswer();
     EXPECT_EQ(adds, 1);
     EXPECT_EQ(stored("guard.answer", "question"), "What was the first gig you went to?");
@@ -79,8 +79,8 @@ TEST_F(AddAnswerTest, AddingForgetsAnEarlierProofAndThePINAloneProves) {
 
 TEST_F(AddAnswerTest, TheExplanationFollowsTheRememberedStatus) {
     const std::pair<std::optional<int>, const char*> table[] = {
-        {-128, "and your Mac didn't let Vestagon read it. Choose Try again, then Allow."},
-        {-25293, "and your Mac didn't let Vestagon read it. Choose Try again, then Allow."},
+        {-128, "and your desktop didn't let Vestagon read it. Choose Try again, then Allow."},
+        {-25293, "and your desktop didn't let Vestagon read it. Choose Try again, then Allow."},
         {-25299, "that was saved with a different question, so it isn't used."},
         {std::nullopt, "Vestagon can't read your secret answer right now."},
         {-25308, "Vestagon can't read your secret answer right now."},
@@ -97,7 +97,7 @@ TEST_F(AddAnswerTest, TryAgainWaitsForTheMacAndShowsTheStillCantReadLine) {
     EXPECT_TRUE(ui->textContaining("Choose Try again, then Allow."));
     ASSERT_TRUE(ui->press("Try again"));
     rt.runUntilIdle();
-    EXPECT_TRUE(ui->isDisabled("Waiting for your Mac"));
+    EXPECT_TRUE(ui->isDisabled("Waiting for your desktop"));
     rt.advance(4);
     ui->root();
     EXPECT_TRUE(ui->button("Try again"));
@@ -116,20 +116,20 @@ TEST_F(AddAnswerTest, BackWritesNothingAndAFailedTouchIDKeepsTheConfirmation) {
     press("Choose a new answer instead");
     touch.seconds = 2;
     touch.replies = {BiometricReply::failed(BiometricError::userCancel)};
-    ASSERT_TRUE(ui->press("Choose a new answer with Touch ID"));
+    ASSERT_TRUE(ui->press("Choose a new answer with the fingerprint reader"));
     rt.advance(1);
-    EXPECT_TRUE(ui->isDisabled("Checking Touch ID"));
+    EXPECT_TRUE(ui->isDisabled("Checking the fingerprint reader"));
     rt.advance(2);
     ui->root();
     EXPECT_TRUE(ui->hasText("Choose a new secret answer?"));
-    EXPECT_FALSE(ui->isDisabled("Choose a new answer with Touch ID"));
+    EXPECT_FALSE(ui->isDisabled("Choose a new answer with the fingerprint reader"));
     EXPECT_EQ(stored("guard.answer", "question"), "What was the name of your first pet?");
 }
 
 TEST_F(AddAnswerTest, AReplacementShowsTheFormAndNeverCallsAdded) {
     openReplacing(-25299);
     press("Choose a new answer instead");
-    press("Choose a new answer with Touch ID");
+    press("Choose a new answer with the fingerprint reader");
     EXPECT_EQ(touch.reasons.back(), "Choose a new secret answer");
     EXPECT_TRUE(ui->hasText("Choose a new secret answer"));
     saveAnswer();

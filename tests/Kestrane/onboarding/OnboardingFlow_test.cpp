@@ -21,7 +21,6 @@ using vestagon::OnboardingView;
 using Step = OnboardingFlow::Step;
 
 constexpr const char* pin = "482917";
-constexpr const char* cameraPage = "x-apple.systempreferences:com.apple.preference.security?Privacy_Camera";
 
 /// Settings pages that open nothing and write each address into the test's list.
 struct RecordingPages final : platform::SystemSettingsPages {
@@ -42,6 +41,14 @@ protected:
     bool resumes = false;
     bool shown = true;
     std::unique_ptr<ViewGraph> graph;
+
+    /// The first start on a computer whose camera device this account can't open.
+    void openWithCameraRefused() {
+        devices->video = platform::CaptureAuthorization::denied;
+        devices->grantWhenAsked = false;
+        open();
+        press("Allow camera and start");
+    }
     std::unique_ptr<Inspector> ui;
 
     /// The flow as the settings root shows it; its finish records "onboarded" and ends the onboarding.
@@ -113,7 +120,7 @@ TEST_F(FlowTest, AFirstRunPassesEveryStepAndFinishesOnboarded) {
     EXPECT_EQ(vestagon::checkPIN("guard.pin", pin), vestagon::SecretCheck::match());
     answerForm();
     EXPECT_TRUE(ui->hasText("Check it's you"));
-    press("Check with Touch ID");
+    press("Check with the fingerprint reader");
     press("Continue");
     EXPECT_TRUE(ui->hasText(vestagon::AccountOfferLayout::headline));
     press("Not now");
@@ -200,16 +207,27 @@ TEST_F(FlowTest, AReplacementFinishesAfterThePINOrTheAnswer) {
     }
 }
 
-TEST_F(FlowTest, CameraDeniedStaysAndItsButtonOpensThePageEachTime) {
-    devices->video = platform::CaptureAuthorization::denied;
-    devices->grantWhenAsked = false;
-    open();
-    press("Allow camera and start");
+TEST_F(FlowTest, CameraDeniedSaysWhatToDoAndLeavesAWayOn) {
+    openWithCameraRefused();
     EXPECT_TRUE(ui->hasText(vestagon::OnboardingIntroLayout::cameraNeeded));
-    press("Open System Settings");
-    press("Open System Settings");
-    EXPECT_EQ(opened, (std::vector<std::string>{cameraPage, cameraPage}));
-    EXPECT_TRUE(ui->button("Open System Settings"));
+    EXPECT_FALSE(ui->button("Open System Settings")) << "no button that opens nothing";
+    // Still refused: the step stays, and nothing is opened on the owner's behalf.
+    press("Try again");
+    EXPECT_TRUE(ui->hasText(vestagon::OnboardingIntroLayout::cameraNeeded));
+    EXPECT_TRUE(opened.empty());
+    // Without the camera the set-up goes on to the PIN.
+    press("Continue without the camera");
+    EXPECT_TRUE(ui->hasText("Choose a Vestagon PIN"));
+}
+
+TEST_F(FlowTest, CameraDeniedThenAllowedGoesOnByTryAgain) {
+    openWithCameraRefused();
+    ASSERT_TRUE(ui->hasText(vestagon::OnboardingIntroLayout::cameraNeeded));
+    // The owner joined the video group and logged in again.
+    devices->video = platform::CaptureAuthorization::authorized;
+    devices->grantWhenAsked = true;
+    press("Try again");
+    EXPECT_TRUE(ui->hasText("Choose a Vestagon PIN"));
 }
 
 TEST_F(FlowTest, LeavingMidFlowEndsTheOnboardingWithoutOnboarded) {
@@ -281,9 +299,9 @@ TEST_F(PinStepTest, AnUnreadablePINIsReadOnceMoreThenExplained) {
         const char* text;
     } cases[] = {
         {true, -25308,
-         "Vestagon found a PIN from an earlier version on this Mac but can't read it. Try again and choose Allow when "
-         "your Mac asks."},
-        {true, -25299, "Vestagon found a PIN from an earlier version on this Mac but can't read it. Try again."},
+         "Vestagon found a PIN from an earlier version on this computer but can't read it. Try again and choose "
+         "Allow when your desktop asks."},
+        {true, -25299, "Vestagon found a PIN from an earlier version on this computer but can't read it. Try again."},
         {false, std::nullopt, "Vestagon can't read your PIN right now. Try again."},
     };
     for (const auto& c : cases) {

@@ -28,7 +28,8 @@ protected:
     void open(bool answerStored = true) {
         start(false, answerStored);
         graph = std::make_unique<ViewGraph>([this] {
-            return SecretAnswerSetup{"Choose a secret question", "You'll need this if Touch ID isn't used, along with your PIN.",
+            return SecretAnswerSetup{"Choose a secret question", "You'll need this if the fingerprint reader isn't "
+                                                                 "used, along with your PIN.",
                                      replaces, [this] { ++saves; }, store};
         });
         ui = std::make_unique<Inspector>(*graph);
@@ -144,7 +145,7 @@ TEST_F(AnswerFormTest, CantReadTextsAndTheReplacingPaths) {
         std::optional<std::string> problem;
     } cases[] = {
         {false, true, -25293,
-         "Vestagon can't read your secret answer right now. Try again and choose Allow when your Mac asks."},
+         "Vestagon can't read your secret answer right now. Try again and choose Allow when your desktop asks."},
         {false, false, std::nullopt, "Vestagon can't read your secret answer right now. Try again."},
         {true, false, std::nullopt, "Vestagon can't read your secret answer right now. Try again."},
         {true, true, -25299, std::nullopt},

@@ -32,8 +32,8 @@ protected:
     }
     std::vector<std::string> buttons() {
         std::vector<std::string> titles;
-        for (const char* t : {"Continue", "Check with Touch ID", "Check with Optic ID", "Try again",
-                              "Continue without Touch ID", "Continue without Optic ID"})
+        for (const char* t :
+             {"Continue", "Check with the fingerprint reader", "Try again", "Continue without the fingerprint reader"})
             if (ui->button(t)) titles.emplace_back(t);
         return titles;
     }
@@ -51,7 +51,7 @@ TEST_F(TouchIDCheckTest, WithoutBiometricsOnlyContinueAndNoPrompt) {
 
 TEST_F(TouchIDCheckTest, TheStatesInTurnUnderEitherName) {
     for (auto type : {platform::BiometryType::touchID, platform::BiometryType::opticID}) {
-        const std::string name = type == platform::BiometryType::opticID ? "Optic ID" : "Touch ID";
+        const std::string name = "the fingerprint reader";
         SCOPED_TRACE(name);
         reset();
         dones = 0;
@@ -60,7 +60,8 @@ TEST_F(TouchIDCheckTest, TheStatesInTurnUnderEitherName) {
         touch.seconds = 3;
         touch.replies = {BiometricReply::failed(BiometricError::userCancel), BiometricReply::passed()};
         open(true);
-        const std::string invitation = "Use " + name + " once, so Vestagon knows the fingerprints on this Mac now are yours.";
+        const std::string invitation = "Use " + name + " once, so Vestagon knows the fingerprints on this computer "
+                                                       "now are yours.";
         EXPECT_TRUE(ui->hasText(invitation));
         EXPECT_EQ(buttons(), std::vector<std::string>{"Check with " + name});
 
@@ -92,9 +93,9 @@ TEST_F(TouchIDCheckTest, TheStatesInTurnUnderEitherName) {
 TEST_F(TouchIDCheckTest, GoingOnWithoutItStoresNothing) {
     touch.replies = {BiometricReply::failed(BiometricError::authenticationFailed)};
     open(true);
-    ASSERT_TRUE(ui->press("Check with Touch ID"));
+    ASSERT_TRUE(ui->press("Check with the fingerprint reader"));
     rt.runUntilIdle();
-    ASSERT_TRUE(ui->press("Continue without Touch ID"));
+    ASSERT_TRUE(ui->press("Continue without the fingerprint reader"));
     EXPECT_EQ(dones, 1);
     EXPECT_FALSE(vestagon::hasBiometryRecord());
 }
@@ -102,7 +103,7 @@ TEST_F(TouchIDCheckTest, GoingOnWithoutItStoresNothing) {
 TEST_F(TouchIDCheckTest, AFingerThatPassedButWasNotRecordedShowsTheFailure) {
     enrol = [](std::string) -> platform::Async<TouchIDEnrolment> { co_return TouchIDEnrolment::notSaved; };
     open(true);
-    ASSERT_TRUE(ui->press("Check with Touch ID"));
+    ASSERT_TRUE(ui->press("Check with the fingerprint reader"));
     rt.runUntilIdle();
     EXPECT_TRUE(ui->hasText(TouchIDCheckLayout::failedText));
     EXPECT_FALSE(ui->hasText(TouchIDCheckLayout::passedText));

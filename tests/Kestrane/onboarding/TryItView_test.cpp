@@ -64,7 +64,7 @@ TEST_F(TryItViewTest, ATypicalRunScreenByScreen) {
     EXPECT_TRUE(ui->hasText("Try it on yourself."));
     EXPECT_TRUE(ui->button("I'm ready") && ui->button("Skip for now"));
     press("I'm ready");
-    EXPECT_TRUE(ui->hasText("Lock your Mac now (Control-Command-Q), then unlock it."));
+    EXPECT_TRUE(ui->hasText("Lock your screen now (Super+L, or your desktop's lock shortcut), then unlock it."));
     EXPECT_TRUE(ui->button("Cancel"));
     EXPECT_TRUE(own->started);
 

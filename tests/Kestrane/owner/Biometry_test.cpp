@@ -16,7 +16,7 @@ protected:
 
     bool verify() { return runTask([]() { return verifyTouchID("Confirm it was you"); }).value_or(false); }
     TouchIDEnrolment enrol() {
-        return runTask([]() { return enrolTouchID("Set up Touch ID"); }).value_or(TouchIDEnrolment::notPassed);
+        return runTask([]() { return enrolTouchID("Set up the fingerprint reader"); }).value_or(TouchIDEnrolment::notPassed);
     }
     std::optional<platform::Data> record() { return fake.bytes(Fake::dataProtection, "vestagon.biometry", "enrolment"); }
 };
@@ -106,15 +106,15 @@ TEST_F(BiometryTest, EnrolmentTellsAPassedFingerWhoseRecordCouldNotBeWrittenApar
     EXPECT_EQ(touch.reasons.size(), 3u);
 }
 
-TEST_F(BiometryTest, TheSensorIsOpticIDOnlyWhereItIsOne) {
+TEST_F(BiometryTest, TheSensorIsTheFingerprintReaderWhateverTypeIsReported) {
     struct Case {
         platform::BiometryType type;
         bool available;
         const char* name;
     };
-    for (auto c : {Case{platform::BiometryType::opticID, true, "Optic ID"},
-                   Case{platform::BiometryType::touchID, true, "Touch ID"},
-                   Case{platform::BiometryType::none, false, "Touch ID"}}) {
+    for (auto c : {Case{platform::BiometryType::opticID, true, "the fingerprint reader"},
+                   Case{platform::BiometryType::touchID, true, "the fingerprint reader"},
+                   Case{platform::BiometryType::none, false, "the fingerprint reader"}}) {
         touch.type = c.type;
         touch.available = c.available;
         EXPECT_EQ(biometryName(), c.name);

@@ -132,20 +132,22 @@ TEST(HomeLayoutTest, CardButtonSwitchNoteAndHelpFollowTheState) {
         const char* caption;
         const char* note;
     };
-    const char* offBody = "Turn it on, then lock your Mac. If anyone unlocks it while you're away, you'll see who.";
+    const char* offBody = "Turn it on, then lock your computer. If anyone unlocks it while you're away, you'll see "
+                          "who.";
     const Case cases[] = {
         {"off, video on", false, true, false, true, true, "Vestagon is off.", offBody, "Turn on Vestagon",
-         "Vestagon appears in System Settings > Login Items.",
-         "macOS doesn't let any app see a wrong password typed at the lock screen. Vestagon photographs and films "
-         "whoever unlocks your Mac while it's on."},
+         "Vestagon adds an autostart entry for your desktop.",
+         "Linux doesn't let any app see a wrong password typed at the lock screen. Vestagon photographs and films "
+         "whoever unlocks your computer while it's on."},
         {"on, photos only, needs approval", true, false, true, false, std::nullopt, "Vestagon is on.",
-         "Lock your Mac and step away. Anyone who unlocks it is photographed with this Mac's camera.",
-         "Turn Vestagon off\u2026", "Approve Vestagon in System Settings > General > Login Items.",
-         "macOS doesn't let any app see a wrong password typed at the lock screen. Vestagon photographs whoever "
-         "unlocks your Mac while it's on."},
+         "Lock your computer and step away. Anyone who unlocks it is photographed with this computer's camera.",
+         "Turn Vestagon off\u2026", "Allow Vestagon's autostart entry in your desktop's startup settings.",
+         "Linux doesn't let any app see a wrong password typed at the lock screen. Vestagon photographs whoever "
+         "unlocks your computer while it's on."},
         {"on, filmed", true, true, false, true, false, "Vestagon is on.",
-         "Lock your Mac and step away. Anyone who unlocks it is photographed and filmed with this Mac's camera.",
-         "Turn Vestagon off\u2026", "Vestagon appears in System Settings > Login Items.", nullptr},
+         "Lock your computer and step away. Anyone who unlocks it is photographed and filmed with this computer's "
+         "camera.",
+         "Turn Vestagon off\u2026", "Vestagon adds an autostart entry for your desktop.", nullptr},
     };
     for (const auto& c : cases) {
         platform::VirtualRuntime rt;

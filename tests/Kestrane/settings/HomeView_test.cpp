@@ -109,7 +109,7 @@ TEST_F(HomeViewTest, TheListShowsTheServicesValues) {
     // Both banners below the card.
     items["guard.answer"] = vestagon::KeychainPresence::unknown;
     store->refreshSecretStates();
-    store->stateNotice = std::string("Some unlocks in History couldn't be read. A copy is kept on this Mac.");
+    store->stateNotice = std::string("Some unlocks in History couldn't be read. A copy is kept on this computer.");
     rt.runUntilIdle();
     EXPECT_TRUE(ui->hasText("Vestagon can't read your secret answer right now."));
     ASSERT_TRUE(ui->press("OK"));
@@ -300,7 +300,7 @@ TEST_F(HomeViewTest, TheHomeViewServesATurnOffRequestOnlyInTheSimpleViewModeAndO
     rt.runUntilIdle();
     EXPECT_FALSE(store->turnOffRequested.get());
     ASSERT_TRUE(ui->hasSheet());
-    EXPECT_TRUE(ui->sheet().hasText("To turn Vestagon off. Not your Mac password."));
+    EXPECT_TRUE(ui->sheet().hasText("To turn Vestagon off. Not your login password."));
     ASSERT_TRUE(ui->sheet().press("Cancel"));
     rt.runUntilIdle();
     store->armed = false;

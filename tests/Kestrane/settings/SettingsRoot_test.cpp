@@ -223,7 +223,7 @@ TEST_F(SettingsRootTest, TryAgainPressedTwiceRunsOneReadThatAsksForTheUnlockOnce
     const int movesBefore = verifier->secrets.moves;
     ASSERT_TRUE(ui->press("Try again"));
     rt.runUntilIdle();
-    EXPECT_TRUE(ui->isDisabled("Waiting for your Mac"));
+    EXPECT_TRUE(ui->isDisabled("Waiting for your desktop"));
     EXPECT_FALSE(ui->press("Try again"));
     vestagon::readSecretsAgainSoon(store);  // a second request while the first runs is dropped by the store
     rt.advance(2);
@@ -241,7 +241,7 @@ TEST_F(SettingsRootTest, ATurnOffRequestIsServedByTheRootOnlyInTheAdvancedWindow
     open(MainPane::dashboard);
     EXPECT_FALSE(store->turnOffRequested.get());
     ASSERT_TRUE(ui->hasSheet());
-    EXPECT_TRUE(ui->sheet().hasText("To turn Vestagon off. Not your Mac password."));
+    EXPECT_TRUE(ui->sheet().hasText("To turn Vestagon off. Not your login password."));
     ASSERT_TRUE(ui->sheet().press("Cancel"));
     rt.runUntilIdle();
     EXPECT_FALSE(ui->hasSheet());

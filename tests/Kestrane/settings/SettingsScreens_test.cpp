@@ -25,9 +25,10 @@ TEST_F(SettingsScreensTest, TheTurnOffSheetWordsItsProofByTheMethodsOnOffer) {
         const char* detail;
     };
     const Case cases[] = {
-        {true, true, "Turning it off takes Touch ID, or your Vestagon PIN and your secret answer, never your Mac password."},
-        {false, true, "Turning it off takes your Vestagon PIN and your secret answer, never your Mac password."},
-        {false, false, "Turning it off takes your Vestagon PIN, never your Mac password."},
+        {true, true, "Turning it off takes the fingerprint reader, or your Vestagon PIN and your secret answer, "
+                     "never your login password."},
+        {false, true, "Turning it off takes your Vestagon PIN and your secret answer, never your login password."},
+        {false, false, "Turning it off takes your Vestagon PIN, never your login password."},
     };
     for (const auto& c : cases) {
         startStore(c.biometrics, c.answer, true);
@@ -37,8 +38,8 @@ TEST_F(SettingsScreensTest, TheTurnOffSheetWordsItsProofByTheMethodsOnOffer) {
         EXPECT_EQ(proof.reason, "Turn Vestagon off");
         EXPECT_EQ(proof.title, "Turn Vestagon off?");
         EXPECT_EQ(proof.detail, c.detail);
-        EXPECT_EQ(proof.touchIDTitle, "Turn off with Touch ID");
-        EXPECT_EQ(proof.subtitle, "To turn Vestagon off. Not your Mac password.");
+        EXPECT_EQ(proof.touchIDTitle, "Turn off with the fingerprint reader");
+        EXPECT_EQ(proof.subtitle, "To turn Vestagon off. Not your login password.");
         EXPECT_FALSE(proof.autoTouchID);
         proof.proved();
         proof.cancel();
@@ -52,7 +53,7 @@ TEST_F(SettingsScreensTest, TheTurnOffSheetForgetsAnEarlierPartialProofAndTurnsO
     ViewGraph graph([&] { return shown ? View(vestagon::TurnOffSheet{store, [&shown] { shown = false; }}) : EmptyView(); });
     Inspector ui(graph);
     ASSERT_TRUE(ui.hasText("Enter your Vestagon PIN"));
-    EXPECT_TRUE(ui.hasText("To turn Vestagon off. Not your Mac password."));
+    EXPECT_TRUE(ui.hasText("To turn Vestagon off. Not your login password."));
     EXPECT_TRUE(touch.reasons.empty()) << "no prompt by itself";
     enter(ui, "", "123456");
     EXPECT_FALSE(ui.hasText("Enter your Vestagon PIN")) << "on to the answer";
@@ -73,7 +74,7 @@ TEST_F(SettingsScreensTest, TheTurnOffSheetForgetsAnEarlierPartialProofAndTurnsO
 }
 
 TEST_F(SettingsScreensTest, TheRepairScreenOffersANewPINOnlyForTheStatusesANewItemMends) {
-    const char* longHint = "An earlier version of Vestagon kept them in your Mac's keychain.";
+    const char* longHint = "An earlier version of Vestagon kept them in your keyring.";
     struct Case {
         const char* name;
         std::optional<platform::OSStatus> status;
@@ -84,10 +85,10 @@ TEST_F(SettingsScreensTest, TheRepairScreenOffersANewPINOnlyForTheStatusesANewIt
         {"no status", std::nullopt, true, false, false},
         {"interaction not allowed", -25308, true, true, false},
         {"cancelled", -128, true, true, true},
-        {"cancelled, no Touch ID", -128, false, true, false},
+        {"cancelled, no the fingerprint reader", -128, false, true, false},
         {"authentication failed", -25293, true, true, true},
         {"duplicate", -25299, true, false, true},
-        {"duplicate, no Touch ID", -25299, false, false, false},
+        {"duplicate, no the fingerprint reader", -25299, false, false, false},
     };
     for (const auto& c : cases) {
         items["guard.pin"] = KeychainPresence::unknown;
@@ -100,7 +101,8 @@ TEST_F(SettingsScreensTest, TheRepairScreenOffersANewPINOnlyForTheStatusesANewIt
         EXPECT_EQ(ui.textContaining(longHint) != nullptr, c.longText) << c.name;
         EXPECT_EQ(ui.hasText("Try again."), !c.longText) << c.name;
         EXPECT_EQ(ui.button("Choose a new PIN instead") != nullptr, c.newPIN) << c.name;
-        EXPECT_EQ(ui.hasText("If that keeps failing, you can choose a new PIN with Touch ID. Your old PIN will stop working."),
+        EXPECT_EQ(ui.hasText("If that keeps failing, you can choose a new PIN with the fingerprint reader. Your old "
+                             "PIN will stop working."),
                   c.newPIN)
             << c.name;
     }
@@ -121,15 +123,15 @@ TEST_F(SettingsScreensTest, ChoosingANewPINAsksTouchIDAndStartsTheReplacementOnl
     rt.runUntilIdle();
 
     touch.replies.push_back(platform::BiometricReply::failed(platform::BiometricError::userCancel));
-    ASSERT_TRUE(ui.press("Choose a new PIN with Touch ID"));
+    ASSERT_TRUE(ui.press("Choose a new PIN with the fingerprint reader"));
     settle();
     EXPECT_FALSE(store->replacingUnreadablePIN.get());
-    EXPECT_FALSE(ui.isDisabled("Choose a new PIN with Touch ID"));
+    EXPECT_FALSE(ui.isDisabled("Choose a new PIN with the fingerprint reader"));
 
     touch.seconds = 1;
-    ASSERT_TRUE(ui.press("Choose a new PIN with Touch ID"));
+    ASSERT_TRUE(ui.press("Choose a new PIN with the fingerprint reader"));
     rt.runUntilIdle();
-    EXPECT_TRUE(ui.isDisabled("Checking Touch ID"));
+    EXPECT_TRUE(ui.isDisabled("Checking the fingerprint reader"));
     settle();
     EXPECT_TRUE(store->replacingUnreadablePIN.get());
     ASSERT_FALSE(touch.reasons.empty());
@@ -160,7 +162,7 @@ TEST_F(SettingsScreensTest, TheCantReadBannerNamesWhatCantBeRead) {
     Inspector ui(graph);
     ASSERT_TRUE(ui.press("Try again"));
     rt.runUntilIdle();
-    EXPECT_TRUE(ui.isDisabled("Waiting for your Mac"));
+    EXPECT_TRUE(ui.isDisabled("Waiting for your desktop"));
     rt.advance(2);
     EXPECT_TRUE(ui.hasText("Still can't read it (code -25293)."));
     EXPECT_TRUE(ui.button("Try again"));
@@ -168,11 +170,13 @@ TEST_F(SettingsScreensTest, TheCantReadBannerNamesWhatCantBeRead) {
 
 TEST(QuitCheckSentenceTest, TheQuitSentenceNamesTheWaysToProveAndAWaitingUpdate) {
     using vestagon::QuitCheckView;
-    EXPECT_EQ(QuitCheckView::quitSentence(false, false, "Touch ID", false), "To quit, prove it's you: your Vestagon PIN.");
-    EXPECT_EQ(QuitCheckView::quitSentence(true, true, "Touch ID", true),
-              "To quit, prove it's you: Touch ID, or your Vestagon PIN and secret answer. The update installs when "
+    EXPECT_EQ(QuitCheckView::quitSentence(false, false, "the fingerprint reader", false), "To quit, prove it's you: "
+                                                                                          "your Vestagon PIN.");
+    EXPECT_EQ(QuitCheckView::quitSentence(true, true, "the fingerprint reader", true),
+              "To quit, prove it's you: the fingerprint reader, or your Vestagon PIN and secret answer. The update "
+              "installs when "
               "Vestagon quits. Vestagon stays closed until you open it again.");
-    EXPECT_EQ(QuitCheckView::quitSentence(true, false, "Optic ID", false),
+    EXPECT_EQ(QuitCheckView::quitSentence(true, false, "the fingerprint reader", false),
               "To quit, prove it's you: your Vestagon PIN and secret answer.");
 }
 
@@ -182,12 +186,12 @@ TEST_F(SettingsScreensTest, TheUpdateFormNeverShowsTheQuitSentence) {
     auto proof = vestagon::QuitCheckView{store, updates, true, {}, {}}.proofView();
     EXPECT_EQ(proof.title, "Install the update");
     EXPECT_EQ(proof.detail, "Prove it's you to install the update. Vestagon turns back on straight after.");
-    EXPECT_EQ(proof.touchIDTitle, "Install with Touch ID");
+    EXPECT_EQ(proof.touchIDTitle, "Install with the fingerprint reader");
     EXPECT_EQ(proof.reason, "Install the update");
     auto quit = vestagon::QuitCheckView{store, updates, false, {}, {}}.proofView();
     EXPECT_EQ(quit.title, "Vestagon is on");
-    EXPECT_EQ(quit.touchIDTitle, "Quit with Touch ID");
-    EXPECT_EQ(quit.subtitle, "To quit Vestagon. Not your Mac password.");
+    EXPECT_EQ(quit.touchIDTitle, "Quit with the fingerprint reader");
+    EXPECT_EQ(quit.subtitle, "To quit Vestagon. Not your login password.");
     EXPECT_TRUE(quit.autoTouchID);
     EXPECT_EQ(quit.purpose, Purpose::quit);
 }
@@ -211,7 +215,7 @@ TEST_F(SettingsScreensTest, APassedQuitCheckLetsTheNextQuitThroughTheDelegate) {
     Inspector ui(graph);
     ui.root();
     rt.runUntilIdle();
-    EXPECT_TRUE(ui.hasText("To quit Vestagon. Not your Mac password."));
+    EXPECT_TRUE(ui.hasText("To quit Vestagon. Not your login password."));
     EXPECT_EQ(quits, 0);
     EXPECT_EQ(store->proofs.get().count(Purpose::quit), 0u);
     enter(ui, "", "123456");
@@ -231,11 +235,13 @@ TEST_F(SettingsScreensTest, TheTurnOnConfirmationFollowsTheVideoSwitchAndAnswers
     Inspector ui(graph);
     capture.setRecordVideo(false);
     rt.runUntilIdle();
-    EXPECT_TRUE(ui.hasText("A widget or a link asked to turn Vestagon on. While it's on, anyone who unlocks this Mac is "
+    EXPECT_TRUE(ui.hasText("A widget or a link asked to turn Vestagon on. While it's on, anyone who unlocks this "
+                           "computer is "
                            "photographed."));
     capture.setRecordVideo(true);
     rt.runUntilIdle();
-    EXPECT_TRUE(ui.hasText("A widget or a link asked to turn Vestagon on. While it's on, anyone who unlocks this Mac is "
+    EXPECT_TRUE(ui.hasText("A widget or a link asked to turn Vestagon on. While it's on, anyone who unlocks this "
+                           "computer is "
                            "photographed and filmed."));
     ASSERT_TRUE(ui.pressShortcut("return"));
     EXPECT_EQ(turnOns, 1);

@@ -103,7 +103,7 @@ TEST_F(SettingsScreens, TheHomeListWithItsBanners) {
             View notice = VStack(HAlign::leading, 0,
                                  {View(CantReadBanner{store}).padding(Edge::top, 14),
                                   View(StateNoticeBanner{"Some unlocks in History couldn't be read. A copy is kept on "
-                                                         "this Mac.",
+                                                         "this computer.",
                                                          [] {}})
                                       .padding(Edge::top, 14)});
             return ScrollView(View(HomeLayout{s, {}, notice})).frame(460, 680).background(Fill(Theme::ground));

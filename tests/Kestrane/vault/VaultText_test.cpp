@@ -100,7 +100,8 @@ TEST(VaultProblemsTest, TheErrorCodeComesBeforeTheStatus) {
         {401, error("invalid_code"), std::nullopt, "That code doesn't work. Check it, or ask your security team for a new one."},
         {409, error("org_full"), "Acme", "Acme has no free places left. Ask its security team to add one, then try again."},
         {409, error("org_full"), std::nullopt, "This organisation has no free places left. Ask its security team to add one, then try again."},
-        {400, error("too_many_orgs"), std::nullopt, "This Mac already shares with as many organisations as it can. Leave one first."},
+        {400, error("too_many_orgs"), std::nullopt, "This computer already shares with as many organisations as it "
+                                                    "can. Leave one first."},
         {401, error("INVALID_CODE"), std::nullopt, "Your sign-in has expired. Sign out, then sign in again."},
         {503, std::nullopt, std::nullopt, "The web vault isn't available right now. Try again in a little while."},
         {429, platform::dataFrom("<html>"), std::nullopt, "Too many tries. Wait a little, then try again."},

@@ -57,7 +57,7 @@ TEST_F(AccountPaneTest, TheRowsAndActionsFollowTheAccountAndTheDeletion) {
         EXPECT_EQ(ui.hasText(deletingNote), c.note) << c.name;
         EXPECT_TRUE(ui.hasText(c.email.value_or("Not signed in"))) << c.name;
         EXPECT_EQ(ui.hasText("Signed in with Apple"), c.provider.has_value()) << c.name;
-        for (const char* always : {"Signed in", "Web vault", "Off", "This Mac", "This Mac's name"})
+        for (const char* always : {"Signed in", "Web vault", "Off", "This computer", "This computer's name"})
             EXPECT_TRUE(ui.hasText(always)) << c.name << ": " << always;
         EXPECT_TRUE(ui.field("Ann's Laptop")) << c.name;
     }

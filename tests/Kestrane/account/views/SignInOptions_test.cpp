@@ -96,7 +96,7 @@ TEST_F(SignInOptionsTest, TheEmailPartFollowsTheWaitingSignInAndTheChoice) {
     // A waiting sign-in shows its card whatever the choice.
     account->pendingEmail = std::string("owner@example.com");
     EXPECT_TRUE(ui->hasText("Check your inbox"));
-    EXPECT_TRUE(ui->hasText("Open the link we sent to owner@example.com. It signs this Mac in."));
+    EXPECT_TRUE(ui->hasText("Open the link we sent to owner@example.com. It signs this computer in."));
     EXPECT_FALSE(ui->field(field));
     EXPECT_EQ(ui->colorOf("Use a different email"), vestagon::Theme::accent);
 }
@@ -135,7 +135,7 @@ TEST_F(SignInOptionsTest, SendingDisablesTheBlockAndTheCardNamesTheStoredAddress
     EXPECT_TRUE(ui->hasText(problem));
     rt.advance(5);
     rt.runUntilIdle();
-    EXPECT_TRUE(ui->hasText("Open the link we sent to owner@example.com. It signs this Mac in."));
+    EXPECT_TRUE(ui->hasText("Open the link we sent to owner@example.com. It signs this computer in."));
     EXPECT_EQ(ui->texts().back(), "Use a different email") << "no problem text under the card";
     EXPECT_TRUE(ui->disabledControls().empty());
 }

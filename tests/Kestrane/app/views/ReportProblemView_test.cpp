@@ -41,13 +41,14 @@ TEST_F(ReportProblemViewTest, ReviewWithACrashThatTheOwnerLeavesOut) {
     Inspector ui{graph};
     EXPECT_TRUE(ui.hasText("Report a problem"));
     EXPECT_TRUE(ui.textContaining("Your mail app opens a new email to "));
-    EXPECT_TRUE(ui.hasText("Vestagon crashed on 7 March 2025. This summary stays on this Mac unless you include it."));
+    EXPECT_TRUE(ui.hasText("Vestagon crashed on 7 March 2025. This summary stays on this computer unless you "
+                           "include it."));
     EXPECT_TRUE(ui.textContaining("Signal: SIGSEGV (11)")) << "the preview shows the crash while included";
     EXPECT_EQ(graph.root().frame.size().width, 440);
 
     EXPECT_TRUE(ui.press("Copy the text"));
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_TRUE(copies[0].starts_with("\n\nAbout this Mac\n")) << "copied untrimmed";
+    EXPECT_TRUE(copies[0].starts_with("\n\nAbout this computer\n")) << "copied untrimmed";
     EXPECT_NE(copies[0].find("Signal: SIGSEGV (11)"), std::string::npos);
     EXPECT_TRUE(ui.button("Copied"));
 
@@ -65,7 +66,7 @@ TEST_F(ReportProblemViewTest, AFailedOpeningTurnsToCopyModeAndTheCaptionsFollowT
     EXPECT_TRUE(ui.press("Copy the text"));
     EXPECT_TRUE(ui.press("Write the email"));
     EXPECT_EQ(closes, 0);
-    EXPECT_TRUE(ui.textContaining("There's no mail app set up on this Mac."));
+    EXPECT_TRUE(ui.textContaining("There's no mail app set up on this computer."));
     EXPECT_TRUE(ui.button("Copied")) << "the main button: the text was copied last";
     EXPECT_TRUE(ui.press("Copy the address"));
     EXPECT_EQ(copies.back(), ProblemReport::supportAddress());

@@ -32,16 +32,16 @@ protected:
 TEST_F(LayoutTest, FreshPageShowsTheSwitchesAndNoWarning) {
     for (const char* text : {"Video and location", video, sound, location,
                              "Off unless you turn it on. Uses the microphone while the video records.",
-                             "Where your Mac was when it was unlocked, with a link to a map."})
+                             "Where your computer was when it was unlocked, with a link to a map."})
         EXPECT_TRUE(ui.hasText(text)) << text;
-    EXPECT_TRUE(ui.textContaining("The video and location are kept on this Mac."));
+    EXPECT_TRUE(ui.textContaining("The video and location are kept on this computer."));
     EXPECT_EQ(ui.isOn(video), true);
     EXPECT_EQ(ui.isOn(sound), false);
     EXPECT_EQ(ui.isOn(location), false);
     EXPECT_FALSE(ui.byAccessibilityLabel(std::string("Warning: ") + SoundWarning::text));
     EXPECT_FALSE(ui.isDisabled(sound));
     EXPECT_EQ(ui.colorOf(video), Theme::ink);
-    EXPECT_EQ(ui.colorOf("Where your Mac was when it was unlocked, with a link to a map."), Theme::inkSoft);
+    EXPECT_EQ(ui.colorOf("Where your computer was when it was unlocked, with a link to a map."), Theme::inkSoft);
 }
 
 TEST_F(LayoutTest, FlippingCallsTheActionAndLeavesTheSwitchToTheState) {
@@ -72,7 +72,8 @@ TEST_F(LayoutTest, SoundOnShowsTheWarningAsOneElement) {
 }
 
 TEST_F(LayoutTest, ProblemLineInDangerUnderTheCard) {
-    state.problem = "Microphone access is off. Turn it on in System Settings > Privacy & Security > Microphone.";
+    state.problem = "Microphone access is off: no sound server (PulseAudio or PipeWire) is running. Start one, then "
+                    "try again.";
     ASSERT_TRUE(ui.hasText(*state.problem));
     EXPECT_EQ(ui.colorOf(*state.problem), Theme::danger);
     EXPECT_GT(ui.text(*state.problem)->frame.y, ui.text(location)->frame.y);

@@ -80,8 +80,8 @@ TEST_F(CaptureSettingsLook, SwitchesProblemAndWarning) {
     EXPECT_EQ(pixelsOf(first, 0xFF4438u), 0);
 
     CaptureSettingsLayout::State all{true, true, true,
-                                     "Microphone access is off. Turn it on in System Settings > Privacy & Security > "
-                                     "Microphone."};
+                                     "Microphone access is off: no sound server (PulseAudio or PipeWire) is running. "
+                                     "Start one, then try again."};
     QImage onLight = shoot(all, ColorScheme::light, "capture-settings-light-problem.png");
     EXPECT_EQ(shapesOf(onLight, 0x1F5BFFu, trackLeft, trackRight, 6, 16), 3);
     EXPECT_EQ(shapesOf(onLight, 0xE3E8F2u, trackLeft, trackRight, 6, 16), 0);

@@ -28,8 +28,9 @@ TEST(AlarmSettingsLayoutTest, RowsFollowBatteryAndLidAndTheClosingSentenceTheVol
         bool unplugRow, lidRow, note;
         const char* volume;
     };
-    const char* full = "It plays at full volume, and your Mac's volume goes back to how it was once you turn the alarm off.";
-    const char* asSet = "It plays at your Mac's volume as it is set, so keep the volume up.";
+    const char* full = "It plays at full volume, and your computer's volume goes back to how it was once you turn "
+                       "the alarm off.";
+    const char* asSet = "It plays at your computer's volume as it is set, so keep the volume up.";
     const Case cases[] = {
         {"desktop", {.proof = "your Vestagon PIN"}, false, false, false, asSet},
         {"laptop on its adapter", {.hasBattery = true, .hasLid = true, .raisesVolume = true, .proof = "x"}, true, true,
@@ -182,12 +183,12 @@ TEST_F(AlarmScreensTest, TheStopScreenNamesTheReasonForgetsTheAlarmProofAndAPass
     Inspector screen(stop);
     EXPECT_TRUE(screen.hasText("Turn the alarm off"));
     EXPECT_TRUE(screen.textContaining("The lid was closed while Vestagon was on. The alarm keeps sounding until you "
-                                      "turn it off with Touch ID, or your Vestagon PIN."));
-    EXPECT_TRUE(screen.button("Turn off with Touch ID"));
+                                      "turn it off with the fingerprint reader, or your Vestagon PIN."));
+    EXPECT_TRUE(screen.button("Turn off with the fingerprint reader"));
     EXPECT_EQ(store->proofs.get().count(Purpose::alarm), 0u);
     EXPECT_FALSE(screen.button("Cancel"));
 
-    EXPECT_TRUE(touch.reasons.empty()) << "Touch ID waits for the owner";
+    EXPECT_TRUE(touch.reasons.empty()) << "the fingerprint reader waits for the owner";
     ASSERT_TRUE(screen.press("Use your PIN"));
     settle();
     enter(screen, "", "123456");

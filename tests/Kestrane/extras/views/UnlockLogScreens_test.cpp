@@ -78,7 +78,7 @@ TEST(UnlockLogLayoutTest, RowsCarryARedDotOnlyWhenNotConfirmedAndTheEmptyLogHasN
     state.inPane = true;
     graph.setNeedsRender();
     EXPECT_FALSE(ui.hasText("Unlock log"));
-    EXPECT_FALSE(ui.textContaining("Kept on this Mac only."));
+    EXPECT_FALSE(ui.textContaining("Kept on this computer only."));
     EXPECT_TRUE(ui.button("Clear the log"));
     EXPECT_TRUE(ui.toggle(UnlockLogLayout::includeOwnTitle));
 
@@ -158,7 +158,7 @@ TEST_F(UnlockLogViewTest, OtherwiseTheProofComesFirstAndCancellingClosesTheSheet
     EXPECT_EQ(store->proofs.get().count(Purpose::history), 0u) << "asked afresh";
     ASSERT_TRUE(ui->hasSheet());
     EXPECT_FALSE(logShown());
-    EXPECT_TRUE(ui->sheet().hasText("To see the unlock log. Not your Mac password."));
+    EXPECT_TRUE(ui->sheet().hasText("To see the unlock log. Not your login password."));
     ASSERT_TRUE(ui->sheet().press("Cancel"));
     settle();
     EXPECT_FALSE(ui->hasSheet());
@@ -175,7 +175,7 @@ TEST_F(UnlockLogViewTest, AProofShowsTheLogAndALockedHistoryHidesItAgain) {
     settle();
     ASSERT_TRUE(ui->hasSheet());
     EXPECT_FALSE(logShown());
-    EXPECT_TRUE(ui->sheet().hasText("To see the unlock log. Not your Mac password."));
+    EXPECT_TRUE(ui->sheet().hasText("To see the unlock log. Not your login password."));
 }
 
 TEST_F(UnlockLogViewTest, ClearingLeavesAnEmptyListOnDiskAndTheEmptyText) {

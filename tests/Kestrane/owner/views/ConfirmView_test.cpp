@@ -17,16 +17,17 @@ TEST(ConfirmViewTextTest, OpeningLines) {
     UnlockEvent opened;
     opened.trigger = Trigger{"watched-file", "Taxes"};
     opened.watchedOpenings = 1;
-    EXPECT_EQ(openingLines(opened), (OpeningLines{"Someone opened 'Taxes' on your Mac.", std::nullopt, std::nullopt}));
+    EXPECT_EQ(openingLines(opened), (OpeningLines{"Someone opened 'Taxes' on your computer.", std::nullopt, std::nullopt}));
     opened.watchedOpenings = 3;
     opened.alsoOpened = {{"watched-app", "Mail"}};
     EXPECT_EQ(openingLines(opened),
-              (OpeningLines{"Someone opened 'Taxes' on your Mac.", "Opened 3 times", "Also opened Mail"}));
+              (OpeningLines{"Someone opened 'Taxes' on your computer.", "Opened 3 times", "Also opened Mail"}));
 
     UnlockEvent noTrigger;
     noTrigger.watchedOpenings = 2;
     noTrigger.alsoOpened = {{"tripwire", ""}, {"watched-folder", "Photos"}};
-    EXPECT_EQ(openingLines(noTrigger), (OpeningLines{"Someone opened a tripwire file on your Mac.", "Opened 2 times",
+    EXPECT_EQ(openingLines(noTrigger), (OpeningLines{"Someone opened a tripwire file on your computer.", "Opened 2 "
+                                                                                                         "times",
                                                      "Also opened 'Photos'"}));
 }
 
@@ -93,10 +94,10 @@ protected:
 TEST_F(ConfirmViewTest, TheGuardedFaceShowsTheStoresCurrentUnlock) {
     open(false, true);
     EXPECT_EQ(graph->root().frame.size(), (Size{420, 760}));
-    EXPECT_TRUE(ui->hasText("This Mac is guarded."));
-    EXPECT_TRUE(ui->hasText("This unlock was photographed with this Mac's camera."));
+    EXPECT_TRUE(ui->hasText("This computer is guarded."));
+    EXPECT_TRUE(ui->hasText("This unlock was photographed with this computer's camera."));
     EXPECT_TRUE(ui->hasText("Photo taken 10:13\u202fPM"));
-    EXPECT_NE(ui->byAccessibilityLabel("The photo just taken of whoever unlocked this Mac"), nullptr);
+    EXPECT_NE(ui->byAccessibilityLabel("The photo just taken of whoever unlocked this computer"), nullptr);
     EXPECT_NE(ui->button("Owner? Enter Vestagon PIN"), nullptr);
     EXPECT_FALSE(waitStarted()) << "opening the window starts no wait";
 
@@ -110,7 +111,7 @@ TEST_F(ConfirmViewTest, TheGuardedFaceShowsTheStoresCurrentUnlock) {
     sharedWith = "Shared with Acme Security";
     rt.runUntilIdle();
     EXPECT_TRUE(ui->hasText("The photo is dark: the camera may have been covered."));
-    EXPECT_TRUE(ui->hasText("Your Mac's lid was closed."));
+    EXPECT_TRUE(ui->hasText("Your computer's lid was closed."));
     EXPECT_TRUE(ui->hasText("Recording a 5-second video with sound"));
     EXPECT_TRUE(ui->hasText("Shared with Acme Security"));
 
@@ -131,16 +132,16 @@ TEST_F(ConfirmViewTest, AFailedTouchIDAttemptLeadsToThePINFaceAndOpensTheLongerW
     open(true, true);
     touch.seconds = 1;
     touch.replies.push_back(platform::BiometricReply::failed(platform::BiometricError::userCancel));
-    ASSERT_TRUE(ui->press("Owner? Confirm with Touch ID"));
+    ASSERT_TRUE(ui->press("Owner? Confirm with the fingerprint reader"));
     EXPECT_TRUE(ui->hasText("Use Vestagon PIN and secret answer"));
     rt.runUntilIdle();
-    EXPECT_TRUE(ui->hasText("Checking Touch ID"));
-    EXPECT_EQ(ui->button("Owner? Confirm with Touch ID"), nullptr);
+    EXPECT_TRUE(ui->hasText("Checking the fingerprint reader"));
+    EXPECT_EQ(ui->button("Owner? Confirm with the fingerprint reader"), nullptr);
     EXPECT_EQ(touch.reasons, std::vector<std::string>{"Confirm it was you"});
 
     rt.advance(1);
     EXPECT_TRUE(pinFace());
-    EXPECT_TRUE(ui->hasText("Not your Mac password. A wrong PIN takes another photo."));
+    EXPECT_TRUE(ui->hasText("Not your login password. A wrong PIN takes another photo."));
     EXPECT_EQ(resolutions, 0);
     EXPECT_TRUE(waitStarted());
     EXPECT_EQ(alertWatch->calls, std::vector<std::string>{"extend " + unlock.id.uuidString()});
@@ -148,7 +149,7 @@ TEST_F(ConfirmViewTest, AFailedTouchIDAttemptLeadsToThePINFaceAndOpensTheLongerW
 
 TEST_F(ConfirmViewTest, APassedTouchIDAttemptResolvesAtOnce) {
     open(true, false);
-    ASSERT_TRUE(ui->press("Owner? Confirm with Touch ID"));
+    ASSERT_TRUE(ui->press("Owner? Confirm with the fingerprint reader"));
     rt.runUntilIdle();
     EXPECT_EQ(resolutions, 1);
     EXPECT_FALSE(pinFace());
@@ -179,7 +180,7 @@ TEST_F(ConfirmViewTest, CancellingThePINFaceForgetsTheProofAndTheRightAnswerReso
     EXPECT_TRUE(ui->hasText("What was the name of your first pet?"));
     EXPECT_TRUE(ui->pressShortcut("escape"));
     rt.runUntilIdle();
-    EXPECT_TRUE(ui->hasText("This Mac is guarded."));
+    EXPECT_TRUE(ui->hasText("This computer is guarded."));
     EXPECT_EQ(store->proofs.get().count(Purpose::confirmUnlock), 0u);
 
     ASSERT_TRUE(ui->press("Owner? Enter Vestagon PIN"));
@@ -203,7 +204,7 @@ TEST_F(ConfirmViewTest, GoingBackToTheGuardedFaceAsksForTheShortWait) {
     store->currentUnlockID = unlock.id;
     EXPECT_TRUE(ui->pressShortcut("escape"));
     rt.runUntilIdle();
-    EXPECT_TRUE(ui->hasText("This Mac is guarded."));
+    EXPECT_TRUE(ui->hasText("This computer is guarded."));
     EXPECT_TRUE(waitStarted()) << "the guarded face asks for the wait when it comes back";
     EXPECT_TRUE(alertWatch->calls.empty()) << "the short wait asks the check-in service for no more time";
 }

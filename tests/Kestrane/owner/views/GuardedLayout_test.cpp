@@ -21,16 +21,16 @@ TEST(GuardedWordingTest, TriggerHeadlines) {
     };
     for (const auto& c : std::vector<Case>{
              {std::nullopt, "Taxes", std::nullopt},
-             {"power-unplugged", "ignored", "Your Mac's power adapter was unplugged."},
-             {"lid-closed", std::nullopt, "Your Mac's lid was closed."},
+             {"power-unplugged", "ignored", "Your computer's power adapter was unplugged."},
+             {"lid-closed", std::nullopt, "Your computer's lid was closed."},
              {"Lid-Closed", std::nullopt, std::nullopt},
-             {"idle-return", "", "Someone used your Mac after it was left untouched."},
-             {"watched-file", " Taxes 2024.pdf\n", "Someone opened 'Taxes 2024.pdf' on your Mac."},
-             {"watched-folder", "   ", "Someone opened a watched folder on your Mac."},
-             {"tripwire", std::nullopt, "Someone opened a tripwire file on your Mac."},
-             {"watched-app", "  Mail ", "Someone opened Mail on your Mac."},
-             {"watched-app", "", "Someone opened a watched app on your Mac."},
-             {"watched-file", "", "Someone opened a watched file on your Mac."},
+             {"idle-return", "", "Someone used your computer after it was left untouched."},
+             {"watched-file", " Taxes 2024.pdf\n", "Someone opened 'Taxes 2024.pdf' on your computer."},
+             {"watched-folder", "   ", "Someone opened a watched folder on your computer."},
+             {"tripwire", std::nullopt, "Someone opened a tripwire file on your computer."},
+             {"watched-app", "  Mail ", "Someone opened Mail on your computer."},
+             {"watched-app", "", "Someone opened a watched app on your computer."},
+             {"watched-file", "", "Someone opened a watched file on your computer."},
              {"usb-plugged", "Stick", std::nullopt},
          }) {
         SCOPED_TRACE(c.kind.value_or("(none)"));
@@ -65,7 +65,7 @@ protected:
                          platform::Date::fromSince1970(1700000000),  // 22:13 UTC
                          std::nullopt,
                          752,
-                         "This Mac is guarded.",
+                         "This computer is guarded.",
                          std::nullopt,
                          std::nullopt,
                          std::nullopt,
@@ -87,9 +87,10 @@ protected:
 }  // namespace
 
 TEST_F(GuardedLayoutTest, APlainUnlockWithoutAPhoto) {
-    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Vestagon", "This Mac is guarded.", "This unlock was recorded.",
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Vestagon", "This computer is guarded.", "This unlock was "
+                                                                                             "recorded.",
                                                     "Unlock recorded 10:13\u202fPM", "controls"}));
-    EXPECT_EQ(ui.fontOf("This Mac is guarded."), customFont(TextStyle::largeTitle, JakartaWeight::extraBold, 30));
+    EXPECT_EQ(ui.fontOf("This computer is guarded."), customFont(TextStyle::largeTitle, JakartaWeight::extraBold, 30));
     EXPECT_EQ(ui.colorOf("This unlock was recorded."), Theme::inkSoft);
     EXPECT_NE(ui.byAccessibilityLabel("No photo"), nullptr);
     EXPECT_NE(ui.component("Silhouette"), nullptr);
@@ -114,14 +115,14 @@ TEST_F(GuardedLayoutTest, StatusWordsFollowThePhotoTheVideoAndTheTrigger) {
 
 TEST_F(GuardedLayoutTest, ATriggerItsCountsWhatElseWasOpenedAndTheProblemLine) {
     layout.image = photo();
-    layout.subtext = "Someone opened 'Taxes' on your Mac.";
+    layout.subtext = "Someone opened 'Taxes' on your computer.";
     layout.openedTimes = "Opened 3 times";
     layout.alsoOpened = "Also opened Mail";
     layout.isOpening = true;
     layout.reason = "The photo is dark: the camera may have been covered.";
     redraw();
-    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Vestagon", "This Mac is guarded.",
-                                                    "Someone opened 'Taxes' on your Mac.", "Opened 3 times",
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Vestagon", "This computer is guarded.",
+                                                    "Someone opened 'Taxes' on your computer.", "Opened 3 times",
                                                     "Also opened Mail",
                                                     "The photo is dark: the camera may have been covered.",
                                                     "Photo taken 10:13\u202fPM", "controls"}));
@@ -132,9 +133,9 @@ TEST_F(GuardedLayoutTest, ATriggerItsCountsWhatElseWasOpenedAndTheProblemLine) {
     layout.photoOfOpening = false;
     layout.subtext = "";  // shown as it is, even empty
     redraw();
-    EXPECT_NE(ui.byAccessibilityLabel("The photo just taken of whoever unlocked this Mac"), nullptr);
+    EXPECT_NE(ui.byAccessibilityLabel("The photo just taken of whoever unlocked this computer"), nullptr);
     EXPECT_TRUE(ui.hasText(""));
-    EXPECT_FALSE(ui.hasText("This unlock was photographed with this Mac's camera."));
+    EXPECT_FALSE(ui.hasText("This unlock was photographed with this computer's camera."));
 }
 
 TEST_F(GuardedLayoutTest, TheRecordingRowShowsOnlyWhileAClipIsRecorded) {
@@ -172,12 +173,12 @@ TEST_F(GuardedLayoutTest, ThePhotoCardGivesWayWhenTightAndStopsAtItsPortraitHeig
 TEST(GuardedOwnerControlsTest, TheThreeArrangements) {
     platform::VirtualRuntime rt;
     int biometric = 0, fallback = 0;
-    GuardedOwnerControls controls{"Touch ID", true, false, [&] { ++biometric; }, [&] { ++fallback; }};
+    GuardedOwnerControls controls{"the fingerprint reader", true, false, [&] { ++biometric; }, [&] { ++fallback; }};
     ViewGraph graph([&] { return View(controls); });
     graph.setProposedSize({364, 200});
     Inspector ui(graph);
 
-    EXPECT_TRUE(ui.press("Owner? Confirm with Touch ID"));
+    EXPECT_TRUE(ui.press("Owner? Confirm with the fingerprint reader"));
     EXPECT_TRUE(ui.press("Use Vestagon PIN and secret answer"));
     EXPECT_EQ(ui.button("Use Vestagon PIN and secret answer")->as<ButtonData>().shortcut, std::nullopt);
     controls.hasAnswer = false;
@@ -186,7 +187,7 @@ TEST(GuardedOwnerControlsTest, TheThreeArrangements) {
 
     controls.checking = true;
     graph.setNeedsRender();
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Checking Touch ID"});
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Checking the fingerprint reader"});
     EXPECT_EQ(graph.root().frame.size(), (Size{364, 44}));
 
     controls.biometryName = std::nullopt;  // checking stays true

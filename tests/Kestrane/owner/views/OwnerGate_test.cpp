@@ -40,7 +40,7 @@ protected:
             if (direct) {
                 pending.set(*direct);
             } else if (onlyWhileOn) {
-                runAsOwner("Switch e-mail alerts off", "To switch e-mail alerts off. Not your Mac password.", pending,
+                runAsOwner("Switch e-mail alerts off", "To switch e-mail alerts off. Not your login password.", pending,
                            action);
             } else {
                 platform::spawn([pending, action]() -> platform::Async<void> {
@@ -87,7 +87,7 @@ TEST_F(OwnerGateTest, TheSheetOpensAtThePINAndTheActionRunsOnceAfterItClosed) {
     ASSERT_TRUE(ui.hasSheet());
     Inspector sheet = ui.sheet();
     EXPECT_TRUE(sheet.hasText("Enter your Vestagon PIN"));
-    EXPECT_TRUE(sheet.hasText("To switch e-mail alerts off. Not your Mac password."));
+    EXPECT_TRUE(sheet.hasText("To switch e-mail alerts off. Not your login password."));
     EXPECT_DOUBLE_EQ(sheet.root().frame.width, 420);
 
     enter(sheet, "", "123456");
@@ -152,9 +152,9 @@ TEST_F(OwnerGateTest, AFingerThatPassesAfterTheSheetWasCancelledRunsNothingThenO
     direct = OwnerAction{platform::UUID::random(), "Switch e-mail alerts off", "To switch alerts off.", [&] { ++early; }};
     press();
     ASSERT_TRUE(ui.hasSheet());
-    ASSERT_TRUE(ui.sheet().press("Use Touch ID"));
+    ASSERT_TRUE(ui.sheet().press("Use the fingerprint reader"));
     rt.runUntilIdle();
-    ASSERT_TRUE(ui.sheet().hasText("Checking Touch ID"));
+    ASSERT_TRUE(ui.sheet().hasText("Checking the fingerprint reader"));
     EXPECT_TRUE(ui.sheet().pressShortcut("escape"));  // "Cancel" stays while the prompt is up
     rt.runUntilIdle();
     EXPECT_FALSE(ui.hasSheet());

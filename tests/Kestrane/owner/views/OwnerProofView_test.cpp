@@ -28,7 +28,7 @@ protected:
                                       "Turn Vestagon off?",
                                       std::nullopt,
                                       std::nullopt,
-                                      "To turn Vestagon off. Not your Mac password.",
+                                      "To turn Vestagon off. Not your login password.",
                                       autoTouchID,
                                       [this] {
                                           // Every user closes the view once the proof is complete.
@@ -53,11 +53,12 @@ TEST_F(OwnerProofViewTest, TouchIDSkippedThenTheWrongAndRightPINAndAnswerGoThrou
     start(true, true, true);
     show();
     EXPECT_TRUE(ui->hasText("Turn Vestagon off?"));
-    EXPECT_TRUE(ui->hasText("This takes Touch ID, or your Vestagon PIN and your secret answer, never your Mac password."));
-    EXPECT_NE(ui->button("Use Touch ID"), nullptr);
+    EXPECT_TRUE(ui->hasText("This takes the fingerprint reader, or your Vestagon PIN and your secret answer, never "
+                            "your login password."));
+    EXPECT_NE(ui->button("Use the fingerprint reader"), nullptr);
     ASSERT_TRUE(ui->press("Use your PIN and answer"));
     EXPECT_TRUE(atPIN());
-    EXPECT_TRUE(ui->hasText("To turn Vestagon off. Not your Mac password."));
+    EXPECT_TRUE(ui->hasText("To turn Vestagon off. Not your login password."));
     EXPECT_TRUE(touch.reasons.empty()) << "the fallback shows no prompt";
 
     enter(*ui, "", "111111");
@@ -85,7 +86,7 @@ TEST_F(OwnerProofViewTest, TouchIDSkippedThenTheWrongAndRightPINAndAnswerGoThrou
 TEST_F(OwnerProofViewTest, APassedPromptProvesAloneAndACancelledOneLeadsToThePIN) {
     start(true, true);
     show(Purpose::action);
-    ASSERT_TRUE(ui->press("Use Touch ID"));
+    ASSERT_TRUE(ui->press("Use the fingerprint reader"));
     settle();
     EXPECT_EQ(proofs, 1);
     EXPECT_EQ(touch.reasons, std::vector<std::string>{"Turn Vestagon off"});
@@ -94,11 +95,11 @@ TEST_F(OwnerProofViewTest, APassedPromptProvesAloneAndACancelledOneLeadsToThePIN
     shown = true;
     graph->setNeedsRender();
     touch.replies.push_back(platform::BiometricReply::failed(platform::BiometricError::userCancel));
-    ASSERT_TRUE(ui->press("Use Touch ID"));
+    ASSERT_TRUE(ui->press("Use the fingerprint reader"));
     settle();
     EXPECT_EQ(proofs, 1);
     EXPECT_TRUE(atPIN());
-    EXPECT_TRUE(ui->hasText("To turn Vestagon off. Not your Mac password."));
+    EXPECT_TRUE(ui->hasText("To turn Vestagon off. Not your login password."));
 }
 
 TEST_F(OwnerProofViewTest, TheAutomaticPromptOpensOnceAndTheButtonWaitsForIt) {
@@ -108,8 +109,8 @@ TEST_F(OwnerProofViewTest, TheAutomaticPromptOpensOnceAndTheButtonWaitsForIt) {
     autoTouchID = true;
     show(Purpose::quit);
     EXPECT_EQ(touch.evaluationsUnderWay, 1);
-    EXPECT_TRUE(ui->hasText("Checking Touch ID"));
-    EXPECT_EQ(ui->button("Use Touch ID"), nullptr);
+    EXPECT_TRUE(ui->hasText("Checking the fingerprint reader"));
+    EXPECT_EQ(ui->button("Use the fingerprint reader"), nullptr);
     rt.advance(2);
     EXPECT_TRUE(atPIN());
     EXPECT_EQ(touch.reasons.size(), 1u);
@@ -138,7 +139,7 @@ TEST_F(OwnerProofViewTest, AnOpenViewCountsAsOneOwnerCheckAndNeverBelowNone) {
     store->ownerChecksOpen = 2;
     show();
     EXPECT_EQ(store->ownerChecksOpen.get(), 3);
-    ASSERT_TRUE(ui->press("Use Touch ID"));
+    ASSERT_TRUE(ui->press("Use the fingerprint reader"));
     rt.runUntilIdle();
     EXPECT_EQ(store->ownerChecksOpen.get(), 4) << "the prompt under way counts as well";
     rt.advance(1);
@@ -165,8 +166,8 @@ TEST_F(OwnerProofViewTest, TheProofMethodsNameTouchIDOnlyWhenItIsRecorded) {
         bool answer;
         const char* text;
     };
-    for (auto c : {Case{true, true, "Touch ID, or your Vestagon PIN and your secret answer"},
-                   Case{true, false, "Touch ID, or your Vestagon PIN"},
+    for (auto c : {Case{true, true, "the fingerprint reader, or your Vestagon PIN and your secret answer"},
+                   Case{true, false, "the fingerprint reader, or your Vestagon PIN"},
                    Case{false, true, "your Vestagon PIN and your secret answer"},
                    Case{false, false, "your Vestagon PIN"}}) {
         start(c.biometrics, c.answer);

@@ -136,7 +136,7 @@ namespace {
 QImage saveProofSheet(const std::filesystem::path& folder, const std::string& step, ColorScheme scheme) {
     std::string look = scheme == ColorScheme::light ? "light" : "dark";
     auto pending = Binding<std::optional<OwnerAction>>::stored(OwnerAction{
-        platform::UUID::random(), "Switch e-mail alerts off", "To switch e-mail alerts off. Not your Mac password.", [] {}});
+        platform::UUID::random(), "Switch e-mail alerts off", "To switch e-mail alerts off. Not your login password.", [] {}});
     platform::host::Window window(
         [pending] {
             return Text("Settings").frame(520, 420).background(Fill(Color::dynamic(0xF4F6FB, 0x0B0B0C))).modifier(

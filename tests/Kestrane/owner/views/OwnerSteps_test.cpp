@@ -116,15 +116,16 @@ TEST(TouchIDStepTest, ButtonsOrTheProgressLineAndCancelOnlyWhenGiven) {
     bool checking = false;
     bool withCancel = true;
     ViewGraph graph([&] {
-        return TouchIDStep{"Is it you?", "This takes Touch ID, or your Vestagon PIN, never your Mac password.",
-                           "Use Touch ID", "Use your PIN", "Touch ID", checking, [&] { ++runs; }, [&] { ++skips; },
+        return TouchIDStep{"Is it you?", "This takes the fingerprint reader, or your Vestagon PIN, never your login "
+                                         "password.",
+                           "Use the fingerprint reader", "Use your PIN", "the fingerprint reader", checking, [&] { ++runs; }, [&] { ++skips; },
                            withCancel ? std::function<void()>([&] { ++cancels; }) : nullptr};
     });
     graph.setProposedSize({364, 500});
     Inspector ui(graph);
 
     EXPECT_TRUE(ui.hasText("Is it you?"));
-    EXPECT_TRUE(ui.press("Use Touch ID"));
+    EXPECT_TRUE(ui.press("Use the fingerprint reader"));
     EXPECT_TRUE(ui.press("Use your PIN"));
     EXPECT_EQ(ui.button("Use your PIN")->as<ButtonData>().shortcut, std::nullopt);
     EXPECT_TRUE(ui.pressShortcut("escape"));
@@ -132,8 +133,8 @@ TEST(TouchIDStepTest, ButtonsOrTheProgressLineAndCancelOnlyWhenGiven) {
 
     checking = true;
     graph.setNeedsRender();
-    EXPECT_TRUE(ui.hasText("Checking Touch ID"));
-    EXPECT_EQ(ui.button("Use Touch ID"), nullptr);
+    EXPECT_TRUE(ui.hasText("Checking the fingerprint reader"));
+    EXPECT_EQ(ui.button("Use the fingerprint reader"), nullptr);
     EXPECT_EQ(ui.button("Use your PIN"), nullptr);
     EXPECT_TRUE(ui.pressShortcut("escape")) << "Cancel stays while the prompt is up";
 

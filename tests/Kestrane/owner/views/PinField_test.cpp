@@ -61,7 +61,7 @@ protected:
 
     std::unique_ptr<ViewGraph> graph = std::make_unique<ViewGraph>([this] {
         return PinField{"Enter your Vestagon PIN",
-                        withSubtitle ? std::optional<std::string>("To quit Vestagon. Not your Mac password.")
+                        withSubtitle ? std::optional<std::string>("To quit Vestagon. Not your login password.")
                                      : std::nullopt,
                         [this](std::string digits) -> Async<std::optional<std::string>> {
                             checked.push_back(digits);
@@ -216,7 +216,7 @@ TEST_F(PinFieldTest, TheFieldTakesTheFocusWhenItsWindowBecomesKeyAndOnATap) {
 }
 
 TEST_F(PinFieldTest, WithoutSubtitleOrCancelOnlyTheTitleTheDotsAndTheMessageLineShow) {
-    EXPECT_TRUE(ui.hasText("To quit Vestagon. Not your Mac password."));
+    EXPECT_TRUE(ui.hasText("To quit Vestagon. Not your login password."));
     EXPECT_TRUE(ui.pressShortcut("escape"));
     EXPECT_EQ(cancels, 1);
 

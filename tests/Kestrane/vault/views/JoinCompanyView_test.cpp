@@ -88,9 +88,9 @@ TEST_F(JoinCompanyViewTest, ThePreviewNamesWhatTheTeamSeesAndJoinsUnderTheMacsNa
     open();
     toPreview();
     Inspector s = sheet();
-    EXPECT_TRUE(s.hasText("Only join if Acme owns this Mac or gave it to you to use for them."));
+    EXPECT_TRUE(s.hasText("Only join if Acme owns this computer or gave it to you to use for them."));
     EXPECT_TRUE(s.hasText("What Acme's security team will see"));
-    EXPECT_TRUE(s.hasText("Your email address, owner@example.com, and this Mac's name."));
+    EXPECT_TRUE(s.hasText("Your email address, owner@example.com, and this computer's name."));
     EXPECT_TRUE(s.textContaining("Shared photos and videos are deleted 30 days after upload."));
     EXPECT_EQ(s.field("Mac")->as<TextFieldData>().text.get(), "Ann's Laptop");
     EXPECT_FALSE(s.button("Back"));
@@ -132,7 +132,7 @@ TEST_F(JoinCompanyViewTest, OutcomesAndTheRetentionOfTheCurrentKeys) {
         settle();
         EXPECT_TRUE(sheet().hasText(c.headline)) << c.status;
         if (std::string(c.status) == "active") {
-            EXPECT_TRUE(sheet().hasText("This Mac already shares its alerts with Acme's security team."));
+            EXPECT_TRUE(sheet().hasText("This computer already shares its alerts with Acme's security team."));
         }
         ASSERT_TRUE(sheet().pressShortcut("escape")) << "Escape acts as Done";
         EXPECT_FALSE(joining);

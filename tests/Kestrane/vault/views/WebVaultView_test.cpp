@@ -61,7 +61,7 @@ TEST_F(WebVaultViewTest, TheStateSectionFollowsTheAccountAndTheClient) {
     EXPECT_TRUE(textStarting(footnoteStart));
     EXPECT_TRUE(ui->hasText("Only you can open it"));
     EXPECT_TRUE(ui->hasText("Kept for 30 days"));
-    EXPECT_TRUE(ui->hasText("If your Mac goes missing, sign in at vault.test/vault to see who had it."));
+    EXPECT_TRUE(ui->hasText("If your computer goes missing, sign in at vault.test/vault to see who had it."));
 
     // Signing in while open doesn't run the refresh again.
     ASSERT_TRUE(account->saveSession(session()));
@@ -153,7 +153,7 @@ TEST_F(WebVaultViewTest, TheCompanySectionListsOrganisationsThenRequestsInTheKey
     EXPECT_TRUE(ui->hasText("Joining needs your Vestagon PIN. Every change to sharing is emailed to owner@example.com, "
                             "and you can leave at any time."));
     // A joining date that doesn't read leaves its sentence out.
-    EXPECT_TRUE(ui->textContaining("Photos and videos Vestagon takes on this Mac are encrypted for them")->as<TextData>()
+    EXPECT_TRUE(ui->textContaining("Photos and videos Vestagon takes on this computer are encrypted for them")->as<TextData>()
                     .text.starts_with("Photos and videos Vestagon takes"));
 
     // Without cards the join button is the primary one.
@@ -178,7 +178,8 @@ TEST_F(WebVaultViewTest, CompanySectionCardsAsALayout) {
         return View(CompanySection{state, {[&](CompanySection::Leaving l) { chosen = l; }, [&] { ++joins; }}});
     });
     Inspector ui(graph);
-    EXPECT_TRUE(ui.hasText("Since October 7, 2026. Photos and videos Vestagon takes on this Mac are encrypted for them as "
+    EXPECT_TRUE(ui.hasText("Since October 7, 2026. Photos and videos Vestagon takes on this computer are encrypted "
+                           "for them as "
                            "well as for you, and their admins get an email, without any photo or video, when one arrives."));
     EXPECT_TRUE(ui.textContaining("Every change to sharing is emailed to you, and"));
     EXPECT_TRUE(ui.textContaining("We've sent a link to your email. Nothing is shared with Initech"));
@@ -296,7 +297,8 @@ TEST_F(WebVaultViewTest, ALeaveShowsBusyThenTheRefusalAndTheCardStays) {
     ASSERT_TRUE(ui->alert());
     EXPECT_EQ(ui->alert()->title, "Stop sharing with Acme?");
     EXPECT_EQ(ui->alert()->message,
-              "Photos and videos from this Mac stop going to Acme's security team, and they can no longer see the ones "
+              "Photos and videos from this computer stop going to Acme's security team, and they can no longer see "
+              "the ones "
               "already shared. We'll email you to confirm.");
     ui->alert()->dismiss();
     settle();
@@ -334,7 +336,7 @@ TEST_F(WebVaultViewTest, TheSavingSection) {
     const char* title = "Save photos and videos to the vault";
     EXPECT_EQ(ui->isOn(title), true);
     EXPECT_TRUE(ui->isDisabled(title));
-    EXPECT_TRUE(ui->hasText("On while this Mac shares with Acme's security team. To turn it off, leave below."));
+    EXPECT_TRUE(ui->hasText("On while this computer shares with Acme's security team. To turn it off, leave below."));
 
     keys(keysJson(true));
     capture->setRecordVideo(false);
@@ -344,7 +346,7 @@ TEST_F(WebVaultViewTest, TheSavingSection) {
     EXPECT_TRUE(ui->hasText("Off. Nothing goes to the vault."));
     ASSERT_TRUE(ui->flip("Save photos to the vault"));
     settle();
-    EXPECT_TRUE(ui->hasText("Encrypted on this Mac, then uploaded."));
+    EXPECT_TRUE(ui->hasText("Encrypted on this computer, then uploaded."));
 
     ASSERT_TRUE(ui->press("Open your vault"));
     EXPECT_EQ(browsed, std::vector<std::string>{"https://vault.test/vault"});

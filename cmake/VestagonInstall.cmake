@@ -1,0 +1,139 @@
+# What `cmake --install` puts in place, and the Debian package CPack makes of it.
+#
+#   <prefix>/lib/vestagon/       Vestagon, its Info file, vestagon-widgets, the widget plug-in and the widget kit
+#   <prefix>/bin/                vestagon and vestagon-widgets, links into lib/vestagon
+#   <prefix>/share/applications/ the program's entry (the handler of "vestagon" links, started over D-Bus) and
+#                                the widget's launcher entry
+#   <prefix>/share/dbus-1/services/  the file that starts the program for a link
+#   <prefix>/share/icons/hicolor/scalable/apps/  the mark
+#   <prefix>/share/vestagon/fonts/   the brand typeface, when scripts/install-fonts fetched it for this build
+#
+# The programs live in a folder of their own because each reads what lies beside it (the Info file, the
+# plug-in); the host and the plug-in find the widget kit there through an $ORIGIN run path. The program starts
+# at login only from under /usr/, /opt/ or ~/.local/, so any of those prefixes gives a complete install.
+# Installing builds nothing: it takes the four targets it installs as they were built (./run builds them), not
+# every test and tool of the tree.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(VESTAGON_INSTALL_PROGRAM_DIR "lib/vestagon")
+set(VESTAGON_INSTALL_DATA_DIR "share")
+
+install(TARGETS Vestagon vestagon-widgets RUNTIME DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
+install(TARGETS vestagon_widgetkit KestraneWidgets LIBRARY DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
+install(FILES "${PROJECT_BINARY_DIR}/Kestrane/app/Vestagon.info.json" DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
+set_target_properties(vestagon-widgets KestraneWidgets PROPERTIES INSTALL_RPATH "$ORIGIN")
+
+install(FILES "${PROJECT_SOURCE_DIR}/Kestrane/app/install/com.quorix.vestagon.svg"
+        DESTINATION "${VESTAGON_INSTALL_DATA_DIR}/icons/hicolor/scalable/apps")
+
+# The typeface is not in the tree: it is what scripts/install-fonts left in the cache when this was configured.
+if(DEFINED ENV{VESTAGON_CACHE} AND NOT "$ENV{VESTAGON_CACHE}" STREQUAL "")
+  set(vestagon_font_cache "$ENV{VESTAGON_CACHE}")
+elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(vestagon_font_cache "$ENV{XDG_CACHE_HOME}/vestagon")
+else()
+  set(vestagon_font_cache "$ENV{HOME}/.cache/vestagon")
+endif()
+file(GLOB vestagon_fonts "${vestagon_font_cache}/fonts/PlusJakartaSans_*.ttf" "${vestagon_font_cache}/fonts/LICENSE*")
+list(FILTER vestagon_fonts EXCLUDE REGEX "Italic")
+if(vestagon_fonts)
+  install(FILES ${vestagon_fonts} DESTINATION "${VESTAGON_INSTALL_DATA_DIR}/vestagon/fonts")
+else()
+  message(STATUS "install: no brand typeface in ${vestagon_font_cache}/fonts; the installed program uses the system sans-serif")
+endif()
+
+# The links in bin/, the desktop entries and the D-Bus service file name the installed program, so they are
+# written at install time, under the prefix the install is given (and below DESTDIR for a package).
+install(CODE [[
+  set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+  set(program "${CMAKE_INSTALL_PREFIX}/lib/vestagon/Vestagon")
+  set(widgets "${CMAKE_INSTALL_PREFIX}/lib/vestagon/vestagon-widgets")
+
+  # One argument of a desktop entry's Exec line: quoted when it holds a reserved character, "%" doubled,
+  # then the file's own escape of the backslash.
+  function(vestagon_exec_argument path out)
+    string(REPLACE "%" "%%" value "${path}")
+    if(value MATCHES "[ \t\"'\\\\><~|&;$*?#()`]")
+      string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" value "${value}")
+      set(value "\"${value}\"")
+    endif()
+    string(REPLACE "\\" "\\\\" value "${value}")
+    set(${out} "${value}" PARENT_SCOPE)
+  endfunction()
+  # One argument of a D-Bus service file's Exec line: shell-style single quotes when it needs them.
+  function(vestagon_service_argument path out)
+    set(value "${path}")
+    if(NOT value MATCHES "^[A-Za-z0-9/._+=:,@-]+$")
+      string(REPLACE "'" "'\\''" value "${value}")
+      set(value "'${value}'")
+    endif()
+    set(${out} "${value}" PARENT_SCOPE)
+  endfunction()
+
+  vestagon_exec_argument("${program}" program_exec)
+  vestagon_exec_argument("${widgets}" widgets_exec)
+  vestagon_service_argument("${program}" program_service)
+
+  set(written "")
+  file(MAKE_DIRECTORY "${root}/bin")
+  foreach(pair "vestagon;Vestagon" "vestagon-widgets;vestagon-widgets")
+    list(GET pair 0 name)
+    list(GET pair 1 target)
+    file(REMOVE "${root}/bin/${name}")
+    file(CREATE_LINK "../lib/vestagon/${target}" "${root}/bin/${name}" SYMBOLIC)
+    list(APPEND written "${root}/bin/${name}")
+  endforeach()
+
+  file(WRITE "${root}/share/applications/com.quorix.vestagon.desktop"
+"[Desktop Entry]
+Type=Application
+Name=Vestagon
+Comment=Guards this computer while you are away
+Exec=${program_exec} %u
+Icon=com.quorix.vestagon
+Terminal=false
+DBusActivatable=true
+Categories=Utility;Security;
+MimeType=x-scheme-handler/vestagon;
+")
+  file(WRITE "${root}/share/applications/com.quorix.vestagon.widgets.desktop"
+"[Desktop Entry]
+Type=Application
+Name=Vestagon widget
+GenericName=Vestagon
+Comment=Whether Vestagon is on, and any unconfirmed unlocks.
+Exec=${widgets_exec}
+Icon=com.quorix.vestagon
+Terminal=false
+Categories=Utility;Security;
+")
+  file(WRITE "${root}/share/dbus-1/services/com.quorix.vestagon.service"
+"[D-BUS Service]
+Name=com.quorix.vestagon
+Exec=${program_service} --gapplication-service
+")
+  list(APPEND written "${root}/share/applications/com.quorix.vestagon.desktop"
+       "${root}/share/applications/com.quorix.vestagon.widgets.desktop"
+       "${root}/share/dbus-1/services/com.quorix.vestagon.service")
+  foreach(file ${written})
+    message(STATUS "Installing: ${file}")
+  endforeach()
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES ${written})
+]])
+
+# The Debian package: `cpack -G DEB` in a release build folder.
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "vestagon")
+set(CPACK_PACKAGE_VERSION "${VESTAGON_SHORT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "Quorix")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Guards this computer while you are away")
+set(CPACK_PACKAGE_CONTACT "${VESTAGON_SUPPORT_ADDRESS}")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE "${VESTAGON_BUILD_NUMBER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${PROJECT_BINARY_DIR}/widgets")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Photographs whoever unlocks the computer while the guard is on, asks for the owner's proof, and keeps every\n unconfirmed unlock. Starts at login once turned on.")
+include(CPack)

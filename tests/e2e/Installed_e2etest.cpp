@@ -1,0 +1,89 @@
+// The program as `cmake --install` puts it in place: installed under the private desktop's ~/.local, once
+// turned on it writes its autostart entry pointing at the installed program. The widget host runs from the
+// same folder through its run path.
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tests/e2e/GuardedProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::GuardedProgram;
+using testsupport::PrivateDesktop;
+using testsupport::readText;
+using testsupport::shellQuoted;
+
+class InstalledProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        desktop = std::make_unique<PrivateDesktop>(PrivateDesktop::Options{.x11 = true, .accessibility = true,
+                                                                           .activation = true});
+        if (auto why = GuardedProgram::missing(*desktop)) GTEST_SKIP() << *why;
+        prefix = desktop->home() / ".local";
+        auto out = desktop->run(shellQuoted(VESTAGON_CMAKE) + " --install " + shellQuoted(VESTAGON_BINARY_DIR) +
+                                " --prefix " + shellQuoted(prefix.string()) + " 2>&1; echo \"exit $?\"");
+        ASSERT_NE(out.find("exit 0\n"), std::string::npos) << out;
+        program = prefix / "lib" / "vestagon" / "Vestagon";
+    }
+
+    std::unique_ptr<PrivateDesktop> desktop;
+    fs::path prefix;
+    fs::path program;
+};
+
+TEST_F(InstalledProgram, PutsTheProgramItsEntriesAndTheWidgetHostUnderThePrefix) {
+    for (const char* file : {"lib/vestagon/Vestagon", "lib/vestagon/Vestagon.info.json",
+                             "lib/vestagon/vestagon-widgets", "lib/vestagon/libKestraneWidgets.so",
+                             "lib/vestagon/libvestagon_widgetkit.so",
+                             "share/icons/hicolor/scalable/apps/com.quorix.vestagon.svg"})
+        EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+    EXPECT_EQ(fs::canonical(prefix / "bin" / "vestagon").string(), fs::canonical(program).string());
+    EXPECT_EQ(fs::canonical(prefix / "bin" / "vestagon-widgets").string(),
+              fs::canonical(prefix / "lib/vestagon/vestagon-widgets").string());
+
+    auto entry = readText(prefix / "share/applications/com.quorix.vestagon.desktop");
+    EXPECT_NE(entry.find("\nExec=" + program.string() + " %u\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/vestagon;\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nDBusActivatable=true\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nIcon=com.quorix.vestagon\n"), std::string::npos) << entry;
+    EXPECT_EQ(readText(prefix / "share/dbus-1/services/com.quorix.vestagon.service"),
+              "[D-BUS Service]\nName=com.quorix.vestagon\nExec=" + program.string() + " --gapplication-service\n");
+    auto widgets = readText(prefix / "share/applications/com.quorix.vestagon.widgets.desktop");
+    EXPECT_NE(widgets.find("\nExec=" + (prefix / "lib/vestagon/vestagon-widgets").string() + "\n"), std::string::npos)
+        << widgets;
+
+    // The host and its plug-in find the widget kit beside them, not in the build tree.
+    for (const char* file : {"lib/vestagon/vestagon-widgets", "lib/vestagon/libKestraneWidgets.so"}) {
+        auto dynamic = desktop->run("readelf -d " + shellQuoted((prefix / file).string()) + " 2>&1");
+        EXPECT_NE(dynamic.find("[$ORIGIN]"), std::string::npos) << file << "\n" << dynamic;
+        EXPECT_EQ(dynamic.find(VESTAGON_BINARY_DIR), std::string::npos) << file << "\n" << dynamic;
+    }
+    auto pictures = desktop->home() / "widget-pictures";
+    fs::create_directories(pictures);
+    auto out = desktop->run(shellQuoted((prefix / "bin/vestagon-widgets").string()) +
+                            " --family small --scheme light --snapshot " + shellQuoted(pictures.string()) +
+                            " 2>&1; echo \"exit $?\"");
+    EXPECT_NE(out.find("exit 0\n"), std::string::npos) << out;
+    EXPECT_FALSE(fs::is_empty(pictures)) << out;
+}
+
+TEST_F(InstalledProgram, WritesItsAutostartEntryOnceTurnedOn) {
+    GuardedProgram driver(*desktop);
+    // The installed program, started as the desktop's launcher does, set up and turned on.
+    testsupport::ScopedEnv installed("VESTAGON_E2E_PROGRAM", program.string());
+    const auto entry = desktop->home() / "config" / "autostart" / "com.quorix.vestagon.desktop";
+    ASSERT_TRUE(driver.startGuarded()) << driver.failure();
+    ASSERT_TRUE(testsupport::waitFor([&] { return fs::exists(entry); }, 20)) << "no autostart entry\n" << driver.log();
+    auto text = readText(entry);
+    EXPECT_NE(text.find("\nExec=" + program.string() + " --login-item\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nType=Application\n"), std::string::npos) << text;
+}
+
+}  // namespace
