@@ -96,6 +96,16 @@ protected:
         ASSERT_TRUE(program_->onboard()) << program_->failure();
     }
 
+    /// The vault page the program offers once the owner is signed in: checked, then closed as its close
+    /// button would, so that it covers no other window.
+    void checkAndCloseTheVaultOffer() {
+        auto vault = window("Web vault", 30);
+        ASSERT_TRUE(vault) << "the vault was not offered after the sign-in:\n" << x11("clients");
+        checkWindow("Web vault", "vault", false);
+        x11("close " + vault->id);
+        EXPECT_TRUE(waitFor([&] { return !window("Web vault", 0.1); }, 10)) << "the vault page stayed";
+    }
+
     QRgb expectedGround() const {
         auto scheme = GetParam() == "dark" ? platform::ui::ColorScheme::dark : platform::ui::ColorScheme::light;
         return vestagon::Theme::ground.resolve(scheme).rgbHex();
@@ -233,6 +243,7 @@ protected:
 
 TEST_P(WindowsOnScreen, TheSimpleViewsWindowsAndTheAccountSheet) {
     ASSERT_NO_FATAL_FAILURE(startSetUp("simple"));
+    ASSERT_NO_FATAL_FAILURE(checkAndCloseTheVaultOffer());
     auto& program = *program_;
     ASSERT_TRUE(program.trayClick("Settings…")) << program.failure();
     ASSERT_TRUE(window("Vestagon"));
@@ -255,6 +266,7 @@ TEST_P(WindowsOnScreen, TheSimpleViewsWindowsAndTheAccountSheet) {
 
 TEST_P(WindowsOnScreen, TheAdvancedWindowAndEachPane) {
     ASSERT_NO_FATAL_FAILURE(startSetUp("advanced"));
+    ASSERT_NO_FATAL_FAILURE(checkAndCloseTheVaultOffer());
     auto& program = *program_;
     // The full window is named after the pane it shows.
     const std::vector<std::string> panes{"Dashboard", "Unlocks", "Watched", "Devices", "Account", "Settings"};

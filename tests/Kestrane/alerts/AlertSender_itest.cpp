@@ -148,7 +148,8 @@ TEST_F(AlertSenderLiveTest, ARedirectElsewhereLeavesTheAlertToBeSentAgainUntilTh
     // A service error goes the same way, and each failure is logged as one.
     for (int status : {302, 307, 500}) {
         auto errors = [&] {
-            return std::count_if(log.records().begin(), log.records().end(), [](const auto& r) {
+            const auto records = log.records();
+            return std::count_if(records.begin(), records.end(), [](const auto& r) {
                 return r.level == platform::LogLevel::error && r.message.rfind("alert upload: ", 0) == 0;
             });
         };

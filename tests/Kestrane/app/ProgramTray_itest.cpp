@@ -84,7 +84,8 @@ TEST_F(ProgramTrayTest, TheItemRegistersShowsTheMenuAndItsTurnOnArms) {
               "Vestagon is off (disabled)\nTurn on Vestagon\n—\nUnlocks…\nOpen full window…\nOpen web vault…\nSettings…\n"
               "Check for updates…\nReport a problem…\n—\nQuit Vestagon\n");
     EXPECT_EQ(probe(item, "click 'Turn on Vestagon'"), "clicked\n");
-    EXPECT_TRUE(waitFor([&] { return probe(item, "state") == "Vestagon is on\ndot\n"; }, 15))
+    // No logind on this bus: the guard is on but blind, and the item says so.
+    EXPECT_TRUE(waitFor([&] { return probe(item, "state") == "Vestagon is on but can't see unlocks\ndot\n"; }, 15))
         << probe(item, "state") << readText(log);
     EXPECT_TRUE(waitFor([&] { return probe(item, "menu").find("Turn Vestagon off…\n") != std::string::npos; }, 5))
         << probe(item, "menu");

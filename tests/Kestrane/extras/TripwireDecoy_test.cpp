@@ -34,7 +34,7 @@ protected:
 
 TEST(TripwireDecoyTest, TheDocumentIsTheFixedRtf) {
     const auto& bytes = decoyRTF();
-    EXPECT_EQ(bytes.size(), 524u);
+    EXPECT_EQ(bytes.size(), 544u);
     EXPECT_EQ(platform::stringFrom(bytes), fixture("decoy.rtf"));
 }
 

@@ -61,6 +61,8 @@ TEST_F(OwnerProofViewTest, TouchIDSkippedThenTheWrongAndRightPINAndAnswerGoThrou
     EXPECT_TRUE(ui->hasText("To turn Vestagon off. Not your login password."));
     EXPECT_TRUE(touch.reasons.empty()) << "the fallback shows no prompt";
 
+    // Each wrong try's photo is taken (the camera gives one), and the sentence says so.
+    scriptBurst({0.6});
     enter(*ui, "", "111111");
     EXPECT_TRUE(ui->hasText("Wrong PIN. Photo taken."));
     EXPECT_EQ(camera->bursts, 1);
@@ -69,6 +71,7 @@ TEST_F(OwnerProofViewTest, TouchIDSkippedThenTheWrongAndRightPINAndAnswerGoThrou
 
     enter(*ui, "", "123456");
     EXPECT_TRUE(ui->hasText("What was the name of your first pet?"));
+    scriptBurst({0.6});
     submitAnswer(*ui, "cat");
     EXPECT_TRUE(ui->hasText("Wrong answer. Photo taken."));
     EXPECT_EQ(camera->bursts, 2);
