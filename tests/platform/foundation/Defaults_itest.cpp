@@ -142,8 +142,9 @@ TEST_F(DefaultsFile, AHostileFileIsKeptAsideWithoutBeingRead) {
         const char* problem;
     };
     const Case cases[] = {
+        // So deep that the text is refused before it is parsed.
         {"a value nested 50,000 deep", [&](const fs::path& p) { (void)writeFileAtomically(p, "{\"v\": " + deep + "}"); },
-         "nests deeper than 64 levels"},
+         "is not JSON"},
         {"a dictionary nested one level too deep",
          [](const fs::path& p) {
              (void)writeFileAtomically(p, "{\"v\": " + std::string(65, '[') + std::string(65, ']') + "}");
