@@ -118,6 +118,41 @@ Exec=${program_service} --gapplication-service
     message(STATUS "Installing: ${file}")
   endforeach()
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES ${written})
+
+  # GIO finds the handler of a scheme only through the folder's mimeinfo.cache, not by reading the entries.
+  # A package leaves that to the system's trigger; an install in place brings the cache up to date itself,
+  # or adds the program's one line to it without the tool. The cache is shared, so it stays out of the
+  # manifest: uninstalling leaves a line naming an entry that is gone, which GIO passes over.
+  if("$ENV{DESTDIR}" STREQUAL "")
+    set(applications "${root}/share/applications")
+    find_program(vestagon_update_desktop_database update-desktop-database)
+    if(vestagon_update_desktop_database)
+      execute_process(COMMAND "${vestagon_update_desktop_database}" "${applications}" RESULT_VARIABLE updated)
+    endif()
+    if(NOT vestagon_update_desktop_database OR NOT updated EQUAL 0)
+      set(cache "${applications}/mimeinfo.cache")
+      set(text "")
+      if(EXISTS "${cache}")
+        file(READ "${cache}" text)
+      endif()
+      # The program goes first among the scheme's handlers, the others kept.
+      if(text MATCHES "(^|\n)x-scheme-handler/vestagon=([^\n]*)")
+        set(handlers "${CMAKE_MATCH_2}")
+        if(NOT ";${handlers}" MATCHES ";com\\.quorix\\.vestagon\\.desktop;")
+          string(REGEX REPLACE "(^|\n)x-scheme-handler/vestagon=[^\n]*"
+                 "\\1x-scheme-handler/vestagon=com.quorix.vestagon.desktop;${handlers}" text "${text}")
+          file(WRITE "${cache}" "${text}")
+        endif()
+      else()
+        if(NOT text MATCHES "\\[MIME Cache\\]")
+          set(text "[MIME Cache]\n${text}")
+        endif()
+        string(REGEX REPLACE "\\[MIME Cache\\]\n?"
+               "[MIME Cache]\nx-scheme-handler/vestagon=com.quorix.vestagon.desktop;\n" text "${text}")
+        file(WRITE "${cache}" "${text}")
+      endif()
+    endif()
+  endif()
 ]])
 
 # The Debian package: `cpack -G DEB` in a release build folder.

@@ -1,6 +1,6 @@
-// The program as `cmake --install` puts it in place: installed under the private desktop's ~/.local, once
-// turned on it writes its autostart entry pointing at the installed program. The widget host runs from the
-// same folder through its run path.
+// The program as `cmake --install` puts it in place: installed under the private desktop's ~/.local, it is
+// started by the session bus for a link before it ever ran, and once turned on it writes its autostart entry
+// pointing at the installed program. The widget host runs from the same folder through its run path.
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
@@ -20,6 +20,22 @@ using testsupport::PrivateDesktop;
 using testsupport::readText;
 using testsupport::shellQuoted;
 
+// The process that owns `name` on the desktop's session bus; -1 while nobody does.
+pid_t ownerOf(PrivateDesktop& desktop, const std::string& name) {
+    auto reply = desktop.run("dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                             "org.freedesktop.DBus.GetConnectionUnixProcessID string:" +
+                             name + " 2>/dev/null");
+    auto at = reply.find("uint32 ");
+    return at == std::string::npos ? -1 : static_cast<pid_t>(std::stol(reply.substr(at + 7)));
+}
+
+std::string commandLine(pid_t pid) {
+    auto text = readText("/proc/" + std::to_string(pid) + "/cmdline");
+    for (auto& c : text)
+        if (c == '\0') c = ' ';
+    return text;
+}
+
 class InstalledProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -33,9 +49,18 @@ protected:
         program = prefix / "lib" / "vestagon" / "Vestagon";
     }
 
+    void TearDown() override {
+        // A copy the bus started is no child of the test: it is stopped by its id.
+        if (activated > 0) {
+            ::kill(activated, SIGKILL);
+            testsupport::waitFor([&] { return ::kill(activated, 0) != 0; }, 10);
+        }
+    }
+
     std::unique_ptr<PrivateDesktop> desktop;
     fs::path prefix;
     fs::path program;
+    pid_t activated = -1;
 };
 
 TEST_F(InstalledProgram, PutsTheProgramItsEntriesAndTheWidgetHostUnderThePrefix) {
@@ -72,6 +97,25 @@ TEST_F(InstalledProgram, PutsTheProgramItsEntriesAndTheWidgetHostUnderThePrefix)
                             " 2>&1; echo \"exit $?\"");
     EXPECT_NE(out.find("exit 0\n"), std::string::npos) << out;
     EXPECT_FALSE(fs::is_empty(pictures)) << out;
+}
+
+TEST_F(InstalledProgram, IsStartedByTheBusForALink) {
+    GuardedProgram driver(*desktop);
+    // Nothing of the program runs and nothing of it is registered but what the install put in place: the link
+    // goes to the installed entry, and the bus starts the installed program to take it.
+    testsupport::ScopedEnv dataDirs("XDG_DATA_DIRS", (prefix / "share").string() + ":/usr/local/share:/usr/share");
+    ASSERT_EQ(ownerOf(*desktop, "com.quorix.vestagon"), -1);
+    ASSERT_TRUE(driver.openLink("vestagon://turn-on")) << driver.failure()
+        << desktop->run("gio mime x-scheme-handler/vestagon 2>&1");
+    ASSERT_TRUE(testsupport::waitFor([&] { return (activated = ownerOf(*desktop, "com.quorix.vestagon")) > 0; }, 40))
+        << "the bus started no program for the link\n" << readText(desktop->sessionBus().folder() / "dbus-daemon.log");
+    EXPECT_EQ(fs::canonical("/proc/" + std::to_string(activated) + "/exe").string(), fs::canonical(program).string());
+    EXPECT_NE(commandLine(activated).find("--gapplication-service"), std::string::npos) << commandLine(activated);
+    // The link reached it: "turn-on" asks for a confirmation in a window of its own.
+    EXPECT_TRUE(driver.find("push button", "Turn on Vestagon", 30)) << driver.failure();
+    ::kill(activated, SIGTERM);
+    ASSERT_TRUE(testsupport::waitFor([&] { return ::kill(activated, 0) != 0; }, 20)) << "the started copy did not end";
+    activated = -1;
 }
 
 TEST_F(InstalledProgram, WritesItsAutostartEntryOnceTurnedOn) {
