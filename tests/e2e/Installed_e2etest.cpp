@@ -99,6 +99,41 @@ TEST_F(InstalledProgram, PutsTheProgramItsEntriesAndTheWidgetHostUnderThePrefix)
     EXPECT_FALSE(fs::is_empty(pictures)) << out;
 }
 
+TEST_F(InstalledProgram, TheWidgetHostDrawsWithTheInstalledTypefaceAndEndsCleanly) {
+    const auto fonts = prefix / "share" / "vestagon" / "fonts";
+    if (!fs::exists(fonts / "PlusJakartaSans_400Regular.ttf"))
+        GTEST_SKIP() << "the build was configured without the brand typeface (scripts/install-fonts)";
+    // Nothing in the per-user cache: the faces can only come from the install.
+    testsupport::ScopedEnv cache("VESTAGON_CACHE", (desktop->home() / "empty-cache").string());
+    testsupport::ScopedEnv installed("VESTAGON_E2E_PROGRAM", (prefix / "bin" / "vestagon-widgets").string());
+    auto snapshot = [&](const std::string& name) {
+        auto folder = desktop->home() / name;
+        fs::create_directories(folder);
+        pid_t pid = desktop->startProgram({"--family", "medium", "--scheme", "light", "--snapshot", folder.string()});
+        // Signal 0 sends nothing: it waits for the snapshot's own end.
+        EXPECT_EQ(desktop->stopProgram(pid, 0, 60), 0) << readText(desktop->programLog(pid));
+        return std::pair{readText(desktop->programLog(pid)), readText(folder / "medium-light.png")};
+    };
+    int faces = 0;
+    for (const auto& file : fs::directory_iterator(fonts)) faces += file.path().extension() == ".ttf";
+    auto [withFaces, drawn] = snapshot("with-typeface");
+    EXPECT_NE(withFaces.find("widget host: " + std::to_string(faces) + " faces of the brand typeface"), std::string::npos)
+        << withFaces;
+    fs::rename(fonts, desktop->home() / "fonts-set-aside");
+    auto [withoutFaces, drawnWithout] = snapshot("without-typeface");
+    EXPECT_NE(withoutFaces.find("widget host: 0 faces of the brand typeface"), std::string::npos) << withoutFaces;
+    ASSERT_FALSE(drawn.empty());
+    ASSERT_FALSE(drawnWithout.empty());
+    EXPECT_NE(drawn, drawnWithout) << "the installed typeface changed nothing drawn";
+    fs::rename(desktop->home() / "fonts-set-aside", fonts);
+
+    // Shown on the desktop, the installed host ends with 0 when asked to end.
+    auto texts = desktop->home() / "texts.txt";
+    pid_t shown = desktop->startProgram({"--family", "medium", "--texts", texts.string()});
+    ASSERT_TRUE(testsupport::waitFor([&] { return !readText(texts).empty(); }, 30)) << readText(desktop->programLog(shown));
+    EXPECT_EQ(desktop->stopProgram(shown, SIGTERM, 20), 0) << readText(desktop->programLog(shown));
+}
+
 TEST_F(InstalledProgram, IsStartedByTheBusForALink) {
     GuardedProgram driver(*desktop);
     // Nothing of the program runs and nothing of it is registered but what the install put in place: the link

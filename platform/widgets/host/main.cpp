@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         log().notice("widget host: signal {}; ending", request.signal);
         QApplication::quit();
     });
-    platform::host::registerBrandFonts();
+    log().notice("widget host: {} faces of the brand typeface", platform::host::registerBrandFonts());
 
     WidgetHost host(options);
     if (!host.load(programFolder() / "libKestraneWidgets.so")) return 1;
