@@ -168,7 +168,8 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE "${VESTAGON_BUILD_NUMBER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${PROJECT_BINARY_DIR}/widgets")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")
+# desktop-file-utils brings the folder's handler cache up to date, so that links find the program before it first ran.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, desktop-file-utils")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Photographs whoever unlocks the computer while the guard is on, asks for the owner's proof, and keeps every\n unconfirmed unlock. Starts at login once turned on.")
 include(CPack)
