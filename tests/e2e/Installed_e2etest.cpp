@@ -78,6 +78,9 @@ TEST_F(InstalledProgram, PutsTheProgramItsEntriesAndTheWidgetHostUnderThePrefix)
     EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/vestagon;\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nDBusActivatable=true\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nIcon=com.quorix.vestagon\n"), std::string::npos) << entry;
+    // The desktop finds a link's handler through the folder's cache.
+    auto cache = readText(prefix / "share/applications/mimeinfo.cache");
+    EXPECT_NE(cache.find("\nx-scheme-handler/vestagon=com.quorix.vestagon.desktop;"), std::string::npos) << cache;
     EXPECT_EQ(readText(prefix / "share/dbus-1/services/com.quorix.vestagon.service"),
               "[D-BUS Service]\nName=com.quorix.vestagon\nExec=" + program.string() + " --gapplication-service\n");
     auto widgets = readText(prefix / "share/applications/com.quorix.vestagon.widgets.desktop");
