@@ -95,8 +95,7 @@ private:
 std::string dump(const Json& value);
 /// Compact text with every object's keys in sorted order: a stable form for comparing two values.
 std::string dumpSortedKeys(const Json& value);
-/// Parses text; none when it is not one JSON value or nests deeper than 512 levels. The one way the program
-/// reads JSON text: the library's own parse has no such bound.
+/// Parses text; none when it is not one JSON value or nests past 512 levels. The program's one JSON reader.
 std::optional<Json> parseJson(std::string_view text);
 
 /// True when no array or object in `value` lies more than `levels` deep (a scalar is 0 deep, [] is 1). Walks
