@@ -1,6 +1,7 @@
 #include "Kestrane/alerts/LiveAlertWatch.h"
 
 #include "Kestrane/alerts/AlertSender.h"
+#include "platform/system/LoginSession.h"
 
 namespace vestagon {
 
@@ -12,6 +13,8 @@ std::shared_ptr<AlertWatch> makeLiveAlertWatch(AlertWatch::Collaborators c) {
         auto sender = AlertSender::shared();
         return sender && sender->canSendAlerts();
     };
+    // Unlocks are seen through logind's session; without it the guard is blind.
+    if (!c.seesUnlocks) c.seesUnlocks = [] { return platform::LoginSession::shared().isStarted(); };
     auto watch = AlertWatch::make(std::move(c));
     AlertWatch::setShared(watch);
     return watch;

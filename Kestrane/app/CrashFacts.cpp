@@ -162,8 +162,9 @@ std::string CrashFacts::redact(const std::string& text) {
 std::vector<std::string> CrashFacts::topFrames(const std::optional<std::string>& callStack, std::size_t limit) {
     std::vector<std::string> lines;
     if (!callStack) return lines;
-    auto json = platform::Json::parse(*callStack, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return lines;
+    auto parsed = platform::parseJson(*callStack);
+    if (!parsed || !parsed->is_object()) return lines;
+    const platform::Json& json = *parsed;
     auto stacks = json.find("callStacks");
     if (stacks == json.end() || !stacks->is_array() || stacks->empty()) return lines;
     for (const auto& s : *stacks)

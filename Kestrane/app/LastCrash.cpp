@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/foundation/Data.h"
 #include "platform/foundation/Json.h"
 
 namespace vestagon {
@@ -20,8 +21,9 @@ void LastCrash::save(platform::Defaults& defaults) const {
 std::optional<LastCrash> LastCrash::load(const platform::Defaults& defaults) {
     auto data = defaults.dataForKey(key);
     if (!data) return std::nullopt;
-    auto json = platform::Json::parse(data->begin(), data->end(), nullptr, false);
-    if (!json.is_object()) return std::nullopt;
+    auto parsed = platform::parseJson(platform::stringFrom(*data));
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const platform::Json& json = *parsed;
     auto date = json.find("date");
     auto summary = json.find("summary");
     if (date == json.end() || !date->is_number() || summary == json.end() || !summary->is_string())

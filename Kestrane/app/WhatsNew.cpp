@@ -210,8 +210,9 @@ std::string WhatsNew::Seen::json() const {
 }
 
 std::optional<WhatsNew::Seen> WhatsNew::Seen::fromJson(std::string_view text) {
-    auto json = platform::Json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    auto parsed = platform::parseJson(text);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const platform::Json& json = *parsed;
     Seen seen;
     if (auto v = json.find("version"); v != json.end() && !v->is_null()) {
         if (!v->is_string()) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "Kestrane/vault/VaultProblems.h"
 
+#include "platform/foundation/Data.h"
 #include "platform/foundation/Json.h"
 
 namespace vestagon::VaultProblems {
@@ -8,9 +9,9 @@ namespace {
 
 std::optional<std::string> errorCode(const std::optional<platform::Data>& body) {
     if (!body) return std::nullopt;
-    auto json = platform::Json::parse(body->begin(), body->end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
-    auto code = platform::readString(json, "error");
+    auto json = platform::parseJson(platform::stringFrom(*body));
+    if (!json || !json->is_object()) return std::nullopt;
+    auto code = platform::readString(*json, "error");
     // A member of another type makes the whole reply unreadable, as a strict decoder would have it.
     if (code.wrongType()) return std::nullopt;
     return code.value;

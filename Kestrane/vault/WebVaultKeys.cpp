@@ -58,8 +58,9 @@ bool keyMatches(const std::string& publicKey, const std::string& keyId) {
 }  // namespace
 
 std::optional<WebVaultKeys> WebVaultKeys::read(std::string_view text) {
-    Json json = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    auto parsed = platform::parseJson(text);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const Json& json = *parsed;
     WebVaultKeys keys;
 
     auto vault = platform::readObject(json, "vault");

@@ -7,6 +7,7 @@
 
 #include "Kestrane/vault/VaultProblems.h"
 #include "Kestrane/vault/WebVault.h"
+#include "platform/foundation/Data.h"
 #include "platform/foundation/Json.h"
 
 namespace vestagon {
@@ -17,8 +18,8 @@ constexpr int inviteCodeLength = 12;
 
 std::optional<platform::Json> jsonObject(const std::optional<platform::Data>& body) {
     if (!body) return std::nullopt;
-    auto json = platform::Json::parse(body->begin(), body->end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    auto json = platform::parseJson(platform::stringFrom(*body));
+    if (!json || !json->is_object()) return std::nullopt;
     return json;
 }
 

@@ -3,6 +3,7 @@
 // The address carries a one-time secret: it is never logged.
 #include "Kestrane/vault/VaultProblems.h"
 #include "Kestrane/vault/WebVault.h"
+#include "platform/foundation/Data.h"
 #include "platform/foundation/Json.h"
 
 namespace vestagon {
@@ -35,8 +36,8 @@ platform::Async<std::optional<std::string>> WebVault::requestSetupLink() {
 
     std::optional<platform::URL> address;
     if (answer.status == 200 && answer.data) {
-        auto json = platform::Json::parse(answer.data->begin(), answer.data->end(), nullptr, false);
-        auto text = json.is_discarded() ? platform::JsonRead<std::string>{} : platform::readString(json, "url");
+        auto json = platform::parseJson(platform::stringFrom(*answer.data));
+        auto text = json ? platform::readString(*json, "url") : platform::JsonRead<std::string>{};
         if (text) address = setupAddress(*text);
     }
     if (!address) co_return VaultProblems::problemText(answer.status, answer.data);

@@ -18,12 +18,15 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QUrl>
+#include <QUtf8StringView>
+#include <cstring>
 
 #include <chrono>
 
 #include <map>
 #include <set>
 
+#include "platform/foundation/Data.h"
 #include "platform/host/Accessibility.h"
 #include "platform/host/Animator.h"
 #include "platform/host/MenuBuilder.h"
@@ -277,8 +280,13 @@ public:
         data_ = d;
         std::string value = d.text.get();
         applying_ = true;
-        if (text().toStdString() != value) setText(QString::fromStdString(value));
+        // Compared in place: a copy of the text on every update would leave its bytes wherever it was freed.
+        if (!QAnyStringView::equal(text(), QUtf8StringView(value))) {
+            if (value.empty()) forgetText();
+            setText(QString::fromStdString(value));
+        }
         applying_ = false;
+        platform::secureWipe(value);
         setPlaceholderText(QString::fromStdString(d.placeholder));
         setEchoMode(d.secure ? QLineEdit::Password : QLineEdit::Normal);
         setFont(toQFont(d.font));
@@ -319,6 +327,13 @@ protected:
     }
 
 private:
+    /// Overwrites the characters in the field's own buffer before an emptying lets it go (a PIN once it was
+    /// checked): Qt frees it without clearing, and a freed buffer keeps its bytes. The text shares that buffer.
+    void forgetText() {
+        const QString held = text();
+        if (!held.isEmpty()) explicit_bzero(const_cast<QChar*>(held.constData()), sizeof(QChar) * held.size());
+    }
+
     CoreRef core_;
     TextFieldData data_;
     bool invisible_ = false;

@@ -112,8 +112,9 @@ View PinField::body(ViewContext& ctx) const {
         platform::secureWipe(e.digits);
     };
 
-    // The field draws nothing; assistive technology finds it by the title above the dots.
-    View hidden = TextField("", typed)
+    // The field draws nothing; assistive technology finds it by the title above the dots. A secure field, so
+    // that neither its drawn text nor what it tells assistive technology is a copy of the digits.
+    View hidden = SecureField("", typed)
                       .accessibilityLabel(title)
                       .textFieldStyle(TextFieldStyle::plain)
                       .onSubmit(pressReturn)

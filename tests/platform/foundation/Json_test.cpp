@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "platform/foundation/Json.h"
 
@@ -76,4 +79,55 @@ TEST(JsonWrite, KeepsOrderAndLeavesAbsentOptionalsOut) {
     EXPECT_FALSE(parseJson("{} {}"));
 }
 
+TEST(JsonParse, ATextNestedPastTheBoundIsRefusedBeforeItIsParsed) {
+    auto nested = [](const std::string& open, const std::string& close, int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += open;
+        text += "1";
+        for (int i = 0; i < levels; ++i) text += close;
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool parses;
+    };
+    const Case cases[] = {
+        {"arrays at the bound", nested("[", "]", 512), true},
+        {"arrays one past it", nested("[", "]", 513), false},
+        {"objects one past it", nested(R"({"a":)", "}", 513), false},
+        {"arrays 200,000 deep", nested("[", "]", 200'000), false},
+        {"brackets inside a string", R"({"a":")" + std::string(10'000, '[') + R"(\"{"})", true},
+        {"a deep member after a shallow one", R"({"a":1,"b":)" + nested("[", "]", 20'000) + "}", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseJson(c.text).has_value(), c.parses) << c.name;
+}
+
+// The bound holds only when every reader comes through parseJson: a direct call to the library's parser in
+// the program's sources would read a hostile text unbounded.
+TEST(JsonParse, NoProgramSourceCallsTheLibraryParserDirectly) {
+    const std::filesystem::path root = VESTAGON_SOURCE_DIR;
+    const char* const directCalls[] = {"json::parse(", "Json::parse(", "sax_parse(", "::from_cbor(", "::from_msgpack(",
+                                       "::from_ubjson(", "::from_bson(", "::from_bjdata("};
+    std::vector<std::string> callers;
+    for (const char* folder : {"Kestrane", "KestraneWidgets", "platform", "shared", "tools"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
+            const auto ext = entry.path().extension();
+            if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+            if (entry.path() == root / "platform/foundation/Json.cpp") continue;
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string source = text.str();
+            for (const char* call : directCalls)
+                if (source.find(call) != std::string::npos) {
+                    callers.push_back(entry.path().lexically_relative(root).string());
+                    break;
+                }
+        }
+    }
+    EXPECT_EQ(callers, std::vector<std::string>{}) << "read through platform::parseJson instead";
+}
+
 }  // namespace
+

@@ -93,6 +93,32 @@ TEST_F(WindowTest, ATextFieldKeepsItsTextAndFocusAcrossRenders) {
     EXPECT_EQ(field->cursorPosition(), 4);
 }
 
+TEST_F(WindowTest, AFieldEmptiedByItsBindingOverwritesItsCharactersInPlace) {
+    Profile profile;
+    Window window([&] {
+        return SecureField("", Binding<std::string>([&] { return profile.name.get(); }, [&](std::string v) { profile.name = v; }))
+            .accessibilityLabel("Your PIN")
+            .frame({.width = 200});
+    });
+    window.graph().observe(profile);
+    window.show();
+    drainEvents();
+    Inspector ui(window.graph());
+    auto* field = qobject_cast<QLineEdit*>(window.widgetFor(ui.byAccessibilityLabel("Your PIN")->identity));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    typeKeys(field, "729461");
+    drainEvents();
+    ASSERT_EQ(profile.name.get(), "729461");
+
+    // A copy that shares the field's buffer sees what becomes of the characters Qt lets go.
+    const QString held = field->text();
+    profile.name = "";
+    drainEvents();
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(held, QString(6, QChar(0)));
+}
+
 TEST_F(WindowTest, AssistiveTechnologyFindsTextFieldsByNameAndSetsTheirText) {
     Profile profile;
     std::string pin;
