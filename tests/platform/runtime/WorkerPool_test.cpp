@@ -67,14 +67,15 @@ TEST(WorkerPoolTest, GrowsWithTheBusyJobsUpToItsSizeAndNoFurther) {
     EXPECT_EQ(pool.threadCount(), 3u);  // idle, within their idle time
 }
 
-TEST(WorkerPoolTest, AJobForAnIdleThreadStartsNoOther) {
-    WorkerPool pool(4, 1h);
+TEST(WorkerPoolTest, JobsOneAfterAnotherReuseTheIdleThread) {
+    WorkerPool pool(8, 1h);
     std::atomic<int> done{0};
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= 8; ++i) {
         pool.submit([&] { ++done; });
         ASSERT_TRUE(eventually([&] { return done == i; }));
     }
-    EXPECT_EQ(pool.threadCount(), 1u);
+    // A job that comes while the last one's thread is still on its way back may start one more.
+    EXPECT_LE(pool.threadCount(), 2u);
 }
 
 TEST(WorkerPoolTest, IdleThreadsEndAndTheNextJobStartsOneAgain) {
