@@ -47,6 +47,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/SingleInstance.h"
+#include "platform/host/MemoryRelief.h"
 #include "platform/host/ApplicationActivity.h"
 #include "platform/host/BrandFonts.h"
 #include "platform/host/QtFilePanel.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vestagon");
     QApplication::setQuitOnLastWindowClosed(false);
+    platform::host::restLightly();
     platform::LiveRuntime runtime;
     platform::Logger log("app");
 

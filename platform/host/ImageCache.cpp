@@ -22,6 +22,12 @@ const QImage& ImageCache::imageOf(const platform::ui::Bitmap& bitmap) {
     return order_.front().second;
 }
 
+void ImageCache::clear() {
+    index_.clear();
+    order_.clear();
+    bytes_ = 0;
+}
+
 ImageCache& ImageCache::shared() {
     static ImageCache cache(std::size_t{128} << 20);
     return cache;

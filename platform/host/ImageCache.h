@@ -20,6 +20,9 @@ public:
     /// The converted copy of `bitmap`; valid until the next call.
     const QImage& imageOf(const platform::ui::Bitmap& bitmap);
 
+    /// Lets every copy go (no window is left to draw them).
+    void clear();
+
     std::size_t bytes() const { return bytes_; }
     std::size_t count() const { return order_.size(); }
     std::size_t conversions() const { return conversions_; }

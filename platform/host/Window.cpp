@@ -29,11 +29,14 @@
 #include "platform/foundation/Data.h"
 #include "platform/host/Accessibility.h"
 #include "platform/host/Animator.h"
+#include "platform/host/ImageCache.h"
+#include "platform/host/MemoryRelief.h"
 #include "platform/host/MenuBuilder.h"
 #include "platform/host/NativeViews.h"
 #include "platform/host/Painter.h"
 #include "platform/host/QtConvert.h"
 #include "platform/host/QtTextMeasurer.h"
+#include "platform/runtime/Runtime.h"
 
 namespace platform::host {
 
@@ -736,7 +739,24 @@ ColorScheme systemColorScheme() {
     return window.lightness() < 128 ? ColorScheme::dark : ColorScheme::light;
 }
 
+namespace {
+
+int liveWindows = 0;
+
+/// A window's views are gone: when it was the last, what windows drew goes too, and the heap gives back
+/// what they held.
+void windowGone() {
+    if (liveWindows == 0) {
+        ImageCache::shared().clear();
+        if (platform::hasRuntime()) platform::runtime().notices().post(lastWindowGone);
+    }
+    trimHeapSoon();
+}
+
+}  // namespace
+
 Window::Window(std::function<View()> root, WindowOptions options) : core_(std::make_shared<Core>(std::move(root))) {
+    ++liveWindows;
     installAccessibility();
     core_->options = std::move(options);
     core_->onClose = &onClose;
@@ -758,10 +778,14 @@ Window::~Window() {
     core_->renderedSub.cancel();
     for (auto& [id, d] : core_->dialogs)
         if (auto* dialog = static_cast<PresentationDialog*>(d.data())) dialog->closingFromGraph = true;
+    --liveWindows;
     // Later, not now: the window may be closing from inside one of its own buttons.
     if (auto* root = core_->rootCanvas.data()) {
         root->hide();
+        QObject::connect(root, &QObject::destroyed, [] { windowGone(); });
         root->deleteLater();
+    } else {
+        windowGone();
     }
     core_->graph.tearDown();
 }

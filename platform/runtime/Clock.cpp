@@ -40,10 +40,14 @@ std::uint64_t LiveClock::uptimeNanoseconds() const { return nanoseconds(CLOCK_MO
 std::uint64_t LiveClock::bootNanoseconds() const { return nanoseconds(CLOCK_BOOTTIME); }
 namespace {
 
-std::string currentBootID() {
-    std::ifstream in("/proc/sys/kernel/random/boot_id");
-    std::string id;
-    std::getline(in, id);
+// Read once: a boot id changes only with a reboot, which this process does not outlive.
+const std::string& currentBootID() {
+    static const std::string id = [] {
+        std::ifstream in("/proc/sys/kernel/random/boot_id");
+        std::string line;
+        std::getline(in, line);
+        return line;
+    }();
     return id;
 }
 
@@ -96,7 +100,7 @@ double LiveClock::bootTimeSince1970() const {
     static std::string knownBoot;
     static double known = 0;
     std::lock_guard lock(mutex);
-    std::string boot = currentBootID();
+    const std::string& boot = currentBootID();
     if (!boot.empty() && boot == knownBoot) return known;
 
     auto file = bootTimeFile();

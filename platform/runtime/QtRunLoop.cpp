@@ -3,19 +3,40 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
 namespace {
-// Qt's timers run on the monotonic clock, which stops in sleep. A wall or boot deadline is therefore
-// approached in steps of at most this many seconds and checked again, so that it fires soon after a wake.
+// Qt's timers run on the monotonic clock, which stops in sleep. Without a kernel timer of its own clock, a
+// wall or boot deadline is approached in steps of at most this many seconds and checked again, so that it
+// fires soon after a wake.
 constexpr double kLongestStep = 10.0;
 // A QTimer counts milliseconds in an int: an uptime deadline further away than this (a distant date) is
 // approached in steps as well.
 constexpr double kLongestUptimeStep = 86400.0;
+
+// Further than this (a century), a kernel timer is not armed: nothing waits that long.
+constexpr double kFarthest = 100.0 * 365 * 86400;
+
+clockid_t kernelClock(ClockKind kind) { return kind == ClockKind::wall ? CLOCK_REALTIME : CLOCK_BOOTTIME; }
+
+timespec timespecOf(double seconds) {
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(std::floor(seconds));
+    t.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
+    return t;
+}
 
 }  // namespace
 
@@ -38,6 +59,11 @@ void QtRunLoop::post(std::function<void()> work) {
 TimerId QtRunLoop::schedule(ClockKind kind, double deadline, std::function<void()> work) {
     if (shutDown_) return 0;
     TimerId id = nextId_++;
+    if (kind != ClockKind::uptime && waker(kind)) {
+        timers_.emplace(id, Timer{kind, deadline, std::move(work), nullptr});
+        rearm(kind);
+        return id;
+    }
     auto* timer = new QTimer(context_.get());
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
@@ -65,9 +91,79 @@ void QtRunLoop::arm(TimerId id) {
 void QtRunLoop::cancel(TimerId id) {
     auto it = timers_.find(id);
     if (it == timers_.end()) return;
-    it->second.timer->stop();
-    it->second.timer->deleteLater();
+    const ClockKind kind = it->second.kind;
+    QTimer* timer = it->second.timer;
     timers_.erase(it);
+    if (!timer) return rearm(kind);
+    timer->stop();
+    timer->deleteLater();
+}
+
+QtRunLoop::Waker* QtRunLoop::waker(ClockKind kind) {
+    auto it = wakers_.find(kind);
+    if (it != wakers_.end()) return it->second.fd >= 0 ? &it->second : nullptr;
+    Waker& w = wakers_[kind];
+    w.fd = ::timerfd_create(kernelClock(kind), TFD_NONBLOCK | TFD_CLOEXEC);
+    if (w.fd < 0) return nullptr;
+    w.notifier = new QSocketNotifier(w.fd, QSocketNotifier::Read, context_.get());
+    QObject::connect(w.notifier, &QSocketNotifier::activated, context_.get(), [this, kind] {
+        // An expiry, or ECANCELED: the calendar clock was set. Either way the deadlines are read again.
+        std::uint64_t expiries = 0;
+        (void)!::read(wakers_[kind].fd, &expiries, sizeof expiries);
+        fireDue(kind);
+    });
+    return &w;
+}
+
+void QtRunLoop::fireDue(ClockKind kind) {
+    // The deadlines due now, earliest first; work they schedule waits for the next turn.
+    std::vector<std::pair<double, TimerId>> due;
+    const double now = clock_.seconds(kind);
+    for (const auto& [id, t] : timers_)
+        if (!t.timer && t.kind == kind && !(t.deadline - now > 0)) due.emplace_back(t.deadline, id);
+    std::sort(due.begin(), due.end());
+    for (const auto& [deadline, id] : due) {
+        // Each piece of work may cancel others, or end the loop.
+        auto it = timers_.find(id);
+        if (shutDown_) return;
+        if (it == timers_.end()) continue;
+        auto work = std::move(it->second.work);
+        timers_.erase(it);
+        work();
+    }
+    if (!shutDown_) rearm(kind);
+}
+
+void QtRunLoop::rearm(ClockKind kind) {
+    auto it = wakers_.find(kind);
+    if (it == wakers_.end() || it->second.fd < 0) return;
+    std::optional<double> earliest;
+    for (const auto& [id, t] : timers_)
+        if (!t.timer && t.kind == kind && (!earliest || !(t.deadline >= *earliest))) earliest = t.deadline;
+    itimerspec when{};
+    if (earliest) {
+        double left = *earliest - clock_.seconds(kind);
+        if (std::isnan(left)) left = 0;
+        if (left < kFarthest) {
+            timespec now{};
+            ::clock_gettime(kernelClock(kind), &now);
+            // Due already: a nanosecond on, so that it fires at the next turn of the loop.
+            const double at = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 + std::max(left, 1e-9);
+            when.it_value = timespecOf(at);
+            if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
+        }
+    }
+    const int flags = TFD_TIMER_ABSTIME | (kind == ClockKind::wall ? TFD_TIMER_CANCEL_ON_SET : 0);
+    ::timerfd_settime(it->second.fd, flags, &when, nullptr);
+}
+
+std::optional<double> QtRunLoop::secondsToWake(ClockKind kind) const {
+    auto it = wakers_.find(kind);
+    if (it == wakers_.end() || it->second.fd < 0) return std::nullopt;
+    itimerspec left{};
+    if (::timerfd_gettime(it->second.fd, &left) != 0) return std::nullopt;
+    if (left.it_value.tv_sec == 0 && left.it_value.tv_nsec == 0) return std::nullopt;
+    return static_cast<double>(left.it_value.tv_sec) + static_cast<double>(left.it_value.tv_nsec) / 1e9;
 }
 
 void QtRunLoop::shutdown() {
@@ -81,8 +177,12 @@ void QtRunLoop::shutdown() {
     }
     auto dropped = std::move(timers_);
     timers_.clear();
-    for (auto& [id, t] : dropped) t.timer->stop();
-    context.reset();  // deletes the timers and drops queued calls aimed at it
+    for (auto& [id, t] : dropped)
+        if (t.timer) t.timer->stop();
+    context.reset();  // deletes the timers and notifiers and drops queued calls aimed at it
+    for (auto& [kind, w] : wakers_)
+        if (w.fd >= 0) ::close(w.fd);
+    wakers_.clear();
 }
 
 }  // namespace platform

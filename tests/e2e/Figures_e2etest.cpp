@@ -1,12 +1,15 @@
-// The guarded program at rest: its memory after 60 s with the guard on, and what it spends over the next
-// 60 s of idling. Two minutes of real time, so it is not one of the scenarios: bench/e2e/run.sh runs it
-// (with --gtest_also_run_disabled_tests) against the optimised build's program and prints the figures.
+// The guarded program at rest and at its start, each figure beside the floor: a minimal Qt tray program
+// (bench/e2e's, $VESTAGON_E2E_FLOOR) on the same private desktop in the same run. Minutes of real time, so
+// it is not one of the scenarios: bench/e2e/run.sh runs it (with --gtest_also_run_disabled_tests) against
+// the optimised build's program and prints the figures.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +22,8 @@
 #include <vector>
 
 #include "tests/e2e/GuardedProgram.h"
+#include "tests/support/ChildProcesses.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -99,40 +104,157 @@ double cpuSeconds(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+/// Threads of the process now.
+long long threadCount(pid_t pid) { return procFields(pid, "status")["Threads"]; }
+
+/// Seconds since the epoch, as the status notifier watcher's log stamps its calls.
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+/// The stamps of the watcher's registrations so far, in order.
+std::vector<double> registrationStamps(testsupport::PrivateDesktop& desktop) {
+    std::vector<double> out;
+    std::istringstream log(desktop.sessionBus().serviceLog(desktop.statusWatcher()));
+    for (std::string line; std::getline(log, line);)
+        if (line.find("RegisterStatusNotifierItem") != std::string::npos) out.push_back(std::stod(line));
+    return out;
+}
+
+/// Starts `program` on the desktop and answers the seconds from its exec to its tray item's registration
+/// (negative when it did not register); the program is killed after.
+double startToTray(testsupport::PrivateDesktop& desktop, const std::string& program) {
+    const auto before = registrationStamps(desktop).size();
+    pid_t pid = -1;
+    double started = 0;
+    {
+        testsupport::ScopedEnv chosen("VESTAGON_E2E_PROGRAM", program);
+        started = wallSeconds();
+        pid = desktop.startProgram();
+    }
+    const bool registered = testsupport::waitFor([&] { return registrationStamps(desktop).size() > before; }, 40);
+    const auto stamps = registrationStamps(desktop);
+    (void)desktop.stopProgram(pid, SIGKILL, 5);
+    return registered ? stamps[before] - started : -1;
+}
+
+/// The median of a few starts after one that warms the caches.
+double warmStart(testsupport::PrivateDesktop& desktop, const std::string& program) {
+    (void)startToTray(desktop, program);
+    std::vector<double> rounds;
+    for (int i = 0; i < 5; ++i) rounds.push_back(startToTray(desktop, program));
+    std::sort(rounds.begin(), rounds.end());
+    return rounds[rounds.size() / 2];
+}
+
+/// What a process spends over a stretch: CPU and its threads' context switches.
+struct Spending {
+    double cpuMs = 0;
+    long long switches = 0;
+};
+
+/// Sleeps `seconds` and answers what each process spent meanwhile.
+std::vector<Spending> spendingOver(const std::vector<pid_t>& pids, int seconds) {
+    std::vector<double> cpu;
+    std::vector<std::map<std::string, long long>> switches;
+    for (pid_t pid : pids) {
+        cpu.push_back(cpuSeconds(pid));
+        switches.push_back(contextSwitches(pid));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    std::vector<Spending> out;
+    for (std::size_t i = 0; i < pids.size(); ++i)
+        out.push_back({(cpuSeconds(pids[i]) - cpu[i]) * 1000, switchesBetween(switches[i], contextSwitches(pids[i]))});
+    return out;
+}
+
+std::string ratio(double figure, double floor) {
+    std::ostringstream out;
+    out.precision(2);
+    out << std::fixed << (floor > 0 ? figure / floor : 0.0) << "x the floor";
+    return out.str();
+}
+
 TEST(FiguresTest, DISABLED_TheGuardedProgramAtRest) {
+    const char* floorProgram = std::getenv("VESTAGON_E2E_FLOOR");
+    if (!floorProgram || ::access(floorProgram, X_OK) != 0) GTEST_SKIP() << "no floor program ($VESTAGON_E2E_FLOOR)";
     testsupport::PrivateDesktop desktop({.x11 = true, .accessibility = true});
     if (auto why = testsupport::GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
+
+    pid_t floorPid = -1;
+    {
+        testsupport::ScopedEnv chosen("VESTAGON_E2E_PROGRAM", floorProgram);
+        floorPid = desktop.startProgram();
+    }
     testsupport::GuardedProgram program(desktop);
     ASSERT_TRUE(program.startGuarded()) << program.failure();
     const pid_t pid = program.pid();
 
+    // At rest as a guard is: every window of the program closed (the floor's one window was never shown).
+    auto shownLines = [&] { return desktop.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/e2e/x11_desktop.py windows"); };
+    auto shown = [&] {
+        std::vector<std::string> ids;
+        std::istringstream lines(shownLines());
+        for (std::string line; std::getline(lines, line);) ids.push_back(line.substr(0, line.find(' ')));
+        return ids;
+    };
+    // The vault page the program offers once the owner is signed in comes a moment after the set-up.
+    (void)testsupport::waitFor([&] { return shownLines().find("Web vault") != std::string::npos; }, 30);
+    for (const auto& id : shown())
+        (void)desktop.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/e2e/x11_desktop.py close " + id);
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown().empty(); }, 20)) << program.tree();
+
     std::this_thread::sleep_for(std::chrono::seconds(60));
     ASSERT_TRUE(program.running()) << program.log();
     auto memory = procFields(pid, "smaps_rollup");
+    auto floorMemory = procFields(floorPid, "smaps_rollup");
     auto byMapping = privateByMapping(pid);
-    const double cpuBefore = cpuSeconds(pid);
-    const auto switchesBefore = contextSwitches(pid);
+    const long long threads = threadCount(pid), floorThreads = threadCount(floorPid);
     const auto requestsBefore = desktop.service().requests().size();
-
-    std::this_thread::sleep_for(std::chrono::seconds(60));
+    const auto closed = spendingOver({pid, floorPid}, 60);
     ASSERT_TRUE(program.running()) << program.log();
-    const double cpu = cpuSeconds(pid) - cpuBefore;
-    const long long wakeups = switchesBetween(switchesBefore, contextSwitches(pid));
     const auto requests = desktop.service().requests().size() - requestsBefore;
 
+    // The Dashboard open, after a minute to settle.
+    ASSERT_TRUE(program.trayClick("Open full window…")) << program.failure();
+    ASSERT_TRUE(program.press("Dashboard")) << program.failure();
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+    auto open = procFields(pid, "smaps_rollup");
+    const long long openThreads = threadCount(pid);
+    const auto withDashboard = spendingOver({pid, floorPid}, 60);
+    ASSERT_TRUE(program.running()) << program.log();
+
+    const double written = static_cast<double>(memory["Private_Dirty"]) / 1024.0;
+    const double floorWritten = static_cast<double>(floorMemory["Private_Dirty"]) / 1024.0;
+    const double writtenOpen = static_cast<double>(open["Private_Dirty"]) / 1024.0;
     const long long privateKB = memory["Private_Clean"] + memory["Private_Dirty"];
-    std::cout << "figure: guarded and idle 60 s: resident " << memory["Rss"] / 1024.0 << " MB, private "
-              << privateKB / 1024.0 << " MB (goal <= 12 MB; written " << memory["Private_Dirty"] / 1024.0
-              << " MB, clean " << memory["Private_Clean"] / 1024.0 << " MB: library and program pages no other "
-              << "process maps), proportional " << memory["Pss"] / 1024.0 << " MB\n"
-              << "figure: over the next 60 s idle: CPU " << cpu * 1000 << " ms, " << wakeups
-              << " context switches of its threads, " << requests
-              << " requests to the service\n";
+    std::cout << "figure: guarded and idle, windows closed: written private memory " << written << " MB, "
+              << ratio(written, floorWritten) << " (floor " << floorWritten << " MB; goal <= 2.5x); "
+              << threads << " threads (floor " << floorThreads << "); resident " << memory["Rss"] / 1024.0
+              << " MB, private " << privateKB / 1024.0 << " MB, proportional " << memory["Pss"] / 1024.0 << " MB\n"
+              << "figure: guarded, Dashboard open: written private memory " << writtenOpen << " MB, "
+              << ratio(writtenOpen, floorWritten) << "; " << openThreads << " threads\n"
+              << "figure: over 60 s idle, windows closed: CPU " << closed[0].cpuMs << " ms, " << closed[0].switches
+              << " context switches (floor " << closed[1].cpuMs << " ms, " << closed[1].switches << "), "
+              << requests << " requests to the service\n"
+              << "figure: over 60 s idle, Dashboard open: CPU " << withDashboard[0].cpuMs << " ms, "
+              << withDashboard[0].switches << " context switches (floor " << withDashboard[1].cpuMs << " ms, "
+              << withDashboard[1].switches << "; goal: one wake a minute)\n";
     for (std::size_t i = 0; i < byMapping.size() && i < 8; ++i)
         std::cout << "figure:   private " << byMapping[i].first << " kB " << byMapping[i].second << "\n";
-    RecordProperty("rss_kb", static_cast<int>(memory["Rss"]));
-    RecordProperty("private_kb", static_cast<int>(privateKB));
-    RecordProperty("idle_cpu_ms", static_cast<int>(cpu * 1000));
+
+    // Start-up, warm: exec to the tray item on the status notifier watcher, the guarded program killed first.
+    const std::string self = std::getenv("VESTAGON_E2E_PROGRAM") ? std::getenv("VESTAGON_E2E_PROGRAM")
+                                                                   : VESTAGON_BINARY_DIR "/Kestrane/app/Vestagon";
+    (void)program.stop(SIGKILL, 5);
+    (void)desktop.stopProgram(floorPid, SIGKILL, 5);
+    const double floorStart = warmStart(desktop, floorProgram);
+    const double start = warmStart(desktop, self);
+    std::cout << "figure: start-up, exec -> tray item registered (warm, median of 5): " << start * 1000 << " ms, "
+              << ratio(start, floorStart) << " (floor " << floorStart * 1000 << " ms; goal <= 2x)\n";
+
+    RecordProperty("private_dirty_kb", static_cast<int>(memory["Private_Dirty"]));
+    RecordProperty("idle_cpu_ms", static_cast<int>(closed[0].cpuMs));
 }
 
 }  // namespace

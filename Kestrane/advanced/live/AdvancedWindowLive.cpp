@@ -1,5 +1,12 @@
 #include "Kestrane/advanced/live/AdvancedWindowLive.h"
 
+#include <QCoreApplication>
+#include <QFileSystemWatcher>
+#include <QPointer>
+
+#include <filesystem>
+#include <optional>
+
 #include "Kestrane/account/Account.h"
 #include "Kestrane/account/FeatureFlags.h"
 #include "Kestrane/account/PushSync.h"
@@ -27,6 +34,7 @@
 #include "platform/foundation/Logger.h"
 #include "platform/host/ClipPlayerView.h"
 #include "platform/media/V4L2CaptureSession.h"
+#include "platform/system/DesktopFiles.h"
 #include "platform/system/LoginItems.h"
 #include "platform/system/NotificationPermission.h"
 #include "platform/system/SystemSettingsPages.h"
@@ -53,6 +61,50 @@ std::optional<std::string> armedByKey(const std::optional<ArmSource>& source) {
     if (!json.is_object() || !json.contains("by") || !json["by"].is_string()) return std::nullopt;
     return json["by"].get<std::string>();
 }
+
+/// The dashboard's facts that only a change on disk changes: whether the autostart entry is in place and
+/// whether a camera opens. Read once, and again only after a watch on their folders saw a change, so that
+/// the minute refresh reads no file.
+class FolderFacts {
+public:
+    static FolderFacts& shared() {
+        static FolderFacts facts;
+        return facts;
+    }
+
+    platform::LoginItemStatus login() {
+        if (!login_ || !watcher_) login_ = platform::makeLoginItems()->status();
+        return *login_;
+    }
+    platform::CaptureAuthorization camera() {
+        if (!camera_ || !watcher_) camera_ = platform::liveCaptureDevices()->authorizationStatus(platform::CaptureMedia::video);
+        return *camera_;
+    }
+
+private:
+    FolderFacts() {
+        // The application's child: it goes with the application, before this object does.
+        watcher_ = new QFileSystemWatcher(QCoreApplication::instance());
+        // The configuration folder too: it sees the autostart folder made.
+        const auto config = platform::DesktopFiles::configHome();
+        for (const auto& folder : {std::filesystem::path("/dev"), config, config / "autostart"})
+            if (std::filesystem::is_directory(folder)) watcher_->addPath(QString::fromStdString(folder.string()));
+        QObject::connect(watcher_, &QFileSystemWatcher::directoryChanged, [this](const QString& folder) {
+            if (folder == "/dev") {
+                camera_.reset();
+                return;
+            }
+            login_.reset();
+            const auto autostart = platform::DesktopFiles::configHome() / "autostart";
+            const auto name = QString::fromStdString(autostart.string());
+            if (!watcher_->directories().contains(name) && std::filesystem::is_directory(autostart)) watcher_->addPath(name);
+        });
+    }
+
+    QPointer<QFileSystemWatcher> watcher_;
+    std::optional<platform::LoginItemStatus> login_;
+    std::optional<platform::CaptureAuthorization> camera_;
+};
 
 DashboardFacts liveFacts(const std::shared_ptr<KestraneStore>& store) {
     auto& account = Account::shared();
@@ -86,8 +138,8 @@ DashboardFacts liveFacts(const std::shared_ptr<KestraneStore>& store) {
     f.features = features.current.get();
     f.targets = watchList.targets.get();
     f.watchedSummary = watchList.summary(f.features);
-    f.login = platform::makeLoginItems()->status();
-    f.camera = platform::liveCaptureDevices()->authorizationStatus(platform::CaptureMedia::video);
+    f.login = FolderFacts::shared().login();
+    f.camera = FolderFacts::shared().camera();
     f.updateAvailable = updates.available.get();
     f.installsAtLock = updates.installsAtLock.get();
     f.shortVersion = platform::Bundle::main().shortVersion();

@@ -1,6 +1,8 @@
 #include "Kestrane/advanced/live/PhotoCache.h"
 
 #include "Kestrane/core/KestraneStore.h"
+#include "platform/host/MemoryRelief.h"
+#include "platform/runtime/Runtime.h"
 
 namespace vestagon {
 
@@ -54,6 +56,14 @@ void PhotoCache::clear() {
 
 PhotoCache& PhotoCache::shared() {
     static PhotoCache cache(std::size_t{96} << 20);
+    // The pictures serve the windows that show them: with the last window gone, none is kept.
+    static platform::ObserverToken emptied =
+        platform::hasRuntime() ? platform::runtime().notices().addObserver(platform::host::lastWindowGone,
+                                                                             [](const platform::Notice&) {
+                                                                                 cache.clear();
+                                                                                 cache.thumbnails_ = platform::ThumbnailLoader{4};
+                                                                             })
+                               : platform::ObserverToken();
     return cache;
 }
 

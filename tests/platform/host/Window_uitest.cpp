@@ -13,6 +13,8 @@
 
 #include <thread>
 
+#include "platform/host/ImageCache.h"
+#include "platform/host/MemoryRelief.h"
 #include "platform/host/MenuBuilder.h"
 #include "platform/host/QtConvert.h"
 #include "platform/host/QtTextMeasurer.h"
@@ -162,6 +164,33 @@ TEST_F(WindowTest, AssistiveTechnologyFindsTextFieldsByNameAndSetsTheirText) {
     drainEvents();
     EXPECT_EQ(qobject_cast<QLineEdit*>(window.widgetFor(ui.field("Name")->identity))->text(), "Bo");
     EXPECT_EQ(writes, 1);
+}
+
+TEST_F(WindowTest, TheLastWindowToGoTakesTheImagesItDrewWithIt) {
+    auto& images = platform::host::ImageCache::shared();
+    int lastGone = 0;
+    auto token = runtime().notices().addObserver(platform::host::lastWindowGone, [&](const Notice&) { ++lastGone; });
+    const Bitmap picture = Bitmap::filled(40, 30, 0x336699);
+    auto first = std::make_unique<Window>([picture] { return View(Image(picture)); }, platform::host::WindowOptions{.title = "one"});
+    auto second = std::make_unique<Window>([] { return View(Text("two")); }, platform::host::WindowOptions{.title = "two"});
+    first->show();
+    second->show();
+    drainEvents();
+    (void)first->snapshot(1);
+    ASSERT_GE(images.count(), 1u) << "the picture was drawn through the cache";
+
+    first.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drainEvents();
+    EXPECT_EQ(lastGone, 0) << "a window is still open";
+    EXPECT_GE(images.count(), 1u);
+
+    second.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drainEvents();
+    EXPECT_EQ(lastGone, 1);
+    EXPECT_EQ(images.count(), 0u);
+    EXPECT_EQ(images.bytes(), 0u);
 }
 
 TEST_F(WindowTest, TheWindowTakesTheTitleItsViewGivesAndFallsBackToItsOwn) {

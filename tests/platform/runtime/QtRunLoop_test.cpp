@@ -5,6 +5,10 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/LiveLoop.h"
 
 using platform::ClockKind;
 using platform::QtRunLoop;
@@ -32,6 +36,57 @@ TEST(QtRunLoopTest, TimersLookAgainInStepsAQTimerCanHold) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(QtRunLoop::stepMilliseconds(c.kind, c.left), c.milliseconds) << c.left;
+}
+
+TEST(QtRunLoopTest, CalendarAndBootDeadlinesWaitOnAKernelTimerForTheWholeWait) {
+    testsupport::ensureCoreApplication();
+    platform::VirtualClock clock;
+    QtRunLoop loop(clock);
+    const double wall = clock.seconds(ClockKind::wall), boot = clock.seconds(ClockKind::boot);
+    auto hour = loop.schedule(ClockKind::wall, wall + 3600, [] {});
+    auto tenMinutes = loop.schedule(ClockKind::wall, wall + 600, [] {});
+    (void)loop.schedule(ClockKind::boot, boot + 7200, [] {});
+    // Armed for the earliest deadline of each clock, not for a step toward it.
+    EXPECT_NEAR(loop.secondsToWake(ClockKind::wall).value_or(-1), 600, 1);
+    EXPECT_NEAR(loop.secondsToWake(ClockKind::boot).value_or(-1), 7200, 1);
+    loop.cancel(tenMinutes);
+    EXPECT_NEAR(loop.secondsToWake(ClockKind::wall).value_or(-1), 3600, 1);
+    loop.cancel(hour);
+    EXPECT_FALSE(loop.secondsToWake(ClockKind::wall)) << "nothing left to wake for";
+}
+
+TEST(QtRunLoopTest, ACalendarClockSetPastDeadlinesFiresThemAndWaitsForTheNext) {
+    testsupport::ensureCoreApplication();
+    platform::VirtualClock clock;
+    QtRunLoop loop(clock);
+    std::vector<std::string> fired;
+    const double wall = clock.seconds(ClockKind::wall);
+    (void)loop.schedule(ClockKind::wall, wall + 7200, [&] { fired.push_back("two hours"); });
+    (void)loop.schedule(ClockKind::wall, wall + 3600, [&] { fired.push_back("one hour"); });
+    (void)loop.schedule(ClockKind::wall, wall + 1800, [&] { fired.push_back("half an hour"); });
+
+    clock.setWall(wall + 3601);
+    loop.clockWasSet();
+    EXPECT_EQ(fired, (std::vector<std::string>{"half an hour", "one hour"}));
+    EXPECT_NEAR(loop.secondsToWake(ClockKind::wall).value_or(-1), 3599, 1);
+
+    // Set back: nothing more is due, and the wait is the longer one.
+    clock.setWall(wall);
+    loop.clockWasSet();
+    EXPECT_EQ(fired.size(), 2u);
+    EXPECT_NEAR(loop.secondsToWake(ClockKind::wall).value_or(-1), 7200, 1);
+}
+
+TEST(QtRunLoopTest, ADueDeadlineFiresAtTheNextTurnNotInsideSchedule) {
+    testsupport::ensureCoreApplication();
+    platform::VirtualClock clock;
+    QtRunLoop loop(clock);
+    int fired = 0;
+    for (auto kind : {ClockKind::wall, ClockKind::boot})
+        (void)loop.schedule(kind, clock.seconds(kind) - 5, [&] { ++fired; });
+    EXPECT_EQ(fired, 0);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return fired == 2; }));
+    EXPECT_FALSE(loop.secondsToWake(ClockKind::wall));
 }
 
 TEST(QtRunLoopTest, WorkDroppedAtShutdownMayPostAsItGoes) {

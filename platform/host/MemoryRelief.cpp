@@ -1,0 +1,33 @@
+#include "platform/host/MemoryRelief.h"
+
+#include <malloc.h>
+
+#include <QThreadPool>
+#include <QTimer>
+
+#include "platform/runtime/Runtime.h"
+
+namespace platform::host {
+
+namespace {
+bool trimPending = false;
+}
+
+void restLightly() {
+    // Qt converts and scales a large image in strips on its global pool, one thread per core: a window's
+    // repaint would start eight threads a minute. One thread, kept once made, does the strips in turn.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
+    trimHeapSoon();
+}
+
+void trimHeapSoon() {
+    if (trimPending) return;
+    trimPending = true;
+    QTimer::singleShot(0, [] {
+        trimPending = false;
+        ::malloc_trim(0);
+    });
+}
+
+}  // namespace platform::host

@@ -1,0 +1,20 @@
+#pragma once
+// What the resident program gives back while it rests: the heap's free pages once the start-up has settled
+// and whenever the last window has gone, and no burst of Qt's image threads for a repaint. Main thread.
+//
+// Caches of what windows draw (decoded photos, converted images) observe lastWindowGone and empty
+// themselves: a guard at rest shows no window and draws nothing.
+namespace platform::host {
+
+/// Posted on the runtime's notice centre once the last window's views have been destroyed.
+inline constexpr char lastWindowGone[] = "host.lastWindowGone";
+
+/// Once, after the QApplication is made: keeps Qt's own pool to one thread, and trims the heap after the
+/// first turn of the loop, once the start-up's work has run.
+void restLightly();
+
+/// Returns the heap's free pages to the system at the next turn of the loop (once, however often asked
+/// before it runs).
+void trimHeapSoon();
+
+}  // namespace platform::host
