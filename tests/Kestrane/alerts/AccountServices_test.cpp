@@ -1,6 +1,6 @@
 // The account tied to its live neighbours: the URL sessions' token, the check-in watch told of a new
 // session, a sign-out and a deletion, and push sync withdrawing its registration on the way.
-#include "Kestrane/account/AccountServices.h"
+#include "Kestrane/alerts/AccountServices.h"
 
 #include "Kestrane/account/PushSync.h"
 #include "Kestrane/alerts/AlertWatch.h"

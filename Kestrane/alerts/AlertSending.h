@@ -1,5 +1,5 @@
 #pragma once
-// The e-mail alert sender as the store holds it.
+// The e-mail alert sender as the store holds it; AlertSender is its implementation.
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -2,7 +2,7 @@
 // every 21,600 s.
 #include <gtest/gtest.h>
 
-#include "Kestrane/app/UpdateGate.h"
+#include "Kestrane/upkeep/UpdateGate.h"
 #include "tests/support/VirtualTime.h"
 
 namespace vestagon {

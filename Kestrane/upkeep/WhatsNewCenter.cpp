@@ -1,4 +1,4 @@
-#include "Kestrane/app/WhatsNewCenter.h"
+#include "Kestrane/upkeep/WhatsNewCenter.h"
 
 #include "Kestrane/account/FeatureFlags.h"
 #include "platform/foundation/Data.h"

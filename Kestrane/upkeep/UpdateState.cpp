@@ -1,6 +1,6 @@
-#include "Kestrane/app/UpdateState.h"
+#include "Kestrane/upkeep/UpdateState.h"
 
-#include "Kestrane/app/UpdateWording.h"
+#include "Kestrane/upkeep/UpdateWording.h"
 #include "platform/system/UserNotifications.h"
 
 namespace vestagon {

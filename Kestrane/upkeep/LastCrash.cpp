@@ -1,4 +1,4 @@
-#include "Kestrane/app/LastCrash.h"
+#include "Kestrane/upkeep/LastCrash.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Kestrane/settings/ViewSwitch.h"
+#include "Kestrane/design/ViewSwitch.h"
 
 #include "shared/JakartaWeight.h"
 #include "shared/Theme.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Kestrane/app/CrashFacts.h"
-#include "Kestrane/app/LastCrash.h"
+#include "Kestrane/upkeep/CrashFacts.h"
+#include "Kestrane/upkeep/LastCrash.h"
 #include "platform/foundation/Defaults.h"
 #include "platform/system/CrashHandler.h"
 

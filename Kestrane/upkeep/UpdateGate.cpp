@@ -1,8 +1,8 @@
-#include "Kestrane/app/UpdateGate.h"
+#include "Kestrane/upkeep/UpdateGate.h"
 
 #include <charconv>
 
-#include "Kestrane/app/UpdateWording.h"
+#include "Kestrane/upkeep/UpdateWording.h"
 #include "platform/foundation/Bundle.h"
 
 namespace vestagon {

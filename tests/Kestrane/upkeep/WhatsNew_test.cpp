@@ -2,7 +2,7 @@
 // stored record.
 #include <gtest/gtest.h>
 
-#include "Kestrane/app/WhatsNewCenter.h"
+#include "Kestrane/upkeep/WhatsNewCenter.h"
 #include "tests/support/TempDir.h"
 
 namespace vestagon {

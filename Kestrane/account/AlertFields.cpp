@@ -1,4 +1,4 @@
-#include "Kestrane/alerts/AlertFields.h"
+#include "Kestrane/account/AlertFields.h"
 
 #include <algorithm>
 #include <array>

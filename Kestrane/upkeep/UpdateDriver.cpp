@@ -1,6 +1,6 @@
-#include "Kestrane/app/UpdateDriver.h"
+#include "Kestrane/upkeep/UpdateDriver.h"
 
-#include "Kestrane/app/UpdateWording.h"
+#include "Kestrane/upkeep/UpdateWording.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "platform/foundation/Logger.h"
 

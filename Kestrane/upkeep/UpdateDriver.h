@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "Kestrane/app/ReadyInstall.h"
-#include "Kestrane/app/UpdateState.h"
+#include "Kestrane/upkeep/ReadyInstall.h"
+#include "Kestrane/upkeep/UpdateState.h"
 #include "platform/runtime/Published.h"
 #include "platform/runtime/Task.h"
 #include "platform/system/SoftwareUpdater.h"

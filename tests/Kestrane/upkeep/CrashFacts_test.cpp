@@ -2,8 +2,8 @@
 // redaction, the whole text, the saved crash and the choice of the newest one.
 #include <gtest/gtest.h>
 
-#include "Kestrane/app/CrashWatcher.h"
-#include "Kestrane/app/LastCrash.h"
+#include "Kestrane/upkeep/CrashWatcher.h"
+#include "Kestrane/upkeep/LastCrash.h"
 #include "tests/support/TempDir.h"
 
 namespace vestagon {

@@ -1,4 +1,4 @@
-#include "Kestrane/app/WhatsNew.h"
+#include "Kestrane/upkeep/WhatsNew.h"
 
 #include <array>
 #include <charconv>

@@ -1,10 +1,10 @@
 // The update texts, the version label of update checks and the minimum-build comparison: tables.
 #include <gtest/gtest.h>
 
-#include "Kestrane/app/ReadyInstall.h"
-#include "Kestrane/app/UpdateGate.h"
-#include "Kestrane/app/UpdateState.h"
-#include "Kestrane/app/UpdateWording.h"
+#include "Kestrane/upkeep/ReadyInstall.h"
+#include "Kestrane/upkeep/UpdateGate.h"
+#include "Kestrane/upkeep/UpdateState.h"
+#include "Kestrane/upkeep/UpdateWording.h"
 
 namespace vestagon {
 namespace {

@@ -1,5 +1,5 @@
 // The live wiring of the account.
-#include "Kestrane/account/AccountServices.h"
+#include "Kestrane/alerts/AccountServices.h"
 
 #include "Kestrane/account/Account.h"
 #include "Kestrane/account/PushSync.h"

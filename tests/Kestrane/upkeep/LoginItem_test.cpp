@@ -1,6 +1,6 @@
 // The login item: where the program may register from, the register and unregister rules, the autostart
 // entry on disk, and the registration on each turn-on.
-#include "Kestrane/app/LoginItem.h"
+#include "Kestrane/upkeep/LoginItem.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <set>
 
-#include "Kestrane/app/WhatsNew.h"
+#include "Kestrane/upkeep/WhatsNew.h"
 #include "platform/foundation/Defaults.h"
 #include "platform/runtime/Published.h"
 

@@ -1,4 +1,4 @@
-#include "Kestrane/app/LoginItem.h"
+#include "Kestrane/upkeep/LoginItem.h"
 
 #include <cstdlib>
 

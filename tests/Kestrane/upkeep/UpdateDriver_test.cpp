@@ -2,8 +2,8 @@
 // the build header, every way an update ends, the install at the lock end to end, and the held block's run.
 #include <gtest/gtest.h>
 
-#include "Kestrane/app/UpdateDriver.h"
-#include "Kestrane/app/UpdateWording.h"
+#include "Kestrane/upkeep/UpdateDriver.h"
+#include "Kestrane/upkeep/UpdateWording.h"
 #include "platform/foundation/Logger.h"
 #include "tests/support/FakeSoftwareUpdater.h"
 #include "tests/support/StoreTestBed.h"

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include "Kestrane/app/CrashWatcher.h"
+#include "Kestrane/upkeep/CrashWatcher.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "Kestrane/app/CrashWatcher.h"
+#include "Kestrane/upkeep/CrashWatcher.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"

@@ -1,4 +1,4 @@
-#include "Kestrane/app/UpdateWording.h"
+#include "Kestrane/upkeep/UpdateWording.h"
 
 #include "platform/foundation/Bundle.h"
 

@@ -1,4 +1,4 @@
-#include "Kestrane/app/ReadyInstall.h"
+#include "Kestrane/upkeep/ReadyInstall.h"
 
 #include "platform/foundation/Bundle.h"
 

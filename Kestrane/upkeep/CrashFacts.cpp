@@ -1,4 +1,4 @@
-#include "Kestrane/app/CrashFacts.h"
+#include "Kestrane/upkeep/CrashFacts.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -12,7 +12,7 @@
 #include <memory>
 #include <regex>
 
-#include "Kestrane/app/UpdateWording.h"
+#include "Kestrane/upkeep/UpdateWording.h"
 #include "platform/foundation/Json.h"
 
 namespace vestagon {
