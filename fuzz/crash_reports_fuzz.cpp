@@ -1,6 +1,6 @@
 // A crash report the handler of an earlier run left, read into the facts the problem report shows.
-#include "Kestrane/app/CrashFacts.h"
-#include "Kestrane/app/CrashWatcher.h"
+#include "Kestrane/upkeep/CrashFacts.h"
+#include "Kestrane/upkeep/CrashWatcher.h"
 #include "fuzz/FuzzScratch.h"
 #include "platform/system/CrashHandler.h"
 

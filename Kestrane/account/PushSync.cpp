@@ -5,10 +5,10 @@
 #include <set>
 
 #include "Kestrane/account/Account.h"
+#include "Kestrane/account/AlertFields.h"
 #include "Kestrane/account/FeatureFlags.h"
 #include "Kestrane/account/MacName.h"
 #include "Kestrane/account/ServiceRequests.h"
-#include "Kestrane/alerts/AlertFields.h"
 #include "Kestrane/capture/UnlockLocation.h"
 #include "platform/foundation/ISO8601.h"
 #include "platform/foundation/UUID.h"

@@ -5,7 +5,7 @@
 
 #include "Kestrane/design/MarkTile.h"
 #include "Kestrane/design/Tile.h"
-#include "Kestrane/settings/ViewSwitch.h"
+#include "Kestrane/design/ViewSwitch.h"
 #include "shared/Palette.h"
 #include "shared/Theme.h"
 #include "shared/WidgetStatus.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "Kestrane/alerts/AlertFields.h"
+#include "Kestrane/account/AlertFields.h"
 #include "Kestrane/alerts/AlertSenderResult.h"
 #include "platform/foundation/ISO8601.h"
 #include "platform/media/PhotoScaling.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Kestrane/core/AlertSending.h"
+#include "Kestrane/alerts/AlertSending.h"
 #include "platform/foundation/Data.h"
 #include "platform/net/URLRequest.h"
 

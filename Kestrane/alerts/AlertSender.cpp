@@ -4,8 +4,8 @@
 
 #include <system_error>
 
+#include "Kestrane/account/AlertFields.h"
 #include "Kestrane/alerts/AlertBody.h"
-#include "Kestrane/alerts/AlertFields.h"
 #include "Kestrane/alerts/OutboxFiles.h"
 #include "Kestrane/alerts/WatchLog.h"
 #include "platform/foundation/Files.h"

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "Kestrane/account/VaultAccount.h"
-#include "Kestrane/core/AlertSending.h"
+#include "Kestrane/alerts/AlertSending.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Defaults.h"
 #include "platform/net/URL.h"

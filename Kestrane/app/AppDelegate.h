@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Kestrane/core/Occurrence.h"
 #include "Kestrane/extras/LockSignal.h"
+#include "Kestrane/extras/Occurrence.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Defaults.h"
 #include "platform/runtime/NoticeCenter.h"

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "Kestrane/app/LastCrash.h"
-#include "Kestrane/app/UpdateWording.h"
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/upkeep/LastCrash.h"
+#include "Kestrane/upkeep/UpdateWording.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/system/MailHandler.h"
 

@@ -24,14 +24,11 @@
 #include "Kestrane/app/AppDelegate.h"
 #include "Kestrane/app/AppMenu.h"
 #include "Kestrane/app/BlindGuardWarning.h"
-#include "Kestrane/app/CrashWatcher.h"
-#include "Kestrane/app/LoginItem.h"
 #include "Kestrane/app/ResolvedUnlockEnd.h"
 #include "Kestrane/app/ServiceHooks.h"
 #include "Kestrane/app/Updates.h"
 #include "Kestrane/app/VaultInvitation.h"
 #include "Kestrane/app/WidgetPublisher.h"
-#include "Kestrane/app/WhatsNewCenter.h"
 #include "Kestrane/app/WindowManager.h"
 #include "Kestrane/app/views/AppWindows.h"
 #include "Kestrane/app/views/SettingsWindows.h"
@@ -40,6 +37,9 @@
 #include "Kestrane/extras/views/AlarmStopView.h"
 #include "Kestrane/owner/views/ConfirmView.h"
 #include "Kestrane/owner/KeychainMove.h"
+#include "Kestrane/upkeep/CrashWatcher.h"
+#include "Kestrane/upkeep/LoginItem.h"
+#include "Kestrane/upkeep/WhatsNewCenter.h"
 #include "Kestrane/vault/WebVault.h"
 #include "Kestrane/vault/views/SharedWithNotice.h"
 #include "Kestrane/vault/views/VaultOfferView.h"
@@ -186,7 +186,9 @@ int main(int argc, char** argv) {
     makers.shouldOfferVault = [standard] { return vestagon::VaultOfferView::shouldOffer(*standard); };
     makers.vaultOffer = [](vestagon::WindowManager::Action close) { return platform::ui::View(vestagon::VaultOfferView{close}); };
     vestagon::addAppWindows(makers);
-    vestagon::addAdvancedWindow(makers);
+    auto advancedMakers = vestagon::advancedWindowMakers();
+    makers.advanced = std::move(advancedMakers.advanced);
+    makers.history = std::move(advancedMakers.history);
     makers.alarm = vestagon::alarmWindowView;
     vestagon::WindowManager::Questions questions{
         .homeReady = {},
@@ -225,7 +227,16 @@ int main(int argc, char** argv) {
     vestagon::addAccountHooks(hooks);
     vestagon::addExtrasHooks(hooks, store);
     vestagon::connectWindows(windows);
-    vestagon::connectAdvancedWindow(windows);
+    vestagon::connectAdvancedWindow({
+        .guardedWindow =
+            [weak = std::weak_ptr<vestagon::WindowManager>(windows)] {
+                if (auto w = weak.lock()) w->close(vestagon::WindowKind::confirm);
+            },
+        .history =
+            [weak = std::weak_ptr<vestagon::WindowManager>(windows)] {
+                if (auto w = weak.lock()) w->closeHistory();
+            },
+    });
 
     vestagon::AppMenu::Hooks menuHooks;
     vestagon::addUpdates(hooks, menuHooks, store, windows);

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Kestrane/core/Occurrence.h"
+#include "Kestrane/extras/Occurrence.h"
 #include "platform/foundation/Json.h"
 
 namespace vestagon {

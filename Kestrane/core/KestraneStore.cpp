@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "Kestrane/account/Account.h"
-#include "Kestrane/account/AccountServices.h"
+#include "Kestrane/alerts/AccountServices.h"
 #include "Kestrane/account/FeatureFlags.h"
 #include "Kestrane/account/MacName.h"
 #include "Kestrane/account/PushSync.h"

@@ -30,7 +30,7 @@
 #include "Kestrane/capture/ClipState.h"
 #include "Kestrane/capture/ExtrasChoice.h"
 #include "Kestrane/capture/Locating.h"
-#include "Kestrane/core/AlertSending.h"
+#include "Kestrane/alerts/AlertSending.h"
 #include "Kestrane/core/ArmClock.h"
 #include "Kestrane/core/ArmSource.h"
 #include "Kestrane/core/CameraOffAlert.h"

@@ -1,6 +1,6 @@
 // The hand-off of an unlock's photos and clips to the web vault: one upload per file with the facts sealed
 // beside it, the state of each file, and sealing again when the vault's keys changed.
-#include "Kestrane/alerts/AlertFields.h"
+#include "Kestrane/account/AlertFields.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "platform/foundation/Files.h"
 

@@ -1,6 +1,5 @@
 #include "Kestrane/extras/AlarmEngine.h"
 
-#include "Kestrane/core/KestraneStore.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/Weak.h"
@@ -49,29 +48,24 @@ bool AlarmEngine::isDirectDistribution() {
 }
 
 bool AlarmEngine::armed() const {
-    auto store = store_.lock();
-    return store && store->armed.get();
+    return guard_.present() && guard_.armed();
 }
 
-void AlarmEngine::start(const std::shared_ptr<KestraneStore>& store, const std::shared_ptr<AlarmSettings>& settings) {
-    store_ = store;
+void AlarmEngine::start(GuardLink guard, const std::shared_ptr<AlarmSettings>& settings) {
+    guard_ = std::move(guard);
     settings_ = settings;
     auto self = shared_from_this();
-    store->ownerProved = platform::weakly(self, [](AlarmEngine& e) { e.stop(); });
-    store->unconfirmedUnlock = platform::weakly(self, [](AlarmEngine& e, const UnlockEvent& event) {
-        e.unconfirmedUnlock(event);
-    });
     watcher_->changed = platform::weakly(self, [](AlarmEngine& e, const PowerReading& old, const PowerReading& now) {
         e.powerChanged(old, now);
     });
     watcher_->start();
 
     // Each rule runs one turn after a value is published, so that it reads the values as they now stand.
-    platform::merge(store->armed.publisher().signal(), settings->lid.publisher().signal())
+    platform::merge(guard_.armedChanges.signal(), settings->lid.publisher().signal())
         .receiveOnMain()
         .sink(platform::weakly(self, [](AlarmEngine& e, platform::Unit) { e.lidPollRule(); }))
         .store(cancellables_);
-    platform::merge(store->armed.publisher().signal(), settings->stayAwake.publisher().signal())
+    platform::merge(guard_.armedChanges.signal(), settings->stayAwake.publisher().signal())
         .receiveOnMain()
         .sink(platform::weakly(self, [](AlarmEngine& e, platform::Unit) { e.stayAwakeRule(); }))
         .store(cancellables_);
@@ -82,7 +76,7 @@ void AlarmEngine::start(const std::shared_ptr<KestraneStore>& store, const std::
     // Resume an alarm the program ended without a proof.
     auto& defaults = *options_.defaults;
     auto reason = defaults.stringForKey(soundingKey);
-    if (store->armed.get() && reason) {
+    if (armed() && reason) {
         begin(*reason, true);
         return;
     }
@@ -106,12 +100,12 @@ void AlarmEngine::powerChanged(const PowerReading& old, const PowerReading& now)
     if (!reason) return;
     log().notice("alarm: {}", platform::Public(reason));
     // The alarm sounds whether or not the store took the trigger.
-    if (auto store = store_.lock()) (void)store->recordTriggerUnlock(reason);
+    if (guard_.present()) (void)guard_.recordTrigger(reason);
     sound(reason);
 }
 
-void AlarmEngine::unconfirmedUnlock(const UnlockEvent& event) {
-    if (event.trigger || event.attemptOnly) return;
+void AlarmEngine::unconfirmedUnlock(bool triggered, bool attemptOnly) {
+    if (triggered || attemptOnly) return;
     if (!settings_ || !settings_->unconfirmed.get() || !armed()) return;
     sound(unconfirmedReason);
 }

@@ -21,6 +21,7 @@
 
 #include "Kestrane/extras/AlarmOutput.h"
 #include "Kestrane/extras/AlarmSettings.h"
+#include "Kestrane/extras/GuardLink.h"
 #include "Kestrane/extras/PowerWatcher.h"
 #include "platform/foundation/Defaults.h"
 #include "platform/media/AudioSystem.h"
@@ -31,8 +32,6 @@
 
 namespace vestagon {
 
-class KestraneStore;
-struct UnlockEvent;
 
 class AlarmEngine final : public platform::ObservableObject, public std::enable_shared_from_this<AlarmEngine> {
 public:
@@ -67,12 +66,16 @@ public:
     std::function<void()> openAlarm;
     std::function<void()> closeAlarm;
 
-    /// Wires the engine to the store and the settings at launch. Called once.
-    void start(const std::shared_ptr<KestraneStore>& store, const std::shared_ptr<AlarmSettings>& settings);
+    /// Wires the engine to the guard and the settings at launch. Called once; the wiring also sends the
+    /// guard's owner proofs to stop() and its unconfirmed unlocks to unconfirmedUnlock().
+    void start(GuardLink guard, const std::shared_ptr<AlarmSettings>& settings);
     /// Starts the alarm for `reason` unless one sounds already (the first reason stays).
     void sound(const std::string& reason);
     /// Stops the alarm, restores the volume and closes the window; nothing while silent.
     void stop();
+    /// An unlock ended without a proof: sounds when the switch is on and the guard too, unless a trigger
+    /// recorded the unlock or it was only an attempt.
+    void unconfirmedUnlock(bool triggered, bool attemptOnly);
 
     // What the engine holds now (for screens and tests).
     PowerWatcher& watcher() { return *watcher_; }
@@ -84,7 +87,6 @@ public:
 private:
     void begin(const std::string& reason, bool resumed);
     void powerChanged(const PowerReading& old, const PowerReading& now);
-    void unconfirmedUnlock(const UnlockEvent& event);
     void lidPollRule();
     void stayAwakeRule();
     void setStayAwake(bool on);
@@ -95,7 +97,7 @@ private:
     bool armed() const;
 
     Options options_;
-    std::weak_ptr<KestraneStore> store_;
+    GuardLink guard_;
     std::shared_ptr<AlarmSettings> settings_;
     std::shared_ptr<PowerWatcher> watcher_;
     std::unique_ptr<platform::LoopingSound> audio_;

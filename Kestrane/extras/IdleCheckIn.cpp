@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "Kestrane/core/KestraneStore.h"
 #include "platform/foundation/Logger.h"
 #include "platform/system/IdleTime.h"
 
@@ -45,7 +44,7 @@ void IdleCheckIn::setMinutes(int value) {
 
 void IdleCheckIn::reschedule() {
     timer_.invalidate();
-    if (!store_.expired() && minutes.get() > 0) {
+    if (guard_.present() && minutes.get() > 0) {
         double period = state_ == State::watching ? IdleCheckInRules::watchingPeriod : IdleCheckInRules::awayPeriod;
         timer_ = platform::RepeatingTimer(period, [weak = weak_from_this()] {
             if (auto self = weak.lock()) self->idleTick();
@@ -56,7 +55,7 @@ void IdleCheckIn::reschedule() {
 }
 
 void IdleCheckIn::idleTick() {
-    if (store_.expired()) return;
+    if (!guard_.present()) return;
     if (reading_ && !reading_.isFinished()) return;  // the last read has not answered yet: this tick is skipped
     reading_ = platform::spawn([weak = weak_from_this()]() -> platform::Async<void> {
         auto read = platform::idleTime().secondsSinceInput();
@@ -69,18 +68,17 @@ void IdleCheckIn::idleTick() {
 }
 
 void IdleCheckIn::apply(double idle) {
-    auto store = store_.lock();
-    if (!store) return;
+    if (!guard_.present()) return;
     State current = state_;
     int chosen = minutes.get();
     double threshold = static_cast<double>(chosen) * 60.0;
     State next = State::watching;
-    if (chosen >= 1 && store->armed.get() && !store->monitor->lockState()) {
+    if (chosen >= 1 && guard_.armed() && !guard_.screenLocked()) {
         if (current == State::away) {
             if (idle < threshold) {
                 // The owner, or someone, is back.
                 state_ = State::watching;
-                if (!store->unlockUnderWay()) (void)store->recordTriggerUnlock("idle-return");
+                if (!guard_.unlockUnderWay()) (void)guard_.recordTrigger("idle-return");
                 reschedule();
                 return;
             }

@@ -8,19 +8,18 @@
 // minutes are kept under "checkIn.minutes"; 0 is off. With no idle-time source on the desktop the feature
 // never sees a return.
 //
-// One shared instance; main actor only. The timer holds the check-in weakly, the check-in the store.
+// One shared instance; main actor only. The timer holds the check-in weakly, the check-in the guard.
 #include <memory>
 #include <optional>
 #include <string_view>
 
+#include "Kestrane/extras/GuardLink.h"
 #include "platform/foundation/Defaults.h"
 #include "platform/runtime/Published.h"
 #include "platform/runtime/RepeatingTimer.h"
 #include "platform/runtime/Task.h"
 
 namespace vestagon {
-
-class KestraneStore;
 
 namespace IdleCheckInRules {
 /// Off, then the minutes the owner can choose.
@@ -44,8 +43,8 @@ public:
     /// Publishes, stores and reschedules.
     void setMinutes(int value);
 
-    /// Set once at launch; held weakly.
-    void setStore(const std::shared_ptr<KestraneStore>& store) { store_ = store; }
+    /// Set once at launch; the link holds the guard weakly.
+    void setGuard(GuardLink guard) { guard_ = std::move(guard); }
 
     /// Starts, restarts or stops the poll for the current minutes and state.
     void reschedule();
@@ -64,7 +63,7 @@ private:
     std::shared_ptr<platform::Defaults> defaults_;
     IdleCheckInRules::State state_ = IdleCheckInRules::State::watching;
     platform::RepeatingTimer timer_;
-    std::weak_ptr<KestraneStore> store_;
+    GuardLink guard_;
     platform::Task<void> reading_;
 };
 

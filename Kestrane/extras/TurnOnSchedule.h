@@ -19,7 +19,7 @@
 
 #include <unicode/calendar.h>
 
-#include "Kestrane/core/Occurrence.h"
+#include "Kestrane/extras/Occurrence.h"
 #include "Kestrane/extras/ScheduleTime.h"
 #include "platform/foundation/Defaults.h"
 #include "platform/runtime/NoticeCenter.h"

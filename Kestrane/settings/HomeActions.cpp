@@ -1,6 +1,6 @@
 // What each action of the home list does: the sheet it opens, the service it calls, the edits it puts behind
 // the owner proof while the guard is on, and how the home view serves a place What's New asks for.
-#include "Kestrane/app/LoginItem.h"
+#include "Kestrane/upkeep/LoginItem.h"
 #include "Kestrane/settings/HomeView.h"
 #include "platform/runtime/Runtime.h"
 

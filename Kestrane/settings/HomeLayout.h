@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "Kestrane/app/UpdateWording.h"
+#include "Kestrane/upkeep/UpdateWording.h"
 #include "platform/ui/View.h"
 
 namespace vestagon {

@@ -2,7 +2,7 @@
 
 #include "Kestrane/design/Backgrounds.h"
 #include "Kestrane/design/SignalDot.h"
-#include "Kestrane/settings/ViewSwitch.h"
+#include "Kestrane/design/ViewSwitch.h"
 #include "shared/JakartaWeight.h"
 #include "shared/Theme.h"
 

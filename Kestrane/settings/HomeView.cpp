@@ -1,6 +1,6 @@
 #include "Kestrane/settings/HomeView.h"
 
-#include "Kestrane/app/LoginItem.h"
+#include "Kestrane/upkeep/LoginItem.h"
 #include "Kestrane/extras/AlarmEngine.h"
 #include "Kestrane/extras/LockSignals.h"
 #include "Kestrane/owner/views/OwnerGate.h"

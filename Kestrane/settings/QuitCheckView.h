@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "Kestrane/app/UpdateState.h"
+#include "Kestrane/upkeep/UpdateState.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/owner/views/OwnerProofView.h"
 #include "platform/ui/View.h"

@@ -3,7 +3,7 @@
 #include <set>
 #include <vector>
 
-#include "Kestrane/core/AlertSending.h"
+#include "Kestrane/alerts/AlertSending.h"
 
 namespace testsupport {
 

@@ -18,15 +18,15 @@
 #include "Kestrane/advanced/live/UnlocksLive.h"
 #include "Kestrane/alerts/AlertSender.h"
 #include "Kestrane/alerts/AlertWatch.h"
-#include "Kestrane/app/UpdateDriver.h"
-#include "Kestrane/app/UpdateState.h"
-#include "Kestrane/app/WhatsNewCenter.h"
 #include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/capture/views/CaptureSettingsView.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/extras/WatchList.h"
 #include "Kestrane/extras/views/WatchedPane.h"
 #include "Kestrane/settings/SilencedAlertView.h"
+#include "Kestrane/upkeep/UpdateDriver.h"
+#include "Kestrane/upkeep/UpdateState.h"
+#include "Kestrane/upkeep/WhatsNewCenter.h"
 #include "Kestrane/vault/WebVault.h"
 #include "Kestrane/vault/views/WebVaultView.h"
 #include "platform/foundation/Bundle.h"
@@ -50,9 +50,21 @@ platform::Logger& log() {
     return logger;
 }
 
-std::weak_ptr<WindowManager>& connectedWindows() {
-    static std::weak_ptr<WindowManager> windows;
-    return windows;
+WindowClosing& connectedClosing() {
+    static WindowClosing closing;
+    return closing;
+}
+
+/// Closers that reach the connected ones when called, so that views made before the connection close too.
+WindowClosing lateClosing() {
+    return {.guardedWindow =
+                [] {
+                    if (auto& close = connectedClosing().guardedWindow) close();
+                },
+            .history =
+                [] {
+                    if (auto& close = connectedClosing().history) close();
+                }};
 }
 
 std::optional<std::string> armedByKey(const std::optional<ArmSource>& source) {
@@ -183,9 +195,7 @@ View dashboard(AdvancedWindowView::Show show, AdvancedWindowView::ShowUnlock sho
                            if (auto driver = UpdateDriver::shared()) driver->checkForUpdates();
                        }};
     s.clearNotices = [] { PushSync::shared().clearNotices(); };
-    s.closeGuardedWindow = [] {
-        if (auto windows = connectedWindows().lock()) windows->close(WindowKind::confirm);
-    };
+    s.closeGuardedWindow = lateClosing().guardedWindow;
     s.sheet = [](DashboardPane::DashboardSheet which) {
         switch (which) {
         case DashboardPane::DashboardSheet::capture: return View(CaptureSettingsView());
@@ -221,7 +231,7 @@ View advancedWindowRoot(MainPane pane, std::function<void()> useSimpleView, std:
     AdvancedWindowView::Panes panes;
     panes.dashboard = dashboard;
     panes.unlocks = [](auto focus, auto leave) {
-        return unlocksPane(std::move(focus), std::move(leave), [] { return connectedWindows().lock(); });
+        return unlocksPane(std::move(focus), std::move(leave), lateClosing());
     };
     panes.watched = [] { return View(WatchedPane()); };
     panes.devices = devicesPane;
@@ -230,14 +240,15 @@ View advancedWindowRoot(MainPane pane, std::function<void()> useSimpleView, std:
     return View(AdvancedWindowView{sources, panes, pane, std::move(useSimpleView)});
 }
 
-void addAdvancedWindow(WindowManager::Makers& makers) {
+AdvancedWindowMakers advancedWindowMakers() {
     platform::host::registerClipPlayerView();
-    makers.advanced = [](MainPane pane, WindowManager::Action useSimpleView) {
-        return advancedWindowRoot(pane, std::move(useSimpleView), nullptr);
-    };
-    makers.history = [] { return historyWindow([] { return connectedWindows().lock(); }); };
+    return {.advanced =
+                [](MainPane pane, std::function<void()> useSimpleView) {
+                    return advancedWindowRoot(pane, std::move(useSimpleView), nullptr);
+                },
+            .history = [] { return historyWindow(lateClosing()); }};
 }
 
-void connectAdvancedWindow(const std::shared_ptr<WindowManager>& windows) { connectedWindows() = windows; }
+void connectAdvancedWindow(WindowClosing closing) { connectedClosing() = std::move(closing); }
 
 }  // namespace vestagon

@@ -3,12 +3,14 @@
 // dashboard fed from the store and services, the alerts and capture sheets, and the unlocks, watched,
 // devices and account panes (the last three bound in UnlocksLive and DevicesLive), and the history window.
 //
-// The program calls addAdvancedWindow before the window manager is made and connectAdvancedWindow after, so
+// The program takes the makers before the window manager is made and connects the window closers after, so
 // that confirming the unlock in hand can close the guarded window. Main actor.
 #include <functional>
 #include <memory>
 
-#include "Kestrane/app/WindowManager.h"
+#include "Kestrane/advanced/live/UnlocksLive.h"
+#include "Kestrane/core/ViewMode.h"
+#include "platform/ui/View.h"
 
 namespace vestagon {
 
@@ -16,8 +18,15 @@ namespace vestagon {
 /// (none: that pane shows only its view-mode row).
 platform::ui::View advancedWindowRoot(MainPane pane, std::function<void()> useSimpleView,
                                       std::function<platform::ui::View()> home);
-void addAdvancedWindow(WindowManager::Makers& makers);
-/// The window manager whose guarded window a confirmed unlock in hand closes; held weakly.
-void connectAdvancedWindow(const std::shared_ptr<WindowManager>& windows);
+
+/// The makers of the advanced window and of the history window, in the shapes the window manager takes.
+struct AdvancedWindowMakers {
+    std::function<platform::ui::View(MainPane pane, std::function<void()> useSimpleView)> advanced;
+    std::function<platform::ui::View()> history;
+};
+/// Registers the host's clip view and returns the makers.
+AdvancedWindowMakers advancedWindowMakers();
+/// How the views close the guarded window (a confirmed unlock in hand) and the history window.
+void connectAdvancedWindow(WindowClosing closing);
 
 }  // namespace vestagon

@@ -43,16 +43,16 @@ void openVaultPage() {
     if (!opened) log().notice("the web vault page was not opened");
 }
 
-std::function<void()> closing(WindowsAccess windows, WindowKind kind) {
-    return [windows = std::move(windows), kind] {
-        if (auto w = windows ? windows() : nullptr) w->close(kind);
+std::function<void()> orNothing(std::function<void()> action) {
+    return [action = std::move(action)] {
+        if (action) action();
     };
 }
 
 }  // namespace
 
 View unlocksPane(platform::ui::Binding<std::optional<platform::UUID>> focus, std::function<void()> leave,
-                 WindowsAccess windows) {
+                 WindowClosing close) {
     auto store = KestraneStore::sharedPointer();
     auto unlockLog = UnlockLog::sharedPointer();
     UnlocksPane::Sources s;
@@ -68,11 +68,11 @@ View unlocksPane(platform::ui::Binding<std::optional<platform::UUID>> focus, std
     s.tripwires = tripwireSpots;
     s.clearNotices = [] { PushSync::shared().clearNotices(); };
     s.openVault = openVaultPage;
-    s.closeGuardedWindow = closing(windows, WindowKind::confirm);
+    s.closeGuardedWindow = orNothing(close.guardedWindow);
     return UnlocksPane{s, std::move(focus), std::move(leave)};
 }
 
-View historyWindow(WindowsAccess windows) {
+View historyWindow(WindowClosing close) {
     auto store = KestraneStore::sharedPointer();
     HistoryView::Sources s;
     s.observed = {store.get(), &PushSync::shared(), &FeatureFlags::shared()};
@@ -83,10 +83,8 @@ View historyWindow(WindowsAccess windows) {
     s.notices = [] { return PushSync::shared().visibleNotices(); };
     s.clearNotices = [] { PushSync::shared().clearNotices(); };
     s.openVault = openVaultPage;
-    s.closeHistory = [windows] {
-        if (auto w = windows ? windows() : nullptr) w->closeHistory();
-    };
-    s.closeGuardedWindow = closing(windows, WindowKind::confirm);
+    s.closeHistory = orNothing(close.history);
+    s.closeGuardedWindow = orNothing(close.guardedWindow);
     return HistoryView{s};
 }
 

@@ -7,20 +7,23 @@
 #include <memory>
 #include <optional>
 
-#include "Kestrane/app/WindowManager.h"
 #include "platform/foundation/UUID.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/View.h"
 
 namespace vestagon {
 
-/// The window manager whose windows the views close, when there is one.
-using WindowsAccess = std::function<std::shared_ptr<WindowManager>()>;
+/// What the views ask of the program's windows, filled by the program's wiring; an empty closure does
+/// nothing (no window manager yet, or none at all).
+struct WindowClosing {
+    std::function<void()> guardedWindow;
+    std::function<void()> history;
+};
 
 /// The advanced window's Unlocks pane; `leave` goes back to the dashboard.
 platform::ui::View unlocksPane(platform::ui::Binding<std::optional<platform::UUID>> focus, std::function<void()> leave,
-                               WindowsAccess windows);
+                               WindowClosing close);
 /// The root of the "Unlocks" history window.
-platform::ui::View historyWindow(WindowsAccess windows);
+platform::ui::View historyWindow(WindowClosing close);
 
 }  // namespace vestagon

@@ -2,11 +2,11 @@
 
 #include "Kestrane/app/ProblemReport.h"
 #include "Kestrane/app/Updates.h"
-#include "Kestrane/app/WhatsNewCenter.h"
 #include "Kestrane/app/views/ReportProblemView.h"
 #include "Kestrane/app/views/UpdateAnswerView.h"
 #include "Kestrane/app/views/UpdateRequiredView.h"
 #include "Kestrane/app/views/WhatsNewLayout.h"
+#include "Kestrane/upkeep/WhatsNewCenter.h"
 
 namespace vestagon {
 

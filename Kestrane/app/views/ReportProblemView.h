@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "Kestrane/app/LastCrash.h"
 #include "Kestrane/app/ProblemReport.h"
+#include "Kestrane/upkeep/LastCrash.h"
 #include "platform/ui/View.h"
 
 namespace vestagon {

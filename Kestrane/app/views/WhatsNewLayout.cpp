@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "Kestrane/app/WhatsNewCenter.h"
 #include "Kestrane/design/Appearance.h"
 #include "Kestrane/design/Backgrounds.h"
 #include "Kestrane/design/Headline.h"
 #include "Kestrane/design/PrimaryButton.h"
 #include "Kestrane/design/Wordmark.h"
+#include "Kestrane/upkeep/WhatsNewCenter.h"
 #include "shared/JakartaWeight.h"
 #include "shared/Theme.h"
 

@@ -4,7 +4,7 @@
 // records the sheet as seen when it comes on screen and sizes the window to its cards.
 #include <functional>
 
-#include "Kestrane/app/WhatsNew.h"
+#include "Kestrane/upkeep/WhatsNew.h"
 #include "platform/ui/View.h"
 
 namespace vestagon {

@@ -1,7 +1,7 @@
 // The problem report: how it starts, the mailto link's encoding, the body and the system facts.
 #include <gtest/gtest.h>
 
-#include "Kestrane/app/LastCrash.h"
+#include "Kestrane/upkeep/LastCrash.h"
 #include "Kestrane/app/ProblemReport.h"
 #include "tests/support/TempDir.h"
 

@@ -2,7 +2,7 @@
 // results, and the vault hand-off.
 #include <gtest/gtest.h>
 
-#include "Kestrane/alerts/AlertFields.h"
+#include "Kestrane/account/AlertFields.h"
 #include "tests/support/StoreTestBed.h"
 
 namespace vestagon {

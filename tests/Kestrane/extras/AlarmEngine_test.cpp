@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Kestrane/core/ExtrasLaunch.h"
 #include "tests/support/FakeAudioSystem.h"
 #include "tests/support/FakePowerAssertions.h"
 #include "tests/support/FakePowerSources.h"
@@ -41,7 +42,7 @@ protected:
         engine = std::make_shared<AlarmEngine>(AlarmEngine::Options{defaults, &workspaceNotices, sound, direct});
         engine->openAlarm = [this] { ++windowsOpened; };
         engine->closeAlarm = [this] { ++windowsClosed; };
-        engine->start(store, settings);
+        startAlarmEngine(engine, store, settings);
         rt.runUntilIdle();
     }
     void allSwitchesOn() {

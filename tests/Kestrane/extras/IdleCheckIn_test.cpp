@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Kestrane/core/ExtrasLaunch.h"
 #include "tests/support/FakeIdleTime.h"
 #include "tests/support/StoreTestBed.h"
 
@@ -21,7 +22,7 @@ protected:
 
     void startCheckIn(int minutes) {
         checkIn = std::make_shared<IdleCheckIn>(defaults);
-        checkIn->setStore(store);
+        checkIn->setGuard(guardLinkOf(store));
         checkIn->setMinutes(minutes);
     }
     /// Sets the idle time and runs the next tick.
@@ -132,7 +133,7 @@ TEST_F(IdleCheckInTest, WithoutAStoreOrMinutesNoTimerRuns) {
     alone->setMinutes(5);
     EXPECT_EQ(alone->period(), std::nullopt) << "no store";
     launchStore();
-    alone->setStore(store);
+    alone->setGuard(guardLinkOf(store));
     alone->reschedule();
     EXPECT_EQ(alone->period(), 15.0);
     store.reset();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Kestrane/settings/HomeLayout.h"
-#include "Kestrane/settings/ViewSwitch.h"
+#include "Kestrane/design/ViewSwitch.h"
 #include "platform/runtime/VirtualRuntime.h"
 #include "platform/ui/Inspector.h"
 #include "shared/Theme.h"

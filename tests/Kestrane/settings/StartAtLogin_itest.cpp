@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "Kestrane/app/LoginItem.h"
+#include "Kestrane/upkeep/LoginItem.h"
 #include "platform/system/LoginItems.h"
 #include "tests/Kestrane/settings/SettingsTest.h"
 

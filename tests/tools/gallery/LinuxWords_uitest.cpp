@@ -9,7 +9,7 @@
 
 #include "Kestrane/advanced/DashboardWording.h"
 #include "Kestrane/app/ProblemReport.h"
-#include "Kestrane/app/WhatsNew.h"
+#include "Kestrane/upkeep/WhatsNew.h"
 #include "Kestrane/core/LiveUnlockNotifier.h"
 #include "Kestrane/extras/WatchHitWording.h"
 #include "Kestrane/owner/views/GuardedWording.h"

@@ -2,6 +2,7 @@
 // the power reading on virtual time, the owner rule of the switches, and the stop screen's reason and proof.
 #include <gtest/gtest.h>
 
+#include "Kestrane/core/ExtrasLaunch.h"
 #include "Kestrane/extras/AlarmEngine.h"
 #include "Kestrane/extras/views/AlarmSettingsView.h"
 #include "Kestrane/extras/views/AlarmStopView.h"
@@ -171,7 +172,7 @@ TEST_F(AlarmScreensTest, TheStopScreenNamesTheReasonForgetsTheAlarmProofAndAPass
     int closed = 0;
     engine->openAlarm = [] {};
     engine->closeAlarm = [&closed] { ++closed; };
-    engine->start(store, settings);
+    startAlarmEngine(engine, store, settings);
     rt.runUntilIdle();
     engine->sound("lid-closed");
     rt.runUntilIdle();
