@@ -78,7 +78,8 @@ protected:
             .settings = empty,
             .advanced = [](vestagon::MainPane, WindowManager::Action) { return ui::EmptyView(); },
             .history = empty,
-            .confirm = [](const vestagon::UnlockEvent&, WindowManager::Action) { return ui::EmptyView(); },
+            .confirm = [](const std::shared_ptr<vestagon::KestraneStore>&, const vestagon::UnlockEvent&,
+                         WindowManager::Action) { return ui::EmptyView(); },
             .turnOnConfirm = [](WindowManager::Action, WindowManager::Action) { return ui::EmptyView(); },
         };
         makers.whatsNew = [this](bool) {

@@ -43,7 +43,8 @@ TEST_F(ResolvedUnlockEndTest, AGuardedWindowKeepsTheReportedUnlockInHandUntilItC
     auto prefs = platform::Defaults::atPath(dir / "standard.json");
     armedStore();
     WindowManager::Makers makers;
-    makers.confirm = [](const vestagon::UnlockEvent&, WindowManager::Action) { return platform::ui::EmptyView(); };
+    makers.confirm = [](const std::shared_ptr<vestagon::KestraneStore>&, const vestagon::UnlockEvent&,
+                        WindowManager::Action) { return platform::ui::EmptyView(); };
     auto wm = std::make_shared<WindowManager>(store, prefs, windows.maker(), std::move(makers), WindowManager::Questions{});
     auto ending = vestagon::endResolvedUnlocks(store, [wm] { return wm->isOpen(WindowKind::confirm); });
     platform::UUID id = unlockInHand();

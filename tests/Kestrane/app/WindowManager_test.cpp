@@ -43,7 +43,8 @@ protected:
                 return ui::EmptyView();
             },
             .history = empty,
-            .confirm = [this](const vestagon::UnlockEvent& e, WindowManager::Action) {
+            .confirm = [this](const std::shared_ptr<vestagon::KestraneStore>&, const vestagon::UnlockEvent& e,
+                              WindowManager::Action) {
                 confirmed.push_back(e.id);
                 return ui::EmptyView();
             },

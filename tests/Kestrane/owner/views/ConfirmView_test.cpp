@@ -75,7 +75,7 @@ protected:
         unlock.photoFiles = store->vault->writePhotos(unlock, {testsupport::greyJpeg(0.5)});
         store->events.modify([&](std::vector<UnlockEvent>& list) { list.insert(list.begin(), unlock); });
         store->currentUnlockID = unlock.id;
-        view = std::make_unique<ConfirmView>(unlock, [this] { ++resolutions; }, 900);
+        view = std::make_unique<ConfirmView>(store, unlock, [this] { ++resolutions; }, 900);
         view->sharedWithNotice = [this]() -> std::optional<View> {
             if (!sharedWith) return std::nullopt;
             return Text(*sharedWith);
