@@ -94,16 +94,17 @@ void AppDelegate::attachObservers() {
     }).store(cancellables_);
     // 4. Every screen unlock reads the secrets' presence again (once: while the store's unlock monitor runs,
     // its intake reads them), and the account's unreadable items.
-    auto* centre = hooks_.distributedNotices ? hooks_.distributedNotices : &platform::distributedNoticeCenter();
+    auto session = hooks_.sessionEvents ? hooks_.sessionEvents() : platform::sessionEvents();
+    auto unlocks = session.filter([](const platform::SessionEvent& event) {
+        return event.kind == platform::SessionEvent::Kind::unlocked;
+    });
     auto retry = hooks_.retryUnreadableAccount;
-    unlockedObserver_ = centre->addObserver(platform::login_notice::screenIsUnlocked,
-                                        [weakStore = std::weak_ptr<KestraneStore>(store), retry](const platform::Notice&) {
-                                            platform::runtime().loop().post([weakStore, retry] {
-                                                auto s = weakStore.lock();
-                                                if (s && !s->readsSecretsAtUnlock()) s->refreshSecretStates();
-                                                if (retry) retry();
-                                            });
-                                        });
+    auto weakStore = std::weak_ptr<KestraneStore>(store);
+    unlocks.receiveOnMain().sink([weakStore, retry](const platform::SessionEvent&) {
+        auto s = weakStore.lock();
+        if (s && !s->readsSecretsAtUnlock()) s->refreshSecretStates();
+        if (retry) retry();
+    }).store(cancellables_);
     // 5, 6. A refused turn-on and a request for a secret answer open the main window.
     store->turnOnRefused.publisher().receiveOnMain().sink([weakWindows](const std::optional<std::string>& why) {
         if (!why) return;

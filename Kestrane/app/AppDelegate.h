@@ -23,6 +23,7 @@
 #include "platform/runtime/NoticeCenter.h"
 #include "platform/runtime/Published.h"
 #include "platform/runtime/Task.h"
+#include "platform/system/SessionEvent.h"
 
 namespace vestagon {
 
@@ -70,8 +71,8 @@ public:
         std::function<void()> retryUnreadableAccount = {};
         /// The stored agreed terms version is the newest known one. None: not agreed.
         std::function<bool()> hasAgreedToCurrentTerms = {};
-        /// Where "login.screenIsUnlocked" arrives (none: the session's distributed centre).
-        platform::NoticeCenter* distributedNotices = nullptr;
+        /// logind's typed session events, where each screen unlock arrives (none: platform::sessionEvents()).
+        std::function<platform::Publisher<platform::SessionEvent>()> sessionEvents = {};
         /// The standard defaults ("onboarded"); none: the standard store.
         std::shared_ptr<platform::Defaults> defaults = {};
 
@@ -144,7 +145,6 @@ private:
     platform::Task<void> fallback_;
     platform::Task<void> vaultRefresh_;
     platform::CancellableSet cancellables_;
-    platform::ObserverToken unlockedObserver_;
     std::set<std::string> missingLogged_;
 };
 

@@ -8,8 +8,8 @@ namespace vestagon {
 namespace {
 
 bool inHandAndResolved(const KestraneStore& store) {
-    if (!store.currentUnlockID) return false;
-    const UnlockEvent* e = store.event(*store.currentUnlockID);
+    if (!store.unlockInHand()) return false;
+    const UnlockEvent* e = store.event(*store.unlockInHand());
     return e && e->resolved;
 }
 

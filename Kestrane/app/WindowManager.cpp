@@ -246,8 +246,8 @@ void WindowManager::openConfirm(const UnlockEvent& event) {
         if (auto self = weak.lock()) self->close(WindowKind::confirm);
     };
     auto maker = makers_.confirm;
-    make(WindowKind::confirm, {.title = "Vestagon", .root = [maker, event, resolved] { return maker(event, resolved); }},
-         floats(WindowKind::confirm));
+    auto root = [maker, store = store_, event, resolved] { return maker(store, event, resolved); };
+    make(WindowKind::confirm, {.title = "Vestagon", .root = std::move(root)}, floats(WindowKind::confirm));
 }
 
 void WindowManager::openAlarm() {

@@ -62,8 +62,10 @@ public:
         /// The advanced window's root for its first pane, with the action that switches to the simple view.
         std::function<platform::ui::View(MainPane pane, Action useSimpleView)> advanced = {};
         std::function<platform::ui::View()> history = {};
-        /// The guarded "Is it you?" view for an unlock; `resolved` closes its window.
-        std::function<platform::ui::View(const UnlockEvent& event, Action resolved)> confirm = {};
+        /// The guarded "Is it you?" view for an unlock, over the manager's store; `resolved` closes its window.
+        std::function<platform::ui::View(const std::shared_ptr<KestraneStore>& store, const UnlockEvent& event,
+                                         Action resolved)>
+            confirm = {};
         std::function<platform::ui::View()> alarm = {};
         /// The quit check made for an update (`forUpdate`) or a quit, with its go-ahead and cancel actions.
         std::function<platform::ui::View(bool forUpdate, Action proceed, Action cancel)> quitCheck = {};

@@ -179,9 +179,10 @@ int main(int argc, char** argv) {
 
     auto requestQuit = std::make_shared<std::function<void()>>();
     vestagon::WindowManager::Makers makers;
-    makers.confirm = [](const vestagon::UnlockEvent& event, vestagon::WindowManager::Action resolved) {
+    makers.confirm = [](const std::shared_ptr<vestagon::KestraneStore>& guarded, const vestagon::UnlockEvent& event,
+                        vestagon::WindowManager::Action resolved) {
         return platform::ui::View(
-            vestagon::withSharedWithNotice(vestagon::ConfirmView(event, resolved, mainScreenVisibleHeight())));
+            vestagon::withSharedWithNotice(vestagon::ConfirmView(guarded, event, resolved, mainScreenVisibleHeight())));
     };
     makers.shouldOfferVault = [standard] { return vestagon::VaultOfferView::shouldOffer(*standard); };
     makers.vaultOffer = [](vestagon::WindowManager::Action close) { return platform::ui::View(vestagon::VaultOfferView{close}); };

@@ -88,8 +88,7 @@ KestraneStore::KestraneStore(Collaborators c)
       deviceName_(c.deviceName ? std::move(c.deviceName) : [] { return std::string("Mac"); }),
       timeZone_(c.timeZone ? std::move(c.timeZone) : currentTimeZoneIdentifier),
       startCheckIns_(std::move(c.startCheckIns)),
-      appNotices_(c.appNotices),
-      workspaceNotices_(c.workspaceNotices) {
+      returnWatch_(c.appNotices, c.workspaceNotices) {
     if (!vaultSaving_) vaultSaving_ = [u = uploads] { return u && u->isSaving(); };
 }
 
@@ -184,14 +183,14 @@ KestraneStore& KestraneStore::shared() { return *sharedPointer(); }
 void KestraneStore::save(bool on) {
     SavedState state;
     state.events = events.get();
-    state.cameraOff = cameraOff;
+    state.cameraOff = cameraOff_;
     if (on) {
         // A missing arming time is written as now without being kept.
-        state.armedAt = armedAt ? *armedAt : now();
+        state.armedAt = armedAt_ ? *armedAt_ : now();
         state.armedBy = armedBy.get() ? *armedBy.get() : ArmSource::owner();
-        state.armedAtMonotonicNs = armedAtMonotonicNs;
-        state.armedAtBoot = armedAtBoot;
-        state.updateInstall = updateInstall;
+        state.armedAtMonotonicNs = armedAtMonotonicNs_;
+        state.armedAtBoot = armedAtBoot_;
+        state.updateInstall = updateInstall_;
     }
     vault->saveState(state);
 }
@@ -231,9 +230,9 @@ std::uint64_t KestraneStore::uptimeNs() const { return platform::runtime().clock
 
 void KestraneStore::sendNotice(CrossDeviceNotice notice) {
     if (push)
-        pushHandOff = push->send(notice);
+        pushHandOff_ = push->send(notice);
     else
-        pushHandOff = platform::Task<void>();
+        pushHandOff_ = platform::Task<void>();
 }
 
 }  // namespace vestagon

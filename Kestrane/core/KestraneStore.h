@@ -6,8 +6,12 @@
 // the web vault and the extras through the collaborators it is built with, so that tests and the try-it
 // demo can build one over substitutes. A missing optional collaborator switches its feature off.
 //
-// Everything runs on the main actor. Tasks the store starts keep their handles in its fields; after each
-// suspension they look their records up again by id.
+// Screens bind to its published values and call its public methods; everything in flight (task handles, the
+// unlock in hand, the marks of the owner's sitting) is private, and tests see it only through
+// tests/support/KestraneStoreProbe.h. Roads with state of their own are owned objects: the alert wait
+// (AlertWait) and the watch for the owner's return (ReturnWatch).
+//
+// Everything runs on the main actor. After each suspension a task looks its records up again by id.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,10 +35,12 @@
 #include "Kestrane/capture/ExtrasChoice.h"
 #include "Kestrane/capture/Locating.h"
 #include "Kestrane/alerts/AlertSending.h"
+#include "Kestrane/core/AlertWait.h"
 #include "Kestrane/core/ArmClock.h"
 #include "Kestrane/core/ArmSource.h"
 #include "Kestrane/core/CameraOffAlert.h"
 #include "Kestrane/core/PhotoVault.h"
+#include "Kestrane/core/ReturnWatch.h"
 #include "Kestrane/core/SessionMark.h"
 #include "Kestrane/core/UnlockEvent.h"
 #include "Kestrane/core/UnlockMonitoring.h"
@@ -49,6 +55,10 @@
 #include "platform/runtime/NoticeCenter.h"
 #include "platform/runtime/Published.h"
 #include "platform/runtime/Task.h"
+
+namespace testsupport {
+struct KestraneStoreProbe;
+}
 
 namespace vestagon {
 
@@ -189,15 +199,6 @@ public:
     platform::Published<std::map<platform::UUID, ClipState>> clipStates{this, {}};
     platform::Published<std::set<platform::UUID>> clipsWithSound{this, {}};
 
-    // ---- Fixed timings -------------------------------------------------------------------------------
-    const std::uint64_t alertDelay = 30;
-    const std::uint64_t ownerCheckAlertDelay = 120;
-    const double extrasWait = 8.0;
-    const double quitAlertWait = 3.0;
-    const double updateLapse = 60.0;
-    const double updateSettle = 5.0;
-    const double relaunchCheckDelay = 1.0;
-
     // ---- Collaborators -------------------------------------------------------------------------------
     const std::shared_ptr<PhotoVault> vault;
     const std::shared_ptr<CameraCapturing> camera;
@@ -222,55 +223,6 @@ public:
     // ---- Hooks other objects install -----------------------------------------------------------------
     std::function<void()> ownerProved;
     std::function<void(const UnlockEvent&)> unconfirmedUnlock;
-
-    // ---- Arming record -------------------------------------------------------------------------------
-    std::optional<platform::Date> armedAt;
-    std::optional<std::uint64_t> armedAtMonotonicNs;
-    std::optional<double> armedAtBoot;
-    bool monitorRunsWhileOff = false;
-    std::optional<CameraOffAlert> cameraOff;
-
-    // ---- The unlock in hand --------------------------------------------------------------------------
-    std::optional<platform::UUID> currentUnlockID;
-    /// When the hold of the unlock in hand began, in uptime seconds (platform::clockSeconds(ClockKind::uptime)),
-    /// so that setting the calendar clock moves no alert wait.
-    std::optional<double> holdStart;
-    platform::Task<void> captureTask;
-    std::unordered_set<platform::UUID> heldAlertPhotos;
-    bool reportingForQuit = false;
-    platform::Task<void> alertTask;
-    std::unordered_map<platform::UUID, platform::Task<void>> clipTasks;
-    std::unordered_map<platform::UUID, platform::Task<void>> locationTasks;
-    std::unordered_set<platform::UUID> alertsWithoutClip;
-    std::unordered_map<platform::UUID, platform::Task<void>> reportWaits;
-    std::unordered_map<platform::UUID, platform::Task<void>> openingCaptures;
-    bool hurryReports = false;
-    std::unordered_map<platform::UUID, int> alertRetries;
-
-    // ---- The owner's sitting -------------------------------------------------------------------------
-    std::unordered_map<UnlockEvent::Trigger, platform::UUID> watchedThisSitting;
-    std::optional<platform::Date> lastLockSignalAt;
-    std::optional<platform::Date> ownerProvedAt;
-    bool armedThisSitting = false;
-    bool macAsleep = false;
-    std::optional<platform::Date> lastUnlockSeenAt;
-
-    // ---- Hand-offs -----------------------------------------------------------------------------------
-    std::unordered_set<WebVaultPhotoKey> vaultUploading;
-    std::unordered_map<WebVaultPhotoKey, int> vaultReseals;
-    platform::Task<void> vaultHandOff;
-    platform::Task<void> pushHandOff;
-
-    // ---- Updates -------------------------------------------------------------------------------------
-    std::function<void()> updateInstaller;
-    std::optional<UpdateInstall> updateInstall;
-    platform::Task<void> updateLapseTask;
-    platform::Task<void> updateSettleTask;
-    platform::Task<void> relaunchCheck;
-    std::optional<platform::UUID> relaunchUnlockID;
-
-    /// The activation and wake observers installed at launch.
-    std::vector<platform::ObserverToken> observers;
 
     // ---- Saving --------------------------------------------------------------------------------------
     /// Writes the current state to state.json; callers pass the current `armed`.
@@ -366,8 +318,10 @@ public:
     // ---- Lock signals, settle and install at lock ----------------------------------------------------
     void handleLockSignal(LockSignal signal, platform::Date date);
     bool unlockUnderWay() const;
-    bool hasCurrentUnlock() const { return currentUnlockID.has_value(); }
-    bool hasPendingUpdateInstall() const { return updateInstall.has_value(); }
+    bool hasCurrentUnlock() const { return currentUnlockID_.has_value(); }
+    /// The id of the unlock in hand; none while no unlock is under way.
+    std::optional<platform::UUID> unlockInHand() const { return currentUnlockID_; }
+    bool hasPendingUpdateInstall() const { return updateInstall_.has_value(); }
     /// Holds the update framework's install block; true when it waits for a lock, false when it ran.
     bool updateReady(std::function<void()> installer);
     void updateWithdrawn();
@@ -403,6 +357,8 @@ public:
     std::optional<std::size_t> indexOf(const platform::UUID& id) const;
 
 private:
+    friend struct ::testsupport::KestraneStoreProbe;  // the tests' narrow view of the in-flight state
+
     /// Changes the listed event with that id in place; false when it is not listed.
     template <class F>
     bool updateEvent(const platform::UUID& id, F change) {
@@ -427,13 +383,68 @@ private:
     void installCallbacks();
     void sendNotice(CrossDeviceNotice notice);
 
+    // ---- Fixed timings -------------------------------------------------------------------------------
+    static constexpr std::uint64_t alertDelay = 30;
+    static constexpr std::uint64_t ownerCheckAlertDelay = 120;
+    static constexpr double extrasWait = 8.0;
+    static constexpr double quitAlertWait = 3.0;
+    static constexpr double updateLapse = 60.0;
+    static constexpr double updateSettle = 5.0;
+    static constexpr double relaunchCheckDelay = 1.0;
+
+
+    // ---- Arming record -------------------------------------------------------------------------------
+    std::optional<platform::Date> armedAt_;
+    std::optional<std::uint64_t> armedAtMonotonicNs_;
+    std::optional<double> armedAtBoot_;
+    bool monitorRunsWhileOff_ = false;
+    std::optional<CameraOffAlert> cameraOff_;
+
+    // ---- The unlock in hand --------------------------------------------------------------------------
+    std::optional<platform::UUID> currentUnlockID_;
+    /// The wait before the unlock in hand is reported, from the start of its hold.
+    AlertWait alertWait_;
+    platform::Task<void> captureTask_;
+    std::unordered_set<platform::UUID> heldAlertPhotos_;
+    bool reportingForQuit_ = false;
+    std::unordered_map<platform::UUID, platform::Task<void>> clipTasks_;
+    std::unordered_map<platform::UUID, platform::Task<void>> locationTasks_;
+    std::unordered_set<platform::UUID> alertsWithoutClip_;
+    std::unordered_map<platform::UUID, platform::Task<void>> reportWaits_;
+    std::unordered_map<platform::UUID, platform::Task<void>> openingCaptures_;
+    bool hurryReports_ = false;
+    std::unordered_map<platform::UUID, int> alertRetries_;
+
+    // ---- The owner's sitting -------------------------------------------------------------------------
+    std::unordered_map<UnlockEvent::Trigger, platform::UUID> watchedThisSitting_;
+    std::optional<platform::Date> lastLockSignalAt_;
+    std::optional<platform::Date> ownerProvedAt_;
+    bool armedThisSitting_ = false;
+    bool macAsleep_ = false;
+    std::optional<platform::Date> lastUnlockSeenAt_;
+
+    // ---- Hand-offs -----------------------------------------------------------------------------------
+    std::unordered_set<WebVaultPhotoKey> vaultUploading_;
+    std::unordered_map<WebVaultPhotoKey, int> vaultReseals_;
+    platform::Task<void> vaultHandOff_;
+    platform::Task<void> pushHandOff_;
+
+    // ---- Updates -------------------------------------------------------------------------------------
+    std::function<void()> updateInstaller_;
+    std::optional<UpdateInstall> updateInstall_;
+    platform::Task<void> updateLapseTask_;
+    platform::Task<void> updateSettleTask_;
+    platform::Task<void> relaunchCheck_;
+    std::optional<platform::UUID> relaunchUnlockID_;
+
+
     std::function<bool()> displayAsleep_;
     std::function<bool()> vaultSaving_;
     std::function<std::string()> deviceName_;
     std::function<std::string()> timeZone_;
     std::function<void(bool)> startCheckIns_;
-    platform::NoticeCenter* appNotices_;
-    platform::NoticeCenter* workspaceNotices_;
+    /// Activation and wake, watched from the launch.
+    ReturnWatch returnWatch_;
 };
 
 }  // namespace vestagon

@@ -53,14 +53,14 @@ bool KestraneStore::sendAlert(const UnlockEvent& e) {
     if (e.photoProblem)
         facts.reason = std::string(text(*e.photoProblem));
     else if (facts.photos.empty())
-        facts.reason = (e.photoPending && reportingForQuit) ? "closed_early" : "camera_failed";
+        facts.reason = (e.photoPending && reportingForQuit_) ? "closed_early" : "camera_failed";
     facts.kind = alertCode(e);
     facts.location = e.location;
     if (auto opening = firstOpening(e)) {
         facts.targetName = opening->name;
         facts.opens = e.watchedOpenings;
     }
-    if (alertsWithoutClip.count(e.id) == 0 && hasClip(e))
+    if (alertsWithoutClip_.count(e.id) == 0 && hasClip(e))
         facts.video = (e.vault != UnlockEvent::VaultState::none || vaultSaving_()) ? "vault" : "mac";
     bool handed = alerts->send(facts);
     if (handed) {
@@ -81,7 +81,7 @@ bool KestraneStore::sendAlert(const UUID& id) {
 }
 
 void KestraneStore::scheduleAlertRetry(const UUID& id) {
-    int n = ++alertRetries[id];
+    int n = ++alertRetries_[id];
     auto wait = retryWait(n);
     if (!wait) return;
     std::weak_ptr<KestraneStore> weak = weak_from_this();
@@ -91,8 +91,8 @@ void KestraneStore::scheduleAlertRetry(const UUID& id) {
         if (!self || !self->alerts || !self->alerts->canSendAlerts()) co_return;
         auto onTheirWay = co_await self->alerts->uploadsOnTheirWay();
         if (onTheirWay.count(id) != 0) co_return;
-        if (self->cameraOff && self->cameraOff->id == id) {
-            if (self->cameraOff->alert == UnlockEvent::AlertState::queued) self->sendCameraOffAlert();
+        if (self->cameraOff_ && self->cameraOff_->id == id) {
+            if (self->cameraOff_->alert == UnlockEvent::AlertState::queued) self->sendCameraOffAlert();
         } else if (const UnlockEvent* e = self->event(id); e && e->alert == UnlockEvent::AlertState::queued) {
             self->sendAlert(id);
         }
@@ -108,18 +108,18 @@ platform::Async<void> KestraneStore::resendQueuedAlerts(std::vector<UnlockEvent>
         const UnlockEvent* e = event(q.id);
         if (e && e->alert == UnlockEvent::AlertState::queued) sendAlert(q.id);
     }
-    if (cameraOff && cameraOff->alert == UnlockEvent::AlertState::queued && onTheirWay.count(cameraOff->id) == 0)
+    if (cameraOff_ && cameraOff_->alert == UnlockEvent::AlertState::queued && onTheirWay.count(cameraOff_->id) == 0)
         sendCameraOffAlert();
 }
 
 void KestraneStore::alertResult(const UUID& id, AlertSenderResult result) {
-    if (result != AlertSenderResult::retryLater) alertRetries.erase(id);
-    if (cameraOff && cameraOff->id == id) {
+    if (result != AlertSenderResult::retryLater) alertRetries_.erase(id);
+    if (cameraOff_ && cameraOff_->id == id) {
         if (result == AlertSenderResult::retryLater) {
             scheduleAlertRetry(id);
             return;
         }
-        cameraOff->alert = result == AlertSenderResult::delivered ? UnlockEvent::AlertState::sent
+        cameraOff_->alert = result == AlertSenderResult::delivered ? UnlockEvent::AlertState::sent
                                                                   : UnlockEvent::AlertState::rejected;
         save(armed.get());
         return;
@@ -138,8 +138,8 @@ void KestraneStore::alertResult(const UUID& id, AlertSenderResult result) {
             return;
         case AlertSenderResult::retryLater: scheduleAlertRetry(id); return;
         case AlertSenderResult::rejected:
-            if (hasClip(*e) && alertsWithoutClip.count(id) == 0) {
-                alertsWithoutClip.insert(id);
+            if (hasClip(*e) && alertsWithoutClip_.count(id) == 0) {
+                alertsWithoutClip_.insert(id);
                 if (sendAlert(id)) {
                     if (alertWatch) alertWatch->extend(id);
                     return;
@@ -152,41 +152,41 @@ void KestraneStore::alertResult(const UUID& id, AlertSenderResult result) {
 }
 
 bool KestraneStore::alertStillWanted(const UUID& id) const {
-    if (cameraOff && cameraOff->id == id) return cameraOff->alert == UnlockEvent::AlertState::queued;
+    if (cameraOff_ && cameraOff_->id == id) return cameraOff_->alert == UnlockEvent::AlertState::queued;
     const UnlockEvent* e = event(id);
     return e && e->alert == UnlockEvent::AlertState::queued;
 }
 
 void KestraneStore::checkCameraAccess() {
     if (cameraAllowed()) {
-        if (cameraOff) {
-            cameraOff.reset();
+        if (cameraOff_) {
+            cameraOff_.reset();
             save(armed.get());
         }
         return;
     }
-    if (!armed.get() || cameraOff) return;
-    cameraOff = CameraOffAlert{UUID::random(), now(), UnlockEvent::AlertState::none};
+    if (!armed.get() || cameraOff_) return;
+    cameraOff_ = CameraOffAlert{UUID::random(), now(), UnlockEvent::AlertState::none};
     save(armed.get());
     sendCameraOffAlert();
     CrossDeviceNotice notice;
     notice.kind = "camera-off";
-    notice.at = cameraOff->at;
+    notice.at = cameraOff_->at;
     sendNotice(notice);
 }
 
 void KestraneStore::sendCameraOffAlert() {
-    if (!cameraOff || cameraOff->alert == UnlockEvent::AlertState::sent ||
-        cameraOff->alert == UnlockEvent::AlertState::rejected || !alerts || !alerts->canSendAlerts())
+    if (!cameraOff_ || cameraOff_->alert == UnlockEvent::AlertState::sent ||
+        cameraOff_->alert == UnlockEvent::AlertState::rejected || !alerts || !alerts->canSendAlerts())
         return;
     AlertFacts facts;
-    facts.eventID = cameraOff->id;
-    facts.unlockAt = cameraOff->at;
+    facts.eventID = cameraOff_->id;
+    facts.unlockAt = cameraOff_->at;
     facts.reason = "camera_denied";
     facts.kind = "CAMERA_OFF";
     if (!alerts->send(facts)) return;
-    if (cameraOff && cameraOff->alert != UnlockEvent::AlertState::queued) {
-        cameraOff->alert = UnlockEvent::AlertState::queued;
+    if (cameraOff_ && cameraOff_->alert != UnlockEvent::AlertState::queued) {
+        cameraOff_->alert = UnlockEvent::AlertState::queued;
         save(armed.get());
     }
 }

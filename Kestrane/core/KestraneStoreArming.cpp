@@ -47,17 +47,17 @@ void KestraneStore::turnOn(const ArmSource& source) {
     turnOnRefused = std::nullopt;
     armed = true;
     Date d = now();
-    armedAt = d;
+    armedAt_ = d;
     armedBy = source;
-    armedAtMonotonicNs = clock.monotonicNs ? std::optional<std::uint64_t>(clock.monotonicNs()) : std::nullopt;
-    armedAtBoot = clock.bootTime ? clock.bootTime() : std::nullopt;
+    armedAtMonotonicNs_ = clock.monotonicNs ? std::optional<std::uint64_t>(clock.monotonicNs()) : std::nullopt;
+    armedAtBoot_ = clock.bootTime ? clock.bootTime() : std::nullopt;
     save(true);
     if (monitor) monitor->start();
-    watchedThisSitting.clear();
-    ownerProvedAt.reset();
-    armedThisSitting = source.kind() == ArmSource::Case::owner;
-    macAsleep = false;
-    if (updateInstaller) updateWaitsForLock = true;
+    watchedThisSitting_.clear();
+    ownerProvedAt_.reset();
+    armedThisSitting_ = source.kind() == ArmSource::Case::owner;
+    macAsleep_ = false;
+    if (updateInstaller_) updateWaitsForLock = true;
     if (watch) watch->start();
     if (alertWatch) alertWatch->setOn(true);
     CrossDeviceNotice notice;
@@ -74,21 +74,21 @@ void KestraneStore::turnOn(const ArmSource& source) {
 }
 
 void KestraneStore::turnOff(const std::string& who) {
-    if (monitor && !monitorRunsWhileOff) monitor->stop();
+    if (monitor && !monitorRunsWhileOff_) monitor->stop();
     if (watch) watch->stop();
-    captureTask.cancel();
-    alertTask.cancel();
+    captureTask_.cancel();
+    alertWait_.cancel();
     armed = false;
-    armedAt.reset();
+    armedAt_.reset();
     armedBy = std::nullopt;
-    armedAtMonotonicNs.reset();
-    armedAtBoot.reset();
-    currentUnlockID.reset();
+    armedAtMonotonicNs_.reset();
+    armedAtBoot_.reset();
+    currentUnlockID_.reset();
     pendingConfirm = std::nullopt;
     proofs = std::map<OwnerPurpose, OwnerProof>{};
-    watchedThisSitting.clear();
-    ownerProvedAt.reset();
-    armedThisSitting = false;
+    watchedThisSitting_.clear();
+    ownerProvedAt_.reset();
+    armedThisSitting_ = false;
     save(false);
     if (alertWatch) alertWatch->setOn(false);
     CrossDeviceNotice notice;
@@ -96,10 +96,10 @@ void KestraneStore::turnOff(const std::string& who) {
     notice.at = now();
     notice.source = who;
     sendNotice(notice);
-    if (updateInstaller) {
+    if (updateInstaller_) {
         updateWaitsForLock = false;
         std::weak_ptr<KestraneStore> weak = weak_from_this();
-        platform::spawn([weak, handOff = pushHandOff]() -> platform::Async<void> {
+        platform::spawn([weak, handOff = pushHandOff_]() -> platform::Async<void> {
             // The "turned-off" notice leaves before the program quits for the update.
             if (handOff) co_await handOff.value();
             auto self = weak.lock();
@@ -109,16 +109,16 @@ void KestraneStore::turnOff(const std::string& who) {
 }
 
 std::optional<double> KestraneStore::armedFor() const {
-    if (!armed.get() || !armedAtMonotonicNs || !armedAtBoot || !clock.bootTime || !clock.monotonicNs)
+    if (!armed.get() || !armedAtMonotonicNs_ || !armedAtBoot_ || !clock.bootTime || !clock.monotonicNs)
         return std::nullopt;
     auto boot = clock.bootTime();
     if (!boot) return std::nullopt;
-    double difference = std::fabs(*boot - *armedAtBoot);
+    double difference = std::fabs(*boot - *armedAtBoot_);
     // A restart since: the monotonic readings no longer compare.
     if (!(difference <= 1.0)) return std::nullopt;
     std::uint64_t nowNs = clock.monotonicNs();
-    if (nowNs < *armedAtMonotonicNs) return std::nullopt;
-    return static_cast<double>(nowNs - *armedAtMonotonicNs) / 1e9;
+    if (nowNs < *armedAtMonotonicNs_) return std::nullopt;
+    return static_cast<double>(nowNs - *armedAtMonotonicNs_) / 1e9;
 }
 
 }  // namespace vestagon

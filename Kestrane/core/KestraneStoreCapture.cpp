@@ -48,8 +48,8 @@ platform::Async<void> KestraneStore::captureUnlock(std::uint64_t up, UUID id, Da
     }
 
     if (event(id)) {
-        if (!photos.empty() && heldAlertPhotos.count(id) == 0) {
-            heldAlertPhotos.insert(id);
+        if (!photos.empty() && heldAlertPhotos_.count(id) == 0) {
+            heldAlertPhotos_.insert(id);
             // Every photo was too dark to send early: the burst's first goes now.
             if (alertWatch) alertWatch->sendPhoto(id, photos.front(), up);
         }
@@ -78,8 +78,8 @@ platform::Async<void> KestraneStore::captureUnlock(std::uint64_t up, UUID id, Da
         save(armed.get());
         const UnlockEvent* e = event(id);
         if (photos.empty() && e && e->photoFiles.empty()) captureLogger().notice("no photo in {} ms", msSince(up));
-        if (currentUnlockID && *currentUnlockID == id) {
-            holdStart = platform::clockSeconds(platform::ClockKind::uptime);
+        if (currentUnlockID_ && *currentUnlockID_ == id) {
+            alertWait_.hold();
             pendingConfirm = *event(id);
             startAlertTask(id, std::nullopt);
             startClip(id, choice.sound, std::nullopt, false);
@@ -91,11 +91,11 @@ platform::Async<void> KestraneStore::captureUnlock(std::uint64_t up, UUID id, Da
 
     // An unlock that left the hand before its burst ended gets no clip.
     auto state = clipStates.get().find(id);
-    if (state != clipStates.get().end() && state->second.is(ClipState::Case::starting) && clipTasks.count(id) == 0)
+    if (state != clipStates.get().end() && state->second.is(ClipState::Case::starting) && clipTasks_.count(id) == 0)
         setClipState(id, std::nullopt);
-    captureTask = platform::Task<void>();
+    captureTask_ = platform::Task<void>();
     checkCameraAccess();
-    heldAlertPhotos.erase(id);
+    heldAlertPhotos_.erase(id);
 }
 
 void KestraneStore::photoArrived(const Data& photo, const UUID& id, Date date, std::uint64_t up) {
@@ -116,8 +116,8 @@ void KestraneStore::photoArrived(const Data& photo, const UUID& id, Date date, s
     }
     auto brightness = photoBrightness(photo);
     if (brightness && *brightness < sendableBrightness) return;
-    if (heldAlertPhotos.count(id) != 0) return;
-    heldAlertPhotos.insert(id);
+    if (heldAlertPhotos_.count(id) != 0) return;
+    heldAlertPhotos_.insert(id);
     if (alertWatch) alertWatch->sendPhoto(id, photo, up);
 }
 
@@ -136,7 +136,7 @@ std::optional<UnlockEvent::PhotoProblem> KestraneStore::photoProblem(const std::
 }
 
 void KestraneStore::attachLocation(const std::optional<UnlockLocation>& location, const UUID& id) {
-    locationTasks.erase(id);
+    locationTasks_.erase(id);
     // A fix whose coordinates are not finite numbers cannot be written down or sent: the unlock goes on
     // without it.
     if (!location || !location->hasFiniteCoordinates() || !event(id)) return;
@@ -158,7 +158,7 @@ void KestraneStore::keepOpeningPhotos(const UUID& id, Date at, const std::vector
         }
         startOpeningClip(id, choice);
     }
-    openingCaptures.erase(id);
+    openingCaptures_.erase(id);
 }
 
 void KestraneStore::queueVaultPhotos(const UUID& id) {

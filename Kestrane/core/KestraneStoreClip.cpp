@@ -23,7 +23,7 @@ void KestraneStore::startClip(const UUID& id, bool sound, std::optional<std::str
     std::filesystem::path destination = vault->photos() / name;
     Date clipDate = now();
     std::weak_ptr<KestraneStore> weak = weak_from_this();
-    clipTasks[id] = platform::spawn(
+    clipTasks_[id] = platform::spawn(
         [weak, recorder = clips, destination, sound, id, name, clipDate, opening]() -> platform::Async<void> {
             auto self = weak.lock();
             if (!self) co_return;
@@ -35,7 +35,7 @@ void KestraneStore::startClip(const UUID& id, bool sound, std::optional<std::str
             auto recording = recorder->record(destination, clipSeconds, sound, std::move(started));
             bool saved = co_await recording;
             bool cancelled = platform::isCancelled();
-            self->clipTasks.erase(id);
+            self->clipTasks_.erase(id);
             if (saved && !cancelled) {
                 self->attachClip(name, id, clipDate, opening);
                 co_return;
@@ -48,8 +48,8 @@ void KestraneStore::startClip(const UUID& id, bool sound, std::optional<std::str
 
 void KestraneStore::startOpeningClip(const UUID& id, ExtrasChoice choice) {
     if (!armed.get()) return;
-    if (!currentUnlockID || *currentUnlockID != id || !choice.video) return;
-    if (!clips || !cameraAllowed() || captureTask || !clipTasks.empty()) return;
+    if (!currentUnlockID_ || *currentUnlockID_ != id || !choice.video) return;
+    if (!clips || !cameraAllowed() || captureTask_ || !clipTasks_.empty()) return;
     auto state = clipStates.get().find(id);
     if (state != clipStates.get().end() && state->second.underWay()) return;
     const UnlockEvent* e = event(id);

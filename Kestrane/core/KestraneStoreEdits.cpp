@@ -9,7 +9,7 @@ using platform::UUID;
 
 bool KestraneStore::markWasMe(const UUID& id) {
     const UnlockEvent* listed = event(id);
-    bool inHand = currentUnlockID && *currentUnlockID == id;
+    bool inHand = currentUnlockID_ && *currentUnlockID_ == id;
     std::optional<UnlockEvent> e = listed ? std::optional<UnlockEvent>(*listed) : std::nullopt;
     // An unlock not yet reported, or still in hand, is marked only after the history proof.
     if (e && (!e->resolved || inHand) && !historyUnlocked.get()) return false;
@@ -18,9 +18,9 @@ bool KestraneStore::markWasMe(const UUID& id) {
     if (e && !e->trigger && !e->attemptOnly && unlockLog)
         unlockLog->record(id, e->date, UnlockLogEntry::Outcome::confirmed, e->wrongPINs + e->wrongAnswers);
     if (inHand) {
-        alertTask.cancel();
-        ownerProvedAt = now();
-        currentUnlockID.reset();
+        alertWait_.cancel();
+        ownerProvedAt_ = now();
+        currentUnlockID_.reset();
         pendingConfirm = std::nullopt;
         forgetPurpose(OwnerPurpose::confirmUnlock);
     }
@@ -29,7 +29,7 @@ bool KestraneStore::markWasMe(const UUID& id) {
 }
 
 void KestraneStore::removeUnlock(const UUID& id) {
-    for (auto* tasks : {&clipTasks, &locationTasks, &openingCaptures}) {
+    for (auto* tasks : {&clipTasks_, &locationTasks_, &openingCaptures_}) {
         auto it = tasks->find(id);
         if (it != tasks->end()) it->second.cancel();
     }
@@ -46,9 +46,9 @@ void KestraneStore::deleteAllUnlocks() {
     events = std::vector<UnlockEvent>{};
     // Files of captures still under way may not be named in any record yet.
     std::unordered_set<UUID> spare;
-    if (captureTask && currentUnlockID) spare.insert(*currentUnlockID);
-    for (const auto& [id, task] : openingCaptures) spare.insert(id);
-    for (const auto& [id, task] : clipTasks) spare.insert(id);
+    if (captureTask_ && currentUnlockID_) spare.insert(*currentUnlockID_);
+    for (const auto& [id, task] : openingCaptures_) spare.insert(id);
+    for (const auto& [id, task] : clipTasks_) spare.insert(id);
     vault->deleteAll({}, spare);
     stateNotice = std::nullopt;
     save(armed.get());

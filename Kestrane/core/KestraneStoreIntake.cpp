@@ -45,28 +45,28 @@ void KestraneStore::handleUnlock() {
     refreshSecretStates();
     if (!armed.get()) return;
     Date t = now();
-    lastUnlockSeenAt = t;
-    if (captureTask) return;
+    lastUnlockSeenAt_ = t;
+    if (captureTask_) return;
 
     // Nothing locked since the unlock in hand began: this signal is that same unlock seen again.
-    auto quietSince = [this](Date date) { return !lastLockSignalAt || *lastLockSignalAt < date; };
-    if (currentUnlockID) {
-        if (const UnlockEvent* e = event(*currentUnlockID)) {
+    auto quietSince = [this](Date date) { return !lastLockSignalAt_ || *lastLockSignalAt_ < date; };
+    if (currentUnlockID_) {
+        if (const UnlockEvent* e = event(*currentUnlockID_)) {
             if (e->trigger && e->trigger->kind == "watched-app" && within(e->date, t, absorbWindow) &&
                 quietSince(e->date)) {
                 proofs = std::map<OwnerPurpose, OwnerProof>{};
                 return;
             }
-            if (relaunchUnlockID && *relaunchUnlockID == *currentUnlockID && within(e->date, t, absorbWindow) &&
+            if (relaunchUnlockID_ && *relaunchUnlockID_ == *currentUnlockID_ && within(e->date, t, absorbWindow) &&
                 quietSince(e->date))
                 return;
         }
     }
-    if (currentUnlockID) endCurrentUnlock();
+    if (currentUnlockID_) endCurrentUnlock();
     proofs = std::map<OwnerPurpose, OwnerProof>{};
-    watchedThisSitting.clear();
-    ownerProvedAt.reset();
-    armedThisSitting = false;
+    watchedThisSitting_.clear();
+    ownerProvedAt_.reset();
+    armedThisSitting_ = false;
     newUnlock(t, std::nullopt, std::nullopt, up);
 }
 
@@ -79,47 +79,47 @@ void KestraneStore::handleWatchHit(const WatchHit& hit) {
     if (!on.contains(tripwire ? DripFeature::tripwires : DripFeature::watched)) return;
     UnlockEvent::Trigger t{triggerKind(hit.target.kind), hit.target.displayName};
 
-    if (currentUnlockID) {
-        if (auto index = indexOf(*currentUnlockID)) {
+    if (currentUnlockID_) {
+        if (auto index = indexOf(*currentUnlockID_)) {
             const UnlockEvent& e = events.get()[*index];
             UUID id = e.id;
             if (!e.trigger) {
                 if (app && within(hit.at, e.date, absorbWindow)) return;
-                bool reported = e.resolved || reportWaits.count(id) != 0 ||
-                                (lastLockSignalAt && !(*lastLockSignalAt < e.date));
+                bool reported = e.resolved || reportWaits_.count(id) != 0 ||
+                                (lastLockSignalAt_ && !(*lastLockSignalAt_ < e.date));
                 if (!reported) {
                     recordOpening(*index, t.kind, t.name);
-                    if (app) watchedThisSitting[t] = id;
+                    if (app) watchedThisSitting_[t] = id;
                     startOpeningCapture(id, hit.at);
                     return;
                 }
             } else if (*e.trigger == t) {
                 recordOpening(*index, t.kind, t.name);
-                if (app) watchedThisSitting[t] = id;
+                if (app) watchedThisSitting_[t] = id;
                 return;
             }
             // On to a new unlock, which no running capture may interrupt.
-            if (captureTask) return;
+            if (captureTask_) return;
         }
     }
     if (app) {
-        if (ownerProvedAt && within(*ownerProvedAt, hit.at, absorbWindow)) return;
-        auto mapped = watchedThisSitting.find(t);
-        if (mapped != watchedThisSitting.end()) {
+        if (ownerProvedAt_ && within(*ownerProvedAt_, hit.at, absorbWindow)) return;
+        auto mapped = watchedThisSitting_.find(t);
+        if (mapped != watchedThisSitting_.end()) {
             if (auto index = indexOf(mapped->second)) recordOpening(*index, t.kind, t.name);
             return;
         }
     }
-    if (captureTask) return;
-    if (currentUnlockID) endCurrentUnlock();
+    if (captureTask_) return;
+    if (currentUnlockID_) endCurrentUnlock();
     forgetPurpose(OwnerPurpose::confirmUnlock);
     UUID id = newUnlock(hit.at, t.kind, t.name, up);
-    if (app) watchedThisSitting[t] = id;
+    if (app) watchedThisSitting_[t] = id;
 }
 
 bool KestraneStore::recordTriggerUnlock(const std::string& kind) {
-    if (!armed.get() || triggerUnlockKinds().count(kind) == 0 || captureTask) return false;
-    if (currentUnlockID) endCurrentUnlock();
+    if (!armed.get() || triggerUnlockKinds().count(kind) == 0 || captureTask_) return false;
+    if (currentUnlockID_) endCurrentUnlock();
     forgetPurpose(OwnerPurpose::confirmUnlock);
     newUnlock(now(), kind, std::string(), uptimeNs());
     return true;
@@ -148,10 +148,10 @@ void KestraneStore::recordOpening(std::size_t index, const std::string& kind, co
 
 void KestraneStore::startOpeningCapture(const UUID& id, Date at) {
     const UnlockEvent* e = event(id);
-    if (captureTask || openingCaptures.count(id) != 0 || !e || e->openingPhotos.size() >= 10) return;
+    if (captureTask_ || openingCaptures_.count(id) != 0 || !e || e->openingPhotos.size() >= 10) return;
     ExtrasChoice choice = extras();
     std::weak_ptr<KestraneStore> weak = weak_from_this();
-    openingCaptures[id] = platform::spawn([weak, id, at, choice]() -> platform::Async<void> {
+    openingCaptures_[id] = platform::spawn([weak, id, at, choice]() -> platform::Async<void> {
         auto self = weak.lock();
         if (!self) co_return;
         std::vector<platform::Data> photos;
@@ -176,7 +176,7 @@ UUID KestraneStore::newUnlock(Date date, std::optional<std::string> triggerKindG
     e.photoPending = true;
     UUID id = e.id;
     events.modify([&](std::vector<UnlockEvent>& list) { list.insert(list.begin(), e); });
-    currentUnlockID = id;
+    currentUnlockID_ = id;
     save(armed.get());
 
     if (alertWatch) {
@@ -198,13 +198,13 @@ UUID KestraneStore::newUnlock(Date date, std::optional<std::string> triggerKindG
 
     std::weak_ptr<KestraneStore> weak = weak_from_this();
     if (choice.location && locator) {
-        locationTasks[id] = platform::spawn([weak, source = locator, id]() -> platform::Async<void> {
+        locationTasks_[id] = platform::spawn([weak, source = locator, id]() -> platform::Async<void> {
             auto fixing = source->fixWithin(10.0);
             std::optional<UnlockLocation> fix = co_await fixing;
             if (auto self = weak.lock()) self->attachLocation(fix, id);
         });
     }
-    captureTask = platform::spawn([weak, up, id, date, choice]() -> platform::Async<void> {
+    captureTask_ = platform::spawn([weak, up, id, date, choice]() -> platform::Async<void> {
         auto self = weak.lock();
         if (!self) co_return;
         auto capture = self->captureUnlock(up, id, date, choice);
@@ -214,20 +214,20 @@ UUID KestraneStore::newUnlock(Date date, std::optional<std::string> triggerKindG
 }
 
 void KestraneStore::endCurrentUnlock() {
-    if (!currentUnlockID || !event(*currentUnlockID)) {
+    if (!currentUnlockID_ || !event(*currentUnlockID_)) {
         pendingConfirm = std::nullopt;
         return;
     }
-    alertTask.cancel();
-    UUID id = *currentUnlockID;
-    currentUnlockID.reset();
+    alertWait_.cancel();
+    UUID id = *currentUnlockID_;
+    currentUnlockID_.reset();
     pendingConfirm = std::nullopt;
     forgetPurpose(OwnerPurpose::confirmUnlock);
     reportUnconfirmed(id, "unlock");
     const UnlockEvent* reported = event(id);
     if (!reported) return;
     UnlockEvent copy = *reported;
-    if (armed.get() && !reportingForQuit && unconfirmedUnlock) unconfirmedUnlock(copy);
+    if (armed.get() && !reportingForQuit_ && unconfirmedUnlock) unconfirmedUnlock(copy);
     postEndNotice(copy);
 }
 

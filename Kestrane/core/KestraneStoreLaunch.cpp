@@ -41,13 +41,13 @@ std::optional<std::string> noticeFor(const PhotoVault::StateLoad& load) {
 void KestraneStore::launch() {
     SavedState saved = vault->loadState();
     events = saved.events;
-    armedAt = saved.armedAt;
+    armedAt_ = saved.armedAt;
     bool on = saved.armedAt.has_value();
     armed = on;
     armedBy = on ? std::optional<ArmSource>(saved.armedBy.value_or(ArmSource::owner())) : std::nullopt;
-    armedAtMonotonicNs = on ? saved.armedAtMonotonicNs : std::nullopt;
-    armedAtBoot = on ? saved.armedAtBoot : std::nullopt;
-    cameraOff = saved.cameraOff;
+    armedAtMonotonicNs_ = on ? saved.armedAtMonotonicNs : std::nullopt;
+    armedAtBoot_ = on ? saved.armedAtBoot : std::nullopt;
+    cameraOff_ = saved.cameraOff;
     stateNotice = noticeFor(vault->loaded());
     refreshSecretStates();
     installCallbacks();
@@ -56,19 +56,14 @@ void KestraneStore::launch() {
     requeueAlerts();
     requeueVaultUploads();
     reportLeftoverUnlocks();
-    if (monitor && (on || monitorRunsWhileOff)) monitor->start();
+    if (monitor && (on || monitorRunsWhileOff_)) monitor->start();
     if (watch && on) watch->start();
     if (saved.updateInstall) resumeUpdateInstall(*saved.updateInstall);
     checkCameraAccess();
 
-    std::weak_ptr<KestraneStore> weak = weak_from_this();
-    auto active = [weak](const platform::Notice&) {
+    returnWatch_.start([weak = weak_from_this()] {
         if (auto self = weak.lock()) self->appBecameActive();
-    };
-    platform::NoticeCenter& app = appNotices_ ? *appNotices_ : platform::runtime().notices();
-    platform::NoticeCenter& workspace = workspaceNotices_ ? *workspaceNotices_ : platform::workspaceNoticeCenter();
-    observers.push_back(app.addObserver(platform::application_notice::didBecomeActive, active));
-    observers.push_back(workspace.addObserver(platform::workspace_notice::didWake, active));
+    });
 }
 
 void KestraneStore::installCallbacks() {
@@ -121,7 +116,7 @@ void KestraneStore::requeueAlerts() {
     std::vector<UnlockEvent> queued;
     for (const auto& e : events.get())
         if (e.alert == UnlockEvent::AlertState::queued) queued.push_back(e);
-    if (queued.empty() && !(cameraOff && cameraOff->alert == UnlockEvent::AlertState::queued)) return;
+    if (queued.empty() && !(cameraOff_ && cameraOff_->alert == UnlockEvent::AlertState::queued)) return;
     if (!alerts || !alerts->canSendAlerts()) return;
     std::weak_ptr<KestraneStore> weak = weak_from_this();
     platform::spawn([weak, queued = std::move(queued)]() -> platform::Async<void> {
@@ -171,7 +166,7 @@ void KestraneStore::resumeUpdateInstall(const UpdateInstall& record) {
     // The record is not taken back: this save drops it from state.json.
     save(armed.get());
     std::weak_ptr<KestraneStore> weak = weak_from_this();
-    relaunchCheck = platform::spawn([weak, record, delay = relaunchCheckDelay]() -> platform::Async<void> {
+    relaunchCheck_ = platform::spawn([weak, record, delay = relaunchCheckDelay]() -> platform::Async<void> {
         if (delay > 0) co_await platform::sleepFor(delay);
         if (platform::isCancelled()) co_return;
         if (auto self = weak.lock()) self->runRelaunchCheck(record);

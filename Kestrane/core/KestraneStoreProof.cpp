@@ -109,8 +109,8 @@ platform::Async<std::string> KestraneStore::cantReadSecret(bool answer, OwnerPur
 
 platform::Async<bool> KestraneStore::takeWrongTryPhoto(OwnerPurpose purpose, bool answer) {
     auto self = shared_from_this();
-    bool joinsUnlock = purpose == OwnerPurpose::confirmUnlock && currentUnlockID.has_value();
-    std::optional<UUID> remembered = joinsUnlock ? currentUnlockID : std::nullopt;
+    bool joinsUnlock = purpose == OwnerPurpose::confirmUnlock && currentUnlockID_.has_value();
+    std::optional<UUID> remembered = joinsUnlock ? currentUnlockID_ : std::nullopt;
     std::vector<Data> photos;
     if (camera) {
         co_await camera->turns().take();
@@ -170,11 +170,11 @@ KestraneStore::ProofOutcome KestraneStore::proofFinished(OwnerPurpose purpose) {
 }
 
 void KestraneStore::confirmCurrentUnlock() {
-    alertTask.cancel();
-    ownerProvedAt = now();
-    if (currentUnlockID && alertWatch) alertWatch->cancel(*currentUnlockID);
-    if (currentUnlockID) {
-        if (const UnlockEvent* listed = event(*currentUnlockID)) {
+    alertWait_.cancel();
+    ownerProvedAt_ = now();
+    if (currentUnlockID_ && alertWatch) alertWatch->cancel(*currentUnlockID_);
+    if (currentUnlockID_) {
+        if (const UnlockEvent* listed = event(*currentUnlockID_)) {
             UnlockEvent e = *listed;
             if (!e.trigger && !e.attemptOnly && unlockLog)
                 unlockLog->record(e.id, e.date, UnlockLogEntry::Outcome::confirmed, e.wrongPINs + e.wrongAnswers);
@@ -187,13 +187,13 @@ void KestraneStore::confirmCurrentUnlock() {
             }
         }
     }
-    currentUnlockID.reset();
+    currentUnlockID_.reset();
     pendingConfirm = std::nullopt;
     forgetPurpose(OwnerPurpose::confirmUnlock);
 }
 
 void KestraneStore::turnOffAfterProof() {
-    if (currentUnlockID) confirmCurrentUnlock();
+    if (currentUnlockID_) confirmCurrentUnlock();
     turnOff("owner");
 }
 
@@ -204,6 +204,6 @@ void KestraneStore::lockHistory() {
     forgetPurpose(OwnerPurpose::history);
 }
 
-bool KestraneStore::ownerSeenThisSitting() const { return ownerProvedAt.has_value() || armedThisSitting; }
+bool KestraneStore::ownerSeenThisSitting() const { return ownerProvedAt_.has_value() || armedThisSitting_; }
 
 }  // namespace vestagon

@@ -37,32 +37,32 @@ std::optional<SessionMark> currentSessionMark() {
 }
 
 bool KestraneStore::quitWaitsForReport(bool fromSystem) const {
-    return (fromSystem || updateInstall.has_value()) && armed.get() && !currentUnlockID;
+    return (fromSystem || updateInstall_.has_value()) && armed.get() && !currentUnlockID_;
 }
 
 platform::Async<void> KestraneStore::prepareForQuit() {
-    if (!currentUnlockID) co_return;
+    if (!currentUnlockID_) co_return;
     auto self = shared_from_this();
-    reportingForQuit = true;
-    UUID ended = *currentUnlockID;
+    reportingForQuit_ = true;
+    UUID ended = *currentUnlockID_;
     endCurrentUnlock();
 
     std::vector<platform::Task<void>> waits;
-    for (const auto& [id, task] : reportWaits) waits.push_back(task);
+    for (const auto& [id, task] : reportWaits_) waits.push_back(task);
     if (!waits.empty()) {
         std::weak_ptr<KestraneStore> weak = weak_from_this();
         auto hurry = platform::spawn([weak, wait = quitAlertWait]() -> platform::Async<void> {
             co_await platform::sleepFor(wait);
             if (platform::isCancelled()) co_return;
-            if (auto s = weak.lock()) s->hurryReports = true;
+            if (auto s = weak.lock()) s->hurryReports_ = true;
         });
         // Each report wait ends by itself within its 8.0 s, and at its next check once hurried.
         for (auto& wait : waits) co_await wait.value();
         hurry.cancel();
-        hurryReports = false;
+        hurryReports_ = false;
     }
     // Each awaitable is made in a statement of its own (GCC 12 mishandles temporaries in co_await).
-    auto vaultWait = waitAtMost(vaultHandOff);
+    auto vaultWait = waitAtMost(vaultHandOff_);
     co_await vaultWait;
     if (uploads) {
         auto underWay = platform::spawn([u = uploads] { return u->uploadsUnderWay(); });
@@ -74,7 +74,7 @@ platform::Async<void> KestraneStore::prepareForQuit() {
         auto wait = waitAtMost(onTheirWay);
         co_await wait;
     }
-    auto pushWait = waitAtMost(pushHandOff);
+    auto pushWait = waitAtMost(pushHandOff_);
     co_await pushWait;
     if (alertWatch) {
         double deadline = platform::clockSeconds(ClockKind::uptime) + queuedAlertWait;
@@ -87,7 +87,7 @@ platform::Async<void> KestraneStore::prepareForQuit() {
         auto wait = waitAtMost(hurried);
         co_await wait;
     }
-    reportingForQuit = false;
+    reportingForQuit_ = false;
 }
 
 }  // namespace vestagon

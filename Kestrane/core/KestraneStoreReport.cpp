@@ -16,38 +16,30 @@ constexpr double reportCheckInterval = 0.1;
 }  // namespace
 
 void KestraneStore::startAlertWait(bool pinShown) {
-    if (!currentUnlockID) return;
-    const UnlockEvent* e = event(*currentUnlockID);
+    if (!currentUnlockID_) return;
+    const UnlockEvent* e = event(*currentUnlockID_);
     if (!e || e->resolved) return;
     UUID id = e->id;
-    if (reportWaits.count(id) != 0) return;
+    if (reportWaits_.count(id) != 0) return;
     startAlertTask(id, pinShown ? static_cast<std::int64_t>(ownerCheckAlertDelay) : static_cast<std::int64_t>(alertDelay));
     if (pinShown && alertWatch) alertWatch->extend(id);
 }
 
 void KestraneStore::startAlertTask(const UUID& id, std::optional<std::int64_t> seconds) {
-    alertTask.cancel();
-    // Measured on the uptime clock from the start of the hold, not from this restart.
-    double up = platform::clockSeconds(ClockKind::uptime);
-    double start = holdStart ? *holdStart : up;
-    double length = static_cast<double>(seconds.value_or(static_cast<std::int64_t>(alertDelay)));
-    double remaining = length - (up - start);
-    double sleep = remaining > 0 ? std::ceil(remaining) : 0;
-    std::weak_ptr<KestraneStore> weak = weak_from_this();
-    alertTask = platform::spawn([weak, id, sleep]() -> platform::Async<void> {
-        if (sleep > 0) co_await platform::sleepFor(sleep);
-        if (platform::isCancelled()) co_return;
+    auto ranOut = [weak = weak_from_this()](const UUID& waited) {
         auto self = weak.lock();
-        if (!self || self->currentUnlockID != id) co_return;
-        self->reportUnconfirmed(id, "unlock");
-        if (!self->armed.get()) co_return;
-        if (const UnlockEvent* e = self->event(id); e && self->unconfirmedUnlock) self->unconfirmedUnlock(*e);
-    });
+        if (!self || self->currentUnlockID_ != waited) return;
+        self->reportUnconfirmed(waited, "unlock");
+        if (!self->armed.get()) return;
+        if (const UnlockEvent* e = self->event(waited); e && self->unconfirmedUnlock) self->unconfirmedUnlock(*e);
+    };
+    auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(seconds.value_or(alertDelay), 0));
+    alertWait_.start(id, length, std::move(ranOut));
 }
 
 void KestraneStore::reportUnconfirmed(const UUID& id, const std::string& kind) {
     const UnlockEvent* e = event(id);
-    if (!e || reportWaits.count(id) != 0) return;
+    if (!e || reportWaits_.count(id) != 0) return;
     if (e->resolved) {
         queueVaultPhotos(id);
         return;
@@ -58,24 +50,24 @@ void KestraneStore::reportUnconfirmed(const UUID& id, const std::string& kind) {
     }
     if (alertWatch) alertWatch->extend(id);
     std::weak_ptr<KestraneStore> weak = weak_from_this();
-    reportWaits[id] = platform::spawn([weak, id, kind]() -> platform::Async<void> {
+    reportWaits_[id] = platform::spawn([weak, id, kind]() -> platform::Async<void> {
         auto self = weak.lock();
         if (!self) co_return;
         double deadline = platform::clockSeconds(ClockKind::uptime) + self->extrasWait;
-        while (self->reportWaitsForExtras(id) && !self->hurryReports &&
+        while (self->reportWaitsForExtras(id) && !self->hurryReports_ &&
                platform::clockSeconds(ClockKind::uptime) < deadline)
             co_await platform::sleepFor(reportCheckInterval);
-        self->reportWaits.erase(id);
+        self->reportWaits_.erase(id);
         self->sendReport(id, kind);
     });
 }
 
 bool KestraneStore::reportWaitsForExtras(const UUID& id) const {
-    if (locationTasks.count(id) != 0) return true;
+    if (locationTasks_.count(id) != 0) return true;
     auto state = clipStates.get().find(id);
     if (state != clipStates.get().end() && state->second.underWay()) return true;
-    if (openingCaptures.count(id) != 0) return true;
-    if (!captureTask) return false;
+    if (openingCaptures_.count(id) != 0) return true;
+    if (!captureTask_) return false;
     const UnlockEvent* e = event(id);
     return e && e->photoPending;
 }

@@ -24,21 +24,21 @@ int flag(bool value) { return value ? 1 : 0; }
 
 void KestraneStore::handleLockSignal(LockSignal signal, Date date) {
     if (signal == LockSignal::sleep || signal == LockSignal::wake) {
-        macAsleep = signal == LockSignal::sleep;
-        if (updateSettleTask) {
+        macAsleep_ = signal == LockSignal::sleep;
+        if (updateSettleTask_) {
             updateLog().notice("settle ended by {}: waits for the next lock", platform::Public(text(signal)));
-            updateSettleTask.cancel();
-            updateSettleTask = platform::Task<void>();
+            updateSettleTask_.cancel();
+            updateSettleTask_ = platform::Task<void>();
         }
     }
     if (signal == LockSignal::wake) return;
-    lastLockSignalAt = date;
-    watchedThisSitting.clear();
-    ownerProvedAt.reset();
-    armedThisSitting = false;
-    if (!armed.get() || !updateInstaller || updateSettleTask) return;
+    lastLockSignalAt_ = date;
+    watchedThisSitting_.clear();
+    ownerProvedAt_.reset();
+    armedThisSitting_ = false;
+    if (!armed.get() || !updateInstaller_ || updateSettleTask_) return;
     if (signal != LockSignal::locked && signal != LockSignal::displaySleep) return;
-    if (macAsleep) return;
+    if (macAsleep_) return;
     if (unlockUnderWay()) {
         updateLog().notice("lock ({}) while an unlock is dealt with: waits for the next lock",
                            platform::Public(text(signal)));
@@ -53,16 +53,16 @@ void KestraneStore::startSettle(LockSignal signal) {
     std::snprintf(seconds, sizeof seconds, "%f", updateSettle);  // printf's %f: "5.000000"
     updateLog().notice("settle: {} s after {}", platform::Public(std::string(seconds)), platform::Public(text(signal)));
     std::weak_ptr<KestraneStore> weak = weak_from_this();
-    updateSettleTask = platform::spawn([weak, start, signal, settle = updateSettle]() -> platform::Async<void> {
+    updateSettleTask_ = platform::spawn([weak, start, signal, settle = updateSettle]() -> platform::Async<void> {
         co_await platform::sleepFor(settle, ClockKind::uptime);
         auto self = weak.lock();
         if (!self || platform::isCancelled()) co_return;
-        self->updateSettleTask = platform::Task<void>();
+        self->updateSettleTask_ = platform::Task<void>();
         bool on = self->armed.get();
         bool locked = self->monitor && self->monitor->lockState();
         bool displayAsleep = self->displayAsleep_();
-        bool unlockedSince = self->lastUnlockSeenAt && !(*self->lastUnlockSeenAt < start);
-        bool asleep = self->macAsleep;
+        bool unlockedSince = self->lastUnlockSeenAt_ && !(*self->lastUnlockSeenAt_ < start);
+        bool asleep = self->macAsleep_;
         bool underWay = self->unlockUnderWay();
         if (on && !unlockedSince && !asleep && !underWay && (locked || displayAsleep)) {
             self->installUpdate(signal);
@@ -76,11 +76,11 @@ void KestraneStore::startSettle(LockSignal signal) {
 }
 
 bool KestraneStore::unlockUnderWay() const {
-    return currentUnlockID || captureTask || !clipTasks.empty() || !reportWaits.empty() || !openingCaptures.empty();
+    return currentUnlockID_ || captureTask_ || !clipTasks_.empty() || !reportWaits_.empty() || !openingCaptures_.empty();
 }
 
 bool KestraneStore::updateReady(std::function<void()> installer) {
-    updateInstaller = std::move(installer);
+    updateInstaller_ = std::move(installer);
     updateLog().notice("update ready: {}",
                        platform::Public(armed.get() ? "installs at the next lock (on)" : "installs now (off)"));
     if (!armed.get()) {
@@ -94,30 +94,30 @@ bool KestraneStore::updateReady(std::function<void()> installer) {
     else if (displayAsleep_())
         signal = LockSignal::displaySleep;
     if (!signal) return true;
-    if (!updateSettleTask && !macAsleep && !unlockUnderWay()) startSettle(*signal);
+    if (!updateSettleTask_ && !macAsleep_ && !unlockUnderWay()) startSettle(*signal);
     return true;
 }
 
 void KestraneStore::updateWithdrawn() {
-    if (updateInstaller) updateLog().notice("update withdrawn: installs on quit or from Install");
-    updateInstaller = nullptr;
+    if (updateInstaller_) updateLog().notice("update withdrawn: installs on quit or from Install");
+    updateInstaller_ = nullptr;
     updateWaitsForLock = false;
-    if (updateSettleTask) {
-        updateSettleTask.cancel();
-        updateSettleTask = platform::Task<void>();
+    if (updateSettleTask_) {
+        updateSettleTask_.cancel();
+        updateSettleTask_ = platform::Task<void>();
     }
 }
 
 void KestraneStore::installUpdate(std::optional<LockSignal> after) {
-    if (!updateInstaller) return;
-    auto block = std::move(updateInstaller);
+    if (!updateInstaller_) return;
+    auto block = std::move(updateInstaller_);
     std::string signalWord = after ? std::string(text(*after)) : std::string("none");
     updateLog().notice("installing: on {}, after {}", flag(armed.get()), platform::Public(signalWord));
-    updateInstaller = nullptr;
+    updateInstaller_ = nullptr;
     updateWaitsForLock = false;
-    if (updateSettleTask) {
-        updateSettleTask.cancel();
-        updateSettleTask = platform::Task<void>();
+    if (updateSettleTask_) {
+        updateSettleTask_.cancel();
+        updateSettleTask_ = platform::Task<void>();
     }
     if (armed.get()) {
         UpdateInstall record;
@@ -125,7 +125,7 @@ void KestraneStore::installUpdate(std::optional<LockSignal> after) {
         record.signal = signalWord;
         record.screenLocked = monitor && monitor->lockState();
         record.boot = clock.bootTime ? clock.bootTime() : std::nullopt;
-        updateInstall = record;
+        updateInstall_ = record;
         save(true);
         if (alertWatch) alertWatch->updating();
         startLapseTimer();
@@ -134,9 +134,9 @@ void KestraneStore::installUpdate(std::optional<LockSignal> after) {
 }
 
 void KestraneStore::startLapseTimer() {
-    updateLapseTask.cancel();
+    updateLapseTask_.cancel();
     std::weak_ptr<KestraneStore> weak = weak_from_this();
-    updateLapseTask = platform::spawn([weak, lapse = updateLapse]() -> platform::Async<void> {
+    updateLapseTask_ = platform::spawn([weak, lapse = updateLapse]() -> platform::Async<void> {
         // Uptime: time asleep does not count toward the lapse.
         co_await platform::sleepFor(lapse, ClockKind::uptime);
         if (platform::isCancelled()) co_return;
@@ -145,13 +145,13 @@ void KestraneStore::startLapseTimer() {
 }
 
 void KestraneStore::updateNotInstalled() {
-    if (updateLapseTask) {
-        updateLapseTask.cancel();
-        updateLapseTask = platform::Task<void>();
+    if (updateLapseTask_) {
+        updateLapseTask_.cancel();
+        updateLapseTask_ = platform::Task<void>();
     }
-    if (!updateInstall) return;
+    if (!updateInstall_) return;
     updateLog().notice("install did not go ahead: carrying on as before");
-    updateInstall.reset();
+    updateInstall_.reset();
     save(armed.get());
     if (alertWatch) alertWatch->updateOver();
 }
@@ -165,7 +165,7 @@ void KestraneStore::runRelaunchCheck(const UpdateInstall& record) {
     if (!record.screenLocked && displayAsleep_()) return;
     if (unlockUnderWay()) return;
     handleUnlock();
-    relaunchUnlockID = currentUnlockID;
+    relaunchUnlockID_ = currentUnlockID_;
 }
 
 }  // namespace vestagon

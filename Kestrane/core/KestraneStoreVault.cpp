@@ -56,11 +56,11 @@ void KestraneStore::uploadVaultPhotos(std::size_t eventIndex, const std::vector<
             meta.place = cleanPlaceText(e.location->place);
         }
         batch.push_back(WebVaultUpload{e.id, static_cast<std::int64_t>(k), entry.id, std::move(*read.data), meta});
-        vaultUploading.insert(WebVaultPhotoKey{e.id, static_cast<std::int64_t>(k)});
+        vaultUploading_.insert(WebVaultPhotoKey{e.id, static_cast<std::int64_t>(k)});
     }
     e.vault = e.photosVaultState();
     events.modify([&](std::vector<UnlockEvent>& list) { list[eventIndex] = e; });
-    vaultHandOff = uploads->upload(std::move(batch));
+    vaultHandOff_ = uploads->upload(std::move(batch));
 }
 
 platform::Async<void> KestraneStore::resendQueuedUploads(std::shared_ptr<VaultUploading> client,
@@ -76,7 +76,7 @@ platform::Async<void> KestraneStore::resendQueuedUploads(std::shared_ptr<VaultUp
             auto state = e.vaultPhotos[k].state;
             WebVaultPhotoKey key{id, static_cast<std::int64_t>(k)};
             if ((state == UnlockEvent::VaultPhoto::State::waiting || state == UnlockEvent::VaultPhoto::State::queued) &&
-                underWay.count(key) == 0 && vaultUploading.count(key) == 0)
+                underWay.count(key) == 0 && vaultUploading_.count(key) == 0)
                 positions.push_back(k);
         }
         if (positions.empty()) continue;
@@ -89,7 +89,7 @@ platform::Async<void> KestraneStore::resendQueuedUploads(std::shared_ptr<VaultUp
 }
 
 void KestraneStore::vaultResult(const WebVaultPhotoKey& key, WebVaultResult result) {
-    vaultUploading.erase(key);
+    vaultUploading_.erase(key);
     auto index = indexOf(key.event);
     if (!index || key.index < 0 || static_cast<std::size_t>(key.index) >= events.get()[*index].vaultPhotos.size())
         return;
@@ -106,7 +106,7 @@ void KestraneStore::vaultResult(const WebVaultPhotoKey& key, WebVaultResult resu
             return;
         case WebVaultResult::retryLater: return;
         case WebVaultResult::keysChanged: {
-            int n = ++vaultReseals[key];
+            int n = ++vaultReseals_[key];
             if (n <= maxReseals && uploads && uploads->shouldUpload()) uploadVaultPhotos(*index, {k});
             return;
         }

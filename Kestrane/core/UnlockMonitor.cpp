@@ -11,39 +11,32 @@ bool isScreenLocked() { return platform::sessionScreenIsLocked(); }
 
 namespace {
 
-// The centre and notice of each lock-type signal.
-struct SignalNotice {
-    bool distributed;
-    const char* name;
-};
-
-SignalNotice noticeOf(LockSignal signal) {
+// The workspace notice of each lock-type signal; none for the lock, which comes as logind's typed event.
+const char* noticeOf(LockSignal signal) {
     switch (signal) {
-        case LockSignal::locked: return {true, platform::login_notice::screenIsLocked};
-        case LockSignal::switchedUser: return {false, platform::workspace_notice::sessionDidResignActive};
-        case LockSignal::displaySleep: return {false, platform::workspace_notice::screensDidSleep};
-        case LockSignal::sleep: return {false, platform::workspace_notice::willSleep};
-        case LockSignal::shutDown: return {false, platform::workspace_notice::willPowerOff};
-        case LockSignal::wake: return {false, platform::workspace_notice::didWake};
+        case LockSignal::locked: return nullptr;
+        case LockSignal::switchedUser: return platform::workspace_notice::sessionDidResignActive;
+        case LockSignal::displaySleep: return platform::workspace_notice::screensDidSleep;
+        case LockSignal::sleep: return platform::workspace_notice::willSleep;
+        case LockSignal::shutDown: return platform::workspace_notice::willPowerOff;
+        case LockSignal::wake: return platform::workspace_notice::didWake;
     }
-    return {false, ""};
+    return nullptr;
 }
 
 }  // namespace
 
-UnlockMonitor::UnlockMonitor(platform::NoticeCenter& distributed, platform::NoticeCenter& workspace,
-                             LockState lockState, Clock now)
-    : distributed_(distributed), workspace_(workspace), lockState_(std::move(lockState)), now_(std::move(now)) {}
+UnlockMonitor::UnlockMonitor(SessionEvents session, platform::NoticeCenter& workspace, LockState lockState,
+                             Clock now)
+    : session_(std::move(session)), workspace_(workspace), lockState_(std::move(lockState)), now_(std::move(now)) {}
 
 std::shared_ptr<UnlockMonitor> UnlockMonitor::make() {
-    return make(platform::distributedNoticeCenter(), platform::workspaceNoticeCenter(), isScreenLocked,
-                platform::Date::now);
+    return make(platform::sessionEvents(), platform::workspaceNoticeCenter(), isScreenLocked, platform::Date::now);
 }
 
-std::shared_ptr<UnlockMonitor> UnlockMonitor::make(platform::NoticeCenter& distributed,
-                                                   platform::NoticeCenter& workspace, LockState lockState,
-                                                   Clock now) {
-    return std::make_shared<UnlockMonitor>(distributed, workspace, std::move(lockState), std::move(now));
+std::shared_ptr<UnlockMonitor> UnlockMonitor::make(SessionEvents session, platform::NoticeCenter& workspace,
+                                                   LockState lockState, Clock now) {
+    return std::make_shared<UnlockMonitor>(std::move(session), workspace, std::move(lockState), std::move(now));
 }
 
 void UnlockMonitor::start() {
@@ -54,19 +47,30 @@ void UnlockMonitor::start() {
             if (auto self = weak.lock()) work(*self);
         }));
     };
-    observe(distributed_, platform::login_notice::screenIsUnlocked, [](UnlockMonitor& m) { m.fire(); });
+    sessionFeed_ = session_.sink([weak](const platform::SessionEvent& event) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (event.kind == platform::SessionEvent::Kind::unlocked)
+            self->fire();
+        else if (event.kind == platform::SessionEvent::Kind::locked && self->onLock)
+            self->onLock(LockSignal::locked, self->now_());
+    });
     observe(workspace_, platform::workspace_notice::sessionDidBecomeActive,
             [](UnlockMonitor& m) { m.scheduleUnlockCheck(); });
     observe(workspace_, platform::workspace_notice::screensDidWake, [](UnlockMonitor& m) { m.scheduleUnlockCheck(); });
     for (LockSignal signal : allLockSignals) {
-        SignalNotice notice = noticeOf(signal);
-        observe(notice.distributed ? distributed_ : workspace_, notice.name, [signal](UnlockMonitor& m) {
+        const char* notice = noticeOf(signal);
+        if (!notice) continue;
+        observe(workspace_, notice, [signal](UnlockMonitor& m) {
             if (m.onLock) m.onLock(signal, m.now_());
         });
     }
 }
 
-void UnlockMonitor::stop() { tokens_.clear(); }
+void UnlockMonitor::stop() {
+    tokens_.clear();
+    sessionFeed_.cancel();
+}
 
 void UnlockMonitor::fire() {
     double uptime = platform::clockSeconds(ClockKind::uptime);

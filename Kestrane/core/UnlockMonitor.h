@@ -1,8 +1,9 @@
 #pragma once
-// Turns the session's lock and unlock notices into the store's two callbacks: one call per unlock, at most
-// one per 1.5 s, and one call per lock-type signal. Three roads lead to an unlock: the login screen's
-// unlocked notice; the session made active again (user switching back), checked 1.0 s later; the screens
-// coming back while the screen is not locked, checked 1.0 s later.
+// Turns the session's lock and unlock signals into the store's two callbacks: one call per unlock, at most
+// one per 1.5 s, and one call per lock-type signal. Three roads lead to an unlock: logind's typed unlock
+// event; the session made active again (user switching back), checked 1.0 s later; the screens coming back
+// while the screen is not locked, checked 1.0 s later. logind's lock and unlock come typed from the session's
+// publisher; the other signals are notices on the workspace centre.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +11,8 @@
 
 #include "Kestrane/core/UnlockMonitoring.h"
 #include "platform/runtime/NoticeCenter.h"
+#include "platform/runtime/Published.h"
+#include "platform/system/SessionEvent.h"
 
 namespace vestagon {
 
@@ -21,9 +24,11 @@ public:
     using LockState = std::function<bool()>;
     using Clock = std::function<platform::Date()>;
 
-    /// The session's own centres, the live probe and the wall clock.
+    using SessionEvents = platform::Publisher<platform::SessionEvent>;
+
+    /// logind's events, the session's workspace centre, the live probe and the wall clock.
     static std::shared_ptr<UnlockMonitor> make();
-    static std::shared_ptr<UnlockMonitor> make(platform::NoticeCenter& distributed, platform::NoticeCenter& workspace,
+    static std::shared_ptr<UnlockMonitor> make(SessionEvents session, platform::NoticeCenter& workspace,
                                                LockState lockState, Clock now);
 
     bool lockState() const override { return lockState_(); }
@@ -43,15 +48,15 @@ public:
     const double debounce = 1.5;
     const double unlockCheckDelay = 1.0;
 
-    UnlockMonitor(platform::NoticeCenter& distributed, platform::NoticeCenter& workspace, LockState lockState,
-                  Clock now);
+    UnlockMonitor(SessionEvents session, platform::NoticeCenter& workspace, LockState lockState, Clock now);
 
 private:
-    platform::NoticeCenter& distributed_;
+    SessionEvents session_;
     platform::NoticeCenter& workspace_;
     LockState lockState_;
     Clock now_;
     std::vector<platform::ObserverToken> tokens_;
+    platform::AnyCancellable sessionFeed_;
     // Uptime of the last reported unlock: setting the wall clock back cannot blind the limit.
     std::optional<double> lastFire_;
 };

@@ -11,29 +11,12 @@
 #include <string>
 
 #include "platform/runtime/Published.h"
+#include "platform/system/SessionEvent.h"
 
 class QDBusMessage;
 
 namespace platform {
 
-struct SessionEvent {
-    enum class Kind {
-        locked,          // the session's Lock signal, or LockedHint turned on
-        unlocked,        // the session's Unlock signal, or LockedHint turned off
-        becameActive,    // the session became the active one on its seat again
-        resignedActive,  // another session took the seat (user switching)
-        willSleep,       // PrepareForSleep(true)
-        didWake,         // PrepareForSleep(false)
-        willPowerOff,    // PrepareForShutdown(true)
-    };
-    Kind kind;
-    /// The unique bus name that sent the signal ("" for a property change).
-    std::string sender;
-
-    bool operator==(const SessionEvent&) const = default;
-};
-
-std::string_view text(SessionEvent::Kind kind);
 
 class LoginSession : public QObject {
     Q_OBJECT

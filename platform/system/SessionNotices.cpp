@@ -35,8 +35,6 @@ Centres& centres() {
             LoginSession::shared().events().sink([made](const SessionEvent& event) {
                 if (event.kind == SessionEvent::Kind::locked)
                     made->distributed.post(login_notice::screenIsLocked);
-                else if (event.kind == SessionEvent::Kind::unlocked)
-                    made->distributed.post(login_notice::screenIsUnlocked);
                 else if (const char* name = workspaceName(event.kind))
                     made->workspace.post(name);
             }).store(made->feeds);
@@ -53,6 +51,12 @@ Centres& centres() {
 
 NoticeCenter& workspaceNoticeCenter() { return centres().workspace; }
 NoticeCenter& distributedNoticeCenter() { return centres().distributed; }
+
+Publisher<SessionEvent> sessionEvents() {
+    if (QCoreApplication::instance()) return LoginSession::shared().events();
+    static const Subject<SessionEvent> none;
+    return none.publisher();
+}
 
 bool displaysAreAsleep() {
     if (!QCoreApplication::instance()) return false;

@@ -3,7 +3,10 @@
 //   - the workspace centre: the session made active or left, screens dark or back, sleep, wake, power-off;
 //   - the distributed centre: the screen locked and unlocked.
 // In the program they are fed by logind and the desktop's screen saver; tests post into centres of their own.
+// The screen's unlock is not among the notices: its reader takes logind's typed events (sessionEvents()).
 #include "platform/runtime/NoticeCenter.h"
+#include "platform/runtime/Published.h"
+#include "platform/system/SessionEvent.h"
 
 namespace platform {
 
@@ -19,7 +22,6 @@ inline constexpr char willPowerOff[] = "workspace.willPowerOff";
 
 namespace login_notice {
 inline constexpr char screenIsLocked[] = "login.screenIsLocked";
-inline constexpr char screenIsUnlocked[] = "login.screenIsUnlocked";
 }  // namespace login_notice
 
 namespace application_notice {
@@ -33,6 +35,10 @@ inline constexpr char willTerminate[] = "application.willTerminate";
 NoticeCenter& workspaceNoticeCenter();
 /// The distributed centre. In a program with a QCoreApplication the first use starts the live feed.
 NoticeCenter& distributedNoticeCenter();
+
+/// The login session's events as logind sends them, typed, on the main actor. In a program with a
+/// QCoreApplication the first use starts the live feed; without one, none ever comes.
+Publisher<SessionEvent> sessionEvents();
 
 /// The screen is locked now: logind's LockedHint, or the session is not the active one on its seat.
 /// False when logind cannot be asked.

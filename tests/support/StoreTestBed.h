@@ -21,6 +21,7 @@
 #include "tests/support/FakeUnlockNotifier.h"
 #include "tests/support/FakeVaultClient.h"
 #include "tests/support/FakeWatchMonitor.h"
+#include "tests/support/KestraneStoreProbe.h"
 #include "tests/support/TempDir.h"
 #include "platform/system/SessionNotices.h"
 #include "tests/support/TestPhotos.h"
@@ -134,8 +135,11 @@ protected:
         scriptBurst({0.6}, burst);
         monitor->unlock();
         rt.advance(burst + 0.1);
-        return *store->currentUnlockID;
+        return *store->unlockInHand();
     }
+
+    /// The store's in-flight state, for the checks its public roads do not show.
+    KestraneStoreProbe inFlight() { return KestraneStoreProbe{*store}; }
 
     const vestagon::UnlockEvent& front() { return store->events.get().front(); }
 
@@ -155,7 +159,7 @@ protected:
     bool photoExists(const std::string& name) { return std::filesystem::exists(dir / "photos" / name); }
 
     void TearDown() override {
-        if (store) store->observers.clear();
+        if (store) inFlight().observers().clear();
     }
 };
 

@@ -52,8 +52,9 @@ std::optional<std::string> photoProblemLine(const UnlockEvent& unlock, bool hasI
     return std::nullopt;
 }
 
-ConfirmView::ConfirmView(UnlockEvent unlock, std::function<void()> onResolved, std::optional<double> mainScreenVisibleHeight)
-    : store(KestraneStore::sharedPointer()),
+ConfirmView::ConfirmView(std::shared_ptr<KestraneStore> store, UnlockEvent unlock, std::function<void()> onResolved,
+                         std::optional<double> mainScreenVisibleHeight)
+    : store(std::move(store)),
       event(std::move(unlock)),
       resolved(std::move(onResolved)),
       height(heightFor(mainScreenVisibleHeight)) {}

@@ -40,8 +40,10 @@ struct ConfirmView {
     /// The fixed height of the content; the width is 420.
     double height = 752;
 
-    /// Over the shared store, sized for the main screen's visible height (none: no main screen).
-    ConfirmView(UnlockEvent unlock, std::function<void()> onResolved, std::optional<double> mainScreenVisibleHeight);
+    /// Over `store` (the one the window manager that opens the window holds), sized for the main screen's
+    /// visible height (none: no main screen).
+    ConfirmView(std::shared_ptr<KestraneStore> store, UnlockEvent unlock, std::function<void()> onResolved,
+                std::optional<double> mainScreenVisibleHeight);
 
     /// The visible height less 48, kept between 560 and 760; 752 without a main screen.
     static double heightFor(std::optional<double> mainScreenVisibleHeight);

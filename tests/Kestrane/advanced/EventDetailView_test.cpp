@@ -177,7 +177,7 @@ TEST_F(EventDetailViewTest, ThatWasMeOnTheUnlockInHandClosesTheGuardedWindowAndC
         EXPECT_EQ(guardedCloses, c.guardedCloses);
         EXPECT_EQ(closes, closesBefore + 1) << "close runs in every case";
     }
-    EXPECT_FALSE(store->currentUnlockID.has_value() && *store->currentUnlockID == inHand);
+    EXPECT_FALSE(store->unlockInHand().has_value() && *store->unlockInHand() == inHand);
 }
 
 TEST_F(EventDetailViewTest, APressAfterARelockResolvesNothing) {

@@ -19,7 +19,7 @@ protected:
     testsupport::TempDir prefs;
     std::shared_ptr<platform::Defaults> defaults = platform::Defaults::atPath(prefs / "standard.json");
     testsupport::FakeWindows windows;
-    platform::NoticeCenter distributed;
+    platform::Subject<platform::SessionEvent> session;
     platform::Subject<vestagon::LockSignal> lockSignals;
     std::vector<std::string> steps;
     bool agreed = true;
@@ -51,7 +51,7 @@ protected:
         h.lockSignals = [this] { return lockSignals.publisher(); };
         h.retryUnreadableAccount = record("account retry");
         h.hasAgreedToCurrentTerms = [this] { return agreed; };
-        h.distributedNotices = &distributed;
+        h.sessionEvents = [this] { return session.publisher(); };
         h.defaults = defaults;
         h.handleSignInLink = [this](const std::string& url) {
             steps.push_back("sign-in " + url);
@@ -78,7 +78,8 @@ protected:
             .settings = empty,
             .advanced = [](vestagon::MainPane, WindowManager::Action) { return ui::EmptyView(); },
             .history = empty,
-            .confirm = [](const vestagon::UnlockEvent&, WindowManager::Action) { return ui::EmptyView(); },
+            .confirm = [](const std::shared_ptr<vestagon::KestraneStore>&, const vestagon::UnlockEvent&,
+                         WindowManager::Action) { return ui::EmptyView(); },
             .turnOnConfirm = [](WindowManager::Action, WindowManager::Action) { return ui::EmptyView(); },
         };
         makers.whatsNew = [this](bool) {
@@ -175,7 +176,7 @@ TEST_F(AppDelegateLaunchTest, EveryScreenUnlockReadsTheSecretsAgainAlsoWhileOff)
     delegate->launch(true);
     rt.runUntilIdle();
     items["guard.pin"] = vestagon::KeychainPresence::absent;
-    distributed.post(platform::login_notice::screenIsUnlocked);
+    session.send({platform::SessionEvent::Kind::unlocked, ":1.4"});
     rt.runUntilIdle();
     EXPECT_FALSE(store->pinIsSet.get());
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "account retry"), 1);
@@ -188,9 +189,9 @@ TEST_F(AppDelegateLaunchTest, AScreenUnlockWhileOnReadsEachSecretOnce) {
     rt.runUntilIdle();
     ASSERT_TRUE(monitor->isStarted());
     presenceReads.clear();
-    // The desktop's one notice reaches both the store's unlock monitor and the delegate.
+    // logind's one unlock event reaches both the store's unlock monitor and the delegate.
     monitor->unlock();
-    distributed.post(platform::login_notice::screenIsUnlocked);
+    session.send({platform::SessionEvent::Kind::unlocked, ":1.4"});
     rt.runUntilIdle();
     EXPECT_EQ(presenceReads["guard.pin"], 1);
     EXPECT_EQ(presenceReads["guard.answer"], 1);

@@ -56,7 +56,7 @@ TEST_F(AppDelegateTest, DecisionTable) {
         else
             launchStore();
         store->quitApproved = c.approved;
-        if (c.update) store->updateInstall = vestagon::UpdateInstall{platform::Date::now(), "none", false, {}};
+        if (c.update) inFlight().updateInstall() = vestagon::UpdateInstall{platform::Date::now(), "none", false, {}};
         auto d = delegate();
         EXPECT_EQ(d.handleQuit(c.system), c.reply);
         EXPECT_EQ(quitChecks, c.quitChecks);

@@ -26,7 +26,7 @@ TEST_F(ResolvedUnlockEndTest, WithoutAGuardedWindowTheNoticeComesWhenTheUnlockIs
     EXPECT_TRUE(store->event(first)->resolved);
     ASSERT_EQ(notifier->notices.size(), 1u) << "posted with the report";
     EXPECT_EQ(notifier->notices[0].kind, "unlocked");
-    EXPECT_FALSE(store->currentUnlockID);
+    EXPECT_FALSE(store->unlockInHand());
     EXPECT_EQ(alerts->sent.size(), 1u) << "reported once";
 
     // The next unlock brings no second notice for the first.
@@ -35,7 +35,7 @@ TEST_F(ResolvedUnlockEndTest, WithoutAGuardedWindowTheNoticeComesWhenTheUnlockIs
     EXPECT_NE(second, first);
     EXPECT_EQ(notifier->notices.size(), 1u);
     rt.advance(5);
-    EXPECT_EQ(store->currentUnlockID, second) << "not reported yet: still in hand";
+    EXPECT_EQ(store->unlockInHand(), second) << "not reported yet: still in hand";
 }
 
 TEST_F(ResolvedUnlockEndTest, AGuardedWindowKeepsTheReportedUnlockInHandUntilItCloses) {
@@ -43,7 +43,8 @@ TEST_F(ResolvedUnlockEndTest, AGuardedWindowKeepsTheReportedUnlockInHandUntilItC
     auto prefs = platform::Defaults::atPath(dir / "standard.json");
     armedStore();
     WindowManager::Makers makers;
-    makers.confirm = [](const vestagon::UnlockEvent&, WindowManager::Action) { return platform::ui::EmptyView(); };
+    makers.confirm = [](const std::shared_ptr<vestagon::KestraneStore>&, const vestagon::UnlockEvent&,
+                        WindowManager::Action) { return platform::ui::EmptyView(); };
     auto wm = std::make_shared<WindowManager>(store, prefs, windows.maker(), std::move(makers), WindowManager::Questions{});
     auto ending = vestagon::endResolvedUnlocks(store, [wm] { return wm->isOpen(WindowKind::confirm); });
     platform::UUID id = unlockInHand();
@@ -51,13 +52,13 @@ TEST_F(ResolvedUnlockEndTest, AGuardedWindowKeepsTheReportedUnlockInHandUntilItC
     rt.advance(30);
     rt.runUntilIdle();
     EXPECT_TRUE(store->event(id)->resolved);
-    EXPECT_EQ(store->currentUnlockID, id) << "the owner may still prove it was them in the window";
+    EXPECT_EQ(store->unlockInHand(), id) << "the owner may still prove it was them in the window";
     EXPECT_TRUE(notifier->notices.empty());
 
     // The person closes the window: the unlock ends there, with its one notice.
     EXPECT_TRUE(windows.last()->userClose());
     rt.runUntilIdle();
-    EXPECT_FALSE(store->currentUnlockID);
+    EXPECT_FALSE(store->unlockInHand());
     EXPECT_EQ(notifier->notices.size(), 1u);
     EXPECT_EQ(alerts->sent.size(), 1u) << "the close reports nothing twice";
 }

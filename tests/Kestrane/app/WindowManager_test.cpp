@@ -43,7 +43,8 @@ protected:
                 return ui::EmptyView();
             },
             .history = empty,
-            .confirm = [this](const vestagon::UnlockEvent& e, WindowManager::Action) {
+            .confirm = [this](const std::shared_ptr<vestagon::KestraneStore>&, const vestagon::UnlockEvent& e,
+                              WindowManager::Action) {
                 confirmed.push_back(e.id);
                 return ui::EmptyView();
             },
@@ -120,7 +121,7 @@ TEST_F(WindowManagerTest, AReplacedGuardedWindowLeavesTheNewerUnlockAndItsCloseB
     EXPECT_NE(first, replacement);
     ASSERT_EQ(confirmed.size(), 2u);
     EXPECT_EQ(confirmed.back(), second);
-    EXPECT_EQ(store->currentUnlockID, second);
+    EXPECT_EQ(store->unlockInHand(), second);
     EXPECT_TRUE(replacement->floating);
     EXPECT_EQ(replacement->spec.title, "Vestagon");
     // The close button reports the unlock in hand as unconfirmed at once.
@@ -305,9 +306,9 @@ TEST_F(WindowManagerTest, WhatsNewIsOfferedOnlyAtAQuietMoment) {
         {"an owner check open", [this] { store->ownerChecksOpen = 1; }, true, false, false},
         {"the quit check open", [this] { wm->openQuitCheck(); }, true, false, false},
         {"update required", [this] { wm->openUpdateRequired(); }, true, false, false},
-        {"on, owner not seen", [this] { store->turnOn(vestagon::ArmSource::owner()); store->armedThisSitting = false; },
+        {"on, owner not seen", [this] { store->turnOn(vestagon::ArmSource::owner()); inFlight().armedThisSitting() = false; },
          false, false, false},
-        {"on, owner not seen, forced", [this] { store->turnOn(vestagon::ArmSource::owner()); store->armedThisSitting = false; },
+        {"on, owner not seen, forced", [this] { store->turnOn(vestagon::ArmSource::owner()); inFlight().armedThisSitting() = false; },
          true, false, true},
         {"no sheet due", [this] { sheet.reset(); }, false, false, false},
     };

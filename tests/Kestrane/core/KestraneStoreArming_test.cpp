@@ -66,7 +66,7 @@ TEST_F(StoreArmingTest, TurningOnRecordsTheSourceAndStartsWhatItStarts) {
     rt.runUntilIdle();
     EXPECT_TRUE(store->armed.get());
     EXPECT_EQ(store->turnOnRefused.get(), std::nullopt);
-    EXPECT_FALSE(store->armedThisSitting) << "only the owner is present after turning on";
+    EXPECT_FALSE(inFlight().armedThisSitting()) << "only the owner is present after turning on";
     EXPECT_TRUE(monitor->started);
     EXPECT_TRUE(watch->running);
     EXPECT_EQ(alertWatch->calls.back(), "on");
@@ -90,7 +90,7 @@ TEST_F(StoreArmingTest, TurningOffClearsWhatItStartedAndKeepsTheUnlocks) {
     store->turnOff("owner");
     rt.runUntilIdle();
     EXPECT_FALSE(store->armed.get());
-    EXPECT_FALSE(store->currentUnlockID);
+    EXPECT_FALSE(store->unlockInHand());
     EXPECT_FALSE(store->pendingConfirm.get());
     EXPECT_FALSE(monitor->started);
     EXPECT_FALSE(watch->running);
@@ -120,18 +120,18 @@ TEST_F(StoreArmingTest, InstallAtLock) {
     EXPECT_EQ(installs, 0);
     rt.advance(0.1);
     EXPECT_EQ(installs, 1);
-    ASSERT_TRUE(store->updateInstall);
-    EXPECT_EQ(store->updateInstall->signal, "locked");
-    EXPECT_TRUE(store->updateInstall->screenLocked);
+    ASSERT_TRUE(inFlight().updateInstall());
+    EXPECT_EQ(inFlight().updateInstall()->signal, "locked");
+    EXPECT_TRUE(inFlight().updateInstall()->screenLocked);
     EXPECT_EQ(stateFile()["updateInstall"]["signal"], "locked");
     EXPECT_EQ(alertWatch->calls.back(), "updating");
 
     // The program is still running 60 s of uptime later, asleep for an hour in between.
     rt.sleep(3600);
     rt.advance(59);
-    EXPECT_TRUE(store->updateInstall);
+    EXPECT_TRUE(inFlight().updateInstall());
     rt.advance(1);
-    EXPECT_FALSE(store->updateInstall);
+    EXPECT_FALSE(inFlight().updateInstall());
     EXPECT_TRUE(log.contains("install did not go ahead: carrying on as before"));
     EXPECT_FALSE(stateFile().contains("updateInstall"));
     EXPECT_EQ(alertWatch->calls.back(), "updateOver");
@@ -145,7 +145,7 @@ TEST_F(StoreArmingTest, TheSettleEndsWithoutInstalling) {
     monitor->locked = true;
     monitor->lock(LockSignal::locked);
     rt.advance(2);
-    store->lastUnlockSeenAt = platform::Date::now();
+    inFlight().lastUnlockSeenAt() = platform::Date::now();
     rt.advance(3);
     EXPECT_EQ(installs, 0);
     EXPECT_TRUE(log.contains("settle over, not away (on 1, locked 1, display asleep 0, unlocked since 1, Mac asleep 0, "
@@ -160,12 +160,12 @@ TEST_F(StoreArmingTest, TheSettleEndsWithoutInstalling) {
     EXPECT_EQ(installs, 0);
     monitor->lock(LockSignal::wake);
     // Switching users or shutting down ends the sitting but starts no settle.
-    store->armedThisSitting = true;
+    inFlight().armedThisSitting() = true;
     monitor->lock(LockSignal::switchedUser);
     monitor->lock(LockSignal::shutDown);
     rt.advance(10);
     EXPECT_EQ(installs, 0);
-    EXPECT_FALSE(store->armedThisSitting);
+    EXPECT_FALSE(inFlight().armedThisSitting());
     EXPECT_TRUE(store->updateWaitsForLock.get());
     // A lock while an unlock is dealt with.
     monitor->locked = false;
@@ -183,7 +183,7 @@ TEST_F(StoreArmingTest, UpdateReadyWhileOffOrWithTheDisplayAsleep) {
     EXPECT_TRUE(store->updateReady(installer()));
     rt.advance(5);
     EXPECT_EQ(installs, 2);
-    EXPECT_EQ(store->updateInstall->signal, "display-sleep");
+    EXPECT_EQ(inFlight().updateInstall()->signal, "display-sleep");
     store->updateWithdrawn();
     EXPECT_FALSE(store->updateWaitsForLock.get());
 }
@@ -200,7 +200,7 @@ TEST_F(StoreArmingTest, TheRelaunchCheckTakesAnUnlockedScreenAsAnUnlock) {
         launchStore();
         store->turnOn(ArmSource::owner());
         UpdateInstall record{platform::Date::now(), "locked", true, *bootTime + c.bootDifference};
-        store->updateInstall = record;
+        inFlight().updateInstall() = record;
         store->save(true);
         store.reset();
         monitor->locked = c.locked;
@@ -208,9 +208,9 @@ TEST_F(StoreArmingTest, TheRelaunchCheckTakesAnUnlockedScreenAsAnUnlock) {
         EXPECT_FALSE(stateFile().contains("updateInstall"));
         scriptBurst({0.6}, 0.5);
         rt.advance(1.0);
-        EXPECT_EQ(store->currentUnlockID.has_value(), c.startsUnlock) << c.bootDifference;
+        EXPECT_EQ(store->unlockInHand().has_value(), c.startsUnlock) << c.bootDifference;
         if (!c.startsUnlock) continue;
-        EXPECT_EQ(store->relaunchUnlockID, store->currentUnlockID);
+        EXPECT_EQ(inFlight().relaunchUnlockID(), store->unlockInHand());
         rt.advance(1.0);
         monitor->unlock();  // the unlock signal the relaunch swallowed, within 3.0 s
         EXPECT_EQ(store->events.get().size(), 1u);
@@ -243,18 +243,18 @@ TEST_F(StoreArmingTest, QuitWaitsAndPrepareForQuitIsBounded) {
     ASSERT_TRUE(quit.isFinished());
     EXPECT_GT(waited, 3.0) << "the report waits had 3.0 s before they were hurried";
     EXPECT_TRUE(store->event(id)->resolved);
-    EXPECT_FALSE(store->reportingForQuit);
-    EXPECT_FALSE(store->hurryReports);
+    EXPECT_FALSE(inFlight().reportingForQuit());
+    EXPECT_FALSE(inFlight().hurryReports());
     EXPECT_EQ(alertWatch->count("hurry"), 1u);
     ASSERT_EQ(notifier->notices.size(), notices + 1) << "the unlock ended by the quit is posted";
     EXPECT_EQ(notifier->notices.back().at, store->event(id)->date);
     // Only the waits were given up: the hand-offs go on, in case the quit is called off.
-    ASSERT_TRUE(store->vaultHandOff && store->pushHandOff);
-    EXPECT_FALSE(store->vaultHandOff.isCancelled());
-    EXPECT_FALSE(store->pushHandOff.isCancelled());
+    ASSERT_TRUE(inFlight().vaultHandOff() && inFlight().pushHandOff());
+    EXPECT_FALSE(inFlight().vaultHandOff().isCancelled());
+    EXPECT_FALSE(inFlight().pushHandOff().isCancelled());
     rt.advance(60);
-    EXPECT_TRUE(store->vaultHandOff.isFinished());
-    EXPECT_TRUE(store->pushHandOff.isFinished());
+    EXPECT_TRUE(inFlight().vaultHandOff().isFinished());
+    EXPECT_TRUE(inFlight().pushHandOff().isFinished());
 
     // Nothing in hand: returns at once.
     auto again = startQuit();

@@ -22,7 +22,7 @@ TEST_F(StoreCaptureTest, AnUnlockBecomesAPendingEventWithItsBurstSavedFromZero) 
     ASSERT_EQ(store->events.get().size(), 1u);
     UUID id = front().id;
     EXPECT_TRUE(front().photoPending);
-    EXPECT_EQ(store->currentUnlockID, id);
+    EXPECT_EQ(store->unlockInHand(), id);
     auto saved = stateFile();
     ASSERT_EQ(saved["events"].size(), 1u);
     EXPECT_EQ(saved["events"][0]["id"], id.uuidString());
@@ -45,7 +45,7 @@ TEST_F(StoreCaptureTest, AnUnlockBecomesAPendingEventWithItsBurstSavedFromZero) 
     EXPECT_EQ(alertWatch->photos.size(), 1u) << "one photo per unlock";
     ASSERT_TRUE(store->pendingConfirm.get());
     EXPECT_EQ(store->pendingConfirm.get()->id, id);
-    EXPECT_FALSE(store->captureTask);
+    EXPECT_FALSE(inFlight().captureTask());
     EXPECT_TRUE(camera->heldTheTurn);
     EXPECT_EQ(camera->counts, std::vector<int>{1});
 }
@@ -113,16 +113,16 @@ TEST_F(StoreCaptureTest, TheLocationFixHasTenSeconds) {
     ASSERT_TRUE(front().location);
     EXPECT_EQ(front().location->place, "London");
     EXPECT_EQ(locator->limits, std::vector<double>{10.0});
-    EXPECT_TRUE(store->locationTasks.empty());
+    EXPECT_TRUE(inFlight().locationTasks().empty());
 
     locator->after = 12.0;
     rt.advance(10);
     scriptBurst({0.5});
     store->recordTriggerUnlock("lid-closed");
     rt.advance(9.9);
-    EXPECT_EQ(store->locationTasks.size(), 1u);
+    EXPECT_EQ(inFlight().locationTasks().size(), 1u);
     rt.advance(0.2);
-    EXPECT_TRUE(store->locationTasks.empty());
+    EXPECT_TRUE(inFlight().locationTasks().empty());
     EXPECT_FALSE(front().location);
 
     // A fix that is not a number is dropped; the unlock and its saved state stay whole.
@@ -162,7 +162,7 @@ TEST_F(StoreCaptureTest, TheClipFollowsTheBurstAndIsAttached) {
     EXPECT_EQ(front().vaultPhotos[1].file, id.uuidString() + "-video.mp4");
     EXPECT_EQ(front().vaultPhotos[1].takenAt, clipDate);
     EXPECT_EQ(front().vaultPhotos[1].state, UnlockEvent::VaultPhoto::State::waiting);
-    EXPECT_TRUE(store->clipTasks.empty());
+    EXPECT_TRUE(inFlight().clipTasks().empty());
 }
 
 TEST_F(StoreCaptureTest, AClipIsDroppedWhenItsUnlockIsGoneOrNoneIsKept) {
@@ -200,7 +200,7 @@ TEST_F(StoreCaptureTest, AnUnlockEndedDuringItsBurstGetsNoWindowAndNoClip) {
     EXPECT_FALSE(store->pendingConfirm.get());
     EXPECT_TRUE(clips->destinations.empty());
     EXPECT_EQ(store->clipStates.get().count(id), 0u);
-    EXPECT_FALSE(store->alertTask && !store->alertTask.isFinished());
+    EXPECT_FALSE(inFlight().alertTask() && !inFlight().alertTask().isFinished());
 }
 
 TEST_F(StoreCaptureTest, AStoreWithoutOptionalCollaboratorsRunsTheWholeRoad) {
@@ -241,7 +241,7 @@ TEST_F(StoreCaptureTest, WithoutOptionalCollaboratorsEveryOtherRoadRunsToo) {
     EXPECT_EQ(front().openingPhotos.size(), 1u);
     EXPECT_EQ(front().alsoOpened, (std::vector<UnlockEvent::Trigger>{{"watched-file", "Taxes.pdf"}}));
     EXPECT_TRUE(store->clipStates.get().at(id).is(ClipState::Case::off)) << "no recorder, no clip";
-    EXPECT_TRUE(store->locationTasks.empty()) << "no locator, no fix";
+    EXPECT_TRUE(inFlight().locationTasks().empty()) << "no locator, no fix";
     store->startAlertWait(true);
     scriptBurst({0.6}, 0.2);
     prove(false, "000000", Purpose::confirmUnlock);
@@ -251,7 +251,7 @@ TEST_F(StoreCaptureTest, WithoutOptionalCollaboratorsEveryOtherRoadRunsToo) {
     EXPECT_TRUE(store->event(id)->resolved);
     EXPECT_EQ(store->event(id)->photoFiles.size(), 3u);
     EXPECT_EQ(store->event(id)->wrongPINs, 1);
-    EXPECT_FALSE(store->currentUnlockID);
+    EXPECT_FALSE(store->unlockInHand());
     EXPECT_FALSE(store->pendingConfirm.get());
 
     // A wrong try elsewhere, camera access switched off, an install at lock that lapses.
@@ -261,7 +261,7 @@ TEST_F(StoreCaptureTest, WithoutOptionalCollaboratorsEveryOtherRoadRunsToo) {
     EXPECT_EQ(front().photoFiles.size(), 1u);
     cameraOK = false;
     store->checkCameraAccess();
-    EXPECT_TRUE(store->cameraOff);
+    EXPECT_TRUE(inFlight().cameraOff());
     EXPECT_EQ(alerts->sent.back().kind, "CAMERA_OFF");
     int installs = 0;
     store->updateReady([&] { ++installs; });
@@ -269,7 +269,7 @@ TEST_F(StoreCaptureTest, WithoutOptionalCollaboratorsEveryOtherRoadRunsToo) {
     monitor->lock(LockSignal::locked);
     rt.advance(66);
     EXPECT_EQ(installs, 1);
-    EXPECT_FALSE(store->updateInstall);
+    EXPECT_FALSE(inFlight().updateInstall());
     monitor->locked = false;
 
     // A quit with an unlock in hand, activations, edits, turning off.

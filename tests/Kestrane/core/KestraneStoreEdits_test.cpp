@@ -29,8 +29,8 @@ TEST_F(StoreEditsTest, ThatWasMe) {
 
     store->historyUnlocked = true;
     EXPECT_TRUE(store->markWasMe(inHand));
-    EXPECT_FALSE(store->currentUnlockID);
-    EXPECT_TRUE(store->ownerProvedAt);
+    EXPECT_FALSE(store->unlockInHand());
+    EXPECT_TRUE(inFlight().ownerProvedAt());
     EXPECT_EQ(alertWatch->count("cancel " + inHand.uuidString()), 1u);
     ASSERT_FALSE(unlockLog->entries.empty());
     EXPECT_EQ(unlockLog->entries.back().outcome, UnlockLogEntry::Outcome::confirmed);
@@ -48,7 +48,7 @@ TEST_F(StoreEditsTest, DeleteAllSparesTheFilesOfACaptureUnderWay) {
     rt.advance(5);
     scriptBurst({0.6}, 2.0);
     monitor->unlock();
-    UUID capturing = *store->currentUnlockID;
+    UUID capturing = *store->unlockInHand();
     rt.advance(1.0);
     // A photo of the burst on disk but not yet named in the unlock.
     std::string unnamed = capturing.uuidString() + "-1.jpg";
@@ -77,7 +77,7 @@ TEST_F(StoreEditsTest, TheSharedStoreComesFromItsBuilder) {
     KestraneStore& first = KestraneStore::shared();
     EXPECT_EQ(&KestraneStore::shared(), &first);
     EXPECT_EQ(built, 1);
-    KestraneStore::shared().observers.clear();
+    testsupport::KestraneStoreProbe{KestraneStore::shared()}.observers().clear();
     KestraneStore::setSharedBuilder(nullptr);
 }
 

@@ -36,7 +36,7 @@ TEST_F(StoreIntakeTest, AnUnlockDuringACaptureIsOnlyNoted) {
     rt.advance(1.0);
     monitor->unlock();
     EXPECT_EQ(store->events.get().size(), 1u);
-    EXPECT_EQ(store->lastUnlockSeenAt, Date::now());
+    EXPECT_EQ(inFlight().lastUnlockSeenAt(), Date::now());
 }
 
 TEST_F(StoreIntakeTest, ThreeSecondAbsorptionRules) {
@@ -67,7 +67,7 @@ TEST_F(StoreIntakeTest, ThreeSecondAbsorptionRules) {
             watch->hit(hitOf(WatchTarget::Kind::app, "Mail"));
         } else {
             monitor->unlock();
-            if (c.relaunch) store->relaunchUnlockID = store->currentUnlockID;
+            if (c.relaunch) inFlight().relaunchUnlockID() = store->unlockInHand();
         }
         store->proofs = std::map<KestraneStore::OwnerPurpose, OwnerProof>{
             {KestraneStore::OwnerPurpose::action, OwnerProof{false, true, false, false}}};

@@ -64,7 +64,7 @@ TEST_F(StoreLaunchTest, FromAFixtureStateToADeliveredAlertThatARelaunchStillShow
     ASSERT_EQ(again.photoFiles.size(), 2u);
     for (const auto& name : again.photoFiles) EXPECT_TRUE(photoExists(name)) << name;
     EXPECT_EQ(alerts->sentFor(id), 1u) << "a sent alert is not sent again at launch";
-    relaunched->observers.clear();
+    testsupport::KestraneStoreProbe{*relaunched}.observers().clear();
 }
 
 TEST_F(StoreLaunchTest, TheStateNoticeFollowsTheLoad) {
@@ -176,8 +176,8 @@ TEST_F(StoreLaunchTest, QueuedAlertsWaitForAlertsThatCanBeSent) {
         rt.runUntilIdle();
     }
     EXPECT_EQ(alerts->sent.size(), 1u);
-    ASSERT_TRUE(store->cameraOff);
-    EXPECT_EQ(store->cameraOff->id, cameraOffID);
+    ASSERT_TRUE(inFlight().cameraOff());
+    EXPECT_EQ(inFlight().cameraOff()->id, cameraOffID);
 }
 
 }  // namespace

@@ -48,12 +48,12 @@ TEST_F(StoreOpeningsTest, AppOpeningsCloseToTheUnlockOrTheProofDoNotCount) {
     }
     watch->hit(hitOf(WatchTarget::Kind::app, "Mail", unlockedAt.adding(3.1)));
     EXPECT_EQ(front().alsoOpened, (std::vector<UnlockEvent::Trigger>{{"watched-app", "Mail"}}));
-    EXPECT_EQ(store->watchedThisSitting.at({"watched-app", "Mail"}), id);
+    EXPECT_EQ(inFlight().watchedThisSitting().at({"watched-app", "Mail"}), id);
 
     // The owner proves themselves: an app within 3.0 s of that is theirs too, one later starts an unlock.
     store->historyUnlocked = true;
     ASSERT_TRUE(store->markWasMe(id));
-    Date provedAt = *store->ownerProvedAt;
+    Date provedAt = *inFlight().ownerProvedAt();
     rt.advance(2.0);
     scriptBurst({0.6}, 0.5);
     watch->hit(hitOf(WatchTarget::Kind::app, "Notes", provedAt.adding(2.9)));
@@ -87,7 +87,7 @@ TEST_F(StoreOpeningsTest, AnAppOpenedAgainInTheSittingCountsOnItsOwnUnlock) {
     store->removeUnlock(byApp);
     watch->hit(hitOf(WatchTarget::Kind::app, "Mail"));
     EXPECT_EQ(store->events.get().size(), 1u);
-    EXPECT_EQ(store->currentUnlockID, byFile);
+    EXPECT_EQ(store->unlockInHand(), byFile);
 }
 
 TEST_F(StoreOpeningsTest, AnOpeningGetsAClipOfItsOwnWhenNoneRecords) {
@@ -153,19 +153,19 @@ TEST_F(StoreOpeningsTest, AnOpeningClipStartsOnlyWhenEveryGateIsOpen) {
     UUID other = UUID::random();
     const Gate gates[] = {
         {"the guard off", [&] { store->armed = false; }, [&] { store->armed = true; }, video},
-        {"no unlock in hand", [&] { store->currentUnlockID.reset(); }, [&] { store->currentUnlockID = id; }, video},
+        {"no unlock in hand", [&] { inFlight().currentUnlockID().reset(); }, [&] { inFlight().currentUnlockID() = id; }, video},
         {"video off for the opening", [] {}, [] {}, ExtrasChoice{false, true, false}},
         {"no camera access", [&] { cameraOK = false; }, [&] { cameraOK = true; }, video},
-        {"a capture runs", [&] { store->captureTask = pending(); },
+        {"a capture runs", [&] { inFlight().captureTask() = pending(); },
          [&] {
-             store->captureTask.cancel();
-             store->captureTask = platform::Task<void>();
+             inFlight().captureTask().cancel();
+             inFlight().captureTask() = platform::Task<void>();
          },
          video},
-        {"another clip records", [&] { store->clipTasks[other] = pending(); },
+        {"another clip records", [&] { inFlight().clipTasks()[other] = pending(); },
          [&] {
-             store->clipTasks[other].cancel();
-             store->clipTasks.erase(other);
+             inFlight().clipTasks()[other].cancel();
+             inFlight().clipTasks().erase(other);
          },
          video},
         {"its clip is starting", [&] { clipState(ClipState::starting()); }, [&] { clipState(ClipState::off()); }, video},
@@ -181,11 +181,11 @@ TEST_F(StoreOpeningsTest, AnOpeningClipStartsOnlyWhenEveryGateIsOpen) {
         gate.open();
     }
     // The unlock in hand no longer listed.
-    store->currentUnlockID = other;
+    inFlight().currentUnlockID() = other;
     store->startOpeningClip(other, video);
     EXPECT_TRUE(clips->destinations.empty());
     EXPECT_EQ(store->clipStates.get().count(other), 0u);
-    store->currentUnlockID = id;
+    inFlight().currentUnlockID() = id;
 
     // A failed clip before does not hold the next one back.
     clipState(ClipState::failed());
@@ -273,7 +273,7 @@ TEST_F(StoreOpeningsTest, RemovingAnUnlockStopsItsClip) {
     UUID id = front().id;
     rt.advance(2.0);
     ASSERT_TRUE(store->clipStates.get().at(id).is(ClipState::Case::recording));
-    ASSERT_EQ(store->clipTasks.count(id), 1u);
+    ASSERT_EQ(inFlight().clipTasks().count(id), 1u);
 
     platform::ScopedLogCapture log;
     store->removeUnlock(id);
@@ -281,7 +281,7 @@ TEST_F(StoreOpeningsTest, RemovingAnUnlockStopsItsClip) {
     EXPECT_TRUE(log.contains("clip not kept: saved")) << "not attached anywhere";
     EXPECT_TRUE(log.contains("cancelled true"));
     EXPECT_FALSE(std::filesystem::exists(dir / "photos" / (id.uuidString() + "-video.mp4")));
-    EXPECT_TRUE(store->clipTasks.empty());
+    EXPECT_TRUE(inFlight().clipTasks().empty());
     EXPECT_TRUE(store->clipStates.get().at(id).is(ClipState::Case::failed));
     EXPECT_TRUE(store->events.get().empty());
     EXPECT_TRUE(stateFile()["events"].empty());

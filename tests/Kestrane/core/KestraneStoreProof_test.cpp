@@ -125,7 +125,7 @@ TEST_F(StoreProofTest, WrongTriesAtTheGuardedWindowJoinTheUnlockInHand) {
     EXPECT_EQ(answer("rex", Purpose::confirmUnlock).kind(), Outcome::Case::proved);
     ASSERT_EQ(store->events.get().size(), 1u);
     EXPECT_TRUE(front().resolved);
-    EXPECT_FALSE(store->currentUnlockID);
+    EXPECT_FALSE(store->unlockInHand());
     EXPECT_FALSE(store->pendingConfirm.get());
     EXPECT_EQ(alertWatch->count("cancel " + id.uuidString()), 1u);
     ASSERT_EQ(unlockLog->entries.size(), 1u);
@@ -188,7 +188,7 @@ TEST_F(StoreProofTest, ConfirmingRemovesOrKeepsTheUnlock) {
             EXPECT_TRUE(store->event(id)->resolved) << c.name;
         }
         EXPECT_EQ(vaultClient->deleted.size(), c.vault != UnlockEvent::VaultState::none ? 1u : 0u) << c.name;
-        EXPECT_FALSE(store->alertTask && !store->alertTask.isCancelled() && !store->alertTask.isFinished()) << c.name;
+        EXPECT_FALSE(inFlight().alertTask() && !inFlight().alertTask().isCancelled() && !inFlight().alertTask().isFinished()) << c.name;
         EXPECT_TRUE(store->ownerSeenThisSitting());
     }
 }

@@ -19,7 +19,7 @@ TEST_F(StoreReportTest, TheAlertWaitRunsThirtySecondsFromTheHold) {
     EXPECT_FALSE(front().resolved);
     rt.advance(1);
     EXPECT_TRUE(front().resolved);
-    EXPECT_EQ(store->currentUnlockID, id) << "still in hand, now resolved";
+    EXPECT_EQ(store->unlockInHand(), id) << "still in hand, now resolved";
     EXPECT_EQ(alerts->sent.size(), 1u);
     EXPECT_EQ(front().alert, UnlockEvent::AlertState::queued);
     EXPECT_EQ(alertWatch->count("extend " + id.uuidString()), 1u);
@@ -78,12 +78,12 @@ TEST_F(StoreReportTest, TheReportWaitsForCapturesAtMostEightSeconds) {
     EXPECT_FALSE(front().resolved);
     rt.advance(0.2);
     EXPECT_TRUE(front().resolved);
-    EXPECT_TRUE(store->reportWaits.empty());
+    EXPECT_TRUE(inFlight().reportWaits().empty());
 
     rt.advance(5);
     unlockInHand();
     store->endCurrentUnlock();
-    store->hurryReports = true;
+    inFlight().hurryReports() = true;
     rt.advance(0.11);
     EXPECT_TRUE(front().resolved) << "hurried: at the next check";
 }
@@ -125,7 +125,7 @@ TEST_F(StoreReportTest, AlertCodesPhotoProblemsAndTheClipMarker) {
     store->sendAlert(clip);
     EXPECT_EQ(alerts->sent.back().video, "vault");
     clip.photoPending = true;
-    store->reportingForQuit = true;
+    inFlight().reportingForQuit() = true;
     store->sendAlert(clip);
     EXPECT_EQ(alerts->sent.back().reason, "closed_early");
 }
@@ -200,18 +200,18 @@ TEST_F(StoreReportTest, CameraAccessSwitchedOffWhileOn) {
     armedStore();
     cameraOK = false;
     store->checkCameraAccess();
-    ASSERT_TRUE(store->cameraOff);
+    ASSERT_TRUE(inFlight().cameraOff());
     EXPECT_EQ(alerts->sent.back().kind, "CAMERA_OFF");
     EXPECT_EQ(alerts->sent.back().reason, "camera_denied");
     EXPECT_EQ(push->notices.back().kind, "camera-off");
-    EXPECT_EQ(store->cameraOff->alert, UnlockEvent::AlertState::queued);
+    EXPECT_EQ(inFlight().cameraOff()->alert, UnlockEvent::AlertState::queued);
     store->checkCameraAccess();
     EXPECT_EQ(alerts->sent.size(), 1u);
-    alerts->answer(store->cameraOff->id, AlertSenderResult::delivered);
-    EXPECT_EQ(store->cameraOff->alert, UnlockEvent::AlertState::sent);
+    alerts->answer(inFlight().cameraOff()->id, AlertSenderResult::delivered);
+    EXPECT_EQ(inFlight().cameraOff()->alert, UnlockEvent::AlertState::sent);
     cameraOK = true;
     store->checkCameraAccess();
-    EXPECT_FALSE(store->cameraOff);
+    EXPECT_FALSE(inFlight().cameraOff());
     EXPECT_FALSE(stateFile().contains("cameraOff"));
 }
 

@@ -46,7 +46,7 @@ TEST_F(StoreUnconfirmedTest, TheHookHearsWhenTheAlertWaitRunsOut) {
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].id, id);
     EXPECT_TRUE(heard[0].resolved);
-    EXPECT_EQ(store->currentUnlockID, id) << "still in hand";
+    EXPECT_EQ(store->unlockInHand(), id) << "still in hand";
 
     // Ended later, still unproved: the alarm hears of it once more.
     store->endCurrentUnlock();

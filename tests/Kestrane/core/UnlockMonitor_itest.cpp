@@ -13,6 +13,7 @@
 
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/core/UnlockMonitor.h"
+#include "tests/support/KestraneStoreProbe.h"
 #include "tests/support/LiveLoop.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/ScopedUserFolders.h"
@@ -169,7 +170,7 @@ TEST_F(LiveUnlockMonitorTest, TheProgramsStoreIsBuiltOverTheLiveSession) {
     EXPECT_FALSE(store->armed.get());
     EXPECT_TRUE(store->turnOnRefused.get());
     EXPECT_FALSE(std::filesystem::exists(folders.applicationSupportFolder() / "state.json"));
-    store->observers.clear();
+    testsupport::KestraneStoreProbe{*store}.observers().clear();
 }
 
 }  // namespace

@@ -12,17 +12,19 @@ namespace vestagon {
 namespace {
 
 namespace ws = platform::workspace_notice;
-namespace login = platform::login_notice;
 
 class UnlockMonitorTest : public testsupport::VirtualTimeTest {
 protected:
-    platform::NoticeCenter distributed;
+    platform::Subject<platform::SessionEvent> session;
     platform::NoticeCenter workspace;
     bool locked = false;
     int unlocks = 0;
     std::vector<std::pair<LockSignal, platform::Date>> locks;
     std::shared_ptr<UnlockMonitor> monitor = UnlockMonitor::make(
-        distributed, workspace, [this] { return locked; }, [] { return platform::Date::now(); });
+        session.publisher(), workspace, [this] { return locked; }, [] { return platform::Date::now(); });
+
+    /// logind's unlock of the session, as its typed event.
+    void screenUnlocked() { session.send({platform::SessionEvent::Kind::unlocked, ":1.4"}); }
 
     void SetUp() override {
         monitor->onUnlock = [this] { ++unlocks; };
@@ -32,20 +34,20 @@ protected:
 };
 
 TEST_F(UnlockMonitorTest, UnlockNoticesWithinOneAndAHalfSecondsCountOnce) {
-    distributed.post(login::screenIsUnlocked);
+    screenUnlocked();
     rt.advance(1.0);
-    distributed.post(login::screenIsUnlocked);
+    screenUnlocked();
     EXPECT_EQ(unlocks, 1);
     rt.advance(1.0);  // 2.0 s after the first
-    distributed.post(login::screenIsUnlocked);
+    screenUnlocked();
     EXPECT_EQ(unlocks, 2);
 }
 
 TEST_F(UnlockMonitorTest, SettingTheClockBackDoesNotBlindTheLimit) {
-    distributed.post(login::screenIsUnlocked);
+    screenUnlocked();
     rt.setWall(platform::Date::now().secondsSince2001 - 3600);
     rt.advance(2.0);
-    distributed.post(login::screenIsUnlocked);
+    screenUnlocked();
     EXPECT_EQ(unlocks, 2);
 }
 
@@ -55,7 +57,7 @@ TEST_F(UnlockMonitorTest, SessionActivationIsCheckedOneSecondLater) {
     rt.advance(1.0);
     EXPECT_EQ(unlocks, 0) << "still locked: no unlock";
     locked = false;
-    distributed.post(login::screenIsUnlocked);
+    screenUnlocked();
     EXPECT_EQ(unlocks, 1);
 
     rt.advance(5.0);
@@ -69,19 +71,19 @@ TEST_F(UnlockMonitorTest, SessionActivationIsCheckedOneSecondLater) {
 TEST_F(UnlockMonitorTest, ScreensWakeThenUnlockNoticeGiveOneUnlock) {
     workspace.post(ws::screensDidWake);
     rt.advance(0.5);
-    distributed.post(login::screenIsUnlocked);
+    screenUnlocked();
     rt.advance(1.0);  // the check falls inside the limit
     EXPECT_EQ(unlocks, 1);
 }
 
 TEST_F(UnlockMonitorTest, LockTypeSignalsReachOnLockWithTheirTime) {
     struct Case {
-        bool onDistributed;
+        bool fromLogind;  // logind's typed lock event, else the workspace notice
         const char* notice;
         LockSignal signal;
     };
     const Case cases[] = {
-        {true, login::screenIsLocked, LockSignal::locked},
+        {true, "logind's lock", LockSignal::locked},
         {false, ws::sessionDidResignActive, LockSignal::switchedUser},
         {false, ws::screensDidSleep, LockSignal::displaySleep},
         {false, ws::willSleep, LockSignal::sleep},
@@ -91,7 +93,10 @@ TEST_F(UnlockMonitorTest, LockTypeSignalsReachOnLockWithTheirTime) {
     for (const auto& c : cases) {
         locks.clear();
         rt.advance(10);
-        (c.onDistributed ? distributed : workspace).post(c.notice);
+        if (c.fromLogind)
+            session.send({platform::SessionEvent::Kind::locked, ":1.4"});
+        else
+            workspace.post(c.notice);
         ASSERT_EQ(locks.size(), 1u) << c.notice;
         EXPECT_EQ(locks[0].first, c.signal);
         EXPECT_EQ(locks[0].second, platform::Date::now());
@@ -100,23 +105,24 @@ TEST_F(UnlockMonitorTest, LockTypeSignalsReachOnLockWithTheirTime) {
 }
 
 TEST_F(UnlockMonitorTest, StartTwiceObservesOnceAndStopRemovesAll) {
-    std::size_t d = distributed.observerCount(), w = workspace.observerCount();
+    std::size_t d = session.subscriberCount(), w = workspace.observerCount();
     monitor->start();
-    EXPECT_EQ(distributed.observerCount(), d);
+    EXPECT_EQ(session.subscriberCount(), d);
     EXPECT_EQ(workspace.observerCount(), w);
-    EXPECT_EQ(d + w, 9u);
+    EXPECT_EQ(d, 1u) << "one subscription takes both of logind's events";
+    EXPECT_EQ(w, 7u);
     monitor->stop();
-    EXPECT_EQ(distributed.observerCount() + workspace.observerCount(), 0u);
-    distributed.post(login::screenIsUnlocked);
+    EXPECT_EQ(session.subscriberCount() + workspace.observerCount(), 0u);
+    screenUnlocked();
     EXPECT_EQ(unlocks, 0);
 }
 
 TEST_F(UnlockMonitorTest, TheLimitHoldsAcrossARestart) {
-    distributed.post(login::screenIsUnlocked);
+    screenUnlocked();
     monitor->stop();
     monitor->start();
     rt.advance(1.0);
-    distributed.post(login::screenIsUnlocked);
+    screenUnlocked();
     EXPECT_EQ(unlocks, 1);
 }
 

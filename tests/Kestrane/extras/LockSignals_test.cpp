@@ -32,7 +32,6 @@ TEST_F(LockSignalsTest, EachNoticeIsOneSignalAndAWakeIsNone) {
     workspace.post(notice::didWake);
     workspace.post(notice::screensDidWake);
     workspace.post(notice::willPowerOff);
-    distributed.post(platform::login_notice::screenIsUnlocked);
     EXPECT_TRUE(first.empty()) << "delivered on the main actor a turn later";
     rt.runUntilIdle();
     const std::vector<LockSignal> expected = {LockSignal::locked, LockSignal::switchedUser, LockSignal::displaySleep,

@@ -188,9 +188,9 @@ TEST_F(UpdateDriverTest, HowAnUpdateEnds) {
              store->quitApproved = true;
              EXPECT_FALSE(driver->shouldPostponeRelaunch(item, [] {}));
              store->quitApproved = false;
-             store->updateInstall = UpdateInstall{platform::Date::now(), "locked", true, 1.7e9};
+             inFlight().updateInstall() = UpdateInstall{platform::Date::now(), "locked", true, 1.7e9};
              EXPECT_FALSE(driver->shouldPostponeRelaunch(item, [] {}));
-             store->updateInstall.reset();
+             inFlight().updateInstall().reset();
              store->armed = false;
              EXPECT_FALSE(driver->shouldPostponeRelaunch(item, [] {}));
              EXPECT_EQ(checkWindows, 0);
@@ -210,13 +210,13 @@ TEST_F(UpdateDriverTest, HowAnUpdateEnds) {
         {"an error withdraws everything and declares a recorded install not done", true,
          [this] {
              handOver();
-             store->updateInstall = UpdateInstall{platform::Date::now(), "locked", true, 1.7e9};
+             inFlight().updateInstall() = UpdateInstall{platform::Date::now(), "locked", true, 1.7e9};
              store->quitApproved = true;
              driver->checkForUpdates();  // recorded install: no proof asked
              EXPECT_TRUE(driver->approvedForInstall());
              driver->didAbortWithError(4);
              EXPECT_FALSE(driver->ready().block);
-             EXPECT_FALSE(store->updateInstall);
+             EXPECT_FALSE(inFlight().updateInstall());
              EXPECT_FALSE(driver->approvedForInstall());
              EXPECT_FALSE(store->quitApproved);
              EXPECT_EQ(alertWatch->calls.back(), "updateOver");
@@ -265,12 +265,12 @@ TEST_F(UpdateDriverTest, InstallAtTheLockEndToEnd) {
 
     // The framework did not quit: 60 s later the install lapses and the block may run again.
     rt.advance(60);
-    EXPECT_FALSE(store->updateInstall);
+    EXPECT_FALSE(inFlight().updateInstall());
     EXPECT_EQ(alertWatch->calls.back(), "updateOver");
     EXPECT_FALSE(driver->ready().underWay);
 
     // Had it quit: the relaunch over the same folder, screen unlocked and same boot, takes an unlock.
-    store->updateInstall = UpdateInstall{platform::Date::now(), "locked", true, *bootTime};
+    inFlight().updateInstall() = UpdateInstall{platform::Date::now(), "locked", true, *bootTime};
     store->save(true);
     store.reset();
     monitor->locked = false;
@@ -278,7 +278,7 @@ TEST_F(UpdateDriverTest, InstallAtTheLockEndToEnd) {
     EXPECT_FALSE(stateFile().contains("updateInstall"));
     scriptBurst({0.6}, 0.5);
     rt.advance(1.0);
-    EXPECT_TRUE(store->currentUnlockID);
+    EXPECT_TRUE(store->unlockInHand());
 }
 
 TEST_F(UpdateDriverTest, AnApprovalLapsesAfter60SecondsAndAnOlderLapseNeverClearsANewerOne) {

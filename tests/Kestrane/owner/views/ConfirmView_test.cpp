@@ -2,6 +2,7 @@
 
 #include "shared/TextLocale.h"
 #include "tests/Kestrane/owner/views/OwnerProofTest.h"
+#include "tests/support/KestraneStoreProbe.h"
 
 using namespace vestagon;
 using namespace ownertest;
@@ -74,8 +75,8 @@ protected:
         start(biometrics, answer, true);
         unlock.photoFiles = store->vault->writePhotos(unlock, {testsupport::greyJpeg(0.5)});
         store->events.modify([&](std::vector<UnlockEvent>& list) { list.insert(list.begin(), unlock); });
-        store->currentUnlockID = unlock.id;
-        view = std::make_unique<ConfirmView>(unlock, [this] { ++resolutions; }, 900);
+        probe().currentUnlockID() = unlock.id;
+        view = std::make_unique<ConfirmView>(store, unlock, [this] { ++resolutions; }, 900);
         view->sharedWithNotice = [this]() -> std::optional<View> {
             if (!sharedWith) return std::nullopt;
             return Text(*sharedWith);
@@ -85,8 +86,9 @@ protected:
         ui->root();
         rt.runUntilIdle();
     }
+    testsupport::KestraneStoreProbe probe() { return {*store}; }
     bool pinFace() { return ui->hasText("Enter your Vestagon PIN"); }
-    bool waitStarted() { return static_cast<bool>(store->alertTask); }
+    bool waitStarted() { return static_cast<bool>(probe().alertTask()); }
 };
 
 }  // namespace
@@ -189,19 +191,19 @@ TEST_F(ConfirmViewTest, CancellingThePINFaceForgetsTheProofAndTheRightAnswerReso
     enter(*ui, "", "123456");
     submitAnswer(*ui, "rex");
     EXPECT_EQ(resolutions, 1);
-    EXPECT_FALSE(store->currentUnlockID.has_value());
+    EXPECT_FALSE(store->unlockInHand().has_value());
 }
 
 TEST_F(ConfirmViewTest, GoingBackToTheGuardedFaceAsksForTheShortWait) {
     open(false, false);
     // The unlock is not in hand yet while the PIN face opens, so that asks for nothing.
-    store->currentUnlockID.reset();
+    probe().currentUnlockID().reset();
     ASSERT_TRUE(ui->press("Owner? Enter Vestagon PIN"));
     rt.runUntilIdle();
     ASSERT_TRUE(pinFace());
     EXPECT_FALSE(waitStarted());
 
-    store->currentUnlockID = unlock.id;
+    probe().currentUnlockID() = unlock.id;
     EXPECT_TRUE(ui->pressShortcut("escape"));
     rt.runUntilIdle();
     EXPECT_TRUE(ui->hasText("This computer is guarded."));

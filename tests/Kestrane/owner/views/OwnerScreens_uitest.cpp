@@ -100,7 +100,7 @@ TEST_F(OwnerScreens, GuardedWindowBothFacesLightAndDark) {
     UnlockEvent shown = unlock(true);
     for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
         std::string look = scheme == ColorScheme::light ? "light" : "dark";
-        ConfirmView view(shown, [] {}, 800);
+        ConfirmView view(store, shown, [] {}, 800);
         platform::host::Window window([view] { return View(view); }, {.title = "Is it you?", .colorScheme = scheme});
         window.show();
         QImage guarded = save(window, "owner-guarded-" + look + ".png");
@@ -123,7 +123,7 @@ TEST_F(OwnerScreens, AnOpeningWithoutAPhotoShowsTheFigure) {
         list.front().alsoOpened = {{"watched-app", "Mail"}, {"tripwire", ""}};
     });
     auth->biometry = false;
-    ConfirmView view(opening, [] {}, 800);
+    ConfirmView view(store, opening, [] {}, 800);
     platform::host::Window window([view] { return View(view); }, {.colorScheme = ColorScheme::light});
     window.show();
     QImage image = save(window, "owner-guarded-opening-light.png");

@@ -1,0 +1,38 @@
+#pragma once
+// The tests' narrow view into the store's in-flight state: the handles of the tasks it started and the marks of
+// the unlock in hand, the owner's sitting and the pending camera-off alert. Screens and services reach none of it; a test reads a handle to see
+// that a wait started or ended, and sets a mark to stage a case the public roads take long to reach.
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "Kestrane/core/KestraneStore.h"
+
+namespace testsupport {
+
+struct KestraneStoreProbe {
+    vestagon::KestraneStore& store;
+
+    std::optional<platform::UUID>& currentUnlockID() { return store.currentUnlockID_; }
+    platform::Task<void>& captureTask() { return store.captureTask_; }
+    platform::Task<void>& alertTask() { return store.alertWait_.task_; }
+    std::unordered_map<platform::UUID, platform::Task<void>>& clipTasks() { return store.clipTasks_; }
+    std::unordered_map<platform::UUID, platform::Task<void>>& locationTasks() { return store.locationTasks_; }
+    std::unordered_map<platform::UUID, platform::Task<void>>& reportWaits() { return store.reportWaits_; }
+    bool& hurryReports() { return store.hurryReports_; }
+    bool& reportingForQuit() { return store.reportingForQuit_; }
+    bool& armedThisSitting() { return store.armedThisSitting_; }
+    std::optional<platform::Date>& ownerProvedAt() { return store.ownerProvedAt_; }
+    std::optional<platform::Date>& lastUnlockSeenAt() { return store.lastUnlockSeenAt_; }
+    std::unordered_map<vestagon::UnlockEvent::Trigger, platform::UUID>& watchedThisSitting() {
+        return store.watchedThisSitting_;
+    }
+    std::optional<platform::UUID>& relaunchUnlockID() { return store.relaunchUnlockID_; }
+    platform::Task<void>& vaultHandOff() { return store.vaultHandOff_; }
+    platform::Task<void>& pushHandOff() { return store.pushHandOff_; }
+    std::optional<vestagon::UpdateInstall>& updateInstall() { return store.updateInstall_; }
+    std::optional<vestagon::CameraOffAlert>& cameraOff() { return store.cameraOff_; }
+    std::vector<platform::ObserverToken>& observers() { return store.returnWatch_.observers_; }
+};
+
+}  // namespace testsupport
