@@ -1,5 +1,7 @@
 #include "Kestrane/owner/SecretRecord.h"
 
+#include <atomic>
+
 #include "Kestrane/owner/KeychainMove.h"
 #include "platform/security/Crypto.h"
 
@@ -7,8 +9,17 @@ namespace vestagon {
 
 namespace crypto = platform::crypto;
 
+namespace {
+// Derivations may run on a worker thread while a test's scope object ends on the main one.
+std::atomic<unsigned> keyRounds{secretKeyRounds};
+}  // namespace
+
+ScopedSecretKeyRounds::ScopedSecretKeyRounds(unsigned rounds) : previous_(keyRounds.exchange(rounds)) {}
+
+ScopedSecretKeyRounds::~ScopedSecretKeyRounds() { keyRounds = previous_; }
+
 std::optional<Data> deriveSecretKey(std::string_view secret, const Data& salt) {
-    return crypto::pbkdf2SHA256(crypto::bytesOf(secret), salt, secretKeyRounds, secretKeySize);
+    return crypto::pbkdf2SHA256(crypto::bytesOf(secret), salt, keyRounds.load(), secretKeySize);
 }
 
 std::optional<Data> makeSecretRecord(std::string_view secret) {

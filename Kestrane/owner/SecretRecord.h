@@ -26,6 +26,19 @@ enum class SecretMatch { wrong, match, unreadable };
 std::optional<Data> makeSecretRecord(std::string_view secret);
 /// The 32-byte PBKDF2 key of the secret's bytes with `salt`; none when the derivation fails.
 std::optional<Data> deriveSecretKey(std::string_view secret, const Data& salt);
+
+/// Derives with `rounds` in place of secretKeyRounds for the life of the object (tests: under the
+/// sanitizers one real derivation takes seconds). Only the record tests keep the real count.
+class ScopedSecretKeyRounds {
+public:
+    explicit ScopedSecretKeyRounds(unsigned rounds);
+    ~ScopedSecretKeyRounds();
+    ScopedSecretKeyRounds(const ScopedSecretKeyRounds&) = delete;
+    ScopedSecretKeyRounds& operator=(const ScopedSecretKeyRounds&) = delete;
+
+private:
+    unsigned previous_;
+};
 bool recordMatches(std::string_view candidate, const Data& record);
 /// SHA-256 of the salt followed by the candidate's UTF-8 bytes (the older form).
 Data legacyDigest(std::string_view candidate, const Data& salt);

@@ -9,6 +9,7 @@
 #include "Kestrane/owner/KeychainItem.h"
 #include "Kestrane/owner/LiveAuthenticator.h"
 #include "Kestrane/owner/SecretAnswer.h"
+#include "Kestrane/owner/SecretRecord.h"
 #include "platform/ui/Inspector.h"
 #include "tests/support/FakeBiometrics.h"
 #include "tests/support/FakeKeychain.h"
@@ -38,6 +39,8 @@ private:
 
 class OwnerProofTest : public testsupport::StoreTestBed {
 protected:
+    // A saved PIN or answer is derived in one round here: only the record tests pay for the real count.
+    vestagon::ScopedSecretKeyRounds quickKeys{1};
     testsupport::FakeKeychain keychain;
     platform::ScopedKeychain useKeychain{keychain};
     vestagon::ScopedKeychainProcess process;
