@@ -133,15 +133,11 @@ Sealed seal(std::span<const std::uint8_t> photo, const Meta& meta, std::span<con
 
     const auto n = static_cast<std::uint32_t>(header.size());
     Data& blob = sealed.blob;
-    blob.resize(4 + header.size() + photo.size() + crypto::gcmTagSize);
-    blob[0] = static_cast<std::uint8_t>(n >> 24);
-    blob[1] = static_cast<std::uint8_t>(n >> 16);
-    blob[2] = static_cast<std::uint8_t>(n >> 8);
-    blob[3] = static_cast<std::uint8_t>(n);
-    std::copy(header.begin(), header.end(), blob.begin() + 4);
-    // The photo is sealed straight into the blob: ciphertext and tag are its tail.
-    if (!crypto::aesGCMSealInto(contentKey, photoNonce, photo, labelled(photoLabel, photoId),
-                                std::span(blob).subspan(4 + header.size()))) {
+    blob.reserve(4 + header.size() + photo.size() + crypto::gcmTagSize);
+    for (int shift : {24, 16, 8, 0}) blob.push_back(static_cast<std::uint8_t>(n >> shift));
+    blob.insert(blob.end(), header.begin(), header.end());
+    // Ciphertext and tag are appended: the blob's tail is written once, never zero-filled first.
+    if (!crypto::aesGCMSealAppend(contentKey, photoNonce, photo, labelled(photoLabel, photoId), blob)) {
         throw crypto::CryptoError("photo seal failed");
     }
     return sealed;

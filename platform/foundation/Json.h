@@ -1,6 +1,7 @@
 #pragma once
-// JSON on nlohmann's ordered_json: readers that tell a missing key, a null and a wrong type apart, and
-// writers that keep a fixed key order and write numbers the way the platform's encoder did.
+// JSON on nlohmann's basic_json with object members kept in order (JsonMembers): readers that tell a missing
+// key, a null and a wrong type apart, and writers that keep a fixed key order and write numbers the way the
+// platform's encoder did.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,9 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/JsonMembers.h"
+
 namespace platform {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::basic_json<JsonMembers>;
 
 /// What a reader found.
 enum class JsonState { missing, null, wrongType, present };

@@ -4,17 +4,13 @@
 #include "platform/media/FFmpegSupport.h"
 #include "platform/media/MovieConverter.h"
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/display.h>
-}
-
 namespace platform {
 
 namespace {
 
 using ffmpeg::Decoder;
 using ffmpeg::Encoder;
+using ffmpeg::fn;
 using ffmpeg::InputFile;
 using ffmpeg::OutputFile;
 
@@ -22,9 +18,9 @@ const std::vector<std::pair<std::string, std::string>> indexAtFront = {{"movflag
 
 void copyDisplayMatrix(const AVStream* from, AVStream* to) {
     std::size_t size = 0;
-    const uint8_t* matrix = av_stream_get_side_data(from, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    const uint8_t* matrix = fn().av_stream_get_side_data(from, AV_PKT_DATA_DISPLAYMATRIX, &size);
     if (!matrix || size < 9 * sizeof(int32_t)) return;
-    if (uint8_t* copy = av_stream_new_side_data(to, AV_PKT_DATA_DISPLAYMATRIX, size)) std::copy_n(matrix, size, copy);
+    if (uint8_t* copy = fn().av_stream_new_side_data(to, AV_PKT_DATA_DISPLAYMATRIX, size)) std::copy_n(matrix, size, copy);
 }
 
 bool remux(const std::filesystem::path& source, const std::filesystem::path& destination) {
@@ -38,25 +34,25 @@ bool remux(const std::filesystem::path& source, const std::filesystem::path& des
         const AVStream* stream = ic->streams[i];
         const auto type = stream->codecpar->codec_type;
         if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) continue;
-        if (avformat_query_codec(out.context()->oformat, stream->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1)
+        if (fn().avformat_query_codec(out.context()->oformat, stream->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1)
             return false;
         AVStream* copy = out.addStream();
-        if (!copy || avcodec_parameters_copy(copy->codecpar, stream->codecpar) < 0) return false;
+        if (!copy || fn().avcodec_parameters_copy(copy->codecpar, stream->codecpar) < 0) return false;
         copy->codecpar->codec_tag = 0;
         copy->time_base = stream->time_base;
         copyDisplayMatrix(stream, copy);
         mapping[i] = mapped++;
     }
     if (mapped == 0 || !out.writeHeader(indexAtFront)) return false;
-    ffmpeg::PacketPtr packet(av_packet_alloc());
-    while (av_read_frame(ic, packet.get()) >= 0) {
+    ffmpeg::PacketPtr packet(fn().av_packet_alloc());
+    while (fn().av_read_frame(ic, packet.get()) >= 0) {
         const int index = packet->stream_index;
         if (index < 0 || static_cast<unsigned>(index) >= ic->nb_streams || mapping[index] < 0) {
-            av_packet_unref(packet.get());
+            fn().av_packet_unref(packet.get());
             continue;
         }
         AVStream* target = out.context()->streams[mapping[index]];
-        av_packet_rescale_ts(packet.get(), ic->streams[index]->time_base, target->time_base);
+        fn().av_packet_rescale_ts(packet.get(), ic->streams[index]->time_base, target->time_base);
         packet->stream_index = mapping[index];
         packet->pos = -1;
         if (!out.write(packet.get())) return false;
@@ -85,15 +81,15 @@ public:
         picture_ = ffmpeg::makeVideoFrame(videoOut_.context->width, videoOut_.context->height, AV_PIX_FMT_YUV420P);
         if (!picture_) return false;
 
-        ffmpeg::PacketPtr packet(av_packet_alloc());
-        while (av_read_frame(ic, packet.get()) >= 0) {
+        ffmpeg::PacketPtr packet(fn().av_packet_alloc());
+        while (fn().av_read_frame(ic, packet.get()) >= 0) {
             if (stop_) return false;
             bool ok = true;
             if (packet->stream_index == videoIndex_)
                 ok = videoIn_.decode(packet.get(), [this](AVFrame* f) { return encodePicture(f); });
             else if (packet->stream_index == soundIndex_)
                 ok = soundIn_.decode(packet.get(), [this](AVFrame* f) { return encodeSound(f); });
-            av_packet_unref(packet.get());
+            fn().av_packet_unref(packet.get());
             if (!ok) return false;
         }
         if (stop_) return false;
@@ -107,7 +103,7 @@ public:
     }
 
     ~Transcode() {
-        if (resampler_) swr_free(&resampler_);
+        if (resampler_) fn().swr_free(&resampler_);
     }
 
 private:
@@ -116,17 +112,17 @@ private:
         if (index < 0 || !soundIn_.open(in_.context()->streams[index])) return;
         auto* dec = soundIn_.context.get();
         AVChannelLayout mono;
-        av_channel_layout_default(&mono, settings_.audioChannels);
-        if (dec->ch_layout.nb_channels == 0) av_channel_layout_default(&dec->ch_layout, 1);
-        const int r = swr_alloc_set_opts2(&resampler_, &mono, AV_SAMPLE_FMT_FLTP, settings_.audioSampleRate,
+        fn().av_channel_layout_default(&mono, settings_.audioChannels);
+        if (dec->ch_layout.nb_channels == 0) fn().av_channel_layout_default(&dec->ch_layout, 1);
+        const int r = fn().swr_alloc_set_opts2(&resampler_, &mono, AV_SAMPLE_FMT_FLTP, settings_.audioSampleRate,
                                           &dec->ch_layout, dec->sample_fmt, dec->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&mono);
-        if (r < 0 || swr_init(resampler_) < 0) {
-            swr_free(&resampler_);
+        fn().av_channel_layout_uninit(&mono);
+        if (r < 0 || fn().swr_init(resampler_) < 0) {
+            fn().swr_free(&resampler_);
             return;  // the clip goes on without sound
         }
         if (!soundOut_.openAAC(out_, settings_.audioChannels, settings_.audioSampleRate, settings_.audioBitRate)) {
-            swr_free(&resampler_);
+            fn().swr_free(&resampler_);
             return;
         }
         soundIndex_ = index;
@@ -140,7 +136,7 @@ private:
         const double scale = std::max(static_cast<double>(outW) / srcW, static_cast<double>(outH) / srcH);
         const int cropW = std::min(srcW, static_cast<int>(outW / scale + 0.5));
         const int cropH = std::min(srcH, static_cast<int>(outH / scale + 0.5));
-        if (av_frame_make_writable(picture_.get()) < 0) return false;
+        if (fn().av_frame_make_writable(picture_.get()) < 0) return false;
         if (!scaler_.convertCropped(frame, (srcW - cropW) / 2, (srcH - cropH) / 2, cropW, cropH, picture_.get()))
             return false;
         std::int64_t pts = frame->best_effort_timestamp;
@@ -158,18 +154,18 @@ private:
             std::int64_t start = frame->best_effort_timestamp;
             if (start == AV_NOPTS_VALUE) start = 0;
             soundPts_ = std::max<std::int64_t>(
-                0, av_rescale_q(start, stream->time_base, {1, settings_.audioSampleRate}));
+                0, fn().av_rescale_q(start, stream->time_base, {1, settings_.audioSampleRate}));
         }
         return resample(frame) && drainSound(false);
     }
 
     bool resample(const AVFrame* frame) {
         const int inSamples = frame ? frame->nb_samples : 0;
-        const int room = swr_get_out_samples(resampler_, inSamples);
+        const int room = fn().swr_get_out_samples(resampler_, inSamples);
         if (room <= 0) return true;
         std::vector<float> buffer(static_cast<std::size_t>(room) * settings_.audioChannels);
         uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(buffer.data())};
-        const int got = swr_convert(resampler_, outPlanes, room,
+        const int got = fn().swr_convert(resampler_, outPlanes, room,
                                     frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inSamples);
         if (got < 0) return false;
         fifo_.pushFloat(buffer.data(), got);

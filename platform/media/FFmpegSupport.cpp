@@ -1,11 +1,5 @@
 #include "platform/media/FFmpegSupport.h"
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/pixdesc.h>
-}
-
 #include <algorithm>
 #include <mutex>
 
@@ -37,10 +31,11 @@ std::vector<EncoderEntry> availableEncoders() {
         std::lock_guard lock(encodersMutex);
         if (installedEncoders) return *installedEncoders;
     }
+    if (!load()) return {};
     std::vector<EncoderEntry> out;
     void* state = nullptr;
-    while (const AVCodec* codec = av_codec_iterate(&state)) {
-        if (!av_codec_is_encoder(codec) || codec->type != AVMEDIA_TYPE_VIDEO) continue;
+    while (const AVCodec* codec = fn().av_codec_iterate(&state)) {
+        if (!fn().av_codec_is_encoder(codec) || codec->type != AVMEDIA_TYPE_VIDEO) continue;
         out.push_back({codec->name, codec->id, (codec->capabilities & AV_CODEC_CAP_HARDWARE) != 0,
                        takes(codec, AV_PIX_FMT_YUV420P)});
     }
@@ -69,18 +64,14 @@ ScopedEncoders::~ScopedEncoders() {
     installedEncoders = std::move(previous_);
 }
 
-void quietLogs() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
-}
-
 FramePtr makeVideoFrame(int width, int height, AVPixelFormat format) {
-    FramePtr frame(av_frame_alloc());
+    if (!load()) return nullptr;
+    FramePtr frame(fn().av_frame_alloc());
     if (!frame) return nullptr;
     frame->width = width;
     frame->height = height;
     frame->format = format;
-    if (av_frame_get_buffer(frame.get(), 0) < 0) return nullptr;
+    if (fn().av_frame_get_buffer(frame.get(), 0) < 0) return nullptr;
     return frame;
 }
 
@@ -88,38 +79,38 @@ FramePtr makeVideoFrame(int width, int height, AVPixelFormat format) {
 
 OutputFile::~OutputFile() {
     if (!context_) return;
-    if (context_->pb && !(context_->oformat->flags & AVFMT_NOFILE)) avio_closep(&context_->pb);
-    avformat_free_context(context_);
+    if (context_->pb && !(context_->oformat->flags & AVFMT_NOFILE)) fn().avio_closep(&context_->pb);
+    fn().avformat_free_context(context_);
 }
 
 bool OutputFile::create(const std::filesystem::path& file, const std::string& format) {
-    quietLogs();
+    if (!load()) return false;
     file_ = file;
-    return avformat_alloc_output_context2(&context_, nullptr, format.empty() ? nullptr : format.c_str(),
+    return fn().avformat_alloc_output_context2(&context_, nullptr, format.empty() ? nullptr : format.c_str(),
                                           file.c_str()) >= 0 &&
            context_;
 }
 
-AVStream* OutputFile::addStream() { return avformat_new_stream(context_, nullptr); }
+AVStream* OutputFile::addStream() { return fn().avformat_new_stream(context_, nullptr); }
 
 bool OutputFile::writeHeader(const std::vector<std::pair<std::string, std::string>>& options) {
-    if (!(context_->oformat->flags & AVFMT_NOFILE) && avio_open(&context_->pb, file_.c_str(), AVIO_FLAG_WRITE) < 0)
+    if (!(context_->oformat->flags & AVFMT_NOFILE) && fn().avio_open(&context_->pb, file_.c_str(), AVIO_FLAG_WRITE) < 0)
         return false;
     AVDictionary* dict = nullptr;
-    for (const auto& [key, value] : options) av_dict_set(&dict, key.c_str(), value.c_str(), 0);
-    const int r = avformat_write_header(context_, &dict);
-    av_dict_free(&dict);
+    for (const auto& [key, value] : options) fn().av_dict_set(&dict, key.c_str(), value.c_str(), 0);
+    const int r = fn().avformat_write_header(context_, &dict);
+    fn().av_dict_free(&dict);
     headerWritten_ = r >= 0;
     return headerWritten_;
 }
 
-bool OutputFile::write(AVPacket* packet) { return av_interleaved_write_frame(context_, packet) >= 0; }
+bool OutputFile::write(AVPacket* packet) { return fn().av_interleaved_write_frame(context_, packet) >= 0; }
 
 bool OutputFile::finish() {
     if (!headerWritten_ || finished_) return false;
     finished_ = true;
-    const bool ok = av_write_trailer(context_) >= 0;
-    const bool closed = (context_->oformat->flags & AVFMT_NOFILE) || avio_closep(&context_->pb) >= 0;
+    const bool ok = fn().av_write_trailer(context_) >= 0;
+    const bool closed = (context_->oformat->flags & AVFMT_NOFILE) || fn().avio_closep(&context_->pb) >= 0;
     return ok && closed;
 }
 
@@ -134,9 +125,9 @@ bool Encoder::openVideoH264(OutputFile& out, int width, int height, AVRational t
         return false;
     }
     for (const auto& name : names) {
-        const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
+        const AVCodec* codec = fn().avcodec_find_encoder_by_name(name.c_str());
         if (!codec) continue;
-        context.reset(avcodec_alloc_context3(codec));
+        context.reset(fn().avcodec_alloc_context3(codec));
         if (!context) return false;
         auto* c = context.get();
         c->width = width;
@@ -146,28 +137,29 @@ bool Encoder::openVideoH264(OutputFile& out, int width, int height, AVRational t
         c->framerate = {30, 1};
         c->gop_size = 60;
         c->sample_aspect_ratio = {1, 1};
+        c->thread_count = 0;  // as many as the encoder can use; left at its default of one, it encodes on one
         if (name == "libx264") {
-            av_opt_set(c->priv_data, "preset", "veryfast", 0);
-            if (mainProfile) av_opt_set(c->priv_data, "profile", "main", 0);
+            fn().av_opt_set(c->priv_data, "preset", "veryfast", 0);
+            if (mainProfile) fn().av_opt_set(c->priv_data, "profile", "main", 0);
             if (bitRate > 0)
                 c->bit_rate = bitRate;
             else if (crf)
-                av_opt_set(c->priv_data, "crf", crf, 0);
+                fn().av_opt_set(c->priv_data, "crf", crf, 0);
         } else {
             c->bit_rate = bitRate > 0 ? bitRate : 4'000'000;
             if (mainProfile) c->profile = FF_PROFILE_H264_MAIN;
         }
         if (out.context()->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (const int r = avcodec_open2(c, codec, nullptr); r < 0) {
+        if (const int r = fn().avcodec_open2(c, codec, nullptr); r < 0) {
             char reason[AV_ERROR_MAX_STRING_SIZE] = {};
-            av_strerror(r, reason, sizeof reason);
+            fn().av_strerror(r, reason, sizeof reason);
             log().error("movie: the H.264 encoder {} did not open: {}", Public(name), Public(std::string(reason)));
             context.reset();
             continue;
         }
         codecName = name;
         stream = out.addStream();
-        if (!stream || avcodec_parameters_from_context(stream->codecpar, c) < 0) return false;
+        if (!stream || fn().avcodec_parameters_from_context(stream->codecpar, c) < 0) return false;
         stream->time_base = c->time_base;
         stream->sample_aspect_ratio = c->sample_aspect_ratio;
         return true;
@@ -177,34 +169,34 @@ bool Encoder::openVideoH264(OutputFile& out, int width, int height, AVRational t
 }
 
 bool Encoder::openAAC(OutputFile& out, int channels, int sampleRate, std::int64_t bitRate) {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    const AVCodec* codec = fn().avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!codec) return false;
     codecName = codec->name;
-    context.reset(avcodec_alloc_context3(codec));
+    context.reset(fn().avcodec_alloc_context3(codec));
     if (!context) return false;
     auto* c = context.get();
     c->sample_fmt = AV_SAMPLE_FMT_FLTP;
     c->sample_rate = sampleRate;
-    av_channel_layout_default(&c->ch_layout, channels);
+    fn().av_channel_layout_default(&c->ch_layout, channels);
     c->bit_rate = bitRate;
     c->time_base = {1, sampleRate};
     if (out.context()->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(c, codec, nullptr) < 0) return false;
+    if (fn().avcodec_open2(c, codec, nullptr) < 0) return false;
     stream = out.addStream();
-    if (!stream || avcodec_parameters_from_context(stream->codecpar, c) < 0) return false;
+    if (!stream || fn().avcodec_parameters_from_context(stream->codecpar, c) < 0) return false;
     stream->time_base = c->time_base;
     return true;
 }
 
 bool Encoder::send(OutputFile& out, AVFrame* frame) {
     if (!context) return true;
-    if (avcodec_send_frame(context.get(), frame) < 0) return false;
-    PacketPtr packet(av_packet_alloc());
+    if (fn().avcodec_send_frame(context.get(), frame) < 0) return false;
+    PacketPtr packet(fn().av_packet_alloc());
     for (;;) {
-        int r = avcodec_receive_packet(context.get(), packet.get());
+        int r = fn().avcodec_receive_packet(context.get(), packet.get());
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
         if (r < 0) return false;
-        av_packet_rescale_ts(packet.get(), context->time_base, stream->time_base);
+        fn().av_packet_rescale_ts(packet.get(), context->time_base, stream->time_base);
         packet->stream_index = stream->index;
         if (!out.write(packet.get())) return false;
     }
@@ -213,50 +205,52 @@ bool Encoder::send(OutputFile& out, AVFrame* frame) {
 // ---- InputFile and Decoder
 
 InputFile::~InputFile() {
-    if (context_) avformat_close_input(&context_);
+    if (context_) fn().avformat_close_input(&context_);
 }
 
 bool InputFile::open(const std::filesystem::path& file) {
-    quietLogs();
-    if (avformat_open_input(&context_, file.c_str(), nullptr, nullptr) < 0) {
+    if (!load()) return false;
+    if (fn().avformat_open_input(&context_, file.c_str(), nullptr, nullptr) < 0) {
         context_ = nullptr;
         return false;
     }
-    return avformat_find_stream_info(context_, nullptr) >= 0;
+    return fn().avformat_find_stream_info(context_, nullptr) >= 0;
 }
 
 int InputFile::bestStream(AVMediaType type) const {
-    int index = av_find_best_stream(context_, type, -1, -1, nullptr, 0);
+    int index = fn().av_find_best_stream(context_, type, -1, -1, nullptr, 0);
     return index >= 0 ? index : -1;
 }
 
 bool Decoder::open(const AVStream* stream) {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = fn().avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) return false;
-    context.reset(avcodec_alloc_context3(codec));
-    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) return false;
+    context.reset(fn().avcodec_alloc_context3(codec));
+    if (!context || fn().avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) return false;
     context->pkt_timebase = stream->time_base;
     context->thread_count = 0;  // as many threads as the decoder can use
-    return avcodec_open2(context.get(), codec, nullptr) >= 0;
+    return fn().avcodec_open2(context.get(), codec, nullptr) >= 0;
 }
 
 // ---- Scaler
 
-Scaler::~Scaler() { sws_freeContext(context_); }
+Scaler::~Scaler() {
+    if (context_) fn().sws_freeContext(context_);
+}
 
 bool Scaler::convert(const uint8_t* const src[4], const int strides[4], int width, int height, AVPixelFormat format,
                      AVFrame* destination) {
     if (format == AV_PIX_FMT_NONE || width <= 0 || height <= 0) return false;
-    context_ = sws_getCachedContext(context_, width, height, format, destination->width, destination->height,
+    context_ = fn().sws_getCachedContext(context_, width, height, format, destination->width, destination->height,
                                     static_cast<AVPixelFormat>(destination->format), SWS_BILINEAR, nullptr, nullptr,
                                     nullptr);
     if (!context_) return false;
-    return sws_scale(context_, src, strides, 0, height, destination->data, destination->linesize) > 0;
+    return fn().sws_scale(context_, src, strides, 0, height, destination->data, destination->linesize) > 0;
 }
 
 bool Scaler::convertCropped(const AVFrame* source, int cropX, int cropY, int cropW, int cropH, AVFrame* destination) {
     const auto format = static_cast<AVPixelFormat>(source->format);
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    const AVPixFmtDescriptor* desc = fn().av_pix_fmt_desc_get(format);
     if (!desc || (desc->flags & AV_PIX_FMT_FLAG_HWACCEL)) return false;
     // Chroma planes cover 2^log2 pixels: start the rectangle on their grid.
     const int alignX = 1 << desc->log2_chroma_w;
@@ -275,7 +269,7 @@ bool Scaler::convertCropped(const AVFrame* source, int cropX, int cropY, int cro
             for (int c = 0; c < desc->nb_components; ++c)
                 if (desc->comp[c].plane == p) step = std::max(step, desc->comp[c].step);
         } else {
-            step = av_get_bits_per_pixel(desc) / 8;
+            step = fn().av_get_bits_per_pixel(desc) / 8;
         }
         planes[p] = source->data[p] + static_cast<std::ptrdiff_t>(y) * source->linesize[p] +
                     static_cast<std::ptrdiff_t>(x) * step;
@@ -287,11 +281,11 @@ bool Scaler::convertCropped(const AVFrame* source, int cropX, int cropY, int cro
 // ---- SoundFifo
 
 SoundFifo::~SoundFifo() {
-    if (fifo_) av_audio_fifo_free(fifo_);
+    if (fifo_) fn().av_audio_fifo_free(fifo_);
 }
 
 void SoundFifo::ensure() {
-    if (!fifo_) fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 1, 4096);
+    if (!fifo_) fifo_ = fn().av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 1, 4096);
 }
 
 void SoundFifo::pushMonoS16(const std::vector<std::int16_t>& samples) {
@@ -305,22 +299,22 @@ void SoundFifo::pushFloat(const float* samples, int count) {
     ensure();
     if (!fifo_ || count <= 0) return;
     void* data[1] = {const_cast<float*>(samples)};
-    av_audio_fifo_write(fifo_, data, count);
+    fn().av_audio_fifo_write(fifo_, data, count);
 }
 
-int SoundFifo::size() const { return fifo_ ? av_audio_fifo_size(fifo_) : 0; }
+int SoundFifo::size() const { return fifo_ ? fn().av_audio_fifo_size(fifo_) : 0; }
 
 FramePtr SoundFifo::pop(int count, const AVCodecContext* context) {
     const int n = std::min(count, size());
-    FramePtr frame(av_frame_alloc());
+    FramePtr frame(fn().av_frame_alloc());
     if (!frame || n <= 0) return nullptr;
     frame->nb_samples = n;
     frame->format = context->sample_fmt;
     frame->sample_rate = context->sample_rate;
-    if (av_channel_layout_copy(&frame->ch_layout, &context->ch_layout) < 0) return nullptr;
-    if (av_frame_get_buffer(frame.get(), 0) < 0) return nullptr;
+    if (fn().av_channel_layout_copy(&frame->ch_layout, &context->ch_layout) < 0) return nullptr;
+    if (fn().av_frame_get_buffer(frame.get(), 0) < 0) return nullptr;
     void** data = reinterpret_cast<void**>(frame->data);
-    if (av_audio_fifo_read(fifo_, data, n) < n) return nullptr;
+    if (fn().av_audio_fifo_read(fifo_, data, n) < n) return nullptr;
     return frame;
 }
 

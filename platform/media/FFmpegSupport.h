@@ -1,15 +1,6 @@
 #pragma once
 // Small owners of FFmpeg objects shared by the movie recorder, the converter and the probe. Internal to
 // platform/media; one object per thread at a time.
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -18,10 +9,9 @@ extern "C" {
 #include <utility>
 #include <vector>
 
-namespace platform::ffmpeg {
+#include "platform/media/FFmpegLibrary.h"
 
-/// Keeps FFmpeg's own log to errors.
-void quietLogs();
+namespace platform::ffmpeg {
 
 /// A video encoder as FFmpeg lists it.
 struct EncoderEntry {
@@ -52,13 +42,13 @@ private:
 };
 
 struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
+    void operator()(AVFrame* f) const { fn().av_frame_free(&f); }
 };
 struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
+    void operator()(AVPacket* p) const { fn().av_packet_free(&p); }
 };
 struct CodecContextDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+    void operator()(AVCodecContext* c) const { fn().avcodec_free_context(&c); }
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
@@ -136,14 +126,14 @@ public:
     /// when `take` answers false.
     template <class F>
     bool decode(const AVPacket* packet, F&& take) {
-        if (avcodec_send_packet(context.get(), packet) < 0 && packet) return false;
-        FramePtr frame(av_frame_alloc());
+        if (fn().avcodec_send_packet(context.get(), packet) < 0 && packet) return false;
+        FramePtr frame(fn().av_frame_alloc());
         for (;;) {
-            int r = avcodec_receive_frame(context.get(), frame.get());
+            int r = fn().avcodec_receive_frame(context.get(), frame.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
             if (r < 0) return false;
             bool keep = take(frame.get());
-            av_frame_unref(frame.get());
+            fn().av_frame_unref(frame.get());
             if (!keep) return false;
         }
     }

@@ -4,11 +4,9 @@
 
 #include "platform/media/FFmpegSupport.h"
 
-extern "C" {
-#include <libavutil/display.h>
-}
-
 namespace platform {
+
+using ffmpeg::fn;
 
 namespace {
 
@@ -53,7 +51,7 @@ std::optional<MovieInfo> probeMovie(const std::filesystem::path& file) {
     if (video >= 0) {
         const auto* par = ic->streams[video]->codecpar;
         info.hasVideo = true;
-        info.videoCodec = avcodec_get_name(par->codec_id);
+        info.videoCodec = fn().avcodec_get_name(par->codec_id);
         info.videoProfile = par->profile;
         info.width = par->width;
         info.height = par->height;
@@ -62,9 +60,9 @@ std::optional<MovieInfo> probeMovie(const std::filesystem::path& file) {
         info.pixelAspectWidth = aspect.num;
         info.pixelAspectHeight = aspect.den;
         std::size_t size = 0;
-        const uint8_t* matrix = av_stream_get_side_data(ic->streams[video], AV_PKT_DATA_DISPLAYMATRIX, &size);
+        const uint8_t* matrix = fn().av_stream_get_side_data(ic->streams[video], AV_PKT_DATA_DISPLAYMATRIX, &size);
         if (matrix && size >= 9 * sizeof(int32_t)) {
-            const double degrees = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+            const double degrees = fn().av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
             if (degrees == degrees) info.rotation = degrees == 0 ? 0 : degrees;  // not NaN; no -0
         }
         info.videoBitRate = par->bit_rate;
@@ -73,7 +71,7 @@ std::optional<MovieInfo> probeMovie(const std::filesystem::path& file) {
     if (sound >= 0) {
         const auto* par = ic->streams[sound]->codecpar;
         info.hasSound = true;
-        info.soundCodec = avcodec_get_name(par->codec_id);
+        info.soundCodec = fn().avcodec_get_name(par->codec_id);
         info.soundChannels = par->ch_layout.nb_channels;
         info.soundSampleRate = par->sample_rate;
         info.soundBitRate = par->bit_rate;
@@ -87,15 +85,15 @@ std::optional<MovieInfo> probeMovie(const std::filesystem::path& file) {
         ++info.soundFramesDecoded;
         return true;
     };
-    ffmpeg::PacketPtr packet(av_packet_alloc());
+    ffmpeg::PacketPtr packet(fn().av_packet_alloc());
     std::int64_t videoBytes = 0;
-    while (clean && av_read_frame(ic, packet.get()) >= 0) {
+    while (clean && fn().av_read_frame(ic, packet.get()) >= 0) {
         if (packet->stream_index == video) videoBytes += packet->size;
         if (packet->stream_index == video && videoDecoder.context)
             clean = videoDecoder.decode(packet.get(), countVideo);
         else if (packet->stream_index == sound && soundDecoder.context)
             clean = soundDecoder.decode(packet.get(), countSound);
-        av_packet_unref(packet.get());
+        fn().av_packet_unref(packet.get());
     }
     if (clean && videoDecoder.context) clean = videoDecoder.decode(nullptr, countVideo);
     if (clean && soundDecoder.context) clean = soundDecoder.decode(nullptr, countSound);

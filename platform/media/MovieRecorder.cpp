@@ -59,7 +59,7 @@ struct MovieRecorder::Writer {
 
     bool writeFrame(const CameraFrame& frame, std::int64_t pts) {
         if (pts <= lastVideoPts) pts = lastVideoPts + 1;
-        if (av_frame_make_writable(picture.get()) < 0) return false;
+        if (ffmpeg::fn().av_frame_make_writable(picture.get()) < 0) return false;
         if (frame.format == FrameFormat::mjpeg) {
             auto planes = decodeJpegPlanes(frame.bytes);
             if (!planes) return true;  // a broken frame is skipped

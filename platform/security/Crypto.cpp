@@ -255,6 +255,45 @@ bool aesGCMSealInto(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad, std::spa
     return true;
 }
 
+bool aesGCMSealAppend(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad, Data& out) {
+    if (key.size() != aes256KeySize || nonce.size() != gcmNonceSize) return false;
+    const std::size_t start = out.size();
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    if (!ctx || EVP_EncryptInit_ex2(ctx.get(), aes256GCM(), key.data(), nonce.data(), nullptr) != 1 ||
+        !feedAAD(EVP_EncryptUpdate, ctx.get(), aad)) {
+        return failed(false);
+    }
+    auto undo = [&] {
+        OPENSSL_cleanse(out.data() + start, out.size() - start);
+        out.resize(start);
+        return failed(false);
+    };
+    out.reserve(start + plaintext.size() + gcmTagSize);
+    // A chunk is copied in and encrypted in place while it is still in the first-level cache: the plaintext
+    // is read once and the output written once.
+    constexpr std::size_t chunkSize = 16 * 1024;
+    for (std::size_t done = 0; done < plaintext.size();) {
+        const std::size_t chunk = std::min(plaintext.size() - done, chunkSize);
+        const std::size_t at = out.size();
+        out.insert(out.end(), plaintext.begin() + static_cast<std::ptrdiff_t>(done),
+                   plaintext.begin() + static_cast<std::ptrdiff_t>(done + chunk));
+        int written = 0;
+        if (EVP_EncryptUpdate(ctx.get(), out.data() + at, &written, out.data() + at, static_cast<int>(chunk)) != 1 ||
+            static_cast<std::size_t>(written) != chunk) {
+            return undo();
+        }
+        done += chunk;
+    }
+    std::uint8_t tag[gcmTagSize];
+    int finalLen = 0;
+    if (EVP_EncryptFinal_ex(ctx.get(), tag, &finalLen) != 1 || finalLen != 0 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(gcmTagSize), tag) != 1) {
+        return undo();
+    }
+    out.insert(out.end(), tag, tag + gcmTagSize);
+    return true;
+}
+
 std::optional<Data> aesGCMSeal(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad) {
     Data out(plaintext.size() + gcmTagSize);
     if (!aesGCMSealInto(key, nonce, plaintext, aad, out)) return std::nullopt;

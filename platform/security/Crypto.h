@@ -90,6 +90,10 @@ using GCMNonce = std::array<std::uint8_t, gcmNonceSize>;
 [[nodiscard]] bool aesGCMSealInto(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad,
                                   std::span<std::uint8_t> out);
 
+/// Appends ciphertext then tag to `out`, whose bytes so far are kept; on failure `out` is as it was. Writes
+/// each byte once: no zero-filled buffer precedes it. False as for aesGCMSealInto.
+[[nodiscard]] bool aesGCMSealAppend(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad, Data& out);
+
 /// Ciphertext followed by the 16-byte tag, or nullopt (see aesGCMSealInto).
 std::optional<Data> aesGCMSeal(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad);
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <iostream>
 #include <limits>
@@ -109,6 +110,14 @@ struct CameraDesktop {
     }
 };
 
+/// Whether the process has FFmpeg's codec library mapped (/proc/<pid>/maps).
+bool mapsFFmpeg(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/libavcodec.so") != std::string::npos) return true;
+    return false;
+}
+
 TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheckInTheAlertAndTheVault) {
     CameraDesktop d;
     if (auto why = d.missing()) GTEST_SKIP() << *why;
@@ -135,6 +144,9 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
         },
         20))
         << "the program did not take the vault's keys\n" << program.log();
+
+    // At rest the program maps no FFmpeg library: they are loaded when the first clip is made.
+    EXPECT_FALSE(mapsFFmpeg(program.pid())) << "FFmpeg is mapped before any clip was made";
 
     ASSERT_TRUE(desktop.lock());
     const auto unlocked = Clock::now();
@@ -185,6 +197,7 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
     const fs::path clip = d.photos() / e2e::unlockIn(*program.state(), eventId)["videoFile"].get<std::string>();
     // The clip's file takes the process's mask; the folder it is in is the owner's alone.
     EXPECT_EQ(modeOf(d.photos()), 0700u);
+    EXPECT_TRUE(mapsFFmpeg(program.pid())) << "the clip was made without loading FFmpeg";
     auto movie = platform::probeMovie(clip);
     ASSERT_TRUE(movie) << clip;
     EXPECT_TRUE(movie->hasVideo);

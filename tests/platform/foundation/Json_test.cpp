@@ -129,5 +129,28 @@ TEST(JsonParse, NoProgramSourceCallsTheLibraryParserDirectly) {
     EXPECT_EQ(callers, std::vector<std::string>{}) << "read through platform::parseJson instead";
 }
 
+TEST(JsonObject, KeepsOrderThroughGrowthAndErasureAndMovesMembersAsItGrows) {
+    Json object = Json::object();
+    object["first"] = Json::array({1, 2});
+    const Json* nested = &object["first"][0];
+    for (int i = 0; i < 100; ++i) object["k" + std::to_string(i)] = i;
+    // Growing moved the member: the array it holds is the same one, not a copy.
+    EXPECT_EQ(&object["first"][0], nested);
+
+    object.erase("k0");
+    object.erase("first");
+    object["k5"] = "again";  // a key already there keeps its place
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items()) keys.push_back(key);
+    ASSERT_EQ(keys.size(), 99u);
+    EXPECT_EQ(keys.front(), "k1");
+    EXPECT_EQ(keys[4], "k5");
+    EXPECT_EQ(object["k5"], "again");
+    EXPECT_EQ(keys.back(), "k99");
+
+    // A key given twice in a text: the later value, in the first one's place.
+    EXPECT_EQ(dump(*parseJson(R"({"a":1,"b":2,"a":3})")), R"({"a":3,"b":2})");
+}
+
 }  // namespace
 
