@@ -4,6 +4,7 @@
 #include "Kestrane/advanced/PaneSheet.h"
 #include "Kestrane/advanced/WasMeDialog.h"
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/core/UnlockWording.h"
 #include "Kestrane/design/EventWording.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/system/SessionNotices.h"

@@ -1,8 +1,7 @@
 #include "Kestrane/advanced/DashboardWording.h"
 
-#include "Kestrane/advanced/UnlockEntry.h"
 #include "Kestrane/design/EventWording.h"
-#include "Kestrane/owner/views/ConfirmView.h"
+#include "platform/foundation/UnicodeText.h"
 #include "platform/system/SystemSettingsPages.h"
 
 namespace vestagon {
@@ -98,14 +97,6 @@ void runReadiness(const std::string& id, const ReadinessHandlers& h) {
     }
 }
 
-std::optional<std::string> tripwirePlace(const std::string& kind, const std::string& name,
-                                         const std::vector<TripwireSpot>& tripwires) {
-    if (kind != "tripwire") return std::nullopt;
-    for (const auto& t : tripwires)
-        if (t.name == name) return t.place;
-    return std::nullopt;
-}
-
 DashboardLayout::Unconfirmed unconfirmedCard(const UnlockEvent& event, int count,
                                              std::optional<platform::ui::Bitmap> image, bool photosLocked,
                                              const std::optional<std::string>& email, platform::Date now,
@@ -118,12 +109,12 @@ DashboardLayout::Unconfirmed unconfirmedCard(const UnlockEvent& event, int count
     const std::string t = relativeDay(event.date, now);
     const OpeningLines opening = event.trigger ? openingLines(event) : OpeningLines{};
     if (event.attemptOnly) {
-        card.headline = "A wrong Vestagon PIN or answer was typed at " + t + ".";
+        card.headline = unlockHeadline(true, t);
     } else if (event.trigger && opening.headline) {
         card.headline = *opening.headline;
         card.lines.push_back("At " + t + ".");
     } else {
-        card.headline = "Someone unlocked your computer at " + t + ".";
+        card.headline = unlockHeadline(false, t);
         if (!event.alsoOpened.empty()) {
             const auto& first = event.alsoOpened.front();
             const auto place = photosLocked ? std::nullopt : tripwirePlace(first.kind, first.name, tripwires);
@@ -133,7 +124,7 @@ DashboardLayout::Unconfirmed unconfirmedCard(const UnlockEvent& event, int count
     if (!photosLocked && event.location)
         card.lines.push_back(event.location->place ? "Near " + *event.location->place + "." : "Location attached.");
     if (auto tries = wrongPinWords(static_cast<int>(event.wrongPINs), static_cast<int>(event.wrongAnswers)))
-        card.lines.push_back(firstUpper(*tries) + ".");
+        card.lines.push_back(platform::firstUpper(*tries) + ".");
     if (!event.photoFiles.empty()) {
         const bool video = event.videoFile.has_value() || !event.openingClips.empty();
         card.lines.push_back(captureSummary(video, event.alert == UnlockEvent::AlertState::sent ? email : std::nullopt,
@@ -156,6 +147,17 @@ std::string vaultWords(const VaultFacts& f) {
 std::string silencedWords(bool signedIn, bool sendsWhenSilenced, bool includesFirstPhoto) {
     if (!signedIn || !sendsWhenSilenced) return "Off";
     return includesFirstPhoto ? "On, with photo" : "On";
+}
+
+std::optional<std::string> joinedNames(const std::vector<WatchedOpening>& openings) {
+    std::vector<std::string> phrases;
+    for (std::size_t i = 0; i < openings.size() && i < 3; ++i) {
+        const auto& o = openings[i];
+        std::string phrase = watchedKindWords(o.kind, o.name);
+        if (o.kind == "tripwire") phrase += o.place ? " (a tripwire in " + *o.place + ")" : " (a tripwire)";
+        phrases.push_back(std::move(phrase));
+    }
+    return detail::joinPhrases(phrases, openings.size());
 }
 
 std::vector<DeviceNotice> deviceNotices(const std::vector<OtherDeviceNotice>& visible) {

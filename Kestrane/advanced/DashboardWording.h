@@ -12,6 +12,7 @@
 #include "Kestrane/advanced/DashboardLayout.h"
 #include "Kestrane/advanced/DeviceNotice.h"
 #include "Kestrane/core/UnlockEvent.h"
+#include "Kestrane/core/UnlockWording.h"
 #include "platform/media/CaptureSession.h"
 #include "platform/system/LoginItems.h"
 
@@ -45,14 +46,6 @@ struct ReadinessHandlers {
 /// Runs the button of the row `id`; any other id does nothing, and so does a page whose address is absent.
 void runReadiness(const std::string& id, const ReadinessHandlers& handlers);
 
-/// Where a tripwire of that name lies: the place of the first watched tripwire so named.
-struct TripwireSpot {
-    std::string name = {};
-    std::optional<std::string> place = {};
-};
-std::optional<std::string> tripwirePlace(const std::string& kind, const std::string& name,
-                                         const std::vector<TripwireSpot>& tripwires);
-
 /// The card of `event`, one of `count` kept unlocks. `image` is dropped while the photos are locked; so are the
 /// tripwire's place and the location line.
 DashboardLayout::Unconfirmed unconfirmedCard(const UnlockEvent& event, int count,
@@ -72,6 +65,17 @@ struct VaultFacts {
 std::string vaultWords(const VaultFacts& facts);
 /// "Off", "On" or "On, with photo".
 std::string silencedWords(bool signedIn, bool sendsWhenSilenced, bool includesFirstPhoto);
+
+/// An observed opening of a watched item, as the dashboard lists them.
+struct WatchedOpening {
+    std::string kind;
+    std::optional<std::string> name = std::nullopt;
+    /// The folder a tripwire lies in.
+    std::optional<std::string> place = std::nullopt;
+};
+/// The first three openings named (a tripwire with its folder) and joined, then how many more; nothing
+/// for none.
+std::optional<std::string> joinedNames(const std::vector<WatchedOpening>& openings);
 
 /// One row per visible notice, in order.
 std::vector<DeviceNotice> deviceNotices(const std::vector<OtherDeviceNotice>& visible);

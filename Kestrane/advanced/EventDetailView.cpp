@@ -4,8 +4,8 @@
 #include "Kestrane/advanced/UnlocksPane.h"
 #include "Kestrane/advanced/WasMeDialog.h"
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/core/UnlockWording.h"
 #include "Kestrane/design/Appearance.h"
-#include "Kestrane/owner/views/ConfirmView.h"
 #include "shared/Theme.h"
 
 namespace vestagon {

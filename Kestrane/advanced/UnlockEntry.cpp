@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "Kestrane/design/EventWording.h"
+#include "Kestrane/core/UnlockWording.h"
 #include "shared/ShortDateTime.h"
 
 namespace vestagon {
@@ -10,17 +10,6 @@ namespace vestagon {
 std::string wrongPinLine(std::int64_t count) {
     if (count == 1) return "1 wrong PIN";
     return std::to_string(count) + " wrong PINs";
-}
-
-std::optional<std::string> photoProblemWords(std::optional<UnlockEvent::PhotoProblem> problem) {
-    if (!problem) return std::nullopt;
-    switch (*problem) {
-    case UnlockEvent::PhotoProblem::cameraDenied: return "No photo: Vestagon's camera access was switched off.";
-    case UnlockEvent::PhotoProblem::cameraFailed: return "No photo: the camera couldn't be used.";
-    case UnlockEvent::PhotoProblem::dark: return "The photo is dark: the camera may have been covered.";
-    case UnlockEvent::PhotoProblem::closedEarly: return "No photo: Vestagon was closed before the photo was saved.";
-    }
-    return std::nullopt;
 }
 
 std::string UnlockEntry::spokenSummary() const {

@@ -1,13 +1,11 @@
 #pragma once
-// The row model of one kept, unconfirmed unlock in the unlock lists, with the sentence read out for it and
-// the words for an unlock's photo problem.
+// The row model of one kept, unconfirmed unlock in the unlock lists, with the sentence read out for it.
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "Kestrane/core/UnlockEvent.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/UUID.h"
 #include "platform/ui/Bitmap.h"
@@ -36,8 +34,6 @@ struct UnlockEntry {
 
 /// "1 wrong PIN" or "N wrong PINs".
 std::string wrongPinLine(std::int64_t count);
-/// The sentence shown for a photo problem; none for a fine photo.
-std::optional<std::string> photoProblemWords(std::optional<UnlockEvent::PhotoProblem> problem);
 /// The row keys of a list of notices: the id, and from its second occurrence on "#" and the occurrence, so
 /// that equal ids stay separate rows.
 std::vector<std::string> rowKeys(const std::vector<std::string>& ids);

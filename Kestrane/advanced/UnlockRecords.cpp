@@ -10,7 +10,6 @@
 
 #include "Kestrane/design/EventWording.h"
 #include "Kestrane/extras/ScheduleTime.h"
-#include "Kestrane/owner/views/ConfirmView.h"
 #include "shared/TextLocale.h"
 
 namespace vestagon {
@@ -89,7 +88,8 @@ UnlocksPaneLayout::Detail unlockDetail(const UnlockEvent& event, const UnlockDet
     UnlocksPaneLayout::Detail d;
     d.event.image = firstPhoto(event, sources.photo);
     d.event.problem = photoProblemWords(event.photoProblem);
-    if (!d.event.problem && !d.event.image) d.event.problem = "No photo: the camera couldn't be used.";
+    if (!d.event.problem && !d.event.image)
+        d.event.problem = photoProblemWords(UnlockEvent::PhotoProblem::cameraFailed);
     d.event.date = event.date;
     d.event.opened = lines.headline;
     d.event.openedTimes = lines.openedTimes;
@@ -98,10 +98,7 @@ UnlocksPaneLayout::Detail unlockDetail(const UnlockEvent& event, const UnlockDet
     d.event.location = event.location;
     d.event.showsClip = sources.hasPlayer;
 
-    if (event.attemptOnly)
-        d.headline = "A wrong Vestagon PIN or answer was typed.";
-    else if (!event.trigger)
-        d.headline = "Someone unlocked your computer.";
+    if (event.attemptOnly || !event.trigger) d.headline = unlockHeadline(event.attemptOnly);
     d.thenOpened = !event.trigger.has_value();
     const UnlockEvent::Trigger* item = event.trigger ? &*event.trigger
                                        : event.alsoOpened.empty() ? nullptr

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Kestrane/advanced/DashboardWording.h"
 #include "Kestrane/advanced/UnlockEntry.h"
 #include "Kestrane/advanced/UnlocksPaneLayout.h"
 #include "Kestrane/core/UnlockEvent.h"
+#include "Kestrane/core/UnlockWording.h"
 #include "platform/foundation/Date.h"
 #include "platform/ui/Bitmap.h"
 

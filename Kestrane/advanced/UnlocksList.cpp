@@ -1,8 +1,8 @@
 #include "Kestrane/advanced/UnlocksList.h"
 
 #include "Kestrane/advanced/PhotoProblemNote.h"
+#include "Kestrane/core/UnlockWording.h"
 #include "Kestrane/design/Backgrounds.h"
-#include "Kestrane/design/EventWording.h"
 #include "Kestrane/design/Headline.h"
 #include "Kestrane/design/SignalDot.h"
 #include "shared/JakartaWeight.h"

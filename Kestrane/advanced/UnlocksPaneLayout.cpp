@@ -2,6 +2,7 @@
 
 #include "Kestrane/advanced/PhotoProblemNote.h"
 #include "Kestrane/capture/MapLink.h"
+#include "Kestrane/core/UnlockWording.h"
 #include "Kestrane/design/EventWording.h"
 #include "Kestrane/design/GroupRow.h"
 #include "Kestrane/design/InsetGroup.h"
@@ -213,7 +214,7 @@ View detailContent(const Layout& l, const Layout::Detail& d, Binding<bool> playi
             .popover(playing, [clip] { return clip.frame(480, 270); });
     const std::string headline = d.headline ? *d.headline
                                  : d.event.opened ? *d.event.opened
-                                                  : std::string("Someone unlocked your computer.");
+                                                  : unlockHeadline(false);
     std::vector<GroupItem> facts = detailFacts(d);
     View body = VStack(
         HAlign::leading, 12,

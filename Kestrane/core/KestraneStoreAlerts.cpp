@@ -1,7 +1,7 @@
 // The e-mail alert of an unconfirmed unlock and of camera access switched off: what it carries, how its
 // state follows the sender's results, and when it is tried again.
 #include "Kestrane/core/KestraneStore.h"
-#include "Kestrane/extras/WatchHitWording.h"
+#include "Kestrane/core/WatchHitWording.h"
 #include "platform/foundation/Files.h"
 
 namespace vestagon {

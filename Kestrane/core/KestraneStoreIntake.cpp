@@ -5,7 +5,7 @@
 
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/core/OpenedNotifying.h"
-#include "Kestrane/extras/WatchHitWording.h"
+#include "Kestrane/core/WatchHitWording.h"
 
 namespace vestagon {
 

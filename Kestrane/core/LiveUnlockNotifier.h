@@ -1,8 +1,8 @@
 #pragma once
-// The local unlock notices, posted through the desktop's notification centre.
+// The local unlock notices, posted through the desktop's notification centre and worded by
+// Kestrane/core/UnlockWording.h.
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "Kestrane/core/OpenedNotifying.h"
 #include "Kestrane/core/UnlockNotifying.h"
@@ -12,12 +12,6 @@ namespace vestagon {
 
 /// The one category of unlock notices: "unlock", shown as "Unlock alert" where previews are hidden.
 const platform::NotificationCategory& unlockCategory();
-
-/// "At <time>, while Vestagon was on.", the wrong tries that followed, " Open Vestagon to see who.".
-std::string noticeBody(platform::Date at, std::int64_t wrongPINs, std::int64_t wrongAnswers);
-
-/// The opened notice's title: the watch-hit sentence without its final full stop.
-std::string openedNoticeTitle(std::string_view kind, std::string_view name);
 
 class LiveUnlockNotifier final : public UnlockNotifying, public OpenedNotifying {
 public:

@@ -101,21 +101,9 @@ std::string normaliseAnswer(std::string_view text) {
     return utf8(joined);
 }
 
-std::string trimmedText(std::string_view text) {
-    icu::UnicodeString u = unicode(text);
-    int32_t start = 0, end = u.length();
-    while (start < end && u_isUWhiteSpace(u.char32At(start))) start += U16_LENGTH(u.char32At(start));
-    while (end > start) {
-        int32_t last = u.moveIndex32(end, -1);
-        if (!u_isUWhiteSpace(u.char32At(last))) break;
-        end = last;
-    }
-    return utf8(u.tempSubStringBetween(start, end));
-}
-
 std::optional<std::string> answerProblem(std::string_view question, std::string_view answer,
                                          std::string_view confirmation) {
-    if (characterCount(trimmedText(question)) < 3) return "Write a question first.";
+    if (characterCount(platform::trimmedText(question)) < 3) return "Write a question first.";
     std::string normalised = normaliseAnswer(answer);
     std::string confirmed = normaliseAnswer(confirmation);
     std::optional<std::string> problem;
@@ -145,7 +133,7 @@ bool saveAnswer(std::string_view question, std::string_view answer, std::string_
     platform::secureWipe(secret);
     if (!record) return false;
 
-    if (!keychainWrite(platform::dataFrom(trimmedText(question)), questionQuery, questionItem.accessible,
+    if (!keychainWrite(platform::dataFrom(platform::trimmedText(question)), questionQuery, questionItem.accessible,
                        questionItem.calls.update, questionItem.calls.add))
         return false;
 
@@ -165,7 +153,7 @@ bool saveAnswer(std::string_view question, std::string_view answer, std::string_
 
 bool setQuestion(std::string_view question, std::string_view answer) {
     if (!saveAnswer(question, answer, "guard.answer", "owner", KeychainCalls::live(), questionItem())) return false;
-    platform::Defaults::standard().setString("guard.answer.question", trimmedText(question));
+    platform::Defaults::standard().setString("guard.answer.question", platform::trimmedText(question));
     clearWrongTries("guard.answer");
     return true;
 }

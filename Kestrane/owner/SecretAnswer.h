@@ -27,7 +27,5 @@ bool setQuestion(std::string_view question, std::string_view answer);
 std::optional<std::string> readQuestion(const KeychainItem& questionItem, const platform::Defaults& defaults);
 /// ("guard.answer", "question"), when-unlocked, live calls.
 const KeychainItem& questionItem();
-/// The text without white space or line breaks at either end.
-std::string trimmedText(std::string_view text);
 
 }  // namespace vestagon

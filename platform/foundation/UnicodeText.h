@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8 text to ICU's UTF-16 strings and back, for the code that measures, trims or normalises text by
-// code point or grapheme. Header only: its users link ICU's common library themselves.
+// code point or grapheme, and the small text helpers built on them. Header only: its users link ICU's
+// common library themselves.
 //
 //   icu::UnicodeString name = platform::unicode(typed);   // invalid UTF-8 reads as U+FFFD
 //   std::string back = platform::utf8(name.trim());
@@ -34,6 +35,19 @@ inline icu::UnicodeString trimmedOfWhiteSpace(const icu::UnicodeString& text) {
         end = before;
     }
     return icu::UnicodeString(text, start, end - start);
+}
+
+/// The text without Unicode white space or line breaks at either end.
+inline std::string trimmedText(std::string_view text) { return utf8(trimmedOfWhiteSpace(unicode(text))); }
+
+/// The text with its first character in upper case, in any script.
+inline std::string firstUpper(const std::string& text) {
+    icu::UnicodeString s = unicode(text);
+    if (s.isEmpty()) return text;
+    const int32_t end = s.moveIndex32(0, 1);
+    icu::UnicodeString first(s, 0, end);
+    first.toUpper();
+    return utf8(first.append(s, end, s.length() - end));
 }
 
 }  // namespace platform

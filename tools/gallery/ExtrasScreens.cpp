@@ -1,6 +1,5 @@
 #include "tools/gallery/ExtrasScreens.h"
 
-#include "Kestrane/extras/WatchHitWording.h"
 #include "Kestrane/extras/views/AlarmSettingsLayout.h"
 #include "Kestrane/extras/views/CheckInRow.h"
 #include "Kestrane/extras/views/PaneNote.h"
@@ -8,6 +7,7 @@
 #include "Kestrane/extras/views/TripwireLayout.h"
 #include "Kestrane/extras/views/UnlockLogLayout.h"
 #include "Kestrane/extras/views/WatchListLayout.h"
+#include "Kestrane/extras/views/WatchListWording.h"
 #include "Kestrane/extras/views/WatchedPane.h"
 #include "shared/Theme.h"
 

@@ -6,6 +6,7 @@
 #include "Kestrane/design/Headline.h"
 #include "Kestrane/design/SignalDot.h"
 #include "Kestrane/extras/views/ExtrasSwitchRow.h"
+#include "platform/foundation/UnicodeText.h"
 #include "shared/Theme.h"
 
 namespace vestagon {
@@ -17,7 +18,7 @@ namespace {
 View logRow(const UnlockLogLayout::Row& row) {
     return HStack(VAlign::center, 8,
                   {when(row.flagged, View(SignalDot{7, false, Theme::danger})),
-                   Text(firstUpper(row.when)).font(Theme::subheadFont).foregroundColor(Theme::ink).lineLimit(1),
+                   Text(platform::firstUpper(row.when)).font(Theme::subheadFont).foregroundColor(Theme::ink).lineLimit(1),
                    Spacer(8),
                    Text(row.outcome).font(Theme::subheadFont).foregroundColor(Theme::inkSoft).lineLimit(1)})
         .padding(Edge::horizontal, 16)

@@ -4,8 +4,8 @@
 #include "Kestrane/design/BodyText.h"
 #include "Kestrane/design/Headline.h"
 #include "Kestrane/design/SecondaryButton.h"
-#include "Kestrane/extras/WatchHitWording.h"
 #include "Kestrane/extras/views/ExtrasSwitchRow.h"
+#include "Kestrane/extras/views/WatchListWording.h"
 #include "shared/JakartaWeight.h"
 #include "shared/Theme.h"
 

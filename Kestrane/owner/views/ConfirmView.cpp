@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "Kestrane/core/UnlockWording.h"
 #include "Kestrane/design/Appearance.h"
 #include "Kestrane/design/Wordmark.h"
 #include "Kestrane/owner/Biometry.h"
 #include "Kestrane/owner/views/GuardedLayout.h"
 #include "Kestrane/owner/views/GuardedOwnerControls.h"
-#include "Kestrane/owner/views/GuardedWording.h"
 #include "Kestrane/owner/views/OwnerProofView.h"
 #include "Kestrane/owner/views/PhotoBitmap.h"
 #include "Kestrane/owner/views/ProofMethods.h"
@@ -24,33 +24,6 @@ namespace {
 const std::string confirmReason = "Confirm it was you";
 
 }  // namespace
-
-OpeningLines openingLines(const UnlockEvent& unlock) {
-    std::optional<UnlockEvent::Trigger> source = unlock.trigger;
-    if (!source && !unlock.alsoOpened.empty()) source = unlock.alsoOpened.front();
-    OpeningLines lines;
-    if (source) lines.headline = triggerHeadline(source->kind, source->name);
-    if (lines.headline && unlock.watchedOpenings >= 2)
-        lines.openedTimes = "Opened " + std::to_string(unlock.watchedOpenings) + " times";
-    lines.alsoOpened = alsoOpenedLine(unlock.otherOpenings());
-    return lines;
-}
-
-std::optional<std::string> photoProblemLine(const UnlockEvent& unlock, bool hasImage) {
-    // A photo of an opening speaks for itself, whatever the unlock's own photos went through.
-    if (hasImage && !unlock.openingPhotos.empty()) return std::nullopt;
-    if (!unlock.photoProblem) {
-        if (hasImage) return std::nullopt;
-        return "No photo: the camera couldn't be used.";
-    }
-    switch (*unlock.photoProblem) {
-        case UnlockEvent::PhotoProblem::cameraDenied: return "No photo: Vestagon's camera access was switched off.";
-        case UnlockEvent::PhotoProblem::cameraFailed: return "No photo: the camera couldn't be used.";
-        case UnlockEvent::PhotoProblem::dark: return "The photo is dark: the camera may have been covered.";
-        case UnlockEvent::PhotoProblem::closedEarly: return "No photo: Vestagon was closed before the photo was saved.";
-    }
-    return std::nullopt;
-}
 
 ConfirmView::ConfirmView(std::shared_ptr<KestraneStore> store, UnlockEvent unlock, std::function<void()> onResolved,
                          std::optional<double> mainScreenVisibleHeight)

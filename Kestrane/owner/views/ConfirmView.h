@@ -14,18 +14,6 @@
 
 namespace vestagon {
 
-/// What set an unlock off, how often it was opened, and what else was opened.
-struct OpeningLines {
-    std::optional<std::string> headline;
-    std::optional<std::string> openedTimes;
-    std::optional<std::string> alsoOpened;
-    bool operator==(const OpeningLines&) const = default;
-};
-OpeningLines openingLines(const UnlockEvent& unlock);
-
-/// The line under the photo card about why there is no photo or why it may be dark; none when all is well.
-std::optional<std::string> photoProblemLine(const UnlockEvent& unlock, bool hasImage);
-
 struct ConfirmView {
     std::shared_ptr<KestraneStore> store;
     /// The web vault, observed when given, so that the notice follows its sharing.

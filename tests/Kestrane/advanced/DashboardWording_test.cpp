@@ -1,5 +1,5 @@
-// The dashboard's words: the readiness rows and their buttons, the card, the vault and silenced values and
-// the other devices' rows.
+// The dashboard's words: the readiness rows and their buttons, the card, the watched openings, the vault
+// and silenced values and the other devices' rows.
 #include <gtest/gtest.h>
 
 #include "Kestrane/advanced/DashboardWording.h"
@@ -179,6 +179,22 @@ TEST(UnconfirmedCardTest, HeadlineAndLinesByUnlockAndLock) {
     triggered.photoProblem.reset();
     card = vestagon::unconfirmedCard(triggered, 1, std::nullopt, false, std::nullopt, noon, tripwires);
     EXPECT_EQ(card.lines.size(), 2u) << "no photo and no problem: no photo line";
+}
+
+TEST(WatchedOpeningsTest, TheFirstThreeNamedTripwiresWithTheirFolder) {
+    using vestagon::joinedNames;
+    using vestagon::WatchedOpening;
+    std::vector<WatchedOpening> openings{{"watched-file", "a.txt"}, {"tripwire", "b.rtf", "Desktop"}, {"tripwire", std::nullopt},
+                                         {"watched-app", "Notes"}, {"watched-folder", std::nullopt}};
+    EXPECT_EQ(joinedNames(std::vector<WatchedOpening>{}), std::nullopt);
+    EXPECT_EQ(joinedNames(std::vector<WatchedOpening>(openings.begin(), openings.begin() + 1)), "'a.txt'");
+    EXPECT_EQ(joinedNames(std::vector<WatchedOpening>(openings.begin(), openings.begin() + 2)),
+              "'a.txt' and 'b.rtf' (a tripwire in Desktop)");
+    EXPECT_EQ(joinedNames(std::vector<WatchedOpening>(openings.begin(), openings.begin() + 3)),
+              "'a.txt', 'b.rtf' (a tripwire in Desktop) and a tripwire file (a tripwire)");
+    EXPECT_EQ(joinedNames(std::vector<WatchedOpening>(openings.begin(), openings.begin() + 4)),
+              "'a.txt', 'b.rtf' (a tripwire in Desktop) and a tripwire file (a tripwire), and 1 more");
+    EXPECT_EQ(joinedNames(openings), "'a.txt', 'b.rtf' (a tripwire in Desktop) and a tripwire file (a tripwire), and 2 more");
 }
 
 TEST(RowValuesTest, VaultAndSilencedWords) {

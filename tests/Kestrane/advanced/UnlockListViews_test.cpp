@@ -4,6 +4,7 @@
 
 #include "Kestrane/advanced/PhotoProblemNote.h"
 #include "Kestrane/advanced/UnlocksList.h"
+#include "Kestrane/core/UnlockWording.h"
 #include "platform/runtime/VirtualRuntime.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/ViewGraph.h"
@@ -41,14 +42,6 @@ TEST(UnlockEntryTest, SpokenSummaryJoinsThePiecesInOrderWithOneFinalStop) {
         {"an empty piece stays", {.date = noon, .opened = ""}, date + ". ."},
     };
     for (const auto& c : cases) EXPECT_EQ(c.entry.spokenSummary(), c.spoken) << c.name;
-}
-
-TEST(UnlockEntryTest, EachPhotoProblemHasItsSentence) {
-    EXPECT_EQ(vestagon::photoProblemWords(Problem::cameraDenied), "No photo: Vestagon's camera access was switched off.");
-    EXPECT_EQ(vestagon::photoProblemWords(Problem::cameraFailed), "No photo: the camera couldn't be used.");
-    EXPECT_EQ(vestagon::photoProblemWords(Problem::closedEarly),
-              "No photo: Vestagon was closed before the photo was saved.");
-    EXPECT_EQ(vestagon::photoProblemWords(std::nullopt), std::nullopt);
 }
 
 TEST(UnlockEntryTest, EqualNoticeIdsGiveDistinctRowKeys) {

@@ -4,8 +4,7 @@
 #include <map>
 
 #include "Kestrane/advanced/UnlockRecords.h"
-#include "Kestrane/design/EventWording.h"
-#include "Kestrane/owner/views/ConfirmView.h"
+#include "Kestrane/core/UnlockWording.h"
 #include "shared/TextLocale.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <unicode/timezone.h>
 
 #include "Kestrane/core/LiveUnlockNotifier.h"
+#include "Kestrane/core/UnlockWording.h"
 #include "platform/foundation/ISO8601.h"
 #include "tests/support/FakeNotificationCenter.h"
 #include "tests/support/VirtualTime.h"

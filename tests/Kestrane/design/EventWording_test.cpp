@@ -59,57 +59,14 @@ TEST_F(EventWordingTest, AgoWords) {
 }
 
 TEST_F(EventWordingTest, Counts) {
-    struct Case {
-        int pins, answers;
-        std::optional<std::string> expected;
-    };
-    for (const auto& c : std::vector<Case>{{0, 0, std::nullopt},
-                                           {-1, -3, std::nullopt},
-                                           {1, 0, "1 wrong PIN"},
-                                           {0, 1, "1 wrong answer"},
-                                           {2, 1, "2 wrong PINs and 1 wrong answer"},
-                                           {1, 3, "1 wrong PIN and 3 wrong answers"}})
-        EXPECT_EQ(wrongPinWords(c.pins, c.answers), c.expected) << c.pins << "/" << c.answers;
     EXPECT_EQ(attentionWords(0), "Everything Vestagon needs is in place.");
     EXPECT_EQ(attentionWords(-2), "Everything Vestagon needs is in place.");
     EXPECT_EQ(attentionWords(1), "One thing needs attention.");
     EXPECT_EQ(attentionWords(2), "2 things need attention.");
 }
 
-TEST_F(EventWordingTest, WatchedItems) {
+TEST_F(EventWordingTest, WatchedFootnotes) {
     using O = std::optional<std::string>;
-    EXPECT_EQ(watchedKindWords("watched-file", O("  \n ")), "a watched file");
-    EXPECT_EQ(watchedKindWords("watched-folder", std::nullopt), "a watched folder");
-    EXPECT_EQ(watchedKindWords("watched-app", std::nullopt), "a watched app");
-    EXPECT_EQ(watchedKindWords("tripwire", O("")), "a tripwire file");
-    EXPECT_EQ(watchedKindWords("power-unplugged", std::nullopt), "something watched");
-    EXPECT_EQ(watchedKindWords("watched-app", O(" Mail\n")), "Mail");
-    EXPECT_EQ(watchedKindWords("watched-file", O("Taxes.pdf")), "'Taxes.pdf'");
-    EXPECT_EQ(watchedKindWords("watched-file", O("\u00A0Notes\u2003")), "'Notes'");
-
-    EXPECT_EQ(openedItemWords("tripwire", O("Passwords.rtf"), O(" Documents ")), "'Passwords.rtf', your tripwire in Documents");
-    EXPECT_EQ(openedItemWords("tripwire", std::nullopt, O("Documents")), "a tripwire file");
-    EXPECT_EQ(openedItemWords("tripwire", O("x"), O("  ")), "'x'");
-    EXPECT_EQ(openedItemWords("watched-file", O("x"), O("Documents")), "'x'");
-
-    std::vector<WatchedOpening> openings{{"watched-file", "a.txt"}, {"tripwire", "b.rtf", "Desktop"}, {"tripwire", std::nullopt},
-                                         {"watched-app", "Notes"}, {"watched-folder", std::nullopt}};
-    EXPECT_EQ(joinedNames(std::vector<WatchedOpening>{}), std::nullopt);
-    EXPECT_EQ(joinedNames(std::vector<WatchedOpening>(openings.begin(), openings.begin() + 1)), "'a.txt'");
-    EXPECT_EQ(joinedNames(std::vector<WatchedOpening>(openings.begin(), openings.begin() + 2)),
-              "'a.txt' and 'b.rtf' (a tripwire in Desktop)");
-    EXPECT_EQ(joinedNames(std::vector<WatchedOpening>(openings.begin(), openings.begin() + 3)),
-              "'a.txt', 'b.rtf' (a tripwire in Desktop) and a tripwire file (a tripwire)");
-    EXPECT_EQ(joinedNames(std::vector<WatchedOpening>(openings.begin(), openings.begin() + 4)),
-              "'a.txt', 'b.rtf' (a tripwire in Desktop) and a tripwire file (a tripwire), and 1 more");
-    EXPECT_EQ(joinedNames(openings), "'a.txt', 'b.rtf' (a tripwire in Desktop) and a tripwire file (a tripwire), and 2 more");
-
-    struct Trigger {
-        std::string kind, name;
-    };
-    EXPECT_EQ(joinedNames(std::vector<Trigger>{{"watched-app", "Mail"}, {"tripwire", ""}}), "Mail and a tripwire file");
-    EXPECT_EQ(joinedNames(std::vector<Trigger>{}), std::nullopt);
-
     EXPECT_EQ(watchedFootnote(O("'a.txt'"), true),
               "'a.txt'. While Vestagon is on, anyone who opens one is photographed, just like an unlock.");
     EXPECT_EQ(watchedFootnote(std::nullopt, false), "Watched while Vestagon is on.");
@@ -127,20 +84,6 @@ TEST_F(EventWordingTest, StatesAndSummaries) {
     EXPECT_EQ(upToDateWords(" 2.1 (45)\t"), "Up to date, 2.1 (45)");
     EXPECT_EQ(upToDateWords("   "), "Up to date");
     EXPECT_EQ(upToDateWords("\n"), "Up to date, \n");
-
-    EXPECT_EQ(captureSummary(false, std::nullopt, false), "Photo.");
-    EXPECT_EQ(captureSummary(true, std::nullopt, true), "Photo and 5-second video, saved to your web vault.");
-    EXPECT_EQ(captureSummary(false, O("a@b.c"), true), "Photo, emailed to a@b.c and saved to your web vault.");
-
-    EXPECT_EQ(alertMailState("sent", O("a@b.c")), "Sent to a@b.c");
-    EXPECT_EQ(alertMailState("sent", std::nullopt), "Sent");
-    EXPECT_EQ(alertMailState("queued", O("a@b.c")), "Sending");
-    EXPECT_EQ(alertMailState("rejected", std::nullopt), "Couldn't be sent");
-    EXPECT_EQ(alertMailState("none", O("a@b.c")), std::nullopt);
-    EXPECT_EQ(vaultSaveState("saved"), "Saved");
-    EXPECT_EQ(vaultSaveState("queued"), "Saving");
-    EXPECT_EQ(vaultSaveState("rejected"), "Couldn't be saved");
-    EXPECT_EQ(vaultSaveState("none"), std::nullopt);
 
     EXPECT_EQ(wasMeExplanation(false, false), "That was me deletes this record from this computer.");
     EXPECT_EQ(wasMeExplanation(true, true),

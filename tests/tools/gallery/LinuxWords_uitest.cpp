@@ -9,10 +9,10 @@
 
 #include "Kestrane/advanced/DashboardWording.h"
 #include "Kestrane/app/ProblemReport.h"
+#include "Kestrane/core/UnlockWording.h"
+#include "Kestrane/core/WatchHitWording.h"
+#include "Kestrane/extras/views/WatchListWording.h"
 #include "Kestrane/upkeep/WhatsNew.h"
-#include "Kestrane/core/LiveUnlockNotifier.h"
-#include "Kestrane/extras/WatchHitWording.h"
-#include "Kestrane/owner/views/GuardedWording.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/ViewGraph.h"
 #include "tests/support/OffscreenUi.h"

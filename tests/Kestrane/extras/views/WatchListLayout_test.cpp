@@ -2,9 +2,9 @@
 // not-watched note in one place only, rows and their Remove, and the sheet's name rules.
 #include <gtest/gtest.h>
 
-#include "Kestrane/extras/WatchHitWording.h"
 #include "Kestrane/extras/views/TripwireLayout.h"
 #include "Kestrane/extras/views/WatchListLayout.h"
+#include "Kestrane/extras/views/WatchListWording.h"
 #include "platform/ui/Inspector.h"
 #include "shared/Theme.h"
 #include "tests/support/VirtualTime.h"

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Kestrane/account/FeatureFlags.h"
-#include "Kestrane/extras/WatchHitWording.h"
 #include "Kestrane/extras/WatchList.h"
 #include "Kestrane/extras/views/WatchListView.h"
+#include "Kestrane/extras/views/WatchListWording.h"
 #include "tests/Kestrane/extras/ExtrasFixtures.h"
 #include "tests/Kestrane/owner/views/OwnerProofTest.h"
 #include "tests/support/FakeBookmarks.h"

@@ -11,48 +11,7 @@ using Purpose = KestraneStore::OwnerPurpose;
 using Trigger = UnlockEvent::Trigger;
 using Problem = UnlockEvent::PhotoProblem;
 
-TEST(ConfirmViewTextTest, OpeningLines) {
-    UnlockEvent plain;
-    EXPECT_EQ(openingLines(plain), OpeningLines{});
-
-    UnlockEvent opened;
-    opened.trigger = Trigger{"watched-file", "Taxes"};
-    opened.watchedOpenings = 1;
-    EXPECT_EQ(openingLines(opened), (OpeningLines{"Someone opened 'Taxes' on your computer.", std::nullopt, std::nullopt}));
-    opened.watchedOpenings = 3;
-    opened.alsoOpened = {{"watched-app", "Mail"}};
-    EXPECT_EQ(openingLines(opened),
-              (OpeningLines{"Someone opened 'Taxes' on your computer.", "Opened 3 times", "Also opened Mail"}));
-
-    UnlockEvent noTrigger;
-    noTrigger.watchedOpenings = 2;
-    noTrigger.alsoOpened = {{"tripwire", ""}, {"watched-folder", "Photos"}};
-    EXPECT_EQ(openingLines(noTrigger), (OpeningLines{"Someone opened a tripwire file on your computer.", "Opened 2 "
-                                                                                                         "times",
-                                                     "Also opened 'Photos'"}));
-}
-
-TEST(ConfirmViewTextTest, PhotoProblemLinesAndHeights) {
-    struct Case {
-        std::optional<Problem> problem;
-        bool image;
-        bool openingPhotos;
-        std::optional<std::string> line;
-    };
-    for (const auto& c : std::vector<Case>{
-             {Problem::cameraDenied, true, false, "No photo: Vestagon's camera access was switched off."},
-             {Problem::cameraFailed, false, false, "No photo: the camera couldn't be used."},
-             {Problem::dark, true, false, "The photo is dark: the camera may have been covered."},
-             {Problem::dark, true, true, std::nullopt},
-             {Problem::closedEarly, false, true, "No photo: Vestagon was closed before the photo was saved."},
-             {std::nullopt, false, false, "No photo: the camera couldn't be used."},
-             {std::nullopt, true, false, std::nullopt},
-         }) {
-        UnlockEvent unlock;
-        unlock.photoProblem = c.problem;
-        if (c.openingPhotos) unlock.openingPhotos = {"x-0.jpg"};
-        EXPECT_EQ(photoProblemLine(unlock, c.image), c.line);
-    }
+TEST(ConfirmViewTextTest, Heights) {
     EXPECT_EQ(ConfirmView::heightFor(900), 760);
     EXPECT_EQ(ConfirmView::heightFor(580), 560);
     EXPECT_EQ(ConfirmView::heightFor(std::nullopt), 752);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "Kestrane/owner/views/GuardedOwnerControls.h"
-#include "Kestrane/owner/views/GuardedWording.h"
 #include "platform/ui/Inspector.h"
 #include "shared/TextLocale.h"
 #include "shared/Theme.h"
@@ -11,50 +10,6 @@
 
 using namespace vestagon;
 using namespace platform::ui;
-using Trigger = UnlockEvent::Trigger;
-
-TEST(GuardedWordingTest, TriggerHeadlines) {
-    struct Case {
-        std::optional<std::string> kind;
-        std::optional<std::string> name;
-        std::optional<std::string> headline;
-    };
-    for (const auto& c : std::vector<Case>{
-             {std::nullopt, "Taxes", std::nullopt},
-             {"power-unplugged", "ignored", "Your computer's power adapter was unplugged."},
-             {"lid-closed", std::nullopt, "Your computer's lid was closed."},
-             {"Lid-Closed", std::nullopt, std::nullopt},
-             {"idle-return", "", "Someone used your computer after it was left untouched."},
-             {"watched-file", " Taxes 2024.pdf\n", "Someone opened 'Taxes 2024.pdf' on your computer."},
-             {"watched-folder", "   ", "Someone opened a watched folder on your computer."},
-             {"tripwire", std::nullopt, "Someone opened a tripwire file on your computer."},
-             {"watched-app", "  Mail ", "Someone opened Mail on your computer."},
-             {"watched-app", "", "Someone opened a watched app on your computer."},
-             {"watched-file", "", "Someone opened a watched file on your computer."},
-             {"usb-plugged", "Stick", std::nullopt},
-         }) {
-        SCOPED_TRACE(c.kind.value_or("(none)"));
-        EXPECT_EQ(triggerHeadline(c.kind, c.name), c.headline);
-    }
-}
-
-TEST(GuardedWordingTest, OpeningWordsAndAlsoOpenedLines) {
-    EXPECT_EQ(openingWords({"watched-app", " Mail "}), "Mail");
-    EXPECT_EQ(openingWords({"tripwire", "Passwords.rtf"}), "'Passwords.rtf'");
-    EXPECT_EQ(openingWords({"something-new", " "}), "a watched file");
-    EXPECT_EQ(openingWords({"something-new", "Thing"}), "'Thing'");
-    EXPECT_EQ(openingWords({"watched-folder", ""}), "a watched folder");
-
-    std::vector<Trigger> all{{"watched-file", "A"}, {"watched-app", "B"}, {"tripwire", ""}, {"watched-folder", "D"},
-                             {"watched-file", "E"}};
-    auto first = [&](std::size_t n) { return std::vector<Trigger>(all.begin(), all.begin() + static_cast<long>(n)); };
-    EXPECT_EQ(alsoOpenedLine({}), std::nullopt);
-    EXPECT_EQ(alsoOpenedLine(first(1)), "Also opened 'A'");
-    EXPECT_EQ(alsoOpenedLine(first(2)), "Also opened 'A' and B");
-    EXPECT_EQ(alsoOpenedLine(first(3)), "Also opened 'A', B and a tripwire file");
-    EXPECT_EQ(alsoOpenedLine(first(4)), "Also opened 'A', B and 2 more");
-    EXPECT_EQ(alsoOpenedLine(all), "Also opened 'A', B and 3 more");
-}
 
 namespace {
 

@@ -1,11 +1,6 @@
-#include "Kestrane/extras/WatchHitWording.h"
+#include "Kestrane/extras/views/WatchListWording.h"
 
 namespace vestagon {
-
-std::string watchHitWording(std::string_view kind, std::string_view name) {
-    if (kind == "watched-app") return "Someone opened " + std::string(name) + " on your computer.";
-    return "Someone opened '" + std::string(name) + "' on your computer.";
-}
 
 std::string rowDetail(WatchTarget::Kind kind, const std::optional<std::string>& place) {
     switch (kind) {

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "Kestrane/app/CrashWatcher.h"
-#include "Kestrane/app/LastCrash.h"
-#include "Kestrane/app/WhatsNewCenter.h"
+#include "Kestrane/upkeep/CrashWatcher.h"
+#include "Kestrane/upkeep/LastCrash.h"
+#include "Kestrane/upkeep/WhatsNewCenter.h"
 #include "tests/support/TempDir.h"
 
 namespace vestagon {
