@@ -4,8 +4,9 @@
 #include <memory>
 
 #include <unicode/brkiter.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
+
+#include "platform/foundation/UnicodeText.h"
 
 namespace vestagon {
 
@@ -32,33 +33,13 @@ bool UnlockLocation::hasFiniteCoordinates() const { return std::isfinite(lat) &&
 
 namespace {
 
-// White space and line breaks as the platform's trimming knew them: the separators (Z*), tab to carriage
-// return, and the next-line character.
-bool isSpaceOrBreak(UChar32 c) {
-    if ((c >= 0x09 && c <= 0x0D) || c == 0x85) return true;
-    auto type = u_charType(c);
-    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
-}
-
-icu::UnicodeString trimmed(const icu::UnicodeString& text) {
-    int32_t start = 0;
-    int32_t end = text.length();
-    while (start < end && isSpaceOrBreak(text.char32At(start))) start = text.moveIndex32(start, 1);
-    while (end > start) {
-        int32_t previous = text.moveIndex32(end, -1);
-        if (!isSpaceOrBreak(text.char32At(previous))) break;
-        end = previous;
-    }
-    return icu::UnicodeString(text, start, end - start);
-}
-
 constexpr int32_t kPlaceCharacters = 80;
 
 }  // namespace
 
 std::optional<std::string> cleanPlaceText(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    icu::UnicodeString place = trimmed(icu::UnicodeString::fromUTF8(*text));
+    icu::UnicodeString place = platform::trimmedOfWhiteSpace(icu::UnicodeString::fromUTF8(*text));
     if (place.isEmpty()) return std::nullopt;
 
     UErrorCode status = U_ZERO_ERROR;
