@@ -18,7 +18,7 @@ GuardLink guardLinkOf(const std::shared_ptr<KestraneStore>& store) {
         .armedChanges = store->armed.publisher(),
         .screenLocked = [weak] {
             auto s = weak.lock();
-            return s && s->monitor && s->monitor->lockState();
+            return s && s->screenLocked();
         },
         .unlockUnderWay = [weak] {
             auto s = weak.lock();

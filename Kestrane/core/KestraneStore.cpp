@@ -61,36 +61,24 @@ bool featureAllows(WatchTarget::Kind kind) {
                                                                              : DripFeature::watched);
 }
 
+/// `c` with every missing function that has a sensible answer filled in.
+KestraneStore::Collaborators withDefaults(KestraneStore::Collaborators c) {
+    if (!c.cameraAllowed) c.cameraAllowed = [] { return false; };
+    if (!c.now) c.now = [] { return Date::now(); };
+    if (!c.extras) c.extras = [] { return ExtrasChoice{}; };
+    if (!c.features) c.features = [] { return FeatureSet::none(); };
+    if (!c.displayAsleep) c.displayAsleep = [] { return false; };
+    if (!c.vaultSaving) c.vaultSaving = [u = c.uploads] { return u && u->isSaving(); };
+    if (!c.deviceName) c.deviceName = [] { return std::string("Mac"); };
+    if (!c.timeZone) c.timeZone = currentTimeZoneIdentifier;
+    return c;
+}
+
 }  // namespace
 
 KestraneStore::KestraneStore(Collaborators c)
-    : vault(std::move(c.vault)),
-      camera(std::move(c.camera)),
-      monitor(std::move(c.monitor)),
-      notifier(std::move(c.notifier)),
-      auth(std::move(c.auth)),
-      alerts(std::move(c.alerts)),
-      uploads(std::move(c.uploads)),
-      push(std::move(c.push)),
-      watch(std::move(c.watch)),
-      alertWatch(std::move(c.alertWatch)),
-      unlockLog(std::move(c.unlockLog)),
-      clips(std::move(c.clips)),
-      locator(std::move(c.locator)),
-      clock(std::move(c.clock)),
-      secretItems(std::move(c.secretItems)),
-      cameraAllowed(c.cameraAllowed ? std::move(c.cameraAllowed) : [] { return false; }),
-      now(c.now ? std::move(c.now) : [] { return Date::now(); }),
-      extras(c.extras ? std::move(c.extras) : [] { return ExtrasChoice{}; }),
-      features(c.features ? std::move(c.features) : [] { return FeatureSet::none(); }),
-      displayAsleep_(c.displayAsleep ? std::move(c.displayAsleep) : [] { return false; }),
-      vaultSaving_(std::move(c.vaultSaving)),
-      deviceName_(c.deviceName ? std::move(c.deviceName) : [] { return std::string("Mac"); }),
-      timeZone_(c.timeZone ? std::move(c.timeZone) : currentTimeZoneIdentifier),
-      startCheckIns_(std::move(c.startCheckIns)),
-      returnWatch_(c.appNotices, c.workspaceNotices) {
-    if (!vaultSaving_) vaultSaving_ = [u = uploads] { return u && u->isSaving(); };
-}
+    : collaborators_(withDefaults(std::move(c))),
+      returnWatch_(collaborators_.appNotices, collaborators_.workspaceNotices) {}
 
 KestraneStore::~KestraneStore() = default;
 
@@ -186,13 +174,13 @@ void KestraneStore::save(bool on) {
     state.cameraOff = cameraOff_;
     if (on) {
         // A missing arming time is written as now without being kept.
-        state.armedAt = armedAt_ ? *armedAt_ : now();
+        state.armedAt = armedAt_ ? *armedAt_ : collaborators_.now();
         state.armedBy = armedBy.get() ? *armedBy.get() : ArmSource::owner();
         state.armedAtMonotonicNs = armedAtMonotonicNs_;
         state.armedAtBoot = armedAtBoot_;
         state.updateInstall = updateInstall_;
     }
-    vault->saveState(state);
+    collaborators_.vault->saveState(state);
 }
 
 const UnlockEvent* KestraneStore::event(const UUID& id) const {
@@ -229,8 +217,8 @@ void KestraneStore::setProof(OwnerPurpose purpose, const std::function<void(Owne
 std::uint64_t KestraneStore::uptimeNs() const { return platform::runtime().clock().uptimeNanoseconds(); }
 
 void KestraneStore::sendNotice(CrossDeviceNotice notice) {
-    if (push)
-        pushHandOff_ = push->send(notice);
+    if (collaborators_.push)
+        pushHandOff_ = collaborators_.push->send(notice);
     else
         pushHandOff_ = platform::Task<void>();
 }

@@ -199,26 +199,8 @@ public:
     platform::Published<std::map<platform::UUID, ClipState>> clipStates{this, {}};
     platform::Published<std::set<platform::UUID>> clipsWithSound{this, {}};
 
-    // ---- Collaborators -------------------------------------------------------------------------------
-    const std::shared_ptr<PhotoVault> vault;
-    const std::shared_ptr<CameraCapturing> camera;
-    const std::shared_ptr<UnlockMonitoring> monitor;
-    const std::shared_ptr<UnlockNotifying> notifier;
-    const std::shared_ptr<OwnerVerifying> auth;
-    const std::shared_ptr<AlertSending> alerts;
-    const std::shared_ptr<VaultUploading> uploads;
-    const std::shared_ptr<CrossDeviceNotifying> push;
-    const std::shared_ptr<WatchMonitoring> watch;
-    const std::shared_ptr<AlertWatching> alertWatch;
-    const std::shared_ptr<UnlockLogging> unlockLog;
-    const std::shared_ptr<ClipRecording> clips;
-    const std::shared_ptr<Locating> locator;
-    const ArmClock clock;
-    const SecretItems secretItems;
-    const std::function<bool()> cameraAllowed;
-    const std::function<platform::Date()> now;
-    const std::function<ExtrasChoice()> extras;
-    const std::function<FeatureSet()> features;
+    /// The camera the store takes photos with (the try-it step shows its picture).
+    const std::shared_ptr<CameraCapturing>& camera() const { return collaborators_.camera; }
 
     // ---- Hooks other objects install -----------------------------------------------------------------
     std::function<void()> ownerProved;
@@ -262,7 +244,7 @@ public:
     // ---- PIN and answer states -----------------------------------------------------------------------
     void refreshSecretStates();
     /// The unlock monitor runs, so the intake reads the secrets' presence at each unlock itself.
-    bool readsSecretsAtUnlock() const { return monitor && monitor->isStarted(); }
+    bool readsSecretsAtUnlock() const { return collaborators_.monitor && collaborators_.monitor->isStarted(); }
     platform::Async<void> readSecretsAgain();
     /// The keychain refused access to the PIN or the answer item (-25308, -25293 or -128 remembered).
     bool keychainUnreadable() const;
@@ -279,6 +261,10 @@ public:
 
     // ---- Owner proof ---------------------------------------------------------------------------------
     int proofStep(OwnerPurpose purpose) const;
+    /// The fingerprint reader can be used and holds a finger of this user.
+    bool biometryOffered() const {
+        return collaborators_.auth && collaborators_.auth->canUseBiometry() && collaborators_.auth->hasBiometryRecord();
+    }
     platform::Async<ProofOutcome> proveWithTouchID(OwnerPurpose purpose, std::string reason);
     void skipTouchID(OwnerPurpose purpose);
     platform::Async<ProofOutcome> provePIN(std::string pin, OwnerPurpose purpose);
@@ -318,6 +304,8 @@ public:
     // ---- Lock signals, settle and install at lock ----------------------------------------------------
     void handleLockSignal(LockSignal signal, platform::Date date);
     bool unlockUnderWay() const;
+    /// The screen is locked now, as the unlock monitor last saw it; false without a monitor.
+    bool screenLocked() const { return collaborators_.monitor && collaborators_.monitor->lockState(); }
     bool hasCurrentUnlock() const { return currentUnlockID_.has_value(); }
     /// The id of the unlock in hand; none while no unlock is under way.
     std::optional<platform::UUID> unlockInHand() const { return currentUnlockID_; }
@@ -383,6 +371,9 @@ private:
     void installCallbacks();
     void sendNotice(CrossDeviceNotice notice);
 
+    /// What the store was built with, each optional function filled with its default.
+    const Collaborators collaborators_;
+
     // ---- Fixed timings -------------------------------------------------------------------------------
     static constexpr std::uint64_t alertDelay = 30;
     static constexpr std::uint64_t ownerCheckAlertDelay = 120;
@@ -437,12 +428,6 @@ private:
     platform::Task<void> relaunchCheck_;
     std::optional<platform::UUID> relaunchUnlockID_;
 
-
-    std::function<bool()> displayAsleep_;
-    std::function<bool()> vaultSaving_;
-    std::function<std::string()> deviceName_;
-    std::function<std::string()> timeZone_;
-    std::function<void(bool)> startCheckIns_;
     /// Activation and wake, watched from the launch.
     ReturnWatch returnWatch_;
 };

@@ -40,13 +40,13 @@ std::optional<double> retryWait(int n) {
 
 bool KestraneStore::sendAlert(const UnlockEvent& e) {
     if (e.alert == UnlockEvent::AlertState::sent || e.alert == UnlockEvent::AlertState::rejected) return false;
-    if (!alerts || !alerts->canSendAlerts()) return false;
+    if (!collaborators_.alerts || !collaborators_.alerts->canSendAlerts()) return false;
     AlertFacts facts;
     facts.eventID = e.id;
     facts.unlockAt = e.date;
     facts.wrongPINs = e.wrongPINs;
     for (const auto& name : e.photoFiles)
-        if (auto path = vault->fileURL(e.id, name)) {
+        if (auto path = collaborators_.vault->fileURL(e.id, name)) {
             auto read = platform::readFile(*path);
             if (read.ok()) facts.photos.push_back(*read.data);
         }
@@ -61,8 +61,8 @@ bool KestraneStore::sendAlert(const UnlockEvent& e) {
         facts.opens = e.watchedOpenings;
     }
     if (alertsWithoutClip_.count(e.id) == 0 && hasClip(e))
-        facts.video = (e.vault != UnlockEvent::VaultState::none || vaultSaving_()) ? "vault" : "mac";
-    bool handed = alerts->send(facts);
+        facts.video = (e.vault != UnlockEvent::VaultState::none || collaborators_.vaultSaving()) ? "vault" : "mac";
+    bool handed = collaborators_.alerts->send(facts);
     if (handed) {
         const UnlockEvent* listed = event(e.id);
         if (listed && listed->alert != UnlockEvent::AlertState::queued) {
@@ -88,8 +88,8 @@ void KestraneStore::scheduleAlertRetry(const UUID& id) {
     platform::spawn([weak, id, seconds = *wait]() -> platform::Async<void> {
         co_await platform::sleepFor(seconds);
         auto self = weak.lock();
-        if (!self || !self->alerts || !self->alerts->canSendAlerts()) co_return;
-        auto onTheirWay = co_await self->alerts->uploadsOnTheirWay();
+        if (!self || !self->collaborators_.alerts || !self->collaborators_.alerts->canSendAlerts()) co_return;
+        auto onTheirWay = co_await self->collaborators_.alerts->uploadsOnTheirWay();
         if (onTheirWay.count(id) != 0) co_return;
         if (self->cameraOff_ && self->cameraOff_->id == id) {
             if (self->cameraOff_->alert == UnlockEvent::AlertState::queued) self->sendCameraOffAlert();
@@ -100,9 +100,9 @@ void KestraneStore::scheduleAlertRetry(const UUID& id) {
 }
 
 platform::Async<void> KestraneStore::resendQueuedAlerts(std::vector<UnlockEvent> queued) {
-    if (!alerts) co_return;
+    if (!collaborators_.alerts) co_return;
     auto self = shared_from_this();
-    auto onTheirWay = co_await alerts->uploadsOnTheirWay();
+    auto onTheirWay = co_await collaborators_.alerts->uploadsOnTheirWay();
     for (const auto& q : queued) {
         if (onTheirWay.count(q.id) != 0) continue;
         const UnlockEvent* e = event(q.id);
@@ -127,21 +127,21 @@ void KestraneStore::alertResult(const UUID& id, AlertSenderResult result) {
     const UnlockEvent* e = event(id);
     if (!e) {
         // Removed meanwhile: a delivered alert still lets the service drop its own.
-        if (result == AlertSenderResult::delivered && alertWatch) alertWatch->release(id);
+        if (result == AlertSenderResult::delivered && collaborators_.alertWatch) collaborators_.alertWatch->release(id);
         return;
     }
     switch (result) {
         case AlertSenderResult::delivered:
             updateEvent(id, [](UnlockEvent& ev) { ev.alert = UnlockEvent::AlertState::sent; });
             save(armed.get());
-            if (alertWatch) alertWatch->release(id);
+            if (collaborators_.alertWatch) collaborators_.alertWatch->release(id);
             return;
         case AlertSenderResult::retryLater: scheduleAlertRetry(id); return;
         case AlertSenderResult::rejected:
             if (hasClip(*e) && alertsWithoutClip_.count(id) == 0) {
                 alertsWithoutClip_.insert(id);
                 if (sendAlert(id)) {
-                    if (alertWatch) alertWatch->extend(id);
+                    if (collaborators_.alertWatch) collaborators_.alertWatch->extend(id);
                     return;
                 }
             }
@@ -158,7 +158,7 @@ bool KestraneStore::alertStillWanted(const UUID& id) const {
 }
 
 void KestraneStore::checkCameraAccess() {
-    if (cameraAllowed()) {
+    if (collaborators_.cameraAllowed()) {
         if (cameraOff_) {
             cameraOff_.reset();
             save(armed.get());
@@ -166,7 +166,7 @@ void KestraneStore::checkCameraAccess() {
         return;
     }
     if (!armed.get() || cameraOff_) return;
-    cameraOff_ = CameraOffAlert{UUID::random(), now(), UnlockEvent::AlertState::none};
+    cameraOff_ = CameraOffAlert{UUID::random(), collaborators_.now(), UnlockEvent::AlertState::none};
     save(armed.get());
     sendCameraOffAlert();
     CrossDeviceNotice notice;
@@ -177,14 +177,15 @@ void KestraneStore::checkCameraAccess() {
 
 void KestraneStore::sendCameraOffAlert() {
     if (!cameraOff_ || cameraOff_->alert == UnlockEvent::AlertState::sent ||
-        cameraOff_->alert == UnlockEvent::AlertState::rejected || !alerts || !alerts->canSendAlerts())
+        cameraOff_->alert == UnlockEvent::AlertState::rejected || !collaborators_.alerts ||
+        !collaborators_.alerts->canSendAlerts())
         return;
     AlertFacts facts;
     facts.eventID = cameraOff_->id;
     facts.unlockAt = cameraOff_->at;
     facts.reason = "camera_denied";
     facts.kind = "CAMERA_OFF";
-    if (!alerts->send(facts)) return;
+    if (!collaborators_.alerts->send(facts)) return;
     if (cameraOff_ && cameraOff_->alert != UnlockEvent::AlertState::queued) {
         cameraOff_->alert = UnlockEvent::AlertState::queued;
         save(armed.get());

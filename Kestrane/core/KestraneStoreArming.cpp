@@ -25,7 +25,7 @@ std::string sourceWord(const ArmSource& source) {
 void KestraneStore::turnOn(const ArmSource& source) {
     if (armed.get()) return;
     // While the screen is locked the states are taken as they are: reading could bring up a prompt.
-    if (!monitor || !monitor->lockState()) refreshSecretStates();
+    if (!collaborators_.monitor || !collaborators_.monitor->lockState()) refreshSecretStates();
     bool pinUnknown = pinState.get() == KeychainPresence::unknown;
     bool answerUnknown = secretAnswerState.get() == KeychainPresence::unknown;
     if (pinUnknown || answerUnknown) {
@@ -46,27 +46,29 @@ void KestraneStore::turnOn(const ArmSource& source) {
     }
     turnOnRefused = std::nullopt;
     armed = true;
-    Date d = now();
+    Date d = collaborators_.now();
     armedAt_ = d;
     armedBy = source;
-    armedAtMonotonicNs_ = clock.monotonicNs ? std::optional<std::uint64_t>(clock.monotonicNs()) : std::nullopt;
-    armedAtBoot_ = clock.bootTime ? clock.bootTime() : std::nullopt;
+    armedAtMonotonicNs_ = collaborators_.clock.monotonicNs
+                              ? std::optional<std::uint64_t>(collaborators_.clock.monotonicNs())
+                              : std::nullopt;
+    armedAtBoot_ = collaborators_.clock.bootTime ? collaborators_.clock.bootTime() : std::nullopt;
     save(true);
-    if (monitor) monitor->start();
+    if (collaborators_.monitor) collaborators_.monitor->start();
     watchedThisSitting_.clear();
     ownerProvedAt_.reset();
     armedThisSitting_ = source.kind() == ArmSource::Case::owner;
     macAsleep_ = false;
     if (updateInstaller_) updateWaitsForLock = true;
-    if (watch) watch->start();
-    if (alertWatch) alertWatch->setOn(true);
+    if (collaborators_.watch) collaborators_.watch->start();
+    if (collaborators_.alertWatch) collaborators_.alertWatch->setOn(true);
     CrossDeviceNotice notice;
     notice.kind = "turned-on";
     notice.at = d;
     notice.source = sourceWord(source);
     sendNotice(notice);
-    if (notifier)
-        platform::spawn([n = notifier]() -> platform::Async<void> {
+    if (collaborators_.notifier)
+        platform::spawn([n = collaborators_.notifier]() -> platform::Async<void> {
             auto asking = n->requestPermission();
             co_await asking;
         });
@@ -74,8 +76,8 @@ void KestraneStore::turnOn(const ArmSource& source) {
 }
 
 void KestraneStore::turnOff(const std::string& who) {
-    if (monitor && !monitorRunsWhileOff_) monitor->stop();
-    if (watch) watch->stop();
+    if (collaborators_.monitor && !monitorRunsWhileOff_) collaborators_.monitor->stop();
+    if (collaborators_.watch) collaborators_.watch->stop();
     captureTask_.cancel();
     alertWait_.cancel();
     armed = false;
@@ -90,10 +92,10 @@ void KestraneStore::turnOff(const std::string& who) {
     ownerProvedAt_.reset();
     armedThisSitting_ = false;
     save(false);
-    if (alertWatch) alertWatch->setOn(false);
+    if (collaborators_.alertWatch) collaborators_.alertWatch->setOn(false);
     CrossDeviceNotice notice;
     notice.kind = "turned-off";
-    notice.at = now();
+    notice.at = collaborators_.now();
     notice.source = who;
     sendNotice(notice);
     if (updateInstaller_) {
@@ -109,14 +111,15 @@ void KestraneStore::turnOff(const std::string& who) {
 }
 
 std::optional<double> KestraneStore::armedFor() const {
-    if (!armed.get() || !armedAtMonotonicNs_ || !armedAtBoot_ || !clock.bootTime || !clock.monotonicNs)
+    if (!armed.get() || !armedAtMonotonicNs_ || !armedAtBoot_ || !collaborators_.clock.bootTime ||
+        !collaborators_.clock.monotonicNs)
         return std::nullopt;
-    auto boot = clock.bootTime();
+    auto boot = collaborators_.clock.bootTime();
     if (!boot) return std::nullopt;
     double difference = std::fabs(*boot - *armedAtBoot_);
     // A restart since: the monotonic readings no longer compare.
     if (!(difference <= 1.0)) return std::nullopt;
-    std::uint64_t nowNs = clock.monotonicNs();
+    std::uint64_t nowNs = collaborators_.clock.monotonicNs();
     if (nowNs < *armedAtMonotonicNs_) return std::nullopt;
     return static_cast<double>(nowNs - *armedAtMonotonicNs_) / 1e9;
 }

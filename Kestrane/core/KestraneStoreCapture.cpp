@@ -33,7 +33,7 @@ constexpr double darkBrightness = 0.055;
 platform::Async<void> KestraneStore::captureUnlock(std::uint64_t up, UUID id, Date date, ExtrasChoice choice) {
     std::weak_ptr<KestraneStore> weak = weak_from_this();
     std::vector<Data> photos;
-    if (camera) {
+    if (collaborators_.camera) {
         // The callbacks are made before the await: GCC 12 destroys a lambda converted to a parameter inside a
         // co_await expression twice.
         CameraCapturing::StartHook started = [up] { captureLogger().notice("camera started in {} ms", msSince(up)); };
@@ -41,22 +41,23 @@ platform::Async<void> KestraneStore::captureUnlock(std::uint64_t up, UUID id, Da
             if (auto self = weak.lock()) self->photoArrived(photo, id, date, up);
             co_return;
         };
-        co_await camera->turns().take();
-        auto burst = camera->capturePhotos(1, std::move(started), std::move(firstPhoto));
+        co_await collaborators_.camera->turns().take();
+        auto burst = collaborators_.camera->capturePhotos(1, std::move(started), std::move(firstPhoto));
         photos = co_await burst;
-        camera->turns().release();
+        collaborators_.camera->turns().release();
     }
 
     if (event(id)) {
         if (!photos.empty() && heldAlertPhotos_.count(id) == 0) {
             heldAlertPhotos_.insert(id);
             // Every photo was too dark to send early: the burst's first goes now.
-            if (alertWatch) alertWatch->sendPhoto(id, photos.front(), up);
+            if (collaborators_.alertWatch) collaborators_.alertWatch->sendPhoto(id, photos.front(), up);
         }
         std::vector<std::string> written;
         for (std::size_t j = 0; j < photos.size(); ++j) {
             std::string name = PhotoVault::photoName(id, static_cast<std::int64_t>(j));
-            if (platform::writeFileAtomically(vault->photos() / name, photos[j]).ok()) written.push_back(name);
+            if (platform::writeFileAtomically(collaborators_.vault->photos() / name, photos[j]).ok())
+                written.push_back(name);
         }
         std::vector<Data> judged = photos;
         updateEvent(id, [&](UnlockEvent& e) {
@@ -68,12 +69,12 @@ platform::Async<void> KestraneStore::captureUnlock(std::uint64_t up, UUID id, Da
             e.photoPending = false;
             if (judged.empty()) {
                 for (const auto& name : e.photoFiles)
-                    if (auto path = vault->fileURL(e.id, name)) {
+                    if (auto path = collaborators_.vault->fileURL(e.id, name)) {
                         auto read = platform::readFile(*path);
                         if (read.ok()) judged.push_back(*read.data);
                     }
             }
-            e.photoProblem = photoProblem(judged, cameraAllowed(), e.photoFiles.size());
+            e.photoProblem = photoProblem(judged, collaborators_.cameraAllowed(), e.photoFiles.size());
         });
         save(armed.get());
         const UnlockEvent* e = event(id);
@@ -103,8 +104,8 @@ void KestraneStore::photoArrived(const Data& photo, const UUID& id, Date date, s
     if (!e) return;
     if (e->photoFiles.empty()) {
         std::string name = PhotoVault::photoName(id, 0);
-        if (platform::writeFileAtomically(vault->photos() / name, photo).ok()) {
-            auto problem = photoProblem({photo}, cameraAllowed(), 1);
+        if (platform::writeFileAtomically(collaborators_.vault->photos() / name, photo).ok()) {
+            auto problem = photoProblem({photo}, collaborators_.cameraAllowed(), 1);
             updateEvent(id, [&](UnlockEvent& ev) {
                 ev.addPhotos({name}, UnlockEvent::VaultPhoto::Kind::unlock, date);
                 ev.photoPending = false;
@@ -118,7 +119,7 @@ void KestraneStore::photoArrived(const Data& photo, const UUID& id, Date date, s
     if (brightness && *brightness < sendableBrightness) return;
     if (heldAlertPhotos_.count(id) != 0) return;
     heldAlertPhotos_.insert(id);
-    if (alertWatch) alertWatch->sendPhoto(id, photo, up);
+    if (collaborators_.alertWatch) collaborators_.alertWatch->sendPhoto(id, photo, up);
 }
 
 std::optional<UnlockEvent::PhotoProblem> KestraneStore::photoProblem(const std::vector<Data>& photos,
@@ -146,7 +147,7 @@ void KestraneStore::attachLocation(const std::optional<UnlockLocation>& location
 
 void KestraneStore::keepOpeningPhotos(const UUID& id, Date at, const std::vector<Data>& photos, ExtrasChoice choice) {
     if (const UnlockEvent* e = event(id)) {
-        std::vector<std::string> names = vault->writePhotos(*e, photos);
+        std::vector<std::string> names = collaborators_.vault->writePhotos(*e, photos);
         if (!names.empty()) {
             updateEvent(id, [&](UnlockEvent& ev) {
                 ev.addMissingVaultPhotos();
@@ -162,7 +163,7 @@ void KestraneStore::keepOpeningPhotos(const UUID& id, Date at, const std::vector
 }
 
 void KestraneStore::queueVaultPhotos(const UUID& id) {
-    if (!uploads || !uploads->shouldUpload()) return;
+    if (!collaborators_.uploads || !collaborators_.uploads->shouldUpload()) return;
     auto index = indexOf(id);
     if (!index) return;
     UnlockEvent e = events.get()[*index];

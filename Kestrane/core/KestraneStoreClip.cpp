@@ -16,15 +16,16 @@ constexpr double clipSeconds = 5.0;
 }
 
 void KestraneStore::startClip(const UUID& id, bool sound, std::optional<std::string> fileName, bool opening) {
-    if (!clips) return;
+    if (!collaborators_.clips) return;
     auto state = clipStates.get().find(id);
     if (state == clipStates.get().end() || !state->second.is(ClipState::Case::starting)) return;
     std::string name = fileName.value_or(id.uuidString() + "-video.mp4");
-    std::filesystem::path destination = vault->photos() / name;
-    Date clipDate = now();
+    std::filesystem::path destination = collaborators_.vault->photos() / name;
+    Date clipDate = collaborators_.now();
     std::weak_ptr<KestraneStore> weak = weak_from_this();
     clipTasks_[id] = platform::spawn(
-        [weak, recorder = clips, destination, sound, id, name, clipDate, opening]() -> platform::Async<void> {
+        [weak, recorder = collaborators_.clips, destination, sound, id, name, clipDate,
+         opening]() -> platform::Async<void> {
             auto self = weak.lock();
             if (!self) co_return;
             std::function<void()> started = [weak, id] {
@@ -41,7 +42,7 @@ void KestraneStore::startClip(const UUID& id, bool sound, std::optional<std::str
                 co_return;
             }
             captureLogger().notice("clip not kept: saved {}, cancelled {}", saved, cancelled);
-            self->vault->deleteFile(id, name);
+            self->collaborators_.vault->deleteFile(id, name);
             self->advanceClipState(ClipOutcome::notKept, id);
         });
 }
@@ -49,7 +50,7 @@ void KestraneStore::startClip(const UUID& id, bool sound, std::optional<std::str
 void KestraneStore::startOpeningClip(const UUID& id, ExtrasChoice choice) {
     if (!armed.get()) return;
     if (!currentUnlockID_ || *currentUnlockID_ != id || !choice.video) return;
-    if (!clips || !cameraAllowed() || captureTask_ || !clipTasks_.empty()) return;
+    if (!collaborators_.clips || !collaborators_.cameraAllowed() || captureTask_ || !clipTasks_.empty()) return;
     auto state = clipStates.get().find(id);
     if (state != clipStates.get().end() && state->second.underWay()) return;
     const UnlockEvent* e = event(id);
@@ -60,7 +61,7 @@ void KestraneStore::startOpeningClip(const UUID& id, ExtrasChoice choice) {
         bool listed = (e->videoFile && *e->videoFile == name) ||
                       std::find(e->openingClips.begin(), e->openingClips.end(), name) != e->openingClips.end();
         std::error_code error;
-        if (!listed && !std::filesystem::exists(vault->photos() / name, error)) break;
+        if (!listed && !std::filesystem::exists(collaborators_.vault->photos() / name, error)) break;
     }
     setClipState(id, ClipState::starting());
     clipsWithSound.modify([&](std::set<UUID>& s) {
@@ -95,7 +96,7 @@ void KestraneStore::attachClip(const std::string& fileName, const UUID& id, Date
                              (e->videoFile && *e->videoFile == fileName)));
     if (drop) {
         captureLogger().notice("clip saved but its unlock is gone or already has one: removed");
-        vault->deleteFile(id, fileName);
+        collaborators_.vault->deleteFile(id, fileName);
         return;
     }
     captureLogger().notice("clip attached to the unlock");

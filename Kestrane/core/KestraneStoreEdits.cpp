@@ -13,13 +13,15 @@ bool KestraneStore::markWasMe(const UUID& id) {
     std::optional<UnlockEvent> e = listed ? std::optional<UnlockEvent>(*listed) : std::nullopt;
     // An unlock not yet reported, or still in hand, is marked only after the history proof.
     if (e && (!e->resolved || inHand) && !historyUnlocked.get()) return false;
-    if (e && e->vault != UnlockEvent::VaultState::none && uploads) uploads->deleteEvent(id);
-    if (e && (!e->resolved || inHand) && alertWatch) alertWatch->cancel(id);
-    if (e && !e->trigger && !e->attemptOnly && unlockLog)
-        unlockLog->record(id, e->date, UnlockLogEntry::Outcome::confirmed, e->wrongPINs + e->wrongAnswers);
+    if (e && e->vault != UnlockEvent::VaultState::none && collaborators_.uploads)
+        collaborators_.uploads->deleteEvent(id);
+    if (e && (!e->resolved || inHand) && collaborators_.alertWatch) collaborators_.alertWatch->cancel(id);
+    if (e && !e->trigger && !e->attemptOnly && collaborators_.unlockLog)
+        collaborators_.unlockLog->record(id, e->date, UnlockLogEntry::Outcome::confirmed,
+                                         e->wrongPINs + e->wrongAnswers);
     if (inHand) {
         alertWait_.cancel();
-        ownerProvedAt_ = now();
+        ownerProvedAt_ = collaborators_.now();
         currentUnlockID_.reset();
         pendingConfirm = std::nullopt;
         forgetPurpose(OwnerPurpose::confirmUnlock);
@@ -33,7 +35,7 @@ void KestraneStore::removeUnlock(const UUID& id) {
         auto it = tasks->find(id);
         if (it != tasks->end()) it->second.cancel();
     }
-    if (const UnlockEvent* e = event(id)) vault->deleteFiles(*e);
+    if (const UnlockEvent* e = event(id)) collaborators_.vault->deleteFiles(*e);
     events.modify([&](std::vector<UnlockEvent>& list) {
         std::erase_if(list, [&](const UnlockEvent& e) { return e.id == id; });
     });
@@ -42,20 +44,20 @@ void KestraneStore::removeUnlock(const UUID& id) {
 
 void KestraneStore::deleteAllUnlocks() {
     for (const auto& e : events.get())
-        for (const auto& name : e.files()) vault->deleteFile(e.id, name);
+        for (const auto& name : e.files()) collaborators_.vault->deleteFile(e.id, name);
     events = std::vector<UnlockEvent>{};
     // Files of captures still under way may not be named in any record yet.
     std::unordered_set<UUID> spare;
     if (captureTask_ && currentUnlockID_) spare.insert(*currentUnlockID_);
     for (const auto& [id, task] : openingCaptures_) spare.insert(id);
     for (const auto& [id, task] : clipTasks_) spare.insert(id);
-    vault->deleteAll({}, spare);
+    collaborators_.vault->deleteAll({}, spare);
     stateNotice = std::nullopt;
     save(armed.get());
 }
 
 std::optional<std::filesystem::path> KestraneStore::photoURL(const std::string& name) const {
-    auto path = vault->anyUnlockFile(name);
+    auto path = collaborators_.vault->anyUnlockFile(name);
     std::error_code error;
     if (!path || !std::filesystem::exists(*path, error)) return std::nullopt;
     return path;

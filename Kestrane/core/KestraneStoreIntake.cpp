@@ -44,7 +44,7 @@ void KestraneStore::handleUnlock() {
     std::uint64_t up = uptimeNs();
     refreshSecretStates();
     if (!armed.get()) return;
-    Date t = now();
+    Date t = collaborators_.now();
     lastUnlockSeenAt_ = t;
     if (captureTask_) return;
 
@@ -72,10 +72,10 @@ void KestraneStore::handleUnlock() {
 
 void KestraneStore::handleWatchHit(const WatchHit& hit) {
     std::uint64_t up = uptimeNs();
-    if (!armed.get() || (monitor && monitor->lockState())) return;
+    if (!armed.get() || (collaborators_.monitor && collaborators_.monitor->lockState())) return;
     bool tripwire = hit.target.kind == WatchTarget::Kind::tripwire;
     bool app = hit.target.kind == WatchTarget::Kind::app;
-    FeatureSet on = features();
+    FeatureSet on = collaborators_.features();
     if (!on.contains(tripwire ? DripFeature::tripwires : DripFeature::watched)) return;
     UnlockEvent::Trigger t{triggerKind(hit.target.kind), hit.target.displayName};
 
@@ -121,7 +121,7 @@ bool KestraneStore::recordTriggerUnlock(const std::string& kind) {
     if (!armed.get() || triggerUnlockKinds().count(kind) == 0 || captureTask_) return false;
     if (currentUnlockID_) endCurrentUnlock();
     forgetPurpose(OwnerPurpose::confirmUnlock);
-    newUnlock(now(), kind, std::string(), uptimeNs());
+    newUnlock(collaborators_.now(), kind, std::string(), uptimeNs());
     return true;
 }
 
@@ -149,17 +149,17 @@ void KestraneStore::recordOpening(std::size_t index, const std::string& kind, co
 void KestraneStore::startOpeningCapture(const UUID& id, Date at) {
     const UnlockEvent* e = event(id);
     if (captureTask_ || openingCaptures_.count(id) != 0 || !e || e->openingPhotos.size() >= 10) return;
-    ExtrasChoice choice = extras();
+    ExtrasChoice choice = collaborators_.extras();
     std::weak_ptr<KestraneStore> weak = weak_from_this();
     openingCaptures_[id] = platform::spawn([weak, id, at, choice]() -> platform::Async<void> {
         auto self = weak.lock();
         if (!self) co_return;
         std::vector<platform::Data> photos;
-        if (self->camera) {
-            co_await self->camera->turns().take();
-            auto burst = self->camera->capturePhotos(1, {}, {});
+        if (self->collaborators_.camera) {
+            co_await self->collaborators_.camera->turns().take();
+            auto burst = self->collaborators_.camera->capturePhotos(1, {}, {});
             photos = co_await burst;
-            self->camera->turns().release();
+            self->collaborators_.camera->turns().release();
         }
         self->keepOpeningPhotos(id, at, photos, choice);
     });
@@ -168,7 +168,7 @@ void KestraneStore::startOpeningCapture(const UUID& id, Date at) {
 UUID KestraneStore::newUnlock(Date date, std::optional<std::string> triggerKindGiven,
                               std::optional<std::string> triggerName, std::uint64_t up) {
     if (historyUnlocked.get()) lockHistory();
-    UnlockEvent e = vault->newEvent(date, {}, UnlockEvent::VaultPhoto::Kind::unlock);
+    UnlockEvent e = collaborators_.vault->newEvent(date, {}, UnlockEvent::VaultPhoto::Kind::unlock);
     if (triggerKindGiven) {
         e.trigger = UnlockEvent::Trigger{*triggerKindGiven, triggerName.value_or("")};
         e.watchedOpenings = 1;
@@ -179,26 +179,26 @@ UUID KestraneStore::newUnlock(Date date, std::optional<std::string> triggerKindG
     currentUnlockID_ = id;
     save(armed.get());
 
-    if (alertWatch) {
+    if (collaborators_.alertWatch) {
         WatchedUnlock watched;
         watched.eventID = id;
         watched.at = date;
         watched.kind = triggerKindGiven.value_or("unlock");
         watched.wrongPINs = 0;
         if (triggerKindGiven) watched.targetName = triggerName.value_or("");
-        alertWatch->watchUnlock(watched);
+        collaborators_.alertWatch->watchUnlock(watched);
     }
 
-    ExtrasChoice choice = extras();
-    bool clipWanted = choice.video && clips && cameraAllowed();
+    ExtrasChoice choice = collaborators_.extras();
+    bool clipWanted = choice.video && collaborators_.clips && collaborators_.cameraAllowed();
     setClipState(id, clipWanted ? ClipState::starting() : ClipState::off());
     captureLogger().notice("clip wanted {}, sound {}, location {}, state {}", choice.video, choice.sound,
                            choice.location, platform::Public(clipWanted ? "starting" : "off"));
     if (choice.sound && clipWanted) clipsWithSound.modify([&](std::set<UUID>& s) { s.insert(id); });
 
     std::weak_ptr<KestraneStore> weak = weak_from_this();
-    if (choice.location && locator) {
-        locationTasks_[id] = platform::spawn([weak, source = locator, id]() -> platform::Async<void> {
+    if (choice.location && collaborators_.locator) {
+        locationTasks_[id] = platform::spawn([weak, source = collaborators_.locator, id]() -> platform::Async<void> {
             auto fixing = source->fixWithin(10.0);
             std::optional<UnlockLocation> fix = co_await fixing;
             if (auto self = weak.lock()) self->attachLocation(fix, id);
@@ -232,14 +232,14 @@ void KestraneStore::endCurrentUnlock() {
 }
 
 void KestraneStore::postEndNotice(const UnlockEvent& e) {
-    if (!notifier) return;
+    if (!collaborators_.notifier) return;
     std::optional<UnlockEvent::Trigger> opening = e.trigger;
     if (!opening && !e.alsoOpened.empty()) opening = e.alsoOpened.front();
-    auto* opened = dynamic_cast<OpenedNotifying*>(notifier.get());
+    auto* opened = dynamic_cast<OpenedNotifying*>(collaborators_.notifier.get());
     if (opening && opened)
         opened->notifyOpened(opening->kind, opening->name, e.date, e.wrongPINs, e.wrongAnswers);
     else
-        notifier->notifyUnlocked(e.date, e.wrongPINs, e.wrongAnswers);
+        collaborators_.notifier->notifyUnlocked(e.date, e.wrongPINs, e.wrongAnswers);
 }
 
 }  // namespace vestagon

@@ -39,7 +39,7 @@ std::optional<std::string> noticeFor(const PhotoVault::StateLoad& load) {
 }  // namespace
 
 void KestraneStore::launch() {
-    SavedState saved = vault->loadState();
+    SavedState saved = collaborators_.vault->loadState();
     events = saved.events;
     armedAt_ = saved.armedAt;
     bool on = saved.armedAt.has_value();
@@ -48,16 +48,16 @@ void KestraneStore::launch() {
     armedAtMonotonicNs_ = on ? saved.armedAtMonotonicNs : std::nullopt;
     armedAtBoot_ = on ? saved.armedAtBoot : std::nullopt;
     cameraOff_ = saved.cameraOff;
-    stateNotice = noticeFor(vault->loaded());
+    stateNotice = noticeFor(collaborators_.vault->loaded());
     refreshSecretStates();
     installCallbacks();
     settlePendingPhotos();
-    if (startCheckIns_) startCheckIns_(on);
+    if (collaborators_.startCheckIns) collaborators_.startCheckIns(on);
     requeueAlerts();
     requeueVaultUploads();
     reportLeftoverUnlocks();
-    if (monitor && (on || monitorRunsWhileOff_)) monitor->start();
-    if (watch && on) watch->start();
+    if (collaborators_.monitor && (on || monitorRunsWhileOff_)) collaborators_.monitor->start();
+    if (collaborators_.watch && on) collaborators_.watch->start();
     if (saved.updateInstall) resumeUpdateInstall(*saved.updateInstall);
     checkCameraAccess();
 
@@ -68,31 +68,31 @@ void KestraneStore::launch() {
 
 void KestraneStore::installCallbacks() {
     std::weak_ptr<KestraneStore> weak = weak_from_this();
-    if (alerts) {
-        alerts->onResult = [weak](const UUID& id, AlertSenderResult result) {
+    if (collaborators_.alerts) {
+        collaborators_.alerts->onResult = [weak](const UUID& id, AlertSenderResult result) {
             if (auto self = weak.lock()) self->alertResult(id, result);
         };
-        alerts->stillQueued = [weak](const UUID& id) {
+        collaborators_.alerts->stillQueued = [weak](const UUID& id) {
             auto self = weak.lock();
             return self && self->alertStillWanted(id);
         };
     }
-    if (uploads) {
-        uploads->onResult = [weak](const WebVaultPhotoKey& key, WebVaultResult result) {
+    if (collaborators_.uploads) {
+        collaborators_.uploads->onResult = [weak](const WebVaultPhotoKey& key, WebVaultResult result) {
             if (auto self = weak.lock()) self->vaultResult(key, result);
         };
-        uploads->deliverUndelivered();
+        collaborators_.uploads->deliverUndelivered();
     }
-    if (monitor) {
-        monitor->onUnlock = [weak] {
+    if (collaborators_.monitor) {
+        collaborators_.monitor->onUnlock = [weak] {
             if (auto self = weak.lock()) self->handleUnlock();
         };
-        monitor->onLock = [weak](LockSignal signal, platform::Date date) {
+        collaborators_.monitor->onLock = [weak](LockSignal signal, platform::Date date) {
             if (auto self = weak.lock()) self->handleLockSignal(signal, date);
         };
     }
-    if (watch) {
-        watch->onTrigger = [weak](const WatchHit& hit) {
+    if (collaborators_.watch) {
+        collaborators_.watch->onTrigger = [weak](const WatchHit& hit) {
             if (auto self = weak.lock()) self->handleWatchHit(hit);
         };
     }
@@ -117,7 +117,7 @@ void KestraneStore::requeueAlerts() {
     for (const auto& e : events.get())
         if (e.alert == UnlockEvent::AlertState::queued) queued.push_back(e);
     if (queued.empty() && !(cameraOff_ && cameraOff_->alert == UnlockEvent::AlertState::queued)) return;
-    if (!alerts || !alerts->canSendAlerts()) return;
+    if (!collaborators_.alerts || !collaborators_.alerts->canSendAlerts()) return;
     std::weak_ptr<KestraneStore> weak = weak_from_this();
     platform::spawn([weak, queued = std::move(queued)]() -> platform::Async<void> {
         auto self = weak.lock();
@@ -131,9 +131,9 @@ void KestraneStore::requeueVaultUploads() {
     std::vector<UUID> ids;
     for (const auto& e : events.get())
         if (e.vault == UnlockEvent::VaultState::queued) ids.push_back(e.id);
-    if (ids.empty() || !uploads || !uploads->shouldUpload()) return;
+    if (ids.empty() || !collaborators_.uploads || !collaborators_.uploads->shouldUpload()) return;
     std::weak_ptr<KestraneStore> weak = weak_from_this();
-    platform::spawn([weak, client = uploads, ids = std::move(ids)]() -> platform::Async<void> {
+    platform::spawn([weak, client = collaborators_.uploads, ids = std::move(ids)]() -> platform::Async<void> {
         auto self = weak.lock();
         if (!self) co_return;
         auto resend = self->resendQueuedUploads(client, ids);
@@ -145,7 +145,7 @@ void KestraneStore::reportLeftoverUnlocks() {
     std::vector<std::pair<UUID, double>> leftovers;
     // An unlock dated ahead of the clock (the clock was set back) counts as new: it waits 30 s at most.
     for (const auto& e : events.get())
-        if (!e.resolved) leftovers.emplace_back(e.id, std::max(0.0, now().since(e.date)));
+        if (!e.resolved) leftovers.emplace_back(e.id, std::max(0.0, collaborators_.now().since(e.date)));
     std::weak_ptr<KestraneStore> weak = weak_from_this();
     for (const auto& [id, age] : leftovers) {
         if (age >= leftoverWait) {
@@ -181,8 +181,8 @@ void KestraneStore::appBecameActive() {
 void KestraneStore::retryHandOffs() {
     requeueAlerts();
     requeueVaultUploads();
-    if (uploads)
-        platform::spawn([client = uploads]() -> platform::Async<void> {
+    if (collaborators_.uploads)
+        platform::spawn([client = collaborators_.uploads]() -> platform::Async<void> {
             auto refresh = client->refreshKeysIfDue();
             co_await refresh;
         });

@@ -15,7 +15,9 @@ int KestraneStore::proofStep(OwnerPurpose purpose) const {
     auto it = proofs.get().find(purpose);
     OwnerProof p = it == proofs.get().end() ? OwnerProof{} : it->second;
     if (p.touchIDPassed) return 3;
-    if (auth && auth->canUseBiometry() && auth->hasBiometryRecord() && !p.touchIDDone) return 0;
+    if (collaborators_.auth && collaborators_.auth->canUseBiometry() && collaborators_.auth->hasBiometryRecord() &&
+        !p.touchIDDone)
+        return 0;
     if (!p.pinPassed) return 1;
     if (hasSecretAnswer.get() && !p.answerPassed) return 2;
     return 3;
@@ -25,8 +27,8 @@ platform::Async<KestraneStore::ProofOutcome> KestraneStore::proveWithTouchID(Own
     auto self = shared_from_this();
     ownerChecksOpen = ownerChecksOpen.get() + 1;
     bool passed = false;
-    if (auth && auth->canUseBiometry() && auth->hasBiometryRecord()) {
-        auto check = auth->verifyTouchID(reason);
+    if (collaborators_.auth && collaborators_.auth->canUseBiometry() && collaborators_.auth->hasBiometryRecord()) {
+        auto check = collaborators_.auth->verifyTouchID(reason);
         passed = co_await check;
     }
     ownerChecksOpen = std::max(ownerChecksOpen.get() - 1, 0);
@@ -43,7 +45,8 @@ void KestraneStore::skipTouchID(OwnerPurpose purpose) {
 
 platform::Async<KestraneStore::ProofOutcome> KestraneStore::provePIN(std::string pin, OwnerPurpose purpose) {
     auto self = shared_from_this();
-    SecretCheck check = auth ? auth->checkPIN("guard.pin", pin) : SecretCheck::unreadable();
+    SecretCheck check = collaborators_.auth ? collaborators_.auth->checkPIN("guard.pin", pin)
+                                            : SecretCheck::unreadable();
     platform::secureWipe(pin);
     switch (check.kind()) {
         case SecretCheck::Case::match:
@@ -71,7 +74,8 @@ platform::Async<KestraneStore::ProofOutcome> KestraneStore::proveAnswer(std::str
         platform::secureWipe(answer);
         co_return ProofOutcome::sentence("Enter your Vestagon PIN first.");
     }
-    SecretCheck check = auth ? auth->checkAnswer("guard.answer", answer) : SecretCheck::unreadable();
+    SecretCheck check = collaborators_.auth ? collaborators_.auth->checkAnswer("guard.answer", answer)
+                                            : SecretCheck::unreadable();
     platform::secureWipe(answer);
     switch (check.kind()) {
         case SecretCheck::Case::match: {
@@ -112,20 +116,20 @@ platform::Async<bool> KestraneStore::takeWrongTryPhoto(OwnerPurpose purpose, boo
     bool joinsUnlock = purpose == OwnerPurpose::confirmUnlock && currentUnlockID_.has_value();
     std::optional<UUID> remembered = joinsUnlock ? currentUnlockID_ : std::nullopt;
     std::vector<Data> photos;
-    if (camera) {
-        co_await camera->turns().take();
-        auto burst = camera->capturePhotos(1, {}, {});
+    if (collaborators_.camera) {
+        co_await collaborators_.camera->turns().take();
+        auto burst = collaborators_.camera->capturePhotos(1, {}, {});
         photos = co_await burst;
-        camera->turns().release();
+        collaborators_.camera->turns().release();
     }
     if (joinsUnlock) {
         // The photo joins the unlock in hand, when it is still listed.
         if (!remembered || !event(*remembered)) co_return false;
         UUID id = *remembered;
-        std::vector<std::string> names = vault->writePhotos(*event(id), photos);
+        std::vector<std::string> names = collaborators_.vault->writePhotos(*event(id), photos);
         updateEvent(id, [&](UnlockEvent& e) {
             e.addMissingVaultPhotos();
-            e.addPhotos(names, UnlockEvent::VaultPhoto::Kind::wrongPIN, now());
+            e.addPhotos(names, UnlockEvent::VaultPhoto::Kind::wrongPIN, collaborators_.now());
             if (answer)
                 ++e.wrongAnswers;
             else
@@ -136,8 +140,9 @@ platform::Async<bool> KestraneStore::takeWrongTryPhoto(OwnerPurpose purpose, boo
         co_return !names.empty();
     }
     // A try with no unlock in hand is a record of its own, reported at once.
-    UnlockEvent attempt = vault->newEvent(now(), photos, UnlockEvent::VaultPhoto::Kind::wrongPIN);
-    attempt.photoProblem = photoProblem(photos, cameraAllowed(), attempt.photoFiles.size());
+    UnlockEvent attempt = collaborators_.vault->newEvent(collaborators_.now(), photos,
+                                                         UnlockEvent::VaultPhoto::Kind::wrongPIN);
+    attempt.photoProblem = photoProblem(photos, collaborators_.cameraAllowed(), attempt.photoFiles.size());
     if (answer)
         attempt.wrongAnswers = 1;
     else
@@ -146,7 +151,8 @@ platform::Async<bool> KestraneStore::takeWrongTryPhoto(OwnerPurpose purpose, boo
     events.modify([&](std::vector<UnlockEvent>& list) { list.insert(list.begin(), attempt); });
     save(armed.get());
     reportUnconfirmed(attempt.id, answer ? "wrong-answer" : "wrong-pin");
-    if (notifier) notifier->notifyUnlocked(attempt.date, attempt.wrongPINs, attempt.wrongAnswers);
+    if (collaborators_.notifier)
+        collaborators_.notifier->notifyUnlocked(attempt.date, attempt.wrongPINs, attempt.wrongAnswers);
     co_return !attempt.photoFiles.empty();
 }
 
@@ -156,7 +162,7 @@ KestraneStore::ProofOutcome KestraneStore::proofFinished(OwnerPurpose purpose) {
     bool touchID = it->second.touchIDPassed;
     forgetPurpose(purpose);
     // After the enrolled fingers change, Touch ID fails until a proof finishes without it.
-    if (!touchID && auth) auth->saveBiometryRecord();
+    if (!touchID && collaborators_.auth) collaborators_.auth->saveBiometryRecord();
     switch (purpose) {
         case OwnerPurpose::confirmUnlock: confirmCurrentUnlock(); break;
         case OwnerPurpose::turnOff: turnOffAfterProof(); break;
@@ -171,15 +177,17 @@ KestraneStore::ProofOutcome KestraneStore::proofFinished(OwnerPurpose purpose) {
 
 void KestraneStore::confirmCurrentUnlock() {
     alertWait_.cancel();
-    ownerProvedAt_ = now();
-    if (currentUnlockID_ && alertWatch) alertWatch->cancel(*currentUnlockID_);
+    ownerProvedAt_ = collaborators_.now();
+    if (currentUnlockID_ && collaborators_.alertWatch) collaborators_.alertWatch->cancel(*currentUnlockID_);
     if (currentUnlockID_) {
         if (const UnlockEvent* listed = event(*currentUnlockID_)) {
             UnlockEvent e = *listed;
-            if (!e.trigger && !e.attemptOnly && unlockLog)
-                unlockLog->record(e.id, e.date, UnlockLogEntry::Outcome::confirmed, e.wrongPINs + e.wrongAnswers);
+            if (!e.trigger && !e.attemptOnly && collaborators_.unlockLog)
+                collaborators_.unlockLog->record(e.id, e.date, UnlockLogEntry::Outcome::confirmed,
+                                                 e.wrongPINs + e.wrongAnswers);
             if (e.wrongPINs == 0 && e.wrongAnswers == 0 && e.alert == UnlockEvent::AlertState::none) {
-                if (e.vault != UnlockEvent::VaultState::none && uploads) uploads->deleteEvent(e.id);
+                if (e.vault != UnlockEvent::VaultState::none && collaborators_.uploads)
+                    collaborators_.uploads->deleteEvent(e.id);
                 removeUnlock(e.id);
             } else if (!e.resolved) {
                 updateEvent(e.id, [](UnlockEvent& ev) { ev.resolved = true; });

@@ -64,26 +64,26 @@ platform::Async<void> KestraneStore::prepareForQuit() {
     // Each awaitable is made in a statement of its own (GCC 12 mishandles temporaries in co_await).
     auto vaultWait = waitAtMost(vaultHandOff_);
     co_await vaultWait;
-    if (uploads) {
-        auto underWay = platform::spawn([u = uploads] { return u->uploadsUnderWay(); });
+    if (collaborators_.uploads) {
+        auto underWay = platform::spawn([u = collaborators_.uploads] { return u->uploadsUnderWay(); });
         auto wait = waitAtMost(underWay);
         co_await wait;
     }
-    if (alerts) {
-        auto onTheirWay = platform::spawn([a = alerts] { return a->uploadsOnTheirWay(); });
+    if (collaborators_.alerts) {
+        auto onTheirWay = platform::spawn([a = collaborators_.alerts] { return a->uploadsOnTheirWay(); });
         auto wait = waitAtMost(onTheirWay);
         co_await wait;
     }
     auto pushWait = waitAtMost(pushHandOff_);
     co_await pushWait;
-    if (alertWatch) {
+    if (collaborators_.alertWatch) {
         double deadline = platform::clockSeconds(ClockKind::uptime) + queuedAlertWait;
         while (platform::clockSeconds(ClockKind::uptime) < deadline) {
             const UnlockEvent* e = event(ended);
             if (!e || e->alert != UnlockEvent::AlertState::queued) break;
             co_await platform::sleepFor(queuedAlertPoll);
         }
-        auto hurried = platform::spawn([w = alertWatch] { return w->hurry(checkInHurry); });
+        auto hurried = platform::spawn([w = collaborators_.alertWatch] { return w->hurry(checkInHurry); });
         auto wait = waitAtMost(hurried);
         co_await wait;
     }

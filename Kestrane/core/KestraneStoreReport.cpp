@@ -22,7 +22,7 @@ void KestraneStore::startAlertWait(bool pinShown) {
     UUID id = e->id;
     if (reportWaits_.count(id) != 0) return;
     startAlertTask(id, pinShown ? static_cast<std::int64_t>(ownerCheckAlertDelay) : static_cast<std::int64_t>(alertDelay));
-    if (pinShown && alertWatch) alertWatch->extend(id);
+    if (pinShown && collaborators_.alertWatch) collaborators_.alertWatch->extend(id);
 }
 
 void KestraneStore::startAlertTask(const UUID& id, std::optional<std::int64_t> seconds) {
@@ -48,7 +48,7 @@ void KestraneStore::reportUnconfirmed(const UUID& id, const std::string& kind) {
         sendReport(id, kind);
         return;
     }
-    if (alertWatch) alertWatch->extend(id);
+    if (collaborators_.alertWatch) collaborators_.alertWatch->extend(id);
     std::weak_ptr<KestraneStore> weak = weak_from_this();
     reportWaits_[id] = platform::spawn([weak, id, kind]() -> platform::Async<void> {
         auto self = weak.lock();
@@ -76,23 +76,25 @@ void KestraneStore::sendReport(const UUID& id, const std::string& kind) {
     if (!updateEvent(id, [](UnlockEvent& e) { e.resolved = true; })) return;
     UnlockEvent e = *event(id);
     std::int64_t wrong = e.wrongPINs + e.wrongAnswers;
-    if (!e.trigger && !e.attemptOnly && unlockLog)
-        unlockLog->record(id, e.date, wrong > 0 ? UnlockLogEntry::Outcome::wrongPIN : UnlockLogEntry::Outcome::unconfirmed,
-                          wrong);
+    if (!e.trigger && !e.attemptOnly && collaborators_.unlockLog)
+        collaborators_.unlockLog->record(
+            id, e.date, wrong > 0 ? UnlockLogEntry::Outcome::wrongPIN : UnlockLogEntry::Outcome::unconfirmed, wrong);
     bool handed = sendAlert(id);
-    bool owed = !handed && event(id)->alert == UnlockEvent::AlertState::none && alerts && alerts->alertsWillSend();
+    bool owed = !handed && event(id)->alert == UnlockEvent::AlertState::none && collaborators_.alerts &&
+                collaborators_.alerts->alertsWillSend();
     if (owed) updateEvent(id, [](UnlockEvent& ev) { ev.alert = UnlockEvent::AlertState::queued; });
     save(armed.get());
     if (handed) {
         // The service keeps waiting while the e-mail alert travels.
-        if (alertWatch) alertWatch->extend(id);
+        if (collaborators_.alertWatch) collaborators_.alertWatch->extend(id);
     } else if (owed) {
         platform::Logger("watch").notice("report: email owed, not handed over; held copy kept");
         scheduleAlertRetry(id);
     } else {
         auto alert = event(id)->alert;
-        if (alert != UnlockEvent::AlertState::queued && alert != UnlockEvent::AlertState::rejected && alertWatch)
-            alertWatch->release(id);
+        if (alert != UnlockEvent::AlertState::queued && alert != UnlockEvent::AlertState::rejected &&
+            collaborators_.alertWatch)
+            collaborators_.alertWatch->release(id);
     }
     const UnlockEvent& reported = *event(id);
     std::optional<UnlockEvent::Trigger> opening = reported.trigger;

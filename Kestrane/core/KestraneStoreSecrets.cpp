@@ -47,11 +47,11 @@ KestraneStore::SecretItems KestraneStore::SecretItems::live() {
 }
 
 void KestraneStore::refreshSecretStates() {
-    if (!secretItems.presence) return;
-    KeychainPresence answer = secretItems.presence(answerService);
-    KeychainPresence pin = secretItems.presence(pinService);
+    if (!collaborators_.secretItems.presence) return;
+    KeychainPresence answer = collaborators_.secretItems.presence(answerService);
+    KeychainPresence pin = collaborators_.secretItems.presence(pinService);
     auto status = [this](std::string_view service) {
-        return secretItems.status ? secretItems.status(service) : std::nullopt;
+        return collaborators_.secretItems.status ? collaborators_.secretItems.status(service) : std::nullopt;
     };
     setIfChanged(secretAnswerState, answer);
     setIfChanged(hasSecretAnswer, answer != KeychainPresence::absent);
@@ -68,28 +68,32 @@ platform::Async<void> KestraneStore::readSecretsAgain() {
     askingAgain = true;
     auto self = shared_from_this();
     // The person asked for this read: the keychain may ask them to unlock it first, and the move may ask too.
-    if (secretItems.unlock) {
-        auto unlocking = secretItems.unlock();
+    if (collaborators_.secretItems.unlock) {
+        auto unlocking = collaborators_.secretItems.unlock();
         co_await unlocking;
     }
-    if (auth) co_await auth->moveOwnerItems();
+    if (collaborators_.auth) co_await collaborators_.auth->moveOwnerItems();
     askingAgain = false;
     refreshSecretStates();
     if (pinState.get() == KeychainPresence::unknown || secretAnswerState.get() == KeychainPresence::unknown) {
         std::string_view service = pinState.get() == KeychainPresence::unknown ? pinService : answerService;
-        stillCantRead = stillUnreadableMessage(secretItems.status ? secretItems.status(service) : std::nullopt);
+        stillCantRead = stillUnreadableMessage(
+            collaborators_.secretItems.status ? collaborators_.secretItems.status(service) : std::nullopt);
     }
 }
 
 bool KestraneStore::keychainUnreadable() const {
-    if (!secretItems.status) return false;
-    return statusIn(secretItems.status(pinService), {-25308, -25293, -128}) ||
-           statusIn(secretItems.status(answerService), {-25308, -25293, -128});
+    if (!collaborators_.secretItems.status) return false;
+    return statusIn(collaborators_.secretItems.status(pinService), {-25308, -25293, -128}) ||
+           statusIn(collaborators_.secretItems.status(answerService), {-25308, -25293, -128});
 }
 
 bool KestraneStore::canChooseNewPIN() const {
-    if (!pinUnreadable.get() || !auth || !auth->canUseBiometry() || !auth->hasBiometryRecord()) return false;
-    return secretItems.status && statusIn(secretItems.status(pinService), {-25299, -128, -25293});
+    if (!pinUnreadable.get() || !collaborators_.auth || !collaborators_.auth->canUseBiometry() ||
+        !collaborators_.auth->hasBiometryRecord())
+        return false;
+    return collaborators_.secretItems.status &&
+           statusIn(collaborators_.secretItems.status(pinService), {-25299, -128, -25293});
 }
 
 void KestraneStore::checkPINReplacement() {
@@ -97,8 +101,11 @@ void KestraneStore::checkPINReplacement() {
 }
 
 bool KestraneStore::canReplaceAnswer() const {
-    if (!answerUnreadable.get() || !auth || !auth->canUseBiometry() || !auth->hasBiometryRecord()) return false;
-    return secretItems.status && statusIn(secretItems.status(answerService), {-25299, -25293, -128});
+    if (!answerUnreadable.get() || !collaborators_.auth || !collaborators_.auth->canUseBiometry() ||
+        !collaborators_.auth->hasBiometryRecord())
+        return false;
+    return collaborators_.secretItems.status &&
+           statusIn(collaborators_.secretItems.status(answerService), {-25299, -25293, -128});
 }
 
 int KestraneStore::unreadableSecrets() const {

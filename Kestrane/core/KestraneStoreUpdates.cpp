@@ -48,7 +48,7 @@ void KestraneStore::handleLockSignal(LockSignal signal, Date date) {
 }
 
 void KestraneStore::startSettle(LockSignal signal) {
-    Date start = now();
+    Date start = collaborators_.now();
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%f", updateSettle);  // printf's %f: "5.000000"
     updateLog().notice("settle: {} s after {}", platform::Public(std::string(seconds)), platform::Public(text(signal)));
@@ -59,8 +59,8 @@ void KestraneStore::startSettle(LockSignal signal) {
         if (!self || platform::isCancelled()) co_return;
         self->updateSettleTask_ = platform::Task<void>();
         bool on = self->armed.get();
-        bool locked = self->monitor && self->monitor->lockState();
-        bool displayAsleep = self->displayAsleep_();
+        bool locked = self->collaborators_.monitor && self->collaborators_.monitor->lockState();
+        bool displayAsleep = self->collaborators_.displayAsleep();
         bool unlockedSince = self->lastUnlockSeenAt_ && !(*self->lastUnlockSeenAt_ < start);
         bool asleep = self->macAsleep_;
         bool underWay = self->unlockUnderWay();
@@ -89,9 +89,9 @@ bool KestraneStore::updateReady(std::function<void()> installer) {
     }
     updateWaitsForLock = true;
     std::optional<LockSignal> signal;
-    if (monitor && monitor->lockState())
+    if (collaborators_.monitor && collaborators_.monitor->lockState())
         signal = LockSignal::locked;
-    else if (displayAsleep_())
+    else if (collaborators_.displayAsleep())
         signal = LockSignal::displaySleep;
     if (!signal) return true;
     if (!updateSettleTask_ && !macAsleep_ && !unlockUnderWay()) startSettle(*signal);
@@ -121,13 +121,13 @@ void KestraneStore::installUpdate(std::optional<LockSignal> after) {
     }
     if (armed.get()) {
         UpdateInstall record;
-        record.at = now();
+        record.at = collaborators_.now();
         record.signal = signalWord;
-        record.screenLocked = monitor && monitor->lockState();
-        record.boot = clock.bootTime ? clock.bootTime() : std::nullopt;
+        record.screenLocked = collaborators_.monitor && collaborators_.monitor->lockState();
+        record.boot = collaborators_.clock.bootTime ? collaborators_.clock.bootTime() : std::nullopt;
         updateInstall_ = record;
         save(true);
-        if (alertWatch) alertWatch->updating();
+        if (collaborators_.alertWatch) collaborators_.alertWatch->updating();
         startLapseTimer();
     }
     block();
@@ -153,16 +153,16 @@ void KestraneStore::updateNotInstalled() {
     updateLog().notice("install did not go ahead: carrying on as before");
     updateInstall_.reset();
     save(armed.get());
-    if (alertWatch) alertWatch->updateOver();
+    if (collaborators_.alertWatch) collaborators_.alertWatch->updateOver();
 }
 
 void KestraneStore::runRelaunchCheck(const UpdateInstall& record) {
     if (!armed.get()) return;
     // Locked: the monitor reports the next unlock itself.
-    if (monitor && monitor->lockState()) return;
-    auto boot = clock.bootTime ? clock.bootTime() : std::nullopt;
+    if (collaborators_.monitor && collaborators_.monitor->lockState()) return;
+    auto boot = collaborators_.clock.bootTime ? collaborators_.clock.bootTime() : std::nullopt;
     if (!record.boot || !boot || !(std::fabs(*boot - *record.boot) <= 1.0)) return;
-    if (!record.screenLocked && displayAsleep_()) return;
+    if (!record.screenLocked && collaborators_.displayAsleep()) return;
     if (unlockUnderWay()) return;
     handleUnlock();
     relaunchUnlockID_ = currentUnlockID_;

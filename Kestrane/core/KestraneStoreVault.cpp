@@ -20,7 +20,7 @@ constexpr int maxReseals = 2;
 }  // namespace
 
 void KestraneStore::uploadVaultPhotos(std::size_t eventIndex, const std::vector<std::size_t>& positions) {
-    if (!uploads || eventIndex >= events.get().size()) return;
+    if (!collaborators_.uploads || eventIndex >= events.get().size()) return;
     UnlockEvent e = events.get()[eventIndex];
     std::optional<UnlockEvent::Trigger> opening = e.trigger;
     if (!opening && !e.alsoOpened.empty()) opening = e.alsoOpened.front();
@@ -28,7 +28,7 @@ void KestraneStore::uploadVaultPhotos(std::size_t eventIndex, const std::vector<
     for (std::size_t k : positions) {
         if (k >= e.vaultPhotos.size()) continue;
         UnlockEvent::VaultPhoto& entry = e.vaultPhotos[k];
-        auto path = vault->fileURL(e.id, entry.file);
+        auto path = collaborators_.vault->fileURL(e.id, entry.file);
         platform::FileRead read = path ? platform::readFile(*path) : platform::FileRead{};
         if (!read.ok()) {
             entry.state = UnlockEvent::VaultPhoto::State::rejected;
@@ -47,8 +47,8 @@ void KestraneStore::uploadVaultPhotos(std::size_t eventIndex, const std::vector<
         }
         meta.wrongPINs = e.wrongPINs;
         meta.device = "Mac";
-        meta.timeZone = timeZone_();
-        meta.deviceName = deviceName_();
+        meta.timeZone = collaborators_.timeZone();
+        meta.deviceName = collaborators_.deviceName();
         if ((e.videoFile && entry.file == *e.videoFile) || endsWith(entry.file, ".mp4")) meta.mime = "video/mp4";
         if (e.location) {
             meta.lat = e.location->lat;
@@ -60,7 +60,7 @@ void KestraneStore::uploadVaultPhotos(std::size_t eventIndex, const std::vector<
     }
     e.vault = e.photosVaultState();
     events.modify([&](std::vector<UnlockEvent>& list) { list[eventIndex] = e; });
-    vaultHandOff_ = uploads->upload(std::move(batch));
+    vaultHandOff_ = collaborators_.uploads->upload(std::move(batch));
 }
 
 platform::Async<void> KestraneStore::resendQueuedUploads(std::shared_ptr<VaultUploading> client,
@@ -107,7 +107,8 @@ void KestraneStore::vaultResult(const WebVaultPhotoKey& key, WebVaultResult resu
         case WebVaultResult::retryLater: return;
         case WebVaultResult::keysChanged: {
             int n = ++vaultReseals_[key];
-            if (n <= maxReseals && uploads && uploads->shouldUpload()) uploadVaultPhotos(*index, {k});
+            if (n <= maxReseals && collaborators_.uploads && collaborators_.uploads->shouldUpload())
+                uploadVaultPhotos(*index, {k});
             return;
         }
     }

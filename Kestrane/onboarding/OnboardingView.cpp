@@ -73,8 +73,8 @@ View OnboardingView::body(ViewContext& ctx) const {
             case Step::account:
                 return AccountOfferView{[flow] { flow->accountOffered(); }, account, alerts};
             case Step::tryIt:
-                return TryItView{[flow] { flow->finish(); }, store, devices, store->camera, openMain,
-                                 mainScreenVisibleHeight, tryItMonitor};
+                return TryItView{[flow] { flow->finish(); }, store,       devices, store->camera(), openMain,
+                                 mainScreenVisibleHeight,    tryItMonitor};
         }
         return EmptyView();
     }();

@@ -13,6 +13,7 @@ namespace testsupport {
 struct KestraneStoreProbe {
     vestagon::KestraneStore& store;
 
+    const vestagon::KestraneStore::Collaborators& collaborators() { return store.collaborators_; }
     std::optional<platform::UUID>& currentUnlockID() { return store.currentUnlockID_; }
     platform::Task<void>& captureTask() { return store.captureTask_; }
     platform::Task<void>& alertTask() { return store.alertWait_.task_; }

@@ -7,9 +7,7 @@ namespace vestagon {
 
 std::string proofMethodsText() { return proofMethodsText(KestraneStore::shared()); }
 
-bool biometryOffered(const KestraneStore& store) {
-    return store.auth && store.auth->canUseBiometry() && store.auth->hasBiometryRecord();
-}
+bool biometryOffered(const KestraneStore& store) { return store.biometryOffered(); }
 
 std::string proofMethodsText(const KestraneStore& store) {
     std::string base = store.hasSecretAnswer.get() ? "your Vestagon PIN and your secret answer" : "your Vestagon PIN";

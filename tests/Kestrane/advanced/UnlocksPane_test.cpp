@@ -13,6 +13,7 @@
 #include "platform/ui/ViewGraph.h"
 #include "shared/TextLocale.h"
 #include "tests/Kestrane/advanced/HistoryTestBed.h"
+#include "tests/support/KestraneStoreProbe.h"
 
 namespace {
 
@@ -258,7 +259,8 @@ TEST_F(UnlocksPaneTest, DeleteAllDeletesAndCancelKeeps) {
     ASSERT_TRUE(ui->pressAlertButton("Delete all"));
     rt.runUntilIdle();
     EXPECT_TRUE(store->events.get().empty());
-    EXPECT_FALSE(std::filesystem::exists(store->vault->photos() / photoName(a)));
+    EXPECT_FALSE(std::filesystem::exists(testsupport::KestraneStoreProbe{*store}.collaborators().vault->photos() /
+                                         photoName(a)));
 }
 
 TEST_F(UnlocksPaneTest, ADialogButtonPressedAfterARelockDoesNothing) {

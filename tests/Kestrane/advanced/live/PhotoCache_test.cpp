@@ -4,6 +4,7 @@
 
 #include "Kestrane/advanced/live/PhotoCache.h"
 #include "platform/media/JpegImage.h"
+#include "tests/support/KestraneStoreProbe.h"
 #include "tests/support/StoreTestBed.h"
 
 namespace {
@@ -14,7 +15,10 @@ class PhotoCacheTest : public testsupport::StoreTestBed {
 protected:
     std::string write(const platform::UUID& id, double level) {
         const std::string name = id.uuidString() + "-1.jpg";
-        EXPECT_TRUE(platform::writeFileAtomically(store->vault->photos() / name, testsupport::greyJpeg(level)).ok());
+        EXPECT_TRUE(platform::writeFileAtomically(
+                        testsupport::KestraneStoreProbe{*store}.collaborators().vault->photos() / name,
+                        testsupport::greyJpeg(level))
+                        .ok());
         return name;
     }
 };
@@ -38,7 +42,9 @@ TEST_F(PhotoCacheTest, HandsOutTheSamePictureUntilTheFileChanges) {
 
     // A rewritten file (another size) is decoded again.
     const platform::Data bigger = platform::encodeJpegFromGrey({64, 48, std::vector<std::uint8_t>(64 * 48, 200)}, 95).value();
-    ASSERT_TRUE(platform::writeFileAtomically(store->vault->photos() / name, bigger).ok());
+    ASSERT_TRUE(platform::writeFileAtomically(
+                    testsupport::KestraneStoreProbe{*store}.collaborators().vault->photos() / name, bigger)
+                    .ok());
     auto changed = read(name);
     ASSERT_TRUE(changed);
     EXPECT_FALSE(*changed == *first);

@@ -32,7 +32,8 @@ protected:
     /// The store holds `unlock` as the unlock in hand, with one readable photo; the window shows it.
     void open(bool biometrics, bool answer) {
         start(biometrics, answer, true);
-        unlock.photoFiles = store->vault->writePhotos(unlock, {testsupport::greyJpeg(0.5)});
+        unlock.photoFiles = testsupport::KestraneStoreProbe{*store}.collaborators().vault->writePhotos(
+            unlock, {testsupport::greyJpeg(0.5)});
         store->events.modify([&](std::vector<UnlockEvent>& list) { list.insert(list.begin(), unlock); });
         probe().currentUnlockID() = unlock.id;
         view = std::make_unique<ConfirmView>(store, unlock, [this] { ++resolutions; }, 900);

@@ -16,6 +16,7 @@
 #include "tests/support/FakeOwnerVerifier.h"
 #include "tests/support/FakeUnlockMonitor.h"
 #include "tests/support/FakeUnlockNotifier.h"
+#include "tests/support/KestraneStoreProbe.h"
 #include "tests/support/OffscreenUi.h"
 #include "tests/support/TempDir.h"
 
@@ -81,7 +82,9 @@ protected:
     /// An unlock in the store, with the stand-in photo when `photo`.
     UnlockEvent unlock(bool photo) {
         UnlockEvent e(platform::UUID::random(), platform::Date::now());
-        if (photo) e.photoFiles = store->vault->writePhotos(e, {samplePhotoJpeg(668, 800)});
+        if (photo)
+            e.photoFiles = testsupport::KestraneStoreProbe{*store}.collaborators().vault->writePhotos(
+                e, {samplePhotoJpeg(668, 800)});
         store->events.modify([&](std::vector<UnlockEvent>& list) { list.insert(list.begin(), e); });
         return e;
     }
