@@ -63,14 +63,13 @@ using platform::utf8;
 
 /// The number of extended grapheme clusters.
 std::size_t characterCount(std::string_view text) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     icu::UnicodeString u = unicode(text);
-    if (U_FAILURE(status)) return static_cast<std::size_t>(u.countChar32());
-    breaks->setText(u);
     std::size_t count = 0;
-    for (int32_t p = breaks->next(); p != icu::BreakIterator::DONE; p = breaks->next()) ++count;
+    if (auto breaks = platform::characterBreaks(u))
+        for (int32_t p = breaks->next(); p != icu::BreakIterator::DONE; p = breaks->next()) ++count;
+    else
+        count = static_cast<std::size_t>(u.countChar32());
+    platform::secureWipe(u);
     return count;
 }
 

@@ -1,15 +1,15 @@
 #include "Kestrane/owner/WeakPIN.h"
 
-#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
+
+#include "platform/foundation/UnicodeText.h"
 
 namespace vestagon {
 
@@ -30,21 +30,18 @@ struct Digits {
 
 Digits digitsOf(std::string_view pin) {
     Digits out;
-    icu::UnicodeString text =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(pin.data(), static_cast<int32_t>(pin.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) {
+    icu::UnicodeString text = platform::unicode(pin);
+    if (auto breaks = platform::characterBreaks(text)) {
+        for (int32_t start = breaks->first(), end = breaks->next(); end != icu::BreakIterator::DONE;
+             start = end, end = breaks->next()) {
+            ++out.characters;
+            if (auto digit = wholeNumberValue(text.tempSubStringBetween(start, end))) out.values.push_back(*digit);
+        }
+    } else {
         out.characters = static_cast<std::size_t>(text.countChar32());
-        return out;
     }
-    breaks->setText(text);
-    for (int32_t start = breaks->first(), end = breaks->next(); end != icu::BreakIterator::DONE;
-         start = end, end = breaks->next()) {
-        ++out.characters;
-        if (auto digit = wholeNumberValue(text.tempSubStringBetween(start, end))) out.values.push_back(*digit);
-    }
+    // A PIN being chosen: its copy goes with the check.
+    platform::secureWipe(text);
     return out;
 }
 

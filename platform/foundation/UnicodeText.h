@@ -5,10 +5,14 @@
 //
 //   icu::UnicodeString name = platform::unicode(typed);   // invalid UTF-8 reads as U+FFFD
 //   std::string back = platform::utf8(name.trim());
+#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,6 +26,29 @@ inline std::string utf8(const icu::UnicodeString& text) {
     std::string out;
     text.toUTF8String(out);
     return out;
+}
+
+/// A character (grapheme) break iterator over `text`, which must outlive it; none when ICU has no rules.
+/// It reads the caller's string in place: one given the text as a UnicodeString keeps a copy of a short text
+/// inside itself, which would outlive a secret (a PIN) in the freed iterator.
+inline std::unique_ptr<icu::BreakIterator> characterBreaks(const icu::UnicodeString& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) return nullptr;
+    UText reader = UTEXT_INITIALIZER;
+    utext_openConstUnicodeString(&reader, &text, &status);
+    breaks->setText(&reader, status);
+    utext_close(&reader);
+    if (U_FAILURE(status)) return nullptr;
+    return breaks;
+}
+
+/// Overwrites the characters the string holds, to its whole capacity, then empties it (a secret's last copy).
+inline void secureWipe(icu::UnicodeString& text) {
+    char16_t* held = text.getBuffer(-1);
+    if (held) explicit_bzero(held, sizeof(char16_t) * static_cast<std::size_t>(text.getCapacity()));
+    text.releaseBuffer(0);
 }
 
 /// The text without Unicode white space (line breaks, no-break and ideographic spaces included) at its ends.

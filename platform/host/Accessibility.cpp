@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 
+#include "platform/host/QtConvert.h"
+
 namespace platform::host {
 
 using namespace platform::ui;
@@ -204,10 +206,118 @@ private:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
+/// A canvas's field, described as Qt describes a line edit: an editable text whose characters a secure
+/// field keeps to itself. A text set through the bus arrives in the bus message's own buffer, which the
+/// message frees as it is; in a secure field it is overwritten once the field has taken its copy.
+class FieldInterface : public QAccessibleWidget,
+                       public QAccessibleTextInterface,
+                       public QAccessibleEditableTextInterface {
+public:
+    explicit FieldInterface(QLineEdit* field) : QAccessibleWidget(field, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = field()->isReadOnly();
+        s.editable = !field()->isReadOnly();
+        s.passwordEdit = secure();
+        s.selectableText = true;
+        return s;
+    }
+    QString text(QAccessible::Text t) const override {
+        QString said = t == QAccessible::Value ? field()->displayText() : QString();
+        if (said.isEmpty()) said = QAccessibleWidget::text(t);
+        if (said.isEmpty() && t == QAccessible::Description) said = field()->placeholderText();
+        return said;
+    }
+    void setText(QAccessible::Text t, const QString& text) override {
+        if (t == QAccessible::Value)
+            replaceText(0, characterCount(), text);
+        else
+            QAccessibleWidget::setText(t, text);
+    }
+
+    // QAccessibleTextInterface: a secure field tells its length and cursor, never its characters.
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index == 0 && field()->hasSelectedText()) {
+            *start = field()->selectionStart();
+            *end = field()->selectionEnd();
+        }
+    }
+    int selectionCount() const override { return field()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override {
+        if (index == 0) field()->deselect();
+    }
+    void setSelection(int index, int start, int end) override {
+        if (index == 0) field()->setSelection(start, end - start);
+    }
+    int cursorPosition() const override { return field()->cursorPosition(); }
+    void setCursorPosition(int position) override { field()->setCursorPosition(position); }
+    QString text(int start, int end) const override {
+        if (secure() || start > end) return {};
+        return field()->text().mid(start, end - start);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override {
+        if (secure()) return nothing(start, end);
+        return QAccessibleTextInterface::textBeforeOffset(offset, type, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override {
+        if (secure()) return nothing(start, end);
+        return QAccessibleTextInterface::textAfterOffset(offset, type, start, end);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override {
+        if (secure()) return nothing(start, end);
+        return QAccessibleTextInterface::textAtOffset(offset, type, start, end);
+    }
+    int characterCount() const override { return static_cast<int>(field()->text().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint& point) const override {
+        return field()->cursorPositionAt(field()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int start, int end) override {
+        field()->setCursorPosition(end);
+        field()->setCursorPosition(start);
+    }
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+
+    // QAccessibleEditableTextInterface
+    void deleteText(int start, int end) override { replaceText(start, end, QString()); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override {
+        const QString before = field()->text();
+        QString after(before);
+        after.replace(start, end - start, text);
+        if (!secure()) return field()->setText(after);
+        // The field's old buffer and the bus's are let go once the field holds `after`, a buffer of its own.
+        wipeCharacters(before);
+        field()->setText(after);
+        if (text.constData() != field()->text().constData()) wipeCharacters(text);
+    }
+
+private:
+    QLineEdit* field() const { return static_cast<QLineEdit*>(widget()); }
+    bool secure() const { return field()->echoMode() != QLineEdit::Normal; }
+    static QString nothing(int* start, int* end) {
+        *start = *end = -1;
+        return {};
+    }
+};
+
 QAccessibleInterface* describe(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
     // The canvas's own widgets have no meta-object of their own: they go by their Qt base's name.
     if (className == QLatin1String("QAbstractButton")) return new ButtonInterface(static_cast<QAbstractButton*>(object));
+    if (className == QLatin1String("QLineEdit") && dynamic_cast<CanvasField*>(object))
+        return new FieldInterface(static_cast<QLineEdit*>(object));
     if (className == QLatin1String("QWidget") && dynamic_cast<PaintedContent*>(object))
         return new CanvasInterface(static_cast<QWidget*>(object));
     return nullptr;

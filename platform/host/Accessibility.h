@@ -8,8 +8,11 @@
 //   - a canvas lists, after its controls' widgets, every text it paints outside a control as a label, or a
 //     heading where the view is marked a header (traitHeader), kept up to date after every render;
 //   - a bare QAbstractButton (a canvas's button) is a push button, or a check box with its checked state
-//     when it is checkable.
+//     when it is checkable;
+//   - a canvas's one-line field reads and edits as Qt's own line edit does, but a text set in a secure
+//     field (a PIN, by a screen reader) is overwritten where the bus delivered it once the field has its copy.
 // Main thread only. The texts are copied at each render: nothing here holds on to the view tree.
+#include <QLineEdit>
 #include <QWidget>
 
 #include <optional>
@@ -29,6 +32,12 @@ public:
     virtual const ui::Node* paintedRoot() const = 0;
     /// The point of the tree at the widget's top left.
     virtual ui::Point paintedOrigin() const = 0;
+};
+
+/// A canvas's one-line text field: assistive technology reaches it through the factory installed here.
+class CanvasField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
 };
 
 /// A text a canvas paints, as assistive technology reads it.

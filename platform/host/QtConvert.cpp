@@ -5,6 +5,8 @@
 #include <QLinearGradient>
 #include <QScreen>
 
+#include <cstring>
+
 #include "platform/ui/FontCatalog.h"
 
 namespace platform::host {
@@ -67,6 +69,18 @@ QFont toQFont(const ui::Font& font, double scale, double tracking) {
     q.setKerning(true);
     if (tracking != 0) q.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
     return q;
+}
+
+std::string secretUtf8(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    std::string out(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (!bytes.isEmpty()) explicit_bzero(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    return out;
+}
+
+void wipeCharacters(const QString& text) {
+    if (!text.isEmpty())
+        explicit_bzero(const_cast<QChar*>(text.constData()), sizeof(QChar) * static_cast<std::size_t>(text.size()));
 }
 
 }  // namespace platform::host

@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUtf8StringView>
-#include <cstring>
 
 #include <chrono>
 
@@ -261,14 +260,14 @@ private:
 };
 
 /// A one-line text field bound to a text binding, with its submit action and focus binding.
-class FieldWidget : public QLineEdit {
+class FieldWidget : public CanvasField {
 public:
-    FieldWidget(QWidget* parent, CoreRef core) : QLineEdit(parent), core_(core) {
+    FieldWidget(QWidget* parent, CoreRef core) : CanvasField(parent), core_(core) {
         // Typing, and assistive technology setting the whole text at once (which Qt reports as a change,
         // not an edit), reach the binding; the binding's own value put back by apply() does not.
         QObject::connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
             if (applying_) return;
-            data_.text.set(t.toStdString());
+            data_.text.set(secretUtf8(t));
             core_->afterAction();
         });
         QObject::connect(this, &QLineEdit::returnPressed, this, [this] {
@@ -285,7 +284,8 @@ public:
         applying_ = true;
         // Compared in place: a copy of the text on every update would leave its bytes wherever it was freed.
         if (!QAnyStringView::equal(text(), QUtf8StringView(value))) {
-            if (value.empty()) forgetText();
+            // A secret replaced (a PIN with a stray letter taken back to its digits) goes as an emptied one does.
+            if (value.empty() || d.secure) forgetText();
             setText(QString::fromStdString(value));
         }
         applying_ = false;
@@ -330,12 +330,10 @@ protected:
     }
 
 private:
-    /// Overwrites the characters in the field's own buffer before an emptying lets it go (a PIN once it was
-    /// checked): Qt frees it without clearing, and a freed buffer keeps its bytes. The text shares that buffer.
-    void forgetText() {
-        const QString held = text();
-        if (!held.isEmpty()) explicit_bzero(const_cast<QChar*>(held.constData()), sizeof(QChar) * held.size());
-    }
+    /// Overwrites the characters in the field's own buffer before an emptying or a secure field's new text
+    /// lets it go (a PIN once it was checked): Qt frees it without clearing, and a freed buffer keeps its
+    /// bytes. The text shares that buffer.
+    void forgetText() { wipeCharacters(text()); }
 
     CoreRef core_;
     TextFieldData data_;

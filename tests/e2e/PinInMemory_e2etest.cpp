@@ -1,8 +1,8 @@
-// The owner's PIN leaves no copy in the program's live memory once a proof is done: after the set-up and a
-// proof in the guarded window, the program's writable memory is read through /proc (as a debugger of the
-// same user may) and holds the PIN neither as UTF-8 nor as UTF-16. The sanitized build keeps freed blocks
-// aside unreused; the program runs with the sanitizer clearing each block it frees, so that what is read is
-// what the program still holds (the field's own buffer, wiped before it is freed, has a test of its own).
+// The owner's PIN leaves no copy in the program's memory: after the set-up, and again after a proof in the
+// guarded window, the program's writable memory is read through /proc (as a debugger of the same user may)
+// and holds the PIN neither as UTF-8 nor as UTF-16. Freed blocks count too: a release build keeps a freed
+// block's bytes until the block is reused. The sanitized program keeps what it frees aside, unreused and
+// unfilled, so that every copy it ever let go without overwriting it is still there to be found.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -73,27 +73,36 @@ Found copiesIn(pid_t pid, const std::string& text) {
     return found;
 }
 
-TEST(PinInMemoryScenario, NoCopyOfThePINIsLeftInTheProgramsLiveMemoryAfterAProof) {
+void figure(const std::string& moment, const Found& found) {
+    std::cout << "[ figure   ] PIN copies " << moment << ": " << found.utf8 << " UTF-8, " << found.utf16 << " UTF-16\n"
+              << found.where;
+}
+
+TEST(PinInMemoryScenario, NoCopyOfThePINIsLeftInTheProgramsMemoryAfterTheSetUpOrAProof) {
     PrivateDesktop desktop({.x11 = true, .accessibility = true});
     if (auto why = GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
+    // Freed blocks are neither filled nor handed out again (up to 1 GiB of them; a run frees far less).
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    testsupport::ScopedEnv clearFreed("ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
-                                                          ":max_free_fill_size=16777216:free_fill_byte=0");
+    testsupport::ScopedEnv keepFreed(
+        "ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":max_free_fill_size=0:quarantine_size_mb=1024");
     GuardedProgram::Owner owner;
     owner.pin = "729461";
     GuardedProgram program(desktop, owner);
+    // The set-up takes the PIN twice, and checks it for an easy one.
     ASSERT_TRUE(program.startGuarded()) << program.failure();
     const Found readable = copiesIn(program.pid(), "Vestagon");
     ASSERT_TRUE(readable.problem.empty() && readable.utf8 > 0) << readable.problem << ": reading memory needs ptrace";
+    const Found afterSetUp = copiesIn(program.pid(), owner.pin);
+    figure("after the set-up", afterSetUp);
+    EXPECT_EQ(afterSetUp.utf8 + afterSetUp.utf16, 0u) << afterSetUp.where;
 
     ASSERT_TRUE(desktop.lock());
     ASSERT_TRUE(desktop.unlock());
     ASSERT_TRUE(program.proveInGuardedWindow()) << program.failure();
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    const Found after = copiesIn(program.pid(), owner.pin);
-    std::cout << "[ figure   ] PIN copies after the proof: " << after.utf8 << " UTF-8, " << after.utf16 << " UTF-16\n"
-              << after.where;
-    EXPECT_EQ(after.utf8 + after.utf16, 0u) << after.where;
+    const Found afterProof = copiesIn(program.pid(), owner.pin);
+    figure("after the proof", afterProof);
+    EXPECT_EQ(afterProof.utf8 + afterProof.utf16, 0u) << afterProof.where;
 }
 
 }  // namespace

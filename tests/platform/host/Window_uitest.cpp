@@ -166,6 +166,54 @@ TEST_F(WindowTest, AssistiveTechnologyFindsTextFieldsByNameAndSetsTheirText) {
     EXPECT_EQ(writes, 1);
 }
 
+TEST_F(WindowTest, ASecureFieldSetByAssistiveTechnologyTellsNoDigitAndOverwritesTheTextItWasGiven) {
+    std::string name, pin;
+    Window window([&] {
+        return VStack(
+            {TextField("Name", Binding<std::string>::to(name)).frame({.width = 200}),
+             SecureField("", Binding<std::string>::to(pin)).accessibilityLabel("Your PIN").frame({.width = 200})});
+    });
+    window.show();
+    drainEvents();
+    Inspector ui(window.graph());
+    auto* plain = QAccessible::queryAccessibleInterface(window.widgetFor(ui.field("Name")->identity));
+    auto* secure = QAccessible::queryAccessibleInterface(
+        window.widgetFor(ui.byAccessibilityLabel("Your PIN")->identity));
+    ASSERT_TRUE(plain && secure && plain->editableTextInterface() && secure->editableTextInterface());
+
+    // The bus hands the text over in a buffer of its own; a copy sharing it sees what becomes of it.
+    const QString forPlain = QString::fromUtf8("Bo"), forSecure = QString::fromUtf8("729461");
+    plain->editableTextInterface()->replaceText(0, 0, forPlain);
+    secure->editableTextInterface()->replaceText(0, 0, forSecure);
+    drainEvents();
+    EXPECT_EQ(name, "Bo");
+    EXPECT_EQ(pin, "729461");
+    EXPECT_EQ(forPlain, "Bo");
+    EXPECT_EQ(forSecure, QString(6, QChar(0)));
+
+    // Read back as a screen reader reads: the plain text, but only the length of the secure one.
+    EXPECT_EQ(plain->role(), QAccessible::EditableText);
+    EXPECT_EQ(secure->role(), QAccessible::EditableText);
+    EXPECT_FALSE(plain->state().passwordEdit);
+    EXPECT_TRUE(secure->state().passwordEdit && secure->state().editable);
+    EXPECT_EQ(plain->text(QAccessible::Value), "Bo");
+    EXPECT_EQ(plain->textInterface()->text(0, 2), "Bo");
+    ASSERT_EQ(secure->textInterface()->characterCount(), 6);
+    EXPECT_EQ(secure->textInterface()->text(0, 6), "");
+    int start = 0, end = 0;
+    EXPECT_EQ(secure->textInterface()->textAtOffset(0, QAccessible::LineBoundary, &start, &end), "");
+    EXPECT_EQ(secure->text(QAccessible::Value).size(), 6);
+    EXPECT_FALSE(secure->text(QAccessible::Value).contains('7'));
+
+    // An edit in the middle, and a deletion, as assistive technology may make them.
+    plain->editableTextInterface()->insertText(1, "ea");
+    drainEvents();
+    EXPECT_EQ(name, "Beao");
+    plain->editableTextInterface()->deleteText(0, 1);
+    drainEvents();
+    EXPECT_EQ(name, "eao");
+}
+
 TEST_F(WindowTest, TheLastWindowToGoTakesTheImagesItDrewWithIt) {
     auto& images = platform::host::ImageCache::shared();
     int lastGone = 0;
