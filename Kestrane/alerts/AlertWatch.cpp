@@ -33,7 +33,7 @@ AlertWatch::AlertWatch(Collaborators collaborators) : c_(std::move(collaborators
 AlertWatch::~AlertWatch() = default;
 
 std::shared_ptr<AlertWatch> AlertWatch::make(Collaborators collaborators) {
-    auto watch = std::make_shared<AlertWatch>(std::move(collaborators));
+    std::shared_ptr<AlertWatch> watch(new AlertWatch(std::move(collaborators)));
     watch->loadState();
     return watch;
 }

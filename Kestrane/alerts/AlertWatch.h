@@ -10,9 +10,11 @@
 // cancel or release is still out on the immediate channel.
 //
 // The program makes one shared watch in its builder and hands it to the store as its AlertWatching; the
-// account, push sync and the quit path reach it directly. Tests build their own over fakes. Everything runs
-// on the main actor; tasks and callbacks hold the watch weakly and end quietly when it is gone. The watch has
-// no stop: its observers, its power registration and its sessions live as long as it does.
+// account, push sync and the quit path reach it directly, sleep and quitting through their notices. Tests
+// build their own over fakes and see its outbox, holds and heartbeat only through
+// tests/support/AlertWatchProbe.h. Everything runs on the main actor; tasks and callbacks hold the watch
+// weakly and end quietly when it is gone. The watch has no stop: its observers, its power registration and
+// its sessions live as long as it does.
 //
 // Left out on purpose: the keep-awake activity does nothing unless given (nothing throttles the program on
 // Linux, and it must not keep the computer awake).
@@ -39,13 +41,16 @@
 #include "platform/runtime/Task.h"
 #include "platform/system/SystemPower.h"
 
+namespace testsupport {
+struct AlertWatchProbe;
+}
+
 namespace vestagon {
 
 class AlertWatch final : public AlertWatching,
                          public platform::URLSessionDelegate,
                          public std::enable_shared_from_this<AlertWatch> {
 public:
-    using Watched = WatchedRecord;
     using SessionMaker = std::function<std::shared_ptr<platform::URLSession>(
         AlertWatchChannel, std::weak_ptr<platform::URLSessionDelegate>)>;
 
@@ -112,6 +117,7 @@ public:
         std::size_t firstPhotoBytes = 700'000;
     };
 
+    /// The only way to a watch: it reads its stored state before anything can reach it.
     static std::shared_ptr<AlertWatch> make(Collaborators collaborators);
     ~AlertWatch() override;
 
@@ -131,13 +137,10 @@ public:
     std::function<void(const AlertWatchOp&, std::int64_t, AlertWatchChannel)> onSend;
     std::function<void(const std::string&, std::optional<AlertWatchChannel>, const std::string&)> onAnswer;
 
-    /// The first photo shrunk to fit and written as "watch-<UUID>.jpg" into `folder` (made again when the
-    /// first write fails); the file's name, or none. Runs off the main actor.
-    static std::optional<std::string> writeFirstPhoto(const platform::Data& jpeg, const std::filesystem::path& folder,
-                                                      int side, std::size_t maxBytes);
-
     /// Once, with the guard's restored state.
     void startWatch(bool on);
+    /// Whether the guard is on as the watch was last told.
+    bool isOn() const { return isOn_; }
 
     // AlertWatching
     void setOn(bool on) override;
@@ -172,45 +175,15 @@ public:
     void signingOut(const std::string& token);
     void accountDeleted();
 
-    // Sleep, wake and quitting (the notices reach these; public for the system power and tests).
-    enum class SleepKind { sleep, shutDown };
-    void holdSleep(platform::SystemPower::Allow allow, SleepKind kind = SleepKind::sleep);
-    void willSleep(SleepKind kind);
-    void didWake();
-    void declareAwake();
-    void willTerminate();
-
-    /// The outbox pass: sends what is due, schedules the next pass.
-    void outboxPass();
-    /// The next sequence number, stored before it is returned.
-    std::int64_t nextSeq();
-    bool mayCheckIn() const;
-
-    // Read by tests and views.
-    const AlertWatchOutbox& outbox() const { return outbox_; }
-    const std::map<platform::UUID, Watched>& watched() const { return watched_; }
-    bool isOn() const { return isOn_; }
-    bool isAsleep() const { return isAsleep_; }
-    bool isUpdating() const { return isUpdating_; }
-    bool backstopApplied() const { return backstopApplied_; }
-    bool heartbeatRunning() const { return static_cast<bool>(heartbeatTask_); }
-    std::size_t openSleepHolds() const { return sleepHolds_.size(); }
-    std::optional<AlertWatchReset> storedReset() const;
-    const std::filesystem::path& folder() const { return folder_; }
-    /// The immediate and the background session (the same one in single-session mode), made on first use.
-    std::pair<std::shared_ptr<platform::URLSession>, std::shared_ptr<platform::URLSession>> sessions();
-
     // URLSessionDelegate
     void urlSessionTaskDidComplete(platform::URLSession& session, platform::URLSessionTask& task,
                                    const std::optional<platform::URLError>& error) override;
 
-    /// Called with every answer of a check-in upload (and of an attempt that started no copy).
-    void handleAnswer(const platform::UUID& id, std::int64_t attempt, int status,
-                      std::optional<AlertWatchChannel> channel, bool offline, bool cancelled);
-
-    explicit AlertWatch(Collaborators collaborators);
-
 private:
+    friend struct ::testsupport::AlertWatchProbe;  // the tests' narrow view of the outbox, holds and heartbeat
+
+    using Watched = WatchedRecord;
+    enum class SleepKind { sleep, shutDown };
     struct SleepHold {
         std::set<platform::UUID> ops;
         double askedUptime = 0;
@@ -239,6 +212,8 @@ private:
         std::optional<platform::Date> notBefore;
     };
 
+    explicit AlertWatch(Collaborators collaborators);
+
     // Construction and start (AlertWatch.cpp).
     void loadState();
     void setKeepAwakeActivity(bool on);
@@ -248,9 +223,14 @@ private:
     bool signedIn() const;
     std::optional<std::string> token() const;
     bool toldOn() const;
+    bool mayCheckIn() const;
     void chooseResetAtStart(bool on);
 
     // The first photo (AlertWatchFirstPhoto.cpp).
+    /// The first photo shrunk to fit and written as "watch-<UUID>.jpg" into `folder` (made again when the
+    /// first write fails); the file's name, or none. Runs off the main actor.
+    static std::optional<std::string> writeFirstPhoto(const platform::Data& jpeg, const std::filesystem::path& folder,
+                                                      int side, std::size_t maxBytes);
     void firstPhotoWritten(const platform::UUID& eventID, const std::optional<std::string>& name,
                            std::optional<std::uint64_t> sinceUptimeNs);
 
@@ -258,8 +238,11 @@ private:
     void queueBeat(bool on, bool sleeping, bool force, bool includeReset, std::optional<std::string> reason);
     AlertWatchOutbox::Added queueOp(AlertWatchOp op);
     void queueEventOp(const platform::UUID& eventID, AlertWatchRoute route);
+    /// The next sequence number, stored before it is returned.
+    std::int64_t nextSeq();
     void saveWatched();
     void saveOutbox();
+    std::optional<AlertWatchReset> storedReset() const;
     void storeReset(const std::optional<AlertWatchReset>& reset);
     void checkFreshContainer();
     std::optional<platform::Json> storedShutDownMark() const;
@@ -267,8 +250,12 @@ private:
     void keepUnreadableAside(const std::string& key);
 
     // Transport (AlertWatchTransport.cpp).
+    /// The immediate and the background session (the same one in single-session mode), made on first use.
+    std::pair<std::shared_ptr<platform::URLSession>, std::shared_ptr<platform::URLSession>> sessions();
     bool singleSession();
     std::vector<std::shared_ptr<platform::URLSession>> allSessions();
+    /// The outbox pass: sends what is due, schedules the next pass.
+    void outboxPass();
     void sendOnChannels(const AlertWatchOp& op, std::int64_t attempt, const std::string& token);
     Sent sendOp(const AlertWatchOp& op, std::int64_t attempt, const std::string& token, AlertWatchChannel channel);
     void logSent(const AlertWatchOp& op, std::int64_t attempt, AlertWatchChannel channel);
@@ -284,12 +271,20 @@ private:
     std::string channelName(AlertWatchChannel channel);
 
     // Answers (AlertWatchAnswers.cpp).
+    /// Called with every answer of a check-in upload (and of an attempt that started no copy).
+    void handleAnswer(const platform::UUID& id, std::int64_t attempt, int status,
+                      std::optional<AlertWatchChannel> channel, bool offline, bool cancelled);
     void logAnswer(const std::optional<AlertWatchOp>& op, const std::string& key, bool forgotten, int status,
                    std::optional<AlertWatchChannel> channel, const std::optional<CancelledCopy>& otherCopy,
                    bool cancelled);
     bool keepsOtherCopy(const platform::UUID& id, const std::optional<AlertWatchOp>& op) const;
 
-    // Sleep (AlertWatchSleep.cpp).
+    // Sleep, wake and quitting (AlertWatchSleep.cpp); the notices and the system power reach these.
+    void holdSleep(platform::SystemPower::Allow allow, SleepKind kind = SleepKind::sleep);
+    void willSleep(SleepKind kind);
+    void didWake();
+    void declareAwake();
+    void willTerminate();
     void handOverForSleep();
     std::set<platform::UUID> sleepHoldOps() const;
     void recheckSleepHolds();

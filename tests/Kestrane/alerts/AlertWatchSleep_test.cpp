@@ -38,7 +38,7 @@ TEST_F(AlertWatchSleepTest, AnAnswerAfter800MillisecondsLetsTheSleepGo) {
     rt.advance(10);
     EXPECT_EQ(power.allowCalls, 1);
     EXPECT_EQ(logged("sleep: let go"), 1u);
-    EXPECT_EQ(watch->openSleepHolds(), 0u);
+    EXPECT_EQ(probe().openSleepHolds(), 0u);
 }
 
 TEST_F(AlertWatchSleepTest, TheCapLetsTheSleepGoWhenNoAnswerComes) {
@@ -70,14 +70,14 @@ TEST_F(AlertWatchSleepTest, TheNoticeAndThePowerMessageOfOneSleepQueueOneSleepin
     workspace.post(platform::workspace_notice::willSleep);
     EXPECT_FALSE(power.sleep());
     EXPECT_EQ(beatNames(), "on,asleep,asleep");
-    EXPECT_FALSE(watch->heartbeatRunning());
+    EXPECT_FALSE(probe().heartbeatRunning());
     // Waking declares the watch awake with a forced beat and restarts the heartbeat.
     net->release();
     rt.runUntilIdle();
     workspace.post(platform::workspace_notice::didWake);
     rt.runUntilIdle();
     EXPECT_EQ(beatNames(), "on,asleep,asleep,on");
-    EXPECT_TRUE(watch->heartbeatRunning());
+    EXPECT_TRUE(probe().heartbeatRunning());
 }
 
 TEST_F(AlertWatchSleepTest, APowerOffStoresTheMarkAndDeclaresAwakeAfter120Seconds) {
@@ -113,7 +113,7 @@ TEST_F(AlertWatchSleepTest, AnUpdateToldOnceAndItsEnd) {
     watch->updating();
     rt.runUntilIdle();
     EXPECT_TRUE(defaults->boolForKey("watch.updating"));
-    EXPECT_FALSE(watch->heartbeatRunning());
+    EXPECT_FALSE(probe().heartbeatRunning());
     watch->updating();
     app.post(platform::application_notice::willTerminate);
     rt.runUntilIdle();
@@ -122,7 +122,7 @@ TEST_F(AlertWatchSleepTest, AnUpdateToldOnceAndItsEnd) {
     rt.runUntilIdle();
     EXPECT_EQ(beatNames(), "on,updating,updating,on");
     EXPECT_FALSE(defaults->objectForKey("watch.updating"));
-    EXPECT_TRUE(watch->heartbeatRunning());
+    EXPECT_TRUE(probe().heartbeatRunning());
 }
 
 }  // namespace
