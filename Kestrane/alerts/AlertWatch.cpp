@@ -105,7 +105,7 @@ void AlertWatch::loadState() {
     checkFreshContainer();
     if (!c.sessionIdentifier) {
         deleteFiles(outbox_.resetAfterRelaunch({}));
-        sentThisRun_.reset();
+        stopNotingSentThisRun();
     }
     sweepOutboxFolder();
 }
@@ -180,10 +180,10 @@ void AlertWatch::startWatch(bool on) {
                 if (auto self = weak.lock()) self->recoverTasks(std::move(tasks));
             });
         } else {
-            sentThisRun_.reset();
+            stopNotingSentThisRun();
         }
     } else {
-        sentThisRun_.reset();
+        stopNotingSentThisRun();
         clearTemporaryFolder({});
     }
 

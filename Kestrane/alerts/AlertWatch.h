@@ -197,6 +197,27 @@ private:
     struct CancelledCopy {
         std::string name;
         std::int64_t seq = 0;
+        bool operator==(const CancelledCopy&) const = default;
+    };
+    /// What the watch knows of the copies of one attempt of one op (its send key). An absent record reads as
+    /// one with nothing set, and a record is erased once nothing in it is set.
+    struct SendState {
+        /// Copies on their way of an attempt sent, or to be sent, on both channels; 0 for an attempt of one copy.
+        int copiesOut = 0;
+        /// When each channel's copy went (uptime seconds), by channel name, for the answer's log line.
+        std::map<std::string, double> sentAt;
+        /// The copy cancelled because the other answered first, named for the log line of its end.
+        std::optional<CancelledCopy> cancelledCopy;
+        /// Sent in this run while sentThisRunNoted_: the match with the uploads of the last run keeps it.
+        bool sentThisRun = false;
+        /// Delayed immediate copies planned so far; each waits longer than the one before.
+        int immediateResends = 0;
+        /// A copy on the immediate channel (or the one session) is out: a sleep hold waits for its answer.
+        bool ordinaryOut = false;
+        /// An immediate copy went again at once for a sleep hold; its next failure lets the hold go.
+        bool resentForSleep = false;
+
+        bool operator==(const SendState&) const = default;
     };
     struct Sent {
         int status = 0;
@@ -261,6 +282,11 @@ private:
     void logSent(const AlertWatchOp& op, std::int64_t attempt, AlertWatchChannel channel);
     void resendImmediateLater(const platform::UUID& id, std::int64_t attempt);
     bool resendImmediateNow(const platform::UUID& id, std::int64_t attempt);
+    /// The state of a send key's copies; none when nothing of it is set.
+    const SendState* sendState(const std::string& key) const;
+    void forgetSendIfEmpty(const std::string& key);
+    /// Ends the noting of SendState::sentThisRun, and forgets what was noted.
+    void stopNotingSentThisRun();
     void scheduleWake();
     void cancelOpTasks(const std::vector<platform::UUID>& ids);
     void removeOpFile(const AlertWatchOp& op);
@@ -274,9 +300,9 @@ private:
     /// Called with every answer of a check-in upload (and of an attempt that started no copy).
     void handleAnswer(const platform::UUID& id, std::int64_t attempt, int status,
                       std::optional<AlertWatchChannel> channel, bool offline, bool cancelled);
-    void logAnswer(const std::optional<AlertWatchOp>& op, const std::string& key, bool forgotten, int status,
-                   std::optional<AlertWatchChannel> channel, const std::optional<CancelledCopy>& otherCopy,
-                   bool cancelled);
+    void logAnswer(const std::optional<AlertWatchOp>& op, bool forgotten, int status,
+                   std::optional<AlertWatchChannel> channel, std::optional<double> sentAt,
+                   const std::optional<CancelledCopy>& otherCopy, bool cancelled);
     bool keepsOtherCopy(const platform::UUID& id, const std::optional<AlertWatchOp>& op) const;
 
     // Sleep, wake and quitting (AlertWatchSleep.cpp); the notices and the system power reach these.
@@ -337,13 +363,11 @@ private:
     std::set<platform::UUID> forgetCheckIns_;
     SignedOutKeeping signedOutKeeping_;
     std::optional<std::vector<OwedBeat>> owed_;
-    std::map<std::string, int> bothOnTheirWay_;
-    std::map<std::string, double> sentTimes_;  // uptime seconds
-    std::map<std::string, CancelledCopy> cancelledCopies_;
-    std::optional<std::set<std::string>> sentThisRun_ = std::set<std::string>{};
-    std::map<std::string, int> againAtOnce_;
-    std::set<std::string> ordinaryOut_;
-    std::set<std::string> resentForSleep_;
+    /// By send key (AlertWatchOp::sendKeyOf).
+    std::map<std::string, SendState> sends_;
+    /// Until the uploads that outlived the last run are matched with the outbox, each attempt sent is noted,
+    /// so that the match does not take it for lost; false once matched, or when there is nothing to match.
+    bool sentThisRunNoted_ = true;
     std::shared_ptr<platform::URLSession> immediate_;
     std::shared_ptr<platform::URLSession> background_;
     std::vector<platform::AnyCancellable> subscriptions_;

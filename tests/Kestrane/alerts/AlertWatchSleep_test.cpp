@@ -13,7 +13,37 @@ using Message = platform::SystemPower::Message;
 class AlertWatchSleepTest : public AlertWatchTestBed {
 protected:
     void SetUp() override { defaults->setBool("watch.seen", true); }
+
+    /// A sleep held for the asleep beat: its immediate copy fails after 0.1 s while the background copy stays
+    /// out, and the immediate copy sent again answers `again` 0.2 s later.
+    void holdWhileTheImmediateCopyFails(int again) {
+        started(true);
+        net->answer("/api/watch/beat", Answer{.status = 503, .delay = 0.1}, 1);
+        net->answer("/api/watch/beat", Answer{.hold = true}, 1);
+        net->answer("/api/watch/beat", Answer{.status = again, .delay = 0.2}, 1);
+        EXPECT_FALSE(power.sleep());
+        rt.advance(0.29);
+        EXPECT_EQ(power.allowed, 0) << "the failure of one copy lets nothing go while the other is out";
+        rt.advance(0.02);
+        auto beats = sentTo("beat");
+        ASSERT_EQ(beatNames(), "on,asleep,asleep,asleep");
+        EXPECT_FALSE(onBackground(beats[3])) << "sent again on the immediate channel, at once";
+    }
 };
+
+TEST_F(AlertWatchSleepTest, AnImmediateCopySentAgainForTheSleepLetsItGoWithItsAnswer) {
+    holdWhileTheImmediateCopyFails(200);
+    EXPECT_EQ(power.allowCalls, 1);
+    EXPECT_EQ(logged("sleep: let go after 300 ms (answered 200)"), 1u);
+}
+
+TEST_F(AlertWatchSleepTest, AnImmediateCopySentAgainForTheSleepThatFailsTooLetsItGoAndIsNotSentAThirdTime) {
+    holdWhileTheImmediateCopyFails(503);
+    EXPECT_EQ(power.allowCalls, 1);
+    EXPECT_EQ(logged("sleep: let go after 300 ms (answered 503)"), 1u);
+    rt.advance(1);
+    EXPECT_EQ(beatNames(), "on,asleep,asleep,asleep");
+}
 
 TEST_F(AlertWatchSleepTest, WithNothingOnItsWayTheSleepGoesAtOnce) {
     started(false);

@@ -126,6 +126,45 @@ TEST_F(AlertWatchTest, ABackgroundAnswerCancelsTheImmediateCopyAndLogsIt) {
     EXPECT_EQ(logged("answer: earlier"), 0u);
 }
 
+TEST_F(AlertWatchTest, EachCopysAnswerLineTellsHowLongThatCopyTookAndNothingIsKeptAfter) {
+    struct Case {
+        const char* name;
+        AlertWatchRoute route;
+        Answer immediate, background;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"the immediate copy fails before the background copy answers",
+         AlertWatchRoute::extend,
+         {.status = 503, .delay = 0.3},
+         {.status = 200, .delay = 0.7},
+         {"answer: extend seq 0 on immediate, HTTP 503 failed in 300 ms",
+          "answer: extend seq 0 on background, HTTP 200 done in 700 ms"}},
+        {"the background copy answers and the immediate one is cancelled",
+         AlertWatchRoute::release,
+         {.status = 200, .delay = 5.0},
+         {.status = 200, .delay = 0.2},
+         {"answer: release seq 0 on background, HTTP 200 done in 200 ms",
+          "cancelled: release seq 0 on immediate after 200 ms: the other copy answered"}},
+    };
+    started(true);
+    for (const auto& c : cases) {
+        const UUID event = UUID::random();
+        watch->watchUnlock({event, platform::Date::now(), "unlock", 0, std::nullopt, std::nullopt});
+        rt.runUntilIdle();
+        const std::string path = "/api/watch/" + std::string(rawValue(c.route));
+        net->answer(path, c.immediate, 1);
+        net->answer(path, c.background, 1);
+        c.route == AlertWatchRoute::extend ? watch->extend(event) : watch->release(event);
+        rt.advance(1);
+        for (const auto& line : c.lines) EXPECT_EQ(logged(line), 1u) << c.name << ": " << line;
+        EXPECT_EQ(probe().sendRecords(), 0u) << c.name;
+        // A planned immediate copy finds the attempt answered and keeps nothing either.
+        rt.advance(5);
+        EXPECT_EQ(probe().sendRecords(), 0u) << c.name;
+    }
+}
+
 TEST_F(AlertWatchTest, AFailedImmediateCopyLeavesTheBackgroundCopyToAnswer) {
     started(true);
     net->answer("/api/watch/extend", Answer{.status = 503}, 1);
