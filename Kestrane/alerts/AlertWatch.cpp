@@ -33,7 +33,7 @@ AlertWatch::AlertWatch(Collaborators collaborators) : c_(std::move(collaborators
 AlertWatch::~AlertWatch() = default;
 
 std::shared_ptr<AlertWatch> AlertWatch::make(Collaborators collaborators) {
-    auto watch = std::make_shared<AlertWatch>(std::move(collaborators));
+    std::shared_ptr<AlertWatch> watch(new AlertWatch(std::move(collaborators)));
     watch->loadState();
     return watch;
 }
@@ -105,7 +105,7 @@ void AlertWatch::loadState() {
     checkFreshContainer();
     if (!c.sessionIdentifier) {
         deleteFiles(outbox_.resetAfterRelaunch({}));
-        sentThisRun_.reset();
+        stopNotingSentThisRun();
     }
     sweepOutboxFolder();
 }
@@ -180,10 +180,10 @@ void AlertWatch::startWatch(bool on) {
                 if (auto self = weak.lock()) self->recoverTasks(std::move(tasks));
             });
         } else {
-            sentThisRun_.reset();
+            stopNotingSentThisRun();
         }
     } else {
-        sentThisRun_.reset();
+        stopNotingSentThisRun();
         clearTemporaryFolder({});
     }
 

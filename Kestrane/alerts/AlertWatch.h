@@ -10,9 +10,11 @@
 // cancel or release is still out on the immediate channel.
 //
 // The program makes one shared watch in its builder and hands it to the store as its AlertWatching; the
-// account, push sync and the quit path reach it directly. Tests build their own over fakes. Everything runs
-// on the main actor; tasks and callbacks hold the watch weakly and end quietly when it is gone. The watch has
-// no stop: its observers, its power registration and its sessions live as long as it does.
+// account, push sync and the quit path reach it directly, sleep and quitting through their notices. Tests
+// build their own over fakes and see its outbox, holds and heartbeat only through
+// tests/support/AlertWatchProbe.h. Everything runs on the main actor; tasks and callbacks hold the watch
+// weakly and end quietly when it is gone. The watch has no stop: its observers, its power registration and
+// its sessions live as long as it does.
 //
 // Left out on purpose: the keep-awake activity does nothing unless given (nothing throttles the program on
 // Linux, and it must not keep the computer awake).
@@ -39,13 +41,16 @@
 #include "platform/runtime/Task.h"
 #include "platform/system/SystemPower.h"
 
+namespace testsupport {
+struct AlertWatchProbe;
+}
+
 namespace vestagon {
 
 class AlertWatch final : public AlertWatching,
                          public platform::URLSessionDelegate,
                          public std::enable_shared_from_this<AlertWatch> {
 public:
-    using Watched = WatchedRecord;
     using SessionMaker = std::function<std::shared_ptr<platform::URLSession>(
         AlertWatchChannel, std::weak_ptr<platform::URLSessionDelegate>)>;
 
@@ -112,6 +117,7 @@ public:
         std::size_t firstPhotoBytes = 700'000;
     };
 
+    /// The only way to a watch: it reads its stored state before anything can reach it.
     static std::shared_ptr<AlertWatch> make(Collaborators collaborators);
     ~AlertWatch() override;
 
@@ -131,13 +137,10 @@ public:
     std::function<void(const AlertWatchOp&, std::int64_t, AlertWatchChannel)> onSend;
     std::function<void(const std::string&, std::optional<AlertWatchChannel>, const std::string&)> onAnswer;
 
-    /// The first photo shrunk to fit and written as "watch-<UUID>.jpg" into `folder` (made again when the
-    /// first write fails); the file's name, or none. Runs off the main actor.
-    static std::optional<std::string> writeFirstPhoto(const platform::Data& jpeg, const std::filesystem::path& folder,
-                                                      int side, std::size_t maxBytes);
-
     /// Once, with the guard's restored state.
     void startWatch(bool on);
+    /// Whether the guard is on as the watch was last told.
+    bool isOn() const { return isOn_; }
 
     // AlertWatching
     void setOn(bool on) override;
@@ -172,45 +175,15 @@ public:
     void signingOut(const std::string& token);
     void accountDeleted();
 
-    // Sleep, wake and quitting (the notices reach these; public for the system power and tests).
-    enum class SleepKind { sleep, shutDown };
-    void holdSleep(platform::SystemPower::Allow allow, SleepKind kind = SleepKind::sleep);
-    void willSleep(SleepKind kind);
-    void didWake();
-    void declareAwake();
-    void willTerminate();
-
-    /// The outbox pass: sends what is due, schedules the next pass.
-    void outboxPass();
-    /// The next sequence number, stored before it is returned.
-    std::int64_t nextSeq();
-    bool mayCheckIn() const;
-
-    // Read by tests and views.
-    const AlertWatchOutbox& outbox() const { return outbox_; }
-    const std::map<platform::UUID, Watched>& watched() const { return watched_; }
-    bool isOn() const { return isOn_; }
-    bool isAsleep() const { return isAsleep_; }
-    bool isUpdating() const { return isUpdating_; }
-    bool backstopApplied() const { return backstopApplied_; }
-    bool heartbeatRunning() const { return static_cast<bool>(heartbeatTask_); }
-    std::size_t openSleepHolds() const { return sleepHolds_.size(); }
-    std::optional<AlertWatchReset> storedReset() const;
-    const std::filesystem::path& folder() const { return folder_; }
-    /// The immediate and the background session (the same one in single-session mode), made on first use.
-    std::pair<std::shared_ptr<platform::URLSession>, std::shared_ptr<platform::URLSession>> sessions();
-
     // URLSessionDelegate
     void urlSessionTaskDidComplete(platform::URLSession& session, platform::URLSessionTask& task,
                                    const std::optional<platform::URLError>& error) override;
 
-    /// Called with every answer of a check-in upload (and of an attempt that started no copy).
-    void handleAnswer(const platform::UUID& id, std::int64_t attempt, int status,
-                      std::optional<AlertWatchChannel> channel, bool offline, bool cancelled);
-
-    explicit AlertWatch(Collaborators collaborators);
-
 private:
+    friend struct ::testsupport::AlertWatchProbe;  // the tests' narrow view of the outbox, holds and heartbeat
+
+    using Watched = WatchedRecord;
+    enum class SleepKind { sleep, shutDown };
     struct SleepHold {
         std::set<platform::UUID> ops;
         double askedUptime = 0;
@@ -224,6 +197,27 @@ private:
     struct CancelledCopy {
         std::string name;
         std::int64_t seq = 0;
+        bool operator==(const CancelledCopy&) const = default;
+    };
+    /// What the watch knows of the copies of one attempt of one op (its send key). An absent record reads as
+    /// one with nothing set, and a record is erased once nothing in it is set.
+    struct SendState {
+        /// Copies on their way of an attempt sent, or to be sent, on both channels; 0 for an attempt of one copy.
+        int copiesOut = 0;
+        /// When each channel's copy went (uptime seconds), by channel name, for the answer's log line.
+        std::map<std::string, double> sentAt;
+        /// The copy cancelled because the other answered first, named for the log line of its end.
+        std::optional<CancelledCopy> cancelledCopy;
+        /// Sent in this run while sentThisRunNoted_: the match with the uploads of the last run keeps it.
+        bool sentThisRun = false;
+        /// Delayed immediate copies planned so far; each waits longer than the one before.
+        int immediateResends = 0;
+        /// A copy on the immediate channel (or the one session) is out: a sleep hold waits for its answer.
+        bool ordinaryOut = false;
+        /// An immediate copy went again at once for a sleep hold; its next failure lets the hold go.
+        bool resentForSleep = false;
+
+        bool operator==(const SendState&) const = default;
     };
     struct Sent {
         int status = 0;
@@ -239,6 +233,8 @@ private:
         std::optional<platform::Date> notBefore;
     };
 
+    explicit AlertWatch(Collaborators collaborators);
+
     // Construction and start (AlertWatch.cpp).
     void loadState();
     void setKeepAwakeActivity(bool on);
@@ -248,9 +244,14 @@ private:
     bool signedIn() const;
     std::optional<std::string> token() const;
     bool toldOn() const;
+    bool mayCheckIn() const;
     void chooseResetAtStart(bool on);
 
     // The first photo (AlertWatchFirstPhoto.cpp).
+    /// The first photo shrunk to fit and written as "watch-<UUID>.jpg" into `folder` (made again when the
+    /// first write fails); the file's name, or none. Runs off the main actor.
+    static std::optional<std::string> writeFirstPhoto(const platform::Data& jpeg, const std::filesystem::path& folder,
+                                                      int side, std::size_t maxBytes);
     void firstPhotoWritten(const platform::UUID& eventID, const std::optional<std::string>& name,
                            std::optional<std::uint64_t> sinceUptimeNs);
 
@@ -258,8 +259,11 @@ private:
     void queueBeat(bool on, bool sleeping, bool force, bool includeReset, std::optional<std::string> reason);
     AlertWatchOutbox::Added queueOp(AlertWatchOp op);
     void queueEventOp(const platform::UUID& eventID, AlertWatchRoute route);
+    /// The next sequence number, stored before it is returned.
+    std::int64_t nextSeq();
     void saveWatched();
     void saveOutbox();
+    std::optional<AlertWatchReset> storedReset() const;
     void storeReset(const std::optional<AlertWatchReset>& reset);
     void checkFreshContainer();
     std::optional<platform::Json> storedShutDownMark() const;
@@ -267,13 +271,22 @@ private:
     void keepUnreadableAside(const std::string& key);
 
     // Transport (AlertWatchTransport.cpp).
+    /// The immediate and the background session (the same one in single-session mode), made on first use.
+    std::pair<std::shared_ptr<platform::URLSession>, std::shared_ptr<platform::URLSession>> sessions();
     bool singleSession();
     std::vector<std::shared_ptr<platform::URLSession>> allSessions();
+    /// The outbox pass: sends what is due, schedules the next pass.
+    void outboxPass();
     void sendOnChannels(const AlertWatchOp& op, std::int64_t attempt, const std::string& token);
     Sent sendOp(const AlertWatchOp& op, std::int64_t attempt, const std::string& token, AlertWatchChannel channel);
     void logSent(const AlertWatchOp& op, std::int64_t attempt, AlertWatchChannel channel);
     void resendImmediateLater(const platform::UUID& id, std::int64_t attempt);
     bool resendImmediateNow(const platform::UUID& id, std::int64_t attempt);
+    /// The state of a send key's copies; none when nothing of it is set.
+    const SendState* sendState(const std::string& key) const;
+    void forgetSendIfEmpty(const std::string& key);
+    /// Ends the noting of SendState::sentThisRun, and forgets what was noted.
+    void stopNotingSentThisRun();
     void scheduleWake();
     void cancelOpTasks(const std::vector<platform::UUID>& ids);
     void removeOpFile(const AlertWatchOp& op);
@@ -284,12 +297,20 @@ private:
     std::string channelName(AlertWatchChannel channel);
 
     // Answers (AlertWatchAnswers.cpp).
-    void logAnswer(const std::optional<AlertWatchOp>& op, const std::string& key, bool forgotten, int status,
-                   std::optional<AlertWatchChannel> channel, const std::optional<CancelledCopy>& otherCopy,
-                   bool cancelled);
+    /// Called with every answer of a check-in upload (and of an attempt that started no copy).
+    void handleAnswer(const platform::UUID& id, std::int64_t attempt, int status,
+                      std::optional<AlertWatchChannel> channel, bool offline, bool cancelled);
+    void logAnswer(const std::optional<AlertWatchOp>& op, bool forgotten, int status,
+                   std::optional<AlertWatchChannel> channel, std::optional<double> sentAt,
+                   const std::optional<CancelledCopy>& otherCopy, bool cancelled);
     bool keepsOtherCopy(const platform::UUID& id, const std::optional<AlertWatchOp>& op) const;
 
-    // Sleep (AlertWatchSleep.cpp).
+    // Sleep, wake and quitting (AlertWatchSleep.cpp); the notices and the system power reach these.
+    void holdSleep(platform::SystemPower::Allow allow, SleepKind kind = SleepKind::sleep);
+    void willSleep(SleepKind kind);
+    void didWake();
+    void declareAwake();
+    void willTerminate();
     void handOverForSleep();
     std::set<platform::UUID> sleepHoldOps() const;
     void recheckSleepHolds();
@@ -342,13 +363,11 @@ private:
     std::set<platform::UUID> forgetCheckIns_;
     SignedOutKeeping signedOutKeeping_;
     std::optional<std::vector<OwedBeat>> owed_;
-    std::map<std::string, int> bothOnTheirWay_;
-    std::map<std::string, double> sentTimes_;  // uptime seconds
-    std::map<std::string, CancelledCopy> cancelledCopies_;
-    std::optional<std::set<std::string>> sentThisRun_ = std::set<std::string>{};
-    std::map<std::string, int> againAtOnce_;
-    std::set<std::string> ordinaryOut_;
-    std::set<std::string> resentForSleep_;
+    /// By send key (AlertWatchOp::sendKeyOf).
+    std::map<std::string, SendState> sends_;
+    /// Until the uploads that outlived the last run are matched with the outbox, each attempt sent is noted,
+    /// so that the match does not take it for lost; false once matched, or when there is nothing to match.
+    bool sentThisRunNoted_ = true;
     std::shared_ptr<platform::URLSession> immediate_;
     std::shared_ptr<platform::URLSession> background_;
     std::vector<platform::AnyCancellable> subscriptions_;

@@ -3,6 +3,7 @@
 #include "Kestrane/alerts/AlertWatch.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Kestrane/alerts/WatchLog.h"
 
@@ -27,51 +28,59 @@ void AlertWatch::handleAnswer(const UUID& id, std::int64_t attempt, int status,
     if (const AlertWatchOp* found = outbox_.find(id)) op = *found;
     const bool forgotten = forgetCheckIns_.count(id) != 0;
     std::optional<CancelledCopy> otherCopy;
-    if (auto it = cancelledCopies_.find(key); it != cancelledCopies_.end()) {
-        otherCopy = it->second;
-        cancelledCopies_.erase(it);
+    std::optional<double> sentAt;
+    if (auto it = sends_.find(key); it != sends_.end()) {
+        otherCopy = std::exchange(it->second.cancelledCopy, std::nullopt);
+        if (auto sent = it->second.sentAt.find(channelWord(channel)); sent != it->second.sentAt.end()) {
+            sentAt = sent->second;
+            it->second.sentAt.erase(sent);
+        }
     }
-    logAnswer(op, key, forgotten, status, channel, otherCopy, cancelled);
+    logAnswer(op, forgotten, status, channel, sentAt, otherCopy, cancelled);
 
     const bool retryable = statusOutcome(status) == AlertWatchResult::retryLater;
     const bool single = singleSession();
-    if (channel != AlertWatchChannel::background || single) ordinaryOut_.erase(key);
+    if (channel != AlertWatchChannel::background || single)
+        if (auto it = sends_.find(key); it != sends_.end()) it->second.ordinaryOut = false;
 
     bool waitForOther = false;
     const bool held = std::any_of(sleepHolds_.begin(), sleepHolds_.end(),
                                   [&](const auto& hold) { return hold->ops.count(id) != 0; });
     if (held && retryable) {
-        auto count = bothOnTheirWay_.find(key);
-        waitForOther = channel == AlertWatchChannel::immediate && !single && !offline &&
-                       count != bothOnTheirWay_.end() && count->second > 1 && !resentForSleep_.count(key);
-        if (!ordinaryOut_.count(key) && !waitForOther) sleepHoldAnswered(id, status);
+        const SendState* send = sendState(key);
+        waitForOther = channel == AlertWatchChannel::immediate && !single && !offline && send && send->copiesOut > 1 &&
+                       !send->resentForSleep;
+        if (!(send && send->ordinaryOut) && !waitForOther) sleepHoldAnswered(id, status);
     } else {
         sleepHoldAnswered(id, status);
     }
 
-    if (auto count = bothOnTheirWay_.find(key); count != bothOnTheirWay_.end()) {
-        const int c = count->second;
+    if (auto it = sends_.find(key); it != sends_.end() && it->second.copiesOut > 0) {
+        SendState& send = it->second;
+        const int c = send.copiesOut;
         if (c >= 2 && retryable) {
-            count->second = c - 1;
+            // The other copy is still out, so the record stays.
+            send.copiesOut = c - 1;
             if (channel != AlertWatchChannel::immediate) return;
             if (waitForOther) {
-                resentForSleep_.insert(key);
+                send.resentForSleep = true;
                 if (!resendImmediateNow(id, attempt)) sleepHoldAnswered(id, status);
                 return;
             }
             resendImmediateLater(id, attempt);
             return;
         }
-        bothOnTheirWay_.erase(count);
-        againAtOnce_.erase(key);
-        resentForSleep_.erase(key);
-        ordinaryOut_.erase(key);
+        send.copiesOut = 0;
+        send.immediateResends = 0;
+        send.resentForSleep = false;
+        send.ordinaryOut = false;
         if (c >= 2 && !keepsOtherCopy(id, op)) {
             auto name = op ? describeOp(*op) : OpName{"earlier", 0};
-            cancelledCopies_[key] = CancelledCopy{name.name, name.seq};
+            send.cancelledCopy = CancelledCopy{name.name, name.seq};
             cancelOpTasks({id});
         }
     }
+    forgetSendIfEmpty(key);
 
     if (forgetCheckIns_.count(id)) {
         if (owedBeatAnswered(id, attempt, status)) forgetCheckIns_.erase(id);
@@ -120,15 +129,14 @@ void AlertWatch::handleAnswer(const UUID& id, std::int64_t attempt, int status,
     recheckSleepHolds();
 }
 
-void AlertWatch::logAnswer(const std::optional<AlertWatchOp>& op, const std::string& key, bool forgotten, int status,
-                           std::optional<AlertWatchChannel> channel, const std::optional<CancelledCopy>& otherCopy,
-                           bool cancelled) {
+void AlertWatch::logAnswer(const std::optional<AlertWatchOp>& op, bool forgotten, int status,
+                           std::optional<AlertWatchChannel> channel, std::optional<double> sentAt,
+                           const std::optional<CancelledCopy>& otherCopy, bool cancelled) {
     const std::string word = channelWord(channel);
     std::int64_t ms = -1;
-    if (auto it = sentTimes_.find(key + "|" + word); it != sentTimes_.end()) {
-        double elapsed = (platform::clockSeconds(platform::ClockKind::uptime) - it->second) * 1000.0;
+    if (sentAt) {
+        double elapsed = (platform::clockSeconds(platform::ClockKind::uptime) - *sentAt) * 1000.0;
         ms = std::isfinite(elapsed) && elapsed >= 0 ? static_cast<std::int64_t>(elapsed + 1e-6) : 0;
-        sentTimes_.erase(it);
     }
     OpName name = op ? describeOp(*op) : otherCopy ? OpName{otherCopy->name, otherCopy->seq}
                                        : OpName{forgotten ? "signed-out" : "earlier", 0};

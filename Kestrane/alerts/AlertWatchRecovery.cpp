@@ -89,14 +89,16 @@ void AlertWatch::sweepOutboxFolder() {
 
 void AlertWatch::recoverTasks(platform::URLTaskList tasks) {
     std::vector<WatchTaskInfo> surviving;
-    std::set<std::string> onTheirWay = sentThisRun_.value_or(std::set<std::string>{});
+    std::set<std::string> onTheirWay;
+    for (const auto& [key, send] : sends_)
+        if (send.sentThisRun) onTheirWay.insert(key);
     for (const auto& task : tasks)
         if (auto info = parseTaskDescription(task->taskDescription())) {
             onTheirWay.insert(info->sendKey());
             surviving.push_back(*info);
         }
     deleteFiles(outbox_.resetAfterRelaunch(onTheirWay));
-    sentThisRun_.reset();
+    stopNotingSentThisRun();
     clearTemporaryFolder(surviving);
     saveOutbox();
     outboxPass();

@@ -58,7 +58,8 @@ std::set<UUID> AlertWatch::sleepHoldOps() const {
         if (op.abandoned || op.isWaiting()) continue;
         const bool wanted = (latest && op.id == latest->id) || op.route == AlertWatchRoute::cancel ||
                             op.route == AlertWatchRoute::release;
-        if (wanted && ordinaryOut_.count(op.sendKey())) ops.insert(op.id);
+        if (!wanted) continue;
+        if (const SendState* send = sendState(op.sendKey()); send && send->ordinaryOut) ops.insert(op.id);
     }
     return ops;
 }

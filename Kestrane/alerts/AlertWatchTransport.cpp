@@ -91,7 +91,7 @@ void AlertWatch::sendOnChannels(const AlertWatchOp& op, std::int64_t attempt, co
     auto plan = channelsFor(op, attempt);
     if (singleSession() && plan.size() > 1) plan.resize(1);
     const std::string key = AlertWatchOp::sendKeyOf(op.id, attempt);
-    if (sentThisRun_) sentThisRun_->insert(key);
+    if (sentThisRunNoted_) sends_[key].sentThisRun = true;
     int started = 0;
     int status = 0;
     for (auto channel : plan) {
@@ -104,10 +104,10 @@ void AlertWatch::sendOnChannels(const AlertWatchOp& op, std::int64_t attempt, co
         }
     }
     if (started >= 2) {
-        bothOnTheirWay_[key] = started;
+        sends_[key].copiesOut = started;
     } else if (started == 1) {
         if (plan == std::vector{AlertWatchChannel::background} && op.isPlainBeat() && !singleSession()) {
-            bothOnTheirWay_[key] = 1;
+            sends_[key].copiesOut = 1;
             resendImmediateLater(op.id, attempt);
         }
     } else {
@@ -181,8 +181,9 @@ std::string AlertWatch::channelName(AlertWatchChannel channel) {
 void AlertWatch::logSent(const AlertWatchOp& op, std::int64_t attempt, AlertWatchChannel channel) {
     const std::string name = channelName(channel);
     const std::string key = AlertWatchOp::sendKeyOf(op.id, attempt);
-    sentTimes_[key + "|" + name] = uptimeSeconds();
-    if (channel == AlertWatchChannel::immediate || singleSession()) ordinaryOut_.insert(key);
+    SendState& send = sends_[key];
+    send.sentAt[name] = uptimeSeconds();
+    if (channel == AlertWatchChannel::immediate || singleSession()) send.ordinaryOut = true;
     auto label = describeOp(op);
     watchLog().notice("sent: {} seq {} on {}, attempt {}", Public(label.name), label.seq, Public(name), attempt);
     if (onSend) onSend(op, attempt, channel);
@@ -190,7 +191,7 @@ void AlertWatch::logSent(const AlertWatchOp& op, std::int64_t attempt, AlertWatc
 
 void AlertWatch::resendImmediateLater(const UUID& id, std::int64_t attempt) {
     const std::string key = AlertWatchOp::sendKeyOf(id, attempt);
-    int n = ++againAtOnce_[key];
+    int n = ++sends_[key].immediateResends;
     double delay = retryDelay(n);
     std::weak_ptr<AlertWatch> weak = weak_from_this();
     platform::spawn([weak, id, attempt, delay]() -> platform::Async<void> {
@@ -201,8 +202,7 @@ void AlertWatch::resendImmediateLater(const UUID& id, std::int64_t attempt) {
 
 bool AlertWatch::resendImmediateNow(const UUID& id, std::int64_t attempt) {
     const std::string key = AlertWatchOp::sendKeyOf(id, attempt);
-    auto count = bothOnTheirWay_.find(key);
-    if (count == bothOnTheirWay_.end()) return false;
+    if (const SendState* send = sendState(key); !send || send->copiesOut == 0) return false;
     const AlertWatchOp* op = outbox_.find(id);
     if (!op || op->attempts != attempt || op->isWaiting() || op->abandoned) return false;
     if (c_.now().since(op->createdAt) >= 900) return false;
@@ -210,9 +210,26 @@ bool AlertWatch::resendImmediateNow(const UUID& id, std::int64_t attempt) {
     if (!signedIn() || !bearer) return false;
     AlertWatchOp copy = *op;
     if (!sendOp(copy, attempt, *bearer, AlertWatchChannel::immediate).started) return false;
-    ++bothOnTheirWay_[key];
+    ++sends_[key].copiesOut;
     logSent(copy, attempt, AlertWatchChannel::immediate);
     return true;
+}
+
+const AlertWatch::SendState* AlertWatch::sendState(const std::string& key) const {
+    auto it = sends_.find(key);
+    return it == sends_.end() ? nullptr : &it->second;
+}
+
+void AlertWatch::forgetSendIfEmpty(const std::string& key) {
+    if (auto it = sends_.find(key); it != sends_.end() && it->second == SendState{}) sends_.erase(it);
+}
+
+void AlertWatch::stopNotingSentThisRun() {
+    sentThisRunNoted_ = false;
+    for (auto it = sends_.begin(); it != sends_.end();) {
+        it->second.sentThisRun = false;
+        it = it->second == SendState{} ? sends_.erase(it) : std::next(it);
+    }
 }
 
 void AlertWatch::scheduleWake() {
@@ -288,7 +305,7 @@ void AlertWatch::handOverNow() {
         channelsFor(*beat, beat->attempts) == std::vector{AlertWatchChannel::immediate}) {
         AlertWatchOp copy = *beat;
         if (sendOp(copy, copy.attempts, *bearer, AlertWatchChannel::background).started) {
-            auto& count = bothOnTheirWay_[copy.sendKey()];
+            auto& count = sends_[copy.sendKey()].copiesOut;
             count = count == 0 ? 2 : count + 1;
             logSent(copy, copy.attempts, AlertWatchChannel::background);
         }

@@ -24,8 +24,8 @@ TEST_F(AlertWatchAccountTest, ADeletionUnderWaySendsTheSignedOutBeatAndForgetsTh
     ASSERT_EQ(beatNames(), "on");
     EXPECT_EQ(net->sent()[0].request.value("Authorization"), "Bearer tok-2");
     account->deleting = true;
-    EXPECT_FALSE(watch->mayCheckIn());
-    watch->outboxPass();
+    EXPECT_FALSE(probe().mayCheckIn());
+    probe().outboxPass();
     rt.runUntilIdle();
     EXPECT_EQ(beatNames(), "on,signed-out,signed-out");
     EXPECT_FALSE(defaults->boolForKey("watch.toldOn"));
@@ -34,7 +34,7 @@ TEST_F(AlertWatchAccountTest, ADeletionUnderWaySendsTheSignedOutBeatAndForgetsTh
     account->signOut();
     account->unreadable = true;
     defaults->setBool("watch.toldOn", true);
-    watch->outboxPass();
+    probe().outboxPass();
     EXPECT_TRUE(defaults->boolForKey("watch.toldOn"));
 }
 
@@ -99,13 +99,13 @@ TEST_F(AlertWatchAccountTest, AnOwedSignedOutBeatWaitsAfterAFailedAttemptAndGoes
     rt.runUntilIdle();
     const auto sent = sentTo("beat").size();
     // Passes soon after the failure send nothing; one after the wait sends it again.
-    watch->outboxPass();
+    probe().outboxPass();
     rt.runUntilIdle();
     EXPECT_EQ(sentTo("beat").size(), sent);
     rt.advance(AlertWatch::signedOutRetry);
     net->clearAnswers();
     net->answer("/api/watch/beat", {.status = 401});
-    watch->outboxPass();
+    probe().outboxPass();
     rt.runUntilIdle();
     EXPECT_GT(sentTo("beat").size(), sent);
     // The service refused the old session: nothing is owed any more.

@@ -114,7 +114,7 @@ protected:
     }
     std::vector<AlertWatchOp> photoOps() const {
         std::vector<AlertWatchOp> ops;
-        for (const auto& op : watch->outbox().ops)
+        for (const auto& op : probe().outbox().ops)
             if (op.route == AlertWatchRoute::pendingPhoto) ops.push_back(op);
         return ops;
     }
@@ -124,7 +124,7 @@ TEST_F(AlertWatchFirstPhotoTest, ThePhotoIsWrittenAndQueuedWithItsTiming) {
     watching();
     const std::uint64_t now = platform::runtime().clock().uptimeNanoseconds();
     watch->sendPhoto(event, noise(1600, 1200), now - 2'000'400'000);
-    EXPECT_TRUE(watch->watched().at(event).photoQueued);
+    EXPECT_TRUE(probe().watched().at(event).photoQueued);
     watch->sendPhoto(event, noise(1600, 1200), now);  // a second call while the first is on its way
     rt.runUntilIdle();
 
@@ -159,7 +159,7 @@ TEST_F(AlertWatchFirstPhotoTest, APhotoThatCannotBeMadeSmallEnoughIsNotWrittenAn
         EXPECT_TRUE(photoFiles().empty()) << c.name;
         EXPECT_TRUE(photoOps().empty()) << c.name;
         EXPECT_EQ(logged("outbox: first photo not written"), 1u) << c.name;
-        EXPECT_FALSE(watch->watched().at(event).photoQueued) << c.name;
+        EXPECT_FALSE(probe().watched().at(event).photoQueued) << c.name;
     }
     watch->sendPhoto(event, testsupport::solidJpeg(128, 64, 48), std::nullopt);
     rt.runUntilIdle();

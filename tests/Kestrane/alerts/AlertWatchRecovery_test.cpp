@@ -39,7 +39,7 @@ TEST_F(AlertWatchRecoveryTest, ARelaunchKeepsSurvivorsResendsLostOpsAndDropsAban
     rt.runUntilIdle();
     ASSERT_EQ(sentTo("pending").size(), 1u);
     // The program ends with the survivor's upload under way in the background.
-    AlertWatchOutbox outbox = watch->outbox();
+    AlertWatchOutbox outbox = probe().outbox();
     watch.reset();
     net->relaunch();
 
@@ -62,7 +62,7 @@ TEST_F(AlertWatchRecoveryTest, ARelaunchKeepsSurvivorsResendsLostOpsAndDropsAban
     // recovery must not take it for lost.
     ASSERT_EQ(sentTo("beat").size(), 2u);
     rt.runUntilIdle();
-    const auto& ops = watch->outbox().ops;
+    const auto& ops = probe().outbox().ops;
     auto find = [&](const UUID& event) -> const AlertWatchOp* {
         for (const auto& op : ops)
             if (op.eventID == event) return &op;
@@ -76,8 +76,8 @@ TEST_F(AlertWatchRecoveryTest, ARelaunchKeepsSurvivorsResendsLostOpsAndDropsAban
     EXPECT_FALSE(find(kGone));
     EXPECT_FALSE(std::filesystem::exists(dir / "outbox" / *photo.file));
     EXPECT_EQ(sentTo("beat").size(), 2u);
-    ASSERT_TRUE(watch->outbox().latestBeat());
-    EXPECT_EQ(watch->outbox().latestBeat()->attempts, 1);
+    ASSERT_TRUE(probe().outbox().latestBeat());
+    EXPECT_EQ(probe().outbox().latestBeat()->attempts, 1);
     EXPECT_EQ(sentTo("pending").size(), 2u);  // the survivor's once, the lost op's again
 
     // The survivor's upload ends now and reaches the new watch, once.
@@ -101,7 +101,7 @@ TEST_F(AlertWatchRecoveryTest, AFileNameFromStoredDataOutsideTheOutboxIsNeitherS
     started(true);
     rt.runUntilIdle();
     EXPECT_TRUE(sentTo("pending-photo").empty());
-    EXPECT_TRUE(watch->outbox().ops.empty());  // answered 400: rejected
+    EXPECT_TRUE(probe().outbox().ops.empty());  // answered 400: rejected
     EXPECT_TRUE(std::filesystem::exists(dir / "secret.jpg"));
     EXPECT_EQ(logged("left alone"), 1u);
     EXPECT_EQ(logged("answer: pending-photo seq 0 on unknown, HTTP 400 refused"), 1u);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 
+#include "tests/support/AlertWatchProbe.h"
 #include "tests/support/FakeWebService.h"
 #include "tests/support/LogindMock.h"
 #include "tests/support/MockServiceTest.h"
@@ -60,7 +61,8 @@ protected:
         auto watch = AlertWatch::make(std::move(c));
         watch->startWatch(true);
         EXPECT_TRUE(testsupport::waitUntil([&] { return logind->inhibitors().size() == 1; }));
-        EXPECT_TRUE(testsupport::waitUntil([&] { return watch->outbox().ops.empty(); })) << "the on-beat answered";
+        EXPECT_TRUE(testsupport::waitUntil([&] { return testsupport::AlertWatchProbe{*watch}.outbox().ops.empty(); }))
+            << "the on-beat answered";
         return watch;
     }
 

@@ -13,7 +13,37 @@ using Message = platform::SystemPower::Message;
 class AlertWatchSleepTest : public AlertWatchTestBed {
 protected:
     void SetUp() override { defaults->setBool("watch.seen", true); }
+
+    /// A sleep held for the asleep beat: its immediate copy fails after 0.1 s while the background copy stays
+    /// out, and the immediate copy sent again answers `again` 0.2 s later.
+    void holdWhileTheImmediateCopyFails(int again) {
+        started(true);
+        net->answer("/api/watch/beat", Answer{.status = 503, .delay = 0.1}, 1);
+        net->answer("/api/watch/beat", Answer{.hold = true}, 1);
+        net->answer("/api/watch/beat", Answer{.status = again, .delay = 0.2}, 1);
+        EXPECT_FALSE(power.sleep());
+        rt.advance(0.29);
+        EXPECT_EQ(power.allowed, 0) << "the failure of one copy lets nothing go while the other is out";
+        rt.advance(0.02);
+        auto beats = sentTo("beat");
+        ASSERT_EQ(beatNames(), "on,asleep,asleep,asleep");
+        EXPECT_FALSE(onBackground(beats[3])) << "sent again on the immediate channel, at once";
+    }
 };
+
+TEST_F(AlertWatchSleepTest, AnImmediateCopySentAgainForTheSleepLetsItGoWithItsAnswer) {
+    holdWhileTheImmediateCopyFails(200);
+    EXPECT_EQ(power.allowCalls, 1);
+    EXPECT_EQ(logged("sleep: let go after 300 ms (answered 200)"), 1u);
+}
+
+TEST_F(AlertWatchSleepTest, AnImmediateCopySentAgainForTheSleepThatFailsTooLetsItGoAndIsNotSentAThirdTime) {
+    holdWhileTheImmediateCopyFails(503);
+    EXPECT_EQ(power.allowCalls, 1);
+    EXPECT_EQ(logged("sleep: let go after 300 ms (answered 503)"), 1u);
+    rt.advance(1);
+    EXPECT_EQ(beatNames(), "on,asleep,asleep,asleep");
+}
 
 TEST_F(AlertWatchSleepTest, WithNothingOnItsWayTheSleepGoesAtOnce) {
     started(false);
@@ -38,7 +68,7 @@ TEST_F(AlertWatchSleepTest, AnAnswerAfter800MillisecondsLetsTheSleepGo) {
     rt.advance(10);
     EXPECT_EQ(power.allowCalls, 1);
     EXPECT_EQ(logged("sleep: let go"), 1u);
-    EXPECT_EQ(watch->openSleepHolds(), 0u);
+    EXPECT_EQ(probe().openSleepHolds(), 0u);
 }
 
 TEST_F(AlertWatchSleepTest, TheCapLetsTheSleepGoWhenNoAnswerComes) {
@@ -70,14 +100,14 @@ TEST_F(AlertWatchSleepTest, TheNoticeAndThePowerMessageOfOneSleepQueueOneSleepin
     workspace.post(platform::workspace_notice::willSleep);
     EXPECT_FALSE(power.sleep());
     EXPECT_EQ(beatNames(), "on,asleep,asleep");
-    EXPECT_FALSE(watch->heartbeatRunning());
+    EXPECT_FALSE(probe().heartbeatRunning());
     // Waking declares the watch awake with a forced beat and restarts the heartbeat.
     net->release();
     rt.runUntilIdle();
     workspace.post(platform::workspace_notice::didWake);
     rt.runUntilIdle();
     EXPECT_EQ(beatNames(), "on,asleep,asleep,on");
-    EXPECT_TRUE(watch->heartbeatRunning());
+    EXPECT_TRUE(probe().heartbeatRunning());
 }
 
 TEST_F(AlertWatchSleepTest, APowerOffStoresTheMarkAndDeclaresAwakeAfter120Seconds) {
@@ -113,7 +143,7 @@ TEST_F(AlertWatchSleepTest, AnUpdateToldOnceAndItsEnd) {
     watch->updating();
     rt.runUntilIdle();
     EXPECT_TRUE(defaults->boolForKey("watch.updating"));
-    EXPECT_FALSE(watch->heartbeatRunning());
+    EXPECT_FALSE(probe().heartbeatRunning());
     watch->updating();
     app.post(platform::application_notice::willTerminate);
     rt.runUntilIdle();
@@ -122,7 +152,7 @@ TEST_F(AlertWatchSleepTest, AnUpdateToldOnceAndItsEnd) {
     rt.runUntilIdle();
     EXPECT_EQ(beatNames(), "on,updating,updating,on");
     EXPECT_FALSE(defaults->objectForKey("watch.updating"));
-    EXPECT_TRUE(watch->heartbeatRunning());
+    EXPECT_TRUE(probe().heartbeatRunning());
 }
 
 }  // namespace

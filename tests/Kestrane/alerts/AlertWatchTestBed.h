@@ -9,6 +9,7 @@
 
 #include "Kestrane/alerts/AlertWatch.h"
 #include "platform/foundation/Logger.h"
+#include "tests/support/AlertWatchProbe.h"
 #include "tests/support/FakeSystemPower.h"
 #include "tests/support/FakeURLSession.h"
 #include "tests/support/TempDir.h"
@@ -83,6 +84,9 @@ protected:
         rt.runUntilIdle();
         return watch;
     }
+
+    /// The watch's inside, for what no public road shows.
+    testsupport::AlertWatchProbe probe() const { return {*watch}; }
 
     /// Requests sent to "/api/watch/<route>".
     std::vector<testsupport::FakeTransferService::Sent> sentTo(const std::string& route) const {

@@ -13,6 +13,7 @@
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/VirtualRuntime.h"
 #include "platform/system/SessionNotices.h"
+#include "tests/support/AlertWatchProbe.h"
 #include "tests/support/FakeWebService.h"
 #include "tests/support/LiveLoop.h"
 #include "tests/support/ScopedUserFolders.h"
@@ -20,6 +21,7 @@
 namespace vestagon {
 namespace {
 
+using testsupport::AlertWatchProbe;
 using testsupport::FakeWebService;
 
 const platform::UUID kEvent = *platform::UUID::parse("E0E0E0E0-0000-4000-8000-000000000002");
@@ -109,8 +111,8 @@ TEST_F(AlertWatchLiveTest, EveryRouteGoesOverTheWireAsWritten) {
     auto cancels = service.requests("/api/watch/cancel");
     ASSERT_EQ(cancels.size(), 2u);
     for (const auto& c : cancels) EXPECT_EQ(c.body, R"({"eventId":")" + kEvent.lowercased() + R"("})");
-    EXPECT_TRUE(watch->outbox().ops.empty());
-    EXPECT_TRUE(watch->watched().empty());
+    EXPECT_TRUE(AlertWatchProbe{*watch}.outbox().ops.empty());
+    EXPECT_TRUE(AlertWatchProbe{*watch}.watched().empty());
     // Every body file and the photo are gone with their uploads and ops.
     std::size_t left = 0;
     for ([[maybe_unused]] const auto& entry :
@@ -131,11 +133,12 @@ TEST_F(AlertWatchLiveTest, AnUploadUnderWayWhenTheWatchGoesIsFoundAgainAndAnswer
     rt.runUntilIdle();
 
     auto watch = make();
-    ASSERT_EQ(watch->outbox().ops.size(), 1u);
-    EXPECT_TRUE(watch->outbox().ops[0].sentAt);
+    const auto& outbox = AlertWatchProbe{*watch}.outbox();
+    ASSERT_EQ(outbox.ops.size(), 1u);
+    EXPECT_TRUE(outbox.ops[0].sentAt);
     watch->startWatch(true);
     rt.runUntilIdle();
-    EXPECT_TRUE(watch->outbox().ops.empty()) << platform::dump(watch->outbox().toJson());
+    EXPECT_TRUE(outbox.ops.empty()) << platform::dump(outbox.toJson());
     EXPECT_EQ(service.requests("/api/watch/pending").size(), 2u);  // carried on, not sent as a new attempt
     EXPECT_EQ(logged("answer: pending seq 0 on background, HTTP 200 done"), 1u);
     EXPECT_EQ(logged("sent: pending"), 1u);
@@ -146,8 +149,9 @@ TEST_F(AlertWatchEndTest, AQuitCheckInOnItsWayWhenTheRuntimeEndsIsSentByTheNextS
     auto runtime = std::make_unique<platform::LiveRuntime>();
     auto watch = make();
     watch->startWatch(true);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !service.requests("/api/watch/beat").empty() && watch->outbox().ops.empty(); }))
-        << "the on-beat answered";
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return !service.requests("/api/watch/beat").empty() && AlertWatchProbe{*watch}.outbox().ops.empty();
+    })) << "the on-beat answered";
     // The service holds every copy of the quit check-in past the end of the program's runtime; the watch, as
     // one kept in a static, goes after the runtime.
     service.script("POST", "/api/watch/beat", {.delaySeconds = 30, .times = 0});
@@ -176,7 +180,8 @@ TEST_F(AlertWatchEndTest, AQuitCheckInOnItsWayWhenTheRuntimeEndsIsSentByTheNextS
     next.runUntilIdle();
     EXPECT_EQ(quitBeats(), held + 1) << "carried on by the background session";
     EXPECT_EQ(logged("answer: quit"), 1u);
-    EXPECT_TRUE(again->outbox().ops.empty()) << platform::dump(again->outbox().toJson());
+    const auto& outbox = AlertWatchProbe{*again}.outbox();
+    EXPECT_TRUE(outbox.ops.empty()) << platform::dump(outbox.toJson());
 }
 
 }  // namespace

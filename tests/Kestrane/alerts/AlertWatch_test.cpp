@@ -33,8 +33,8 @@ TEST_F(AlertWatchTest, TheFirstStartTellsAFreshContainerWithTheOnBeat) {
     EXPECT_EQ(beats[0].request.timeoutInterval, 10);
     rt.runUntilIdle();
     // Answered: the reset was told once and is gone; the outbox is empty.
-    EXPECT_FALSE(watch->storedReset());
-    EXPECT_TRUE(watch->outbox().ops.empty());
+    EXPECT_FALSE(probe().storedReset());
+    EXPECT_TRUE(probe().outbox().ops.empty());
     EXPECT_FALSE(defaults->objectForKey("watch.outbox"));
     EXPECT_TRUE(watch->lastCheckIn.get());
     EXPECT_TRUE(defaults->boolForKey("watch.toldOn"));
@@ -69,7 +69,7 @@ TEST_F(AlertWatchTest, TheStartChoosesItsResetReason) {
         mark = platform::Json{{"boot", 1000.0}, {"session", 7}};
         signedIn = false;  // nothing is sent, so the reset stays stored
         started(c.on);
-        auto reset = watch->storedReset();
+        auto reset = probe().storedReset();
         EXPECT_EQ(reset ? std::optional(reset->reason) : std::nullopt, c.reason) << c.name;
         EXPECT_FALSE(defaults->objectForKey("watch.updating")) << c.name;
         EXPECT_FALSE(defaults->objectForKey("watch.shutDownMark")) << c.name;
@@ -109,7 +109,7 @@ TEST_F(AlertWatchTest, ChannelPlanOfEachRoute) {
     EXPECT_EQ(body(cancels[0]), R"({"eventId":")" + kEvent.lowercased() + R"("})");
     EXPECT_EQ(body(cancels[0]), body(cancels[1]));
     EXPECT_EQ(*cancels[0].taskDescription == *cancels[1].taskDescription, false);  // only one names a file
-    EXPECT_TRUE(watch->watched().empty());
+    EXPECT_TRUE(probe().watched().empty());
 }
 
 TEST_F(AlertWatchTest, ABackgroundAnswerCancelsTheImmediateCopyAndLogsIt) {
@@ -120,10 +120,49 @@ TEST_F(AlertWatchTest, ABackgroundAnswerCancelsTheImmediateCopyAndLogsIt) {
     rt.runUntilIdle();
     watch->release(kEvent);
     rt.advance(1);
-    EXPECT_TRUE(watch->outbox().ops.empty());
+    EXPECT_TRUE(probe().outbox().ops.empty());
     EXPECT_EQ(logged("answer: release seq 0 on background, HTTP 200 done"), 1u);
     EXPECT_EQ(logged("cancelled: release seq 0 on immediate after"), 1u);
     EXPECT_EQ(logged("answer: earlier"), 0u);
+}
+
+TEST_F(AlertWatchTest, EachCopysAnswerLineTellsHowLongThatCopyTookAndNothingIsKeptAfter) {
+    struct Case {
+        const char* name;
+        AlertWatchRoute route;
+        Answer immediate, background;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"the immediate copy fails before the background copy answers",
+         AlertWatchRoute::extend,
+         {.status = 503, .delay = 0.3},
+         {.status = 200, .delay = 0.7},
+         {"answer: extend seq 0 on immediate, HTTP 503 failed in 300 ms",
+          "answer: extend seq 0 on background, HTTP 200 done in 700 ms"}},
+        {"the background copy answers and the immediate one is cancelled",
+         AlertWatchRoute::release,
+         {.status = 200, .delay = 5.0},
+         {.status = 200, .delay = 0.2},
+         {"answer: release seq 0 on background, HTTP 200 done in 200 ms",
+          "cancelled: release seq 0 on immediate after 200 ms: the other copy answered"}},
+    };
+    started(true);
+    for (const auto& c : cases) {
+        const UUID event = UUID::random();
+        watch->watchUnlock({event, platform::Date::now(), "unlock", 0, std::nullopt, std::nullopt});
+        rt.runUntilIdle();
+        const std::string path = "/api/watch/" + std::string(rawValue(c.route));
+        net->answer(path, c.immediate, 1);
+        net->answer(path, c.background, 1);
+        c.route == AlertWatchRoute::extend ? watch->extend(event) : watch->release(event);
+        rt.advance(1);
+        for (const auto& line : c.lines) EXPECT_EQ(logged(line), 1u) << c.name << ": " << line;
+        EXPECT_EQ(probe().sendRecords(), 0u) << c.name;
+        // A planned immediate copy finds the attempt answered and keeps nothing either.
+        rt.advance(5);
+        EXPECT_EQ(probe().sendRecords(), 0u) << c.name;
+    }
 }
 
 TEST_F(AlertWatchTest, AFailedImmediateCopyLeavesTheBackgroundCopyToAnswer) {
@@ -135,10 +174,10 @@ TEST_F(AlertWatchTest, AFailedImmediateCopyLeavesTheBackgroundCopyToAnswer) {
     watch->extend(kEvent);
     rt.advance(0.5);
     // The immediate copy failed: the op stays out, a delayed immediate copy is planned.
-    ASSERT_EQ(watch->outbox().ops.size(), 1u);
-    EXPECT_TRUE(watch->outbox().ops[0].sentAt);
+    ASSERT_EQ(probe().outbox().ops.size(), 1u);
+    EXPECT_TRUE(probe().outbox().ops[0].sentAt);
     rt.advance(1.0);
-    EXPECT_TRUE(watch->outbox().ops.empty());
+    EXPECT_TRUE(probe().outbox().ops.empty());
     rt.advance(5);
     EXPECT_EQ(sentTo("extend").size(), 2u);  // the planned copy found the op answered and did not go
 }
@@ -171,12 +210,12 @@ TEST_F(AlertWatchTest, ABeatRepeatedWithin60SecondsIsNotQueued) {
     started(true);
     const auto seq = defaults->integerForKey("watch.seq");
     rt.advance(59);
-    watch->declareAwake();  // not forced: the last on-beat was 59 s ago
+    probe().declareAwake();  // not forced: the last on-beat was 59 s ago
     rt.runUntilIdle();
     EXPECT_EQ(sentTo("beat").size(), 1u);
     EXPECT_EQ(defaults->integerForKey("watch.seq"), seq);
     rt.advance(1);
-    watch->declareAwake();
+    probe().declareAwake();
     rt.runUntilIdle();
     EXPECT_EQ(sentTo("beat").size(), 2u);
 }
@@ -197,7 +236,7 @@ TEST_F(AlertWatchTest, HeartbeatsComeWithTheirSpread) {
     watch->setOn(false);
     rt.advance(600);
     EXPECT_EQ(beatNames(), "on,on,on,off,off");
-    EXPECT_FALSE(watch->heartbeatRunning());
+    EXPECT_FALSE(probe().heartbeatRunning());
 }
 
 TEST_F(AlertWatchTest, AGuardThatCannotSeeUnlocksIsToldToTheServiceAsOffAndBlind) {
@@ -213,13 +252,13 @@ TEST_F(AlertWatchTest, AGuardThatCannotSeeUnlocksIsToldToTheServiceAsOffAndBlind
     EXPECT_EQ(platform::readString(*first, "reason").value, "blind") << body(beats[0]);
     EXPECT_FALSE(defaults->boolForKey("watch.toldOn"));
     rt.advance(181);  // a heartbeat
-    watch->willSleep(AlertWatch::SleepKind::sleep);
+    workspace.post(platform::workspace_notice::willSleep);
     rt.runUntilIdle();
     EXPECT_EQ(beatNames(), "blind,blind,blind,blind,blind,blind");
 
     // Unlocks seen again: the next beat says on.
     seesUnlocks = true;
-    watch->didWake();
+    workspace.post(platform::workspace_notice::didWake);
     rt.runUntilIdle();
     EXPECT_EQ(beatNames(), "blind,blind,blind,blind,blind,blind,on");
     EXPECT_TRUE(defaults->boolForKey("watch.toldOn"));
@@ -230,16 +269,16 @@ TEST_F(AlertWatchTest, TheOwnersBackstopSwitch) {
     watch->setSendsWhenSilenced(false);
     rt.runUntilIdle();
     EXPECT_EQ(logged("backstop off, switched by the owner"), 1u);
-    EXPECT_FALSE(watch->heartbeatRunning());
+    EXPECT_FALSE(probe().heartbeatRunning());
     EXPECT_FALSE(defaults->boolForKey("watch.backstop"));
     EXPECT_EQ(beatNames(), "on,backstop-off,backstop-off");
     // While off, an unlock is not watched.
     watch->watchUnlock(unlock());
-    EXPECT_TRUE(watch->watched().empty());
+    EXPECT_TRUE(probe().watched().empty());
     watch->setSendsWhenSilenced(true);
     rt.runUntilIdle();
     EXPECT_EQ(logged("backstop on, switched by the owner"), 1u);
-    EXPECT_TRUE(watch->heartbeatRunning());
+    EXPECT_TRUE(probe().heartbeatRunning());
     EXPECT_EQ(beatNames(), "on,backstop-off,backstop-off,on");
 }
 
@@ -252,7 +291,7 @@ TEST_F(AlertWatchTest, TheServicesBackstopSwitchClearsThePendingReset) {
     watch->applyBackstop(true);
     rt.runUntilIdle();
     EXPECT_EQ(logged("backstop off, switched by the service"), 1u);
-    EXPECT_FALSE(watch->storedReset());
+    EXPECT_FALSE(probe().storedReset());
     auto beats = sentTo("beat");
     ASSERT_FALSE(beats.empty());
     EXPECT_EQ(body(beats.back()).find("reset"), std::string::npos);
@@ -274,8 +313,8 @@ TEST_F(AlertWatchTest, SignOutSendsOneLastBeatAndForgetsEverything) {
     ASSERT_EQ(beats.size(), 3u);  // the on-beat, then the signed-out beat on both channels
     EXPECT_NE(body(beats[1]).find(R"("reason":"signed-out")"), std::string::npos);
     EXPECT_NE(beats[1].taskDescription->find("|1|"), std::string::npos);
-    EXPECT_TRUE(watch->outbox().ops.empty());
-    EXPECT_TRUE(watch->watched().empty());
+    EXPECT_TRUE(probe().outbox().ops.empty());
+    EXPECT_TRUE(probe().watched().empty());
     EXPECT_FALSE(defaults->boolForKey("watch.toldOn"));
     // The held pending upload was cancelled; both signed-out answers are only logged.
     EXPECT_EQ(logged("answer: signed-out"), 1u);
@@ -302,7 +341,7 @@ TEST_F(AlertWatchTest, AccountDeletionPutsTheSwitchesBack) {
     EXPECT_FALSE(defaults->boolForKey("watch.photo"));
     EXPECT_FALSE(watch->lastCheckIn.get());
     EXPECT_EQ(logged("switched by"), lines);
-    EXPECT_TRUE(watch->heartbeatRunning());
+    EXPECT_TRUE(probe().heartbeatRunning());
     const auto beats = sentTo("beat").size();
     rt.advance(400);
     EXPECT_EQ(sentTo("beat").size(), beats);  // ticks queue nothing while signed out
@@ -318,7 +357,7 @@ TEST_F(AlertWatchTest, QuittingSendsTheQuitBeatAtOnceAndWaitsForIt) {
         co_return true;
     });
     EXPECT_EQ(beatNames(), "on,quit,quit");
-    EXPECT_TRUE(watch->outbox().ops.empty());
+    EXPECT_TRUE(probe().outbox().ops.empty());
     EXPECT_TRUE(waited);
 }
 
@@ -347,8 +386,8 @@ TEST_F(AlertWatchTest, AnUnreadableOutboxIsKeptAsideAndTheWatchStartsEmpty) {
     defaults->setData("watch.outbox", platform::dataFrom(R"({"ops":[{"route":"ping"}]})"));
     defaults->setData("watch.events", platform::dataFrom("not json"));
     make();
-    EXPECT_TRUE(watch->outbox().ops.empty());
-    EXPECT_TRUE(watch->watched().empty());
+    EXPECT_TRUE(probe().outbox().ops.empty());
+    EXPECT_TRUE(probe().watched().empty());
     EXPECT_EQ(platform::stringFrom(*defaults->dataForKey("watch.outbox.unreadable")), R"({"ops":[{"route":"ping"}]})");
     EXPECT_EQ(platform::stringFrom(*defaults->dataForKey("watch.events.unreadable")), "not json");
     EXPECT_EQ(logged("kept aside"), 2u);
@@ -363,7 +402,7 @@ TEST_F(AlertWatchTest, AnInertWatchDoesNothing) {
     watch->setOn(true);
     rt.advance(400);
     EXPECT_TRUE(net->sent().empty());
-    EXPECT_FALSE(watch->mayCheckIn());
+    EXPECT_FALSE(probe().mayCheckIn());
     EXPECT_FALSE(std::filesystem::exists(dir / "outbox"));
     EXPECT_EQ(power.registrations, 0);
 }
