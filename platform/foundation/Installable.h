@@ -40,12 +40,10 @@ public:
     class Scoped {
     public:
         /// Installs `instance`, which must outlive this object.
-        explicit Scoped(Interface& instance)
-            requires std::is_abstract_v<Interface>
+        explicit Scoped(Interface& instance) requires std::is_abstract_v<Interface>
             : previous_(slot_.exchange(&instance)) {}
         /// Installs a copy of `value`, kept here.
-        explicit Scoped(Interface value)
-            requires(!std::is_abstract_v<Interface>)
+        explicit Scoped(Interface value) requires(!std::is_abstract_v<Interface>)
             : owned_(std::make_unique<Interface>(std::move(value))), previous_(slot_.exchange(owned_.get())) {}
         ~Scoped() { slot_.store(previous_); }
         Scoped(const Scoped&) = delete;

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation/Installable.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/Installable.h"
 #include "platform/runtime/Task.h"
 
 namespace platform {

@@ -63,8 +63,8 @@ bool ClockWatch::start() {
     bus_.open(options_.busAddress, "clock");
     if (bus_->isConnected() &&
         bus_->connect(QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
-                     QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
-                     SLOT(onTimedateProperties(QString, QVariantMap, QStringList))))
+                      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
+                      SLOT(onTimedateProperties(QString, QVariantMap, QStringList))))
         any = true;
     if (!options_.localtimeFile.empty()) {
         // The file is replaced, not written: watch its folder and the file itself.

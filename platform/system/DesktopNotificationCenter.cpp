@@ -46,14 +46,13 @@ UserNotificationCenter& UserNotificationCenter::current() {
     return *centre;
 }
 
-DesktopNotificationCenter::DesktopNotificationCenter(Options options)
-    : options_(std::move(options)) {}
+DesktopNotificationCenter::DesktopNotificationCenter(Options options) : options_(std::move(options)) {}
 
 DesktopNotificationCenter::~DesktopNotificationCenter() {
     *alive_ = false;
     if (receiver_ && bus_->isConnected())
         bus_->disconnect(service, path, interface, QStringLiteral("ActionInvoked"), receiver_.get(),
-                        SLOT(actionInvoked(quint32, QString)));
+                         SLOT(actionInvoked(quint32, QString)));
 }
 
 bool DesktopNotificationCenter::connect() {
@@ -62,7 +61,7 @@ bool DesktopNotificationCenter::connect() {
     if (!bus_.open(options_.busAddress, "notices")) return false;
     receiver_ = std::make_unique<NotificationActionReceiver>(*this);
     if (!bus_->connect(service, path, interface, QStringLiteral("ActionInvoked"), receiver_.get(),
-                      SLOT(actionInvoked(quint32, QString))))
+                       SLOT(actionInvoked(quint32, QString))))
         log().error("notices: clicks will not be heard");
     return true;
 }

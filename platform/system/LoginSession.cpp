@@ -64,11 +64,9 @@ std::string_view text(SessionEvent::Kind kind) {
     return "unknown";
 }
 
-LoginSession::LoginSession(Options options)
-    : options_(std::move(options)) {}
+LoginSession::LoginSession(Options options) : options_(std::move(options)) {}
 
-LoginSession::~LoginSession() {
-}
+LoginSession::~LoginSession() {}
 
 LoginSession& LoginSession::shared() { return processBackend<LoginSession>(); }
 
@@ -87,15 +85,19 @@ bool LoginSession::start() {
     }
     // The service name in each match makes the bus deliver only what the owner of login1 sends.
     bool ok = bus_->connect(login1, sessionPath_, sessionInterface, QStringLiteral("Lock"), this,
-                           SLOT(onLock(QDBusMessage)));
+                            SLOT(onLock(QDBusMessage)));
     ok = bus_->connect(login1, sessionPath_, sessionInterface, QStringLiteral("Unlock"), this,
-                      SLOT(onUnlock(QDBusMessage))) && ok;
+                       SLOT(onUnlock(QDBusMessage))) &&
+         ok;
     ok = bus_->connect(login1, sessionPath_, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
-                      SLOT(onSessionProperties(QString, QVariantMap, QStringList))) && ok;
+                       SLOT(onSessionProperties(QString, QVariantMap, QStringList))) &&
+         ok;
     ok = bus_->connect(login1, managerPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
-                      SLOT(onPrepareForSleep(bool, QDBusMessage))) && ok;
+                       SLOT(onPrepareForSleep(bool, QDBusMessage))) &&
+         ok;
     ok = bus_->connect(login1, managerPath, managerInterface, QStringLiteral("PrepareForShutdown"), this,
-                      SLOT(onPrepareForShutdown(bool, QDBusMessage))) && ok;
+                       SLOT(onPrepareForShutdown(bool, QDBusMessage))) &&
+         ok;
     if (!ok) {
         problem_ = "the session's signals could not be subscribed to";
         log().error("logind: couldn't subscribe to the session's signals");

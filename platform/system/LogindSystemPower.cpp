@@ -27,8 +27,7 @@ const Logger& log() {
 }  // namespace
 
 LogindSystemPower::LogindSystemPower(Handler handler, Options options)
-    : handler_(std::move(handler)),
-      options_(std::move(options)) {}
+    : handler_(std::move(handler)), options_(std::move(options)) {}
 
 LogindSystemPower::~LogindSystemPower() {
     if (lock_ && *lock_ >= 0) {
@@ -51,9 +50,10 @@ bool LogindSystemPower::start() {
     if (registered_) return true;
     if (!bus_.open(options_.busAddress, "logind")) return false;
     bool ok = bus_->connect(login1, managerPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
-                           SLOT(onPrepareForSleep(bool, QDBusMessage)));
+                            SLOT(onPrepareForSleep(bool, QDBusMessage)));
     ok = bus_->connect(login1, managerPath, managerInterface, QStringLiteral("PrepareForShutdown"), this,
-                      SLOT(onPrepareForShutdown(bool, QDBusMessage))) && ok;
+                       SLOT(onPrepareForShutdown(bool, QDBusMessage))) &&
+         ok;
     if (!ok) return false;
     takeLock();
     registered_ = holdsLock();

@@ -19,11 +19,9 @@ const Logger& log() {
 
 }  // namespace
 
-ScreenSaverWatch::ScreenSaverWatch(Options options)
-    : options_(std::move(options)) {}
+ScreenSaverWatch::ScreenSaverWatch(Options options) : options_(std::move(options)) {}
 
-ScreenSaverWatch::~ScreenSaverWatch() {
-}
+ScreenSaverWatch::~ScreenSaverWatch() {}
 
 ScreenSaverWatch& ScreenSaverWatch::shared() { return processBackend<ScreenSaverWatch>(); }
 
@@ -33,9 +31,10 @@ bool ScreenSaverWatch::start() {
     if (!bus_.open(options_.busAddress, "screen saver")) return false;
     // Desktops publish the object under either path.
     bool ok = bus_->connect(service, QStringLiteral("/org/freedesktop/ScreenSaver"), interface,
-                           QStringLiteral("ActiveChanged"), this, SLOT(onActiveChanged(bool, QDBusMessage)));
+                            QStringLiteral("ActiveChanged"), this, SLOT(onActiveChanged(bool, QDBusMessage)));
     ok = bus_->connect(service, QStringLiteral("/ScreenSaver"), interface, QStringLiteral("ActiveChanged"), this,
-                      SLOT(onActiveChanged(bool, QDBusMessage))) || ok;
+                       SLOT(onActiveChanged(bool, QDBusMessage))) ||
+         ok;
     started_ = ok;
     if (!ok) {
         log().error("screen saver: couldn't subscribe to ActiveChanged");

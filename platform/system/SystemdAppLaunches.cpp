@@ -84,16 +84,13 @@ std::optional<std::string> applicationFromUnitName(const std::string& unit) {
 }
 
 SystemdAppLaunches::SystemdAppLaunches(NoticeCenter& workspace, Options options)
-    : workspace_(workspace),
-      options_(std::move(options)) {}
+    : workspace_(workspace), options_(std::move(options)) {}
 
-SystemdAppLaunches::~SystemdAppLaunches() {
-}
+SystemdAppLaunches::~SystemdAppLaunches() {}
 
 bool SystemdAppLaunches::start() {
     if (!bus_.open(options_.busAddress, "app launches")) return false;
-    bool ok = bus_->connect(service, path, manager, QStringLiteral("UnitNew"), this,
-                           SLOT(onUnitNew(QDBusMessage)));
+    bool ok = bus_->connect(service, path, manager, QStringLiteral("UnitNew"), this, SLOT(onUnitNew(QDBusMessage)));
     if (!ok) {
         log().error("app launches: couldn't subscribe to the service manager's new units");
         return false;

@@ -40,12 +40,9 @@ std::optional<QVariantMap> properties(const QDBusConnection& bus, const QString&
 
 }  // namespace
 
-UPowerPowerSources::UPowerPowerSources(Options options)
-    : options_(std::move(options)) {}
+UPowerPowerSources::UPowerPowerSources(Options options) : options_(std::move(options)) {}
 
-UPowerPowerSources::~UPowerPowerSources() {
-    *alive_ = false;
-}
+UPowerPowerSources::~UPowerPowerSources() { *alive_ = false; }
 
 UPowerPowerSources& UPowerPowerSources::shared() { return processBackend<UPowerPowerSources>(); }
 
