@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "Kestrane/account/WatchLog.h"
 #include "Kestrane/extras/KeptAside.h"
-#include "Kestrane/extras/WatchLogger.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 
@@ -102,14 +102,14 @@ void UnlockLog::load() {
     if (!read.ok()) {
         if (!read.missing()) {
             keepAsideBeforeSave_ = true;
-            watchLogger().error("unlock log: {} can't be read; it is kept aside before the next save", Private(*file));
+            watchLog().error("unlock log: {} can't be read; it is kept aside before the next save", Private(*file));
         }
         return;
     }
     auto list = decode(platform::stringFrom(*read.data));
     if (!list) {
         keepAsideBeforeSave_ = true;
-        watchLogger().error("unlock log: the file can't be read as a log; it is kept aside before the next save");
+        watchLog().error("unlock log: the file can't be read as a log; it is kept aside before the next save");
         return;
     }
     entries.set(trim(std::move(*list), now_(), timeZone_));
@@ -123,7 +123,7 @@ bool UnlockLog::save() {
         keepAsideBeforeSave_ = false;
     }
     auto written = platform::writeFileAtomically(*file, encode(entries.get()));
-    if (!written.ok()) watchLogger().error("unlock log: not saved: {}", Private(written.message));
+    if (!written.ok()) watchLog().error("unlock log: not saved: {}", Private(written.message));
     return written.ok();
 }
 

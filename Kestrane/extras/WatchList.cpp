@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
+#include "Kestrane/account/WatchLog.h"
+#include "Kestrane/extras/KeptAside.h"
 #include "Kestrane/extras/SecurityScopedBookmarks.h"
 #include "Kestrane/extras/TripwireDecoy.h"
 #include "Kestrane/extras/WatchPaths.h"
 #include "platform/foundation/Bundle.h"
-#include "Kestrane/extras/KeptAside.h"
-#include "Kestrane/extras/WatchLogger.h"
 #include "platform/foundation/Files.h"
 #include "platform/system/DesktopEntry.h"
 
@@ -170,7 +170,7 @@ void WatchList::load() {
     if (!read.ok()) {
         if (!read.missing()) {
             keepAsideBeforeSave_ = true;
-            watchLogger().error("watch list: {} can't be read; it is kept aside before the next save", Private(fileURL));
+            watchLog().error("watch list: {} can't be read; it is kept aside before the next save", Private(fileURL));
         }
         return;
     }
@@ -179,9 +179,9 @@ void WatchList::load() {
     if (!list || dropped > 0) {
         keepAsideBeforeSave_ = true;
         if (list)
-            watchLogger().error("watch list: {} items can't be read; the file is kept aside before the next save", dropped);
+            watchLog().error("watch list: {} items can't be read; the file is kept aside before the next save", dropped);
         else
-            watchLogger().error("watch list: the file is not a list; it is kept aside before the next save");
+            watchLog().error("watch list: the file is not a list; it is kept aside before the next save");
     }
     if (list) targets.set(std::move(*list));
 }
@@ -192,7 +192,7 @@ bool WatchList::save(const std::vector<WatchTarget>& list) {
         keepAsideBeforeSave_ = false;
     }
     auto written = platform::writeFileAtomically(fileURL, encode(list));
-    if (!written.ok()) watchLogger().error("watch list: not saved: {}", Private(written.message));
+    if (!written.ok()) watchLog().error("watch list: not saved: {}", Private(written.message));
     return written.ok();
 }
 
@@ -295,7 +295,7 @@ std::optional<std::string> WatchList::createTripwire(const std::string& name, co
     next.push_back(std::move(t));
     bool saved = commitAdd(std::move(next));
     if (!saved && cleanUpDecoy(folder, fileName) != DecoyCleanUp::deleted)
-        watchLogger().error("watch list: a decoy that was not listed could not be removed again");
+        watchLog().error("watch list: a decoy that was not listed could not be removed again");
     end();
     if (!saved) return kNotPutThere;
     return std::nullopt;
@@ -307,7 +307,7 @@ void WatchList::removeTarget(const UUID& id) {
     if (first == list.end()) return;
     if (first->kind == WatchTarget::Kind::tripwire && first->bookmark && first->decoyFileName) {
         if (!isDecoyFileName(*first->decoyFileName)) {
-            watchLogger().error("watch list: a tripwire's stored decoy name is not one this program writes; nothing is deleted");
+            watchLog().error("watch list: a tripwire's stored decoy name is not one this program writes; nothing is deleted");
         } else if (auto folder = bookmarks->resolve(*first->bookmark)) {
             bool started = bookmarks->startAccessing(folder->path);
             (void)cleanUpDecoy(folder->path, *first->decoyFileName);
