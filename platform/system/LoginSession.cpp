@@ -11,15 +11,14 @@
 
 #include "platform/foundation/Logger.h"
 #include "platform/system/BusConnection.h"
+#include "platform/system/Logind.h"
 
 namespace platform {
 
 namespace {
 
-const QString login1 = QStringLiteral("org.freedesktop.login1");
-const QString managerPath = QStringLiteral("/org/freedesktop/login1");
-const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
-const BusObject manager{login1, managerPath, managerInterface};
+const BusObject& manager = logindManager();
+const QString& login1 = manager.service;
 const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
 const QString userInterface = QStringLiteral("org.freedesktop.login1.User");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
@@ -92,10 +91,10 @@ bool LoginSession::start() {
     ok = bus_->connect(login1, sessionPath_, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                        SLOT(onSessionProperties(QString, QVariantMap, QStringList))) &&
          ok;
-    ok = bus_->connect(login1, managerPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
+    ok = bus_->connect(login1, manager.path, manager.interface, QStringLiteral("PrepareForSleep"), this,
                        SLOT(onPrepareForSleep(bool, QDBusMessage))) &&
          ok;
-    ok = bus_->connect(login1, managerPath, managerInterface, QStringLiteral("PrepareForShutdown"), this,
+    ok = bus_->connect(login1, manager.path, manager.interface, QStringLiteral("PrepareForShutdown"), this,
                        SLOT(onPrepareForShutdown(bool, QDBusMessage))) &&
          ok;
     if (!ok) {

@@ -8,15 +8,14 @@
 
 #include "platform/foundation/Logger.h"
 #include "platform/system/BusConnection.h"
+#include "platform/system/Logind.h"
 
 namespace platform {
 
 namespace {
 
-const QString login1 = QStringLiteral("org.freedesktop.login1");
-const QString managerPath = QStringLiteral("/org/freedesktop/login1");
-const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
-const BusObject manager{login1, managerPath, managerInterface};
+const BusObject& manager = logindManager();
+const QString& login1 = manager.service;
 constexpr int callTimeoutMs = 2000;
 
 const Logger& log() {
@@ -49,9 +48,9 @@ void LogindSystemPower::detach() {
 bool LogindSystemPower::start() {
     if (registered_) return true;
     if (!bus_.open(options_.busAddress, "logind")) return false;
-    bool ok = bus_->connect(login1, managerPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
+    bool ok = bus_->connect(login1, manager.path, manager.interface, QStringLiteral("PrepareForSleep"), this,
                             SLOT(onPrepareForSleep(bool, QDBusMessage)));
-    ok = bus_->connect(login1, managerPath, managerInterface, QStringLiteral("PrepareForShutdown"), this,
+    ok = bus_->connect(login1, manager.path, manager.interface, QStringLiteral("PrepareForShutdown"), this,
                        SLOT(onPrepareForShutdown(bool, QDBusMessage))) &&
          ok;
     if (!ok) return false;
