@@ -1,9 +1,11 @@
 #pragma once
-// The colour and font tokens of the advanced window's panes and the small view parts.
+// The colour and font tokens of the advanced window's panes and the small view parts that Theme does not
+// have: the status colours, the panes' ground and the panes' smaller type. A token Theme has is used from
+// Theme, never named again here.
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "shared/Lazy.h"
-#include "shared/Theme.h"
+#include "shared/Theme.h"  // Palette users draw with Theme as well
 
 namespace vestagon {
 
@@ -23,12 +25,10 @@ struct Palette {
     static constexpr Color attention = orange;
     /// The ready state in the panes.
     static constexpr Color ready = green;
-    static constexpr Color edge = Theme::cardEdge;
 
     static const Lazy<Font> titleFont;
     static const Lazy<Font> title3Font;
     static const Lazy<Font> subheadBoldFont;
-    static const Lazy<Font> subheadFont;
     static const Lazy<Font> captionFont;
     static const Lazy<Font> caption2Font;
     static const Lazy<Font> caption2BoldFont;

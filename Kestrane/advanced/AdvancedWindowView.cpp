@@ -37,7 +37,7 @@ View AdvancedSettingsPane::body() const {
                            .foregroundColor(Theme::inkSoft)
                            .frame({.width = 16}),
                        Text("The simple view is the smaller Settings window, without the sidebar.")
-                           .font(Palette::subheadFont)
+                           .font(Theme::subheadFont)
                            .foregroundColor(Theme::inkSoft)
                            .fixedSize(false, true),
                        Spacer(8), SmallButton{"Use the simple view", false, [use] {

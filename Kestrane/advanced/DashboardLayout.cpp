@@ -40,7 +40,7 @@ View header(const DashboardLayout& layout) {
                                .font(Palette::titleFont)
                                .tracking(-0.2)
                                .foregroundColor(Theme::ink),
-                           wrapping(dashboardExplanation(s), Palette::subheadFont, Theme::inkSoft)}),
+                           wrapping(dashboardExplanation(s), Theme::subheadFont, Theme::inkSoft)}),
                    Spacer(12), button})
         .padding(EdgeInsets{10, 2, 4, 2});
 }

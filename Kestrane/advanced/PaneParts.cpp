@@ -17,7 +17,7 @@ std::function<void()> calling(const std::function<void()>& action) {
 
 View plainCard(const std::string& text) {
     return Text(text)
-        .font(Palette::subheadFont)
+        .font(Theme::subheadFont)
         .foregroundColor(Theme::inkSoft)
         .fixedSize(false, true)
         .padding(Edge::horizontal, 12)

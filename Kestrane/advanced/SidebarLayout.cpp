@@ -71,7 +71,7 @@ View sidebarRow(MainPane pane, bool selected, std::optional<int> badge, std::opt
     View icon = paneIcon(pane);
     if (selected) icon = icon.overlay(RoundedRectangle(5.5).strokeBorder(Color::white.opacity(0.9), 1));
     View label = HStack(VAlign::center, 8,
-                        {icon, Text(title).font(Palette::subheadFont).foregroundColor(selected ? Color::white : Theme::ink),
+                        {icon, Text(title).font(Theme::subheadFont).foregroundColor(selected ? Color::white : Theme::ink),
                          Spacer(4), trailing})
                      .padding(EdgeInsets{0, 7, 0, 6})
                      .frame({.height = 28})

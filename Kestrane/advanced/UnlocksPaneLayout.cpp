@@ -148,7 +148,7 @@ View noticesBlock(const Layout& l) {
 }
 
 View factRow(const GroupItem& fact, const Layout::Detail& d, const View& clipButton) {
-    View value = Text(fact.value.value_or("")).font(Palette::subheadFont).foregroundColor(Theme::inkSoft).lineLimit(1);
+    View value = Text(fact.value.value_or("")).font(Theme::subheadFont).foregroundColor(Theme::inkSoft).lineLimit(1);
     View trailing = value;
     if (fact.id == "video") {
         trailing = clipButton;
@@ -221,7 +221,7 @@ View detailContent(const Layout& l, const Layout::Detail& d, Binding<bool> playi
         {photo(d),
          VStack(HAlign::leading, 2,
                 {wrapping(headline, Palette::title3Font, Theme::ink),
-                 Text(formatDate(d.event.date, "yMMMMEEEEdjmm")).font(Palette::subheadFont).foregroundColor(Theme::inkSoft)}),
+                 Text(formatDate(d.event.date, "yMMMMEEEEdjmm")).font(Theme::subheadFont).foregroundColor(Theme::inkSoft)}),
          InsetGroup<GroupItem>{facts, 38, [d, clipButton](const GroupItem& f) { return factRow(f, d, clipButton); }},
          SectionFoot{wasMeExplanation(d.hasPhoto || d.event.image.has_value(), d.event.showsClip)}})
         .padding(EdgeInsets{0, 20, 20, 20});
@@ -276,7 +276,7 @@ View UnlocksPaneLayout::body(ViewContext& ctx) const {
     std::vector<View> detail;
     if (!state.detail) {
         detail.push_back(Text(placeholder)
-                             .font(Palette::subheadFont)
+                             .font(Theme::subheadFont)
                              .foregroundColor(Theme::inkSoft)
                              .frame({.maxWidth = infinity})
                              .padding(Edge::top, 120));

@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "Kestrane/account/AlertFields.h"
+#include "Kestrane/account/WatchLog.h"
 #include "Kestrane/alerts/AlertBody.h"
 #include "Kestrane/alerts/OutboxFiles.h"
-#include "Kestrane/alerts/WatchLog.h"
 #include "platform/foundation/Files.h"
 #include "platform/net/LiveURLSession.h"
 #include "platform/runtime/Task.h"

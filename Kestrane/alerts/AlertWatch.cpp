@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "Kestrane/alerts/WatchLog.h"
+#include "Kestrane/account/WatchLog.h"
 #include "platform/security/Crypto.h"
 #include "platform/system/SessionNotices.h"
 

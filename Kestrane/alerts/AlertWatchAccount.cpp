@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Kestrane/alerts/WatchLog.h"
+#include "Kestrane/account/WatchLog.h"
 
 namespace vestagon {
 

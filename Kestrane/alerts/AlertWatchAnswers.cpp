@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "Kestrane/alerts/WatchLog.h"
+#include "Kestrane/account/WatchLog.h"
 
 namespace vestagon {
 

@@ -2,7 +2,7 @@
 // small records kept on the way (sequence numbers, the pending reset, the watched unlocks).
 #include "Kestrane/alerts/AlertWatch.h"
 
-#include "Kestrane/alerts/WatchLog.h"
+#include "Kestrane/account/WatchLog.h"
 #include "platform/foundation/Files.h"
 
 namespace vestagon {

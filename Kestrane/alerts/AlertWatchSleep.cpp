@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Kestrane/alerts/WatchLog.h"
+#include "Kestrane/account/WatchLog.h"
 
 namespace vestagon {
 

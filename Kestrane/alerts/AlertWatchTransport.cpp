@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "Kestrane/alerts/WatchLog.h"
+#include "Kestrane/account/WatchLog.h"
 #include "platform/foundation/Files.h"
 #include "platform/net/LiveURLSession.h"
 

@@ -13,7 +13,7 @@ View GroupRow::body() const {
     View subLine = when(sub.has_value(), [&] {
         return Text(*sub).font(Palette::caption2Font).foregroundColor(Theme::inkSoft).lineLimit(2).fixedSize(false, true);
     });
-    View titles = VStack(HAlign::leading, 1, {Text(title).font(Palette::subheadFont).foregroundColor(Theme::ink).lineLimit(1), subLine})
+    View titles = VStack(HAlign::leading, 1, {Text(title).font(Theme::subheadFont).foregroundColor(Theme::ink).lineLimit(1), subLine})
                       .padding(Edge::vertical, 7);
     View mark = when(chevron, [] {
         return SystemImage("chevron.right").font(Font::system(10, FontWeight::semibold)).foregroundColor(Theme::inkSoft.opacity(0.7));

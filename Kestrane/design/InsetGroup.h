@@ -25,7 +25,7 @@ struct InsetGroup {
         View rows = ForEachIndexed(
             items, [](const Item& item) { return std::string(item.id); },
             [makeRow, edge](std::size_t index, const Item& item) {
-                View separator = Rectangle().fill(Palette::edge).frame({.height = 1}).padding(Edge::leading, edge);
+                View separator = Rectangle().fill(Theme::cardEdge).frame({.height = 1}).padding(Edge::leading, edge);
                 return VStack(0, {when(index > 0, separator), makeRow(item)});
             });
         return VStack(HAlign::center, 0, {rows})

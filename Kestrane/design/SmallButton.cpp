@@ -10,7 +10,7 @@ View SmallButton::body() const {
     View back = prominent ? View(RoundedRectangle(7).fill(Theme::accent))
                           : ZStack({RoundedRectangle(7).fill(Theme::card), RoundedRectangle(7).strokeBorder(Theme::cardEdge, 1)});
     View label = Text(title)
-                     .font(Palette::subheadFont)
+                     .font(Theme::subheadFont)
                      .foregroundColor(prominent ? Theme::raised : Theme::ink)
                      .lineLimit(1)
                      .padding(Edge::horizontal, 11)

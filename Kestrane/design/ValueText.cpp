@@ -7,7 +7,7 @@ namespace vestagon {
 using namespace platform::ui;
 
 View ValueText::body() const {
-    return Text(text).font(Palette::subheadFont).foregroundColor(Theme::inkSoft).lineLimit(1);
+    return Text(text).font(Theme::subheadFont).foregroundColor(Theme::inkSoft).lineLimit(1);
 }
 
 }  // namespace vestagon

@@ -1,6 +1,6 @@
 #include "Kestrane/extras/KeptAside.h"
 
-#include "Kestrane/extras/WatchLogger.h"
+#include "Kestrane/account/WatchLog.h"
 #include "platform/foundation/Files.h"
 
 namespace vestagon {
@@ -10,12 +10,12 @@ bool keepAside(const std::filesystem::path& file, std::string_view subject) {
                  (file.stem().string() + ".unreadable-" + platform::fileStamp(platform::Date::now()) + ".json");
     auto moved = platform::moveFile(file, aside);
     if (moved.ok()) {
-        watchLogger().notice("{}: the old file was kept aside as {}", platform::Public(subject), platform::Private(aside));
+        watchLog().notice("{}: the old file was kept aside as {}", platform::Public(subject), platform::Private(aside));
         return true;
     }
     if (moved.code == ENOENT) return true;
-    watchLogger().error("{}: the old file can't be kept aside ({}), so it is not written over",
-                        platform::Public(subject), platform::Private(moved.message));
+    watchLog().error("{}: the old file can't be kept aside ({}), so it is not written over", platform::Public(subject),
+                     platform::Private(moved.message));
     return false;
 }
 

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "Kestrane/account/WatchLog.h"
+#include "Kestrane/extras/JsonRecord.h"
 #include "Kestrane/extras/KeptAside.h"
-#include "Kestrane/extras/WatchLogger.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 
@@ -83,15 +84,13 @@ std::optional<std::vector<UnlockLogEntry>> UnlockLog::decode(std::string_view te
     if (!json || !json->is_array()) return std::nullopt;
     std::vector<UnlockLogEntry> out;
     for (const auto& element : *json) {
-        auto id = platform::readString(element, "id");
-        auto at = platform::readDouble(element, "at");
-        auto outcome = platform::readString(element, "outcome");
-        auto tries = platform::readInt(element, "wrongTries");
-        if (!id || !at || !outcome || !tries) return std::nullopt;
-        auto uuid = UUID::parse(*id);
-        auto kind = unlockLogOutcomeFrom(*outcome);
-        if (!uuid || !kind) return std::nullopt;
-        out.push_back({*uuid, Date::fromSince2001(*at), *kind, *tries});
+        JsonRecord record(element);
+        auto id = record.string("id", UUID::parse);
+        auto at = record.number("at");
+        auto outcome = record.string("outcome", unlockLogOutcomeFrom);
+        auto tries = record.integer("wrongTries");
+        if (!record.ok()) return std::nullopt;
+        out.push_back({*id, Date::fromSince2001(*at), *outcome, *tries});
     }
     return out;
 }
@@ -102,14 +101,14 @@ void UnlockLog::load() {
     if (!read.ok()) {
         if (!read.missing()) {
             keepAsideBeforeSave_ = true;
-            watchLogger().error("unlock log: {} can't be read; it is kept aside before the next save", Private(*file));
+            watchLog().error("unlock log: {} can't be read; it is kept aside before the next save", Private(*file));
         }
         return;
     }
     auto list = decode(platform::stringFrom(*read.data));
     if (!list) {
         keepAsideBeforeSave_ = true;
-        watchLogger().error("unlock log: the file can't be read as a log; it is kept aside before the next save");
+        watchLog().error("unlock log: the file can't be read as a log; it is kept aside before the next save");
         return;
     }
     entries.set(trim(std::move(*list), now_(), timeZone_));
@@ -123,7 +122,7 @@ bool UnlockLog::save() {
         keepAsideBeforeSave_ = false;
     }
     auto written = platform::writeFileAtomically(*file, encode(entries.get()));
-    if (!written.ok()) watchLogger().error("unlock log: not saved: {}", Private(written.message));
+    if (!written.ok()) watchLog().error("unlock log: not saved: {}", Private(written.message));
     return written.ok();
 }
 

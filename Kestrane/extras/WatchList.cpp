@@ -2,12 +2,13 @@
 
 #include <sys/stat.h>
 
+#include "Kestrane/account/WatchLog.h"
+#include "Kestrane/extras/JsonRecord.h"
+#include "Kestrane/extras/KeptAside.h"
 #include "Kestrane/extras/SecurityScopedBookmarks.h"
 #include "Kestrane/extras/TripwireDecoy.h"
 #include "Kestrane/extras/WatchPaths.h"
 #include "platform/foundation/Bundle.h"
-#include "Kestrane/extras/KeptAside.h"
-#include "Kestrane/extras/WatchLogger.h"
 #include "platform/foundation/Files.h"
 #include "platform/system/DesktopEntry.h"
 
@@ -55,46 +56,24 @@ Json encodeTarget(const WatchTarget& t) {
     return std::move(w).json();
 }
 
-/// An optional string member: absent (missing or null), a string, or a failure of the element.
-bool optionalString(const Json& object, std::string_view key, std::optional<std::string>& out) {
-    auto read = platform::readString(object, key);
-    if (read.absent()) return true;
-    if (!read) return false;
-    out = *read;
-    return true;
-}
-
 std::optional<WatchTarget> decodeTarget(const Json& object) {
-    if (!object.is_object()) return std::nullopt;
-    auto idText = platform::readString(object, "id");
-    auto kindText = platform::readString(object, "kind");
-    auto name = platform::readString(object, "displayName");
-    auto added = platform::readDouble(object, "addedAt");
-    if (!idText || !kindText || !name || !added) return std::nullopt;
-    auto id = UUID::parse(*idText);
-    auto kind = kindFrom(*kindText);
-    if (!id || !kind) return std::nullopt;
+    JsonRecord record(object);
     WatchTarget t;
+    auto id = record.string("id", UUID::parse);
+    auto kind = record.string("kind", kindFrom);
+    auto name = record.string("displayName");
+    auto added = record.number("addedAt");
+    t.bookmark = record.optionalString("bookmark", platform::base64Decode);
+    auto used = record.optionalNumber("lastSeenUsedDate");
+    t.bundleID = record.optionalString("bundleID");
+    t.decoyFileName = record.optionalString("decoyFileName");
+    t.placeName = record.optionalString("placeName");
+    if (!record.ok()) return std::nullopt;
     t.id = *id;
     t.kind = *kind;
-    t.displayName = *name;
+    t.displayName = std::move(*name);
     t.addedAt = Date::fromSince2001(*added);
-
-    auto bookmark = platform::readString(object, "bookmark");
-    if (!bookmark.absent()) {
-        if (!bookmark) return std::nullopt;
-        auto bytes = platform::base64Decode(*bookmark);
-        if (!bytes) return std::nullopt;
-        t.bookmark = std::move(*bytes);
-    }
-    auto used = platform::readDouble(object, "lastSeenUsedDate");
-    if (!used.absent()) {
-        if (!used) return std::nullopt;
-        t.lastSeenUsedDate = Date::fromSince2001(*used);
-    }
-    if (!optionalString(object, "bundleID", t.bundleID) || !optionalString(object, "decoyFileName", t.decoyFileName) ||
-        !optionalString(object, "placeName", t.placeName))
-        return std::nullopt;
+    if (used) t.lastSeenUsedDate = Date::fromSince2001(*used);
     return t;
 }
 
@@ -170,7 +149,7 @@ void WatchList::load() {
     if (!read.ok()) {
         if (!read.missing()) {
             keepAsideBeforeSave_ = true;
-            watchLogger().error("watch list: {} can't be read; it is kept aside before the next save", Private(fileURL));
+            watchLog().error("watch list: {} can't be read; it is kept aside before the next save", Private(fileURL));
         }
         return;
     }
@@ -179,9 +158,10 @@ void WatchList::load() {
     if (!list || dropped > 0) {
         keepAsideBeforeSave_ = true;
         if (list)
-            watchLogger().error("watch list: {} items can't be read; the file is kept aside before the next save", dropped);
+            watchLog().error("watch list: {} items can't be read; the file is kept aside before the next save",
+                             dropped);
         else
-            watchLogger().error("watch list: the file is not a list; it is kept aside before the next save");
+            watchLog().error("watch list: the file is not a list; it is kept aside before the next save");
     }
     if (list) targets.set(std::move(*list));
 }
@@ -192,7 +172,7 @@ bool WatchList::save(const std::vector<WatchTarget>& list) {
         keepAsideBeforeSave_ = false;
     }
     auto written = platform::writeFileAtomically(fileURL, encode(list));
-    if (!written.ok()) watchLogger().error("watch list: not saved: {}", Private(written.message));
+    if (!written.ok()) watchLog().error("watch list: not saved: {}", Private(written.message));
     return written.ok();
 }
 
@@ -295,7 +275,7 @@ std::optional<std::string> WatchList::createTripwire(const std::string& name, co
     next.push_back(std::move(t));
     bool saved = commitAdd(std::move(next));
     if (!saved && cleanUpDecoy(folder, fileName) != DecoyCleanUp::deleted)
-        watchLogger().error("watch list: a decoy that was not listed could not be removed again");
+        watchLog().error("watch list: a decoy that was not listed could not be removed again");
     end();
     if (!saved) return kNotPutThere;
     return std::nullopt;
@@ -307,7 +287,8 @@ void WatchList::removeTarget(const UUID& id) {
     if (first == list.end()) return;
     if (first->kind == WatchTarget::Kind::tripwire && first->bookmark && first->decoyFileName) {
         if (!isDecoyFileName(*first->decoyFileName)) {
-            watchLogger().error("watch list: a tripwire's stored decoy name is not one this program writes; nothing is deleted");
+            watchLog().error(
+                "watch list: a tripwire's stored decoy name is not one this program writes; nothing is deleted");
         } else if (auto folder = bookmarks->resolve(*first->bookmark)) {
             bool started = bookmarks->startAccessing(folder->path);
             (void)cleanUpDecoy(folder->path, *first->decoyFileName);

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "Kestrane/account/WatchLog.h"
 #include "Kestrane/extras/TripwireDecoy.h"
-#include "Kestrane/extras/WatchLogger.h"
 #include "Kestrane/extras/WatchPaths.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/runtime/Runtime.h"
@@ -184,7 +184,7 @@ void WatchMonitor::rebuild(std::shared_ptr<OpenDetector> previous) {
         }
         if (!target.decoyFileName) continue;
         if (!isDecoyFileName(*target.decoyFileName)) {
-            watchLogger().error("watch: a tripwire's stored decoy name is not one this program writes; it is not watched");
+            watchLog().error("watch: a tripwire's stored decoy name is not one this program writes; it is not watched");
             continue;
         }
         std::string decoyPath = joined(path, *target.decoyFileName);
@@ -206,7 +206,7 @@ void WatchMonitor::rebuild(std::shared_ptr<OpenDetector> previous) {
             if (auto self = weak.lock()) self->handleBatch(result, mine);
         });
     });
-    if (!started) watchLogger().error("Vestagon: the file watch couldn't start");
+    if (!started) watchLog().error("Vestagon: the file watch couldn't start");
 }
 
 void WatchMonitor::dropFileWatch() {

@@ -128,8 +128,7 @@ std::string homeFolder() {
 }  // namespace
 
 CrashFacts CrashFacts::read(const CrashDiagnostic& d, platform::Date end, platform::Date now) {
-    return {std::min(end, now), d.appVersion, d.appBuild, d.exceptionType, d.exceptionCode, d.signal,
-            d.terminationReason, d.callStack};
+    return {d, std::min(end, now)};
 }
 
 std::string CrashFacts::exceptionName(std::int64_t n) { return named(exceptionNames, n); }

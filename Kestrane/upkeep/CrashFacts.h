@@ -16,6 +16,7 @@
 
 namespace vestagon {
 
+/// What a crash report says of one crash.
 struct CrashDiagnostic {
     std::optional<std::string> appVersion;
     std::optional<std::string> appBuild;
@@ -25,6 +26,8 @@ struct CrashDiagnostic {
     std::optional<std::string> terminationReason;
     /// The call-stack tree's JSON.
     std::optional<std::string> callStack;
+
+    bool operator==(const CrashDiagnostic&) const = default;
 };
 
 struct DiagnosticPayload {
@@ -32,15 +35,9 @@ struct DiagnosticPayload {
     std::vector<CrashDiagnostic> crashes;
 };
 
-struct CrashFacts {
+/// One crash's diagnostic with the time it is dated to.
+struct CrashFacts : CrashDiagnostic {
     platform::Date date;
-    std::optional<std::string> appVersion;
-    std::optional<std::string> appBuild;
-    std::optional<std::int64_t> exceptionType;
-    std::optional<std::int64_t> exceptionCode;
-    std::optional<std::int64_t> signal;
-    std::optional<std::string> terminationReason;
-    std::optional<std::string> callStack;
 
     bool operator==(const CrashFacts&) const = default;
 

@@ -4,23 +4,12 @@
 
 namespace platform {
 
-namespace {
-
-AudioSystem*& installed() {
-    static AudioSystem* system = nullptr;
-    return system;
-}
-
-}  // namespace
-
-AudioSystem& audioSystem() {
-    if (AudioSystem* system = installed()) return *system;
+template <>
+AudioSystem& Installable<AudioSystem>::live() {
     static PulseAudioSystem* live = new PulseAudioSystem();  // lives for the process, like its server connection
     return *live;
 }
 
-ScopedAudioSystem::ScopedAudioSystem(AudioSystem& system) : previous_(installed()) { installed() = &system; }
-
-ScopedAudioSystem::~ScopedAudioSystem() { installed() = previous_; }
+AudioSystem& audioSystem() { return Installable<AudioSystem>::current(); }
 
 }  // namespace platform

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Installable.h"
 #include "platform/media/SoundFile.h"
 
 namespace platform {
@@ -67,16 +68,9 @@ public:
 /// The installed system (tests), else the live one. Main actor only.
 AudioSystem& audioSystem();
 
-/// Installs `system` for the life of the object (tests).
-class ScopedAudioSystem {
-public:
-    explicit ScopedAudioSystem(AudioSystem& system);
-    ~ScopedAudioSystem();
-    ScopedAudioSystem(const ScopedAudioSystem&) = delete;
-    ScopedAudioSystem& operator=(const ScopedAudioSystem&) = delete;
-
-private:
-    AudioSystem* previous_;
-};
+template <>
+AudioSystem& Installable<AudioSystem>::live();
+/// Installs a system for the life of the object (tests).
+using ScopedAudioSystem = Installable<AudioSystem>::Scoped;
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/foundation/Data.h"
+#include "platform/foundation/Installable.h"
 #include "platform/runtime/Task.h"
 
 namespace platform {
@@ -72,16 +73,6 @@ using BiometricContextMaker = std::function<std::unique_ptr<BiometricContext>()>
 std::unique_ptr<BiometricContext> makeBiometricContext();
 
 /// Installs `maker` for the life of the object (tests).
-class ScopedBiometrics {
-public:
-    explicit ScopedBiometrics(BiometricContextMaker maker);
-    ~ScopedBiometrics();
-    ScopedBiometrics(const ScopedBiometrics&) = delete;
-    ScopedBiometrics& operator=(const ScopedBiometrics&) = delete;
-
-private:
-    BiometricContextMaker maker_;
-    const BiometricContextMaker* previous_;
-};
+using ScopedBiometrics = Installable<BiometricContextMaker>::Scoped;
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <cstdlib>
@@ -66,5 +67,7 @@ QString uniqueConnectionName(std::string_view prefix, const void* owner) {
     return QStringLiteral("%1-%2").arg(QString::fromUtf8(prefix.data(), static_cast<qsizetype>(prefix.size())))
         .arg(reinterpret_cast<quintptr>(owner));
 }
+
+bool haveApplication() { return QCoreApplication::instance() != nullptr; }
 
 }  // namespace platform

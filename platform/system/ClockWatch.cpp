@@ -37,13 +37,10 @@ ClockWatch::ClockWatch(Options options, std::function<void()> clockSet, std::fun
     : options_(std::move(options)),
       clockSet_(std::move(clockSet)),
       zoneChanged_(std::move(zoneChanged)),
-      connectionName_(uniqueConnectionName("vestagon-clock", this)),
-      bus_(QString()),
       zone_(currentZone()) {}
 
 ClockWatch::~ClockWatch() {
     if (timerFd_ >= 0) ::close(timerFd_);
-    if (bus_.isConnected()) QDBusConnection::disconnectFromBus(connectionName_);
 }
 
 bool ClockWatch::armTimer() {
@@ -63,11 +60,11 @@ bool ClockWatch::start() {
     } else {
         log().error("clock: the clock-set watch couldn't start");
     }
-    bus_ = openBus(BusKind::system, options_.busAddress, connectionName_, "clock");
-    if (bus_.isConnected() &&
-        bus_.connect(QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
-                     QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
-                     SLOT(onTimedateProperties(QString, QVariantMap, QStringList))))
+    bus_.open(options_.busAddress, "clock");
+    if (bus_->isConnected() &&
+        bus_->connect(QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
+                      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
+                      SLOT(onTimedateProperties(QString, QVariantMap, QStringList))))
         any = true;
     if (!options_.localtimeFile.empty()) {
         // The file is replaced, not written: watch its folder and the file itself.

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/system/BusConnection.h"
+
 class QSocketNotifier;
 class QFileSystemWatcher;
 
@@ -50,8 +52,7 @@ private:
     Options options_;
     std::function<void()> clockSet_;
     std::function<void()> zoneChanged_;
-    QString connectionName_;
-    QDBusConnection bus_;
+    BusClient bus_{BusKind::system, "vestagon-clock", this};
     int timerFd_ = -1;
     QSocketNotifier* timerNotifier_ = nullptr;
     QFileSystemWatcher* files_ = nullptr;

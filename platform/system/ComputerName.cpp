@@ -29,11 +29,6 @@ const Logger& log() {
 
 bool blank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
 
-std::function<std::optional<std::string>()>& sourceSlot() {
-    static std::function<std::optional<std::string>()> source;
-    return source;
-}
-
 }  // namespace
 
 /// Receives hostname1's PropertiesChanged (Qt needs a slot for a D-Bus signal).
@@ -108,14 +103,11 @@ std::optional<std::string> hostName() {
 }
 
 std::optional<std::string> systemComputerName() {
-    if (sourceSlot()) return sourceSlot()();
+    using Installed = Installable<ComputerNameSource, HostnameSource>;
+    if (const ComputerNameSource* source = Installed::installed(); source && *source) return (*source)();
     static HostnameSource live;
     return live.computerName();
 }
-
-ScopedComputerName::ScopedComputerName(std::function<std::optional<std::string>()> source)
-    : previous_(std::exchange(sourceSlot(), std::move(source))) {}
-ScopedComputerName::~ScopedComputerName() { sourceSlot() = std::move(previous_); }
 
 }  // namespace platform
 

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Installable.h"
+
 namespace platform {
 
 std::optional<std::string> systemComputerName();
@@ -37,16 +39,9 @@ private:
 /// The host name of gethostname; none when it is blank.
 std::optional<std::string> hostName();
 
-/// Answers `source` from systemComputerName() for the life of the object (tests).
-class ScopedComputerName {
-public:
-    explicit ScopedComputerName(std::function<std::optional<std::string>()> source);
-    ~ScopedComputerName();
-    ScopedComputerName(const ScopedComputerName&) = delete;
-    ScopedComputerName& operator=(const ScopedComputerName&) = delete;
-
-private:
-    std::function<std::optional<std::string>()> previous_;
-};
+/// Where systemComputerName() reads the name; a test installs its own.
+using ComputerNameSource = std::function<std::optional<std::string>()>;
+/// Answers a source from systemComputerName() for the life of the object (tests).
+using ScopedComputerName = Installable<ComputerNameSource, HostnameSource>::Scoped;
 
 }  // namespace platform

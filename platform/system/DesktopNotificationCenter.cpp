@@ -46,27 +46,22 @@ UserNotificationCenter& UserNotificationCenter::current() {
     return *centre;
 }
 
-DesktopNotificationCenter::DesktopNotificationCenter(Options options)
-    : options_(std::move(options)),
-      connectionName_(uniqueConnectionName("vestagon-notices", this)),
-      bus_(QString()) {}
+DesktopNotificationCenter::DesktopNotificationCenter(Options options) : options_(std::move(options)) {}
 
 DesktopNotificationCenter::~DesktopNotificationCenter() {
     *alive_ = false;
-    if (receiver_ && bus_.isConnected())
-        bus_.disconnect(service, path, interface, QStringLiteral("ActionInvoked"), receiver_.get(),
-                        SLOT(actionInvoked(quint32, QString)));
-    if (bus_.isConnected()) QDBusConnection::disconnectFromBus(connectionName_);
+    if (receiver_ && bus_->isConnected())
+        bus_->disconnect(service, path, interface, QStringLiteral("ActionInvoked"), receiver_.get(),
+                         SLOT(actionInvoked(quint32, QString)));
 }
 
 bool DesktopNotificationCenter::connect() {
-    if (tried_) return bus_.isConnected();
+    if (tried_) return bus_->isConnected();
     tried_ = true;
-    bus_ = openBus(BusKind::session, options_.busAddress, connectionName_, "notices");
-    if (!bus_.isConnected()) return false;
+    if (!bus_.open(options_.busAddress, "notices")) return false;
     receiver_ = std::make_unique<NotificationActionReceiver>(*this);
-    if (!bus_.connect(service, path, interface, QStringLiteral("ActionInvoked"), receiver_.get(),
-                      SLOT(actionInvoked(quint32, QString))))
+    if (!bus_->connect(service, path, interface, QStringLiteral("ActionInvoked"), receiver_.get(),
+                       SLOT(actionInvoked(quint32, QString))))
         log().error("notices: clicks will not be heard");
     return true;
 }
@@ -79,7 +74,7 @@ Async<bool> DesktopNotificationCenter::requestAuthorization() {
     if (!connect()) co_return false;
     // The desktop asks nobody's permission; a server that answers shows notices.
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetCapabilities"));
-    QDBusMessage reply = bus_.call(call, QDBus::Block, 2000);
+    QDBusMessage reply = bus_->call(call, QDBus::Block, 2000);
     co_return reply.type() == QDBusMessage::ReplyMessage;
 }
 
@@ -123,7 +118,7 @@ void DesktopNotificationCenter::post(const NotificationRequest& request) {
          << QString::fromStdString(notification.content.title) << QString::fromStdString(notification.content.body)
          << QStringList{QStringLiteral("default"), QStringLiteral("Open")} << hintsFor(notification.content) << qint32(-1);
     // The server's number for the notice lets a click find it again.
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), receiver_.get());
+    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(call), receiver_.get());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, receiver_.get(),
                      [this, alive = alive_, notification](QDBusPendingCallWatcher* w) {
                          QDBusPendingReply<quint32> reply = *w;
@@ -151,13 +146,13 @@ void DesktopNotificationCenter::removeDeliveredNotifications(const std::vector<s
         if (!connect()) continue;
         QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("CloseNotification"));
         call << number;
-        bus_.asyncCall(call);
+        bus_->asyncCall(call);
     }
 }
 
 void DesktopNotificationCenter::actionInvoked(quint32 id, const QString& action, const QString& sender) {
     if (action != QStringLiteral("default")) return;
-    auto owner = bus_.interface() ? bus_.interface()->serviceOwner(service).value() : QString();
+    auto owner = bus_->interface() ? bus_->interface()->serviceOwner(service).value() : QString();
     if (owner.isEmpty() || sender != owner) {
         log().error("notices: a click from another sender was ignored");
         return;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/BusConnection.h"
 #include "platform/system/UserNotifications.h"
 
 namespace platform {
@@ -55,8 +56,7 @@ private:
     bool programIsActive() const;
 
     Options options_;
-    QString connectionName_;
-    QDBusConnection bus_;
+    BusClient bus_{BusKind::session, "vestagon-notices", this};
     bool tried_ = false;
     std::vector<NotificationCategory> categories_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

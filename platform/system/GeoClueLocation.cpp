@@ -22,6 +22,7 @@ namespace {
 const QString service = QStringLiteral("org.freedesktop.GeoClue2");
 const QString managerPath = QStringLiteral("/org/freedesktop/GeoClue2/Manager");
 const QString managerInterface = QStringLiteral("org.freedesktop.GeoClue2.Manager");
+const BusObject manager{service, managerPath, managerInterface};
 const QString clientInterface = QStringLiteral("org.freedesktop.GeoClue2.Client");
 const QString locationInterface = QStringLiteral("org.freedesktop.GeoClue2.Location");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
@@ -80,8 +81,7 @@ public:
     void requestLocation() override {
         if (!haveEventLoop() || !bus_.isConnected()) return fail(errorUnknown);
         if (!clientPath_.isEmpty()) return;  // a reading is already on its way
-        auto call = bus_.asyncCall(QDBusMessage::createMethodCall(service, managerPath, managerInterface,
-                                                                  QStringLiteral("GetClient")));
+        auto call = bus_.asyncCall(manager.call(QStringLiteral("GetClient")));
         whenAnswered(call, [this](QDBusPendingCallWatcher* w) {
             QDBusPendingReply<QDBusObjectPath> reply = *w;
             if (reply.isError()) return fail(errorDenied);
@@ -94,7 +94,7 @@ public:
         bus_.disconnect(service, clientPath_, clientInterface, QStringLiteral("LocationUpdated"), &receiver_,
                         SLOT(locationUpdated(QDBusObjectPath, QDBusObjectPath)));
         bus_.asyncCall(QDBusMessage::createMethodCall(service, clientPath_, clientInterface, QStringLiteral("Stop")));
-        auto remove = QDBusMessage::createMethodCall(service, managerPath, managerInterface, QStringLiteral("DeleteClient"));
+        auto remove = manager.call(QStringLiteral("DeleteClient"));
         remove << QVariant::fromValue(QDBusObjectPath(clientPath_));
         bus_.asyncCall(remove);
         clientPath_.clear();

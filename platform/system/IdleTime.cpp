@@ -4,23 +4,12 @@
 
 namespace platform {
 
-namespace {
-
-IdleTime*& installed() {
-    static IdleTime* source = nullptr;
-    return source;
-}
-
-}  // namespace
-
-IdleTime& idleTime() {
-    if (IdleTime* source = installed()) return *source;
+template <>
+IdleTime& Installable<IdleTime>::live() {
     static DesktopIdleTime* live = new DesktopIdleTime();
     return *live;
 }
 
-ScopedIdleTime::ScopedIdleTime(IdleTime& source) : previous_(installed()) { installed() = &source; }
-
-ScopedIdleTime::~ScopedIdleTime() { installed() = previous_; }
+IdleTime& idleTime() { return Installable<IdleTime>::current(); }
 
 }  // namespace platform

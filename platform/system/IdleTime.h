@@ -8,6 +8,7 @@
 // the main actor and is limited in time; no answer is none, never 0 (0 would read as input just now).
 #include <optional>
 
+#include "platform/foundation/Installable.h"
 #include "platform/runtime/Task.h"
 
 namespace platform {
@@ -21,16 +22,9 @@ public:
 /// The installed source (tests), else the live one. Main actor only.
 IdleTime& idleTime();
 
-/// Installs `source` for the life of the object (tests).
-class ScopedIdleTime {
-public:
-    explicit ScopedIdleTime(IdleTime& source);
-    ~ScopedIdleTime();
-    ScopedIdleTime(const ScopedIdleTime&) = delete;
-    ScopedIdleTime& operator=(const ScopedIdleTime&) = delete;
-
-private:
-    IdleTime* previous_;
-};
+template <>
+IdleTime& Installable<IdleTime>::live();
+/// Installs a source for the life of the object (tests).
+using ScopedIdleTime = Installable<IdleTime>::Scoped;
 
 }  // namespace platform

@@ -1,15 +1,11 @@
 #include "platform/system/LoginItems.h"
 
-#include <atomic>
-
 #include "platform/foundation/Files.h"
 #include "platform/system/DesktopFiles.h"
 
 namespace platform {
 
 namespace {
-
-std::atomic<const LoginItemsMaker*> installed{nullptr};
 
 std::string fileName() { return std::string(DesktopFiles::applicationID) + ".desktop"; }
 
@@ -55,13 +51,8 @@ bool XdgAutostart::unregisterItem() {
 }
 
 std::unique_ptr<LoginItems> makeLoginItems() {
-    if (const LoginItemsMaker* maker = installed.load()) return (*maker)();
+    if (const LoginItemsMaker* maker = Installable<LoginItemsMaker>::installed()) return (*maker)();
     return std::make_unique<XdgAutostart>();
 }
-
-ScopedLoginItems::ScopedLoginItems(LoginItemsMaker maker)
-    : maker_(std::move(maker)), previous_(installed.exchange(&maker_)) {}
-
-ScopedLoginItems::~ScopedLoginItems() { installed.store(previous_); }
 
 }  // namespace platform

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/foundation/Installable.h"
+
 namespace platform {
 
 enum class LoginItemStatus { notRegistered, enabled, requiresApproval, notFound };
@@ -54,16 +56,6 @@ using LoginItemsMaker = std::function<std::unique_ptr<LoginItems>()>;
 std::unique_ptr<LoginItems> makeLoginItems();
 
 /// Installs `maker` for the life of the object (tests).
-class ScopedLoginItems {
-public:
-    explicit ScopedLoginItems(LoginItemsMaker maker);
-    ~ScopedLoginItems();
-    ScopedLoginItems(const ScopedLoginItems&) = delete;
-    ScopedLoginItems& operator=(const ScopedLoginItems&) = delete;
-
-private:
-    LoginItemsMaker maker_;
-    const LoginItemsMaker* previous_;
-};
+using ScopedLoginItems = Installable<LoginItemsMaker>::Scoped;
 
 }  // namespace platform

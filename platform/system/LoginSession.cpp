@@ -11,14 +11,14 @@
 
 #include "platform/foundation/Logger.h"
 #include "platform/system/BusConnection.h"
+#include "platform/system/Logind.h"
 
 namespace platform {
 
 namespace {
 
-const QString login1 = QStringLiteral("org.freedesktop.login1");
-const QString managerPath = QStringLiteral("/org/freedesktop/login1");
-const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+const BusObject& manager = logindManager();
+const QString& login1 = manager.service;
 const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
 const QString userInterface = QStringLiteral("org.freedesktop.login1.User");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
@@ -63,29 +63,16 @@ std::string_view text(SessionEvent::Kind kind) {
     return "unknown";
 }
 
-LoginSession::LoginSession(Options options)
-    : options_(std::move(options)),
-      connectionName_(uniqueConnectionName("vestagon-login", this)),
-      bus_(QString()) {}
+LoginSession::LoginSession(Options options) : options_(std::move(options)) {}
 
-LoginSession::~LoginSession() {
-    if (bus_.isConnected()) QDBusConnection::disconnectFromBus(connectionName_);
-}
+LoginSession::~LoginSession() {}
 
-LoginSession& LoginSession::shared() {
-    static LoginSession* session = [] {
-        auto* s = new LoginSession();  // lives for the process, like the bus connection it holds
-        s->start();
-        return s;
-    }();
-    return *session;
-}
+LoginSession& LoginSession::shared() { return processBackend<LoginSession>(); }
 
 bool LoginSession::start() {
     if (tried_) return started_;
     tried_ = true;
-    bus_ = openBus(BusKind::system, options_.busAddress, connectionName_, "logind");
-    if (!bus_.isConnected()) {
+    if (!bus_.open(options_.busAddress, "logind")) {
         problem_ = "no system bus";
         return false;
     }
@@ -96,16 +83,20 @@ bool LoginSession::start() {
         return false;
     }
     // The service name in each match makes the bus deliver only what the owner of login1 sends.
-    bool ok = bus_.connect(login1, sessionPath_, sessionInterface, QStringLiteral("Lock"), this,
-                           SLOT(onLock(QDBusMessage)));
-    ok = bus_.connect(login1, sessionPath_, sessionInterface, QStringLiteral("Unlock"), this,
-                      SLOT(onUnlock(QDBusMessage))) && ok;
-    ok = bus_.connect(login1, sessionPath_, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
-                      SLOT(onSessionProperties(QString, QVariantMap, QStringList))) && ok;
-    ok = bus_.connect(login1, managerPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
-                      SLOT(onPrepareForSleep(bool, QDBusMessage))) && ok;
-    ok = bus_.connect(login1, managerPath, managerInterface, QStringLiteral("PrepareForShutdown"), this,
-                      SLOT(onPrepareForShutdown(bool, QDBusMessage))) && ok;
+    bool ok = bus_->connect(login1, sessionPath_, sessionInterface, QStringLiteral("Lock"), this,
+                            SLOT(onLock(QDBusMessage)));
+    ok = bus_->connect(login1, sessionPath_, sessionInterface, QStringLiteral("Unlock"), this,
+                       SLOT(onUnlock(QDBusMessage))) &&
+         ok;
+    ok = bus_->connect(login1, sessionPath_, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                       SLOT(onSessionProperties(QString, QVariantMap, QStringList))) &&
+         ok;
+    ok = bus_->connect(login1, manager.path, manager.interface, QStringLiteral("PrepareForSleep"), this,
+                       SLOT(onPrepareForSleep(bool, QDBusMessage))) &&
+         ok;
+    ok = bus_->connect(login1, manager.path, manager.interface, QStringLiteral("PrepareForShutdown"), this,
+                       SLOT(onPrepareForShutdown(bool, QDBusMessage))) &&
+         ok;
     if (!ok) {
         problem_ = "the session's signals could not be subscribed to";
         log().error("logind: couldn't subscribe to the session's signals");
@@ -121,24 +112,21 @@ bool LoginSession::start() {
 QString LoginSession::findSessionPath() {
     std::string id = options_.sessionId.empty() ? environment("XDG_SESSION_ID") : options_.sessionId;
     if (!id.empty()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(login1, managerPath, managerInterface,
-                                                           QStringLiteral("GetSession"));
+        QDBusMessage call = manager.call(QStringLiteral("GetSession"));
         call << QString::fromStdString(id);
-        QString path = objectPathReply(bus_.call(call, QDBus::Block, callTimeoutMs));
+        QString path = objectPathReply(bus_->call(call, QDBus::Block, callTimeoutMs));
         if (!path.isEmpty()) return path;
     }
-    QDBusMessage byPid = QDBusMessage::createMethodCall(login1, managerPath, managerInterface,
-                                                        QStringLiteral("GetSessionByPID"));
+    QDBusMessage byPid = manager.call(QStringLiteral("GetSessionByPID"));
     byPid << static_cast<quint32>(getpid());
-    QString path = objectPathReply(bus_.call(byPid, QDBus::Block, callTimeoutMs));
+    QString path = objectPathReply(bus_->call(byPid, QDBus::Block, callTimeoutMs));
     if (!path.isEmpty()) return path;
     // A program started outside the session (a user service) follows the user's display session.
-    QDBusMessage user = QDBusMessage::createMethodCall(login1, managerPath, managerInterface,
-                                                       QStringLiteral("GetUser"));
+    QDBusMessage user = manager.call(QStringLiteral("GetUser"));
     user << static_cast<quint32>(getuid());
-    QString userPath = objectPathReply(bus_.call(user, QDBus::Block, callTimeoutMs));
+    QString userPath = objectPathReply(bus_->call(user, QDBus::Block, callTimeoutMs));
     if (userPath.isEmpty()) return {};
-    QVariant display = readProperty(bus_, userPath, userInterface, QStringLiteral("Display"));
+    QVariant display = readProperty(*bus_, userPath, userInterface, QStringLiteral("Display"));
     if (!display.canConvert<QDBusArgument>()) return {};
     QString displayId;
     QDBusObjectPath displayPath;
@@ -151,13 +139,13 @@ QString LoginSession::findSessionPath() {
 }
 
 void LoginSession::readProperties() {
-    QVariant locked = readProperty(bus_, sessionPath_, sessionInterface, QStringLiteral("LockedHint"));
+    QVariant locked = readProperty(*bus_, sessionPath_, sessionInterface, QStringLiteral("LockedHint"));
     if (locked.isValid()) lockedHint_ = locked.toBool();
-    QVariant active = readProperty(bus_, sessionPath_, sessionInterface, QStringLiteral("Active"));
+    QVariant active = readProperty(*bus_, sessionPath_, sessionInterface, QStringLiteral("Active"));
     if (active.isValid()) active_ = active.toBool();
 }
 
-std::string LoginSession::login1Owner() const { return busNameOwner(bus_, login1, callTimeoutMs); }
+std::string LoginSession::login1Owner() const { return bus_.owner(login1, callTimeoutMs); }
 
 bool LoginSession::fromLogind(const QDBusMessage& message) const {
     // The bus already filters by the name's owner; a sender that still differs is not logind.
@@ -204,13 +192,13 @@ void LoginSession::onSessionProperties(const QString& interface, const QVariantM
     if (changed.contains(QStringLiteral("Active")))
         setActive(changed.value(QStringLiteral("Active")).toBool());
     else if (invalidated.contains(QStringLiteral("Active"))) {
-        QVariant active = readProperty(bus_, sessionPath_, sessionInterface, QStringLiteral("Active"));
+        QVariant active = readProperty(*bus_, sessionPath_, sessionInterface, QStringLiteral("Active"));
         if (active.isValid()) setActive(active.toBool());
     }
     if (changed.contains(QStringLiteral("LockedHint")))
         setLockedHint(changed.value(QStringLiteral("LockedHint")).toBool(), {});
     else if (invalidated.contains(QStringLiteral("LockedHint"))) {
-        QVariant locked = readProperty(bus_, sessionPath_, sessionInterface, QStringLiteral("LockedHint"));
+        QVariant locked = readProperty(*bus_, sessionPath_, sessionInterface, QStringLiteral("LockedHint"));
         if (locked.isValid()) setLockedHint(locked.toBool(), {});
     }
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/runtime/Published.h"
+#include "platform/system/BusConnection.h"
 #include "platform/system/SessionEvent.h"
 
 class QDBusMessage;
@@ -72,8 +73,7 @@ private:
 
     Options options_;
     std::string problem_;
-    QString connectionName_;
-    QDBusConnection bus_;
+    BusClient bus_{BusKind::system, "vestagon-login", this};
     QString sessionPath_;
     bool started_ = false;
     bool tried_ = false;

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Logger.h"
 #include "platform/system/BusConnection.h"
+#include "platform/system/Logind.h"
 
 namespace platform {
 
@@ -33,9 +34,7 @@ std::optional<PowerAssertionID> LogindIdleInhibitor::preventIdleSleep(const std:
     QDBusConnection bus = QDBusConnection(connectionName_);
     if (!bus.isConnected()) bus = openBus(BusKind::system, options_.busAddress, connectionName_, "stay awake");
     if (!bus.isConnected()) return std::nullopt;
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
+    QDBusMessage ask = logindManager().call(QStringLiteral("Inhibit"));
     ask << QStringLiteral("idle") << QStringLiteral("Vestagon") << QString::fromStdString(name)
         << QStringLiteral("block");
     QDBusMessage reply = bus.call(ask, QDBus::Block, options_.callTimeoutMs);

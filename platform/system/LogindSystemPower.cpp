@@ -8,14 +8,14 @@
 
 #include "platform/foundation/Logger.h"
 #include "platform/system/BusConnection.h"
+#include "platform/system/Logind.h"
 
 namespace platform {
 
 namespace {
 
-const QString login1 = QStringLiteral("org.freedesktop.login1");
-const QString managerPath = QStringLiteral("/org/freedesktop/login1");
-const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+const BusObject& manager = logindManager();
+const QString& login1 = manager.service;
 constexpr int callTimeoutMs = 2000;
 
 const Logger& log() {
@@ -26,17 +26,13 @@ const Logger& log() {
 }  // namespace
 
 LogindSystemPower::LogindSystemPower(Handler handler, Options options)
-    : handler_(std::move(handler)),
-      options_(std::move(options)),
-      connectionName_(uniqueConnectionName("vestagon-power", this)),
-      bus_(QString()) {}
+    : handler_(std::move(handler)), options_(std::move(options)) {}
 
 LogindSystemPower::~LogindSystemPower() {
     if (lock_ && *lock_ >= 0) {
         ::close(*lock_);
         *lock_ = -1;
     }
-    if (bus_.isConnected()) QDBusConnection::disconnectFromBus(connectionName_);
 }
 
 void LogindSystemPower::detach() {
@@ -51,12 +47,12 @@ void LogindSystemPower::detach() {
 
 bool LogindSystemPower::start() {
     if (registered_) return true;
-    bus_ = openBus(BusKind::system, options_.busAddress, connectionName_, "logind");
-    if (!bus_.isConnected()) return false;
-    bool ok = bus_.connect(login1, managerPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
-                           SLOT(onPrepareForSleep(bool, QDBusMessage)));
-    ok = bus_.connect(login1, managerPath, managerInterface, QStringLiteral("PrepareForShutdown"), this,
-                      SLOT(onPrepareForShutdown(bool, QDBusMessage))) && ok;
+    if (!bus_.open(options_.busAddress, "logind")) return false;
+    bool ok = bus_->connect(login1, manager.path, manager.interface, QStringLiteral("PrepareForSleep"), this,
+                            SLOT(onPrepareForSleep(bool, QDBusMessage)));
+    ok = bus_->connect(login1, manager.path, manager.interface, QStringLiteral("PrepareForShutdown"), this,
+                       SLOT(onPrepareForShutdown(bool, QDBusMessage))) &&
+         ok;
     if (!ok) return false;
     takeLock();
     registered_ = holdsLock();
@@ -65,10 +61,10 @@ bool LogindSystemPower::start() {
 
 void LogindSystemPower::takeLock() {
     if (holdsLock() || detached_) return;
-    QDBusMessage call = QDBusMessage::createMethodCall(login1, managerPath, managerInterface, QStringLiteral("Inhibit"));
+    QDBusMessage call = manager.call(QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep:shutdown") << QStringLiteral("Vestagon")
          << QStringLiteral("Telling the Vestagon service before the computer sleeps") << QStringLiteral("delay");
-    QDBusMessage reply = bus_.call(call, QDBus::Block, callTimeoutMs);
+    QDBusMessage reply = bus_->call(call, QDBus::Block, callTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
     auto descriptor = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().first());
     if (!descriptor.isValid()) return;
@@ -79,7 +75,7 @@ void LogindSystemPower::takeLock() {
 }
 
 bool LogindSystemPower::fromLogind(const QDBusMessage& message) const {
-    std::string owner = busNameOwner(bus_, login1, callTimeoutMs);
+    std::string owner = bus_.owner(login1, callTimeoutMs);
     return !owner.empty() && owner == message.service().toStdString();
 }
 

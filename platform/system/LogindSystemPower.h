@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/system/BusConnection.h"
 #include "platform/system/SystemPower.h"
 
 class QDBusMessage;
@@ -44,8 +45,7 @@ private:
 
     Handler handler_;
     Options options_;
-    QString connectionName_;
-    QDBusConnection bus_;
+    BusClient bus_{BusKind::system, "vestagon-power", this};
     bool registered_ = false;
     bool detached_ = false;
     // The inhibitor's descriptor; shared with the allow() handed out, which closes it once.

@@ -14,11 +14,6 @@ Logger& log() {
     return logger;
 }
 
-std::function<std::unique_ptr<NotificationPermission>()>& installed() {
-    static std::function<std::unique_ptr<NotificationPermission>()> maker;
-    return maker;
-}
-
 /// Authorized while a notification server owns its name on the session bus.
 class BusNotificationPermission final : public NotificationPermission {
 public:
@@ -52,16 +47,8 @@ private:
 }  // namespace
 
 std::unique_ptr<NotificationPermission> makeNotificationPermission(const std::string& busAddress) {
-    if (installed()) return installed()();
+    if (const auto* maker = Installable<NotificationPermissionMaker>::installed()) return (*maker)();
     return std::make_unique<BusNotificationPermission>(busAddress);
 }
-
-ScopedNotificationPermission::ScopedNotificationPermission(
-    std::function<std::unique_ptr<NotificationPermission>()> maker)
-    : previous_(std::move(installed())) {
-    installed() = std::move(maker);
-}
-
-ScopedNotificationPermission::~ScopedNotificationPermission() { installed() = std::move(previous_); }
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/Installable.h"
 #include "platform/runtime/Task.h"
 
 namespace platform {
@@ -24,20 +25,13 @@ public:
     virtual Async<NotificationAuthorization> authorizationStatus() = 0;
 };
 
+using NotificationPermissionMaker = std::function<std::unique_ptr<NotificationPermission>()>;
+
 /// The live reading on the session bus at `busAddress` (empty: $DBUS_SESSION_BUS_ADDRESS), or the installed
 /// maker's.
 std::unique_ptr<NotificationPermission> makeNotificationPermission(const std::string& busAddress = {});
 
 /// Installs `maker` for the life of the object (tests).
-class ScopedNotificationPermission {
-public:
-    explicit ScopedNotificationPermission(std::function<std::unique_ptr<NotificationPermission>()> maker);
-    ~ScopedNotificationPermission();
-    ScopedNotificationPermission(const ScopedNotificationPermission&) = delete;
-    ScopedNotificationPermission& operator=(const ScopedNotificationPermission&) = delete;
-
-private:
-    std::function<std::unique_ptr<NotificationPermission>()> previous_;
-};
+using ScopedNotificationPermission = Installable<NotificationPermissionMaker>::Scoped;
 
 }  // namespace platform

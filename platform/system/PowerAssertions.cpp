@@ -4,25 +4,12 @@
 
 namespace platform {
 
-namespace {
-
-PowerAssertions*& installed() {
-    static PowerAssertions* assertions = nullptr;
-    return assertions;
-}
-
-}  // namespace
-
-PowerAssertions& powerAssertions() {
-    if (PowerAssertions* assertions = installed()) return *assertions;
+template <>
+PowerAssertions& Installable<PowerAssertions>::live() {
     static LogindIdleInhibitor* live = new LogindIdleInhibitor();  // its holds last as long as the process
     return *live;
 }
 
-ScopedPowerAssertions::ScopedPowerAssertions(PowerAssertions& assertions) : previous_(installed()) {
-    installed() = &assertions;
-}
-
-ScopedPowerAssertions::~ScopedPowerAssertions() { installed() = previous_; }
+PowerAssertions& powerAssertions() { return Installable<PowerAssertions>::current(); }
 
 }  // namespace platform

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Installable.h"
+
 namespace platform {
 
 using PowerAssertionID = std::uint32_t;
@@ -26,16 +28,9 @@ public:
 /// The installed holder (tests), else the live one. Main actor only.
 PowerAssertions& powerAssertions();
 
-/// Installs `assertions` for the life of the object (tests).
-class ScopedPowerAssertions {
-public:
-    explicit ScopedPowerAssertions(PowerAssertions& assertions);
-    ~ScopedPowerAssertions();
-    ScopedPowerAssertions(const ScopedPowerAssertions&) = delete;
-    ScopedPowerAssertions& operator=(const ScopedPowerAssertions&) = delete;
-
-private:
-    PowerAssertions* previous_;
-};
+template <>
+PowerAssertions& Installable<PowerAssertions>::live();
+/// Installs a holder for the life of the object (tests).
+using ScopedPowerAssertions = Installable<PowerAssertions>::Scoped;
 
 }  // namespace platform

@@ -4,22 +4,11 @@
 
 namespace platform {
 
-namespace {
-
-PowerSources*& installed() {
-    static PowerSources* sources = nullptr;
-    return sources;
-}
-
-}  // namespace
-
-PowerSources& powerSources() {
-    if (PowerSources* sources = installed()) return *sources;
+template <>
+PowerSources& Installable<PowerSources>::live() {
     return UPowerPowerSources::shared();
 }
 
-ScopedPowerSources::ScopedPowerSources(PowerSources& sources) : previous_(installed()) { installed() = &sources; }
-
-ScopedPowerSources::~ScopedPowerSources() { installed() = previous_; }
+PowerSources& powerSources() { return Installable<PowerSources>::current(); }
 
 }  // namespace platform

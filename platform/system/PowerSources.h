@@ -13,6 +13,7 @@
 // the readings are "no battery, not on the adapter, no lid".
 #include <optional>
 
+#include "platform/foundation/Installable.h"
 #include "platform/runtime/Published.h"
 
 namespace platform {
@@ -39,16 +40,9 @@ public:
 /// The installed source (tests), else the live one, started on first use. Main actor only.
 PowerSources& powerSources();
 
-/// Installs `sources` for the life of the object (tests).
-class ScopedPowerSources {
-public:
-    explicit ScopedPowerSources(PowerSources& sources);
-    ~ScopedPowerSources();
-    ScopedPowerSources(const ScopedPowerSources&) = delete;
-    ScopedPowerSources& operator=(const ScopedPowerSources&) = delete;
-
-private:
-    PowerSources* previous_;
-};
+template <>
+PowerSources& Installable<PowerSources>::live();
+/// Installs a source for the life of the object (tests).
+using ScopedPowerSources = Installable<PowerSources>::Scoped;
 
 }  // namespace platform

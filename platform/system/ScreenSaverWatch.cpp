@@ -19,34 +19,22 @@ const Logger& log() {
 
 }  // namespace
 
-ScreenSaverWatch::ScreenSaverWatch(Options options)
-    : options_(std::move(options)),
-      connectionName_(uniqueConnectionName("vestagon-screensaver", this)),
-      bus_(QString()) {}
+ScreenSaverWatch::ScreenSaverWatch(Options options) : options_(std::move(options)) {}
 
-ScreenSaverWatch::~ScreenSaverWatch() {
-    if (bus_.isConnected()) QDBusConnection::disconnectFromBus(connectionName_);
-}
+ScreenSaverWatch::~ScreenSaverWatch() {}
 
-ScreenSaverWatch& ScreenSaverWatch::shared() {
-    static ScreenSaverWatch* watch = [] {
-        auto* w = new ScreenSaverWatch();  // lives for the process, like its bus connection
-        w->start();
-        return w;
-    }();
-    return *watch;
-}
+ScreenSaverWatch& ScreenSaverWatch::shared() { return processBackend<ScreenSaverWatch>(); }
 
 bool ScreenSaverWatch::start() {
     if (tried_) return started_;
     tried_ = true;
-    bus_ = openBus(BusKind::session, options_.busAddress, connectionName_, "screen saver");
-    if (!bus_.isConnected()) return false;
+    if (!bus_.open(options_.busAddress, "screen saver")) return false;
     // Desktops publish the object under either path.
-    bool ok = bus_.connect(service, QStringLiteral("/org/freedesktop/ScreenSaver"), interface,
-                           QStringLiteral("ActiveChanged"), this, SLOT(onActiveChanged(bool, QDBusMessage)));
-    ok = bus_.connect(service, QStringLiteral("/ScreenSaver"), interface, QStringLiteral("ActiveChanged"), this,
-                      SLOT(onActiveChanged(bool, QDBusMessage))) || ok;
+    bool ok = bus_->connect(service, QStringLiteral("/org/freedesktop/ScreenSaver"), interface,
+                            QStringLiteral("ActiveChanged"), this, SLOT(onActiveChanged(bool, QDBusMessage)));
+    ok = bus_->connect(service, QStringLiteral("/ScreenSaver"), interface, QStringLiteral("ActiveChanged"), this,
+                       SLOT(onActiveChanged(bool, QDBusMessage))) ||
+         ok;
     started_ = ok;
     if (!ok) {
         log().error("screen saver: couldn't subscribe to ActiveChanged");
@@ -54,7 +42,7 @@ bool ScreenSaverWatch::start() {
     }
     QDBusMessage ask = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/ScreenSaver"),
                                                       interface, QStringLiteral("GetActive"));
-    QDBusMessage reply = bus_.call(ask, QDBus::Block, 2000);
+    QDBusMessage reply = bus_->call(ask, QDBus::Block, 2000);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
         last_ = reply.arguments().first().toBool();
     return started_;

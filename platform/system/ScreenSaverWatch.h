@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/runtime/Published.h"
+#include "platform/system/BusConnection.h"
 
 class QDBusMessage;
 
@@ -42,8 +43,7 @@ private Q_SLOTS:
 
 private:
     Options options_;
-    QString connectionName_;
-    QDBusConnection bus_;
+    BusClient bus_{BusKind::session, "vestagon-screensaver", this};
     bool tried_ = false;
     bool started_ = false;
     std::optional<bool> last_;

@@ -1,7 +1,5 @@
 #include "platform/system/SoftwareUpdater.h"
 
-#include <atomic>
-
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Task.h"
@@ -16,8 +14,6 @@ const Logger& log() {
     static const Logger logger("update");
     return logger;
 }
-
-std::atomic<const SoftwareUpdaterMaker*> installed{nullptr};
 
 constexpr const char* systemUpdatesLine = "Vestagon updates come with your system's software updates.";
 
@@ -103,14 +99,9 @@ std::unique_ptr<SoftwareUpdater> makeLiveSoftwareUpdater(std::function<void(cons
 }
 
 std::unique_ptr<SoftwareUpdater> makeSoftwareUpdater(std::function<void(const std::string&)> inWindow) {
-    if (const SoftwareUpdaterMaker* maker = installed.load()) return (*maker)();
+    if (const SoftwareUpdaterMaker* maker = Installable<SoftwareUpdaterMaker>::installed()) return (*maker)();
     log().notice("updater: updates come with the system's software updates; no feed is fetched");
     return makeLiveSoftwareUpdater(std::move(inWindow));
 }
-
-ScopedSoftwareUpdater::ScopedSoftwareUpdater(SoftwareUpdaterMaker maker)
-    : maker_(std::move(maker)), previous_(installed.exchange(&maker_)) {}
-
-ScopedSoftwareUpdater::~ScopedSoftwareUpdater() { installed.store(previous_); }
 
 }  // namespace platform

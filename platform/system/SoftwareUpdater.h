@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Installable.h"
+
 namespace platform {
 
 /// An update the feed offers: the version shown to people and the build version.
@@ -93,16 +95,6 @@ std::unique_ptr<SoftwareUpdater> makeLiveSoftwareUpdater(std::function<void(cons
 std::unique_ptr<SoftwareUpdater> makeSoftwareUpdater(std::function<void(const std::string&)> inWindow = nullptr);
 
 /// Installs `maker` for the life of the object (tests).
-class ScopedSoftwareUpdater {
-public:
-    explicit ScopedSoftwareUpdater(SoftwareUpdaterMaker maker);
-    ~ScopedSoftwareUpdater();
-    ScopedSoftwareUpdater(const ScopedSoftwareUpdater&) = delete;
-    ScopedSoftwareUpdater& operator=(const ScopedSoftwareUpdater&) = delete;
-
-private:
-    SoftwareUpdaterMaker maker_;
-    const SoftwareUpdaterMaker* previous_;
-};
+using ScopedSoftwareUpdater = Installable<SoftwareUpdaterMaker>::Scoped;
 
 }  // namespace platform

@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/foundation/Installable.h"
+
 namespace platform {
 
 class SystemPower {
@@ -35,16 +37,6 @@ using SystemPowerMaker = std::function<std::unique_ptr<SystemPower>(SystemPower:
 std::unique_ptr<SystemPower> makeSystemPower(SystemPower::Handler handler);
 
 /// Installs `maker` for the life of the object (tests).
-class ScopedSystemPower {
-public:
-    explicit ScopedSystemPower(SystemPowerMaker maker);
-    ~ScopedSystemPower();
-    ScopedSystemPower(const ScopedSystemPower&) = delete;
-    ScopedSystemPower& operator=(const ScopedSystemPower&) = delete;
-
-private:
-    SystemPowerMaker maker_;
-    const SystemPowerMaker* previous_;
-};
+using ScopedSystemPower = Installable<SystemPowerMaker>::Scoped;
 
 }  // namespace platform

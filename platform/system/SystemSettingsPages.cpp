@@ -1,14 +1,11 @@
 #include "platform/system/SystemSettingsPages.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 
 namespace platform {
 
 namespace {
-
-std::atomic<const SystemSettingsPagesMaker*> installed{nullptr};
 
 const char* pageText(SettingsPage page) {
     switch (page) {
@@ -48,13 +45,8 @@ std::optional<std::string> settingsPageAddress(SettingsPage page) {
 bool NoSystemSettingsPages::open(const std::string&) { return false; }
 
 std::unique_ptr<SystemSettingsPages> makeSystemSettingsPages() {
-    if (const auto* maker = installed.load()) return (*maker)();
+    if (const SystemSettingsPagesMaker* maker = Installable<SystemSettingsPagesMaker>::installed()) return (*maker)();
     return std::make_unique<NoSystemSettingsPages>();
 }
-
-ScopedSystemSettingsPages::ScopedSystemSettingsPages(SystemSettingsPagesMaker maker)
-    : maker_(std::move(maker)), previous_(installed.exchange(&maker_)) {}
-
-ScopedSystemSettingsPages::~ScopedSystemSettingsPages() { installed.store(previous_); }
 
 }  // namespace platform

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Installable.h"
+
 namespace platform {
 
 enum class SettingsPage { loginItems, camera, notifications };
@@ -39,16 +41,6 @@ using SystemSettingsPagesMaker = std::function<std::unique_ptr<SystemSettingsPag
 std::unique_ptr<SystemSettingsPages> makeSystemSettingsPages();
 
 /// Installs `maker` for the life of the object (tests).
-class ScopedSystemSettingsPages {
-public:
-    explicit ScopedSystemSettingsPages(SystemSettingsPagesMaker maker);
-    ~ScopedSystemSettingsPages();
-    ScopedSystemSettingsPages(const ScopedSystemSettingsPages&) = delete;
-    ScopedSystemSettingsPages& operator=(const ScopedSystemSettingsPages&) = delete;
-
-private:
-    SystemSettingsPagesMaker maker_;
-    const SystemSettingsPagesMaker* previous_;
-};
+using ScopedSystemSettingsPages = Installable<SystemSettingsPagesMaker>::Scoped;
 
 }  // namespace platform

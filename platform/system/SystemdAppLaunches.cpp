@@ -84,26 +84,19 @@ std::optional<std::string> applicationFromUnitName(const std::string& unit) {
 }
 
 SystemdAppLaunches::SystemdAppLaunches(NoticeCenter& workspace, Options options)
-    : workspace_(workspace),
-      options_(std::move(options)),
-      connectionName_(uniqueConnectionName("vestagon-launches", this)),
-      bus_(QString()) {}
+    : workspace_(workspace), options_(std::move(options)) {}
 
-SystemdAppLaunches::~SystemdAppLaunches() {
-    if (bus_.isConnected()) QDBusConnection::disconnectFromBus(connectionName_);
-}
+SystemdAppLaunches::~SystemdAppLaunches() {}
 
 bool SystemdAppLaunches::start() {
-    bus_ = openBus(BusKind::session, options_.busAddress, connectionName_, "app launches");
-    if (!bus_.isConnected()) return false;
-    bool ok = bus_.connect(service, path, manager, QStringLiteral("UnitNew"), this,
-                           SLOT(onUnitNew(QDBusMessage)));
+    if (!bus_.open(options_.busAddress, "app launches")) return false;
+    bool ok = bus_->connect(service, path, manager, QStringLiteral("UnitNew"), this, SLOT(onUnitNew(QDBusMessage)));
     if (!ok) {
         log().error("app launches: couldn't subscribe to the service manager's new units");
         return false;
     }
     // The manager sends its signals only to clients that asked for them.
-    bus_.call(QDBusMessage::createMethodCall(service, path, manager, QStringLiteral("Subscribe")), QDBus::NoBlock);
+    bus_->call(QDBusMessage::createMethodCall(service, path, manager, QStringLiteral("Subscribe")), QDBus::NoBlock);
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/system/BusConnection.h"
+
 class QDBusMessage;
 
 namespace platform {
@@ -35,8 +37,7 @@ private Q_SLOTS:
 private:
     NoticeCenter& workspace_;
     Options options_;
-    QString connectionName_;
-    QDBusConnection bus_;
+    BusClient bus_{BusKind::session, "vestagon-launches", this};
 };
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include "platform/system/UPowerPowerSources.h"
 
-#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -19,6 +18,7 @@ namespace {
 const QString service = QStringLiteral("org.freedesktop.UPower");
 const QString rootPath = QStringLiteral("/org/freedesktop/UPower");
 const QString rootInterface = QStringLiteral("org.freedesktop.UPower");
+const BusObject daemon{service, rootPath, rootInterface};
 const QString deviceInterface = QStringLiteral("org.freedesktop.UPower.Device");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 constexpr unsigned batteryType = 2;
@@ -40,35 +40,23 @@ std::optional<QVariantMap> properties(const QDBusConnection& bus, const QString&
 
 }  // namespace
 
-UPowerPowerSources::UPowerPowerSources(Options options)
-    : options_(std::move(options)), connectionName_(uniqueConnectionName("vestagon-upower", this)), bus_(QString()) {}
+UPowerPowerSources::UPowerPowerSources(Options options) : options_(std::move(options)) {}
 
-UPowerPowerSources::~UPowerPowerSources() {
-    *alive_ = false;
-    if (bus_.isConnected()) QDBusConnection::disconnectFromBus(connectionName_);
-}
+UPowerPowerSources::~UPowerPowerSources() { *alive_ = false; }
 
-UPowerPowerSources& UPowerPowerSources::shared() {
-    static UPowerPowerSources* sources = [] {
-        auto* made = new UPowerPowerSources();  // lives for the process, like its bus connection
-        if (QCoreApplication::instance()) made->start();
-        return made;
-    }();
-    return *sources;
-}
+UPowerPowerSources& UPowerPowerSources::shared() { return processBackend<UPowerPowerSources>(); }
 
 bool UPowerPowerSources::start() {
     if (tried_) return started_;
     tried_ = true;
-    bus_ = openBus(BusKind::system, options_.busAddress, connectionName_, "power");
-    if (!bus_.isConnected()) {
+    if (!bus_.open(options_.busAddress, "power")) {
         settled_ = true;
         return false;
     }
-    bus_.connect(service, rootPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this, SLOT(onSignal()));
-    bus_.connect(service, rootPath, rootInterface, QStringLiteral("DeviceAdded"), this, SLOT(onSignal()));
-    bus_.connect(service, rootPath, rootInterface, QStringLiteral("DeviceRemoved"), this, SLOT(onSignal()));
-    ownerWatch_ = new QDBusServiceWatcher(service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    bus_->connect(service, rootPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this, SLOT(onSignal()));
+    bus_->connect(service, rootPath, rootInterface, QStringLiteral("DeviceAdded"), this, SLOT(onSignal()));
+    bus_->connect(service, rootPath, rootInterface, QStringLiteral("DeviceRemoved"), this, SLOT(onSignal()));
+    ownerWatch_ = new QDBusServiceWatcher(service, *bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(ownerWatch_, &QDBusServiceWatcher::serviceOwnerChanged, this, &UPowerPowerSources::onSignal);
     started_ = true;
     refresh();
@@ -91,7 +79,7 @@ void UPowerPowerSources::refresh() {
     reading_ = true;
     auto& rt = runtime();
     rt.loop().beginExternal();
-    rt.workers().submit([bus = bus_, timeout = options_.callTimeoutMs, alive = alive_, this, &rt] {
+    rt.workers().submit([bus = *bus_, timeout = options_.callTimeoutMs, alive = alive_, this, &rt] {
         Reading reading = read(bus, timeout);
         rt.loop().finishExternal([alive, this, reading] {
             if (*alive) finished(reading);
@@ -125,7 +113,7 @@ UPowerPowerSources::Reading UPowerPowerSources::read(const QDBusConnection& bus,
     reading.lidPresent = root->value(QStringLiteral("LidIsPresent")).toBool();
     reading.lidClosed = root->value(QStringLiteral("LidIsClosed")).toBool();
 
-    QDBusMessage ask = QDBusMessage::createMethodCall(service, rootPath, rootInterface, QStringLiteral("EnumerateDevices"));
+    QDBusMessage ask = daemon.call(QStringLiteral("EnumerateDevices"));
     QDBusMessage reply = bus.call(ask, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return reading;
     const auto paths = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().first());

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/system/BusConnection.h"
 #include "platform/system/PowerSources.h"
 
 class QDBusServiceWatcher;
@@ -71,8 +72,7 @@ private:
     void finished(const Reading& reading);
 
     Options options_;
-    QString connectionName_;
-    QDBusConnection bus_;
+    BusClient bus_{BusKind::system, "vestagon-upower", this};
     QDBusServiceWatcher* ownerWatch_ = nullptr;
     bool tried_ = false;
     bool started_ = false;

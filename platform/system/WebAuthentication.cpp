@@ -25,16 +25,6 @@ bool desktopOpener(const URL& url) {
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url.absoluteString()), QUrl::StrictMode));
 }
 
-BrowserOpener& openerSlot() {
-    static BrowserOpener opener = desktopOpener;
-    return opener;
-}
-
-WebAuthenticationMaker& makerSlot() {
-    static WebAuthenticationMaker maker;
-    return maker;
-}
-
 class LiveWebAuthentication;
 std::vector<std::weak_ptr<LiveWebAuthentication>>& waiting() {
     static std::vector<std::weak_ptr<LiveWebAuthentication>> sessions;
@@ -66,7 +56,7 @@ public:
             finish(std::nullopt, WebAuthenticationError::presentationContextInvalid);
             return false;
         }
-        if (!openerSlot() || !openerSlot()(url_)) {
+        if (!openInBrowser(url_)) {
             log().error("web sign-in: no browser could be asked");
             finish(std::nullopt, WebAuthenticationError::presentationContextNotProvided);
             return false;
@@ -107,7 +97,8 @@ private:
 
 std::shared_ptr<WebAuthenticationSession> makeWebAuthenticationSession(const URL& url, const std::string& callbackScheme,
                                                                        WebAuthenticationSession::Completion completion) {
-    if (makerSlot()) return makerSlot()(url, callbackScheme, std::move(completion));
+    if (const auto* maker = Installable<WebAuthenticationMaker>::installed(); maker && *maker)
+        return (*maker)(url, callbackScheme, std::move(completion));
     return std::make_shared<LiveWebAuthentication>(url, callbackScheme, std::move(completion));
 }
 
@@ -120,13 +111,15 @@ bool handleWebAuthenticationCallback(const std::string& url) {
     return false;
 }
 
-bool openInBrowser(const URL& url) { return openerSlot() && openerSlot()(url); }
+template <>
+BrowserOpener& Installable<BrowserOpener>::live() {
+    static BrowserOpener opener = desktopOpener;
+    return opener;
+}
 
-ScopedBrowserOpener::ScopedBrowserOpener(BrowserOpener opener) : previous_(std::exchange(openerSlot(), std::move(opener))) {}
-ScopedBrowserOpener::~ScopedBrowserOpener() { openerSlot() = std::move(previous_); }
-
-ScopedWebAuthentication::ScopedWebAuthentication(WebAuthenticationMaker maker)
-    : previous_(std::exchange(makerSlot(), std::move(maker))) {}
-ScopedWebAuthentication::~ScopedWebAuthentication() { makerSlot() = std::move(previous_); }
+bool openInBrowser(const URL& url) {
+    const BrowserOpener& open = Installable<BrowserOpener>::current();
+    return open && open(url);
+}
 
 }  // namespace platform

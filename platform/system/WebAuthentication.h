@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Installable.h"
 #include "platform/net/URL.h"
 
 namespace platform {
@@ -52,27 +53,11 @@ using BrowserOpener = std::function<bool(const URL&)>;
 /// Opens `url` with the current browser opener (the desktop's, or a test's); false when it could not.
 bool openInBrowser(const URL& url);
 /// Replaces the browser opener of live sessions for the life of the object (tests: a recording opener).
-class ScopedBrowserOpener {
-public:
-    explicit ScopedBrowserOpener(BrowserOpener opener);
-    ~ScopedBrowserOpener();
-    ScopedBrowserOpener(const ScopedBrowserOpener&) = delete;
-    ScopedBrowserOpener& operator=(const ScopedBrowserOpener&) = delete;
-
-private:
-    BrowserOpener previous_;
-};
+template <>
+BrowserOpener& Installable<BrowserOpener>::live();
+using ScopedBrowserOpener = Installable<BrowserOpener>::Scoped;
 
 /// Installs `maker` for the life of the object (tests).
-class ScopedWebAuthentication {
-public:
-    explicit ScopedWebAuthentication(WebAuthenticationMaker maker);
-    ~ScopedWebAuthentication();
-    ScopedWebAuthentication(const ScopedWebAuthentication&) = delete;
-    ScopedWebAuthentication& operator=(const ScopedWebAuthentication&) = delete;
-
-private:
-    WebAuthenticationMaker previous_;
-};
+using ScopedWebAuthentication = Installable<WebAuthenticationMaker>::Scoped;
 
 }  // namespace platform

@@ -6,8 +6,6 @@ namespace platform {
 
 namespace {
 
-WidgetTimelines* installed = nullptr;
-
 class NoWidgetTimelines final : public WidgetTimelines {
 public:
     bool reloadAllTimelines() override { return false; }
@@ -15,15 +13,14 @@ public:
 
 }  // namespace
 
-WidgetTimelines& WidgetTimelines::shared() {
+template <>
+WidgetTimelines& Installable<WidgetTimelines>::live() {
     static NoWidgetTimelines none;
-    return installed ? *installed : none;
+    return none;
 }
 
+WidgetTimelines& WidgetTimelines::shared() { return Installable<WidgetTimelines>::current(); }
+
 bool SessionBusWidgetTimelines::reloadAllTimelines() { return service_.emitSignal(path, interface, member); }
-
-ScopedWidgetTimelines::ScopedWidgetTimelines(WidgetTimelines& timelines) : previous_(installed) { installed = &timelines; }
-
-ScopedWidgetTimelines::~ScopedWidgetTimelines() { installed = previous_; }
 
 }  // namespace platform

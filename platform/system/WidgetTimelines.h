@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/foundation/Installable.h"
+
 namespace platform {
 
 class ApplicationService;
@@ -41,16 +43,9 @@ private:
     const ApplicationService& service_;
 };
 
+template <>
+WidgetTimelines& Installable<WidgetTimelines>::live();
 /// Installs `timelines` as the shared one for the life of the object.
-class ScopedWidgetTimelines {
-public:
-    explicit ScopedWidgetTimelines(WidgetTimelines& timelines);
-    ~ScopedWidgetTimelines();
-    ScopedWidgetTimelines(const ScopedWidgetTimelines&) = delete;
-    ScopedWidgetTimelines& operator=(const ScopedWidgetTimelines&) = delete;
-
-private:
-    WidgetTimelines* previous_;
-};
+using ScopedWidgetTimelines = Installable<WidgetTimelines>::Scoped;
 
 }  // namespace platform

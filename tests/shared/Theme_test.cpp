@@ -34,7 +34,7 @@ TEST(ThemeTest, EveryColourTokenHasItsLightAndDarkValue) {
         {"Palette.blue", Palette::blue, 0x1F5BFF, 0x3D78FF},     {"Palette.red", Palette::red, 0xFF4438, 0xFF5A4F},
         {"Palette.grey", Palette::grey, 0x8E8E93, 0x98989D},     {"Palette.ground", Palette::ground, 0xECEEF5, 0x141416},
         {"Palette.attention", Palette::attention, 0xFF9500, 0xFF9F0A},
-        {"Palette.ready", Palette::ready, 0x34C759, 0x30D158},   {"Palette.edge", Palette::edge, 0xE3E8F2, 0x2A2A2E},
+        {"Palette.ready", Palette::ready, 0x34C759, 0x30D158},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,7 +74,6 @@ TEST(ThemeTest, FontTokensAreTheBrandFaceAtTheirWeightSizeAndStyle) {
         {"Palette.titleFont", Palette::titleFont, JakartaWeight::semiBold, 22, TextStyle::title},
         {"Palette.title3Font", Palette::title3Font, JakartaWeight::semiBold, 15, TextStyle::title3},
         {"Palette.subheadBoldFont", Palette::subheadBoldFont, JakartaWeight::semiBold, 13, TextStyle::subheadline},
-        {"Palette.subheadFont", Palette::subheadFont, JakartaWeight::medium, 13, TextStyle::subheadline},
         {"Palette.captionFont", Palette::captionFont, JakartaWeight::medium, 12, TextStyle::caption},
         {"Palette.caption2Font", Palette::caption2Font, JakartaWeight::regular, 11, TextStyle::caption2},
         {"Palette.caption2BoldFont", Palette::caption2BoldFont, JakartaWeight::bold, 11, TextStyle::caption2},

@@ -46,7 +46,7 @@ View AccountPaneLayout::body() const {
     else if (signedIn)
         accountActions = HStack(VAlign::center, 10,
                                 {SmallButton{"Sign out", false, actions.signOut},
-                                 Button(Text("Delete account").font(Palette::subheadFont).foregroundColor(Theme::danger),
+                                 Button(Text("Delete account").font(Theme::subheadFont).foregroundColor(Theme::danger),
                                         actions.deleteAccount)
                                      .buttonStyle(ButtonStyle::plain),
                                  Spacer()});

@@ -1,7 +1,6 @@
 #include "Kestrane/app/views/UpdateAnswerView.h"
 
-#include "Kestrane/design/Appearance.h"
-#include "Kestrane/design/PrimaryButton.h"
+#include "Kestrane/app/views/UpdateDialog.h"
 #include "shared/Theme.h"
 
 namespace vestagon {
@@ -9,16 +8,9 @@ namespace vestagon {
 using namespace platform::ui;
 
 View UpdateAnswerView::body() const {
-    auto done = close;
-    View stack = VStack(HAlign::leading, 0,
-                        {Text(line).font(Theme::bodyFont).foregroundColor(Theme::ink).fixedSize(false, true).padding(Edge::top, 8),
-                         View(PrimaryButton{.title = "OK", .action = [done] { if (done) done(); }})
-                             .keyboardShortcut(KeyboardShortcut::defaultAction())
-                             .padding(Edge::top, 20)})
-                     .padding(28)
-                     .frame({.width = 380})
-                     .background(Fill(Theme::ground));
-    return withAppearance(stack);
+    View answer =
+        Text(line).font(Theme::bodyFont).foregroundColor(Theme::ink).fixedSize(false, true).padding(Edge::top, 8);
+    return UpdateDialog{.lines = {answer}, .button = "OK", .action = close}.body();
 }
 
 }  // namespace vestagon

@@ -9,7 +9,7 @@ using namespace platform::ui;
 
 View PaneNote::body() const {
     return Text(text)
-        .font(Palette::subheadFont)
+        .font(Theme::subheadFont)
         .foregroundColor(Theme::inkSoft)
         .multilineTextAlignment(TextAlignment::center)
         .fixedSize(false, true)

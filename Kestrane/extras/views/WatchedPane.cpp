@@ -30,7 +30,7 @@ View lockedCard(std::function<void()> show) {
     View row = HStack(VAlign::center, 12,
                       {SystemImage("lock.fill").font(Font::system(14, FontWeight::medium)).foregroundColor(Theme::inkSoft),
                        Text(WatchedPane::lockedSentence)
-                           .font(Palette::subheadFont)
+                           .font(Theme::subheadFont)
                            .foregroundColor(Theme::inkSoft)
                            .fixedSize(false, true),
                        Spacer(8), SmallButton{WatchedPane::showList, true, std::move(show)}})

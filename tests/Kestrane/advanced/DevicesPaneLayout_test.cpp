@@ -87,7 +87,7 @@ TEST_F(DevicesPaneLayoutTest, TheRowsFollowTheState) {
 TEST_F(DevicesPaneLayoutTest, NoReportsShowTheEmptyCardWithoutClearOrTheVaultButton) {
     show();
     EXPECT_TRUE(ui->hasText(DevicesPaneLayout::nothingReported));
-    EXPECT_EQ(ui->fontOf(DevicesPaneLayout::nothingReported), Font(vestagon::Palette::subheadFont));
+    EXPECT_EQ(ui->fontOf(DevicesPaneLayout::nothingReported), Font(vestagon::Theme::subheadFont));
     EXPECT_EQ(ui->colorOf(DevicesPaneLayout::nothingReported), Color(vestagon::Theme::inkSoft));
     EXPECT_FALSE(ui->button("Clear"));
     EXPECT_FALSE(ui->button(DevicesPaneLayout::vaultButton));

@@ -198,13 +198,13 @@ TEST_F(ComponentsTest, InsetGroupSeparatesRowsAndKeysThemById) {
     auto separators = [&] {
         int n = 0;
         graph->root().visit([&](const Node& x) {
-            if (fills(x, Palette::edge) && x.frame.height == 1) ++n;
+            if (fills(x, Theme::cardEdge) && x.frame.height == 1) ++n;
             return true;
         });
         return n;
     };
     EXPECT_EQ(separators(), 2);
-    const Node* sep = ui.find([](const Node& x) { return fills(x, Palette::edge); });
+    const Node* sep = ui.find([](const Node& x) { return fills(x, Theme::cardEdge); });
     EXPECT_EQ(sep->frame.x, 38);
     EXPECT_TRUE(ui.press("Web vault"));
     EXPECT_EQ(opened, (std::vector<std::string>{"vault"}));
