@@ -31,7 +31,7 @@ std::vector<EncoderEntry> availableEncoders() {
         std::lock_guard lock(encodersMutex);
         if (installedEncoders) return *installedEncoders;
     }
-    if (!load()) return {};
+    if (!isLoaded()) return {};
     std::vector<EncoderEntry> out;
     void* state = nullptr;
     while (const AVCodec* codec = fn().av_codec_iterate(&state)) {
@@ -65,7 +65,7 @@ ScopedEncoders::~ScopedEncoders() {
 }
 
 FramePtr makeVideoFrame(int width, int height, AVPixelFormat format) {
-    if (!load()) return nullptr;
+    if (!isLoaded()) return nullptr;
     FramePtr frame(fn().av_frame_alloc());
     if (!frame) return nullptr;
     frame->width = width;
@@ -84,7 +84,7 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::create(const std::filesystem::path& file, const std::string& format) {
-    if (!load()) return false;
+    if (!isLoaded()) return false;
     file_ = file;
     return fn().avformat_alloc_output_context2(&context_, nullptr, format.empty() ? nullptr : format.c_str(),
                                           file.c_str()) >= 0 &&
@@ -209,7 +209,7 @@ InputFile::~InputFile() {
 }
 
 bool InputFile::open(const std::filesystem::path& file) {
-    if (!load()) return false;
+    if (!isLoaded()) return false;
     if (fn().avformat_open_input(&context_, file.c_str(), nullptr, nullptr) < 0) {
         context_ = nullptr;
         return false;

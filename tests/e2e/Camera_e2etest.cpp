@@ -21,6 +21,7 @@
 
 #include "Kestrane/vault/RecipientKeys.h"
 #include "platform/foundation/Files.h"
+#include "platform/media/FFmpegLibrary.h"
 #include "platform/media/JpegImage.h"
 #include "platform/media/MovieProbe.h"
 #include "tests/Kestrane/vault/NodeOpener.h"
@@ -258,6 +259,15 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
         EXPECT_EQ(photos, 1);
         EXPECT_EQ(clips, 1);
     }
+
+    // Once the clip is made the program gives FFmpeg back, and the next unlock's clip loads it again.
+    EXPECT_TRUE(waitFor([&] { return !mapsFFmpeg(program.pid()); }, platform::ffmpeg::unloadDelay + 30))
+        << "FFmpeg is still mapped a while after the clip";
+    const std::string second = d.unlockAnew();
+    ASSERT_FALSE(second.empty()) << program.log();
+    EXPECT_TRUE(program.waitForState(
+        [&](const platform::Json& s) { return e2e::unlockIn(s, second)["videoFile"].is_string(); }, 40))
+        << "no clip after FFmpeg was unloaded\n" << program.state().value_or(nullptr).dump() << "\n" << program.log();
 
     // The figures of the photo road, in this one run.
     const double toPhoto = std::chrono::duration<double>(*photoAt - unlocked).count();
