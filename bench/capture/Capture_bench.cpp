@@ -1,5 +1,6 @@
-// Capture figures: the brightness test of one 1280x720 photo, and the first re-encode step of a generated
-// 5-second 1280x720 clip, beside the ffmpeg command doing the same transcode.
+// Capture figures: the brightness test of one 1280x720 photo (the program's own, whose encoder stored its
+// level, and a camera's own JPEG, which is decoded), and the first re-encode step of a generated 5-second
+// 1280x720 clip, beside the ffmpeg command doing the same transcode.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "platform/media/JpegImage.h"
 #include "platform/media/MovieConverter.h"
 #include "platform/runtime/VirtualRuntime.h"
+#include "tests/support/JpegFixtures.h"
 
 namespace {
 
@@ -38,6 +40,12 @@ void PhotoBrightness720p(benchmark::State& state) {
     state.counters["jpeg_bytes"] = static_cast<double>(jpeg.size());
 }
 BENCHMARK(PhotoBrightness720p)->Unit(benchmark::kMillisecond);
+
+void PhotoBrightness720pCameraJpeg(benchmark::State& state) {
+    static const platform::Data jpeg = testsupport::withoutStoredGrey(photo720p());
+    for (auto _ : state) benchmark::DoNotOptimize(vestagon::photoBrightness(jpeg));
+}
+BENCHMARK(PhotoBrightness720pCameraJpeg)->Unit(benchmark::kMillisecond);
 
 const fs::path& folder() {
     static const fs::path dir = [] {
