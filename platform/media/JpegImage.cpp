@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -101,10 +102,10 @@ Data withMeanGrey(const TjBuffer& jpeg, double grey) {
     if (out.size() >= 6 && out[2] == 0xFF && out[3] == 0xE0) at = 4 + ((static_cast<std::size_t>(out[4]) << 8) | out[5]);
     if (at > out.size()) return out;
     const auto level = static_cast<std::uint16_t>(std::clamp(grey, 0.0, 1.0) * 65535.0 + 0.5);
-    Data segment{0xFF, greyMarker, 0, static_cast<std::uint8_t>(greyLength)};
-    segment.insert(segment.end(), greyName.begin(), greyName.end());
-    segment.push_back(static_cast<std::uint8_t>(level >> 8));
-    segment.push_back(static_cast<std::uint8_t>(level & 0xFF));
+    std::array<std::uint8_t, 2 + greyLength> segment{0xFF, greyMarker, 0, static_cast<std::uint8_t>(greyLength)};
+    std::copy(greyName.begin(), greyName.end(), segment.begin() + 4);
+    segment[4 + greyName.size()] = static_cast<std::uint8_t>(level >> 8);
+    segment[5 + greyName.size()] = static_cast<std::uint8_t>(level & 0xFF);
     out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), segment.begin(), segment.end());
     return out;
 }
