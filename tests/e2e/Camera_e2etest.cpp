@@ -111,11 +111,14 @@ struct CameraDesktop {
     }
 };
 
-/// Whether the process has FFmpeg's codec library mapped (/proc/<pid>/maps).
+/// Whether the process has any of FFmpeg's libraries mapped (/proc/<pid>/maps).
 bool mapsFFmpeg(pid_t pid) {
+    static const char* const libraries[] = {"/libavcodec.so",  "/libavformat.so", "/libavutil.so",  "/libswscale.so",
+                                            "/libswresample.so", "/libavfilter.so", "/libavdevice.so"};
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
     for (std::string line; std::getline(maps, line);)
-        if (line.find("/libavcodec.so") != std::string::npos) return true;
+        for (const char* library : libraries)
+            if (line.find(library) != std::string::npos) return true;
     return false;
 }
 
