@@ -17,10 +17,10 @@ import json, sys
 
 bench = json.load(open(sys.argv[1]))
 
-def median(name):
+def median(name, field="real_time"):
     for b in bench["benchmarks"]:
         if b["run_name"].split("/")[0] == name and b.get("aggregate_name") == "median":
-            return b["real_time"]
+            return b.get(field)
     return None
 
 brightness = median("PhotoBrightness720p")
@@ -34,4 +34,9 @@ if decoded is not None:
 if ours and command:
     print(f"re-encode 5 s 1280x720 to 640x360: {ours:.0f} ms, ffmpeg command {command:.0f} ms, "
           f"ratio {ours / command:.2f} (goal: at most 0.6)")
+    ours_cpu = median("ReencodeStep0", "cpu_ms_all_threads")
+    command_cpu = median("ReencodeStep0FFmpegCommand", "cpu_ms_all_threads")
+    if ours_cpu and command_cpu:
+        print(f"  CPU time of every thread: {ours_cpu:.0f} ms, ffmpeg command {command_cpu:.0f} ms, "
+              f"ratio {ours_cpu / command_cpu:.2f}")
 PY
