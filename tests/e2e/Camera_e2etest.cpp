@@ -299,6 +299,11 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
     EXPECT_TRUE(program.waitForState(
         [&](const platform::Json& s) { return e2e::unlockIn(s, second)["videoFile"].is_string(); }, 40))
         << "no clip after FFmpeg was unloaded\n" << program.state().value_or(nullptr).dump() << "\n" << program.log();
+    // A second clip leaves the guard where the first left it: what FFmpeg took does not pile up.
+    EXPECT_TRUE(waitFor([&] { return !mapsFFmpeg(program.pid()); }, platform::ffmpeg::unloadDelay + 30))
+        << "FFmpeg is still mapped a while after the second clip";
+    std::cout << "figure: the guard after a second clip, FFmpeg unloaded again " << footprintText(footprint(program.pid()))
+              << "\n";
 
     // The figures of the photo road, in this one run.
     const double toPhoto = std::chrono::duration<double>(*photoAt - unlocked).count();
