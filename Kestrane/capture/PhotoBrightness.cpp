@@ -24,6 +24,8 @@ std::size_t brightestIndex(const std::vector<double>& ratings) {
 }  // namespace
 
 std::optional<double> photoBrightness(const platform::Data& photo) {
+    // The program's own photos say it; only a JPEG made elsewhere (a camera's own frame) is decoded.
+    if (auto stored = platform::jpegStoredMeanGrey(photo)) return stored;
     auto thumb = platform::jpegGreyThumbnail(photo, 32);
     if (!thumb || thumb->pixels.empty()) return std::nullopt;
     std::uint64_t sum = 0;

@@ -17,8 +17,8 @@ inline constexpr double usableThreshold = 0.12;
 /// The try-it demo shows photos at least this bright (an unreadable one counts as 1.0).
 inline constexpr double showableThreshold = 0.055;
 
-/// The mean grey level (0 black, 1 white) of the photo's thumbnail of at most 32 pixels a side; none when
-/// the data is not an image.
+/// The mean grey level (0 black, 1 white): as the program's JPEG encoder stored it from the frame, else that
+/// of the photo's thumbnail of at most 32 pixels a side; none when the data is not an image.
 std::optional<double> photoBrightness(const platform::Data& photo);
 
 /// How many photos are usable.

@@ -1,6 +1,9 @@
-// Capture figures: the brightness test of one 1280x720 photo, and the first re-encode step of a generated
-// 5-second 1280x720 clip, beside the ffmpeg command doing the same transcode.
+// Capture figures: the brightness test of one 1280x720 photo (the program's own, whose encoder stored its
+// level, and a camera's own JPEG, which is decoded), and the first re-encode step of a generated 5-second
+// 1280x720 clip, beside the ffmpeg command doing the same transcode.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include "platform/media/JpegImage.h"
 #include "platform/media/MovieConverter.h"
 #include "platform/runtime/VirtualRuntime.h"
+#include "tests/support/JpegFixtures.h"
 
 namespace {
 
@@ -39,6 +43,12 @@ void PhotoBrightness720p(benchmark::State& state) {
 }
 BENCHMARK(PhotoBrightness720p)->Unit(benchmark::kMillisecond);
 
+void PhotoBrightness720pCameraJpeg(benchmark::State& state) {
+    static const platform::Data jpeg = testsupport::withoutStoredGrey(photo720p());
+    for (auto _ : state) benchmark::DoNotOptimize(vestagon::photoBrightness(jpeg));
+}
+BENCHMARK(PhotoBrightness720pCameraJpeg)->Unit(benchmark::kMillisecond);
+
 const fs::path& folder() {
     static const fs::path dir = [] {
         auto d = fs::temp_directory_path() / ("vestagon-capture-bench-" + std::to_string(::getpid()));
@@ -46,6 +56,14 @@ const fs::path& folder() {
         return d;
     }();
     return dir;
+}
+
+/// CPU seconds used so far by every thread of this process, or by its ended children.
+double cpuSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 /// A 5-second 1280x720 clip with sound, as the camera records it (H.264 with AAC in QuickTime).
@@ -71,6 +89,7 @@ void ReencodeStep0(benchmark::State& state) {
     settings.width = step.width;
     settings.height = step.height;
     settings.videoBitRate = step.bitRate;
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     for (auto _ : state) {
         auto stop = std::make_shared<std::atomic<bool>>(false);
         auto task = platform::spawn([&]() -> platform::Async<bool> {
@@ -79,6 +98,9 @@ void ReencodeStep0(benchmark::State& state) {
         runtime.runUntilIdle();
         if (!task.isFinished() || !*task.peek()) state.SkipWithError("encode failed");
     }
+    // Every thread's CPU time: on a busy machine the wall time says more about the neighbours than the work.
+    state.counters["cpu_ms_all_threads"] =
+        (cpuSeconds(RUSAGE_SELF) - cpuBefore) * 1000 / static_cast<double>(state.iterations());
     state.counters["bytes"] = static_cast<double>(fs::file_size(out));
 }
 BENCHMARK(ReencodeStep0)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -90,8 +112,11 @@ void ReencodeStep0FFmpegCommand(benchmark::State& state) {
                             " -vf 'scale=640:360:force_original_aspect_ratio=increase,crop=640:360'"
                             " -c:v libx264 -preset veryfast -profile:v main -b:v 1500k"
                             " -c:a aac -ac 1 -ar 44100 -b:a 64k -movflags +faststart " + out.string();
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : state)
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("ffmpeg failed");
+    state.counters["cpu_ms_all_threads"] =
+        (cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) * 1000 / static_cast<double>(state.iterations());
     state.counters["bytes"] = static_cast<double>(fs::file_size(out));
 }
 BENCHMARK(ReencodeStep0FFmpegCommand)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,7 +1,7 @@
 #pragma once
-// FFmpeg's libraries, loaded on first use: a guard at rest maps none of them (with their codec chain they are
-// the largest part of its resident memory and start-up). Internal to platform/media: every call into FFmpeg
-// goes through ffmpeg::fn().
+// FFmpeg's libraries, loaded on first use and unloaded a while after the last use: a guard at rest maps none
+// of them (with their codec chain they are the largest part of its resident memory and start-up). Internal to
+// platform/media: every call into FFmpeg goes through ffmpeg::fn(), within the life of a Use.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -22,7 +22,7 @@ namespace platform::ffmpeg {
     X(av_audio_fifo_alloc) X(av_audio_fifo_free) X(av_audio_fifo_read) X(av_audio_fifo_size)                \
     X(av_audio_fifo_write) X(av_channel_layout_copy) X(av_channel_layout_default) X(av_channel_layout_uninit) \
     X(av_codec_is_encoder) X(av_codec_iterate) X(av_dict_free) X(av_dict_set) X(av_display_rotation_get)    \
-    X(av_find_best_stream) X(av_frame_alloc) X(av_frame_free) X(av_frame_get_buffer)                        \
+    X(av_find_best_stream) X(av_frame_alloc) X(av_frame_clone) X(av_frame_free) X(av_frame_get_buffer)                        \
     X(av_frame_make_writable) X(av_frame_unref) X(av_get_bits_per_pixel) X(av_interleaved_write_frame)      \
     X(av_log_set_level) X(av_opt_set) X(av_packet_alloc) X(av_packet_free) X(av_packet_rescale_ts)          \
     X(av_packet_unref) X(av_pix_fmt_desc_get) X(av_read_frame) X(av_rescale_q) X(av_stream_get_side_data)   \
@@ -42,12 +42,29 @@ struct Functions {
 #undef VESTAGON_FFMPEG_SLOT
 };
 
-/// Loads the libraries on the first call (any thread; later calls only look). False, logged once, when a
-/// library or one of its functions is missing: then no movie is read or written.
-bool load();
-/// True once load() has succeeded; loads nothing.
+/// How long the libraries stay loaded after the last Use ended, in seconds on the uptime clock: a clip's
+/// steps follow one another within it, and the guard is back at its resting size soon after.
+inline constexpr double unloadDelay = 20.0;
+
+/// Keeps the libraries loaded for its life (any thread). The last one to end schedules the unload on the
+/// main actor's loop; without a runtime they stay loaded.
+class Use {
+public:
+    Use();
+    ~Use();
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+    /// Loaded: false, logged, when a library or one of its functions is missing (no movie is read or written).
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+/// True when the libraries are loaded now; loads nothing.
 bool isLoaded();
-/// The functions: only after load() answered true, or where an FFmpeg object already exists.
+/// The functions: only within the life of a Use whose ok() is true.
 const Functions& fn();
 
 }  // namespace platform::ffmpeg

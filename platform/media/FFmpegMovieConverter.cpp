@@ -1,5 +1,10 @@
 // The live MovieConverter: FFmpeg libraries on the worker pool.
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
 
 #include "platform/media/FFmpegSupport.h"
 #include "platform/media/MovieConverter.h"
@@ -24,6 +29,8 @@ void copyDisplayMatrix(const AVStream* from, AVStream* to) {
 }
 
 bool remux(const std::filesystem::path& source, const std::filesystem::path& destination) {
+    ffmpeg::Use use;
+    if (!use.ok()) return false;
     InputFile in;
     OutputFile out;
     if (!in.open(source) || !out.create(destination, "mp4")) return false;
@@ -60,7 +67,58 @@ bool remux(const std::filesystem::path& source, const std::filesystem::path& des
     return out.finish();
 }
 
-/// Re-encodes one movie; see MovieConverter::encode.
+/// Decoded frames on their way from the reading thread to the encoding thread, a few at a time.
+class FrameQueue {
+public:
+    struct Item {
+        ffmpeg::FramePtr frame;
+        bool video = false;
+    };
+
+    /// Waits for room; false when the taker has given up.
+    bool put(Item item) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return items_.size() < limit || closed_; });
+        if (closed_) return false;
+        items_.push_back(std::move(item));
+        ready_.notify_one();
+        return true;
+    }
+    /// The next frame; none once the putter has ended and every frame was taken.
+    std::optional<Item> take() {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return !items_.empty() || ended_; });
+        if (items_.empty()) return std::nullopt;
+        Item item = std::move(items_.front());
+        items_.pop_front();
+        room_.notify_one();
+        return item;
+    }
+    /// The putter: no more frames.
+    void end() {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        ready_.notify_all();
+    }
+    /// The taker: it takes no more; frames waiting are dropped.
+    void close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        items_.clear();
+        room_.notify_all();
+    }
+
+private:
+    static constexpr std::size_t limit = 8;
+    std::mutex mutex_;
+    std::condition_variable room_, ready_;
+    std::deque<Item> items_;
+    bool ended_ = false;
+    bool closed_ = false;
+};
+
+/// Re-encodes one movie; see MovieConverter::encode. Reading and decoding run on the calling thread, scaling,
+/// resampling, encoding and writing on a thread of their own, so that the steps overlap.
 class Transcode {
 public:
     Transcode(const EncodeSettings& settings, const std::atomic<bool>& stop) : settings_(settings), stop_(stop) {}
@@ -81,24 +139,25 @@ public:
         picture_ = ffmpeg::makeVideoFrame(videoOut_.context->width, videoOut_.context->height, AV_PIX_FMT_YUV420P);
         if (!picture_) return false;
 
-        ffmpeg::PacketPtr packet(fn().av_packet_alloc());
-        while (fn().av_read_frame(ic, packet.get()) >= 0) {
-            if (stop_) return false;
-            bool ok = true;
-            if (packet->stream_index == videoIndex_)
-                ok = videoIn_.decode(packet.get(), [this](AVFrame* f) { return encodePicture(f); });
-            else if (packet->stream_index == soundIndex_)
-                ok = soundIn_.decode(packet.get(), [this](AVFrame* f) { return encodeSound(f); });
-            fn().av_packet_unref(packet.get());
-            if (!ok) return false;
-        }
-        if (stop_) return false;
-        if (!videoIn_.decode(nullptr, [this](AVFrame* f) { return encodePicture(f); })) return false;
+        FrameQueue queue;
+        bool encoded = true;  // the encoding thread's; read once it has ended
+        std::thread encoding([&] {
+            while (auto item = queue.take()) {
+                encoded = item->video ? encodePicture(item->frame.get()) : encodeSound(item->frame.get());
+                if (!encoded) {
+                    queue.close();
+                    break;
+                }
+            }
+        });
+        const bool read = readAll(queue);
+        queue.end();
+        encoding.join();
+        if (!read || !encoded || stop_) return false;
+
         if (!videoOut_.send(out_, nullptr)) return false;
-        if (soundIndex_ >= 0) {
-            if (!soundIn_.decode(nullptr, [this](AVFrame* f) { return encodeSound(f); })) return false;
-            if (!resample(nullptr) || !drainSound(true) || !soundOut_.send(out_, nullptr)) return false;
-        }
+        if (soundIndex_ >= 0 && (!resample(nullptr) || !drainSound(true) || !soundOut_.send(out_, nullptr)))
+            return false;
         return out_.finish() && picturesWritten_ > 0;
     }
 
@@ -107,6 +166,30 @@ public:
     }
 
 private:
+    /// Reads and decodes the whole movie into the queue; false on a failure, a stop, or an encoder that gave up.
+    bool readAll(FrameQueue& queue) {
+        auto passOn = [&queue](bool video) {
+            return [&queue, video](AVFrame* frame) {
+                ffmpeg::FramePtr copy(fn().av_frame_clone(frame));
+                return copy && queue.put({std::move(copy), video});
+            };
+        };
+        auto* ic = in_.context();
+        ffmpeg::PacketPtr packet(fn().av_packet_alloc());
+        while (fn().av_read_frame(ic, packet.get()) >= 0) {
+            if (stop_) return false;
+            bool ok = true;
+            if (packet->stream_index == videoIndex_)
+                ok = videoIn_.decode(packet.get(), passOn(true));
+            else if (packet->stream_index == soundIndex_)
+                ok = soundIn_.decode(packet.get(), passOn(false));
+            fn().av_packet_unref(packet.get());
+            if (!ok) return false;
+        }
+        if (stop_ || !videoIn_.decode(nullptr, passOn(true))) return false;
+        return soundIndex_ < 0 || soundIn_.decode(nullptr, passOn(false));
+    }
+
     void openSound() {
         const int index = in_.bestStream(AVMEDIA_TYPE_AUDIO);
         if (index < 0 || !soundIn_.open(in_.context()->streams[index])) return;
@@ -223,7 +306,7 @@ public:
                        StopFlag stop) override {
         auto work = [source, destination, settings, stop] {
             bool ok = false;
-            {
+            if (ffmpeg::Use use; use.ok()) {
                 Transcode transcode(settings, *stop);
                 ok = transcode.run(source, destination);
             }

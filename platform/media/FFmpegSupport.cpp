@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 
 #include "platform/foundation/Logger.h"
 
@@ -24,6 +25,14 @@ bool takes(const AVCodec* codec, AVPixelFormat format) {
     return false;
 }
 
+/// Threads for one encoder or decoder. Left at FFmpeg's default of one, a clip encodes on one core; "as many
+/// as it can use" starts one and a half per core for the encoder and one per core for the decoder, which cost
+/// more in switching than they gain on a busy machine: four each re-encode a clip in less time and CPU.
+int codecThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 4u));
+}
+
 }  // namespace
 
 std::vector<EncoderEntry> availableEncoders() {
@@ -31,7 +40,7 @@ std::vector<EncoderEntry> availableEncoders() {
         std::lock_guard lock(encodersMutex);
         if (installedEncoders) return *installedEncoders;
     }
-    if (!load()) return {};
+    if (!isLoaded()) return {};
     std::vector<EncoderEntry> out;
     void* state = nullptr;
     while (const AVCodec* codec = fn().av_codec_iterate(&state)) {
@@ -65,7 +74,7 @@ ScopedEncoders::~ScopedEncoders() {
 }
 
 FramePtr makeVideoFrame(int width, int height, AVPixelFormat format) {
-    if (!load()) return nullptr;
+    if (!isLoaded()) return nullptr;
     FramePtr frame(fn().av_frame_alloc());
     if (!frame) return nullptr;
     frame->width = width;
@@ -84,7 +93,7 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::create(const std::filesystem::path& file, const std::string& format) {
-    if (!load()) return false;
+    if (!isLoaded()) return false;
     file_ = file;
     return fn().avformat_alloc_output_context2(&context_, nullptr, format.empty() ? nullptr : format.c_str(),
                                           file.c_str()) >= 0 &&
@@ -137,7 +146,7 @@ bool Encoder::openVideoH264(OutputFile& out, int width, int height, AVRational t
         c->framerate = {30, 1};
         c->gop_size = 60;
         c->sample_aspect_ratio = {1, 1};
-        c->thread_count = 0;  // as many as the encoder can use; left at its default of one, it encodes on one
+        c->thread_count = codecThreads();
         if (name == "libx264") {
             fn().av_opt_set(c->priv_data, "preset", "veryfast", 0);
             if (mainProfile) fn().av_opt_set(c->priv_data, "profile", "main", 0);
@@ -209,7 +218,7 @@ InputFile::~InputFile() {
 }
 
 bool InputFile::open(const std::filesystem::path& file) {
-    if (!load()) return false;
+    if (!isLoaded()) return false;
     if (fn().avformat_open_input(&context_, file.c_str(), nullptr, nullptr) < 0) {
         context_ = nullptr;
         return false;
@@ -228,7 +237,7 @@ bool Decoder::open(const AVStream* stream) {
     context.reset(fn().avcodec_alloc_context3(codec));
     if (!context || fn().avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) return false;
     context->pkt_timebase = stream->time_base;
-    context->thread_count = 0;  // as many threads as the decoder can use
+    context->thread_count = codecThreads();
     return fn().avcodec_open2(context.get(), codec, nullptr) >= 0;
 }
 

@@ -3,7 +3,9 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -56,6 +58,57 @@ struct TjBuffer {
 };
 
 const unsigned char* bytesOf(std::span<const std::uint8_t> data) { return data.data(); }
+
+// The segment with the mean grey level: APP15, a name, then the level as a big-endian 16-bit fraction of
+// 65535.
+constexpr std::uint8_t greyMarker = 0xEF;
+constexpr std::string_view greyName{"VestagonGrey", 13};  // with its terminating zero
+constexpr std::size_t greyLength = 2 + greyName.size() + 2;
+
+/// The mean of a plane of 8-bit samples, 0 to 1. Every sample counts: a stride through the picture would
+/// alias with its patterns, and the contiguous sum costs little beside the encode.
+double planeMean(const std::uint8_t* plane, int width, int height, int stride) {
+    if (!plane || width <= 0 || height <= 0) return 0;
+    std::uint64_t sum = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = plane + static_cast<std::size_t>(y) * stride;
+        std::uint32_t rowSum = 0;  // at most 255 x 2^24 samples a row
+        for (int x = 0; x < width; ++x) rowSum += row[x];
+        sum += rowSum;
+    }
+    return static_cast<double>(sum) / (static_cast<double>(width) * height * 255.0);
+}
+
+/// The mean luma (JFIF weights) of packed RGB, 0 to 1.
+double rgbMean(const std::uint8_t* rgb, int width, int height, int pitch) {
+    std::uint64_t sum = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = rgb + static_cast<std::size_t>(y) * pitch;
+        std::uint64_t rowSum = 0;
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
+            rowSum += 19595u * p[0] + 38470u * p[1] + 7471u * p[2];  // 0.299, 0.587, 0.114 of 65536
+        }
+        sum += rowSum;
+    }
+    return static_cast<double>(sum) / (static_cast<double>(width) * height * 65536.0 * 255.0);
+}
+
+/// The encoded JPEG with the grey segment after its start (and after the JFIF segment, which must come first).
+Data withMeanGrey(const TjBuffer& jpeg, double grey) {
+    Data out(jpeg.bytes, jpeg.bytes + jpeg.size);
+    if (out.size() < 4 || out[0] != 0xFF || out[1] != 0xD8) return out;
+    std::size_t at = 2;
+    if (out.size() >= 6 && out[2] == 0xFF && out[3] == 0xE0) at = 4 + ((static_cast<std::size_t>(out[4]) << 8) | out[5]);
+    if (at > out.size()) return out;
+    const auto level = static_cast<std::uint16_t>(std::clamp(grey, 0.0, 1.0) * 65535.0 + 0.5);
+    std::array<std::uint8_t, 2 + greyLength> segment{0xFF, greyMarker, 0, static_cast<std::uint8_t>(greyLength)};
+    std::copy(greyName.begin(), greyName.end(), segment.begin() + 4);
+    segment[4 + greyName.size()] = static_cast<std::uint8_t>(level >> 8);
+    segment[5 + greyName.size()] = static_cast<std::uint8_t>(level & 0xFF);
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), segment.begin(), segment.end());
+    return out;
+}
 
 /// The size of the smallest DCT scale whose image still has at least `width` x `height` pixels.
 std::pair<int, int> coveringScale(const JpegInfo& info, int width, int height) {
@@ -175,7 +228,7 @@ std::optional<Data> encodeJpegFromPlanes(const YUVPlanes& planes, int quality) {
                                                            planes.height, planes.subsampling, &out.bytes, &out.size,
                                                            quality, 0)))
         return std::nullopt;
-    return out.take();
+    return withMeanGrey(out, planeMean(src[0], planes.width, planes.height, planes.strides[0]));
 }
 
 std::optional<Data> encodeJpegFromYUYV(const std::uint8_t* yuyv, int width, int height, int pitch, int quality) {
@@ -213,7 +266,7 @@ std::optional<Data> encodeJpegFromGrey(const GreyImage& image, int quality) {
     if (!succeeded(Role::compress, tjCompress2(compressor(), image.pixels.data(), image.width, image.width,
                                                image.height, TJPF_GRAY, &out.bytes, &out.size, TJSAMP_GRAY, quality, 0)))
         return std::nullopt;
-    return out.take();
+    return withMeanGrey(out, planeMean(image.pixels.data(), image.width, image.height, image.width));
 }
 
 std::optional<Data> encodeJpegFromRGB(const std::uint8_t* rgb, int width, int height, int pitch, int quality) {
@@ -222,7 +275,25 @@ std::optional<Data> encodeJpegFromRGB(const std::uint8_t* rgb, int width, int he
     if (!succeeded(Role::compress, tjCompress2(compressor(), rgb, width, pitch, height, TJPF_RGB, &out.bytes,
                                                &out.size, TJSAMP_420, quality, 0)))
         return std::nullopt;
-    return out.take();
+    return withMeanGrey(out, rgbMean(rgb, width, height, pitch));
+}
+
+std::optional<double> jpegStoredMeanGrey(std::span<const std::uint8_t> jpeg) {
+    if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return std::nullopt;
+    // The encoders here put it first or right after the JFIF segment: look no further than two segments.
+    std::size_t i = 2;
+    for (int segment = 0; segment < 2 && i + 4 <= jpeg.size() && jpeg[i] == 0xFF; ++segment) {
+        const std::size_t length = (static_cast<std::size_t>(jpeg[i + 2]) << 8) | jpeg[i + 3];
+        if (length < 2 || i + 2 + length > jpeg.size()) return std::nullopt;
+        const auto* body = jpeg.data() + i + 4;
+        if (jpeg[i + 1] == greyMarker && length == greyLength &&
+            std::equal(greyName.begin(), greyName.end(), body)) {
+            const auto level = static_cast<unsigned>(body[greyName.size()]) << 8 | body[greyName.size() + 1];
+            return static_cast<double>(level) / 65535.0;
+        }
+        i += 2 + length;
+    }
+    return std::nullopt;
 }
 
 bool jpegHasHuffmanTables(std::span<const std::uint8_t> jpeg) {

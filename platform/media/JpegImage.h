@@ -1,6 +1,9 @@
 #pragma once
 // JPEG images with libjpeg-turbo: small grey thumbnails through DCT scaling, encoding of camera frames,
 // and decoding to planes for the movie encoder. Safe from any thread.
+//
+// Every JPEG encoded here carries the mean grey level of the pixels it was made from, in a small application
+// segment: the photo checks read it there instead of decoding the photo again.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -61,6 +64,10 @@ std::optional<Data> encodeJpegFromPlanes(const YUVPlanes& planes, int quality);
 std::optional<Data> encodeJpegFromGrey(const GreyImage& image, int quality);
 /// A JPEG of packed RGB pixels (3 bytes each).
 std::optional<Data> encodeJpegFromRGB(const std::uint8_t* rgb, int width, int height, int pitch, int quality);
+
+/// The mean grey level (0 black, 1 white) that the encoders here wrote into the JPEG; none for a JPEG
+/// made elsewhere (decode it then). Reads the header only.
+std::optional<double> jpegStoredMeanGrey(std::span<const std::uint8_t> jpeg);
 
 /// Whether the JPEG carries its own Huffman tables (camera Motion-JPEG frames often do not).
 bool jpegHasHuffmanTables(std::span<const std::uint8_t> jpeg);

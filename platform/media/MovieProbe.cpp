@@ -36,6 +36,8 @@ bool moovBeforeMdat(const std::filesystem::path& file) {
 }  // namespace
 
 std::optional<MovieInfo> probeMovie(const std::filesystem::path& file) {
+    ffmpeg::Use use;
+    if (!use.ok()) return std::nullopt;
     ffmpeg::InputFile in;
     if (!in.open(file)) return std::nullopt;
     auto* ic = in.context();

@@ -40,6 +40,7 @@ AVPixelFormat pixelFormatOfJpeg(int subsampling) {
 
 /// The FFmpeg side: output file, encoders, conversion. Used on the recorder's thread only.
 struct MovieRecorder::Writer {
+    ffmpeg::Use use;  // first: the libraries outlive every object below
     ffmpeg::OutputFile out;
     ffmpeg::Encoder video;
     ffmpeg::Encoder sound;
@@ -50,7 +51,7 @@ struct MovieRecorder::Writer {
     std::int64_t soundPts = -1;  // next sample's time, in samples; -1 before the first chunk
 
     bool open(const Settings& settings, bool withSound) {
-        if (!out.create(settings.file, "mov")) return false;
+        if (!use.ok() || !out.create(settings.file, "mov")) return false;
         if (!video.openVideoH264(out, settings.width & ~1, settings.height & ~1, {1, 1000}, 0, "23")) return false;
         if (withSound && !sound.openAAC(out, 1, soundRate, 96'000)) return false;
         picture = ffmpeg::makeVideoFrame(video.context->width, video.context->height, AV_PIX_FMT_YUV420P);

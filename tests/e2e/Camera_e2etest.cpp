@@ -9,18 +9,21 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iostream>
 #include <limits>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Kestrane/vault/RecipientKeys.h"
 #include "platform/foundation/Files.h"
+#include "platform/media/FFmpegLibrary.h"
 #include "platform/media/JpegImage.h"
 #include "platform/media/MovieProbe.h"
 #include "tests/Kestrane/vault/NodeOpener.h"
@@ -110,12 +113,35 @@ struct CameraDesktop {
     }
 };
 
-/// Whether the process has FFmpeg's codec library mapped (/proc/<pid>/maps).
+/// Whether the process has any of FFmpeg's libraries mapped (/proc/<pid>/maps).
 bool mapsFFmpeg(pid_t pid) {
+    static const char* const libraries[] = {"/libavcodec.so",  "/libavformat.so", "/libavutil.so",  "/libswscale.so",
+                                            "/libswresample.so", "/libavfilter.so", "/libavdevice.so"};
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
     for (std::string line; std::getline(maps, line);)
-        if (line.find("/libavcodec.so") != std::string::npos) return true;
+        for (const char* library : libraries)
+            if (line.find(library) != std::string::npos) return true;
     return false;
+}
+
+/// The process's written private memory in KiB (smaps_rollup) and the number of shared objects it maps.
+std::pair<long, std::size_t> footprint(pid_t pid) {
+    long dirty = 0;
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);)
+        if (line.starts_with("Private_Dirty:")) dirty = std::strtol(line.c_str() + 14, nullptr, 10);
+    std::set<std::string> objects;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (auto at = line.find(".so"); at != std::string::npos && line.find('/') != std::string::npos)
+            objects.insert(line.substr(line.find('/')));
+    return {dirty, objects.size()};
+}
+
+std::string footprintText(std::pair<long, std::size_t> f) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f MB written, %zu objects", static_cast<double>(f.first) / 1024.0, f.second);
+    return text;
 }
 
 TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheckInTheAlertAndTheVault) {
@@ -147,6 +173,7 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
 
     // At rest the program maps no FFmpeg library: they are loaded when the first clip is made.
     EXPECT_FALSE(mapsFFmpeg(program.pid())) << "FFmpeg is mapped before any clip was made";
+    const auto atRest = footprint(program.pid());
 
     ASSERT_TRUE(desktop.lock());
     const auto unlocked = Clock::now();
@@ -198,6 +225,7 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
     // The clip's file takes the process's mask; the folder it is in is the owner's alone.
     EXPECT_EQ(modeOf(d.photos()), 0700u);
     EXPECT_TRUE(mapsFFmpeg(program.pid())) << "the clip was made without loading FFmpeg";
+    const auto withClip = footprint(program.pid());
     auto movie = platform::probeMovie(clip);
     ASSERT_TRUE(movie) << clip;
     EXPECT_TRUE(movie->hasVideo);
@@ -258,6 +286,24 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
         EXPECT_EQ(photos, 1);
         EXPECT_EQ(clips, 1);
     }
+
+    // Once the clip is made the program gives FFmpeg back, and the next unlock's clip loads it again.
+    EXPECT_TRUE(waitFor([&] { return !mapsFFmpeg(program.pid()); }, platform::ffmpeg::unloadDelay + 30))
+        << "FFmpeg is still mapped a while after the clip";
+    const auto afterClip = footprint(program.pid());
+    std::cout << "figure: the guard before its first clip " << footprintText(atRest) << "; the clip made "
+              << footprintText(withClip) << "; FFmpeg unloaded " << footprintText(afterClip)
+              << " (the alert and the vault upload ran meanwhile)\n";
+    const std::string second = d.unlockAnew();
+    ASSERT_FALSE(second.empty()) << program.log();
+    EXPECT_TRUE(program.waitForState(
+        [&](const platform::Json& s) { return e2e::unlockIn(s, second)["videoFile"].is_string(); }, 40))
+        << "no clip after FFmpeg was unloaded\n" << program.state().value_or(nullptr).dump() << "\n" << program.log();
+    // A second clip leaves the guard where the first left it: what FFmpeg took does not pile up.
+    EXPECT_TRUE(waitFor([&] { return !mapsFFmpeg(program.pid()); }, platform::ffmpeg::unloadDelay + 30))
+        << "FFmpeg is still mapped a while after the second clip";
+    std::cout << "figure: the guard after a second clip, FFmpeg unloaded again " << footprintText(footprint(program.pid()))
+              << "\n";
 
     // The figures of the photo road, in this one run.
     const double toPhoto = std::chrono::duration<double>(*photoAt - unlocked).count();

@@ -7,6 +7,7 @@ namespace {
 
 using platform::Data;
 using testsupport::solidJpeg;
+using testsupport::withoutStoredGrey;
 using namespace vestagon;
 
 /// A JPEG whose left half is black and right half white; the edge lies on a block boundary.
@@ -34,11 +35,14 @@ TEST(PhotoBrightness, MeanGreyOfSmallFixtures) {
         {"1280x720 grey 200, scaled in the decoder", solidJpeg(200, 1280, 720), 200.0 / 255},
         {"3x2, smaller than a thumbnail", solidJpeg(60, 3, 2), 60.0 / 255},
     };
-    for (const auto& [name, jpeg, expected] : cases) {
-        auto brightness = photoBrightness(jpeg);
-        ASSERT_TRUE(brightness) << name;
-        EXPECT_NEAR(*brightness, expected, 0.5 / 255) << name;
-    }
+    // Each as the program encoded it (the level stored from the frame) and as a camera would deliver it
+    // (decoded).
+    for (const auto& [name, jpeg, expected] : cases)
+        for (const auto& [how, photo] : {std::pair{"stored", jpeg}, std::pair{"decoded", withoutStoredGrey(jpeg)}}) {
+            auto brightness = photoBrightness(photo);
+            ASSERT_TRUE(brightness) << name << ", " << how;
+            EXPECT_NEAR(*brightness, expected, 0.5 / 255) << name << ", " << how;
+        }
 }
 
 TEST(PhotoBrightness, NotAnImageHasNone) {

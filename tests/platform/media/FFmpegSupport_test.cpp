@@ -36,6 +36,8 @@ TEST(FFmpegEncoderTest, H264EncodersAreChosenByNameAndNothingElseStandsIn) {
     for (const auto& c : cases) EXPECT_EQ(h264Encoders(c.available), c.tried) << c.name;
 
     // This machine's FFmpeg lists libx264 as a software encoder of 4:2:0 pictures.
+    Use use;
+    ASSERT_TRUE(use.ok());
     auto here = h264Encoders(availableEncoders());
     ASSERT_FALSE(here.empty());
     EXPECT_EQ(here.front(), "libx264");
@@ -43,6 +45,8 @@ TEST(FFmpegEncoderTest, H264EncodersAreChosenByNameAndNothingElseStandsIn) {
 
 TEST(FFmpegEncoderTest, WithoutAnH264EncoderTheVideoStreamIsNotOpenedAndTheReasonLogged) {
     testsupport::TempDir temp;
+    Use use;
+    ASSERT_TRUE(use.ok());
     struct Case {
         const char* name;
         std::vector<EncoderEntry> available;
