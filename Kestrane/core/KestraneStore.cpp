@@ -74,10 +74,22 @@ KestraneStore::Collaborators withDefaults(KestraneStore::Collaborators c) {
     return c;
 }
 
+/// What the capture of an unlock reaches of the store's collaborators.
+UnlockCapture::Parts captureParts(const KestraneStore::Collaborators& c) {
+    return {c.vault, c.camera, c.clips, c.locator, c.alertWatch, c.uploads, c.cameraAllowed, c.now, c.extras};
+}
+
 }  // namespace
 
 KestraneStore::KestraneStore(Collaborators c)
     : collaborators_(withDefaults(std::move(c))),
+      capture_(*this, captureParts(collaborators_),
+               [this](const UUID& id) {
+                   // The unlock in hand waits for the owner's proof from the end of its burst.
+                   alertWait_.hold();
+                   pendingConfirm = *event(id);
+                   startAlertTask(id, std::nullopt);
+               }),
       returnWatch_(collaborators_.appNotices, collaborators_.workspaceNotices) {}
 
 KestraneStore::~KestraneStore() = default;
@@ -194,15 +206,6 @@ std::optional<std::size_t> KestraneStore::indexOf(const UUID& id) const {
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i].id == id) return i;
     return std::nullopt;
-}
-
-void KestraneStore::setClipState(const UUID& id, std::optional<ClipState> state) {
-    clipStates.modify([&](std::map<UUID, ClipState>& states) {
-        if (state)
-            states[id] = *state;
-        else
-            states.erase(id);
-    });
 }
 
 void KestraneStore::forgetPurpose(OwnerPurpose purpose) {

@@ -42,6 +42,7 @@
 #include "Kestrane/core/PhotoVault.h"
 #include "Kestrane/core/ReturnWatch.h"
 #include "Kestrane/core/SessionMark.h"
+#include "Kestrane/core/UnlockCapture.h"
 #include "Kestrane/core/UnlockEvent.h"
 #include "Kestrane/core/UnlockMonitoring.h"
 #include "Kestrane/core/UnlockNotifying.h"
@@ -222,24 +223,13 @@ public:
     void recordOpening(std::size_t index, const std::string& kind, const std::string& name);
     void startOpeningCapture(const platform::UUID& id, platform::Date at);
 
-    // ---- Capture of an unlock ------------------------------------------------------------------------
-    platform::Async<void> captureUnlock(std::uint64_t uptimeNs, platform::UUID id, platform::Date date,
-                                        ExtrasChoice choice);
-    void photoArrived(const platform::Data& photo, const platform::UUID& id, platform::Date date,
-                      std::uint64_t uptimeNs);
+    // ---- Capture of an unlock (UnlockCapture) -------------------------------------------------------
     std::optional<UnlockEvent::PhotoProblem> photoProblem(const std::vector<platform::Data>& photos,
-                                                          bool cameraMayBeUsed, std::size_t files) const;
-    void attachLocation(const std::optional<UnlockLocation>& location, const platform::UUID& id);
-    void keepOpeningPhotos(const platform::UUID& id, platform::Date at, const std::vector<platform::Data>& photos,
-                           ExtrasChoice choice);
-    void queueVaultPhotos(const platform::UUID& id);
-
-    // ---- Clip of an unlock ---------------------------------------------------------------------------
-    enum class ClipOutcome { started, notKept, saved };
-    void startClip(const platform::UUID& id, bool sound, std::optional<std::string> fileName, bool opening);
-    void startOpeningClip(const platform::UUID& id, ExtrasChoice choice);
-    void advanceClipState(ClipOutcome outcome, const platform::UUID& id, const std::string& fileName = {});
-    void attachClip(const std::string& fileName, const platform::UUID& id, platform::Date date, bool opening);
+                                                          bool cameraMayBeUsed, std::size_t files) const {
+        return UnlockCapture::photoProblem(photos, cameraMayBeUsed, files);
+    }
+    void queueVaultPhotos(const platform::UUID& id) { capture_.queueVaultPhotos(id); }
+    void startOpeningClip(const platform::UUID& id, ExtrasChoice choice) { capture_.startOpeningClip(id, choice); }
 
     // ---- PIN and answer states -----------------------------------------------------------------------
     void refreshSecretStates();
@@ -355,7 +345,6 @@ private:
         events.modify([&](std::vector<UnlockEvent>& list) { change(list[*index]); });
         return true;
     }
-    void setClipState(const platform::UUID& id, std::optional<ClipState> state);
     void forgetPurpose(OwnerPurpose purpose);
     void setProof(OwnerPurpose purpose, const std::function<void(OwnerProof&)>& change);
     std::uint64_t uptimeNs() const;
@@ -395,14 +384,11 @@ private:
     std::optional<platform::UUID> currentUnlockID_;
     /// The wait before the unlock in hand is reported, from the start of its hold.
     AlertWait alertWait_;
-    platform::Task<void> captureTask_;
-    std::unordered_set<platform::UUID> heldAlertPhotos_;
+    /// The photos, fix and clips of each unlock, and the tasks that take them.
+    UnlockCapture capture_;
     bool reportingForQuit_ = false;
-    std::unordered_map<platform::UUID, platform::Task<void>> clipTasks_;
-    std::unordered_map<platform::UUID, platform::Task<void>> locationTasks_;
     std::unordered_set<platform::UUID> alertsWithoutClip_;
     std::unordered_map<platform::UUID, platform::Task<void>> reportWaits_;
-    std::unordered_map<platform::UUID, platform::Task<void>> openingCaptures_;
     bool hurryReports_ = false;
     std::unordered_map<platform::UUID, int> alertRetries_;
 

@@ -78,7 +78,7 @@ void KestraneStore::turnOn(const ArmSource& source) {
 void KestraneStore::turnOff(const std::string& who) {
     if (collaborators_.monitor && !monitorRunsWhileOff_) collaborators_.monitor->stop();
     if (collaborators_.watch) collaborators_.watch->stop();
-    captureTask_.cancel();
+    capture_.cancelBurst();
     alertWait_.cancel();
     armed = false;
     armedAt_.reset();

@@ -31,10 +31,7 @@ bool KestraneStore::markWasMe(const UUID& id) {
 }
 
 void KestraneStore::removeUnlock(const UUID& id) {
-    for (auto* tasks : {&clipTasks_, &locationTasks_, &openingCaptures_}) {
-        auto it = tasks->find(id);
-        if (it != tasks->end()) it->second.cancel();
-    }
+    capture_.cancel(id);
     if (const UnlockEvent* e = event(id)) collaborators_.vault->deleteFiles(*e);
     events.modify([&](std::vector<UnlockEvent>& list) {
         std::erase_if(list, [&](const UnlockEvent& e) { return e.id == id; });
@@ -47,11 +44,7 @@ void KestraneStore::deleteAllUnlocks() {
         for (const auto& name : e.files()) collaborators_.vault->deleteFile(e.id, name);
     events = std::vector<UnlockEvent>{};
     // Files of captures still under way may not be named in any record yet.
-    std::unordered_set<UUID> spare;
-    if (captureTask_ && currentUnlockID_) spare.insert(*currentUnlockID_);
-    for (const auto& [id, task] : openingCaptures_) spare.insert(id);
-    for (const auto& [id, task] : clipTasks_) spare.insert(id);
-    collaborators_.vault->deleteAll({}, spare);
+    collaborators_.vault->deleteAll({}, capture_.unlocksStillWriting());
     stateNotice = std::nullopt;
     save(armed.get());
 }

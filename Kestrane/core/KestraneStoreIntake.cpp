@@ -46,7 +46,7 @@ void KestraneStore::handleUnlock() {
     if (!armed.get()) return;
     Date t = collaborators_.now();
     lastUnlockSeenAt_ = t;
-    if (captureTask_) return;
+    if (capture_.bursting()) return;
 
     // Nothing locked since the unlock in hand began: this signal is that same unlock seen again.
     auto quietSince = [this](Date date) { return !lastLockSignalAt_ || *lastLockSignalAt_ < date; };
@@ -99,7 +99,7 @@ void KestraneStore::handleWatchHit(const WatchHit& hit) {
                 return;
             }
             // On to a new unlock, which no running capture may interrupt.
-            if (captureTask_) return;
+            if (capture_.bursting()) return;
         }
     }
     if (app) {
@@ -110,7 +110,7 @@ void KestraneStore::handleWatchHit(const WatchHit& hit) {
             return;
         }
     }
-    if (captureTask_) return;
+    if (capture_.bursting()) return;
     if (currentUnlockID_) endCurrentUnlock();
     forgetPurpose(OwnerPurpose::confirmUnlock);
     UUID id = newUnlock(hit.at, t.kind, t.name, up);
@@ -118,7 +118,7 @@ void KestraneStore::handleWatchHit(const WatchHit& hit) {
 }
 
 bool KestraneStore::recordTriggerUnlock(const std::string& kind) {
-    if (!armed.get() || triggerUnlockKinds().count(kind) == 0 || captureTask_) return false;
+    if (!armed.get() || triggerUnlockKinds().count(kind) == 0 || capture_.bursting()) return false;
     if (currentUnlockID_) endCurrentUnlock();
     forgetPurpose(OwnerPurpose::confirmUnlock);
     newUnlock(collaborators_.now(), kind, std::string(), uptimeNs());
@@ -146,24 +146,7 @@ void KestraneStore::recordOpening(std::size_t index, const std::string& kind, co
     save(armed.get());
 }
 
-void KestraneStore::startOpeningCapture(const UUID& id, Date at) {
-    const UnlockEvent* e = event(id);
-    if (captureTask_ || openingCaptures_.count(id) != 0 || !e || e->openingPhotos.size() >= 10) return;
-    ExtrasChoice choice = collaborators_.extras();
-    std::weak_ptr<KestraneStore> weak = weak_from_this();
-    openingCaptures_[id] = platform::spawn([weak, id, at, choice]() -> platform::Async<void> {
-        auto self = weak.lock();
-        if (!self) co_return;
-        std::vector<platform::Data> photos;
-        if (self->collaborators_.camera) {
-            co_await self->collaborators_.camera->turns().take();
-            auto burst = self->collaborators_.camera->capturePhotos(1, {}, {});
-            photos = co_await burst;
-            self->collaborators_.camera->turns().release();
-        }
-        self->keepOpeningPhotos(id, at, photos, choice);
-    });
-}
+void KestraneStore::startOpeningCapture(const UUID& id, Date at) { capture_.beginOpening(id, at); }
 
 UUID KestraneStore::newUnlock(Date date, std::optional<std::string> triggerKindGiven,
                               std::optional<std::string> triggerName, std::uint64_t up) {
@@ -189,27 +172,7 @@ UUID KestraneStore::newUnlock(Date date, std::optional<std::string> triggerKindG
         collaborators_.alertWatch->watchUnlock(watched);
     }
 
-    ExtrasChoice choice = collaborators_.extras();
-    bool clipWanted = choice.video && collaborators_.clips && collaborators_.cameraAllowed();
-    setClipState(id, clipWanted ? ClipState::starting() : ClipState::off());
-    captureLogger().notice("clip wanted {}, sound {}, location {}, state {}", choice.video, choice.sound,
-                           choice.location, platform::Public(clipWanted ? "starting" : "off"));
-    if (choice.sound && clipWanted) clipsWithSound.modify([&](std::set<UUID>& s) { s.insert(id); });
-
-    std::weak_ptr<KestraneStore> weak = weak_from_this();
-    if (choice.location && collaborators_.locator) {
-        locationTasks_[id] = platform::spawn([weak, source = collaborators_.locator, id]() -> platform::Async<void> {
-            auto fixing = source->fixWithin(10.0);
-            std::optional<UnlockLocation> fix = co_await fixing;
-            if (auto self = weak.lock()) self->attachLocation(fix, id);
-        });
-    }
-    captureTask_ = platform::spawn([weak, up, id, date, choice]() -> platform::Async<void> {
-        auto self = weak.lock();
-        if (!self) co_return;
-        auto capture = self->captureUnlock(up, id, date, choice);
-        co_await capture;
-    });
+    capture_.begin(id, date, up);
     return id;
 }
 

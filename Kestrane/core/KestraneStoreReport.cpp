@@ -63,11 +63,11 @@ void KestraneStore::reportUnconfirmed(const UUID& id, const std::string& kind) {
 }
 
 bool KestraneStore::reportWaitsForExtras(const UUID& id) const {
-    if (locationTasks_.count(id) != 0) return true;
+    if (capture_.fixing(id)) return true;
     auto state = clipStates.get().find(id);
     if (state != clipStates.get().end() && state->second.underWay()) return true;
-    if (openingCaptures_.count(id) != 0) return true;
-    if (!captureTask_) return false;
+    if (capture_.openingUnderWay(id)) return true;
+    if (!capture_.bursting()) return false;
     const UnlockEvent* e = event(id);
     return e && e->photoPending;
 }

@@ -76,7 +76,7 @@ void KestraneStore::startSettle(LockSignal signal) {
 }
 
 bool KestraneStore::unlockUnderWay() const {
-    return currentUnlockID_ || captureTask_ || !clipTasks_.empty() || !reportWaits_.empty() || !openingCaptures_.empty();
+    return currentUnlockID_ || capture_.underWay() || !reportWaits_.empty();
 }
 
 bool KestraneStore::updateReady(std::function<void()> installer) {

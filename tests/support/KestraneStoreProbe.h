@@ -15,10 +15,10 @@ struct KestraneStoreProbe {
 
     const vestagon::KestraneStore::Collaborators& collaborators() { return store.collaborators_; }
     std::optional<platform::UUID>& currentUnlockID() { return store.currentUnlockID_; }
-    platform::Task<void>& captureTask() { return store.captureTask_; }
+    platform::Task<void>& captureTask() { return store.capture_.captureTask_; }
     platform::Task<void>& alertTask() { return store.alertWait_.task_; }
-    std::unordered_map<platform::UUID, platform::Task<void>>& clipTasks() { return store.clipTasks_; }
-    std::unordered_map<platform::UUID, platform::Task<void>>& locationTasks() { return store.locationTasks_; }
+    std::unordered_map<platform::UUID, platform::Task<void>>& clipTasks() { return store.capture_.clipTasks_; }
+    std::unordered_map<platform::UUID, platform::Task<void>>& locationTasks() { return store.capture_.locationTasks_; }
     std::unordered_map<platform::UUID, platform::Task<void>>& reportWaits() { return store.reportWaits_; }
     bool& hurryReports() { return store.hurryReports_; }
     bool& reportingForQuit() { return store.reportingForQuit_; }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Kestrane/capture/CaptureLogger.h"
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/core/UnlockCapture.h"
 #include "platform/runtime/Runtime.h"
 
 namespace vestagon {
@@ -15,45 +17,45 @@ namespace {
 constexpr double clipSeconds = 5.0;
 }
 
-void KestraneStore::startClip(const UUID& id, bool sound, std::optional<std::string> fileName, bool opening) {
-    if (!collaborators_.clips) return;
-    auto state = clipStates.get().find(id);
-    if (state == clipStates.get().end() || !state->second.is(ClipState::Case::starting)) return;
+void UnlockCapture::startClip(const UUID& id, bool sound, std::optional<std::string> fileName, bool opening) {
+    if (!parts_.clips) return;
+    auto state = store_.clipStates.get().find(id);
+    if (state == store_.clipStates.get().end() || !state->second.is(ClipState::Case::starting)) return;
     std::string name = fileName.value_or(id.uuidString() + "-video.mp4");
-    std::filesystem::path destination = collaborators_.vault->photos() / name;
-    Date clipDate = collaborators_.now();
-    std::weak_ptr<KestraneStore> weak = weak_from_this();
+    std::filesystem::path destination = parts_.vault->photos() / name;
+    Date clipDate = parts_.now();
+    std::weak_ptr<KestraneStore> weak = store_.weak_from_this();
     clipTasks_[id] = platform::spawn(
-        [weak, recorder = collaborators_.clips, destination, sound, id, name, clipDate,
+        [weak, this, recorder = parts_.clips, destination, sound, id, name, clipDate,
          opening]() -> platform::Async<void> {
             auto self = weak.lock();
             if (!self) co_return;
-            std::function<void()> started = [weak, id] {
-                platform::runtime().loop().post([weak, id] {
-                    if (auto s = weak.lock()) s->advanceClipState(ClipOutcome::started, id);
+            std::function<void()> started = [weak, this, id] {
+                platform::runtime().loop().post([weak, this, id] {
+                    if (auto s = weak.lock()) advanceClipState(ClipOutcome::started, id);
                 });
             };
             auto recording = recorder->record(destination, clipSeconds, sound, std::move(started));
             bool saved = co_await recording;
             bool cancelled = platform::isCancelled();
-            self->clipTasks_.erase(id);
+            clipTasks_.erase(id);
             if (saved && !cancelled) {
-                self->attachClip(name, id, clipDate, opening);
+                attachClip(name, id, clipDate, opening);
                 co_return;
             }
             captureLogger().notice("clip not kept: saved {}, cancelled {}", saved, cancelled);
-            self->collaborators_.vault->deleteFile(id, name);
-            self->advanceClipState(ClipOutcome::notKept, id);
+            parts_.vault->deleteFile(id, name);
+            advanceClipState(ClipOutcome::notKept, id);
         });
 }
 
-void KestraneStore::startOpeningClip(const UUID& id, ExtrasChoice choice) {
-    if (!armed.get()) return;
-    if (!currentUnlockID_ || *currentUnlockID_ != id || !choice.video) return;
-    if (!collaborators_.clips || !collaborators_.cameraAllowed() || captureTask_ || !clipTasks_.empty()) return;
-    auto state = clipStates.get().find(id);
-    if (state != clipStates.get().end() && state->second.underWay()) return;
-    const UnlockEvent* e = event(id);
+void UnlockCapture::startOpeningClip(const UUID& id, ExtrasChoice choice) {
+    if (!store_.armed.get()) return;
+    if (store_.unlockInHand() != id || !choice.video) return;
+    if (!parts_.clips || !parts_.cameraAllowed() || captureTask_ || !clipTasks_.empty()) return;
+    auto state = store_.clipStates.get().find(id);
+    if (state != store_.clipStates.get().end() && state->second.underWay()) return;
+    const UnlockEvent* e = store_.event(id);
     if (!e) return;
     std::string name;
     for (int n = 2;; ++n) {
@@ -61,21 +63,16 @@ void KestraneStore::startOpeningClip(const UUID& id, ExtrasChoice choice) {
         bool listed = (e->videoFile && *e->videoFile == name) ||
                       std::find(e->openingClips.begin(), e->openingClips.end(), name) != e->openingClips.end();
         std::error_code error;
-        if (!listed && !std::filesystem::exists(collaborators_.vault->photos() / name, error)) break;
+        if (!listed && !std::filesystem::exists(parts_.vault->photos() / name, error)) break;
     }
     setClipState(id, ClipState::starting());
-    clipsWithSound.modify([&](std::set<UUID>& s) {
-        if (choice.sound)
-            s.insert(id);
-        else
-            s.erase(id);
-    });
+    setWithSound(id, choice.sound);
     startClip(id, choice.sound, name, true);
 }
 
-void KestraneStore::advanceClipState(ClipOutcome outcome, const UUID& id, const std::string& fileName) {
-    auto state = clipStates.get().find(id);
-    if (state == clipStates.get().end()) return;
+void UnlockCapture::advanceClipState(ClipOutcome outcome, const UUID& id, const std::string& fileName) {
+    auto state = store_.clipStates.get().find(id);
+    if (state == store_.clipStates.get().end()) return;
     const ClipState& current = state->second;
     if (current.is(ClipState::Case::off) || current.is(ClipState::Case::failed) ||
         current.is(ClipState::Case::saved))
@@ -87,20 +84,20 @@ void KestraneStore::advanceClipState(ClipOutcome outcome, const UUID& id, const 
     }
 }
 
-void KestraneStore::attachClip(const std::string& fileName, const UUID& id, Date date, bool opening) {
+void UnlockCapture::attachClip(const std::string& fileName, const UUID& id, Date date, bool opening) {
     advanceClipState(ClipOutcome::saved, id, fileName);
-    const UnlockEvent* e = event(id);
+    const UnlockEvent* e = store_.event(id);
     bool drop = !e || (!opening && e->videoFile) ||
                 (opening && (std::find(e->openingClips.begin(), e->openingClips.end(), fileName) !=
                                  e->openingClips.end() ||
                              (e->videoFile && *e->videoFile == fileName)));
     if (drop) {
         captureLogger().notice("clip saved but its unlock is gone or already has one: removed");
-        collaborators_.vault->deleteFile(id, fileName);
+        parts_.vault->deleteFile(id, fileName);
         return;
     }
     captureLogger().notice("clip attached to the unlock");
-    updateEvent(id, [&](UnlockEvent& ev) {
+    changeEvent(id, [&](UnlockEvent& ev) {
         if (opening)
             ev.openingClips.push_back(fileName);
         else
@@ -109,8 +106,26 @@ void KestraneStore::attachClip(const std::string& fileName, const UUID& id, Date
         ev.vaultPhotos.push_back({fileName, UUID::random(), date, UnlockEvent::VaultPhoto::Kind::unlock,
                                   UnlockEvent::VaultPhoto::State::waiting});
     });
-    save(armed.get());
-    if (event(id)->vault != UnlockEvent::VaultState::none) queueVaultPhotos(id);
+    save();
+    if (store_.event(id)->vault != UnlockEvent::VaultState::none) queueVaultPhotos(id);
+}
+
+void UnlockCapture::setClipState(const UUID& id, std::optional<ClipState> state) {
+    store_.clipStates.modify([&](std::map<UUID, ClipState>& states) {
+        if (state)
+            states[id] = *state;
+        else
+            states.erase(id);
+    });
+}
+
+void UnlockCapture::setWithSound(const UUID& id, bool sound) {
+    store_.clipsWithSound.modify([&](std::set<UUID>& s) {
+        if (sound)
+            s.insert(id);
+        else
+            s.erase(id);
+    });
 }
 
 }  // namespace vestagon
