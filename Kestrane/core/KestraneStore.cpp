@@ -15,6 +15,7 @@
 #include "Kestrane/capture/MacCameraCapture.h"
 #include "Kestrane/core/ArmClock.h"
 #include "Kestrane/core/LiveUnlockNotifier.h"
+#include "Kestrane/core/OwnerProofs.h"
 #include "Kestrane/core/SessionMark.h"
 #include "Kestrane/core/UnlockMonitor.h"
 #include "Kestrane/extras/UnlockLog.h"
@@ -78,6 +79,7 @@ KestraneStore::Collaborators withDefaults(KestraneStore::Collaborators c) {
 
 KestraneStore::KestraneStore(Collaborators c)
     : collaborators_(withDefaults(std::move(c))),
+      ownerProofs_(makeOwnerProofs()),
       returnWatch_(collaborators_.appNotices, collaborators_.workspaceNotices) {}
 
 KestraneStore::~KestraneStore() = default;
@@ -203,15 +205,6 @@ void KestraneStore::setClipState(const UUID& id, std::optional<ClipState> state)
         else
             states.erase(id);
     });
-}
-
-void KestraneStore::forgetPurpose(OwnerPurpose purpose) {
-    if (proofs.get().count(purpose) == 0) return;
-    proofs.modify([&](std::map<OwnerPurpose, OwnerProof>& all) { all.erase(purpose); });
-}
-
-void KestraneStore::setProof(OwnerPurpose purpose, const std::function<void(OwnerProof&)>& change) {
-    proofs.modify([&](std::map<OwnerPurpose, OwnerProof>& all) { change(all[purpose]); });
 }
 
 std::uint64_t KestraneStore::uptimeNs() const { return platform::runtime().clock().uptimeNanoseconds(); }
