@@ -15,6 +15,7 @@
 #include "Kestrane/capture/MacCameraCapture.h"
 #include "Kestrane/core/ArmClock.h"
 #include "Kestrane/core/LiveUnlockNotifier.h"
+#include "Kestrane/core/OwnerProofs.h"
 #include "Kestrane/core/SessionMark.h"
 #include "Kestrane/core/UnlockMonitor.h"
 #include "Kestrane/extras/UnlockLog.h"
@@ -90,6 +91,7 @@ KestraneStore::KestraneStore(Collaborators c)
                    pendingConfirm = *event(id);
                    startAlertTask(id, std::nullopt);
                }),
+      ownerProofs_(makeOwnerProofs()),
       returnWatch_(collaborators_.appNotices, collaborators_.workspaceNotices) {}
 
 KestraneStore::~KestraneStore() = default;
@@ -206,15 +208,6 @@ std::optional<std::size_t> KestraneStore::indexOf(const UUID& id) const {
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i].id == id) return i;
     return std::nullopt;
-}
-
-void KestraneStore::forgetPurpose(OwnerPurpose purpose) {
-    if (proofs.get().count(purpose) == 0) return;
-    proofs.modify([&](std::map<OwnerPurpose, OwnerProof>& all) { all.erase(purpose); });
-}
-
-void KestraneStore::setProof(OwnerPurpose purpose, const std::function<void(OwnerProof&)>& change) {
-    proofs.modify([&](std::map<OwnerPurpose, OwnerProof>& all) { change(all[purpose]); });
 }
 
 std::uint64_t KestraneStore::uptimeNs() const { return platform::runtime().clock().uptimeNanoseconds(); }

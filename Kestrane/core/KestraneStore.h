@@ -63,6 +63,8 @@ struct KestraneStoreProbe;
 
 namespace vestagon {
 
+class OwnerProofs;
+
 /// The progress of one owner proof; a new one has all four false.
 struct OwnerProof {
     bool touchIDPassed = false;
@@ -252,9 +254,7 @@ public:
     // ---- Owner proof ---------------------------------------------------------------------------------
     int proofStep(OwnerPurpose purpose) const;
     /// The fingerprint reader can be used and holds a finger of this user.
-    bool biometryOffered() const {
-        return collaborators_.auth && collaborators_.auth->canUseBiometry() && collaborators_.auth->hasBiometryRecord();
-    }
+    bool biometryOffered() const;
     platform::Async<ProofOutcome> proveWithTouchID(OwnerPurpose purpose, std::string reason);
     void skipTouchID(OwnerPurpose purpose);
     platform::Async<ProofOutcome> provePIN(std::string pin, OwnerPurpose purpose);
@@ -346,17 +346,17 @@ private:
         return true;
     }
     void forgetPurpose(OwnerPurpose purpose);
-    void setProof(OwnerPurpose purpose, const std::function<void(OwnerProof&)>& change);
     std::uint64_t uptimeNs() const;
     void postEndNotice(const UnlockEvent& event);
     void startSettle(LockSignal signal);
     void startLapseTimer();
-    ProofOutcome proofFinished(OwnerPurpose purpose);
+    std::unique_ptr<OwnerProofs> makeOwnerProofs();
+    /// What a finished proof does for its purpose.
+    void ownerProofDone(OwnerPurpose purpose);
     void confirmCurrentUnlock();
     void turnOffAfterProof();
     /// True when a photo of the try was taken and kept.
     platform::Async<bool> takeWrongTryPhoto(OwnerPurpose purpose, bool answer);
-    platform::Async<std::string> cantReadSecret(bool answer, OwnerPurpose purpose);
     void installCallbacks();
     void sendNotice(CrossDeviceNotice notice);
 
@@ -399,6 +399,8 @@ private:
     bool armedThisSitting_ = false;
     bool macAsleep_ = false;
     std::optional<platform::Date> lastUnlockSeenAt_;
+    /// The owner's proofs and the PIN and answer items they read.
+    std::unique_ptr<OwnerProofs> ownerProofs_;
 
     // ---- Hand-offs -----------------------------------------------------------------------------------
     std::unordered_set<WebVaultPhotoKey> vaultUploading_;

@@ -1,9 +1,9 @@
-// The owner proof: Touch ID, or the PIN and then the secret answer; the photo of every wrong try; and what
-// a finished proof does for its purpose, above all the confirmation of the unlock in hand.
-#include <algorithm>
+// The store's side of the owner proof (the proofs themselves are OwnerProofs'): the photo of every wrong try,
+// and what a finished proof does for its purpose, above all the confirmation of the unlock in hand.
+#include <memory>
 
 #include "Kestrane/core/KestraneStore.h"
-#include "Kestrane/owner/UnreadableSecret.h"
+#include "Kestrane/core/OwnerProofs.h"
 #include "platform/foundation/Data.h"
 
 namespace vestagon {
@@ -11,105 +11,34 @@ namespace vestagon {
 using platform::Data;
 using platform::UUID;
 
-int KestraneStore::proofStep(OwnerPurpose purpose) const {
-    auto it = proofs.get().find(purpose);
-    OwnerProof p = it == proofs.get().end() ? OwnerProof{} : it->second;
-    if (p.touchIDPassed) return 3;
-    if (collaborators_.auth && collaborators_.auth->canUseBiometry() && collaborators_.auth->hasBiometryRecord() &&
-        !p.touchIDDone)
-        return 0;
-    if (!p.pinPassed) return 1;
-    if (hasSecretAnswer.get() && !p.answerPassed) return 2;
-    return 3;
+std::unique_ptr<OwnerProofs> KestraneStore::makeOwnerProofs() {
+    OwnerProofs::Hooks hooks;
+    hooks.wrongTry = [this](OwnerPurpose purpose, bool answer) { return takeWrongTryPhoto(purpose, answer); };
+    hooks.proved = [this](OwnerPurpose purpose) { ownerProofDone(purpose); };
+    return std::make_unique<OwnerProofs>(*this, collaborators_.auth, collaborators_.secretItems, std::move(hooks));
 }
+
+bool KestraneStore::biometryOffered() const { return ownerProofs_->biometryOffered(); }
+
+int KestraneStore::proofStep(OwnerPurpose purpose) const { return ownerProofs_->step(purpose); }
 
 platform::Async<KestraneStore::ProofOutcome> KestraneStore::proveWithTouchID(OwnerPurpose purpose, std::string reason) {
-    auto self = shared_from_this();
-    ownerChecksOpen = ownerChecksOpen.get() + 1;
-    bool passed = false;
-    if (collaborators_.auth && collaborators_.auth->canUseBiometry() && collaborators_.auth->hasBiometryRecord()) {
-        auto check = collaborators_.auth->verifyTouchID(reason);
-        passed = co_await check;
-    }
-    ownerChecksOpen = std::max(ownerChecksOpen.get() - 1, 0);
-    setProof(purpose, [passed](OwnerProof& p) {
-        p.touchIDDone = true;
-        if (passed) p.touchIDPassed = true;
-    });
-    co_return proofFinished(purpose);
+    return ownerProofs_->proveWithTouchID(purpose, std::move(reason));
 }
 
-void KestraneStore::skipTouchID(OwnerPurpose purpose) {
-    setProof(purpose, [](OwnerProof& p) { p.touchIDDone = true; });
-}
+void KestraneStore::skipTouchID(OwnerPurpose purpose) { ownerProofs_->skipTouchID(purpose); }
 
 platform::Async<KestraneStore::ProofOutcome> KestraneStore::provePIN(std::string pin, OwnerPurpose purpose) {
-    auto self = shared_from_this();
-    SecretCheck check = collaborators_.auth ? collaborators_.auth->checkPIN("guard.pin", pin)
-                                            : SecretCheck::unreadable();
-    platform::secureWipe(pin);
-    switch (check.kind()) {
-        case SecretCheck::Case::match:
-            setProof(purpose, [](OwnerProof& p) { p.pinPassed = true; });
-            refreshSecretStates();
-            co_return proofFinished(purpose);
-        case SecretCheck::Case::wrong: {
-            auto photo = takeWrongTryPhoto(purpose, false);
-            bool taken = co_await photo;
-            co_return ProofOutcome::sentence(taken ? "Wrong PIN. Photo taken." : "Wrong PIN.");
-        }
-        case SecretCheck::Case::locked:
-            co_return ProofOutcome::sentence("Too many wrong PINs. Try again in " + std::to_string(check.seconds()) +
-                                             " seconds.");
-        case SecretCheck::Case::unreadable: break;
-    }
-    auto why = cantReadSecret(false, purpose);
-    co_return ProofOutcome::sentence(co_await why);
+    return ownerProofs_->provePIN(std::move(pin), purpose);
 }
 
 platform::Async<KestraneStore::ProofOutcome> KestraneStore::proveAnswer(std::string answer, OwnerPurpose purpose) {
-    auto self = shared_from_this();
-    auto it = proofs.get().find(purpose);
-    if (it == proofs.get().end() || !it->second.pinPassed) {
-        platform::secureWipe(answer);
-        co_return ProofOutcome::sentence("Enter your Vestagon PIN first.");
-    }
-    SecretCheck check = collaborators_.auth ? collaborators_.auth->checkAnswer("guard.answer", answer)
-                                            : SecretCheck::unreadable();
-    platform::secureWipe(answer);
-    switch (check.kind()) {
-        case SecretCheck::Case::match: {
-            auto record = proofs.get().find(purpose);
-            if (record != proofs.get().end() && record->second.pinPassed)
-                setProof(purpose, [](OwnerProof& p) { p.answerPassed = true; });
-            co_return proofFinished(purpose);
-        }
-        case SecretCheck::Case::wrong: {
-            auto photo = takeWrongTryPhoto(purpose, true);
-            bool taken = co_await photo;
-            co_return ProofOutcome::sentence(taken ? "Wrong answer. Photo taken." : "Wrong answer.");
-        }
-        case SecretCheck::Case::locked:
-            co_return ProofOutcome::sentence("Too many wrong answers. Try again in " +
-                                             std::to_string(check.seconds()) + " seconds.");
-        case SecretCheck::Case::unreadable: break;
-    }
-    auto why = cantReadSecret(true, purpose);
-    co_return ProofOutcome::sentence(co_await why);
+    return ownerProofs_->proveAnswer(std::move(answer), purpose);
 }
 
-platform::Async<std::string> KestraneStore::cantReadSecret(bool answer, OwnerPurpose purpose) {
-    std::string sentence = answer ? "Vestagon can't read your secret answer right now."
-                                  : "Vestagon can't read your PIN right now.";
-    if (purpose == OwnerPurpose::confirmUnlock) {
-        // The guarded window starts no keychain prompt.
-        refreshSecretStates();
-        co_return sentence + " Try again.";
-    }
-    co_await readSecretsAgain();
-    co_return secretUnreadableRetryMessage(answer ? UnreadableSecret::answer : UnreadableSecret::pin,
-                                           keychainUnreadable());
-}
+void KestraneStore::forgetProof(OwnerPurpose purpose) { ownerProofs_->forget(purpose); }
+
+void KestraneStore::forgetPurpose(OwnerPurpose purpose) { ownerProofs_->forget(purpose); }
 
 platform::Async<bool> KestraneStore::takeWrongTryPhoto(OwnerPurpose purpose, bool answer) {
     auto self = shared_from_this();
@@ -156,13 +85,7 @@ platform::Async<bool> KestraneStore::takeWrongTryPhoto(OwnerPurpose purpose, boo
     co_return !attempt.photoFiles.empty();
 }
 
-KestraneStore::ProofOutcome KestraneStore::proofFinished(OwnerPurpose purpose) {
-    auto it = proofs.get().find(purpose);
-    if (it == proofs.get().end() || proofStep(purpose) != 3) return ProofOutcome::goOn();
-    bool touchID = it->second.touchIDPassed;
-    forgetPurpose(purpose);
-    // After the enrolled fingers change, Touch ID fails until a proof finishes without it.
-    if (!touchID && collaborators_.auth) collaborators_.auth->saveBiometryRecord();
+void KestraneStore::ownerProofDone(OwnerPurpose purpose) {
     switch (purpose) {
         case OwnerPurpose::confirmUnlock: confirmCurrentUnlock(); break;
         case OwnerPurpose::turnOff: turnOffAfterProof(); break;
@@ -172,7 +95,6 @@ KestraneStore::ProofOutcome KestraneStore::proofFinished(OwnerPurpose purpose) {
         case OwnerPurpose::alarm: break;
     }
     if (ownerProved) ownerProved();
-    return ProofOutcome::proved();
 }
 
 void KestraneStore::confirmCurrentUnlock() {
@@ -205,11 +127,9 @@ void KestraneStore::turnOffAfterProof() {
     turnOff("owner");
 }
 
-void KestraneStore::forgetProof(OwnerPurpose purpose) { forgetPurpose(purpose); }
-
 void KestraneStore::lockHistory() {
     historyUnlocked = false;
-    forgetPurpose(OwnerPurpose::history);
+    ownerProofs_->forget(OwnerPurpose::history);
 }
 
 bool KestraneStore::ownerSeenThisSitting() const { return ownerProvedAt_.has_value() || armedThisSitting_; }

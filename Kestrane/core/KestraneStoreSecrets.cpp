@@ -1,30 +1,10 @@
-// The store's picture of the PIN and secret-answer items: stored, readable now, and what a second reading
-// found; the onboarding flags and the tests for replacing an unreadable secret.
+// How the store reads the PIN and secret-answer items; what it makes of them is OwnerProofs'.
 #include "Kestrane/core/KestraneStore.h"
-#include "Kestrane/owner/UnreadableSecret.h"
+#include "Kestrane/core/OwnerProofs.h"
 #include "platform/runtime/Task.h"
 #include "platform/security/Keychain.h"
 
 namespace vestagon {
-
-namespace {
-
-constexpr std::string_view pinService = "guard.pin";
-constexpr std::string_view answerService = "guard.answer";
-
-bool statusIn(const std::optional<platform::OSStatus>& status, std::initializer_list<platform::OSStatus> set) {
-    if (!status) return false;
-    for (auto s : set)
-        if (*status == s) return true;
-    return false;
-}
-
-template <class T>
-void setIfChanged(platform::Published<T>& field, T value) {
-    if (!(field.get() == value)) field = std::move(value);
-}
-
-}  // namespace
 
 KestraneStore::SecretItems KestraneStore::SecretItems::live() {
     SecretItems items;
@@ -46,91 +26,24 @@ KestraneStore::SecretItems KestraneStore::SecretItems::live() {
     return items;
 }
 
-void KestraneStore::refreshSecretStates() {
-    if (!collaborators_.secretItems.presence) return;
-    KeychainPresence answer = collaborators_.secretItems.presence(answerService);
-    KeychainPresence pin = collaborators_.secretItems.presence(pinService);
-    auto status = [this](std::string_view service) {
-        return collaborators_.secretItems.status ? collaborators_.secretItems.status(service) : std::nullopt;
-    };
-    setIfChanged(secretAnswerState, answer);
-    setIfChanged(hasSecretAnswer, answer != KeychainPresence::absent);
-    setIfChanged(pinState, pin);
-    setIfChanged(pinIsSet, pin != KeychainPresence::absent);
-    setIfChanged(pinUnreadable, pin == KeychainPresence::unknown && status(pinService).has_value());
-    setIfChanged(answerUnreadable, answer == KeychainPresence::unknown && status(answerService).has_value());
-    if (pin != KeychainPresence::unknown && answer != KeychainPresence::unknown && stillCantRead.get())
-        stillCantRead = std::nullopt;
-}
+void KestraneStore::refreshSecretStates() { ownerProofs_->refreshSecretStates(); }
 
-platform::Async<void> KestraneStore::readSecretsAgain() {
-    if (askingAgain.get()) co_return;
-    askingAgain = true;
-    auto self = shared_from_this();
-    // The person asked for this read: the keychain may ask them to unlock it first, and the move may ask too.
-    if (collaborators_.secretItems.unlock) {
-        auto unlocking = collaborators_.secretItems.unlock();
-        co_await unlocking;
-    }
-    if (collaborators_.auth) co_await collaborators_.auth->moveOwnerItems();
-    askingAgain = false;
-    refreshSecretStates();
-    if (pinState.get() == KeychainPresence::unknown || secretAnswerState.get() == KeychainPresence::unknown) {
-        std::string_view service = pinState.get() == KeychainPresence::unknown ? pinService : answerService;
-        stillCantRead = stillUnreadableMessage(
-            collaborators_.secretItems.status ? collaborators_.secretItems.status(service) : std::nullopt);
-    }
-}
+platform::Async<void> KestraneStore::readSecretsAgain() { return ownerProofs_->readSecretsAgain(); }
 
-bool KestraneStore::keychainUnreadable() const {
-    if (!collaborators_.secretItems.status) return false;
-    return statusIn(collaborators_.secretItems.status(pinService), {-25308, -25293, -128}) ||
-           statusIn(collaborators_.secretItems.status(answerService), {-25308, -25293, -128});
-}
+bool KestraneStore::keychainUnreadable() const { return ownerProofs_->keychainUnreadable(); }
 
-bool KestraneStore::canChooseNewPIN() const {
-    if (!pinUnreadable.get() || !collaborators_.auth || !collaborators_.auth->canUseBiometry() ||
-        !collaborators_.auth->hasBiometryRecord())
-        return false;
-    return collaborators_.secretItems.status &&
-           statusIn(collaborators_.secretItems.status(pinService), {-25299, -128, -25293});
-}
+bool KestraneStore::canChooseNewPIN() const { return ownerProofs_->canChooseNewPIN(); }
 
-void KestraneStore::checkPINReplacement() {
-    if (canChooseNewPIN()) replacingUnreadablePIN = true;
-}
+void KestraneStore::checkPINReplacement() { ownerProofs_->checkPINReplacement(); }
 
-bool KestraneStore::canReplaceAnswer() const {
-    if (!answerUnreadable.get() || !collaborators_.auth || !collaborators_.auth->canUseBiometry() ||
-        !collaborators_.auth->hasBiometryRecord())
-        return false;
-    return collaborators_.secretItems.status &&
-           statusIn(collaborators_.secretItems.status(answerService), {-25299, -25293, -128});
-}
+bool KestraneStore::canReplaceAnswer() const { return ownerProofs_->canReplaceAnswer(); }
 
-int KestraneStore::unreadableSecrets() const {
-    bool pin = pinState.get() == KeychainPresence::unknown;
-    bool answer = secretAnswerState.get() == KeychainPresence::unknown;
-    if (pin && !answer) return 0;
-    if (answer && !pin) return 1;
-    return 2;
-}
+int KestraneStore::unreadableSecrets() const { return ownerProofs_->unreadableSecrets(); }
 
-bool KestraneStore::secretsUnreadable() const {
-    return !armed.get() &&
-           (pinState.get() == KeychainPresence::unknown || secretAnswerState.get() == KeychainPresence::unknown);
-}
+bool KestraneStore::secretsUnreadable() const { return ownerProofs_->secretsUnreadable(); }
 
-void KestraneStore::startOnboardingIfNeeded() {
-    if (armed.get()) return;
-    if (pinState.get() == KeychainPresence::absent || replacingUnreadablePIN.get() || resumesOnboarding.get())
-        onboardingUnderWay = true;
-}
+void KestraneStore::startOnboardingIfNeeded() { ownerProofs_->startOnboardingIfNeeded(); }
 
-void KestraneStore::endOnboarding() {
-    onboardingUnderWay = false;
-    replacingUnreadablePIN = false;
-    resumesOnboarding = false;
-}
+void KestraneStore::endOnboarding() { ownerProofs_->endOnboarding(); }
 
 }  // namespace vestagon

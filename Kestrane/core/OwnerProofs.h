@@ -1,0 +1,76 @@
+#pragma once
+// The owner's proofs (Touch ID, or the PIN and then the secret answer) and the picture of the PIN and answer
+// items they read: stored, readable now, what a second reading found, and whether an unreadable one may be
+// replaced.
+//
+// The store owns one from its construction. The store keeps the values the screens bind to (the proofs under
+// way, the items' states, the onboarding flags); this object changes them through the store it is given. It
+// holds the owner check and the keychain reads of the store's collaborators, and two hooks back into the store:
+// the photo of a wrong try, which joins the unlock in hand, and what a finished proof does for its purpose.
+// Main actor.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Kestrane/core/KestraneStore.h"
+#include "platform/runtime/Task.h"
+
+namespace vestagon {
+
+class OwnerProofs {
+public:
+    using Purpose = KestraneStore::OwnerPurpose;
+    using Outcome = KestraneStore::ProofOutcome;
+
+    struct Hooks {
+        /// Takes a photo of a wrong PIN (`answer` false) or a wrong answer; true when one was kept.
+        std::function<platform::Async<bool>(Purpose, bool answer)> wrongTry;
+        /// Does what a finished proof for the purpose was asked for; the proof is forgotten by then.
+        std::function<void(Purpose)> proved;
+    };
+
+    /// Over `store`'s published values, with its owner check and keychain reads; all three outlive the object.
+    OwnerProofs(KestraneStore& store, const std::shared_ptr<OwnerVerifying>& auth,
+                const KestraneStore::SecretItems& secretItems, Hooks hooks);
+    OwnerProofs(const OwnerProofs&) = delete;
+    OwnerProofs& operator=(const OwnerProofs&) = delete;
+
+    // ---- Proofs --------------------------------------------------------------------------------------
+    /// The fingerprint reader can be used and holds a finger of this user.
+    bool biometryOffered() const;
+    /// The step the proof for `purpose` is at: 0 Touch ID, 1 the PIN, 2 the answer, 3 proved.
+    int step(Purpose purpose) const;
+    platform::Async<Outcome> proveWithTouchID(Purpose purpose, std::string reason);
+    void skipTouchID(Purpose purpose);
+    platform::Async<Outcome> provePIN(std::string pin, Purpose purpose);
+    platform::Async<Outcome> proveAnswer(std::string answer, Purpose purpose);
+    /// Drops the proof under way for `purpose`, if any.
+    void forget(Purpose purpose);
+
+    // ---- PIN and answer items ------------------------------------------------------------------------
+    void refreshSecretStates();
+    platform::Async<void> readSecretsAgain();
+    bool keychainUnreadable() const;
+    bool canChooseNewPIN() const;
+    void checkPINReplacement();
+    bool canReplaceAnswer() const;
+    int unreadableSecrets() const;
+    bool secretsUnreadable() const;
+    void startOnboardingIfNeeded();
+    void endOnboarding();
+
+private:
+    void change(Purpose purpose, const std::function<void(OwnerProof&)>& edit);
+    Outcome finished(Purpose purpose);
+    /// The sentence for a PIN (`answer` false) or answer check that did not match.
+    platform::Async<Outcome> refused(SecretCheck check, bool answer, Purpose purpose);
+    platform::Async<std::string> cantReadSecret(bool answer, Purpose purpose);
+    std::optional<platform::OSStatus> status(std::string_view service) const;
+
+    KestraneStore& store_;
+    const std::shared_ptr<OwnerVerifying>& auth_;
+    const KestraneStore::SecretItems& secretItems_;
+    const Hooks hooks_;
+};
+
+}  // namespace vestagon
