@@ -8,8 +8,9 @@
 //
 // Screens bind to its published values and call its public methods; everything in flight (task handles, the
 // unlock in hand, the marks of the owner's sitting) is private, and tests see it only through
-// tests/support/KestraneStoreProbe.h. Roads with state of their own are owned objects: the alert wait
-// (AlertWait) and the watch for the owner's return (ReturnWatch).
+// tests/support/KestraneStoreProbe.h. Roads with state of their own are owned objects, each handed only the
+// collaborators it uses: the capture (UnlockCapture), the owner proofs (OwnerProofs), the alert wait (AlertWait)
+// and the watch for the owner's return (ReturnWatch).
 //
 // Everything runs on the main actor. After each suspension a task looks its records up again by id.
 #include <cstdint>
