@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -249,6 +250,13 @@ private:
     bool resizable_ = false;
 };
 
+/// One piece of a view's state: its name and type, declared once beside the view that keeps it, so that a
+/// misspelt name fails to compile instead of making new state.
+template <class T>
+struct StateKey {
+    std::string_view name;
+};
+
 /// What a view's body can reach while the tree renders.
 class ViewContext {
 public:
@@ -260,9 +268,15 @@ public:
     /// View state that survives re-rendering while the view keeps its identity; `initial` the first time.
     /// Writing it re-renders on the next turn of the main loop.
     template <class T>
+    Binding<T> state(StateKey<T> key, std::type_identity_t<T> initial) {
+        return state<T>(std::string(key.name), std::move(initial));
+    }
+    template <class T>
     Binding<T> state(const std::string& name, T initial) {
-        auto slot = std::static_pointer_cast<T>(
-            stateSlot(name, [&initial] { return std::static_pointer_cast<void>(std::make_shared<T>(initial)); }));
+        // The type is part of the slot's name: one name read as two types is two slots, never a bad cast.
+        auto slot = std::static_pointer_cast<T>(stateSlot(name + "#" + typeid(T).name(), [&initial] {
+            return std::static_pointer_cast<void>(std::make_shared<T>(initial));
+        }));
         auto again = invalidator();
         return Binding<T>([slot] { return *slot; },
                           [slot, again](T v) {

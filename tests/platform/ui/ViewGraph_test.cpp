@@ -18,9 +18,10 @@ class ViewGraphTest : public testsupport::VirtualTimeTest {};
 
 /// A counter whose count lives in view state.
 struct Counter {
+    static constexpr StateKey<int> kCount{"count"};
     std::string name;
     View body(ViewContext& ctx) const {
-        auto count = ctx.state<int>("count", 0);
+        auto count = ctx.state(kCount, 0);
         return Button(name + " " + std::to_string(count.get()), [count] { count.set(count.get() + 1); });
     }
 };
@@ -51,6 +52,21 @@ TEST_F(ViewGraphTest, ViewStateFollowsIdentityNotPosition) {
     items = {"a", "b"};
     graph.setNeedsRender();
     EXPECT_TRUE(ui.hasText("b 0"));
+}
+
+/// Two pieces of state under one name but of two types.
+struct TwoOfOneName {
+    View body(ViewContext& ctx) const {
+        auto number = ctx.state(StateKey<int>{"value"}, 7);
+        auto words = ctx.state(StateKey<std::string>{"value"}, std::string("seven"));
+        return Text(std::to_string(number.get()) + " " + words.get());
+    }
+};
+
+TEST_F(ViewGraphTest, OneStateNameReadAsTwoTypesKeepsTwoValues) {
+    ViewGraph graph([] { return TwoOfOneName{}; });
+    Inspector ui(graph);
+    EXPECT_TRUE(ui.hasText("7 seven"));
 }
 
 struct Model : ObservableObject {
