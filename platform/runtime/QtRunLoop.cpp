@@ -53,7 +53,23 @@ QtRunLoop::~QtRunLoop() { shutdown(); }
 void QtRunLoop::post(std::function<void()> work) {
     std::lock_guard lock(postMutex_);
     if (shutDown_) return;  // `work` goes after the lock is let go: its captures may post as they go
-    QMetaObject::invokeMethod(context_.get(), std::move(work), Qt::QueuedConnection);
+    posted_.push_back(std::move(work));
+    // One queued call drains the queue; further posts before it runs only join the queue.
+    if (posted_.size() == 1) QMetaObject::invokeMethod(context_.get(), [this] { runPosted(); }, Qt::QueuedConnection);
+}
+
+void QtRunLoop::runPosted() {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(postMutex_);
+        batch.swap(posted_);
+    }
+    // Work posted while these run waits for the next turn, as it would behind Qt's own queue; work that
+    // shuts the loop down ends the batch, as the queued calls of a deleted context would end.
+    for (auto& work : batch) {
+        if (shutDown_) break;
+        work();
+    }
 }
 
 TimerId QtRunLoop::schedule(ClockKind kind, double deadline, std::function<void()> work) {
@@ -168,12 +184,14 @@ std::optional<double> QtRunLoop::secondsToWake(ClockKind kind) const {
 
 void QtRunLoop::shutdown() {
     std::unique_ptr<QObject> context;
+    std::vector<std::function<void()>> unrun;  // dropped after the lock is let go: their captures may post
     {
         // A post from another thread either is queued before this or sees the loop shut down.
         std::lock_guard lock(postMutex_);
         if (shutDown_) return;
         shutDown_ = true;
         context = std::move(context_);
+        unrun.swap(posted_);
     }
     auto dropped = std::move(timers_);
     timers_.clear();
