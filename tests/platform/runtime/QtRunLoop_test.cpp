@@ -92,6 +92,7 @@ TEST(QtRunLoopTest, ADueDeadlineFiresAtTheNextTurnNotInsideSchedule) {
 }
 
 TEST(QtRunLoopTest, WorkDroppedAtShutdownMayPostAsItGoes) {
+    testsupport::ensureCoreApplication();
     platform::VirtualClock clock;
     QtRunLoop loop(clock);
     int gone = 0;
