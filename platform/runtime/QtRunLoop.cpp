@@ -1,10 +1,10 @@
 #include "platform/runtime/QtRunLoop.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -46,14 +47,44 @@ int QtRunLoop::stepMilliseconds(ClockKind kind, double secondsLeft) {
     return static_cast<int>(std::ceil(left * 1000.0));
 }
 
-QtRunLoop::QtRunLoop(const Clock& clock) : clock_(clock), context_(std::make_unique<QObject>()) {}
+QtRunLoop::QtRunLoop(const Clock& clock) : clock_(clock), context_(std::make_unique<QObject>()) {
+    // Posts wake the main thread through an event counter rather than Qt's event queue: nothing Qt allocates
+    // passes between the threads, and the work itself is handed over under our own lock.
+    postFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (postFd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd for the run loop's posts");
+    auto* notifier = new QSocketNotifier(postFd_, QSocketNotifier::Read, context_.get());
+    QObject::connect(notifier, &QSocketNotifier::activated, context_.get(), [this] {
+        std::uint64_t posts = 0;
+        (void)!::read(postFd_, &posts, sizeof posts);
+        runPosted();
+    });
+}
 
 QtRunLoop::~QtRunLoop() { shutdown(); }
 
 void QtRunLoop::post(std::function<void()> work) {
     std::lock_guard lock(postMutex_);
     if (shutDown_) return;  // `work` goes after the lock is let go: its captures may post as they go
-    QMetaObject::invokeMethod(context_.get(), std::move(work), Qt::QueuedConnection);
+    posted_.push_back(std::move(work));
+    // One wake drains the queue; further posts before it runs only join the queue.
+    if (posted_.size() == 1) {
+        const std::uint64_t one = 1;
+        (void)!::write(postFd_, &one, sizeof one);  // cannot fail short of a counter at its maximum
+    }
+}
+
+void QtRunLoop::runPosted() {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(postMutex_);
+        batch.swap(posted_);
+    }
+    // Work posted while these run waits for the next turn, as it would behind Qt's own queue; work that
+    // shuts the loop down ends the batch, as the queued calls of a deleted context would end.
+    for (auto& work : batch) {
+        if (shutDown_) break;
+        work();
+    }
 }
 
 TimerId QtRunLoop::schedule(ClockKind kind, double deadline, std::function<void()> work) {
@@ -168,12 +199,14 @@ std::optional<double> QtRunLoop::secondsToWake(ClockKind kind) const {
 
 void QtRunLoop::shutdown() {
     std::unique_ptr<QObject> context;
+    std::vector<std::function<void()>> unrun;  // dropped after the lock is let go: their captures may post
     {
         // A post from another thread either is queued before this or sees the loop shut down.
         std::lock_guard lock(postMutex_);
         if (shutDown_) return;
         shutDown_ = true;
         context = std::move(context_);
+        unrun.swap(posted_);
     }
     auto dropped = std::move(timers_);
     timers_.clear();
@@ -183,6 +216,8 @@ void QtRunLoop::shutdown() {
     for (auto& [kind, w] : wakers_)
         if (w.fd >= 0) ::close(w.fd);
     wakers_.clear();
+    ::close(postFd_);
+    postFd_ = -1;
 }
 
 }  // namespace platform

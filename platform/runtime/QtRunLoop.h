@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/runtime/RunLoop.h"
 
@@ -58,9 +59,15 @@ private:
     Waker* waker(ClockKind kind);
     void fireDue(ClockKind kind);
     void rearm(ClockKind kind);
+    /// Runs the work posted so far, in the order it came.
+    void runPosted();
 
     const Clock& clock_;
-    std::mutex postMutex_;              // held by post() and by shutdown() while it ends the posts
+    std::mutex postMutex_;  // held by post(), by runPosted() while it takes the queue, and by shutdown()
+    // Posted work waits here, under our own lock rather than in Qt's event queue, so that a thread checker
+    // sees the hand-over from the posting thread to the main thread.
+    std::vector<std::function<void()>> posted_;
+    int postFd_ = -1;  // the event counter a post raises to wake the main thread
     std::unique_ptr<QObject> context_;  // lives on the main thread; queued calls run in its thread
     std::map<TimerId, Timer> timers_;
     std::map<ClockKind, Waker> wakers_;

@@ -1,11 +1,13 @@
 #include "platform/runtime/QtRunLoop.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/LiveLoop.h"
@@ -90,6 +92,7 @@ TEST(QtRunLoopTest, ADueDeadlineFiresAtTheNextTurnNotInsideSchedule) {
 }
 
 TEST(QtRunLoopTest, WorkDroppedAtShutdownMayPostAsItGoes) {
+    testsupport::ensureCoreApplication();
     platform::VirtualClock clock;
     QtRunLoop loop(clock);
     int gone = 0;
@@ -107,6 +110,34 @@ TEST(QtRunLoopTest, WorkDroppedAtShutdownMayPostAsItGoes) {
     EXPECT_EQ(gone, 1);
     loop.post(postingWhenGone());  // refused
     EXPECT_EQ(gone, 2);
+}
+
+TEST(QtRunLoopTest, PostedWorkRunsInOrderOnTheMainThreadAndShutdownEndsTheBatch) {
+    testsupport::ensureCoreApplication();
+    platform::VirtualClock clock;
+    QtRunLoop loop(clock);
+    std::vector<std::string> ran;
+    const auto mainThread = std::this_thread::get_id();
+    std::thread poster([&] {
+        for (int i = 0; i < 3; ++i)
+            loop.post([&, i] {
+                EXPECT_EQ(std::this_thread::get_id(), mainThread);
+                ran.push_back("worker " + std::to_string(i));
+            });
+    });
+    poster.join();
+    loop.post([&] {
+        ran.push_back("main");
+        loop.post([&] { ran.push_back("next turn"); });  // posted while the batch runs
+    });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ran.size() == 5; }));
+    EXPECT_EQ(ran, (std::vector<std::string>{"worker 0", "worker 1", "worker 2", "main", "next turn"}));
+
+    // Work that shuts the loop down ends its batch: what was queued behind it does not run.
+    loop.post([&] { loop.shutdown(); });
+    loop.post([&] { ran.push_back("after shutdown"); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran.size(), 5U);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/system/WidgetTimelines.h"
@@ -27,12 +28,12 @@ protected:
     /// Hands over from another thread (the call blocks, and this thread must answer it).
     static bool handOverAside(const std::string& id, std::vector<std::string> uris) {
         bool answered = false;
-        bool done = false;
+        std::atomic<bool> done = false;
         std::thread aside([&] {
             answered = ApplicationService::handOver(id, uris);
             done = true;
         });
-        testsupport::waitUntil([&] { return done; }, 10);
+        testsupport::waitUntil([&] { return done.load(); }, 10);
         aside.join();
         return answered;
     }
