@@ -80,6 +80,11 @@ UnlockCapture::Parts captureParts(const KestraneStore::Collaborators& c) {
     return {c.vault, c.camera, c.clips, c.locator, c.alertWatch, c.uploads, c.cameraAllowed, c.now, c.extras};
 }
 
+/// What the intake of an unlock reaches of the store's collaborators.
+UnlockIntake::Parts intakeParts(const KestraneStore::Collaborators& c) {
+    return {c.vault, c.monitor, c.notifier, c.alertWatch, c.now, c.features};
+}
+
 }  // namespace
 
 KestraneStore::KestraneStore(Collaborators c)
@@ -91,6 +96,17 @@ KestraneStore::KestraneStore(Collaborators c)
                    pendingConfirm = *event(id);
                    startAlertTask(id, std::nullopt);
                }),
+      intake_(*this, intakeParts(collaborators_), capture_, alertWait_,
+              {.setInHand = [this](std::optional<UUID> id) { currentUnlockID_ = id; },
+               .reportWaiting = [this](const UUID& id) { return reportWaits_.count(id) != 0; },
+               .reportingForQuit = [this] { return reportingForQuit_; },
+               .relaunchUnlock = [this] { return relaunchUnlockID_; },
+               .ownerProvedAt = [this] { return ownerProvedAt_; },
+               .sittingEnds =
+                   [this] {
+                       ownerProvedAt_.reset();
+                       armedThisSitting_ = false;
+                   }}),
       ownerProofs_(makeOwnerProofs()),
       returnWatch_(collaborators_.appNotices, collaborators_.workspaceNotices) {}
 
@@ -209,8 +225,6 @@ std::optional<std::size_t> KestraneStore::indexOf(const UUID& id) const {
         if (list[i].id == id) return i;
     return std::nullopt;
 }
-
-std::uint64_t KestraneStore::uptimeNs() const { return platform::runtime().clock().uptimeNanoseconds(); }
 
 void KestraneStore::sendNotice(CrossDeviceNotice notice) {
     if (collaborators_.push)

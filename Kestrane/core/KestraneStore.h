@@ -9,8 +9,8 @@
 // Screens bind to its published values and call its public methods; everything in flight (task handles, the
 // unlock in hand, the marks of the owner's sitting) is private, and tests see it only through
 // tests/support/KestraneStoreProbe.h. Roads with state of their own are owned objects, each handed only the
-// collaborators it uses: the capture (UnlockCapture), the owner proofs (OwnerProofs), the alert wait (AlertWait)
-// and the watch for the owner's return (ReturnWatch).
+// collaborators it uses: the intake (UnlockIntake), the capture (UnlockCapture), the owner proofs (OwnerProofs),
+// the alert wait (AlertWait) and the watch for the owner's return (ReturnWatch).
 //
 // Everything runs on the main actor. After each suspension a task looks its records up again by id.
 #include <cstdint>
@@ -45,6 +45,7 @@
 #include "Kestrane/core/SessionMark.h"
 #include "Kestrane/core/UnlockCapture.h"
 #include "Kestrane/core/UnlockEvent.h"
+#include "Kestrane/core/UnlockIntake.h"
 #include "Kestrane/core/UnlockMonitoring.h"
 #include "Kestrane/core/UnlockNotifying.h"
 #include "Kestrane/core/UpdateInstall.h"
@@ -214,17 +215,13 @@ public:
     /// Writes the current state to state.json; callers pass the current `armed`.
     void save(bool armed);
 
-    // ---- Unlock intake -------------------------------------------------------------------------------
-    void handleUnlock();
-    void handleWatchHit(const WatchHit& hit);
+    // ---- Unlock intake (UnlockIntake) ----------------------------------------------------------------
+    void handleUnlock() { intake_.handleUnlock(); }
+    void handleWatchHit(const WatchHit& hit) { intake_.handleWatchHit(hit); }
     /// True when it started an unlock for `kind` ("idle-return", "power-unplugged", "lid-closed").
-    bool recordTriggerUnlock(const std::string& kind);
+    bool recordTriggerUnlock(const std::string& kind) { return intake_.recordTriggerUnlock(kind); }
     /// Ends the unlock in hand without a proof: it is reported, and a local notice posted.
-    void endCurrentUnlock();
-    platform::UUID newUnlock(platform::Date date, std::optional<std::string> triggerKind,
-                             std::optional<std::string> triggerName, std::uint64_t uptimeNs);
-    void recordOpening(std::size_t index, const std::string& kind, const std::string& name);
-    void startOpeningCapture(const platform::UUID& id, platform::Date at);
+    void endCurrentUnlock() { intake_.endCurrentUnlock(); }
 
     // ---- Capture of an unlock (UnlockCapture) -------------------------------------------------------
     std::optional<UnlockEvent::PhotoProblem> photoProblem(const std::vector<platform::Data>& photos,
@@ -347,8 +344,6 @@ private:
         return true;
     }
     void forgetPurpose(OwnerPurpose purpose);
-    std::uint64_t uptimeNs() const;
-    void postEndNotice(const UnlockEvent& event);
     void startSettle(LockSignal signal);
     void startLapseTimer();
     std::unique_ptr<OwnerProofs> makeOwnerProofs();
@@ -394,12 +389,11 @@ private:
     std::unordered_map<platform::UUID, int> alertRetries_;
 
     // ---- The owner's sitting -------------------------------------------------------------------------
-    std::unordered_map<UnlockEvent::Trigger, platform::UUID> watchedThisSitting_;
-    std::optional<platform::Date> lastLockSignalAt_;
+    /// The signals and openings that become unlocks, and the marks of the sitting that only they read.
+    UnlockIntake intake_;
     std::optional<platform::Date> ownerProvedAt_;
     bool armedThisSitting_ = false;
     bool macAsleep_ = false;
-    std::optional<platform::Date> lastUnlockSeenAt_;
     /// The owner's proofs and the PIN and answer items they read.
     std::unique_ptr<OwnerProofs> ownerProofs_;
 

@@ -55,7 +55,7 @@ void KestraneStore::turnOn(const ArmSource& source) {
     armedAtBoot_ = collaborators_.clock.bootTime ? collaborators_.clock.bootTime() : std::nullopt;
     save(true);
     if (collaborators_.monitor) collaborators_.monitor->start();
-    watchedThisSitting_.clear();
+    intake_.newSitting();
     ownerProvedAt_.reset();
     armedThisSitting_ = source.kind() == ArmSource::Case::owner;
     macAsleep_ = false;
@@ -88,7 +88,7 @@ void KestraneStore::turnOff(const std::string& who) {
     currentUnlockID_.reset();
     pendingConfirm = std::nullopt;
     proofs = std::map<OwnerPurpose, OwnerProof>{};
-    watchedThisSitting_.clear();
+    intake_.newSitting();
     ownerProvedAt_.reset();
     armedThisSitting_ = false;
     save(false);

@@ -32,8 +32,7 @@ void KestraneStore::handleLockSignal(LockSignal signal, Date date) {
         }
     }
     if (signal == LockSignal::wake) return;
-    lastLockSignalAt_ = date;
-    watchedThisSitting_.clear();
+    intake_.lockSignalled(date);
     ownerProvedAt_.reset();
     armedThisSitting_ = false;
     if (!armed.get() || !updateInstaller_ || updateSettleTask_) return;
@@ -61,7 +60,7 @@ void KestraneStore::startSettle(LockSignal signal) {
         bool on = self->armed.get();
         bool locked = self->collaborators_.monitor && self->collaborators_.monitor->lockState();
         bool displayAsleep = self->collaborators_.displayAsleep();
-        bool unlockedSince = self->lastUnlockSeenAt_ && !(*self->lastUnlockSeenAt_ < start);
+        bool unlockedSince = self->intake_.lastUnlockSeenAt() && !(*self->intake_.lastUnlockSeenAt() < start);
         bool asleep = self->macAsleep_;
         bool underWay = self->unlockUnderWay();
         if (on && !unlockedSince && !asleep && !underWay && (locked || displayAsleep)) {

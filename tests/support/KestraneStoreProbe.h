@@ -24,9 +24,9 @@ struct KestraneStoreProbe {
     bool& reportingForQuit() { return store.reportingForQuit_; }
     bool& armedThisSitting() { return store.armedThisSitting_; }
     std::optional<platform::Date>& ownerProvedAt() { return store.ownerProvedAt_; }
-    std::optional<platform::Date>& lastUnlockSeenAt() { return store.lastUnlockSeenAt_; }
+    std::optional<platform::Date>& lastUnlockSeenAt() { return store.intake_.lastUnlockSeenAt_; }
     std::unordered_map<vestagon::UnlockEvent::Trigger, platform::UUID>& watchedThisSitting() {
-        return store.watchedThisSitting_;
+        return store.intake_.watchedThisSitting_;
     }
     std::optional<platform::UUID>& relaunchUnlockID() { return store.relaunchUnlockID_; }
     platform::Task<void>& vaultHandOff() { return store.vaultHandOff_; }
