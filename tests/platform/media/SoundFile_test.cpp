@@ -24,8 +24,7 @@ class SoundFileTest : public testsupport::VirtualTimeTest {};
 
 TEST_F(SoundFileTest, TheLibraryIsLoadedForASoundAndGoesAWhileAfter) {
     testsupport::TempDir temp;
-    // Qt Multimedia's sound backend still links it into this program.
-    const bool linkedByOthers = mapsSndfile();
+    EXPECT_FALSE(mapsSndfile()) << "libsndfile mapped before any sound";
     SoundData tone{1, 8000, std::vector<float>(800)};
     for (std::size_t i = 0; i < tone.samples.size(); ++i) tone.samples[i] = 0.5f * std::sin(0.3f * float(i));
     ASSERT_TRUE(writeWavFile(temp / "tone.wav", tone));
@@ -33,9 +32,7 @@ TEST_F(SoundFileTest, TheLibraryIsLoadedForASoundAndGoesAWhileAfter) {
     rt.runUntilIdle();
     rt.advance(60);
     EXPECT_FALSE(isSoundFileLibraryLoaded());
-    if (!linkedByOthers) {
-        EXPECT_FALSE(mapsSndfile()) << "libsndfile still mapped after the delay";
-    }
+    EXPECT_FALSE(mapsSndfile()) << "libsndfile still mapped after the delay";
 
     auto read = readSoundFile(temp / "tone.wav");
     ASSERT_TRUE(read.has_value());
