@@ -3,10 +3,11 @@
 // international names, directory and Kerberos clients) stays off the program's start. Internal to
 // platform/net: every call into libcurl goes through curl::fn(), within the life of a curl::Use whose ok() is
 // true. The library's global set-up runs as it loads and its clean-up before it goes.
-//
-// The target builds with CURL_DISABLE_TYPECHECK: libcurl's type-checking macros would take over the table's
-// curl_easy_setopt and curl_easy_getinfo.
 #include <curl/curl.h>
+
+// libcurl's type-checking macros would take over the table's members of these names.
+#undef curl_easy_setopt
+#undef curl_easy_getinfo
 
 #include "platform/foundation/LoadedLibrary.h"
 
