@@ -1,6 +1,7 @@
 # What `cmake --install` puts in place, and the Debian package CPack makes of it.
 #
-#   <prefix>/lib/vestagon/       Vestagon, its Info file, vestagon-widgets, the widget plug-in and the widget kit
+#   <prefix>/lib/vestagon/       Vestagon, its Info file, its clip player module, vestagon-widgets, the widget
+#                                plug-in and the widget kit
 #   <prefix>/bin/                vestagon and vestagon-widgets, links into lib/vestagon
 #   <prefix>/share/applications/ the program's entry (the handler of "vestagon" links, started over D-Bus) and
 #                                the widget's launcher entry
@@ -11,14 +12,14 @@
 # The programs live in a folder of their own because each reads what lies beside it (the Info file, the
 # plug-in); the host and the plug-in find the widget kit there through an $ORIGIN run path. The program starts
 # at login only from under /usr/, /opt/ or ~/.local/, so any of those prefixes gives a complete install.
-# Installing builds nothing: it takes the four targets it installs as they were built (./run builds them), not
+# Installing builds nothing: it takes the five targets it installs as they were built (./run builds them), not
 # every test and tool of the tree.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(VESTAGON_INSTALL_PROGRAM_DIR "lib/vestagon")
 set(VESTAGON_INSTALL_DATA_DIR "share")
 
 install(TARGETS Vestagon vestagon-widgets RUNTIME DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
-install(TARGETS vestagon_widgetkit KestraneWidgets LIBRARY DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
+install(TARGETS vestagon_widgetkit KestraneWidgets vestagon_clipplayer LIBRARY DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
 install(FILES "${PROJECT_BINARY_DIR}/Kestrane/app/Vestagon.info.json" DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
 set_target_properties(vestagon-widgets KestraneWidgets PROPERTIES INSTALL_RPATH "$ORIGIN")
 

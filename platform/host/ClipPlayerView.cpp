@@ -5,7 +5,6 @@
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 #include "platform/host/NativeViews.h"
 #include "platform/media/QtClipPlayer.h"
@@ -14,14 +13,17 @@ namespace platform::host {
 
 namespace {
 
-/// The frames, a play/pause button and the position slider of one player.
+/// The frames, a play/pause button and the position slider of one player. The frames' view comes with the
+/// first live player: the media player is loaded only for a clip.
 class ClipWidget final : public QWidget {
 public:
     explicit ClipWidget(QWidget* parent) : QWidget(parent) {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
-        video_ = new QVideoWidget(this);
-        column->addWidget(video_, 1);
+        frames_ = new QWidget(this);
+        auto* framesLayout = new QVBoxLayout(frames_);
+        framesLayout->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(frames_, 1);
         auto* controls = new QHBoxLayout();
         button_ = new QPushButton(QStringLiteral("Play"), this);
         button_->setObjectName(QStringLiteral("clip-play"));
@@ -50,7 +52,13 @@ public:
     void show(const std::shared_ptr<ClipPlayer>& player) {
         if (player == player_) return;
         player_ = player;
-        if (auto* live = dynamic_cast<QtClipPlayer*>(player_.get())) live->mediaPlayer().setVideoOutput(video_);
+        if (auto* live = dynamic_cast<QtClipPlayer*>(player_.get())) {
+            if (!video_) {
+                video_ = QtClipPlayer::makeVideoView(frames_);
+                if (video_) frames_->layout()->addWidget(video_);
+            }
+            live->showIn(video_);
+        }
         refresh();
     }
 
@@ -65,7 +73,8 @@ private:
     }
 
     std::shared_ptr<ClipPlayer> player_;
-    QVideoWidget* video_ = nullptr;
+    QWidget* frames_ = nullptr;
+    QWidget* video_ = nullptr;  // made by the media player
     QPushButton* button_ = nullptr;
     QSlider* slider_ = nullptr;
 };

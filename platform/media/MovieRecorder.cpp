@@ -1,14 +1,14 @@
 #include "platform/media/MovieRecorder.h"
 
-#include <pulse/error.h>
-#include <pulse/simple.h>
 #include <turbojpeg.h>
 
 #include <cmath>
+#include <optional>
 #include <time.h>
 
 #include "platform/media/FFmpegSupport.h"
 #include "platform/media/JpegImage.h"
+#include "platform/media/PulseLibrary.h"
 
 namespace platform {
 
@@ -146,22 +146,25 @@ void MovieRecorder::readMicrophone(void* handle) {
     while (!microphoneStop_) {
         std::vector<std::int16_t> samples(soundChunk);
         int error = 0;
-        if (pa_simple_read(stream, samples.data(), samples.size() * sizeof(std::int16_t), &error) < 0) return;
+        if (pulse::fn().pa_simple_read(stream, samples.data(), samples.size() * sizeof(std::int16_t), &error) < 0)
+            return;
         post(Item{Item::Kind::sound, {}, std::move(samples), 0});
     }
 }
 
 void MovieRecorder::run() {
     pa_simple* microphone = nullptr;
-    if (settings_.sound) {
+    std::optional<pulse::Use> soundServer;
+    if (settings_.sound) soundServer.emplace();
+    if (soundServer && soundServer->ok()) {
         pa_sample_spec spec{PA_SAMPLE_S16LE, soundRate, 1};
         pa_buffer_attr attributes{};
         attributes.maxlength = static_cast<uint32_t>(-1);
         attributes.fragsize = soundChunk * sizeof(std::int16_t);
         int error = 0;
         // Without a sound server the clip is silent.
-        microphone = pa_simple_new(nullptr, "Vestagon", PA_STREAM_RECORD, nullptr, "clip sound", &spec, nullptr,
-                                   &attributes, &error);
+        microphone = pulse::fn().pa_simple_new(nullptr, "Vestagon", PA_STREAM_RECORD, nullptr, "clip sound", &spec,
+                                               nullptr, &attributes, &error);
     }
 
     Writer writer;
@@ -211,7 +214,7 @@ void MovieRecorder::run() {
 
     microphoneStop_ = true;
     if (microphone_.joinable()) microphone_.join();
-    if (microphone) pa_simple_free(microphone);
+    if (microphone) pulse::fn().pa_simple_free(microphone);
     if (writer.out.isOpen() && !writer.finish() && end.errorCode != recordingErrorUnknown)
         end = {recordingErrorUnknown, false};
     active_ = false;

@@ -1,7 +1,5 @@
 #include "platform/media/PulseAudioSystem.h"
 
-#include <pulse/pulseaudio.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +7,8 @@
 #include <map>
 
 #include "platform/foundation/Logger.h"
+#include "platform/media/PulseLibrary.h"
+#include "platform/runtime/Runtime.h"
 
 namespace platform {
 
@@ -43,9 +43,9 @@ bool analogPort(const pa_sink_port_info* port) {
 }
 
 bool builtInSink(const pa_sink_info* info) {
-    const char* formFactor = pa_proplist_gets(info->proplist, PA_PROP_DEVICE_FORM_FACTOR);
+    const char* formFactor = pulse::fn().pa_proplist_gets(info->proplist, PA_PROP_DEVICE_FORM_FACTOR);
     if (formFactor) return std::strcmp(formFactor, "internal") == 0;
-    const char* bus = pa_proplist_gets(info->proplist, PA_PROP_DEVICE_BUS);
+    const char* bus = pulse::fn().pa_proplist_gets(info->proplist, PA_PROP_DEVICE_BUS);
     bool localBus = bus && (std::strcmp(bus, "pci") == 0 || std::strcmp(bus, "platform") == 0);
     return localBus && analogPort(info->active_port);
 }
@@ -63,6 +63,7 @@ pa_volume_t toVolume(float value) {
 
 // One context on libpulse's threaded main loop. Every member is touched with the loop locked.
 struct PulseAudioSystem::Connection {
+    pulse::Use library;  // first: it goes last
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     int timeoutMs = 2000;
@@ -70,38 +71,38 @@ struct PulseAudioSystem::Connection {
     std::map<std::uint32_t, pa_cvolume> shapes;
 
     ~Connection() {
-        if (loop) pa_threaded_mainloop_stop(loop);
+        if (loop) pulse::fn().pa_threaded_mainloop_stop(loop);
         if (context) {
-            pa_context_disconnect(context);
-            pa_context_unref(context);
+            pulse::fn().pa_context_disconnect(context);
+            pulse::fn().pa_context_unref(context);
         }
-        if (loop) pa_threaded_mainloop_free(loop);
+        if (loop) pulse::fn().pa_threaded_mainloop_free(loop);
     }
 
     struct Lock {
-        explicit Lock(pa_threaded_mainloop* l) : loop(l) { pa_threaded_mainloop_lock(loop); }
-        ~Lock() { pa_threaded_mainloop_unlock(loop); }
+        explicit Lock(pa_threaded_mainloop* l) : loop(l) { pulse::fn().pa_threaded_mainloop_lock(loop); }
+        ~Lock() { pulse::fn().pa_threaded_mainloop_unlock(loop); }
         pa_threaded_mainloop* loop;
     };
 
-    bool ready() const { return context && pa_context_get_state(context) == PA_CONTEXT_READY; }
+    bool ready() const { return context && pulse::fn().pa_context_get_state(context) == PA_CONTEXT_READY; }
 
     static void signal(void* userdata) {
-        pa_threaded_mainloop_signal(static_cast<Connection*>(userdata)->loop, 0);
+        pulse::fn().pa_threaded_mainloop_signal(static_cast<Connection*>(userdata)->loop, 0);
     }
 
     /// Waits (loop locked) until `done` holds or the time limit passed; answers done().
     bool waitFor(const std::function<bool()>& done) {
         bool timedOut = false;
         pa_time_event* limit = nullptr;
-        auto* api = pa_threaded_mainloop_get_api(loop);
+        auto* api = pulse::fn().pa_threaded_mainloop_get_api(loop);
         struct Limit {
             Connection* self;
             bool* timedOut;
         } state{this, &timedOut};
         timeval when{};
-        pa_gettimeofday(&when);
-        pa_timeval_add(&when, static_cast<pa_usec_t>(timeoutMs) * PA_USEC_PER_MSEC);
+        pulse::fn().pa_gettimeofday(&when);
+        pulse::fn().pa_timeval_add(&when, static_cast<pa_usec_t>(timeoutMs) * PA_USEC_PER_MSEC);
         limit = api->time_new(
             api, &when,
             [](pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata) {
@@ -110,7 +111,7 @@ struct PulseAudioSystem::Connection {
                 signal(s->self);
             },
             &state);
-        while (!done() && !timedOut) pa_threaded_mainloop_wait(loop);
+        while (!done() && !timedOut) pulse::fn().pa_threaded_mainloop_wait(loop);
         api->time_free(limit);
         return done();
     }
@@ -118,29 +119,30 @@ struct PulseAudioSystem::Connection {
     /// Runs an operation to its end (loop locked); false when it failed or took too long.
     bool finish(pa_operation* op) {
         if (!op) return false;
-        bool ended = waitFor([&] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING || !ready(); });
-        bool ok = ended && pa_operation_get_state(op) == PA_OPERATION_DONE;
-        if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
-        pa_operation_unref(op);
+        bool ended = waitFor([&] { return pulse::fn().pa_operation_get_state(op) != PA_OPERATION_RUNNING || !ready(); });
+        bool ok = ended && pulse::fn().pa_operation_get_state(op) == PA_OPERATION_DONE;
+        if (pulse::fn().pa_operation_get_state(op) == PA_OPERATION_RUNNING) pulse::fn().pa_operation_cancel(op);
+        pulse::fn().pa_operation_unref(op);
         return ok;
     }
 
     static std::shared_ptr<Connection> open(const std::string& server, int timeoutMs) {
         auto c = std::make_shared<Connection>();
         c->timeoutMs = timeoutMs;
-        c->loop = pa_threaded_mainloop_new();
+        if (!c->library.ok()) return nullptr;
+        c->loop = pulse::fn().pa_threaded_mainloop_new();
         if (!c->loop) return nullptr;
-        c->context = pa_context_new(pa_threaded_mainloop_get_api(c->loop), "Vestagon");
+        c->context = pulse::fn().pa_context_new(pulse::fn().pa_threaded_mainloop_get_api(c->loop), "Vestagon");
         if (!c->context) return nullptr;
-        pa_context_set_state_callback(
+        pulse::fn().pa_context_set_state_callback(
             c->context, [](pa_context*, void* userdata) { signal(userdata); }, c.get());
-        if (pa_threaded_mainloop_start(c->loop) < 0) return nullptr;
+        if (pulse::fn().pa_threaded_mainloop_start(c->loop) < 0) return nullptr;
         Lock lock(c->loop);
-        if (pa_context_connect(c->context, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN,
+        if (pulse::fn().pa_context_connect(c->context, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN,
                                nullptr) < 0)
             return nullptr;
         bool ready = c->waitFor([&] {
-            auto state = pa_context_get_state(c->context);
+            auto state = pulse::fn().pa_context_get_state(c->context);
             return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
         });
         if (!ready || !c->ready()) return nullptr;
@@ -153,7 +155,7 @@ struct PulseAudioSystem::Connection {
             Connection* self;
             std::vector<SinkInfo> found;
         } collect{this, {}};
-        pa_operation* op = pa_context_get_sink_info_list(
+        pa_operation* op = pulse::fn().pa_context_get_sink_info_list(
             context,
             [](pa_context*, const pa_sink_info* info, int eol, void* userdata) {
                 auto* c = static_cast<Collect*>(userdata);
@@ -170,7 +172,7 @@ struct PulseAudioSystem::Connection {
             Connection* self;
             std::optional<SinkInfo> found;
         } one{this, std::nullopt};
-        pa_operation* op = pa_context_get_sink_info_by_index(
+        pa_operation* op = pulse::fn().pa_context_get_sink_info_by_index(
             context, index,
             [](pa_context*, const pa_sink_info* info, int eol, void* userdata) {
                 auto* o = static_cast<One*>(userdata);
@@ -212,8 +214,35 @@ std::shared_ptr<PulseAudioSystem::Connection> connected(std::shared_ptr<PulseAud
 
 }  // namespace
 
-std::optional<std::vector<AudioDevice>> PulseAudioSystem::devices() {
+std::shared_ptr<PulseAudioSystem::Connection> PulseAudioSystem::connection() {
     auto c = connected(connection_, options_.server, options_.timeoutMs);
+    if (!c || !platform::hasRuntime()) return c;
+    lastUse_ = platform::clockSeconds(ClockKind::uptime);
+    if (!releaseScheduled_) {
+        releaseScheduled_ = true;
+        releaseWhenIdle(lifetime_, lastUse_ + idleRelease);
+    }
+    return c;
+}
+
+void PulseAudioSystem::releaseWhenIdle(std::weak_ptr<PulseAudioSystem*> self, double at) {
+    platform::runtime().loop().schedule(ClockKind::uptime, at, [self] {
+        auto held = self.lock();
+        if (!held) return;
+        PulseAudioSystem& audio = **held;
+        const double now = platform::clockSeconds(ClockKind::uptime);
+        // Used since, or a sound still playing (it holds the connection too): look again later.
+        if (audio.lastUse_ + idleRelease > now || (audio.connection_ && audio.connection_.use_count() > 1)) {
+            releaseWhenIdle(self, std::max(audio.lastUse_, now) + idleRelease);
+            return;
+        }
+        audio.connection_.reset();
+        audio.releaseScheduled_ = false;
+    });
+}
+
+std::optional<std::vector<AudioDevice>> PulseAudioSystem::devices() {
+    auto c = connection();
     if (!c) return std::nullopt;
     Connection::Lock lock(c->loop);
     auto sinks = c->sinks();
@@ -224,14 +253,14 @@ std::optional<std::vector<AudioDevice>> PulseAudioSystem::devices() {
 }
 
 std::optional<AudioDeviceID> PulseAudioSystem::defaultOutput() {
-    auto c = connected(connection_, options_.server, options_.timeoutMs);
+    auto c = connection();
     if (!c) return std::nullopt;
     Connection::Lock lock(c->loop);
     struct Name {
         Connection* self;
         std::optional<std::string> name;
     } asked{c.get(), std::nullopt};
-    pa_operation* op = pa_context_get_server_info(
+    pa_operation* op = pulse::fn().pa_context_get_server_info(
         c->context,
         [](pa_context*, const pa_server_info* info, void* userdata) {
             auto* n = static_cast<Name*>(userdata);
@@ -249,7 +278,7 @@ std::optional<AudioDeviceID> PulseAudioSystem::defaultOutput() {
 
 bool PulseAudioSystem::hasVolume(AudioDeviceID device, std::uint32_t element) {
     if (element != 0) return false;
-    auto c = connected(connection_, options_.server, options_.timeoutMs);
+    auto c = connection();
     if (!c) return false;
     Connection::Lock lock(c->loop);
     return c->sink(device).has_value();
@@ -257,18 +286,18 @@ bool PulseAudioSystem::hasVolume(AudioDeviceID device, std::uint32_t element) {
 
 std::optional<float> PulseAudioSystem::volume(AudioDeviceID device, std::uint32_t element) {
     if (element != 0) return std::nullopt;
-    auto c = connected(connection_, options_.server, options_.timeoutMs);
+    auto c = connection();
     if (!c) return std::nullopt;
     Connection::Lock lock(c->loop);
     auto s = c->sink(device);
     if (!s) return std::nullopt;
     c->shapes[device] = s->volume;
-    return static_cast<float>(static_cast<double>(pa_cvolume_max(&s->volume)) / PA_VOLUME_NORM);
+    return static_cast<float>(static_cast<double>(pulse::fn().pa_cvolume_max(&s->volume)) / PA_VOLUME_NORM);
 }
 
 bool PulseAudioSystem::setVolume(AudioDeviceID device, std::uint32_t element, float value) {
     if (element != 0) return false;
-    auto c = connected(connection_, options_.server, options_.timeoutMs);
+    auto c = connection();
     if (!c) return false;
     Connection::Lock lock(c->loop);
     auto s = c->sink(device);
@@ -280,20 +309,20 @@ bool PulseAudioSystem::setVolume(AudioDeviceID device, std::uint32_t element, fl
         levels = shape->second;
     pa_volume_t target = toVolume(value);
     // Scaling keeps the balance between the channels; a sink at silence has no balance left to keep.
-    if (pa_cvolume_max(&levels) == PA_VOLUME_MUTED)
-        pa_cvolume_set(&levels, levels.channels, target);
+    if (pulse::fn().pa_cvolume_max(&levels) == PA_VOLUME_MUTED)
+        pulse::fn().pa_cvolume_set(&levels, levels.channels, target);
     else
-        pa_cvolume_scale(&levels, target);
+        pulse::fn().pa_cvolume_scale(&levels, target);
     std::pair<Connection*, bool> result{c.get(), false};
     return c->succeeded(
-        pa_context_set_sink_volume_by_index(c->context, device, &levels, Connection::successCallback, &result),
+        pulse::fn().pa_context_set_sink_volume_by_index(c->context, device, &levels, Connection::successCallback, &result),
         result.second);
 }
 
 bool PulseAudioSystem::hasMute(AudioDeviceID device) { return hasVolume(device, 0); }
 
 std::optional<std::uint32_t> PulseAudioSystem::mute(AudioDeviceID device) {
-    auto c = connected(connection_, options_.server, options_.timeoutMs);
+    auto c = connection();
     if (!c) return std::nullopt;
     Connection::Lock lock(c->loop);
     auto s = c->sink(device);
@@ -302,11 +331,11 @@ std::optional<std::uint32_t> PulseAudioSystem::mute(AudioDeviceID device) {
 }
 
 bool PulseAudioSystem::setMute(AudioDeviceID device, std::uint32_t muted) {
-    auto c = connected(connection_, options_.server, options_.timeoutMs);
+    auto c = connection();
     if (!c) return false;
     Connection::Lock lock(c->loop);
     std::pair<Connection*, bool> result{c.get(), false};
-    return c->succeeded(pa_context_set_sink_mute_by_index(c->context, device, muted != 0 ? 1 : 0,
+    return c->succeeded(pulse::fn().pa_context_set_sink_mute_by_index(c->context, device, muted != 0 ? 1 : 0,
                                                           Connection::successCallback, &result),
                         result.second);
 }
@@ -324,39 +353,39 @@ public:
         PulseAudioSystem::Connection::Lock lock(connection_->loop);
         pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(sound_.sampleRate),
                             static_cast<std::uint8_t>(sound_.channels)};
-        if (!pa_sample_spec_valid(&spec)) return false;
-        stream_ = pa_stream_new(connection_->context, "Vestagon alarm", &spec, nullptr);
+        if (!pulse::fn().pa_sample_spec_valid(&spec)) return false;
+        stream_ = pulse::fn().pa_stream_new(connection_->context, "Vestagon alarm", &spec, nullptr);
         if (!stream_) return false;
-        pa_stream_set_state_callback(
+        pulse::fn().pa_stream_set_state_callback(
             stream_, [](pa_stream*, void* userdata) {
                 PulseAudioSystem::Connection::signal(static_cast<PulseLoop*>(userdata)->connection_.get());
             },
             this);
-        pa_stream_set_write_callback(
+        pulse::fn().pa_stream_set_write_callback(
             stream_, [](pa_stream* s, size_t bytes, void* userdata) { static_cast<PulseLoop*>(userdata)->feed(s, bytes); },
             this);
-        if (pa_stream_connect_playback(stream_, sinkName ? sinkName->c_str() : nullptr, nullptr, PA_STREAM_NOFLAGS,
+        if (pulse::fn().pa_stream_connect_playback(stream_, sinkName ? sinkName->c_str() : nullptr, nullptr, PA_STREAM_NOFLAGS,
                                        nullptr, nullptr) < 0)
             return false;
         connection_->waitFor([&] {
-            auto state = pa_stream_get_state(stream_);
+            auto state = pulse::fn().pa_stream_get_state(stream_);
             return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
         });
-        return pa_stream_get_state(stream_) == PA_STREAM_READY;
+        return pulse::fn().pa_stream_get_state(stream_) == PA_STREAM_READY;
     }
 
     bool isRunning() const override {
         PulseAudioSystem::Connection::Lock lock(connection_->loop);
-        return stream_ && connection_->ready() && pa_stream_get_state(stream_) == PA_STREAM_READY;
+        return stream_ && connection_->ready() && pulse::fn().pa_stream_get_state(stream_) == PA_STREAM_READY;
     }
 
     void stop() override {
         PulseAudioSystem::Connection::Lock lock(connection_->loop);
         if (!stream_) return;
-        pa_stream_set_write_callback(stream_, nullptr, nullptr);
-        pa_stream_set_state_callback(stream_, nullptr, nullptr);
-        pa_stream_disconnect(stream_);
-        pa_stream_unref(stream_);
+        pulse::fn().pa_stream_set_write_callback(stream_, nullptr, nullptr);
+        pulse::fn().pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pulse::fn().pa_stream_disconnect(stream_);
+        pulse::fn().pa_stream_unref(stream_);
         stream_ = nullptr;
     }
 
@@ -369,7 +398,7 @@ private:
         while (bytes > 0) {
             void* data = nullptr;
             size_t chunk = bytes;
-            if (pa_stream_begin_write(s, &data, &chunk) < 0 || !data) return;
+            if (pulse::fn().pa_stream_begin_write(s, &data, &chunk) < 0 || !data) return;
             chunk -= chunk % frameBytes;
             if (chunk == 0) return;
             auto* out = static_cast<float*>(data);
@@ -378,7 +407,7 @@ private:
                 out[i] = sound_.samples[position_];
                 position_ = (position_ + 1) % total;
             }
-            if (pa_stream_write(s, data, chunk, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+            if (pulse::fn().pa_stream_write(s, data, chunk, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
             bytes -= chunk;
         }
     }
@@ -393,7 +422,7 @@ private:
 
 std::unique_ptr<LoopingSound> PulseAudioSystem::playLoop(const SoundData& sound, std::optional<AudioDeviceID> device) {
     if (sound.samples.empty() || sound.channels <= 0) return nullptr;
-    auto c = connected(connection_, options_.server, options_.timeoutMs);
+    auto c = connection();
     if (!c) return nullptr;
     std::optional<std::string> sinkName;
     if (device) {

@@ -8,7 +8,9 @@
 // from memory.
 //
 // The connection is made on first use and again after the server went; it runs on libpulse's own thread,
-// and each call waits for its answer at most `timeoutMs`. Without a server every read answers none, every
+// and each call waits for its answer at most `timeoutMs`. libpulse is loaded for the connection only: with a
+// runtime, the connection is closed once no sound has played for idleRelease seconds, so the library goes
+// too. Without libpulse installed the answers are those without a server. Without a server every read answers none, every
 // write false, and playLoop() none.
 #include <memory>
 #include <string>
@@ -43,9 +45,21 @@ public:
 
     struct Connection;
 
+    /// Seconds on the uptime clock from the last use of the connection to its close.
+    static constexpr double idleRelease = 20.0;
+
 private:
+    /// The connection, made when there is none; schedules its release.
+    std::shared_ptr<Connection> connection();
+    /// At `at` on the uptime clock, closes the connection when it is idle, else looks again later.
+    static void releaseWhenIdle(std::weak_ptr<PulseAudioSystem*> self, double at);
+
     Options options_;
     std::shared_ptr<Connection> connection_;
+    bool releaseScheduled_ = false;
+    double lastUse_ = 0;  // uptime seconds
+    // Lets a scheduled release find the object, or find it gone.
+    std::shared_ptr<PulseAudioSystem*> lifetime_ = std::make_shared<PulseAudioSystem*>(this);
 };
 
 }  // namespace platform

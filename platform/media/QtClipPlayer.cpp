@@ -1,10 +1,13 @@
 #include "platform/media/QtClipPlayer.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QUrl>
-
 #include "platform/foundation/Logger.h"
+
+// The module's entry points (QtClipPlayerModule.cpp).
+extern "C" {
+platform::ClipPlayer* vestagon_clip_player_new(const char* file);
+QWidget* vestagon_clip_video_new(QWidget* parent);
+void vestagon_clip_player_show(platform::ClipPlayer* player, QWidget* video);
+}
 
 namespace platform {
 
@@ -18,6 +21,35 @@ Logger& log() {
 std::function<std::shared_ptr<ClipPlayer>(const std::filesystem::path&)>& installed() {
     static std::function<std::shared_ptr<ClipPlayer>(const std::filesystem::path&)> maker;
     return maker;
+}
+
+#define VESTAGON_CLIP_MODULE_FUNCTIONS(X) X(vestagon_clip_player_new) X(vestagon_clip_video_new) X(vestagon_clip_player_show)
+
+struct Functions {
+    VESTAGON_CLIP_MODULE_FUNCTIONS(VESTAGON_LIBRARY_SLOT)
+};
+Functions table;
+
+/// The module: beside the program once installed, else where this build made it.
+std::string modulePath() {
+    std::error_code error;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        auto beside = program.parent_path() / VESTAGON_CLIP_PLAYER_MODULE_NAME;
+        if (std::filesystem::is_regular_file(beside, error)) return beside.string();
+    }
+    return VESTAGON_CLIP_PLAYER_MODULE_BUILT;
+}
+
+LoadedLibrary& module() {
+    // Kept once loaded: Qt Multimedia leaves its types and threads registered with the application.
+    static LoadedLibrary clips({.name = "clip player",
+                                .sonames = {modulePath()},
+                                .bind = [](const LoadedLibrary::Find& find) {
+                                    return true VESTAGON_CLIP_MODULE_FUNCTIONS(VESTAGON_LIBRARY_BIND);
+                                },
+                                .unloadDelay = -1});
+    return clips;
 }
 
 }  // namespace
@@ -35,49 +67,57 @@ ScopedClipPlayers::ScopedClipPlayers(std::function<std::shared_ptr<ClipPlayer>(c
 ScopedClipPlayers::~ScopedClipPlayers() { installed() = std::move(previous_); }
 
 QtClipPlayer::QtClipPlayer(const std::filesystem::path& file) {
-    // The FFmpeg backend plays what the program records; the choice is made before the first player.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    player_ = std::make_unique<QMediaPlayer>();
-    // Without a sound device the clip plays silently: an output with no device behind it must not be set.
-    if (!QMediaDevices::audioOutputs().isEmpty()) {
-        audio_ = std::make_unique<QAudioOutput>();
-        player_->setAudioOutput(audio_.get());
-    }
-    QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, player_.get(),
-                     [this](QMediaPlayer::Error, const QString& text) {
-                         problem_ = text.isEmpty() ? "the clip cannot be played" : text.toStdString();
-                         log().error("clips: a clip cannot be played: {}", Private(problem_));
-                     });
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) {
         problem_ = "the clip file is missing";
         return;
     }
-    player_->setSource(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    module_.emplace(module());
+    if (!module_->ok()) {
+        problem_ = "clips can't be played here: the media player is not installed";
+        log().error("clips: {}", Public(problem_));
+        return;
+    }
+    player_.reset(table.vestagon_clip_player_new(file.c_str()));
 }
 
-QtClipPlayer::~QtClipPlayer() {
-    player_->stop();
-    if (audio_) player_->setAudioOutput(nullptr);
-}
+QtClipPlayer::~QtClipPlayer() = default;
 
 void QtClipPlayer::play() {
-    if (problem_.empty()) player_->play();
+    if (player_ && problem().empty()) player_->play();
 }
 
-void QtClipPlayer::pause() { player_->pause(); }
-
-ClipPlayer::State QtClipPlayer::state() const {
-    if (player_->mediaStatus() == QMediaPlayer::EndOfMedia) return State::ended;
-    return player_->playbackState() == QMediaPlayer::PlayingState ? State::playing : State::paused;
+void QtClipPlayer::pause() {
+    if (player_) player_->pause();
 }
 
-double QtClipPlayer::position() const { return static_cast<double>(player_->position()) / 1000.0; }
+ClipPlayer::State QtClipPlayer::state() const { return player_ ? player_->state() : State::paused; }
 
-double QtClipPlayer::duration() const { return static_cast<double>(player_->duration()) / 1000.0; }
+double QtClipPlayer::position() const { return player_ ? player_->position() : 0; }
 
-void QtClipPlayer::seek(double seconds) { player_->setPosition(static_cast<qint64>(seconds * 1000.0)); }
+double QtClipPlayer::duration() const { return player_ ? player_->duration() : 0; }
 
-std::string QtClipPlayer::problem() const { return problem_; }
+void QtClipPlayer::seek(double seconds) {
+    if (player_) player_->seek(seconds);
+}
+
+std::string QtClipPlayer::problem() const {
+    if (!problem_.empty() || !player_) return problem_;
+    std::string problem = player_->problem();
+    if (!problem.empty() && !problemLogged_) {
+        problemLogged_ = true;
+        log().error("clips: a clip cannot be played: {}", Private(problem));
+    }
+    return problem;
+}
+
+QWidget* QtClipPlayer::makeVideoView(QWidget* parent) {
+    LoadedLibrary::Use use(module());
+    return use.ok() ? table.vestagon_clip_video_new(parent) : nullptr;
+}
+
+void QtClipPlayer::showIn(QWidget* videoView) {
+    if (player_ && videoView) table.vestagon_clip_player_show(player_.get(), videoView);
+}
 
 }  // namespace platform

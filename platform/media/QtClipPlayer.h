@@ -1,12 +1,16 @@
 #pragma once
-// The live clip player on Qt Multimedia (FFmpeg backend): a QMediaPlayer with its sound output. The host's
-// video view reaches the QMediaPlayer to draw the frames. Main actor only; needs a QCoreApplication.
-#include <QAudioOutput>
-#include <QMediaPlayer>
-
+// The live clip player on Qt Multimedia (FFmpeg backend). Qt Multimedia is not linked: its side of the player
+// is a module of ours (QtClipPlayerModule.cpp, libvestagon_clipplayer.so beside the program) loaded when the
+// first clip is opened and kept for the process, since Qt Multimedia cannot be unloaded once it has run.
+// Without the module or Qt Multimedia, the player reports "clips can't be played here" as its problem and
+// never plays. Main actor only; needs a QApplication.
 #include <memory>
+#include <optional>
 
+#include "platform/foundation/LoadedLibrary.h"
 #include "platform/media/ClipPlayer.h"
+
+class QWidget;
 
 namespace platform {
 
@@ -23,12 +27,16 @@ public:
     void seek(double seconds) override;
     std::string problem() const override;
 
-    QMediaPlayer& mediaPlayer() { return *player_; }
+    /// A view of a clip's frames, a child of `parent`; null when clips can't be played.
+    static QWidget* makeVideoView(QWidget* parent);
+    /// Draws this player's frames into `videoView` (from makeVideoView).
+    void showIn(QWidget* videoView);
 
 private:
-    std::unique_ptr<QMediaPlayer> player_;
-    std::unique_ptr<QAudioOutput> audio_;
+    std::optional<LoadedLibrary::Use> module_;
+    std::unique_ptr<ClipPlayer> player_;  // made by the module; none when the clip can't be played
     std::string problem_;
+    mutable bool problemLogged_ = false;
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
-// A sound file decoded whole into memory (libsndfile): interleaved 32-bit float samples.
+// A sound file decoded whole into memory (libsndfile): interleaved 32-bit float samples. libsndfile is loaded
+// for each read or write and let go a while after; without it installed, nothing is read or written (logged).
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -22,5 +23,8 @@ std::optional<SoundData> readSoundFile(const std::filesystem::path& file, std::u
 
 /// Writes `sound` as 16-bit PCM WAV; false when the file could not be written.
 bool writeWavFile(const std::filesystem::path& file, const SoundData& sound);
+
+/// True while libsndfile is loaded; loads nothing.
+bool isSoundFileLibraryLoaded();
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include "platform/net/CurlEngine.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,17 +12,13 @@
 #include <cstring>
 
 #include "platform/net/CurlErrorMap.h"
+#include "platform/net/CurlLibrary.h"
 
 namespace platform {
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-void initialiseCurlOnce() {
-    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-    (void)done;
-}
 
 bool isToken(std::string_view s) {
     if (s.empty()) return false;
@@ -72,8 +67,8 @@ struct CurlEngine::Transfer {
     char errorText[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        if (headerList) curl_slist_free_all(headerList);
+        if (easy) curl::fn().curl_easy_cleanup(easy);
+        if (headerList) curl::fn().curl_slist_free_all(headerList);
         if (fd >= 0) ::close(fd);
     }
 
@@ -126,15 +121,26 @@ struct CurlEngine::Transfer {
     }
 };
 
-CurlEngine::CurlEngine() : creator_(std::this_thread::get_id()) {
-    initialiseCurlOnce();
-    multi_ = curl_multi_init();
-    thread_ = std::thread([this] { run(); });
-}
+CurlEngine::CurlEngine(double idleRelease) : idleRelease_(idleRelease), creator_(std::this_thread::get_id()) {}
 
 CurlEngine::~CurlEngine() {
     stop();
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    if (multi_) curl::fn().curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+void CurlEngine::startThread() {
+    if (started_ || stopping_) return;
+    // A thread that let libcurl go has ended, or is about to without touching the engine again.
+    if (thread_.joinable()) thread_.join();
+    started_ = true;
+    library_ = std::make_unique<curl::Use>();
+    if (library_->ok()) multi_ = curl::fn().curl_multi_init();
+    thread_ = std::thread([this] { run(); });
+}
+
+void CurlEngine::wake() {
+    // Without libcurl the thread takes every command before it ends: nothing waits.
+    if (multi_) curl::fn().curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 void CurlEngine::stop() {
@@ -142,8 +148,8 @@ void CurlEngine::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        wake();
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
     if (thread_.joinable()) thread_.join();
 }
 
@@ -152,31 +158,56 @@ void CurlEngine::start(std::uint64_t id, Job job, Done done) {
     t->id = id;
     t->job = std::move(job);
     t->done = std::move(done);
-    {
-        std::lock_guard lock(mutex_);
-        commands_.push_back(Command{id, std::move(t)});
-    }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    std::lock_guard lock(mutex_);
+    // libcurl is loaded, and the thread started, with the first transfer after none.
+    startThread();
+    commands_.push_back(Command{id, std::move(t)});
+    wake();
 }
 
 void CurlEngine::cancel(std::uint64_t id) {
-    {
-        std::lock_guard lock(mutex_);
-        commands_.push_back(Command{id, nullptr});
+    std::lock_guard lock(mutex_);
+    if (!started_) return;  // no transfer is under way
+    commands_.push_back(Command{id, nullptr});
+    wake();
+}
+
+void CurlEngine::runWithoutLibrary() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_ && !commands_.empty()) {
+        std::vector<Command> commands;
+        commands.swap(commands_);
+        lock.unlock();
+        for (auto& c : commands)
+            if (c.start && c.start->done)
+                c.start->done(URLResult{std::nullopt, {}, URLError{URLError::unknown, "libcurl is not installed"}});
+        lock.lock();
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    // The next transfer tries to load libcurl again.
+    started_ = false;
+    library_.reset();
 }
 
 void CurlEngine::run() {
     // The main actor hands transfers over; it never waits here.
     assert(std::this_thread::get_id() != creator_);
+    if (!multi_) return runWithoutLibrary();
     auto* multi = static_cast<CURLM*>(multi_);
+    std::unique_ptr<curl::Use> idleLibrary;  // set when the thread ends for want of work
+    auto idleSince = SteadyClock::now();
     for (;;) {
         std::vector<Command> commands;
         {
             std::lock_guard lock(mutex_);
             if (stopping_) break;
             commands.swap(commands_);
+            if (commands.empty() && active_.empty() && SteadyClock::now() - idleSince >= seconds(idleRelease_)) {
+                // Nothing to do for a while: the thread ends and lets libcurl go; the next start() begins again.
+                started_ = false;
+                multi_ = nullptr;
+                idleLibrary = std::move(library_);
+                break;
+            }
         }
         for (auto& c : commands) {
             if (c.start) {
@@ -187,19 +218,21 @@ void CurlEngine::run() {
             if (it != active_.end()) finish(*it->second, URLError{URLError::cancelled, "cancelled"});
         }
         int running = 0;
-        curl_multi_perform(multi, &running);
+        curl::fn().curl_multi_perform(multi, &running);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* msg = curl::fn().curl_multi_info_read(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             Transfer* t = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+            curl::fn().curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
             if (t) finishWithCurl(*t, msg->data.result);
         }
         checkDeadlines();
-        curl_multi_poll(multi, nullptr, 0, static_cast<int>(pollTimeoutMs()), nullptr);
+        if (!active_.empty() || !commands.empty()) idleSince = SteadyClock::now();
+        curl::fn().curl_multi_poll(multi, nullptr, 0, static_cast<int>(pollTimeoutMs(idleSince)), nullptr);
     }
-    for (auto& [id, t] : active_) curl_multi_remove_handle(multi, t->easy);
+    for (auto& [id, t] : active_) curl::fn().curl_multi_remove_handle(multi, t->easy);
     active_.clear();
+    if (idleLibrary) curl::fn().curl_multi_cleanup(multi);
 }
 
 void CurlEngine::open(std::unique_ptr<Transfer> t) {
@@ -230,69 +263,69 @@ void CurlEngine::open(std::unique_ptr<Transfer> t) {
         bodySize = static_cast<curl_off_t>(t->job.body->size());
     }
 
-    CURL* e = curl_easy_init();
+    CURL* e = curl::fn().curl_easy_init();
     if (!e) return failNow(URLError{URLError::unknown, "libcurl could not make a transfer"});
     t->easy = e;
-    curl_easy_setopt(e, CURLOPT_URL, url->absoluteString().c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl::fn().curl_easy_setopt(e, CURLOPT_URL, url->absoluteString().c_str());
+    curl::fn().curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects are followed here, not by libcurl (see followRedirect).
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl::fn().curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl::fn().curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl::fn().curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (t->job.anchorCertificates) {
-        curl_easy_setopt(e, CURLOPT_CAINFO, t->job.anchorCertificates->c_str());
-        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        curl::fn().curl_easy_setopt(e, CURLOPT_CAINFO, t->job.anchorCertificates->c_str());
+        curl::fn().curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     }
     // A declared length over the limit is refused before the body comes; the write callback counts the rest.
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes));
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl::fn().curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes));
+    curl::fn().curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl::fn().curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl::fn().curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
+    curl::fn().curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl::fn().curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl::fn().curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl::fn().curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl::fn().curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
 
     const std::string& method = t->job.method;
     if (bodySize >= 0) {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, bodySize);
-        curl_easy_setopt(e, CURLOPT_READFUNCTION, &Transfer::onRead);
-        curl_easy_setopt(e, CURLOPT_READDATA, t.get());
-        if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+        curl::fn().curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl::fn().curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, bodySize);
+        curl::fn().curl_easy_setopt(e, CURLOPT_READFUNCTION, &Transfer::onRead);
+        curl::fn().curl_easy_setopt(e, CURLOPT_READDATA, t.get());
+        if (method != "POST") curl::fn().curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else if (method == "GET") {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        curl::fn().curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        curl::fn().curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else if (method == "POST") {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, "");
+        curl::fn().curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl::fn().curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
+        curl::fn().curl_easy_setopt(e, CURLOPT_POSTFIELDS, "");
     } else {
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+        curl::fn().curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
     // A field that could split the request (a line break in it) is not sent.
     for (const auto& [name, value] : t->job.headers.fields()) {
         if (!isToken(name) || !isFieldValue(value)) continue;
         std::string line = value.empty() ? name + ";" : name + ": " + value;
-        t->headerList = curl_slist_append(t->headerList, line.c_str());
+        t->headerList = curl::fn().curl_slist_append(t->headerList, line.c_str());
     }
-    if (!t->job.headers.contains("Expect")) t->headerList = curl_slist_append(t->headerList, "Expect:");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+    if (!t->job.headers.contains("Expect")) t->headerList = curl::fn().curl_slist_append(t->headerList, "Expect:");
+    curl::fn().curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
 
     auto id = t->id;
-    curl_multi_add_handle(static_cast<CURLM*>(multi_), e);
+    curl::fn().curl_multi_add_handle(static_cast<CURLM*>(multi_), e);
     active_[id] = std::move(t);
 }
 
 bool CurlEngine::followRedirect(Transfer& t) {
     long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl::fn().curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return false;
     char* location = nullptr;
-    curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
+    curl::fn().curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
     auto from = URL::parse(t.job.url);
     auto to = URL::parse(location ? location : "");
     if (!from || !to) return false;
@@ -315,7 +348,7 @@ bool CurlEngine::followRedirect(Transfer& t) {
     next->done = std::move(t.done);
     next->redirects = t.redirects + 1;
     next->started = t.started;
-    curl_multi_remove_handle(static_cast<CURLM*>(multi_), t.easy);
+    curl::fn().curl_multi_remove_handle(static_cast<CURLM*>(multi_), t.easy);
     active_.erase(t.id);  // destroys t
     open(std::move(next));
     return true;
@@ -329,7 +362,7 @@ void CurlEngine::finishWithCurl(Transfer& t, int code) {
         return finish(t, URLError{URLError::dataLengthExceedsMaximum, "the answer is longer than 16 MiB"});
     }
     CurlFailure failure{static_cast<CURLcode>(code), 0, t.loopback, t.errorText};
-    curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &failure.osErrno);
+    curl::fn().curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &failure.osErrno);
     finish(t, urlErrorForCurl(failure));
 }
 
@@ -337,10 +370,10 @@ void CurlEngine::finish(Transfer& t, std::optional<URLError> error) {
     URLResult result;
     // A transfer cut short keeps the head of the answer when one had come.
     long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl::fn().curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status > 0) {
         char* effective = nullptr;
-        curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
+        curl::fn().curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
         auto url = URL::parse(effective ? effective : "");
         if (!url) url = URL::parse(t.job.url);
         if (url) result.response = HTTPURLResponse{*url, static_cast<int>(status), t.responseHeaders};
@@ -348,7 +381,7 @@ void CurlEngine::finish(Transfer& t, std::optional<URLError> error) {
     result.error = std::move(error);
     if (!result.response && !result.error) result.error = URLError{URLError::badServerResponse, "no HTTP answer"};
     result.data = std::move(t.result.data);
-    curl_multi_remove_handle(static_cast<CURLM*>(multi_), t.easy);
+    curl::fn().curl_multi_remove_handle(static_cast<CURLM*>(multi_), t.easy);
     auto done = std::move(t.done);
     active_.erase(t.id);  // destroys t
     if (done) done(std::move(result));
@@ -362,10 +395,15 @@ void CurlEngine::checkDeadlines() {
     for (Transfer* t : late) finish(*t, URLError{URLError::timedOut, "timed out"});
 }
 
-long CurlEngine::pollTimeoutMs() {
-    if (active_.empty()) return 60'000;  // idle: only a wake-up (a new job, a stop) ends the wait
+long CurlEngine::pollTimeoutMs(SteadyClock::time_point idleSince) {
+    if (active_.empty()) {
+        // Idle: a wake-up (a new job, a stop) ends the wait, or the time to let libcurl go.
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(idleSince + seconds(idleRelease_) -
+                                                                          SteadyClock::now());
+        return std::clamp(static_cast<long>(left.count()) + 1, 0L, 60'000L);
+    }
     long curlMs = -1;
-    curl_multi_timeout(static_cast<CURLM*>(multi_), &curlMs);
+    curl::fn().curl_multi_timeout(static_cast<CURLM*>(multi_), &curlMs);
     long best = curlMs < 0 ? 1000 : std::min(curlMs, 1000L);
     auto now = SteadyClock::now();
     for (auto& [id, t] : active_) {

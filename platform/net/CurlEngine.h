@@ -1,11 +1,14 @@
 #pragma once
 // Transfers on libcurl's multi interface, on a thread of their own: the main actor hands a transfer over
 // and goes on; the engine's thread waits on the network and calls back when the transfer has ended.
-// TLS peers are always verified; only http and https are spoken. A redirect is followed only within the
+// libcurl is loaded, and the thread started, with the first transfer; after `idleRelease` seconds without a
+// transfer the thread ends and lets libcurl go, and the next transfer starts both again. Without libcurl
+// every transfer ends with URLError::unknown ("libcurl is not installed"). TLS peers are always verified; only http and https are spoken. A redirect is followed only within the
 // request's origin (scheme, host and port), and for a request with a body only when it is sent again whole
 // (307, 308); any other redirect is the answer, so that a 3xx never passes for the origin's 2xx. A redirect
 // from https to another scheme ends the transfer with URLError::unsupportedURL. An answer whose body is
 // longer than maxBodyBytes ends its transfer with URLError::dataLengthExceedsMaximum.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +23,10 @@
 #include "platform/net/URLRequest.h"
 
 namespace platform {
+
+namespace curl {
+class Use;
+}
 
 class CurlEngine {
 public:
@@ -41,7 +48,7 @@ public:
     /// Called once per job on the engine's thread, unless the engine is destroyed first.
     using Done = std::function<void(URLResult)>;
 
-    CurlEngine();
+    explicit CurlEngine(double idleRelease = 20);
     /// Stops the thread (see stop()).
     ~CurlEngine();
     CurlEngine(const CurlEngine&) = delete;
@@ -63,7 +70,13 @@ private:
         std::unique_ptr<Transfer> start;  // null: cancel
     };
 
+    /// Under mutex_: loads libcurl and starts the thread, once.
+    void startThread();
+    /// Under mutex_: ends the engine thread's wait.
+    void wake();
     void run();
+    /// The engine thread when libcurl could not be loaded: fails the transfers handed over, then ends.
+    void runWithoutLibrary();
     void open(std::unique_ptr<Transfer> t);
     void finish(Transfer& t, std::optional<URLError> error);
     void finishWithCurl(Transfer& t, int code);
@@ -71,10 +84,14 @@ private:
     /// transfer was handed on or ended here.
     bool followRedirect(Transfer& t);
     void checkDeadlines();
-    long pollTimeoutMs();
+    long pollTimeoutMs(std::chrono::steady_clock::time_point idleSince);
 
-    void* multi_ = nullptr;  // CURLM*
+    const double idleRelease_;
+    // Set with the thread's start under mutex_, cleared as it ends for want of work.
+    std::unique_ptr<curl::Use> library_;
+    void* multi_ = nullptr;  // CURLM*; none while no thread runs, or without libcurl
     std::mutex mutex_;
+    bool started_ = false;  // under mutex_: a thread runs and takes commands
     std::vector<Command> commands_;
     bool stopping_ = false;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> active_;  // engine thread only

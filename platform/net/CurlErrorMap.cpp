@@ -5,7 +5,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <utility>
+
+#include "platform/net/CurlLibrary.h"
 
 namespace platform {
 
@@ -84,7 +87,12 @@ URLError urlErrorForCurl(const CurlFailure& failure) {
     bool reaching = failure.code == CURLE_COULDNT_RESOLVE_HOST || failure.code == CURLE_COULDNT_CONNECT;
     if (reaching && !failure.loopbackHost && (unreachableErrno(failure.osErrno) || !hasNetworkInterface()))
         code = URLError::notConnectedToInternet;
-    std::string message = failure.detail.empty() ? curl_easy_strerror(failure.code) : failure.detail;
+    std::string message = failure.detail;
+    if (message.empty()) {
+        curl::Use library;
+        message = library.ok() ? curl::fn().curl_easy_strerror(failure.code)
+                               : "libcurl error " + std::to_string(static_cast<int>(failure.code));
+    }
     return URLError{code, std::move(message)};
 }
 

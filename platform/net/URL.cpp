@@ -1,29 +1,38 @@
 #include "platform/net/URL.h"
 
-#include <curl/curl.h>
-
 #include <memory>
+
+#include "platform/net/CurlLibrary.h"
 
 namespace platform {
 
 namespace {
 
+// libcurl's URL parser, loaded for the life of the handle. Without libcurl no text is a URL.
 struct UrlHandle {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> h{curl_url(), &curl_url_cleanup};
+    curl::Use library;  // first: it goes last
+    CURLU* h = library.ok() ? curl::fn().curl_url() : nullptr;
+
+    UrlHandle() = default;
+    ~UrlHandle() {
+        if (h) curl::fn().curl_url_cleanup(h);
+    }
+    UrlHandle(const UrlHandle&) = delete;
+    UrlHandle& operator=(const UrlHandle&) = delete;
 };
 
 std::optional<std::string> part(CURLU* h, CURLUPart which, unsigned flags = 0) {
     char* out = nullptr;
-    if (curl_url_get(h, which, &out, flags) != CURLUE_OK || !out) return std::nullopt;
+    if (curl::fn().curl_url_get(h, which, &out, flags) != CURLUE_OK || !out) return std::nullopt;
     std::string s(out);
-    curl_free(out);
+    curl::fn().curl_free(out);
     return s;
 }
 
-std::optional<UrlHandle> handleFor(const std::string& text) {
-    UrlHandle u;
-    if (!u.h || curl_url_set(u.h.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-        return std::nullopt;
+std::unique_ptr<UrlHandle> handleFor(const std::string& text) {
+    auto u = std::make_unique<UrlHandle>();
+    if (!u->h || curl::fn().curl_url_set(u->h, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return nullptr;
     return u;
 }
 
@@ -52,10 +61,10 @@ std::string escape(std::string_view text, std::string_view alsoAllowed) {
 std::optional<std::string> normalised(const std::string& text) {
     auto u = handleFor(text);
     if (!u) return std::nullopt;
-    auto scheme = part(u->h.get(), CURLUPART_SCHEME);
+    auto scheme = part(u->h, CURLUPART_SCHEME);
     if (!scheme) return std::nullopt;
-    if ((*scheme == "http" || *scheme == "https") && !part(u->h.get(), CURLUPART_HOST)) return std::nullopt;
-    return part(u->h.get(), CURLUPART_URL);
+    if ((*scheme == "http" || *scheme == "https") && !part(u->h, CURLUPART_HOST)) return std::nullopt;
+    return part(u->h, CURLUPART_URL);
 }
 
 /// The normalised text, only when it reads back as itself. A text whose normal form reads as yet another URL
@@ -79,18 +88,18 @@ std::optional<URL> URL::parse(std::string_view text) {
 
 std::string URL::scheme() const {
     auto u = handleFor(text_);
-    return u ? part(u->h.get(), CURLUPART_SCHEME).value_or("") : "";
+    return u ? part(u->h, CURLUPART_SCHEME).value_or("") : "";
 }
 
 std::string URL::host() const {
     auto u = handleFor(text_);
-    return u ? part(u->h.get(), CURLUPART_HOST).value_or("") : "";
+    return u ? part(u->h, CURLUPART_HOST).value_or("") : "";
 }
 
 std::optional<int> URL::port() const {
     auto u = handleFor(text_);
     if (!u) return std::nullopt;
-    auto p = part(u->h.get(), CURLUPART_PORT);
+    auto p = part(u->h, CURLUPART_PORT);
     if (!p) return std::nullopt;
     try {
         return std::stoi(*p);
@@ -101,34 +110,34 @@ std::optional<int> URL::port() const {
 
 std::string URL::path() const {
     auto u = handleFor(text_);
-    return u ? part(u->h.get(), CURLUPART_PATH).value_or("/") : "/";
+    return u ? part(u->h, CURLUPART_PATH).value_or("/") : "/";
 }
 
 std::optional<std::string> URL::query() const {
     auto u = handleFor(text_);
-    return u ? part(u->h.get(), CURLUPART_QUERY) : std::nullopt;
+    return u ? part(u->h, CURLUPART_QUERY) : std::nullopt;
 }
 
 std::optional<std::string> URL::fragment() const {
     auto u = handleFor(text_);
-    return u ? part(u->h.get(), CURLUPART_FRAGMENT) : std::nullopt;
+    return u ? part(u->h, CURLUPART_FRAGMENT) : std::nullopt;
 }
 
 bool URL::hasUserInfo() const {
     auto u = handleFor(text_);
-    return u && (part(u->h.get(), CURLUPART_USER) || part(u->h.get(), CURLUPART_PASSWORD));
+    return u && (part(u->h, CURLUPART_USER) || part(u->h, CURLUPART_PASSWORD));
 }
 
 URL URL::appendingPathComponent(std::string_view component) const {
     auto u = handleFor(text_);
     if (!u) return *this;
-    std::string path = part(u->h.get(), CURLUPART_PATH).value_or("/");
+    std::string path = part(u->h, CURLUPART_PATH).value_or("/");
     if (path.empty() || path.back() != '/') path += '/';
     path += escape(component, "!$&'()*+,;=:@/");
-    curl_url_set(u->h.get(), CURLUPART_PATH, path.c_str(), 0);
-    curl_url_set(u->h.get(), CURLUPART_QUERY, nullptr, 0);
-    curl_url_set(u->h.get(), CURLUPART_FRAGMENT, nullptr, 0);
-    auto full = part(u->h.get(), CURLUPART_URL);
+    curl::fn().curl_url_set(u->h, CURLUPART_PATH, path.c_str(), 0);
+    curl::fn().curl_url_set(u->h, CURLUPART_QUERY, nullptr, 0);
+    curl::fn().curl_url_set(u->h, CURLUPART_FRAGMENT, nullptr, 0);
+    auto full = part(u->h, CURLUPART_URL);
     if (full) full = fixedPoint(*full);
     return full ? URL(*full) : *this;
 }
@@ -143,8 +152,8 @@ URL URL::withQueryItems(const std::vector<std::pair<std::string, std::string>>& 
         query += '=';
         query += escape(value, "!$'()*,;:@/?");
     }
-    curl_url_set(u->h.get(), CURLUPART_QUERY, items.empty() ? nullptr : query.c_str(), 0);
-    auto full = part(u->h.get(), CURLUPART_URL);
+    curl::fn().curl_url_set(u->h, CURLUPART_QUERY, items.empty() ? nullptr : query.c_str(), 0);
+    auto full = part(u->h, CURLUPART_URL);
     if (full) full = fixedPoint(*full);
     return full ? URL(*full) : *this;
 }

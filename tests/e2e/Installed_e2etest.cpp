@@ -66,7 +66,7 @@ protected:
 TEST_F(InstalledProgram, PutsTheProgramItsEntriesAndTheWidgetHostUnderThePrefix) {
     for (const char* file : {"lib/vestagon/Vestagon", "lib/vestagon/Vestagon.info.json",
                              "lib/vestagon/vestagon-widgets", "lib/vestagon/libKestraneWidgets.so",
-                             "lib/vestagon/libvestagon_widgetkit.so",
+                             "lib/vestagon/libvestagon_widgetkit.so", "lib/vestagon/libvestagon_clipplayer.so",
                              "share/icons/hicolor/scalable/apps/com.quorix.vestagon.svg"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
     EXPECT_EQ(fs::canonical(prefix / "bin" / "vestagon").string(), fs::canonical(program).string());

@@ -117,7 +117,7 @@ TEST(CurlErrorMapTest, LibcurlCodesBecomeURLErrorNumbers) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::urlErrorForCurl({c.curl, c.osErrno, c.loopback, ""}).code, c.expected)
-            << curl_easy_strerror(c.curl);
+            << "libcurl code " << static_cast<int>(c.curl);
     // A name that does not resolve: "cannot find host", unless the computer has no network at all.
     EXPECT_EQ(platform::urlErrorForCurl({CURLE_COULDNT_RESOLVE_HOST, 0, false, ""}).code,
               platform::hasNetworkInterface() ? URLError::cannotFindHost : URLError::notConnectedToInternet);

@@ -1,5 +1,5 @@
 // The live clip player on a generated H.264/AAC clip: it opens paused, plays from the view's button, pauses;
-// a missing file reports its problem and never plays.
+// a missing file reports its problem and never plays. Qt Multimedia is mapped only once a clip is opened.
 //
 // A program of its own: the media framework's FFmpeg plugin leaks a small option dictionary per opened clip,
 // allocated where the leak checker's stack ends inside libavutil. Only this program, which runs no FFmpeg
@@ -11,6 +11,7 @@
 #include <QSlider>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "platform/host/ClipPlayerView.h"
@@ -25,6 +26,13 @@ namespace {
 
 using namespace platform::ui;
 using platform::ClipPlayer;
+
+bool mapsQtMultimedia() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/libQt6Multimedia") != std::string::npos) return true;
+    return false;
+}
 
 class ClipPlayerViewTest : public testsupport::OffscreenUiTest {
 protected:
@@ -46,8 +54,10 @@ TEST_F(ClipPlayerViewTest, TheViewPlaysAndPausesTheClipOnlyFromItsButton) {
     const auto file = clip();
     if (file.empty()) GTEST_SKIP() << "no ffmpeg with H.264 and AAC";
     platform::host::registerClipPlayerView();
+    EXPECT_FALSE(mapsQtMultimedia()) << "Qt Multimedia mapped before a clip was opened";
     {
     std::shared_ptr<ClipPlayer> player = std::make_shared<platform::QtClipPlayer>(file);
+    EXPECT_TRUE(mapsQtMultimedia());
     platform::host::Window window([player] {
         return NativeView(platform::host::clipPlayerKind, std::any(player), Size{320, 240}).id("clip");
     });
@@ -80,6 +90,7 @@ TEST_F(ClipPlayerViewTest, AMissingFileNeverPlays) {
     EXPECT_NE(player.problem(), "");
     player.play();
     EXPECT_NE(player.state(), ClipPlayer::State::playing);
+    EXPECT_FALSE(mapsQtMultimedia()) << "loaded for a clip that isn't there";
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+#pragma once
+// A shared library the program does not link: opened by its soname on first use and closed a while after the
+// last use, so that a guard at rest maps none of what only a sound, a request or a clip needs (each brings a
+// chain of libraries that costs start-up time and resident memory).
+//
+//     static LoadedLibrary sndfile({"sound files", {"libsndfile.so.1"}, [](const LoadedLibrary::Find& find) {
+//         return bindFunction(find, "sf_open", table.sf_open) && ...;   // fills the caller's table
+//     }});
+//     LoadedLibrary::Use use(sndfile);
+//     if (!use.ok()) return std::nullopt;      // not installed: logged, the feature reports it unavailable
+//     table.sf_open(...);                      // only within the life of the Use
+//
+// A library that can't be opened, or lacks a function, is logged and nothing of it stays loaded; the next Use
+// tries again. The last Use to end schedules the close on the main actor's loop `unloadDelay` later; without
+// a runtime, or with a negative delay, the library stays open. Any thread.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class LoadedLibrary {
+public:
+    /// The address of a function in the opened libraries; null (logged) when none has it.
+    using Find = std::function<void*(const char* name)>;
+
+    struct Options {
+        /// What the log calls it ("sound files").
+        std::string name;
+        /// Opened in this order, each by its soname (libX.so.N), each needed by none before it.
+        std::vector<std::string> sonames;
+        /// Fills the caller's table of functions; false when one is missing. Runs with the library locked.
+        std::function<bool(const Find&)> bind;
+        /// Runs before the libraries close (e.g. a global clean-up call), with the library locked.
+        std::function<void()> beforeClose = nullptr;
+        /// Seconds on the uptime clock from the last Use to the close; negative: open for good once opened.
+        double unloadDelay = 20.0;
+    };
+
+    explicit LoadedLibrary(Options options);
+    /// Leaves the libraries open: the object is meant to live for the process.
+    ~LoadedLibrary() = default;
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+    /// Keeps the library open for its life.
+    class Use {
+    public:
+        explicit Use(LoadedLibrary& library);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+        /// False, logged, when a library or one of its functions is missing.
+        bool ok() const { return ok_; }
+
+    private:
+        LoadedLibrary& library_;
+        bool ok_ = false;
+    };
+
+    /// True when the libraries are open now; opens nothing.
+    bool isLoaded() const;
+
+private:
+    bool open();  // under lock_
+    void close();  // under lock_
+    void closeIfUnused(std::uint64_t end);
+
+    Options options_;
+    mutable std::mutex lock_;
+    std::vector<void*> handles_;  // under lock_; empty while closed
+    int users_ = 0;               // under lock_
+    // Counts the ends of the last Use, so that a close scheduled before a later use does nothing.
+    std::uint64_t lastEnd_ = 0;  // under lock_
+};
+
+/// Looks `name` up with `find` into `slot`; true when found.
+template <class Function>
+bool bindFunction(const LoadedLibrary::Find& find, const char* name, Function*& slot) {
+    slot = reinterpret_cast<Function*>(find(name));
+    return slot != nullptr;
+}
+
+}  // namespace platform
+
+// A table of functions named by an X-macro list, declared from the library's own header:
+//     struct Functions { MY_FUNCTIONS(VESTAGON_LIBRARY_SLOT) };
+//     bind = [](const LoadedLibrary::Find& find) { return true MY_FUNCTIONS(VESTAGON_LIBRARY_BIND); };
+// (the table is named `table` where the bind is written).
+#define VESTAGON_LIBRARY_SLOT(name) decltype(&::name) name = nullptr;
+#define VESTAGON_LIBRARY_BIND(name) && ::platform::bindFunction(find, #name, table.name)

@@ -1,0 +1,25 @@
+#include "platform/net/CurlLibrary.h"
+
+namespace platform::curl {
+
+namespace {
+
+Functions table;
+
+}  // namespace
+
+LoadedLibrary& library() {
+    static LoadedLibrary curl({.name = "libcurl",
+                               .sonames = {"libcurl.so.4"},
+                               .bind =
+                                   [](const LoadedLibrary::Find& find) {
+                                       return true VESTAGON_CURL_FUNCTIONS(VESTAGON_LIBRARY_BIND) &&
+                                              table.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+                                   },
+                               .beforeClose = [] { table.curl_global_cleanup(); }});
+    return curl;
+}
+
+const Functions& fn() { return table; }
+
+}  // namespace platform::curl
