@@ -86,15 +86,8 @@ bool lazyMoved(const Node& n, GraphCore& core, const LazyBuilt& built, const std
         }
         if (builtCount > 0) wanted.estimate = builtHeight / static_cast<double>(builtCount);
         if (wanted.first >= wanted.last) wanted.first = wanted.last = 0;
-        if (std::abs(wanted.estimate - window.estimate) > window.estimate / 4) {
-            // The rows not built stood at a height far from the real ones: what is near is measured again
-            // with the better estimate before more rows are built (and their photos read).
-            window.estimate = wanted.estimate;
-            moved = true;
-        } else {
-            moved = wanted.first < wanted.last && (wanted.first < window.first || wanted.last > window.last);
-            window = wanted;
-        }
+        moved = wanted.first < wanted.last && (wanted.first < window.first || wanted.last > window.last);
+        window = wanted;
         if (band) core.scrollBuiltFor[band->scroll] = {band->at, band->visible};
     }
     for (const auto& c : n.children) moved = lazyMoved(*c, core, built, band) || moved;
