@@ -103,32 +103,45 @@ PermissionState permissionState(platform::NotificationAuthorization status) {
     return PermissionState::denied;
 }
 
-View DashboardPane::body(ViewContext& ctx) const {
-    for (auto* object : sources.observed)
-        if (object) ctx.observe(*object);
-    auto notifications = ctx.state<PermissionState>("notifications", PermissionState::notAsked);
-    auto refresh = ctx.state<int>("refresh", 0);
-    auto sheet = ctx.state<std::optional<DashboardSheet>>("sheet", std::nullopt);
-    auto wasMe = ctx.state<std::optional<UnlockEvent>>("wasMe", std::nullopt);
-    auto scrollTarget = ctx.state<std::optional<std::string>>("scrollTarget", std::nullopt);
+namespace {
 
-    const DashboardFacts facts = sources.facts ? sources.facts() : DashboardFacts{};
-    auto src = sources;
-    auto showPane = show;
-    auto unlockShown = showUnlock;
-    auto store = sources.store;
+using DashboardSheet = DashboardPane::DashboardSheet;
+
+constexpr StateKey<PermissionState> kNotifications{"notifications"};
+constexpr StateKey<int> kRefresh{"refresh"};
+constexpr StateKey<std::optional<DashboardSheet>> kSheet{"sheet"};
+constexpr StateKey<std::optional<UnlockEvent>> kWasMe{"wasMe"};
+constexpr StateKey<std::optional<std::string>> kScrollTarget{"scrollTarget"};
+
+/// The pane's view state.
+struct PaneState {
+    Binding<PermissionState> notifications;
+    /// Moves on when the application becomes active: the layout is built anew and the permission read again.
+    Binding<int> refresh;
+    Binding<std::optional<DashboardSheet>> sheet;
+    Binding<std::optional<UnlockEvent>> wasMe;
+    Binding<std::optional<std::string>> scrollTarget;
+
+    static PaneState read(ViewContext& ctx) {
+        return {ctx.state(kNotifications, PermissionState::notAsked), ctx.state(kRefresh, 0),
+                ctx.state(kSheet, std::nullopt), ctx.state(kWasMe, std::nullopt),
+                ctx.state(kScrollTarget, std::nullopt)};
+    }
+};
+
+DashboardLayout::Actions paneActions(const DashboardPane& pane, const PaneState& st) {
+    auto src = pane.sources;
+    auto showPane = pane.show;
+    auto unlockShown = pane.showUnlock;
+    auto store = src.store;
+    auto wasMe = st.wasMe;
     auto firstEvent = [src] {
         const DashboardFacts now = src.facts ? src.facts() : DashboardFacts{};
         return now.events.empty() ? std::nullopt : std::optional<UnlockEvent>(now.events.front());
     };
     auto historyOpen = [store] { return store && store->historyUnlocked.get(); };
-    auto call = [](const std::function<void()>& f) {
-        return [f] {
-            if (f) f();
-        };
-    };
-    auto openSheet = [sheet](DashboardSheet which) { return [sheet, which] { sheet.set(which); }; };
-    DashboardLayout::Actions actions{
+    auto openSheet = [sheet = st.sheet](DashboardSheet which) { return [sheet, which] { sheet.set(which); }; };
+    return {
         .turnOn = [store] { if (store) store->turnOn(ArmSource::owner()); },
         .turnOff = [store] { if (store) store->turnOffRequested = true; },
         .showUnlocks = [firstEvent, unlockShown] {
@@ -144,68 +157,91 @@ View DashboardPane::body(ViewContext& ctx) const {
             }
             wasMe.set(first);
         },
-        .readiness = [handlers = sources.readiness](const std::string& id) { runReadiness(id, handlers); },
+        .readiness = [handlers = src.readiness](const std::string& id) { runReadiness(id, handlers); },
         .openWatched = [showPane] { if (showPane) showPane(MainPane::watched); },
         .openAlerts = openSheet(DashboardSheet::alerts),
         .openVault = openSheet(DashboardSheet::vault),
         .openCapture = openSheet(DashboardSheet::capture),
         .openSilenced = openSheet(DashboardSheet::silenced),
         .openDevices = [showPane] { if (showPane) showPane(MainPane::devices); },
-        .clearNotices = [historyOpen, clear = call(sources.clearNotices)] {
-            if (historyOpen()) clear();
+        .clearNotices = [historyOpen, clear = src.clearNotices] {
+            if (historyOpen() && clear) clear();
         },
     };
+}
 
-    const PermissionState permission = notifications.get();
-    View scroll = ScrollView(View(MinuteTimeline{[src, permission, actions](platform::Date now) {
-                                 const DashboardFacts at = src.facts ? src.facts() : DashboardFacts{};
-                                 return View(DashboardLayout{dashboardState(at, permission, src.photo, now), actions});
-                             }}).id("layout-" + std::to_string(refresh.get())),
-                             scrollTarget);
+/// The layout on the minute timeline, in the scroll view that can be asked to show a row.
+View timeline(const DashboardPane::Sources& src, const PaneState& st, DashboardLayout::Actions actions) {
+    const PermissionState permission = st.notifications.get();
+    return ScrollView(View(MinuteTimeline{[src, permission, actions](platform::Date now) {
+                          const DashboardFacts at = src.facts ? src.facts() : DashboardFacts{};
+                          return View(DashboardLayout{dashboardState(at, permission, src.photo, now), actions});
+                      }}).id("layout-" + std::to_string(st.refresh.get())),
+                      st.scrollTarget);
+}
 
-    // A request to show the update row lands on the checklist, one turn after it is set back.
-    auto scrollIfAsked = [src, scrollTarget] {
+/// A request to show the update row lands on the checklist, one turn after it is set back.
+View scrollsWhenAsked(View content, const DashboardPane::Sources& src, const PaneState& st) {
+    auto scrollIfAsked = [src, scrollTarget = st.scrollTarget] {
         if (!src.showRowRequested || !src.showRowRequested()) return;
         if (src.resetShowRowRequested) src.resetShowRowRequested();
         platform::runtime().loop().post([scrollTarget] { scrollTarget.set(std::string("readiness")); });
     };
-    const bool rowAsked = sources.showRowRequested && sources.showRowRequested();
+    const bool rowAsked = src.showRowRequested && src.showRowRequested();
+    return content.onAppear(scrollIfAsked).onChange<bool>(rowAsked, [scrollIfAsked](const bool&, const bool& now) {
+        if (now) scrollIfAsked();
+    });
+}
 
-    auto readPermission = [reader = sources.notificationPermission, notifications]() -> platform::Async<void> {
+/// The permission read on every refresh, and the refresh moved on when the application becomes active.
+View readsPermission(View content, const DashboardPane::Sources& src, const PaneState& st) {
+    auto readPermission = [reader = src.notificationPermission, notifications = st.notifications]() -> platform::Async<void> {
         if (!reader) co_return;
         auto reading = reader();
         PermissionState got = co_await reading;
         if (platform::isCancelled()) co_return;
         notifications.set(got);
     };
+    auto refresh = st.refresh;
+    return content.task(std::to_string(refresh.get()), readPermission)
+        .task(std::string("activation"), noticeTask(src.notices, platform::application_notice::didBecomeActive,
+                                                    [refresh](const platform::Notice&) { refresh.set(refresh.get() + 1); }));
+}
 
+/// The settings sheets; the silenced one closes when its feature goes.
+View withSheets(View content, const DashboardPane::Sources& src, const PaneState& st, bool backstop) {
+    auto sheet = st.sheet;
     Binding<bool> sheetShown([sheet] { return sheet.get().has_value(); },
                              [sheet](bool shown) {
                                  if (!shown) sheet.set(std::nullopt);
                              });
-    auto sheetContent = [sheet, maker = sources.sheet] {
+    auto sheetContent = [sheet, maker = src.sheet] {
         auto which = sheet.get();
         return View(PaneSheet{[which, maker] { return which && maker ? maker(*which) : EmptyView(); }});
     };
+    return content.sheet(sheetShown, sheetContent).onChange<bool>(backstop, [sheet](const bool&, const bool& now) {
+        if (!now && sheet.get() == DashboardSheet::silenced) sheet.set(std::nullopt);
+    });
+}
 
-    const bool backstop = facts.features.contains(DripFeature::backstop);
-    const bool unlocked = facts.historyUnlocked;
+}  // namespace
 
-    return scroll.onAppear(scrollIfAsked)
-        .onChange<bool>(rowAsked, [scrollIfAsked](const bool&, const bool& now) {
-            if (now) scrollIfAsked();
-        })
-        .task(std::to_string(refresh.get()), readPermission)
-        .task(std::string("activation"), noticeTask(sources.notices, platform::application_notice::didBecomeActive,
-                                                    [refresh](const platform::Notice&) { refresh.set(refresh.get() + 1); }))
-        .sheet(sheetShown, sheetContent)
-        .onChange<bool>(backstop, [sheet](const bool&, const bool& now) {
-            if (!now && sheet.get() == DashboardSheet::silenced) sheet.set(std::nullopt);
-        })
-        .onChange<bool>(unlocked, [wasMe](const bool&, const bool& now) {
+View DashboardPane::body(ViewContext& ctx) const {
+    for (auto* object : sources.observed)
+        if (object) ctx.observe(*object);
+    const PaneState st = PaneState::read(ctx);
+    const DashboardFacts facts = sources.facts ? sources.facts() : DashboardFacts{};
+
+    View pane = timeline(sources, st, paneActions(*this, st));
+    pane = scrollsWhenAsked(std::move(pane), sources, st);
+    pane = readsPermission(std::move(pane), sources, st);
+    pane = withSheets(std::move(pane), sources, st, facts.features.contains(DripFeature::backstop));
+    auto wasMe = st.wasMe;
+    return pane
+        .onChange<bool>(facts.historyUnlocked, [wasMe](const bool&, const bool& now) {
             if (!now) wasMe.set(std::nullopt);
         })
-        .modifier(WasMeDialog{store, wasMe, sources.closeGuardedWindow});
+        .modifier(WasMeDialog{sources.store, wasMe, sources.closeGuardedWindow});
 }
 
 }  // namespace vestagon

@@ -12,95 +12,121 @@ namespace vestagon {
 
 using namespace platform::ui;
 
+namespace {
+
+constexpr StateKey<bool> kUnlocked{"unlocked"};
+constexpr StateKey<std::optional<UnlockEvent>> kSelected{"selected"};
+constexpr StateKey<bool> kConfirmDeleteAll{"confirmDeleteAll"};
+constexpr StateKey<bool> kRelocked{"relocked"};
+
+/// The window's view state.
+struct WindowState {
+    Binding<bool> unlocked;
+    Binding<std::optional<UnlockEvent>> selected;
+    Binding<bool> confirmDeleteAll;
+    Binding<bool> relocked;
+
+    static WindowState read(ViewContext& ctx) {
+        return {ctx.state(kUnlocked, false), ctx.state(kSelected, std::nullopt), ctx.state(kConfirmDeleteAll, false),
+                ctx.state(kRelocked, false)};
+    }
+
+    /// The history locked again: what it showed goes, and the proof asks again without starting Touch ID.
+    void relock() const {
+        unlocked.set(false);
+        selected.set(std::nullopt);
+        confirmDeleteAll.set(false);
+        relocked.set(true);
+    }
+};
+
+/// The proof, centred in the window.
+View proofFirst(const HistoryView::Sources& sources, const WindowState& st, std::shared_ptr<KestraneStore> store) {
+    auto unlocked = st.unlocked;
+    return VStack({Spacer(),
+                   View(historyProof(std::move(store), st.relocked.get(), [unlocked] { unlocked.set(true); },
+                                     sources.closeHistory))
+                       .frame({.width = 420}),
+                   Spacer()})
+        .frame({.maxWidth = infinity})
+        .padding(28);
+}
+
+/// The tiles and the other devices' notices, scrolling; the empty state when there is neither.
+View tileList(const HistoryView::Sources& sources, const WindowState& st, const std::vector<UnlockEvent>& events,
+              const std::weak_ptr<KestraneStore>& weakStore) {
+    const std::vector<OtherDeviceNotice> visible = sources.notices ? sources.notices() : std::vector<OtherDeviceNotice>{};
+    if (events.empty() && visible.empty()) return VStack({Spacer(), UnlocksEmpty{}, Spacer()}).frame({.maxWidth = infinity});
+    auto selected = st.selected;
+    auto select = [weakStore, selected](const platform::UUID& id) {
+        std::optional<UnlockEvent> found;
+        if (auto s = weakStore.lock())
+            for (const auto& e : s->events.get())
+                if (e.id == id) {
+                    found = e;
+                    break;
+                }
+        selected.set(found);
+    };
+    auto clearNotices = [weakStore, clear = sources.clearNotices] {
+        auto s = weakStore.lock();
+        if (s && s->historyUnlocked.get() && clear) clear();
+    };
+    auto openVault = [open = sources.openVault] {
+        if (open) open();
+    };
+    return ScrollView(View(UnlocksList{unlockEntries(events, sources.tilePhoto),
+                                       deviceNotices(visible),
+                                       select,
+                                       clearNotices,
+                                       openVault,
+                                       {GridItem::adaptive(150, infinity, 16, Alignment::topLeading)}}),
+                      true, true);
+}
+
+/// The open history: heading, tiles, the selected unlock's detail as a sheet, and "Delete all" asked once more.
+View openHistory(const HistoryView::Sources& sources, const WindowState& st, const std::shared_ptr<KestraneStore>& store) {
+    const std::vector<UnlockEvent> events = store->events.get();
+    std::weak_ptr<KestraneStore> weakStore = store;
+    auto selected = st.selected;
+    auto confirmDeleteAll = st.confirmDeleteAll;
+    Binding<bool> sheetShown([selected] { return selected.get().has_value(); },
+                             [selected](bool shown) {
+                                 if (!shown) selected.set(std::nullopt);
+                             });
+    auto detail = [store, selected, photo = sources.detailPhoto, closeGuarded = sources.closeGuardedWindow] {
+        auto unlock = selected.get();
+        if (!unlock) return EmptyView();
+        return View(EventDetailView{store, *unlock, [selected] { selected.set(std::nullopt); }, photo, closeGuarded});
+    };
+    View content = VStack(HAlign::leading, 0,
+                          {UnlocksHeader{!events.empty(), [confirmDeleteAll] { confirmDeleteAll.set(true); }},
+                           tileList(sources, st, events, weakStore)})
+                       .sheet(sheetShown, detail);
+    return withDeleteAllCheck(std::move(content), events, confirmDeleteAll, weakStore);
+}
+
+}  // namespace
+
 View HistoryView::body(ViewContext& ctx) const {
     for (auto* object : sources.observed)
         if (object) ctx.observe(*object);
-    auto unlocked = ctx.state<bool>("unlocked", false);
-    auto selected = ctx.state<std::optional<UnlockEvent>>("selected", std::nullopt);
-    auto confirmDeleteAll = ctx.state<bool>("confirmDeleteAll", false);
-    auto relocked = ctx.state<bool>("relocked", false);
-
+    const WindowState st = WindowState::read(ctx);
     const std::shared_ptr<KestraneStore> store = sources.store;
     if (!store) return EmptyView();
-    const std::vector<UnlockEvent> events = store->events.get();
+
+    View content = st.unlocked.get() ? openHistory(sources, st, store) : proofFirst(sources, st, store);
     std::weak_ptr<KestraneStore> weakStore = store;
-
-    View content;
-    if (!unlocked.get()) {
-        content = VStack({Spacer(),
-                          View(historyProof(store, relocked.get(), [unlocked] { unlocked.set(true); },
-                                            sources.closeHistory))
-                              .frame({.width = 420}),
-                          Spacer()})
-                      .frame({.maxWidth = infinity})
-                      .padding(28);
-    } else {
-        const std::vector<OtherDeviceNotice> visible = sources.notices ? sources.notices() : std::vector<OtherDeviceNotice>{};
-        View list;
-        if (!events.empty() || !visible.empty()) {
-            auto clear = sources.clearNotices;
-            auto open = sources.openVault;
-            list = ScrollView(View(UnlocksList{
-                                  unlockEntries(events, sources.tilePhoto),
-                                  deviceNotices(visible),
-                                  [weakStore, selected](const platform::UUID& id) {
-                                      std::optional<UnlockEvent> found;
-                                      if (auto s = weakStore.lock())
-                                          for (const auto& e : s->events.get())
-                                              if (e.id == id) {
-                                                  found = e;
-                                                  break;
-                                              }
-                                      selected.set(found);
-                                  },
-                                  [weakStore, clear] {
-                                      auto s = weakStore.lock();
-                                      if (s && s->historyUnlocked.get() && clear) clear();
-                                  },
-                                  [open] {
-                                      if (open) open();
-                                  },
-                                  {GridItem::adaptive(150, infinity, 16, Alignment::topLeading)}}),
-                              true, true);
-        } else {
-            list = VStack({Spacer(), UnlocksEmpty{}, Spacer()}).frame({.maxWidth = infinity});
-        }
-        Binding<bool> sheetShown([selected] { return selected.get().has_value(); },
-                                 [selected](bool shown) {
-                                     if (!shown) selected.set(std::nullopt);
-                                 });
-        auto detail = [store, selected, photo = sources.detailPhoto, closeGuarded = sources.closeGuardedWindow] {
-            auto unlock = selected.get();
-            if (!unlock) return EmptyView();
-            return View(EventDetailView{store, *unlock, [selected] { selected.set(std::nullopt); }, photo, closeGuarded});
-        };
-        content = VStack(HAlign::leading, 0,
-                         {UnlocksHeader{!events.empty(), [confirmDeleteAll] { confirmDeleteAll.set(true); }}, list})
-                      .sheet(sheetShown, detail)
-                      .confirmationDialog(deleteAllTitle(events), confirmDeleteAll,
-                                          {{"Delete all", ButtonRole::destructive, [weakStore] {
-                                                // A relock closes the dialog; a press that still arrives does nothing.
-                                                auto s = weakStore.lock();
-                                                if (s && s->historyUnlocked.get()) s->deleteAllUnlocks();
-                                            }}},
-                                          std::nullopt, true);
-    }
-
-    View window = content.frame(width, height).background(Fill(Theme::ground));
-    return withAppearance(
-        window
-            .onAppear([weakStore, unlocked] { openOrForgetProof(weakStore, unlocked); })
-            .onDisappear([weakStore] {
-                if (auto s = weakStore.lock()) s->lockHistory();
-            })
-            .onChange<bool>(store->historyUnlocked.get(),
-                            [unlocked, selected, confirmDeleteAll, relocked](const bool&, const bool& open) {
-                                if (open || !unlocked.get()) return;
-                                unlocked.set(false);
-                                selected.set(std::nullopt);
-                                confirmDeleteAll.set(false);
-                                relocked.set(true);
-                            }));
+    auto unlocked = st.unlocked;
+    return withAppearance(content.frame(width, height)
+                              .background(Fill(Theme::ground))
+                              .onAppear([weakStore, unlocked] { openOrForgetProof(weakStore, unlocked); })
+                              .onDisappear([weakStore] {
+                                  if (auto s = weakStore.lock()) s->lockHistory();
+                              })
+                              .onChange<bool>(store->historyUnlocked.get(), [st](const bool&, const bool& open) {
+                                  if (!open && st.unlocked.get()) st.relock();
+                              }));
 }
 
 }  // namespace vestagon

@@ -68,6 +68,14 @@ View noticesBlock(const UnlocksList& list) {
              .padding(Edge::top, 14)});
 }
 
+/// A tile as a component: its photo is read when a lazy grid builds it, not when the list is made.
+struct UnlockTile {
+    UnlockEntry entry;
+    std::function<void(const platform::UUID&)> select;
+
+    View body() const;
+};
+
 }  // namespace
 
 View unlockTile(const UnlockEntry& entry, const std::function<void(const platform::UUID&)>& select) {
@@ -118,13 +126,15 @@ View unlockTile(const UnlockEntry& entry, const std::function<void(const platfor
         .accessibilityLabel(entry.spokenSummary());
 }
 
+View UnlockTile::body() const { return unlockTile(entry, select); }
+
 View UnlocksList::body() const {
     View top;
     if (entries.empty()) {
         top = Text(emptyText).font(Theme::subheadFont).foregroundColor(Theme::inkSoft);
     } else {
         std::vector<View> tiles;
-        for (const auto& e : entries) tiles.push_back(unlockTile(e, select).id(e.id.uuidString()));
+        for (const auto& e : entries) tiles.push_back(View(UnlockTile{e, select}).id(e.id.uuidString()));
         top = LazyVGrid(columns, std::move(tiles), HAlign::center, 16);
     }
     return VStack(HAlign::leading, 0,

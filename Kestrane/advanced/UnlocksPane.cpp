@@ -72,6 +72,16 @@ std::optional<UnlockEvent> selectedUnlock(const std::vector<UnlockEvent>& events
     return events.front();
 }
 
+View withDeleteAllCheck(View content, const std::vector<UnlockEvent>& events, const Binding<bool>& asked,
+                        std::weak_ptr<KestraneStore> store) {
+    return content.confirmationDialog(deleteAllTitle(events), asked,
+                                      {{"Delete all", ButtonRole::destructive, [store] {
+                                            auto s = store.lock();
+                                            if (s && s->historyUnlocked.get()) s->deleteAllUnlocks();
+                                        }}},
+                                      std::nullopt, true);
+}
+
 namespace {
 
 /// Keeps the player unless `force`; otherwise drops it and makes one for the selected unlock's clip when
@@ -91,118 +101,153 @@ void updatePlayer(const PlayerSlot& player, const KestraneStore& store, const st
 
 }  // namespace
 
-View UnlocksPane::body(ViewContext& ctx) const {
-    for (auto* object : sources.observed)
-        if (object) ctx.observe(*object);
-    auto unlocked = ctx.state<bool>("unlocked", false);
-    auto relocked = ctx.state<bool>("relocked", false);
-    auto selectedID = ctx.state<std::optional<platform::UUID>>("selectedID", std::nullopt);
-    PlayerSlot player = ctx.state<std::shared_ptr<platform::ClipPlayer>>("player", nullptr);
-    auto wasMe = ctx.state<std::optional<UnlockEvent>>("wasMe", std::nullopt);
-    auto confirmDeleteAll = ctx.state<bool>("confirmDeleteAll", false);
+namespace {
 
-    const std::shared_ptr<KestraneStore> store = sources.store;
-    if (!store) return EmptyView();
-    const std::vector<UnlockEvent> events = store->events.get();
-    auto focused = focus;
+constexpr StateKey<bool> kUnlocked{"unlocked"};
+constexpr StateKey<bool> kRelocked{"relocked"};
+constexpr StateKey<std::optional<platform::UUID>> kSelectedID{"selectedID"};
+constexpr StateKey<std::shared_ptr<platform::ClipPlayer>> kPlayer{"player"};
+constexpr StateKey<std::optional<UnlockEvent>> kWasMe{"wasMe"};
+constexpr StateKey<bool> kConfirmDeleteAll{"confirmDeleteAll"};
+
+/// The pane's view state.
+struct PaneState {
+    Binding<bool> unlocked;
+    Binding<bool> relocked;
+    Binding<std::optional<platform::UUID>> selectedID;
+    PlayerSlot player;
+    Binding<std::optional<UnlockEvent>> wasMe;
+    Binding<bool> confirmDeleteAll;
+
+    static PaneState read(ViewContext& ctx) {
+        return {ctx.state(kUnlocked, false),          ctx.state(kRelocked, false), ctx.state(kSelectedID, std::nullopt),
+                ctx.state(kPlayer, nullptr),          ctx.state(kWasMe, std::nullopt),
+                ctx.state(kConfirmDeleteAll, false)};
+    }
+
+    /// The history locked again: what it showed goes, and the proof asks again without starting Touch ID.
+    void relock() const {
+        unlocked.set(false);
+        wasMe.set(std::nullopt);
+        confirmDeleteAll.set(false);
+        if (auto p = player.get()) p->pause();
+        player.set(nullptr);
+        relocked.set(true);
+    }
+};
+
+UnlocksPaneLayout::State layoutState(const UnlocksPane& pane, const PaneState& st, const KestraneStore& store,
+                                     const std::vector<UnlockEvent>& events, const std::optional<UnlockEvent>& selected) {
+    const UnlocksPane::Sources& sources = pane.sources;
+    const platform::Date now = sources.now ? sources.now() : platform::Date::now();
+    UnlocksPaneLayout::State state;
+    state.entries = unlockEntries(events, sources.cellPhoto);
+    state.groups = dayGroups(state.entries, now);
+    if (selected) {
+        state.selectedID = selected->id;
+        state.detail = unlockDetail(*selected, {.photo = sources.detailPhoto,
+                                                .clipsWithSound = store.clipsWithSound.get(),
+                                                .email = sources.email ? sources.email() : std::nullopt,
+                                                .tripwires = sources.tripwires ? sources.tripwires()
+                                                                               : std::vector<TripwireSpot>{},
+                                                .hasPlayer = st.player.get() != nullptr});
+    }
+    if (sources.notices) state.notices = deviceNotices(sources.notices());
+    if (sources.log)
+        state.log = UnlockLogLayout::State{unlockLogRows(sources.log->entries.get(), now),
+                                           sources.log->includeOwn.get(), true};
+    state.now = now;
+    state.scrolls = true;
+    return state;
+}
+
+UnlocksPaneLayout::Actions layoutActions(const UnlocksPane& pane, const PaneState& st,
+                                         const std::shared_ptr<KestraneStore>& store) {
+    auto focused = pane.focus;
+    auto selectedID = st.selectedID;
+    auto wasMe = st.wasMe;
+    auto confirmDeleteAll = st.confirmDeleteAll;
     auto selection = [store, focused, selectedID] {
         return selectedUnlock(store->events.get(), focused.get(), selectedID.get());
     };
     auto historyOpen = [store] { return store->historyUnlocked.get(); };
+    return {
+        .select =
+            [focused, selectedID](const platform::UUID& id) {
+                focused.set(std::nullopt);
+                selectedID.set(id);
+            },
+        .wasMe =
+            [historyOpen, selection, wasMe] {
+                if (historyOpen()) wasMe.set(selection());
+            },
+        .openVault =
+            [open = pane.sources.openVault] {
+                if (open) open();
+            },
+        .deleteAll = [confirmDeleteAll] { confirmDeleteAll.set(true); },
+        .clearNotices =
+            [historyOpen, clear = pane.sources.clearNotices] {
+                if (historyOpen() && clear) clear();
+            },
+        .log = unlockLogActions(pane.sources.log),
+    };
+}
 
-    View content;
-    if (!unlocked.get()) {
-        content = View(historyProof(store, relocked.get(), [unlocked] { unlocked.set(true); }, leave))
-                      .frame({.width = 420})
-                      .frame({.maxWidth = infinity, .maxHeight = infinity})
-                      .padding(28);
-    } else {
-        const platform::Date now = sources.now ? sources.now() : platform::Date::now();
-        const std::optional<UnlockEvent> selected = selectedUnlock(events, focus.get(), selectedID.get());
-        UnlocksPaneLayout::State state;
-        state.entries = unlockEntries(events, sources.cellPhoto);
-        state.groups = dayGroups(state.entries, now);
-        if (selected) {
-            state.selectedID = selected->id;
-            state.detail = unlockDetail(*selected, {.photo = sources.detailPhoto,
-                                                    .clipsWithSound = store->clipsWithSound.get(),
-                                                    .email = sources.email ? sources.email() : std::nullopt,
-                                                    .tripwires = sources.tripwires ? sources.tripwires()
-                                                                                   : std::vector<TripwireSpot>{},
-                                                    .hasPlayer = player.get() != nullptr});
-        }
-        if (sources.notices) state.notices = deviceNotices(sources.notices());
-        std::weak_ptr<UnlockLog> weakLog = sources.log;
-        if (sources.log)
-            state.log = UnlockLogLayout::State{unlockLogRows(sources.log->entries.get(), now),
-                                               sources.log->includeOwn.get(), true};
-        state.now = now;
-        state.scrolls = true;
+/// The open history: the list, the selected unlock's detail with its player, the log.
+View openHistory(const UnlocksPane& pane, const PaneState& st, const std::shared_ptr<KestraneStore>& store) {
+    const std::vector<UnlockEvent> events = store->events.get();
+    const std::optional<UnlockEvent> selected = selectedUnlock(events, pane.focus.get(), st.selectedID.get());
+    auto focused = pane.focus;
+    auto selectedID = st.selectedID;
+    auto selection = [store, focused, selectedID] {
+        return selectedUnlock(store->events.get(), focused.get(), selectedID.get());
+    };
+    // The player follows the selected unlock and its clip file; one change of either makes one player.
+    const std::string clipKey =
+        selected ? selected->id.uuidString() + "|" + clipFile(*selected).value_or("") : std::string();
+    std::weak_ptr<KestraneStore> weakStore = store;
+    std::weak_ptr<UnlockLog> weakLog = pane.sources.log;
+    auto refresh = [weakStore, player = st.player, selection](bool force) {
+        if (auto s = weakStore.lock()) updatePlayer(player, *s, selection(), force);
+    };
+    View content =
+        View(UnlocksPaneLayout{layoutState(pane, st, *store, events, selected), layoutActions(pane, st, store),
+                               PaneClip{st.player.get()}})
+            .onAppear([refresh, weakLog] {
+                refresh(false);
+                if (auto l = weakLog.lock()) l->prune();
+            })
+            .onChange<std::string>(clipKey, [refresh](const std::string&, const std::string&) { refresh(true); })
+            .onDisappear([player = st.player] {
+                if (auto p = player.get()) p->pause();
+            })
+            .modifier(WasMeDialog{store, st.wasMe, pane.sources.closeGuardedWindow});
+    // Its own place in the tree, so that its reactions are kept apart from the pane's.
+    return VStack(HAlign::leading, 0, {withDeleteAllCheck(content, events, st.confirmDeleteAll, weakStore)});
+}
 
-        UnlocksPaneLayout::Actions actions{
-            .select =
-                [focused, selectedID](const platform::UUID& id) {
-                    focused.set(std::nullopt);
-                    selectedID.set(id);
-                },
-            .wasMe =
-                [historyOpen, selection, wasMe] {
-                    if (historyOpen()) wasMe.set(selection());
-                },
-            .openVault =
-                [open = sources.openVault] {
-                    if (open) open();
-                },
-            .deleteAll = [confirmDeleteAll] { confirmDeleteAll.set(true); },
-            .clearNotices =
-                [historyOpen, clear = sources.clearNotices] {
-                    if (historyOpen() && clear) clear();
-                },
-            .log = unlockLogActions(weakLog),
-        };
+}  // namespace
 
-        // The player follows the selected unlock and its clip file; one change of either makes one player.
-        const std::string clipKey =
-            selected ? selected->id.uuidString() + "|" + clipFile(*selected).value_or("") : std::string();
-        std::weak_ptr<KestraneStore> weakStore = store;
-        auto refresh = [weakStore, player, selection](bool force) {
-            if (auto s = weakStore.lock()) updatePlayer(player, *s, selection(), force);
-        };
-        content =
-            View(UnlocksPaneLayout{std::move(state), std::move(actions), PaneClip{player.get()}})
-                .onAppear([refresh, weakLog] {
-                    refresh(false);
-                    if (auto l = weakLog.lock()) l->prune();
-                })
-                .onChange<std::string>(clipKey, [refresh](const std::string&, const std::string&) { refresh(true); })
-                .onDisappear([player] {
-                    if (auto p = player.get()) p->pause();
-                })
-                .modifier(WasMeDialog{store, wasMe, sources.closeGuardedWindow})
-                .confirmationDialog(deleteAllTitle(events), confirmDeleteAll,
-                                    {{"Delete all", ButtonRole::destructive, [weakStore] {
-                                          // A relock closes the dialog; a press that still arrives does nothing.
-                                          auto s = weakStore.lock();
-                                          if (s && s->historyUnlocked.get()) s->deleteAllUnlocks();
-                                      }}},
-                                    std::nullopt, true);
-        // Its own place in the tree, so that its reactions are kept apart from the pane's.
-        content = VStack(HAlign::leading, 0, {content});
-    }
+View UnlocksPane::body(ViewContext& ctx) const {
+    for (auto* object : sources.observed)
+        if (object) ctx.observe(*object);
+    const PaneState st = PaneState::read(ctx);
+    const std::shared_ptr<KestraneStore> store = sources.store;
+    if (!store) return EmptyView();
 
+    auto unlocked = st.unlocked;
+    View content = st.unlocked.get() ? openHistory(*this, st, store)
+                                     : View(historyProof(store, st.relocked.get(), [unlocked] { unlocked.set(true); }, leave))
+                                           .frame({.width = 420})
+                                           .frame({.maxWidth = infinity, .maxHeight = infinity})
+                                           .padding(28);
     std::weak_ptr<KestraneStore> weakStore = store;
     return content.frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top})
         .onAppear([weakStore, unlocked] { openOrForgetProof(weakStore, unlocked); })
-        .onChange<bool>(store->historyUnlocked.get(),
-                        [unlocked, wasMe, confirmDeleteAll, player, relocked](const bool&, const bool& open) {
-                            if (open || !unlocked.get()) return;
-                            unlocked.set(false);
-                            wasMe.set(std::nullopt);
-                            confirmDeleteAll.set(false);
-                            if (auto p = player.get()) p->pause();
-                            player.set(nullptr);
-                            relocked.set(true);
-                        });
+        .onChange<bool>(store->historyUnlocked.get(), [st](const bool&, const bool& open) {
+            if (!open && st.unlocked.get()) st.relock();
+        });
 }
 
 }  // namespace vestagon

@@ -10,6 +10,7 @@
 #include "Kestrane/design/SignalDot.h"
 #include "Kestrane/design/SmallButton.h"
 #include "Kestrane/design/SmallPhoto.h"
+#include "platform/ui/LazyStack.h"
 #include "shared/JakartaWeight.h"
 #include "shared/Palette.h"
 #include "shared/TextLocale.h"
@@ -113,9 +114,10 @@ View groups(const Layout& l) {
                                             }})
                                 .id(id.uuidString()));
         }
-        rows.push_back(VStack(HAlign::leading, 0, std::move(items)).id(std::to_string(group.id().since1970())));
+        rows.push_back(LazyVStack(HAlign::leading, 0, std::move(items)).id(std::to_string(group.id().since1970())));
     }
-    return VStack(HAlign::leading, 0, std::move(rows));
+    // In the scrolling column only the rows near the visible part are built, and their photos read.
+    return LazyVStack(HAlign::leading, 0, std::move(rows));
 }
 
 View noticesBlock(const Layout& l) {

@@ -1,7 +1,8 @@
 // Drawing the unlock history with 1,000 kept unlocks, each with a 1280 x 720 photo, against the same views
 // whose unlocks have no photo: the Unlocks pane and the history window, drawn the first time (a new window,
 // nothing decoded yet) and drawn again after one published change of the store. Photos come through the
-// program's photo cache and the host's converted-image cache, as in the program.
+// program's photo cache and the host's converted-image cache, as in the program: the lists read them soon
+// (decoded off the main thread, a placeholder drawn meanwhile), the details at once.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -84,7 +85,8 @@ struct History {
     History(const std::filesystem::path& root, bool photos, const platform::Data& jpeg) : folder(root) {
         std::filesystem::create_directories(folder);
         KestraneStore::Collaborators c;
-        c.vault = std::make_shared<PhotoVault>(folder);
+        auto vault = std::make_shared<PhotoVault>(folder);
+        c.vault = vault;
         c.camera = std::make_shared<NoCamera>();
         c.monitor = std::make_shared<NoMonitor>();
         c.notifier = std::make_shared<NoNotifier>();
@@ -99,7 +101,7 @@ struct History {
             UnlockEvent e(platform::UUID::random(), now.adding(-3600.0 * i));
             if (photos) {
                 const std::string name = e.id.uuidString() + "-1.jpg";
-                (void)platform::writeFileAtomically(store->vault->photos() / name, jpeg);
+                (void)platform::writeFileAtomically(vault->photos() / name, jpeg);
                 e.photoFiles = {name};
             }
             events.push_back(std::move(e));
@@ -111,18 +113,18 @@ struct History {
     View pane() const {
         UnlocksPane::Sources s;
         s.store = store;
-        s.observed = {store.get()};
         auto& photos = PhotoCache::shared();
-        s.cellPhoto = photos.reader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
+        s.observed = {store.get(), &photos};
+        s.cellPhoto = photos.soonReader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
         s.detailPhoto = photos.reader(store, PhotoCache::detailWidth, PhotoCache::detailHeight);
         return View(UnlocksPane{s, Binding<std::optional<platform::UUID>>::stored(std::nullopt), [] {}});
     }
     View window() const {
         HistoryView::Sources s;
         s.store = store;
-        s.observed = {store.get()};
         auto& photos = PhotoCache::shared();
-        s.tilePhoto = photos.reader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
+        s.observed = {store.get(), &photos};
+        s.tilePhoto = photos.soonReader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
         s.detailPhoto = photos.reader(store, PhotoCache::detailWidth, PhotoCache::detailHeight);
         return View(HistoryView{s});
     }
@@ -143,9 +145,11 @@ QImage drawn(platform::host::Window& window) {
 /// A new window, drawn for the first time: nothing decoded or converted yet.
 void BM_First(benchmark::State& state, bool pane, bool photos) {
     History& h = history(photos);
+    std::size_t decodes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         PhotoCache::shared().clear();
+        const std::size_t before = PhotoCache::shared().decodes();
         // The history window locks the history when it goes away: each new one finds it open again.
         h.store->historyUnlocked = true;
         state.ResumeTiming();
@@ -154,7 +158,10 @@ void BM_First(benchmark::State& state, bool pane, bool photos) {
                                        .colorScheme = ColorScheme::light});
         QImage image = drawn(window);
         benchmark::DoNotOptimize(image.constBits());
+        decodes = PhotoCache::shared().decodes() - before;
     }
+    // Photos decoded (or started) for one first drawing.
+    state.counters["decodes"] = static_cast<double>(decodes);
 }
 
 /// The same window drawn again after the store published one change.

@@ -434,8 +434,14 @@ public:
         viewport()->setAutoFillBackground(false);
         setWidget(new Canvas(core, nullptr, false));
         widget()->setAutoFillBackground(false);  // setWidget turns it on, with the style's window colour
+        // Lazy lists in the content build the rows that scroll near.
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this, weak = std::weak_ptr<Window::Core>(core)](int value) {
+            if (auto c = weak.lock()) c->graph.setScrollOffset(identity, value);
+        });
     }
     Canvas* canvas() { return static_cast<Canvas*>(widget()); }
+    /// The scroll node's identity.
+    std::string identity;
 };
 
 void Canvas::walk(const Node& n, double opacity, std::set<std::string>& seen) {
@@ -524,6 +530,7 @@ void Canvas::walk(const Node& n, double opacity, std::set<std::string>& seen) {
             std::string k = key("scroll");
             auto* s = widget<ScrollWidget>(k, [&] { return new ScrollWidget(this, core_); });
             seen.insert(k);
+            s->identity = n.identity;
             const auto& d = n.as<ScrollData>();
             s->setVerticalScrollBarPolicy(d.vertical && d.showsIndicators ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
             s->setHorizontalScrollBarPolicy(d.horizontal && d.showsIndicators ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);

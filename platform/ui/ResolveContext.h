@@ -54,6 +54,17 @@ struct PendingPresentation {
     std::string parentIdentity = {};
 };
 
+/// The lazy stacks and grids of one render: the place of each child node among all their children, how
+/// many children they have in all, and the identities of the frames that hold a place of a child not built.
+struct LazyBuilt {
+    struct Places {
+        std::vector<std::size_t> places;
+        std::size_t count = 0;
+    };
+    std::map<std::string, Places> lazy;
+    std::set<std::string> placeholders;
+};
+
 /// What a graph keeps between renders. Bindings to view state hold it weakly.
 struct GraphCore : std::enable_shared_from_this<GraphCore> {
     std::function<View()> rootView;
@@ -77,6 +88,21 @@ struct GraphCore : std::enable_shared_from_this<GraphCore> {
     std::map<std::string, Size> geometry;
     Subject<Unit> rendered;
 
+    // Lazy stacks and grids: the children each builds, by place (one past the last), the height of a child
+    // not built, and the last laid-out height of each child built.
+    struct LazyWindow {
+        std::size_t first = 0;
+        std::size_t last = 1;
+        double estimate = 44;
+    };
+    std::map<std::string, LazyWindow> lazyWindows;
+    std::map<std::string, double> rowHeights;
+    // Scroll views, by identity: the host's offset, and for those holding lazy children the offset and
+    // visible height the last render built them for.
+    std::map<std::string, double> scrollOffsets;
+    std::map<std::string, std::pair<double, double>> scrollBuiltFor;
+    LazyBuilt lazyBuilt;
+
     /// Marks the graph dirty and posts one render to the next loop turn.
     void invalidate();
     Size geometrySize(const std::string& identity) const {
@@ -95,6 +121,10 @@ public:
     /// identity is its place or its explicit id.
     std::vector<std::unique_ptr<Node>> resolveChildren(const std::vector<View>& children, const std::string& identity,
                                                        const EnvPtr& env);
+    /// As resolveChildren for a lazy stack or grid: only the children in its window are built, the others
+    /// hold their place with an empty frame of their last known height.
+    std::vector<std::unique_ptr<Node>> resolveLazyChildren(const std::vector<View>& children,
+                                                           const std::string& identity, const EnvPtr& env);
     /// A hook key unique within one identity.
     std::string hookKey(const std::string& identity, const char* kind);
 
@@ -104,6 +134,7 @@ public:
     std::set<std::string> touchedStates;
     std::set<std::string> touchedObservers;
     std::map<std::string, int> hookCounts;
+    LazyBuilt built;
 };
 
 std::unique_ptr<Node> makeNode(NodeKind kind, NodeData data, const std::string& identity, const EnvPtr& env);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/ui/LazyStack.h"
 #include "platform/ui/ResolveContext.h"
 
 namespace platform::ui {
@@ -302,6 +303,51 @@ std::vector<std::unique_ptr<Node>> ResolveContext::resolveChildren(const std::ve
     return out;
 }
 
+namespace {
+
+void flatten(const std::vector<View>& children, const std::string& identity,
+             std::vector<std::pair<const View*, std::string>>& out) {
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const std::string* eid = children[i].node()->explicitId();
+        std::string childId = eid ? identity + "/#" + *eid : identity + "/" + std::to_string(i);
+        if (const auto* inner = children[i].node()->groupChildren())
+            flatten(*inner, childId, out);
+        else
+            out.emplace_back(&children[i], std::move(childId));
+    }
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<Node>> ResolveContext::resolveLazyChildren(const std::vector<View>& children,
+                                                                       const std::string& identity,
+                                                                       const EnvPtr& env) {
+    std::vector<std::pair<const View*, std::string>> flat;
+    flatten(children, identity, flat);
+    const auto known = core.lazyWindows.find(identity);
+    const GraphCore::LazyWindow window = known == core.lazyWindows.end() ? GraphCore::LazyWindow{} : known->second;
+    auto& mine = built.lazy[identity];
+    mine = {{}, flat.size()};
+    std::vector<std::unique_ptr<Node>> out;
+    for (std::size_t i = 0; i < flat.size(); ++i) {
+        const auto& [view, childId] = flat[i];
+        std::unique_ptr<Node> node;
+        if (i >= window.first && i < window.last) {
+            node = resolve(*view, childId, env);
+            if (node->kind == NodeKind::empty) continue;
+        } else {
+            const auto height = core.rowHeights.find(childId);
+            FrameSpec spec{.height = height == core.rowHeights.end() ? window.estimate : height->second};
+            node = makeNode(NodeKind::frame, FrameData{spec}, childId, env);
+            node->children.push_back(makeNode(NodeKind::empty, std::monostate{}, childId + "/0", env));
+            built.placeholders.insert(childId);
+        }
+        mine.places.push_back(i);
+        out.push_back(std::move(node));
+    }
+    return out;
+}
+
 std::string ResolveContext::hookKey(const std::string& identity, const char* kind) {
     std::string base = identity + "@" + kind;
     int n = hookCounts[base]++;
@@ -395,11 +441,20 @@ View ZStack(Alignment alignment, std::vector<View> children) {
     return stack({StackData::Axis::depth, 0, alignment}, std::move(children));
 }
 
+View LazyVStack(HAlign alignment, double spacing, std::vector<View> children) {
+    StackData data{StackData::Axis::vertical, spacing, {alignment, VAlign::center}};
+    return leaf([data, children = std::move(children)](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
+        auto node = makeNode(NodeKind::stack, data, id, env);
+        node->children = ctx.resolveLazyChildren(children, id, env);
+        return node;
+    });
+}
+
 View LazyVGrid(std::vector<GridItem> columns, std::vector<View> children, HAlign alignment, double spacing) {
     GridData data{std::move(columns), spacing, alignment};
     return leaf([data, children = std::move(children)](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
         auto node = makeNode(NodeKind::grid, data, id, env);
-        node->children = ctx.resolveChildren(children, id, env);
+        node->children = ctx.resolveLazyChildren(children, id, env);
         return node;
     });
 }

@@ -1,5 +1,8 @@
 #include "platform/ui/ViewGraph.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -39,6 +42,58 @@ bool geometryMoved(const Node& root, GraphCore& core) {
     return moved;
 }
 
+/// A band of root coordinates: what is near the visible part of a scroll view.
+struct Band {
+    double top = 0;
+    double bottom = 0;
+    std::string scroll;
+    double at = 0;
+    double visible = 0;
+};
+
+/// Lazy stacks and grids whose built children miss what is near the visible part of their scroll view:
+/// their windows grow to it (true). Windows that build more than that shrink for the next render. Records the
+/// built children's heights and what each scroll view was built for.
+bool lazyMoved(const Node& n, GraphCore& core, const LazyBuilt& built, const std::optional<Band>& outer) {
+    std::optional<Band> band = outer;
+    if (n.kind == NodeKind::scroll && n.as<ScrollData>().vertical && !n.children.empty()) {
+        const double visible = n.frame.height;
+        const double room = std::max(0.0, n.children[0]->frame.height - visible);
+        const auto offset = core.scrollOffsets.find(n.identity);
+        const double at = std::clamp(offset == core.scrollOffsets.end() ? 0.0 : offset->second, 0.0, room);
+        band = Band{n.frame.y + at - visible, n.frame.y + at + 2 * visible, n.identity, at, visible};
+    }
+    bool moved = false;
+    // A scroll view shares its identity with its content.
+    const bool container = n.kind == NodeKind::stack || n.kind == NodeKind::grid;
+    if (auto lazy = built.lazy.find(n.identity); container && lazy != built.lazy.end()) {
+        const auto& [places, count] = lazy->second;
+        GraphCore::LazyWindow& window = core.lazyWindows[n.identity];
+        GraphCore::LazyWindow wanted{count, 0, window.estimate};
+        double builtHeight = 0;
+        std::size_t builtCount = 0;
+        for (std::size_t k = 0; k < n.children.size() && k < places.size(); ++k) {
+            const Node& child = *n.children[k];
+            if (!built.placeholders.count(child.identity)) {
+                core.rowHeights[child.identity] = child.frame.height;
+                builtHeight += child.frame.height;
+                ++builtCount;
+            }
+            if (!band || (child.frame.maxY() >= band->top && child.frame.y <= band->bottom)) {
+                wanted.first = std::min(wanted.first, places[k]);
+                wanted.last = std::max(wanted.last, places[k] + 1);
+            }
+        }
+        if (builtCount > 0) wanted.estimate = builtHeight / static_cast<double>(builtCount);
+        if (wanted.first >= wanted.last) wanted.first = wanted.last = 0;
+        moved = wanted.first < wanted.last && (wanted.first < window.first || wanted.last > window.last);
+        window = wanted;
+        if (band) core.scrollBuiltFor[band->scroll] = {band->at, band->visible};
+    }
+    for (const auto& c : n.children) moved = lazyMoved(*c, core, built, band) || moved;
+    return moved;
+}
+
 void renderCore(GraphCore& core);
 
 }  // namespace
@@ -68,13 +123,19 @@ void renderCore(GraphCore& core) {
     std::unique_ptr<Node> root;
     std::vector<std::unique_ptr<Presentation>> shown;
     std::unique_ptr<ResolveContext> ctx;
-    for (int pass = 0; pass < 3; ++pass) {
+    // A scroll since the last render: the windows are set from that render's layout first, so that the
+    // rows that scrolled away are not built again.
+    if (core.root) lazyMoved(*core.root, core, core.lazyBuilt, std::nullopt);
+    // Geometry readers and lazy containers may need the layout of one pass to build the next.
+    for (int pass = 0; pass < 5; ++pass) {
         ctx = std::make_unique<ResolveContext>(core);
         shown.clear();
         auto env = std::make_shared<const Environment>(core.base);
         root = ctx->resolve(core.rootView(), "", env);
         layout(*root, core.proposal, *core.measurer);
         bool moved = geometryMoved(*root, core);
+        core.scrollBuiltFor.clear();
+        moved = lazyMoved(*root, core, ctx->built, std::nullopt) || moved;
         // Presentations found while resolving; contents may present further ones.
         for (std::size_t i = 0; i < ctx->presentations.size(); ++i) {
             auto pending = ctx->presentations[i];
@@ -114,6 +175,9 @@ void renderCore(GraphCore& core) {
         it = ctx->touchedStates.count(it->first) ? std::next(it) : core.states.erase(it);
     for (auto it = core.viewObservers.begin(); it != core.viewObservers.end();)
         it = ctx->touchedObservers.count(it->first) ? std::next(it) : core.viewObservers.erase(it);
+    for (auto it = core.lazyWindows.begin(); it != core.lazyWindows.end();)
+        it = ctx->built.lazy.count(it->first) ? std::next(it) : core.lazyWindows.erase(it);
+    core.lazyBuilt = std::move(ctx->built);
 
     // Hooks: what went, then what came, then what changed.
     std::map<std::string, HookRecord> now;
@@ -187,6 +251,15 @@ void ViewGraph::setMeasurer(std::shared_ptr<TextMeasurer> measurer) {
 TextMeasurer& ViewGraph::measurer() const { return *core_->measurer; }
 
 void ViewGraph::setNeedsRender() { core_->invalidate(); }
+
+void ViewGraph::setScrollOffset(const std::string& identity, double offset) {
+    core_->scrollOffsets[identity] = offset;
+    // The rows built reach a visible height past each edge: half of that is scrolled before building more.
+    auto built = core_->scrollBuiltFor.find(identity);
+    if (built == core_->scrollBuiltFor.end()) return;
+    const auto [builtAt, visible] = built->second;
+    if (std::abs(offset - builtAt) > visible / 2) core_->invalidate();
+}
 
 bool ViewGraph::needsRender() const { return core_->dirty || !core_->root; }
 

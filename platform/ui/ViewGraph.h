@@ -62,6 +62,9 @@ public:
     void setMeasurer(std::shared_ptr<TextMeasurer> measurer);
     TextMeasurer& measurer() const;
 
+    /// The host's scroll position of the scroll view of that identity: how far its content is scrolled up. A
+    /// lazy stack or grid in it builds the children that come near on a later render.
+    void setScrollOffset(const std::string& identity, double offset);
     /// Asks for a render on the next turn of the main loop (several requests make one render).
     void setNeedsRender();
     bool needsRender() const;

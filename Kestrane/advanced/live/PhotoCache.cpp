@@ -1,32 +1,56 @@
 #include "Kestrane/advanced/live/PhotoCache.h"
 
 #include "Kestrane/core/KestraneStore.h"
+#include "platform/foundation/Files.h"
 #include "platform/host/MemoryRelief.h"
+#include "platform/media/JpegImage.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/Task.h"
 
 namespace vestagon {
 
 using platform::ui::Bitmap;
 
-std::optional<Bitmap> PhotoCache::read(const std::filesystem::path& file, int width, int height) {
+namespace {
+
+Bitmap toBitmap(const platform::RGBImage& image) {
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(image.pixels.size() / 3 * 4);
+    for (std::size_t i = 0; i + 2 < image.pixels.size(); i += 3)
+        rgba.insert(rgba.end(), {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2], 255});
+    return Bitmap(image.width, image.height, std::move(rgba));
+}
+
+/// Reads and decodes on a worker thread; touches nothing of the cache.
+std::optional<Bitmap> decodeOff(const std::filesystem::path& file, int width, int height) {
+    platform::FileRead read = platform::readFile(file);
+    if (!read.ok()) return std::nullopt;
+    auto image = platform::decodeJpegRGB(*read.data, std::max(width, 0), std::max(height, 0));
+    if (!image || image->empty()) return std::nullopt;
+    return toBitmap(*image);
+}
+
+}  // namespace
+
+std::optional<std::string> PhotoCache::keyOf(const std::filesystem::path& file, int width, int height) {
     std::error_code error;
     const auto size = std::filesystem::file_size(file, error);
     if (error) return std::nullopt;
     const auto written = std::filesystem::last_write_time(file, error);
     if (error) return std::nullopt;
-    const std::string key = file.string() + '\n' + std::to_string(width) + 'x' + std::to_string(height) + '\n' +
-                            std::to_string(size) + '\n' + std::to_string(written.time_since_epoch().count());
-    if (auto kept = index_.find(key); kept != index_.end()) {
-        order_.splice(order_.begin(), order_, kept->second);
-        return kept->second->second;
-    }
-    auto image = thumbnails_.load(file, width, height);
-    if (!image) return std::nullopt;
-    std::vector<std::uint8_t> rgba;
-    rgba.reserve(image->pixels.size() / 3 * 4);
-    for (std::size_t i = 0; i + 2 < image->pixels.size(); i += 3)
-        rgba.insert(rgba.end(), {image->pixels[i], image->pixels[i + 1], image->pixels[i + 2], 255});
-    Bitmap bitmap(image->width, image->height, std::move(rgba));
+    return file.string() + '\n' + std::to_string(width) + 'x' + std::to_string(height) + '\n' + std::to_string(size) +
+           '\n' + std::to_string(written.time_since_epoch().count());
+}
+
+std::optional<Bitmap> PhotoCache::kept(const std::string& key) {
+    auto found = index_.find(key);
+    if (found == index_.end()) return std::nullopt;
+    order_.splice(order_.begin(), order_, found->second);
+    return found->second->second;
+}
+
+void PhotoCache::keep(const std::string& key, const Bitmap& bitmap) {
+    if (index_.count(key)) return;
     bytes_ += bitmap.rgba().size();
     order_.emplace_front(key, bitmap);
     index_[key] = order_.begin();
@@ -35,22 +59,65 @@ std::optional<Bitmap> PhotoCache::read(const std::filesystem::path& file, int wi
         index_.erase(order_.back().first);
         order_.pop_back();
     }
+}
+
+std::optional<Bitmap> PhotoCache::read(const std::filesystem::path& file, int width, int height) {
+    const auto key = keyOf(file, width, height);
+    if (!key) return std::nullopt;
+    if (auto bitmap = kept(*key)) return bitmap;
+    auto image = thumbnails_.load(file, width, height);
+    if (!image) return std::nullopt;
+    Bitmap bitmap = toBitmap(*image);
+    keep(*key, bitmap);
     return bitmap;
 }
 
-PhotoReader PhotoCache::reader(std::weak_ptr<KestraneStore> store, int width, int height) {
-    return [this, store = std::move(store), width, height](const std::string& name) -> std::optional<Bitmap> {
+std::optional<Bitmap> PhotoCache::readSoon(const std::filesystem::path& file, int width, int height) {
+    const auto key = keyOf(file, width, height);
+    if (!key) return std::nullopt;
+    if (auto bitmap = kept(*key)) return bitmap;
+    if (pending_.count(*key)) return std::nullopt;
+    pending_[*key] = generation_;
+    ++decodesOff_;
+    std::weak_ptr<PhotoCache*> weak = self_;
+    platform::spawn([weak, file, width, height, key = *key, started = generation_]() -> platform::Async<void> {
+        auto decode = platform::onWorker([file, width, height] { return decodeOff(file, width, height); });
+        std::optional<Bitmap> bitmap = co_await decode;
+        auto self = weak.lock();
+        if (!self) co_return;
+        PhotoCache& cache = **self;
+        // A clear since: the picture is not kept, and the rows that still want it start it again.
+        if (auto p = cache.pending_.find(key); p != cache.pending_.end() && p->second == started) cache.pending_.erase(p);
+        if (!bitmap || started != cache.generation_) co_return;
+        cache.keep(key, *bitmap);
+        cache.objectWillChange.send(platform::Unit{});
+    });
+    return std::nullopt;
+}
+
+PhotoReader PhotoCache::readerThrough(std::weak_ptr<KestraneStore> store, int width, int height, PathRead read) {
+    return [this, store = std::move(store), width, height, read](const std::string& name) -> std::optional<Bitmap> {
         auto s = store.lock();
         if (!s) return std::nullopt;
         auto path = s->photoURL(name);
         if (!path) return std::nullopt;
-        return read(*path, width, height);
+        return (this->*read)(*path, width, height);
     };
+}
+
+PhotoReader PhotoCache::reader(std::weak_ptr<KestraneStore> store, int width, int height) {
+    return readerThrough(std::move(store), width, height, &PhotoCache::read);
+}
+
+PhotoReader PhotoCache::soonReader(std::weak_ptr<KestraneStore> store, int width, int height) {
+    return readerThrough(std::move(store), width, height, &PhotoCache::readSoon);
 }
 
 void PhotoCache::clear() {
     order_.clear();
     index_.clear();
+    pending_.clear();
+    ++generation_;
     bytes_ = 0;
 }
 

@@ -3,6 +3,10 @@
 // the size they are shown: the most recently used kept up to a byte budget. A file that changed (size or
 // modification time) is read again. Handing out the same bitmap for the same picture lets the host keep its
 // converted copy too, so a window drawn again after a change decodes and converts nothing. Main actor only.
+//
+// The lists read through soonReader(): a picture not decoded yet is decoded on a worker thread while the row
+// shows its placeholder, and the cache announces (objectWillChange) each picture that became ready, so that
+// the windows observing it draw it.
 #include <cstddef>
 #include <filesystem>
 #include <list>
@@ -13,13 +17,14 @@
 
 #include "Kestrane/advanced/UnlockRecords.h"
 #include "platform/media/ThumbnailLoader.h"
+#include "platform/runtime/Published.h"
 #include "platform/ui/Bitmap.h"
 
 namespace vestagon {
 
 class KestraneStore;
 
-class PhotoCache {
+class PhotoCache : public platform::ObservableObject {
 public:
     /// The size list cells and tiles read (an eighth of a 1280 x 720 photo: decoded at the smallest scale).
     static constexpr int thumbnailWidth = 160;
@@ -31,24 +36,43 @@ public:
     explicit PhotoCache(std::size_t budget) : budget_(budget) {}
 
     std::optional<platform::ui::Bitmap> read(const std::filesystem::path& file, int width, int height);
+    /// As read, without waiting: a picture not kept yet gives none now, and is decoded off the main thread.
+    std::optional<platform::ui::Bitmap> readSoon(const std::filesystem::path& file, int width, int height);
     /// Reads a photo by its stored name through `store`, at that size.
     PhotoReader reader(std::weak_ptr<KestraneStore> store, int width, int height);
+    /// As reader, through readSoon.
+    PhotoReader soonReader(std::weak_ptr<KestraneStore> store, int width, int height);
+    /// Forgets every picture; decodes still running are dropped when they end.
     void clear();
 
     std::size_t bytes() const { return bytes_; }
-    std::size_t decodes() const { return thumbnails_.decodes(); }
+    std::size_t decodes() const { return thumbnails_.decodes() + decodesOff_; }
+    /// Decodes started off the main thread that have not ended.
+    std::size_t decoding() const { return pending_.size(); }
 
     /// The program's: a thousand thumbnails and a few details fit.
     static PhotoCache& shared();
 
 private:
     using Entry = std::pair<std::string, platform::ui::Bitmap>;
+    /// The key of a file at a size; none when the file cannot be read.
+    static std::optional<std::string> keyOf(const std::filesystem::path& file, int width, int height);
+    std::optional<platform::ui::Bitmap> kept(const std::string& key);
+    void keep(const std::string& key, const platform::ui::Bitmap& bitmap);
+    using PathRead = std::optional<platform::ui::Bitmap> (PhotoCache::*)(const std::filesystem::path&, int, int);
+    PhotoReader readerThrough(std::weak_ptr<KestraneStore> store, int width, int height, PathRead read);
+
     std::size_t budget_;
     std::size_t bytes_ = 0;
     std::list<Entry> order_;  // most recent first
     std::unordered_map<std::string, std::list<Entry>::iterator> index_;
     // This cache keeps the pictures; the loader's own only spares a decode between two sizes of one file.
     platform::ThumbnailLoader thumbnails_{4};
+    std::unordered_map<std::string, std::uint64_t> pending_;  // key -> the generation it was started in
+    std::uint64_t generation_ = 0;                             // moves on at every clear
+    std::size_t decodesOff_ = 0;
+    // A late decode of a cache that is gone does nothing.
+    std::shared_ptr<PhotoCache*> self_ = std::make_shared<PhotoCache*>(this);
 };
 
 }  // namespace vestagon

@@ -57,11 +57,11 @@ View unlocksPane(platform::ui::Binding<std::optional<platform::UUID>> focus, std
     auto unlockLog = UnlockLog::sharedPointer();
     UnlocksPane::Sources s;
     s.observed = {store.get(), &PushSync::shared(), &FeatureFlags::shared(), &Account::shared(), unlockLog.get(),
-                  &WatchList::shared()};
+                  &WatchList::shared(), &PhotoCache::shared()};
     s.store = store;
     s.log = unlockLog;
     auto& photos = PhotoCache::shared();
-    s.cellPhoto = photos.reader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
+    s.cellPhoto = photos.soonReader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
     s.detailPhoto = photos.reader(store, PhotoCache::detailWidth, PhotoCache::detailHeight);
     s.notices = [] { return PushSync::shared().visibleNotices(); };
     s.email = [] { return Account::shared().email(); };
@@ -75,10 +75,10 @@ View unlocksPane(platform::ui::Binding<std::optional<platform::UUID>> focus, std
 View historyWindow(WindowClosing close) {
     auto store = KestraneStore::sharedPointer();
     HistoryView::Sources s;
-    s.observed = {store.get(), &PushSync::shared(), &FeatureFlags::shared()};
+    s.observed = {store.get(), &PushSync::shared(), &FeatureFlags::shared(), &PhotoCache::shared()};
     s.store = store;
     auto& photos = PhotoCache::shared();
-    s.tilePhoto = photos.reader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
+    s.tilePhoto = photos.soonReader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
     s.detailPhoto = photos.reader(store, PhotoCache::detailWidth, PhotoCache::detailHeight);
     s.notices = [] { return PushSync::shared().visibleNotices(); };
     s.clearNotices = [] { PushSync::shared().clearNotices(); };

@@ -68,4 +68,50 @@ TEST_F(PhotoCacheTest, DropsTheLeastRecentlyUsedPastItsBudget) {
     EXPECT_FALSE(*read(b) == *oldB) << "b was dropped and read anew";
 }
 
+TEST_F(PhotoCacheTest, ListsReadOffTheMainThreadAndHearWhenAPictureIsReady) {
+    launchStore();
+    PhotoCache cache(1 << 20);
+    int announced = 0;
+    auto heard = cache.objectWillChange.publisher().sink([&](const platform::Unit&) { ++announced; });
+    auto soon = cache.soonReader(store, 32, 24);
+    const std::string name = write(platform::UUID::random(), 0.3);
+
+    // The row shows its placeholder; asked again before the picture is ready, it is decoded once.
+    EXPECT_FALSE(soon(name));
+    EXPECT_FALSE(soon(name));
+    EXPECT_EQ(cache.decoding(), 1u);
+    rt.runUntilIdle();
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(cache.decoding(), 0u);
+    auto ready = soon(name);
+    ASSERT_TRUE(ready);
+    auto now = cache.reader(store, 32, 24)(name);
+    EXPECT_TRUE(now && *now == *ready) << "the kept picture, not a second decode";
+    EXPECT_EQ(cache.decodes(), 1u);
+
+    // Names the store does not write and missing files start nothing.
+    EXPECT_FALSE(soon("../state.json"));
+    EXPECT_FALSE(soon(platform::UUID::random().uuidString() + "-1.jpg"));
+    EXPECT_EQ(cache.decoding(), 0u);
+
+    // Cleared while decoding (the last window went): the late picture is not kept, and nothing is announced.
+    const std::string late = write(platform::UUID::random(), 0.7);
+    EXPECT_FALSE(soon(late));
+    cache.clear();
+    rt.runUntilIdle();
+    EXPECT_EQ(cache.bytes(), 0u);
+    EXPECT_EQ(announced, 1);
+    // A file that is no JPEG ends its decode with no picture, and is not announced either.
+    const std::string broken = platform::UUID::random().uuidString() + "-1.jpg";
+    ASSERT_TRUE(platform::writeFileAtomically(
+                    testsupport::KestraneStoreProbe{*store}.collaborators().vault->photos() / broken,
+                    platform::Data{'n', 'o', 't'})
+                    .ok());
+    EXPECT_FALSE(soon(broken));
+    rt.runUntilIdle();
+    EXPECT_FALSE(soon(broken)) << "asked again, it is tried again and still gives none";
+    rt.runUntilIdle();
+    EXPECT_EQ(announced, 1);
+}
+
 }  // namespace

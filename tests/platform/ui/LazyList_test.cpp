@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Inspector.h"
+#include "platform/ui/LazyStack.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewGraph.h"
+#include "tests/support/VirtualTime.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+
+class LazyListTest : public testsupport::VirtualTimeTest {};
+
+/// A 40-point row that counts the times its body is built.
+struct CountedRow {
+    int index = 0;
+    std::vector<int>* built = nullptr;
+    View body() const {
+        built->push_back(index);
+        return Text("row " + std::to_string(index)).frame({.height = 40});
+    }
+};
+
+std::vector<View> rows(int count, std::vector<int>& built) {
+    std::vector<View> out;
+    for (int i = 0; i < count; ++i) out.push_back(View(CountedRow{i, &built}).id(std::to_string(i)));
+    return out;
+}
+
+int highest(const std::vector<int>& built) { return built.empty() ? -1 : *std::max_element(built.begin(), built.end()); }
+
+TEST_F(LazyListTest, BuildsOnlyTheRowsNearTheVisiblePartAndMoreAsItScrolls) {
+    std::vector<int> built;
+    ViewGraph graph([&] { return ScrollView(LazyVStack(HAlign::leading, 0, rows(1000, built))); });
+    graph.setProposedSize(ProposedSize::of({300, 400}));
+    Inspector ui(graph);
+
+    // 400 points show 10 rows; a visible height past the edge makes 20.
+    EXPECT_TRUE(ui.hasText("row 0"));
+    EXPECT_TRUE(ui.hasText("row 19"));
+    EXPECT_FALSE(ui.hasText("row 21"));
+    EXPECT_LE(highest(built), 21);
+    // The rows not built still take their height: the content is as tall as all of them.
+    const Node& root = graph.root();
+    EXPECT_DOUBLE_EQ(root.children[0]->frame.height, 40'000);
+
+    // Scrolled a little: nothing new is needed yet. Scrolled to row 500: the rows around it, not those between.
+    built.clear();
+    graph.setScrollOffset("", 40);
+    EXPECT_FALSE(graph.needsRender());
+    graph.setScrollOffset("", 20'000);
+    ASSERT_TRUE(graph.needsRender());
+    EXPECT_TRUE(ui.hasText("row 500"));
+    EXPECT_TRUE(ui.hasText("row 490"));
+    EXPECT_FALSE(ui.hasText("row 19"));
+    EXPECT_FALSE(ui.hasText("row 200"));
+    for (int i : built) EXPECT_GE(i, 480) << "row " << i << " was built far from the visible part";
+}
+
+TEST_F(LazyListTest, GridsAndNestedStacksBuildTheVisibleRowsOnly) {
+    std::vector<int> built;
+    // Day groups of 24 rows, as the unlock list is drawn.
+    ViewGraph graph([&] {
+        std::vector<View> groups;
+        for (int g = 0; g < 40; ++g) {
+            std::vector<View> items;
+            for (int i = 0; i < 24; ++i) items.push_back(View(CountedRow{g * 24 + i, &built}).id(std::to_string(i)));
+            groups.push_back(LazyVStack(HAlign::leading, 0, std::move(items)).id("day" + std::to_string(g)));
+        }
+        return ScrollView(LazyVStack(HAlign::leading, 0, std::move(groups)));
+    });
+    graph.setProposedSize(ProposedSize::of({300, 400}));
+    Inspector ui(graph);
+    EXPECT_TRUE(ui.hasText("row 0"));
+    EXPECT_TRUE(ui.hasText("row 15"));
+    EXPECT_FALSE(ui.hasText("row 30"));
+    EXPECT_LE(highest(built), 30) << "the nested rows are built past the visible part";
+
+    std::vector<int> tiles;
+    ViewGraph grid([&] {
+        return ScrollView(LazyVGrid({GridItem::flexible(), GridItem::flexible()}, rows(500, tiles), HAlign::leading, 0));
+    });
+    grid.setProposedSize(ProposedSize::of({300, 400}));
+    Inspector gridUI(grid);
+    EXPECT_TRUE(gridUI.hasText("row 39"));
+    EXPECT_FALSE(gridUI.hasText("row 60"));
+    EXPECT_LE(highest(tiles), 60);
+}
+
+TEST_F(LazyListTest, OutsideAScrollViewEveryRowIsBuilt) {
+    std::vector<int> built;
+    ViewGraph graph([&] { return LazyVStack(HAlign::leading, 0, rows(100, built)); });
+    graph.setProposedSize(ProposedSize::of({300, 400}));
+    Inspector ui(graph);
+    EXPECT_TRUE(ui.hasText("row 99"));
+}
+
+}  // namespace
