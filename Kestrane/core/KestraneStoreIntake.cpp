@@ -57,7 +57,7 @@ void KestraneStore::handleUnlock() {
                 proofs = std::map<OwnerPurpose, OwnerProof>{};
                 return;
             }
-            if (relaunchUnlockID_ && *relaunchUnlockID_ == *currentUnlockID_ && within(e->date, t, absorbWindow) &&
+            if (updateAtLock_.relaunchUnlock() == currentUnlockID_ && within(e->date, t, absorbWindow) &&
                 quietSince(e->date))
                 return;
         }
