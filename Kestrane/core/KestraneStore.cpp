@@ -85,6 +85,17 @@ UnlockIntake::Parts intakeParts(const KestraneStore::Collaborators& c) {
     return {c.vault, c.monitor, c.notifier, c.alertWatch, c.now, c.features};
 }
 
+/// What the update held for a lock reaches of the store's collaborators.
+UpdateAtLock::Parts updateParts(const KestraneStore::Collaborators& c) {
+    return {c.monitor, c.alertWatch, c.clock.bootTime, c.now, c.displayAsleep};
+}
+
+/// What the launch reaches of the store's collaborators.
+StoreLaunch::Parts launchParts(const KestraneStore::Collaborators& c) {
+    return {c.vault, c.monitor, c.alerts, c.uploads, c.watch, c.now, c.startCheckIns, c.appNotices,
+            c.workspaceNotices};
+}
+
 }  // namespace
 
 KestraneStore::KestraneStore(Collaborators c)
@@ -100,7 +111,7 @@ KestraneStore::KestraneStore(Collaborators c)
               {.setInHand = [this](std::optional<UUID> id) { currentUnlockID_ = id; },
                .reportWaiting = [this](const UUID& id) { return reportWaits_.count(id) != 0; },
                .reportingForQuit = [this] { return reportingForQuit_; },
-               .relaunchUnlock = [this] { return relaunchUnlockID_; },
+               .relaunchUnlock = [this] { return updateAtLock_.relaunchUnlock(); },
                .ownerProvedAt = [this] { return ownerProvedAt_; },
                .sittingEnds =
                    [this] {
@@ -108,7 +119,19 @@ KestraneStore::KestraneStore(Collaborators c)
                        armedThisSitting_ = false;
                    }}),
       ownerProofs_(makeOwnerProofs()),
-      returnWatch_(collaborators_.appNotices, collaborators_.workspaceNotices) {}
+      updateAtLock_(armed, updateWaitsForLock, updateParts(collaborators_),
+                    {.save = [this] { save(armed.get()); },
+                     .unlockUnderWay = [this] { return unlockUnderWay(); },
+                     .lastUnlockSeen = [this] { return intake_.lastUnlockSeenAt(); },
+                     .takeUnlock =
+                         [this] {
+                             handleUnlock();
+                             return currentUnlockID_;
+                         }}),
+      launch_(*this, updateAtLock_, launchParts(collaborators_),
+              {.restore = [this](const SavedState& saved) { restore(saved); },
+               .cameraOffQueued = [this] { return cameraOff_ && cameraOff_->alert == UnlockEvent::AlertState::queued; },
+               .monitorRunsWhileOff = [this] { return monitorRunsWhileOff_; }}) {}
 
 KestraneStore::~KestraneStore() = default;
 
@@ -208,9 +231,20 @@ void KestraneStore::save(bool on) {
         state.armedBy = armedBy.get() ? *armedBy.get() : ArmSource::owner();
         state.armedAtMonotonicNs = armedAtMonotonicNs_;
         state.armedAtBoot = armedAtBoot_;
-        state.updateInstall = updateInstall_;
+        state.updateInstall = updateAtLock_.installing();
     }
     collaborators_.vault->saveState(state);
+}
+
+void KestraneStore::restore(const SavedState& saved) {
+    events = saved.events;
+    armedAt_ = saved.armedAt;
+    bool on = saved.armedAt.has_value();
+    armed = on;
+    armedBy = on ? std::optional<ArmSource>(saved.armedBy.value_or(ArmSource::owner())) : std::nullopt;
+    armedAtMonotonicNs_ = on ? saved.armedAtMonotonicNs : std::nullopt;
+    armedAtBoot_ = on ? saved.armedAtBoot : std::nullopt;
+    cameraOff_ = saved.cameraOff;
 }
 
 const UnlockEvent* KestraneStore::event(const UUID& id) const {

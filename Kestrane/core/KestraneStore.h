@@ -9,8 +9,9 @@
 // Screens bind to its published values and call its public methods; everything in flight (task handles, the
 // unlock in hand, the marks of the owner's sitting) is private, and tests see it only through
 // tests/support/KestraneStoreProbe.h. Roads with state of their own are owned objects, each handed only the
-// collaborators it uses: the intake (UnlockIntake), the capture (UnlockCapture), the owner proofs (OwnerProofs),
-// the alert wait (AlertWait) and the watch for the owner's return (ReturnWatch).
+// collaborators it uses: the intake (UnlockIntake), the capture (UnlockCapture), the owner proofs
+// (OwnerProofs), the alert wait (AlertWait) and the launch (StoreLaunch, with its watch for the owner's
+// return); an update held for a lock is UpdateAtLock's.
 //
 // Everything runs on the main actor. After each suspension a task looks its records up again by id.
 #include <cstdint>
@@ -41,14 +42,14 @@
 #include "Kestrane/core/ArmSource.h"
 #include "Kestrane/core/CameraOffAlert.h"
 #include "Kestrane/core/PhotoVault.h"
-#include "Kestrane/core/ReturnWatch.h"
 #include "Kestrane/core/SessionMark.h"
+#include "Kestrane/core/StoreLaunch.h"
 #include "Kestrane/core/UnlockCapture.h"
 #include "Kestrane/core/UnlockEvent.h"
 #include "Kestrane/core/UnlockIntake.h"
 #include "Kestrane/core/UnlockMonitoring.h"
 #include "Kestrane/core/UnlockNotifying.h"
-#include "Kestrane/core/UpdateInstall.h"
+#include "Kestrane/core/UpdateAtLock.h"
 #include "Kestrane/vault/VaultUploading.h"
 #include "Kestrane/extras/UnlockLogging.h"
 #include "Kestrane/extras/WatchMonitoring.h"
@@ -297,14 +298,11 @@ public:
     bool hasCurrentUnlock() const { return currentUnlockID_.has_value(); }
     /// The id of the unlock in hand; none while no unlock is under way.
     std::optional<platform::UUID> unlockInHand() const { return currentUnlockID_; }
-    bool hasPendingUpdateInstall() const { return updateInstall_.has_value(); }
+    bool hasPendingUpdateInstall() const { return updateAtLock_.installing().has_value(); }
     /// Holds the update framework's install block; true when it waits for a lock, false when it ran.
-    bool updateReady(std::function<void()> installer);
-    void updateWithdrawn();
-    void updateNotInstalled();
-    void installUpdate(std::optional<LockSignal> after);
-    /// The post-update relaunch check, once its delay has passed.
-    void runRelaunchCheck(const UpdateInstall& record);
+    bool updateReady(std::function<void()> installer) { return updateAtLock_.ready(std::move(installer)); }
+    void updateWithdrawn() { updateAtLock_.withdrawn(); }
+    void updateNotInstalled() { updateAtLock_.notInstalled(); }
 
     // ---- Quit handling -------------------------------------------------------------------------------
     bool quitWaitsForReport(bool fromSystem) const;
@@ -319,14 +317,7 @@ public:
     // ---- Launch and reactivation ---------------------------------------------------------------------
     /// The launch steps: restore state.json, install the callbacks, settle and re-queue what a stop left
     /// open, start the monitors, observe activation and wake.
-    void launch();
-    void settlePendingPhotos();
-    void requeueAlerts();
-    void requeueVaultUploads();
-    void reportLeftoverUnlocks();
-    void resumeUpdateInstall(const UpdateInstall& record);
-    void appBecameActive();
-    void retryHandOffs();
+    void launch() { launch_.run(); }
 
     // ---- Lookups -------------------------------------------------------------------------------------
     const UnlockEvent* event(const platform::UUID& id) const;
@@ -344,8 +335,6 @@ private:
         return true;
     }
     void forgetPurpose(OwnerPurpose purpose);
-    void startSettle(LockSignal signal);
-    void startLapseTimer();
     std::unique_ptr<OwnerProofs> makeOwnerProofs();
     /// What a finished proof does for its purpose.
     void ownerProofDone(OwnerPurpose purpose);
@@ -353,7 +342,8 @@ private:
     void turnOffAfterProof();
     /// True when a photo of the try was taken and kept.
     platform::Async<bool> takeWrongTryPhoto(OwnerPurpose purpose, bool answer);
-    void installCallbacks();
+    /// Puts state.json's unlocks, on/off record and camera-off alert back (the launch's first step).
+    void restore(const SavedState& saved);
     void sendNotice(CrossDeviceNotice notice);
 
     /// What the store was built with, each optional function filled with its default.
@@ -364,9 +354,6 @@ private:
     static constexpr std::uint64_t ownerCheckAlertDelay = 120;
     static constexpr double extrasWait = 8.0;
     static constexpr double quitAlertWait = 3.0;
-    static constexpr double updateLapse = 60.0;
-    static constexpr double updateSettle = 5.0;
-    static constexpr double relaunchCheckDelay = 1.0;
 
 
     // ---- Arming record -------------------------------------------------------------------------------
@@ -393,7 +380,6 @@ private:
     UnlockIntake intake_;
     std::optional<platform::Date> ownerProvedAt_;
     bool armedThisSitting_ = false;
-    bool macAsleep_ = false;
     /// The owner's proofs and the PIN and answer items they read.
     std::unique_ptr<OwnerProofs> ownerProofs_;
 
@@ -404,15 +390,11 @@ private:
     platform::Task<void> pushHandOff_;
 
     // ---- Updates -------------------------------------------------------------------------------------
-    std::function<void()> updateInstaller_;
-    std::optional<UpdateInstall> updateInstall_;
-    platform::Task<void> updateLapseTask_;
-    platform::Task<void> updateSettleTask_;
-    platform::Task<void> relaunchCheck_;
-    std::optional<platform::UUID> relaunchUnlockID_;
+    /// The update held for a lock, its install and the relaunch check after it.
+    UpdateAtLock updateAtLock_;
 
-    /// Activation and wake, watched from the launch.
-    ReturnWatch returnWatch_;
+    /// The launch steps, and the watch for activation and wake they start.
+    StoreLaunch launch_;
 };
 
 }  // namespace vestagon

@@ -58,8 +58,7 @@ void KestraneStore::turnOn(const ArmSource& source) {
     intake_.newSitting();
     ownerProvedAt_.reset();
     armedThisSitting_ = source.kind() == ArmSource::Case::owner;
-    macAsleep_ = false;
-    if (updateInstaller_) updateWaitsForLock = true;
+    updateAtLock_.turnedOn();
     if (collaborators_.watch) collaborators_.watch->start();
     if (collaborators_.alertWatch) collaborators_.alertWatch->setOn(true);
     CrossDeviceNotice notice;
@@ -98,16 +97,7 @@ void KestraneStore::turnOff(const std::string& who) {
     notice.at = collaborators_.now();
     notice.source = who;
     sendNotice(notice);
-    if (updateInstaller_) {
-        updateWaitsForLock = false;
-        std::weak_ptr<KestraneStore> weak = weak_from_this();
-        platform::spawn([weak, handOff = pushHandOff_]() -> platform::Async<void> {
-            // The "turned-off" notice leaves before the program quits for the update.
-            if (handOff) co_await handOff.value();
-            auto self = weak.lock();
-            if (self && !self->armed.get()) self->installUpdate(std::nullopt);
-        });
-    }
+    updateAtLock_.turnedOff(pushHandOff_);
 }
 
 std::optional<double> KestraneStore::armedFor() const {

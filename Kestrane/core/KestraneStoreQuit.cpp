@@ -37,7 +37,7 @@ std::optional<SessionMark> currentSessionMark() {
 }
 
 bool KestraneStore::quitWaitsForReport(bool fromSystem) const {
-    return (fromSystem || updateInstall_.has_value()) && armed.get() && !currentUnlockID_;
+    return (fromSystem || hasPendingUpdateInstall()) && armed.get() && !currentUnlockID_;
 }
 
 platform::Async<void> KestraneStore::prepareForQuit() {

@@ -28,12 +28,12 @@ struct KestraneStoreProbe {
     std::unordered_map<vestagon::UnlockEvent::Trigger, platform::UUID>& watchedThisSitting() {
         return store.intake_.watchedThisSitting_;
     }
-    std::optional<platform::UUID>& relaunchUnlockID() { return store.relaunchUnlockID_; }
+    std::optional<platform::UUID>& relaunchUnlockID() { return store.updateAtLock_.relaunchUnlockID_; }
     platform::Task<void>& vaultHandOff() { return store.vaultHandOff_; }
     platform::Task<void>& pushHandOff() { return store.pushHandOff_; }
-    std::optional<vestagon::UpdateInstall>& updateInstall() { return store.updateInstall_; }
+    std::optional<vestagon::UpdateInstall>& updateInstall() { return store.updateAtLock_.install_; }
     std::optional<vestagon::CameraOffAlert>& cameraOff() { return store.cameraOff_; }
-    std::vector<platform::ObserverToken>& observers() { return store.returnWatch_.observers_; }
+    std::vector<platform::ObserverToken>& observers() { return store.launch_.returnWatch_.observers_; }
 };
 
 }  // namespace testsupport

@@ -217,6 +217,54 @@ TEST_F(StoreArmingTest, TheRelaunchCheckTakesAnUnlockedScreenAsAnUnlock) {
     }
 }
 
+TEST_F(StoreArmingTest, AStoreGoneWhileAnUpdateWaitsLeavesNothingThatRunsLater) {
+    // Each wait of the install at lock outlives the store it began in; under the sanitizer a wait that reached
+    // the store afterwards would fail here.
+
+    // The guard on with an update held, the screen locked `after` seconds ago.
+    auto lockedWithUpdate = [&](double after) {
+        armedStore();
+        store->updateReady(installer());
+        monitor->locked = true;
+        monitor->lock(LockSignal::locked);
+        rt.advance(after);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> stage;
+        int installs;
+    };
+    const Case cases[] = {
+        {"the settle after a lock", [&] { lockedWithUpdate(1); }, 0},
+        {"the lapse after the install", [&] { lockedWithUpdate(5); }, 1},
+        {"the relaunch check",
+         [&] {
+             armedStore();
+             inFlight().updateInstall() = UpdateInstall{platform::Date::now(), "locked", true, *bootTime};
+             store->save(true);
+             store.reset();
+             launchStore();
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        store.reset();
+        std::filesystem::remove(dir / "state.json");
+        monitor->locked = false;
+        installs = 0;
+        c.stage();
+        inFlight().observers().clear();
+        std::size_t checkInCalls = alertWatch->calls.size();
+        int bursts = camera->bursts;
+        store.reset();
+        scriptBurst({0.6}, 0.5);
+        rt.advance(120);
+        EXPECT_EQ(installs, c.installs) << c.name;
+        EXPECT_EQ(alertWatch->calls.size(), checkInCalls) << c.name << ": no lapse reported";
+        EXPECT_EQ(camera->bursts, bursts) << c.name << ": no unlock taken";
+    }
+}
+
 TEST_F(StoreArmingTest, QuitWaitsAndPrepareForQuitIsBounded) {
     armedStore();
     EXPECT_FALSE(store->quitWaitsForReport(false));

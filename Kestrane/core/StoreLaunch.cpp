@@ -1,0 +1,167 @@
+// The launch: the saved state restored, the callbacks installed, what a stop in mid-unlock left open
+// settled, the unfinished hand-offs resumed, the monitors started; and the re-queuing at every activation
+// and wake.
+#include "Kestrane/core/StoreLaunch.h"
+
+#include <algorithm>
+
+#include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/core/UpdateAtLock.h"
+#include "platform/runtime/Weak.h"
+
+namespace vestagon {
+
+using platform::UUID;
+
+namespace {
+
+constexpr char notReadSentence[] =
+    "Vestagon couldn't read what it had saved when it opened, so it started off. A copy is kept on this computer.";
+constexpr char someUnlocksSentence[] = "Some unlocks in History couldn't be read. A copy is kept on this computer.";
+// A leftover unlock younger than this gets the rest of it before its report.
+constexpr double leftoverWait = 30.0;
+
+std::optional<std::string> noticeFor(const PhotoVault::StateLoad& load) {
+    using Case = PhotoVault::StateLoad::Case;
+    switch (load.kind()) {
+        case Case::gone:
+        case Case::unreadable: return std::string(notReadSentence);
+        case Case::partial: {
+            const auto& fields = load.fields();
+            if (std::find(fields.begin(), fields.end(), "armedAt") != fields.end()) return std::string(notReadSentence);
+            if (load.skippedEvents() > 0) return std::string(someUnlocksSentence);
+            return std::nullopt;
+        }
+        case Case::missing:
+        case Case::read: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+StoreLaunch::StoreLaunch(KestraneStore& store, UpdateAtLock& update, Parts parts, Hooks hooks)
+    : store_(store),
+      update_(update),
+      parts_(std::move(parts)),
+      hooks_(std::move(hooks)),
+      returnWatch_(parts_.appNotices, parts_.workspaceNotices) {}
+
+void StoreLaunch::run() {
+    SavedState saved = parts_.vault->loadState();
+    hooks_.restore(saved);
+    bool on = store_.armed.get();
+    store_.stateNotice = noticeFor(parts_.vault->loaded());
+    store_.refreshSecretStates();
+    installCallbacks();
+    settlePendingPhotos();
+    if (parts_.startCheckIns) parts_.startCheckIns(on);
+    requeueAlerts();
+    requeueVaultUploads();
+    reportLeftoverUnlocks();
+    if (parts_.monitor && (on || hooks_.monitorRunsWhileOff())) parts_.monitor->start();
+    if (parts_.watch && on) parts_.watch->start();
+    if (saved.updateInstall) update_.resume(*saved.updateInstall);
+    store_.checkCameraAccess();
+
+    returnWatch_.start([weak = store_.weak_from_this(), this] {
+        if (auto self = weak.lock()) appBecameActive();
+    });
+}
+
+void StoreLaunch::installCallbacks() {
+    auto store = store_.shared_from_this();
+    if (parts_.alerts) {
+        parts_.alerts->onResult = platform::weakly(store, &KestraneStore::alertResult);
+        parts_.alerts->stillQueued = platform::weaklyOr(store, false, &KestraneStore::alertStillWanted);
+    }
+    if (parts_.uploads) {
+        parts_.uploads->onResult = platform::weakly(store, &KestraneStore::vaultResult);
+        parts_.uploads->deliverUndelivered();
+    }
+    if (parts_.monitor) {
+        parts_.monitor->onUnlock = platform::weakly(store, &KestraneStore::handleUnlock);
+        parts_.monitor->onLock = platform::weakly(store, &KestraneStore::handleLockSignal);
+    }
+    if (parts_.watch) parts_.watch->onTrigger = platform::weakly(store, &KestraneStore::handleWatchHit);
+}
+
+void StoreLaunch::settlePendingPhotos() {
+    bool changed = false;
+    store_.events.modify([&](std::vector<UnlockEvent>& list) {
+        for (auto& e : list) {
+            if (!e.photoPending) continue;
+            e.photoPending = false;
+            // Its capture never finished: no photo and no other reason known.
+            if (e.photoFiles.empty() && !e.photoProblem) e.photoProblem = UnlockEvent::PhotoProblem::closedEarly;
+            changed = true;
+        }
+    });
+    if (changed) store_.save(store_.armed.get());
+}
+
+void StoreLaunch::requeueAlerts() {
+    std::vector<UnlockEvent> queued;
+    for (const auto& e : store_.events.get())
+        if (e.alert == UnlockEvent::AlertState::queued) queued.push_back(e);
+    if (queued.empty() && !hooks_.cameraOffQueued()) return;
+    if (!parts_.alerts || !parts_.alerts->canSendAlerts()) return;
+    platform::spawn([weak = store_.weak_from_this(), queued = std::move(queued)]() -> platform::Async<void> {
+        auto self = weak.lock();
+        if (!self) co_return;
+        auto resend = self->resendQueuedAlerts(queued);
+        co_await resend;
+    });
+}
+
+void StoreLaunch::requeueVaultUploads() {
+    std::vector<UUID> ids;
+    for (const auto& e : store_.events.get())
+        if (e.vault == UnlockEvent::VaultState::queued) ids.push_back(e.id);
+    if (ids.empty() || !parts_.uploads || !parts_.uploads->shouldUpload()) return;
+    platform::spawn([weak = store_.weak_from_this(), client = parts_.uploads,
+                     ids = std::move(ids)]() -> platform::Async<void> {
+        auto self = weak.lock();
+        if (!self) co_return;
+        auto resend = self->resendQueuedUploads(client, ids);
+        co_await resend;
+    });
+}
+
+void StoreLaunch::reportLeftoverUnlocks() {
+    std::vector<std::pair<UUID, double>> leftovers;
+    // An unlock dated ahead of the clock (the clock was set back) counts as new: it waits 30 s at most.
+    for (const auto& e : store_.events.get())
+        if (!e.resolved) leftovers.emplace_back(e.id, std::max(0.0, parts_.now().since(e.date)));
+    std::weak_ptr<KestraneStore> weak = store_.weak_from_this();
+    for (const auto& [id, age] : leftovers) {
+        if (age >= leftoverWait) {
+            store_.reportUnconfirmed(id, "unlock");
+            continue;
+        }
+        platform::spawn([weak, id = id, wait = leftoverWait - age]() -> platform::Async<void> {
+            co_await platform::sleepFor(wait);
+            auto self = weak.lock();
+            if (!self) co_return;
+            const UnlockEvent* e = self->event(id);
+            if (e && !e->resolved) self->reportUnconfirmed(id, "unlock");
+        });
+    }
+}
+
+void StoreLaunch::appBecameActive() {
+    retryHandOffs();
+    store_.checkCameraAccess();
+}
+
+void StoreLaunch::retryHandOffs() {
+    requeueAlerts();
+    requeueVaultUploads();
+    if (parts_.uploads)
+        platform::spawn([client = parts_.uploads]() -> platform::Async<void> {
+            auto refresh = client->refreshKeysIfDue();
+            co_await refresh;
+        });
+}
+
+}  // namespace vestagon
