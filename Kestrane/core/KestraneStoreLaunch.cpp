@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Kestrane/core/KestraneStore.h"
+#include "platform/runtime/After.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/system/SessionNotices.h"
 
@@ -146,31 +147,23 @@ void KestraneStore::reportLeftoverUnlocks() {
     // An unlock dated ahead of the clock (the clock was set back) counts as new: it waits 30 s at most.
     for (const auto& e : events.get())
         if (!e.resolved) leftovers.emplace_back(e.id, std::max(0.0, collaborators_.now().since(e.date)));
-    std::weak_ptr<KestraneStore> weak = weak_from_this();
     for (const auto& [id, age] : leftovers) {
         if (age >= leftoverWait) {
             reportUnconfirmed(id, "unlock");
             continue;
         }
-        platform::spawn([weak, id = id, wait = leftoverWait - age]() -> platform::Async<void> {
-            co_await platform::sleepFor(wait);
-            auto self = weak.lock();
-            if (!self) co_return;
-            const UnlockEvent* e = self->event(id);
-            if (e && !e->resolved) self->reportUnconfirmed(id, "unlock");
-        });
+        auto check = [id = id](KestraneStore& s) {
+            if (const UnlockEvent* e = s.event(id); e && !e->resolved) s.reportUnconfirmed(id, "unlock");
+        };
+        platform::after(leftoverWait - age, platform::weakly(shared_from_this(), check));
     }
 }
 
 void KestraneStore::resumeUpdateInstall(const UpdateInstall& record) {
     // The record is not taken back: this save drops it from state.json.
     save(armed.get());
-    std::weak_ptr<KestraneStore> weak = weak_from_this();
-    relaunchCheck_ = platform::spawn([weak, record, delay = relaunchCheckDelay]() -> platform::Async<void> {
-        if (delay > 0) co_await platform::sleepFor(delay);
-        if (platform::isCancelled()) co_return;
-        if (auto self = weak.lock()) self->runRelaunchCheck(record);
-    });
+    auto check = [record](KestraneStore& s) { s.runRelaunchCheck(record); };
+    relaunchCheck_ = platform::after(relaunchCheckDelay, platform::weakly(shared_from_this(), check));
 }
 
 void KestraneStore::appBecameActive() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Kestrane/core/KestraneStore.h"
+#include "platform/runtime/After.h"
 
 namespace vestagon {
 
@@ -135,13 +136,9 @@ void KestraneStore::installUpdate(std::optional<LockSignal> after) {
 
 void KestraneStore::startLapseTimer() {
     updateLapseTask_.cancel();
-    std::weak_ptr<KestraneStore> weak = weak_from_this();
-    updateLapseTask_ = platform::spawn([weak, lapse = updateLapse]() -> platform::Async<void> {
-        // Uptime: time asleep does not count toward the lapse.
-        co_await platform::sleepFor(lapse, ClockKind::uptime);
-        if (platform::isCancelled()) co_return;
-        if (auto self = weak.lock()) self->updateNotInstalled();
-    });
+    // Uptime: time asleep does not count toward the lapse.
+    updateLapseTask_ = platform::after(updateLapse,
+                                       platform::weakly(shared_from_this(), &KestraneStore::updateNotInstalled));
 }
 
 void KestraneStore::updateNotInstalled() {
