@@ -117,7 +117,7 @@ void PushSync::start() {
             auto categories = self->parts_.categories;
             platform::spawn([centre, categories]() -> platform::Async<void> {
                 centre->registerCategories(categories);
-                (void)co_await centre->requestAuthorization();
+                (void)co_await centre->requestAuthorization();  // the answer shows in the notice settings
             });
         });
 }

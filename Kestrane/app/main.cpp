@@ -173,6 +173,7 @@ void addDelegateHooks(vestagon::AppDelegate::Hooks& hooks, const std::shared_ptr
     hooks.startWidgetPublisher = [store] {
         static auto publisher = std::make_shared<vestagon::WidgetPublisher>(vestagon::WidgetPublisher::Outputs{
             .suite = platform::Defaults::suite(platform::Defaults::appGroupSuiteName),
+            // False when the signal could not go: the widget then shows the new status at its next refresh.
             .reloadAllTimelines = [] { (void)platform::WidgetTimelines::shared().reloadAllTimelines(); },
             .now = [] { return platform::Date::now(); },
         });
@@ -259,7 +260,7 @@ platform::AnyCancellable offerVaultWhenSignedIn(const std::shared_ptr<vestagon::
         .signedIn = vestagon::Account::shared().session.publisher().map([](const auto& session) { return session.has_value(); }),
         .refreshKeys = []() -> platform::Async<void> {
             auto refreshing = vestagon::WebVault::shared().refreshKeysNow();
-            (void)co_await refreshing;
+            (void)co_await refreshing;  // the offer follows either way
         },
         .offer = [windows] { windows->offerVault(); },
     });

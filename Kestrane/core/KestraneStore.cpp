@@ -194,7 +194,7 @@ void KestraneStore::save(bool on) {
         state.armedAtBoot = armedAtBoot_;
         state.updateInstall = updateInstall_;
     }
-    collaborators_.vault->saveState(state);
+    (void)collaborators_.vault->saveState(state);  // saveState logs a failed write
 }
 
 const UnlockEvent* KestraneStore::event(const UUID& id) const {
