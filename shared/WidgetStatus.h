@@ -44,8 +44,8 @@ struct WidgetStatus {
     static WidgetStatus load();
     static WidgetStatus load(const std::shared_ptr<platform::Defaults>& suite);
     /// Writes the record under "widget.status"; false when the suite did not open or the write failed.
-    bool save() const;
-    bool save(const std::shared_ptr<platform::Defaults>& suite) const;
+    [[nodiscard]] bool save() const;
+    [[nodiscard]] bool save(const std::shared_ptr<platform::Defaults>& suite) const;
 };
 
 /// "1 unconfirmed unlock", else the number followed by " unconfirmed unlocks".

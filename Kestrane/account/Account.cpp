@@ -169,7 +169,7 @@ bool Account::saveSession(const Session& s) {
 
 void Account::signOut() {
     if (auto t = token(); t && hooks.unregisterPush) hooks.unregisterPush(*t);
-    (void)sessionItem_.erase();
+    (void)sessionItem_.erase();  // the keychain layer logs a failed delete
     session.set(std::nullopt);
 }
 

@@ -70,10 +70,10 @@ platform::Async<bool> Account::requestAccountDeletion(std::string token) {
 
 void Account::finishDeletion() {
     deletionPending.set(false);
-    (void)deletingItem_.erase();
+    (void)deletingItem_.erase();  // the keychain layer logs a failed delete
     parts_.defaults->removeObjectForKey("account.deleting");
     signOut();
-    (void)pendingItem_.erase();
+    (void)pendingItem_.erase();  // the keychain layer logs a failed delete
     pendingEmail.set(std::nullopt);
     if (hooks.alertsOff) hooks.alertsOff();
     parts_.defaults->setBool("alerts.on", false);

@@ -154,7 +154,7 @@ platform::Async<std::optional<std::string>> Account::startEmailSignIn(std::strin
     if (held) {
         // The mail was quicker than the service's answer.
         if (auto link = signInLinkItems(*held)) {
-            (void)signInWithLink(link->token, pending);
+            (void)signInWithLink(link->token, pending);  // a failure is logged and shown in linkProblem
             platform::secureWipe(link->token);
         }
         platform::secureWipe(*held);
@@ -174,7 +174,7 @@ bool Account::handleSignInLink(const std::string& url) {
         heldLink_ = url;
         log().notice("email sign-in: the link came before the service's answer; it waits for it");
     } else if (matched) {
-        (void)signInWithLink(link->token, *pending);
+        (void)signInWithLink(link->token, *pending);  // a failure is logged and shown in linkProblem
     }
     platform::secureWipe(link->token);
     return matched || early;
@@ -187,7 +187,7 @@ bool Account::signInWithLink(const std::string& token, const Pending& pending) {
         linkProblem.set(std::string(notSaved));
         return false;
     }
-    (void)pendingItem_.erase();
+    (void)pendingItem_.erase();  // the keychain layer logs a failed delete
     pendingEmail.set(std::nullopt);
     return true;
 }
@@ -205,7 +205,7 @@ void Account::forgetPendingEmail() {
     if (heldLink_) platform::secureWipe(*heldLink_);
     heldLink_.reset();
     requested_.reset();
-    (void)pendingItem_.erase();
+    (void)pendingItem_.erase();  // the keychain layer logs a failed delete
     pendingEmail.set(std::nullopt);
 }
 

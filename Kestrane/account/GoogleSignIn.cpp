@@ -10,6 +10,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
+#include "platform/runtime/After.h"
 #include "platform/security/Crypto.h"
 
 namespace vestagon {
@@ -147,13 +148,10 @@ platform::Async<GoogleOutcome> GoogleSignIn::idToken(std::string clientID) {
     session_ = platform::makeWebAuthenticationSession(url, scheme, std::move(completion));
     auto session = session_;
     session->start();
-    std::weak_ptr<GoogleSignIn> weak = self;
-    auto limit = platform::spawn([weak, mine]() -> platform::Async<void> {
-        co_await platform::sleepFor(pageTimeLimit);
-        if (platform::isCancelled()) co_return;
-        auto signIn = weak.lock();
-        if (signIn && signIn->generation_ == mine && signIn->session_) signIn->session_->cancel();
-    });
+    auto endPage = [mine](GoogleSignIn& signIn) {
+        if (signIn.generation_ == mine && signIn.session_) signIn.session_->cancel();
+    };
+    auto limit = platform::after(pageTimeLimit, platform::weakly(self, endPage));
     Ended end = co_await ended;
     limit.cancel();
 

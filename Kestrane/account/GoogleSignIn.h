@@ -23,7 +23,7 @@ namespace vestagon {
 
 /// The outcome of one sign-in: a token, a silent end (cancelled, closed, replaced), or a failure with its
 /// error number (a URL error, a web authentication error, or -1 for a body that is no JSON).
-struct GoogleOutcome {
+struct [[nodiscard]] GoogleOutcome {
     enum class Kind { token, none, failed };
     Kind kind = Kind::none;
     std::string idToken;

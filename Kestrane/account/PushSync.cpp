@@ -13,6 +13,7 @@
 #include "platform/foundation/ISO8601.h"
 #include "platform/foundation/UUID.h"
 #include "platform/net/URLSession.h"
+#include "platform/runtime/After.h"
 
 namespace vestagon {
 
@@ -116,7 +117,7 @@ void PushSync::start() {
             auto categories = self->parts_.categories;
             platform::spawn([centre, categories]() -> platform::Async<void> {
                 centre->registerCategories(categories);
-                (void)co_await centre->requestAuthorization();
+                (void)co_await centre->requestAuthorization();  // the answer shows in the notice settings
             });
         });
 }
@@ -245,32 +246,24 @@ platform::PresentationOptions PushSync::willPresent(const platform::DeliveredNot
     if (isUpdateReminder(info)) return {true, true, false};
     if (!isOtherDeviceNotice(info)) return {};
     if (auto notice = OtherDeviceNotice::read(info, notification.date)) {
-        std::weak_ptr<PushSync> weak = weak_from_this();
-        platform::spawn([weak, n = *notice]() -> platform::Async<void> {
-            if (auto self = weak.lock()) self->merge({n});
-            co_return;
-        });
+        platform::spawnWeakly(shared_from_this(), [n = *notice](PushSync& s) { s.merge({n}); });
     }
     return {true, true, true};
 }
 
 void PushSync::didReceive(const platform::DeliveredNotification& notification) {
     const auto& info = notification.content.userInfo;
-    std::weak_ptr<PushSync> weak = weak_from_this();
     if (isUpdateReminder(info)) {
-        platform::spawn([weak]() -> platform::Async<void> {
-            if (auto self = weak.lock(); self && self->openMainForUpdate) self->openMainForUpdate();
-            co_return;
+        platform::spawnWeakly(shared_from_this(), [](PushSync& s) {
+            if (s.openMainForUpdate) s.openMainForUpdate();
         });
         return;
     }
     auto notice = OtherDeviceNotice::read(info, notification.date);
     if (!notice) return;
-    platform::spawn([weak, n = *notice]() -> platform::Async<void> {
-        auto self = weak.lock();
-        if (!self) co_return;
-        self->merge({n});
-        if (self->openUnlocks) self->openUnlocks();
+    platform::spawnWeakly(shared_from_this(), [n = *notice](PushSync& s) {
+        s.merge({n});
+        if (s.openUnlocks) s.openUnlocks();
     });
 }
 

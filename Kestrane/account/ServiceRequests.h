@@ -34,7 +34,7 @@ struct AccountReply {
 std::optional<AccountReply> decodeAccountReply(std::string_view body);
 
 /// The HTTP status (0 when no HTTP answer came) and the answer record, when it read.
-struct ServiceOutcome {
+struct [[nodiscard]] ServiceOutcome {
     int status = 0;
     std::optional<AccountReply> reply;
 };

@@ -22,7 +22,7 @@ void connectAccount(const std::shared_ptr<Account>& account, const std::shared_p
     auto& hooks = account->hooks;
     hooks.guardOn = std::move(guardOn);
     hooks.unregisterPush = [weakPush](const std::string& token) {
-        if (auto p = weakPush.lock()) (void)p->unregister(token);
+        if (auto p = weakPush.lock()) (void)p->unregister(token);  // the task runs to its end on its own
     };
     hooks.sessionChanged = [weakWatch] {
         if (auto w = weakWatch.lock()) w->sessionChanged();

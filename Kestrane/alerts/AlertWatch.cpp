@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Kestrane/account/WatchLog.h"
+#include "platform/runtime/After.h"
 #include "platform/security/Crypto.h"
 #include "platform/system/SessionNotices.h"
 
@@ -200,12 +201,7 @@ void AlertWatch::startWatch(bool on) {
 
     if (on && !mayCheckIn()) {
         launchCheck_.cancel();
-        std::weak_ptr<AlertWatch> weak = weak_from_this();
-        launchCheck_ = platform::spawn([weak]() -> platform::Async<void> {
-            co_await platform::sleepFor(30.0);
-            if (platform::isCancelled()) co_return;
-            if (auto self = weak.lock()) self->sessionChanged();
-        });
+        launchCheck_ = platform::after(30.0, platform::weakly(shared_from_this(), &AlertWatch::sessionChanged));
     }
     outboxPass();
 }

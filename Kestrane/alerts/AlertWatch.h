@@ -300,9 +300,27 @@ private:
     /// Called with every answer of a check-in upload (and of an attempt that started no copy).
     void handleAnswer(const platform::UUID& id, std::int64_t attempt, int status,
                       std::optional<AlertWatchChannel> channel, bool offline, bool cancelled);
+    /// What the send record of an attempt kept for its answer: a copy cancelled on the other channel, and
+    /// when the copy on this channel went.
+    struct SentRecord {
+        std::optional<CancelledCopy> otherCopy;
+        std::optional<double> sentAt;
+    };
+    SentRecord takeSentRecord(const std::string& key, std::optional<AlertWatchChannel> channel);
     void logAnswer(const std::optional<AlertWatchOp>& op, bool forgotten, int status,
                    std::optional<AlertWatchChannel> channel, std::optional<double> sentAt,
                    const std::optional<CancelledCopy>& otherCopy, bool cancelled);
+    /// Tells a sleep hold that holds the check-in of the answer; true when the answer waits for the other
+    /// copy instead (the hold stays).
+    bool answerSleepHold(const platform::UUID& id, const std::string& key, int status, bool retryable,
+                         std::optional<AlertWatchChannel> channel, bool offline, bool single);
+    /// Counts the answered copy off its send record; true when the other copy is still out, so that this
+    /// answer ends here.
+    bool otherCopyStillOut(const platform::UUID& id, std::int64_t attempt, const std::string& key, int status,
+                           bool retryable, std::optional<AlertWatchChannel> channel, bool waitForOther,
+                           const std::optional<AlertWatchOp>& op);
+    /// What an answer the outbox took does to its files, the watched unlocks and the pending reset.
+    void settleAnswered(const AlertWatchOp& done, AlertWatchResult result);
     bool keepsOtherCopy(const platform::UUID& id, const std::optional<AlertWatchOp>& op) const;
 
     // Sleep, wake and quitting (AlertWatchSleep.cpp); the notices and the system power reach these.

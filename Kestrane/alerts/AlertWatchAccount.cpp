@@ -141,7 +141,8 @@ void AlertWatch::saveOwedBeats() {
     while (owed_->size() > mostOwedBeats) owed_->erase(owed_->begin());
     if (!signedOutKeeping_.write) return;
     if (owed_->empty()) {
-        (void)signedOutKeeping_.write(std::nullopt);
+        if (!signedOutKeeping_.write(std::nullopt))
+            watchLog().error("signed-out beats: answered, but the kept ones not removed; the next start sends them");
         return;
     }
     platform::Json list = platform::Json::array();

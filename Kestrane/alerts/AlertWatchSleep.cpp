@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Kestrane/account/WatchLog.h"
+#include "platform/runtime/After.h"
 
 namespace vestagon {
 
@@ -110,12 +111,7 @@ void AlertWatch::willSleep(SleepKind kind) {
         if (auto mark = c_.sessionMark())
             c_.defaults->setData("watch.shutDownMark", platform::dataFrom(platform::dump(*mark)));
         shutDownTask_.cancel();
-        std::weak_ptr<AlertWatch> weak = weak_from_this();
-        shutDownTask_ = platform::spawn([weak]() -> platform::Async<void> {
-            co_await platform::sleepFor(120.0);
-            if (platform::isCancelled()) co_return;
-            if (auto self = weak.lock()) self->declareAwake();
-        });
+        shutDownTask_ = platform::after(120.0, platform::weakly(shared_from_this(), &AlertWatch::declareAwake));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Kestrane/account/WatchLog.h"
 #include "platform/foundation/Files.h"
 #include "platform/net/LiveURLSession.h"
+#include "platform/runtime/After.h"
 
 namespace vestagon {
 
@@ -111,11 +112,10 @@ void AlertWatch::sendOnChannels(const AlertWatchOp& op, std::int64_t attempt, co
             resendImmediateLater(op.id, attempt);
         }
     } else {
-        std::weak_ptr<AlertWatch> weak = weak_from_this();
-        platform::spawn([weak, id = op.id, attempt, status]() -> platform::Async<void> {
-            if (auto self = weak.lock()) self->handleAnswer(id, attempt, status, std::nullopt, false, false);
-            co_return;
-        });
+        auto answer = [id = op.id, attempt, status](AlertWatch& w) {
+            w.handleAnswer(id, attempt, status, std::nullopt, false, false);
+        };
+        platform::spawnWeakly(shared_from_this(), answer);
     }
 }
 
@@ -193,11 +193,8 @@ void AlertWatch::resendImmediateLater(const UUID& id, std::int64_t attempt) {
     const std::string key = AlertWatchOp::sendKeyOf(id, attempt);
     int n = ++sends_[key].immediateResends;
     double delay = retryDelay(n);
-    std::weak_ptr<AlertWatch> weak = weak_from_this();
-    platform::spawn([weak, id, attempt, delay]() -> platform::Async<void> {
-        co_await platform::sleepFor(delay);
-        if (auto self = weak.lock()) self->resendImmediateNow(id, attempt);
-    });
+    auto resend = [id, attempt](AlertWatch& w) { w.resendImmediateNow(id, attempt); };
+    platform::after(delay, platform::weakly(shared_from_this(), resend));
 }
 
 bool AlertWatch::resendImmediateNow(const UUID& id, std::int64_t attempt) {
@@ -238,12 +235,7 @@ void AlertWatch::scheduleWake() {
     auto next = outbox_.nextWakeDate(c_.now());
     if (!next) return;
     double delay = std::max(next->since(c_.now()), 0.05);
-    std::weak_ptr<AlertWatch> weak = weak_from_this();
-    wakeTask_ = platform::spawn([weak, delay]() -> platform::Async<void> {
-        co_await platform::sleepFor(delay);
-        if (platform::isCancelled()) co_return;
-        if (auto self = weak.lock()) self->outboxPass();
-    });
+    wakeTask_ = platform::after(delay, platform::weakly(shared_from_this(), &AlertWatch::outboxPass));
 }
 
 void AlertWatch::cancelOpTasks(const std::vector<UUID>& ids) {
@@ -369,12 +361,10 @@ void AlertWatch::urlSessionTaskDidComplete(platform::URLSession& session, platfo
     const bool offline = error && (error->code == platform::URLError::notConnectedToInternet ||
                                    error->code == platform::URLError::dataNotAllowed);
     const bool cancelled = error && error->code == platform::URLError::cancelled;
-    std::weak_ptr<AlertWatch> weak = weak_from_this();
-    platform::spawn([weak, id = info->id, attempt = info->attempt, status, channel, offline,
-                     cancelled]() -> platform::Async<void> {
-        if (auto self = weak.lock()) self->handleAnswer(id, attempt, status, channel, offline, cancelled);
-        co_return;
-    });
+    auto answer = [id = info->id, attempt = info->attempt, status, channel, offline, cancelled](AlertWatch& w) {
+        w.handleAnswer(id, attempt, status, channel, offline, cancelled);
+    };
+    platform::spawnWeakly(shared_from_this(), answer);
 }
 
 }  // namespace vestagon

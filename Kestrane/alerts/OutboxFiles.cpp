@@ -4,6 +4,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "Kestrane/account/WatchLog.h"
 #include "Kestrane/alerts/AlertWatchOp.h"
 #include "platform/foundation/Files.h"
 
@@ -29,7 +30,10 @@ bool itemExists(const fs::path& path) {
 
 fs::path defaultOutboxFolder() { return platform::applicationSupportFolder() / "outbox"; }
 
-void prepareFolder(const fs::path& folder) { (void)platform::makeOwnFolder(folder); }
+void prepareFolder(const fs::path& folder) {
+    if (auto made = platform::makeOwnFolder(folder); !made)
+        watchLog().error("outbox: folder not made: {}", platform::Private(made.message));
+}
 
 bool isOutboxFileName(std::string_view name) {
     constexpr std::string_view head = "watch-";

@@ -19,7 +19,7 @@ namespace vestagon {
 void addAccountHooks(AppDelegate::Hooks& hooks) {
     hooks.refreshTerms = [] {
         auto terms = LiveTerms::sharedPointer();
-        (void)platform::spawn([terms]() -> platform::Async<void> {
+        (void)platform::spawn([terms]() -> platform::Async<void> {  // runs to its end on its own
             auto refreshing = terms->refresh(true);
             co_await refreshing;
         });
@@ -42,10 +42,11 @@ void addAccountHooks(AppDelegate::Hooks& hooks) {
         return account.handleSignInLink(url) && account.linkProblem.get().has_value();
     };
     hooks.callbackScheme = Account::shared().callbackScheme().value_or("");
+    // False: no sign-in waits for the link, which then has nothing to do.
     hooks.handleCallback = [](const std::string& url) { (void)Account::shared().handleCallback(url); };
     hooks.refreshVaultKeysNow = []() -> platform::Async<void> {
         auto refreshing = WebVault::shared().refreshKeysNow();
-        (void)co_await refreshing;
+        (void)co_await refreshing;  // the caller waits for the keys; a failed refresh is tried again when due
     };
     Account::shared().hooks.resetVault = [] { WebVault::shared().reset(); };
 }

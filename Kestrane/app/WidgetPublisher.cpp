@@ -39,7 +39,7 @@ void WidgetPublisher::publish(bool armed, const std::vector<UnlockEvent>& events
     wasArmed_ = armed;
     auto status = makeStatus(armed, since_, events, pendingConfirm);
     if (published_ == status) return;
-    (void)status.save(outputs_.suite);
+    (void)status.save(outputs_.suite);  // Defaults logs a failed write; without a suite there is none to make
     published_ = status;
     if (outputs_.reloadAllTimelines) outputs_.reloadAllTimelines();
 }

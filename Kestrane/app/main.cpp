@@ -98,6 +98,174 @@ std::optional<double> mainScreenVisibleHeight() {
     return screen->availableGeometry().height();
 }
 
+/// One copy per user, decided before anything of ours is read: two copies would each record every unlock
+/// and write over each other's state.json. True when another copy runs: this start has handed its links to
+/// it over the session bus (none: it asks that copy to come forward) and ends.
+bool handedToRunningCopy(const platform::SingleInstance& instance, int& argc, char** argv, const Arguments& args) {
+    if (instance.state() == platform::SingleInstance::State::heldElsewhere) {
+        QCoreApplication core(argc, argv);
+        bool handed = platform::ApplicationService::handOver(platform::DesktopFiles::applicationID, args.urls);
+        platform::Logger("app").notice("Vestagon is already running; {}",
+                                       platform::Public(handed ? "handed over" : "it did not answer"));
+        return true;
+    }
+    if (instance.state() == platform::SingleInstance::State::unavailable)
+        platform::Logger("app").error("start: the one-copy lock could not be taken: {}",
+                                      platform::Public(instance.problem()));
+    return false;
+}
+
+/// Our folders are the owner's alone, and what a write cut short left in them goes. The settings folder is
+/// shared with the widget, whose write may be under way: only older leftovers go there.
+void tidyOwnFolders(const platform::Logger& log) {
+    auto runtimeFolder = platform::privateTemporaryFolder().value_or(platform::applicationSupportFolder());
+    for (const auto& [folder, age] : {std::pair{platform::applicationSupportFolder(), 0.0},
+                                      std::pair{platform::configFolder(), 60.0}, std::pair{runtimeFolder, 0.0}}) {
+        auto tidied = platform::tidyOwnFolder(folder, age);
+        if (tidied.narrowed || tidied.leftovers)
+            log.notice("start: {} folders narrowed to the owner, {} leftovers of unfinished writes removed",
+                       tidied.narrowed, tidied.leftovers);
+    }
+}
+
+/// The window manager with every window's maker; `requestQuit` is what its "quit" asks.
+std::shared_ptr<vestagon::WindowManager> makeWindows(const std::shared_ptr<vestagon::KestraneStore>& store,
+                                                     const std::shared_ptr<platform::Defaults>& standard,
+                                                     std::shared_ptr<std::function<void()>> requestQuit) {
+    vestagon::WindowManager::Makers makers;
+    makers.confirm = [](const std::shared_ptr<vestagon::KestraneStore>& guarded, const vestagon::UnlockEvent& event,
+                        vestagon::WindowManager::Action resolved) {
+        return platform::ui::View(
+            vestagon::withSharedWithNotice(vestagon::ConfirmView(guarded, event, resolved, mainScreenVisibleHeight())));
+    };
+    makers.shouldOfferVault = [standard] { return vestagon::VaultOfferView::shouldOffer(*standard); };
+    makers.vaultOffer = [](vestagon::WindowManager::Action close) { return platform::ui::View(vestagon::VaultOfferView{close}); };
+    vestagon::addAppWindows(makers);
+    auto advancedMakers = vestagon::advancedWindowMakers();
+    makers.advanced = std::move(advancedMakers.advanced);
+    makers.history = std::move(advancedMakers.history);
+    makers.alarm = vestagon::alarmWindowView;
+    vestagon::WindowManager::Questions questions{
+        .homeReady = {},
+        .screenLocked = [] { return platform::sessionScreenIsLocked(); },
+        .terminate = [requestQuit] { (*requestQuit)(); },
+    };
+    auto windowsSlot = std::make_shared<std::weak_ptr<vestagon::WindowManager>>();
+    vestagon::addSettingsWindows(makers, questions, windowsSlot);
+    auto windows = std::make_shared<vestagon::WindowManager>(store, standard, platform::host::makeManagedWindow,
+                                                             std::move(makers), std::move(questions));
+    *windowsSlot = windows;
+    return windows;
+}
+
+/// What the delegate's launch and quit reach: the windows, the outbox, the widget's status, the services'
+/// launch steps, links and windows (the delegate runs the steps in its order).
+void addDelegateHooks(vestagon::AppDelegate::Hooks& hooks, const std::shared_ptr<vestagon::KestraneStore>& store,
+                      const std::shared_ptr<vestagon::WindowManager>& windows) {
+    hooks.endModalWork = [windows] { windows->endModalWork(); };
+    hooks.terminate = [] { QApplication::quit(); };
+    hooks.waitForOutbox = [](double seconds) -> platform::Async<void> {
+        auto watch = vestagon::AlertWatch::shared();
+        if (!watch) co_return;
+        auto waiting = watch->waitForOutbox(seconds);
+        co_await waiting;
+    };
+    hooks.startWidgetPublisher = [store] {
+        static auto publisher = std::make_shared<vestagon::WidgetPublisher>(vestagon::WidgetPublisher::Outputs{
+            .suite = platform::Defaults::suite(platform::Defaults::appGroupSuiteName),
+            // False when the signal could not go: the widget then shows the new status at its next refresh.
+            .reloadAllTimelines = [] { (void)platform::WidgetTimelines::shared().reloadAllTimelines(); },
+            .now = [] { return platform::Date::now(); },
+        });
+        publisher->start({store->armed.publisher(), store->events.publisher(), store->pendingConfirm.publisher(),
+                          vestagon::CaptureSettings::shared().recordVideoPublisher()});
+    };
+    vestagon::addAccountHooks(hooks);
+    vestagon::addExtrasHooks(hooks, store);
+    vestagon::connectWindows(windows);
+    vestagon::connectAdvancedWindow({
+        .guardedWindow =
+            [weak = std::weak_ptr<vestagon::WindowManager>(windows)] {
+                if (auto w = weak.lock()) w->close(vestagon::WindowKind::confirm);
+            },
+        .history =
+            [weak = std::weak_ptr<vestagon::WindowManager>(windows)] {
+                if (auto w = weak.lock()) w->closeHistory();
+            },
+    });
+}
+
+/// Registers the login item each time the guard is turned on during this run.
+vestagon::StartAtLoginOnArm::Context startAtLoginContext(const std::shared_ptr<platform::Defaults>& standard) {
+    return {
+        .defaults = standard,
+        .watchDefaults = standard,
+        .watchIsOn = [] {
+            auto watch = vestagon::AlertWatch::shared();
+            return watch && watch->isOn();
+        },
+        .registerItem = [] { return vestagon::setLoginItem(true); },
+        .itemEnabled = [] { return platform::makeLoginItems()->status() == platform::LoginItemStatus::enabled; },
+    };
+}
+
+/// The answers to quit requests: the menu's, a termination signal's and the session's power-off. The
+/// delegate decides; "now" ends the loop.
+class QuitAnswers {
+public:
+    QuitAnswers(vestagon::AppDelegate& delegate, const platform::Logger& log)
+        : delegate_(delegate),
+          termination_([this, &log](const platform::TerminationRequest& request) {
+              log.notice("quit: signal {} from pid {}", request.signal, static_cast<int>(request.senderPid));
+              answer(platform::SystemQuit::fromSystem(request, getuid(), platform::SystemQuit::procLookup()));
+          }),
+          shutdownWatch_(platform::LoginSession::shared().events().sink([this](const platform::SessionEvent& event) {
+              if (event.kind != platform::SessionEvent::Kind::willPowerOff) return;
+              answer(platform::SystemQuit::fromSystem(event.sender, platform::LoginSession::shared().login1Owner()));
+          })) {}
+
+    void answer(bool fromSystem) {
+        switch (delegate_.handleQuit(fromSystem)) {
+        case vestagon::AppDelegate::TerminateReply::now: QApplication::quit(); break;
+        case vestagon::AppDelegate::TerminateReply::later:
+        case vestagon::AppDelegate::TerminateReply::cancel: break;
+        }
+    }
+
+private:
+    vestagon::AppDelegate& delegate_;
+    platform::TerminationSignals termination_;
+    platform::AnyCancellable shutdownWatch_;
+};
+
+/// The tray's links, quit and web vault page. Without a status area the desktop entry is the way back to the
+/// windows.
+void addMenuHooks(vestagon::AppMenu::Hooks& menuHooks, std::shared_ptr<std::function<void()>> requestQuit) {
+    menuHooks.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
+    menuHooks.quit = [requestQuit] { (*requestQuit)(); };
+    menuHooks.webVaultURL = [] { return vestagon::webVaultPage(vestagon::WebVault::shared().serviceURL()); };
+}
+
+/// The desktop entry, the bus's service file and the default handler of the program's links.
+void installDesktopEntry(std::vector<std::string> schemes, const platform::Logger& log) {
+    auto program = platform::DesktopFiles::runningProgram();
+    if (!program) return;
+    platform::ApplicationEntry entry{.program = *program, .schemes = std::move(schemes)};
+    if (!entry.install()) log.error("start: the desktop entry is not in place");
+}
+
+/// Offers the web vault once an account is signed in.
+platform::AnyCancellable offerVaultWhenSignedIn(const std::shared_ptr<vestagon::WindowManager>& windows) {
+    return vestagon::inviteToVault({
+        .signedIn = vestagon::Account::shared().session.publisher().map([](const auto& session) { return session.has_value(); }),
+        .refreshKeys = []() -> platform::Async<void> {
+            auto refreshing = vestagon::WebVault::shared().refreshKeysNow();
+            (void)co_await refreshing;  // the offer follows either way
+        },
+        .offer = [windows] { windows->offerVault(); },
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,21 +273,8 @@ int main(int argc, char** argv) {
     // Before any thread exists, so that every thread leaves the termination signals to the signalfd.
     platform::TerminationSignals::blockInThisThread();
     const auto args = takeArguments(argc, argv);
-
-    // One copy per user, decided before anything of ours is read: two copies would each record every
-    // unlock and write over each other's state.json. A second start hands its links to the running copy
-    // over the session bus (none: it asks that copy to come forward) and ends.
     platform::SingleInstance instance;
-    if (instance.state() == platform::SingleInstance::State::heldElsewhere) {
-        QCoreApplication core(argc, argv);
-        bool handed = platform::ApplicationService::handOver(platform::DesktopFiles::applicationID, args.urls);
-        platform::Logger("app").notice("Vestagon is already running; {}",
-                                       platform::Public(handed ? "handed over" : "it did not answer"));
-        return 0;
-    }
-    if (instance.state() == platform::SingleInstance::State::unavailable)
-        platform::Logger("app").error("start: the one-copy lock could not be taken: {}",
-                                      platform::Public(instance.problem()));
+    if (handedToRunningCopy(instance, argc, argv, args)) return 0;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vestagon");
@@ -148,18 +303,8 @@ int main(int argc, char** argv) {
     const auto& bundle = platform::Bundle::main();
     log.notice("start: {} {} started", platform::Public(bundle.identifier().value_or("?")),
                platform::Public(bundle.shortVersion().value_or("?")));
-
     log.notice("start: {} faces of the brand typeface", platform::host::registerBrandFonts());
-    // Our folders are the owner's alone, and what a write cut short left in them goes. The settings folder
-    // is shared with the widget, whose write may be under way: only older leftovers go there.
-    auto runtimeFolder = platform::privateTemporaryFolder().value_or(platform::applicationSupportFolder());
-    for (const auto& [folder, age] : {std::pair{platform::applicationSupportFolder(), 0.0},
-                                      std::pair{platform::configFolder(), 60.0}, std::pair{runtimeFolder, 0.0}}) {
-        auto tidied = platform::tidyOwnFolder(folder, age);
-        if (tidied.narrowed || tidied.leftovers)
-            log.notice("start: {} folders narrowed to the owner, {} leftovers of unfinished writes removed",
-                       tidied.narrowed, tidied.leftovers);
-    }
+    tidyOwnFolders(log);
     platform::host::ApplicationActivity activity;
     // The store and the check-in watch act on each activation (hand-offs again, the camera check, an
     // outbox pass); the line says when one came.
@@ -178,67 +323,14 @@ int main(int argc, char** argv) {
     auto standard = platform::Defaults::standardShared();
 
     auto requestQuit = std::make_shared<std::function<void()>>();
-    vestagon::WindowManager::Makers makers;
-    makers.confirm = [](const std::shared_ptr<vestagon::KestraneStore>& guarded, const vestagon::UnlockEvent& event,
-                        vestagon::WindowManager::Action resolved) {
-        return platform::ui::View(
-            vestagon::withSharedWithNotice(vestagon::ConfirmView(guarded, event, resolved, mainScreenVisibleHeight())));
-    };
-    makers.shouldOfferVault = [standard] { return vestagon::VaultOfferView::shouldOffer(*standard); };
-    makers.vaultOffer = [](vestagon::WindowManager::Action close) { return platform::ui::View(vestagon::VaultOfferView{close}); };
-    vestagon::addAppWindows(makers);
-    auto advancedMakers = vestagon::advancedWindowMakers();
-    makers.advanced = std::move(advancedMakers.advanced);
-    makers.history = std::move(advancedMakers.history);
-    makers.alarm = vestagon::alarmWindowView;
-    vestagon::WindowManager::Questions questions{
-        .homeReady = {},
-        .screenLocked = [] { return platform::sessionScreenIsLocked(); },
-        .terminate = [requestQuit] { (*requestQuit)(); },
-    };
-    auto windowsSlot = std::make_shared<std::weak_ptr<vestagon::WindowManager>>();
-    vestagon::addSettingsWindows(makers, questions, windowsSlot);
-    auto windows = std::make_shared<vestagon::WindowManager>(store, standard, platform::host::makeManagedWindow,
-                                                             std::move(makers), std::move(questions));
-    *windowsSlot = windows;
+    auto windows = makeWindows(store, standard, requestQuit);
     auto resolvedEnd = vestagon::endResolvedUnlocks(store, [weak = std::weak_ptr<vestagon::WindowManager>(windows)] {
         auto w = weak.lock();
         return w && w->isOpen(vestagon::WindowKind::confirm);
     });
 
     vestagon::AppDelegate::Hooks hooks;
-    hooks.endModalWork = [windows] { windows->endModalWork(); };
-    hooks.terminate = [] { QApplication::quit(); };
-    hooks.waitForOutbox = [](double seconds) -> platform::Async<void> {
-        auto watch = vestagon::AlertWatch::shared();
-        if (!watch) co_return;
-        auto waiting = watch->waitForOutbox(seconds);
-        co_await waiting;
-    };
-    hooks.startWidgetPublisher = [store] {
-        static auto publisher = std::make_shared<vestagon::WidgetPublisher>(vestagon::WidgetPublisher::Outputs{
-            .suite = platform::Defaults::suite(platform::Defaults::appGroupSuiteName),
-            .reloadAllTimelines = [] { (void)platform::WidgetTimelines::shared().reloadAllTimelines(); },
-            .now = [] { return platform::Date::now(); },
-        });
-        publisher->start({store->armed.publisher(), store->events.publisher(), store->pendingConfirm.publisher(),
-                          vestagon::CaptureSettings::shared().recordVideoPublisher()});
-    };
-    // The services' launch steps, links and windows; the delegate's launch runs the steps in its order.
-    vestagon::addAccountHooks(hooks);
-    vestagon::addExtrasHooks(hooks, store);
-    vestagon::connectWindows(windows);
-    vestagon::connectAdvancedWindow({
-        .guardedWindow =
-            [weak = std::weak_ptr<vestagon::WindowManager>(windows)] {
-                if (auto w = weak.lock()) w->close(vestagon::WindowKind::confirm);
-            },
-        .history =
-            [weak = std::weak_ptr<vestagon::WindowManager>(windows)] {
-                if (auto w = weak.lock()) w->closeHistory();
-            },
-    });
-
+    addDelegateHooks(hooks, store, windows);
     vestagon::AppMenu::Hooks menuHooks;
     vestagon::addUpdates(hooks, menuHooks, store, windows);
     hooks.startCrashWatcher = &vestagon::CrashWatcher::launchStep;
@@ -249,59 +341,20 @@ int main(int argc, char** argv) {
     vestagon::AppDelegate delegate(store, std::move(hooks), windows);
     delegatePointer = &delegate;
 
-    // Registers the login item each time the guard is turned on during this run.
-    vestagon::StartAtLoginOnArm startAtLogin({
-        .defaults = standard,
-        .watchDefaults = standard,
-        .watchIsOn = [] {
-            auto watch = vestagon::AlertWatch::shared();
-            return watch && watch->isOn();
-        },
-        .registerItem = [] { return vestagon::setLoginItem(true); },
-        .itemEnabled = [] { return platform::makeLoginItems()->status() == platform::LoginItemStatus::enabled; },
-    });
+    vestagon::StartAtLoginOnArm startAtLogin(startAtLoginContext(standard));
     platform::runtime().loop().post([&startAtLogin, store] { startAtLogin.attach(store->armed.publisher()); });
 
-    auto answer = [&](bool fromSystem) {
-        switch (delegate.handleQuit(fromSystem)) {
-        case vestagon::AppDelegate::TerminateReply::now: QApplication::quit(); break;
-        case vestagon::AppDelegate::TerminateReply::later:
-        case vestagon::AppDelegate::TerminateReply::cancel: break;
-        }
-    };
-    *requestQuit = [&answer] { answer(false); };
-    platform::TerminationSignals termination([&](const platform::TerminationRequest& request) {
-        log.notice("quit: signal {} from pid {}", request.signal, static_cast<int>(request.senderPid));
-        answer(platform::SystemQuit::fromSystem(request, getuid(), platform::SystemQuit::procLookup()));
-    });
-    auto shutdownWatch = platform::LoginSession::shared().events().sink([&](const platform::SessionEvent& event) {
-        if (event.kind != platform::SessionEvent::Kind::willPowerOff) return;
-        answer(platform::SystemQuit::fromSystem(event.sender, platform::LoginSession::shared().login1Owner()));
-    });
+    QuitAnswers quit(delegate, log);
+    *requestQuit = [&quit] { quit.answer(false); };
 
-    // The tray. Without a status area the desktop entry is the way back to the windows.
-    menuHooks.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
-    menuHooks.quit = [requestQuit] { (*requestQuit)(); };
-    menuHooks.webVaultURL = [] { return vestagon::webVaultPage(vestagon::WebVault::shared().serviceURL()); };
+    addMenuHooks(menuHooks, requestQuit);
     vestagon::AppMenu menu(store, windows, standard, std::move(menuHooks));
     platform::host::TrayIcon tray;
     menu.attachTray(tray);
-
-    // The desktop entry, the bus's service file and the default handler of the program's links.
-    if (auto program = platform::DesktopFiles::runningProgram()) {
-        platform::ApplicationEntry entry{.program = *program, .schemes = schemes};
-        if (!entry.install()) log.error("start: the desktop entry is not in place");
-    }
+    installDesktopEntry(schemes, log);
 
     delegate.launch(args.loginItem);
-    auto vaultInvitation = vestagon::inviteToVault({
-        .signedIn = vestagon::Account::shared().session.publisher().map([](const auto& session) { return session.has_value(); }),
-        .refreshKeys = []() -> platform::Async<void> {
-            auto refreshing = vestagon::WebVault::shared().refreshKeysNow();
-            (void)co_await refreshing;
-        },
-        .offer = [windows] { windows->offerVault(); },
-    });
+    auto vaultInvitation = offerVaultWhenSignedIn(windows);
     if (!args.urls.empty()) delegate.handleURLs(args.urls);
 
     int status = QApplication::exec();

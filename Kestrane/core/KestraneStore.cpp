@@ -233,7 +233,7 @@ void KestraneStore::save(bool on) {
         state.armedAtBoot = armedAtBoot_;
         state.updateInstall = updateAtLock_.installing();
     }
-    collaborators_.vault->saveState(state);
+    (void)collaborators_.vault->saveState(state);  // saveState logs a failed write
 }
 
 void KestraneStore::restore(const SavedState& saved) {

@@ -87,7 +87,7 @@ public:
     enum class OwnerPurpose { confirmUnlock, turnOff, history, action, quit, alarm };
 
     /// The outcome of a proof step: proved, go on to the step proofStep() gives, or a sentence to show.
-    class ProofOutcome {
+    class [[nodiscard]] ProofOutcome {
     public:
         enum class Case { proved, goOn, sentence };
         static ProofOutcome proved() { return ProofOutcome(Case::proved, {}); }

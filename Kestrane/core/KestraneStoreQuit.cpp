@@ -1,6 +1,7 @@
 // Quitting while the guard is on: the unlock in hand is ended and reported, and its reports and hand-offs
 // get a bounded time to leave before the program exits.
 #include "Kestrane/core/KestraneStore.h"
+#include "platform/runtime/After.h"
 #include "platform/system/SystemQuit.h"
 
 namespace vestagon {
@@ -50,12 +51,8 @@ platform::Async<void> KestraneStore::prepareForQuit() {
     std::vector<platform::Task<void>> waits;
     for (const auto& [id, task] : reportWaits_) waits.push_back(task);
     if (!waits.empty()) {
-        std::weak_ptr<KestraneStore> weak = weak_from_this();
-        auto hurry = platform::spawn([weak, wait = quitAlertWait]() -> platform::Async<void> {
-            co_await platform::sleepFor(wait);
-            if (platform::isCancelled()) co_return;
-            if (auto s = weak.lock()) s->hurryReports_ = true;
-        });
+        auto hurryUp = [](KestraneStore& s) { s.hurryReports_ = true; };
+        auto hurry = platform::after(quitAlertWait, platform::weakly(shared_from_this(), hurryUp));
         // Each report wait ends by itself within its 8.0 s, and at its next check once hurried.
         for (auto& wait : waits) co_await wait.value();
         hurry.cancel();

@@ -21,7 +21,7 @@ KestraneStore::SecretItems KestraneStore::SecretItems::live() {
     items.status = [](std::string_view service) { return keychainItemStatus(service, "owner"); };
     items.unlock = []() -> platform::Async<void> {
         // The prompt waits for the person: never on the main actor.
-        co_await platform::onWorker([] { (void)platform::keychain().unlockForUser(); });
+        co_await platform::onWorker([] { (void)platform::keychain().unlockForUser(); });  // the reads after it tell
     };
     return items;
 }

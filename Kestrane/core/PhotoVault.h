@@ -94,7 +94,7 @@ public:
     /// Writes the state to state.json. While the file on disk is held, nothing is written until the state
     /// differs from what the load handed out, and then only after a copy was kept aside. True when
     /// state.json holds the state (or needed no write); false when it was not written.
-    bool saveState(const SavedState& state);
+    [[nodiscard]] bool saveState(const SavedState& state);
 
     /// A new unlock record with a fresh id, its photos written into the photos folder.
     UnlockEvent newEvent(platform::Date date, const std::vector<platform::Data>& photos,

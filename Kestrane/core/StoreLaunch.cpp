@@ -7,6 +7,7 @@
 
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/core/UpdateAtLock.h"
+#include "platform/runtime/After.h"
 #include "platform/runtime/Weak.h"
 
 namespace vestagon {
@@ -133,19 +134,15 @@ void StoreLaunch::reportLeftoverUnlocks() {
     // An unlock dated ahead of the clock (the clock was set back) counts as new: it waits 30 s at most.
     for (const auto& e : store_.events.get())
         if (!e.resolved) leftovers.emplace_back(e.id, std::max(0.0, parts_.now().since(e.date)));
-    std::weak_ptr<KestraneStore> weak = store_.weak_from_this();
     for (const auto& [id, age] : leftovers) {
         if (age >= leftoverWait) {
             store_.reportUnconfirmed(id, "unlock");
             continue;
         }
-        platform::spawn([weak, id = id, wait = leftoverWait - age]() -> platform::Async<void> {
-            co_await platform::sleepFor(wait);
-            auto self = weak.lock();
-            if (!self) co_return;
-            const UnlockEvent* e = self->event(id);
-            if (e && !e->resolved) self->reportUnconfirmed(id, "unlock");
-        });
+        auto check = [id = id](KestraneStore& s) {
+            if (const UnlockEvent* e = s.event(id); e && !e->resolved) s.reportUnconfirmed(id, "unlock");
+        };
+        platform::after(leftoverWait - age, platform::weakly(store_.shared_from_this(), check));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "Kestrane/account/WatchLog.h"
+
 namespace vestagon {
 
 std::vector<AudioOutput> listOutputs() {
@@ -48,8 +50,9 @@ std::map<std::uint32_t, float> fullLevels(const std::map<std::uint32_t, float>& 
 void setVolume(const std::map<std::uint32_t, float>& levels, std::optional<std::uint32_t> mute,
                platform::AudioDeviceID device) {
     auto& audio = platform::audioSystem();
+    // An element the output does not have answers false; the levels of the others still apply.
     for (const auto& [element, level] : levels) (void)audio.setVolume(device, element, level);
-    if (mute) (void)audio.setMute(device, *mute);
+    if (mute && !audio.setMute(device, *mute)) watchLog().error("alarm: the output's mute was not changed");
 }
 
 platform::DefaultsValue::Dictionary SavedVolume::record() const {

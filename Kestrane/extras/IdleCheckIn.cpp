@@ -78,7 +78,7 @@ void IdleCheckIn::apply(double idle) {
             if (idle < threshold) {
                 // The owner, or someone, is back.
                 state_ = State::watching;
-                if (!guard_.unlockUnderWay()) (void)guard_.recordTrigger("idle-return");
+                if (!guard_.unlockUnderWay()) (void)guard_.recordTrigger("idle-return");  // taken or not, watch on
                 reschedule();
                 return;
             }

@@ -30,10 +30,10 @@ const platform::Data& decoyRTF();
 
 /// Writes the decoy as a new file `fileName` in `folder`, mode 0600. Nothing that is there is replaced, a
 /// link (even a dangling one) included. A write that fails removes what it made. True when written.
-bool writeDecoy(const std::string& folder, const std::string& fileName);
+[[nodiscard]] bool writeDecoy(const std::string& folder, const std::string& fileName);
 
 /// What the clean-up did with the decoy `fileName` in `folder`.
-enum class DecoyCleanUp { deleted, missing, notADecoy, tooLarge, notAFile, unreadable, notDeleted };
+enum class [[nodiscard]] DecoyCleanUp { deleted, missing, notADecoy, tooLarge, notAFile, unreadable, notDeleted };
 
 /// Deletes the decoy when it is still a regular file under 65,536 bytes that holds decoyTitle; only the
 /// file that was read is deleted.

@@ -138,20 +138,20 @@ void UnlockLog::record(const UUID& id, Date at, UnlockLogEntry::Outcome outcome,
         if (std::none_of(list.begin(), list.end(), same)) return;
         std::erase_if(list, same);
         entries.set(std::move(list));
-        (void)save();
+        (void)save();  // save() logs a failed write
         return;
     }
     std::erase_if(list, same);
     list.push_back({id, at, outcome, wrongTries});
     entries.set(trim(std::move(list), now_(), timeZone_));
-    (void)save();
+    (void)save();  // save() logs a failed write
 }
 
 void UnlockLog::prune() {
     auto trimmed = trim(entries.get(), now_(), timeZone_);
     if (trimmed == entries.get()) return;
     entries.set(std::move(trimmed));
-    (void)save();
+    (void)save();  // save() logs a failed write
 }
 
 }  // namespace vestagon

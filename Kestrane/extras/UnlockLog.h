@@ -42,7 +42,7 @@ public:
     /// Applies the 30-day and 2,000-entry rules now; saves only when that changed something.
     void prune();
     /// Writes `entries`. True when written (or when there is no file).
-    bool save();
+    [[nodiscard]] bool save();
 
     /// The entries at or after 30 calendar days before `now` in `timeZone` ("" the current zone), newest
     /// first (stable), at most 2,000.

@@ -184,7 +184,7 @@ bool WatchList::commitAdd(std::vector<WatchTarget> next) {
 
 void WatchList::commit(std::vector<WatchTarget> next) {
     targets.set(std::move(next));
-    (void)save(targets.get());
+    (void)save(targets.get());  // save() logs a failed write
 }
 
 std::optional<std::string> WatchList::addFileOrFolder(const std::string& path) {
@@ -291,7 +291,9 @@ void WatchList::removeTarget(const UUID& id) {
                 "watch list: a tripwire's stored decoy name is not one this program writes; nothing is deleted");
         } else if (auto folder = bookmarks->resolve(*first->bookmark)) {
             bool started = bookmarks->startAccessing(folder->path);
-            (void)cleanUpDecoy(folder->path, *first->decoyFileName);
+            auto cleaned = cleanUpDecoy(folder->path, *first->decoyFileName);
+            if (cleaned != DecoyCleanUp::deleted && cleaned != DecoyCleanUp::missing)
+                watchLog().error("watch list: a removed tripwire's decoy was left in its folder");
             if (started) bookmarks->stopAccessing(folder->path);
         }
     }

@@ -65,7 +65,7 @@ public:
 private:
     void load();
     /// True when written.
-    bool save(const std::vector<WatchTarget>& list);
+    [[nodiscard]] bool save(const std::vector<WatchTarget>& list);
     /// An add: saves `next`, and publishes it only when it was saved. True when saved.
     bool commitAdd(std::vector<WatchTarget> next);
     /// Any other change: publishes `next` and saves it; a failed save is logged and the change stays.

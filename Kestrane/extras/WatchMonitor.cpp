@@ -188,7 +188,8 @@ void WatchMonitor::rebuild(std::shared_ptr<OpenDetector> previous) {
             continue;
         }
         std::string decoyPath = joined(path, *target.decoyFileName);
-        if (!existsOnDisk(decoyPath)) (void)writeDecoy(path, *target.decoyFileName);
+        if (!existsOnDisk(decoyPath) && !writeDecoy(path, *target.decoyFileName))
+            watchLog().error("tripwire: a missing decoy could not be put back");
         entries.push_back({target, decoyPath, OpenDetector::Watched::Mode::decoy, path, *target.decoyFileName});
     }
     if (entries.empty()) return;
@@ -254,7 +255,8 @@ void WatchMonitor::handleBatch(const OpenDetector::Result& result, std::uint64_t
     }
     for (const auto& gone : result.gone) {
         if (!listed(gone.target.id)) continue;
-        if (!existsOnDisk(joined(gone.folder, gone.fileName))) (void)writeDecoy(gone.folder, gone.fileName);
+        if (!existsOnDisk(joined(gone.folder, gone.fileName)) && !writeDecoy(gone.folder, gone.fileName))
+            watchLog().error("tripwire: a removed decoy could not be put back");
     }
     for (const auto& target : result.opened) handleFileHit(target);
     if (result.needsRebuild) scheduleRebuild();

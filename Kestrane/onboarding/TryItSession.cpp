@@ -2,6 +2,7 @@
 
 #include "Kestrane/capture/PhotoBrightness.h"
 #include "Kestrane/core/UnlockMonitor.h"
+#include "platform/runtime/After.h"
 
 namespace vestagon {
 
@@ -42,17 +43,11 @@ void TryItSession::start() {
     }
     if (demo->phase.step != TryItDemo::Step::armed) return;
 
-    std::weak_ptr<TryItSession> weak = weak_from_this();
-    monitor_->onUnlock = [weak] {
-        if (auto self = weak.lock()) self->unlockSeen();
-    };
+    auto self = shared_from_this();
+    monitor_->onUnlock = platform::weakly(self, &TryItSession::unlockSeen);
     monitor_->start();
     if (expiry_) expiry_->cancel();
-    expiry_ = platform::spawn([weak]() -> platform::Async<void> {
-        co_await platform::sleepFor(waitSeconds);
-        if (platform::isCancelled()) co_return;
-        if (auto self = weak.lock()) self->expiryCheck();
-    });
+    expiry_ = platform::after(waitSeconds, platform::weakly(self, &TryItSession::expiryCheck));
 }
 
 void TryItSession::stop() {

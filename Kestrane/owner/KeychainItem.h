@@ -52,7 +52,7 @@ inline constexpr std::string_view keychainAsksKey = "vestagon.asks";
 enum class KeychainPresence { present, absent, unknown };
 
 /// The outcome of one read.
-class KeychainRead {
+class [[nodiscard]] KeychainRead {
 public:
     enum class Case { present, unknown, absent };
 
@@ -90,9 +90,9 @@ struct KeychainItem {
     /// The read pattern.
     KeychainRead read() const;
     /// The write pattern; true when the item now holds `data`.
-    bool write(const Data& data) const;
+    [[nodiscard]] bool write(const Data& data) const;
     /// The delete pattern; true when the item is gone. A deleted item never comes back from the legacy keychain.
-    bool erase() const;
+    [[nodiscard]] bool erase() const;
 };
 
 // --- process-wide values, each computed once -------------------------------------------------------------

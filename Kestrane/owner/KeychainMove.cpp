@@ -241,7 +241,7 @@ void moveLegacyKeychainItems() {
     const auto& live = KeychainCalls::live();
     for (const auto& row : knownKeychainItems) {
         if (keychainRead(keychainQuery(row.service, std::string(row.account)), live.copy).isAbsent())
-            readKeychainItem(row.service, row.account, row.accessible, live);
+            (void)readKeychainItem(row.service, row.account, row.accessible, live);  // the read moves the item
     }
 }
 

@@ -34,7 +34,7 @@ platform::Async<void> LiveAuthenticator::moveOwnerItems() const {
                 return known.service == item.first && known.account == item.second;
             });
             if (row == knownKeychainItems.end()) continue;
-            readKeychainItemAsking(item.first, item.second, row->accessible, live);
+            (void)readKeychainItemAsking(item.first, item.second, row->accessible, live);  // the read moves the item
         }
     });
 }

@@ -3,16 +3,27 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Logger.h"
 #include "shared/TextLocale.h"
 
 namespace vestagon {
+
+namespace {
+
+const platform::Logger& log() {
+    static const platform::Logger logger("crash");
+    return logger;
+}
+
+}  // namespace
 
 std::filesystem::path CrashWatcher::folder() { return platform::applicationSupportFolder() / "crashes"; }
 
 void CrashWatcher::installHandler() {
     const auto& bundle = platform::Bundle::main();
-    (void)platform::CrashHandler::install(folder(),
-                                          {bundle.shortVersion().value_or(""), bundle.buildNumber().value_or("")});
+    bool installed = platform::CrashHandler::install(
+        folder(), {bundle.shortVersion().value_or(""), bundle.buildNumber().value_or("")});
+    if (!installed) log().error("crash reports: none will be kept: the report file did not open");
 }
 
 void CrashWatcher::launchStep() {

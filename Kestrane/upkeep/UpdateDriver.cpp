@@ -3,6 +3,7 @@
 #include "Kestrane/upkeep/UpdateWording.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "platform/foundation/Logger.h"
+#include "platform/runtime/After.h"
 
 namespace vestagon {
 
@@ -110,15 +111,13 @@ void UpdateDriver::resumeInstall() {
     auto install = std::exchange(postponedInstall_, nullptr);
     approvedForInstall_ = guardOn();
     std::int64_t mine = ++approvalNumber_;
-    std::weak_ptr<UpdateDriver> weak = weak_from_this();
-    approvalLapse_ = platform::spawn([weak, mine]() -> platform::Async<void> {
-        co_await platform::sleepFor(approvalLapse, platform::ClockKind::uptime);
-        auto self = weak.lock();
+    auto lapse = [mine](UpdateDriver& d) {
         // Only the approval this lapse was started for: a newer one keeps its own 60 s.
-        if (!self || self->approvalNumber_ != mine || !self->approvedForInstall_) co_return;
-        self->approvedForInstall_ = false;
-        if (self->c_.store) self->c_.store->quitApproved = false;
-    });
+        if (d.approvalNumber_ != mine || !d.approvedForInstall_) return;
+        d.approvedForInstall_ = false;
+        if (d.c_.store) d.c_.store->quitApproved = false;
+    };
+    approvalLapse_ = platform::after(approvalLapse, platform::weakly(shared_from_this(), lapse));
     install();
 }
 

@@ -48,7 +48,7 @@ bool keyMatches(const std::string& publicKey, const std::string& keyId) {
     auto bytes = VaultCrypto::base64URLDecode(publicKey);
     if (!bytes) return false;
     try {
-        (void)VaultCrypto::recipientKey(*bytes);
+        (void)VaultCrypto::recipientKey(*bytes);  // only whether it parses
     } catch (const std::exception&) {
         return false;
     }

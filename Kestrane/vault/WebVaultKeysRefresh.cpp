@@ -79,7 +79,7 @@ void WebVault::markKeysStale() {
 platform::Async<void> WebVault::refreshKeysIfDue() {
     auto self = shared_from_this();
     auto refresh = refreshKeys(false);
-    (void)co_await refresh;
+    (void)co_await refresh;  // due again at the next call when it failed
     auto flush = flushDeletes();
     co_await flush;
 }

@@ -87,7 +87,7 @@ platform::Async<std::pair<std::optional<WebVault::JoinReply>, std::optional<std:
             auto expires = platform::readString(*json, "expiresAt");
             if (orgId && orgName && !status.wrongType() && !expires.wrongType()) {
                 auto refresh = refreshKeys(true);
-                (void)co_await refresh;
+                (void)co_await refresh;  // the join stands either way; keys that did not come are fetched later
                 co_return std::make_pair(JoinReply{*orgId, *orgName, status.value, expires.value}, std::nullopt);
             }
         }
@@ -102,7 +102,7 @@ platform::Async<std::optional<std::string>> WebVault::leave(std::string orgId) {
     auto answer = co_await request;
     if (answer.status != 200) co_return VaultProblems::problemText(answer.status, answer.data);
     auto refresh = refreshKeys(true);
-    (void)co_await refresh;
+    (void)co_await refresh;  // the leave stands either way; keys that did not come are fetched later
     co_return std::nullopt;
 }
 

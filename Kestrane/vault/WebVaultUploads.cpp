@@ -42,7 +42,7 @@ platform::Async<void> WebVault::runBatch(std::shared_ptr<WebVault> self, std::ve
     auto current = self->currentKeys();
     if (!current) {
         auto refresh = self->refreshKeys(false);
-        (void)co_await refresh;
+        (void)co_await refresh;  // what counts is whether keys are there now
         current = self->currentKeys();
         if (!current) co_return self->reportAll(uploads, Result::retryLater);
     }
@@ -143,7 +143,7 @@ void WebVault::finishUpload(const PhotoKey& key, Result result) {
             auto self = shared_from_this();
             platform::spawn([self, key]() -> platform::Async<void> {
                 auto refresh = self->refreshKeys(true);
-                (void)co_await refresh;
+                (void)co_await refresh;  // the delivery reads the keys it finds
                 self->deliver(key, Result::keysChanged);
             });
             return;

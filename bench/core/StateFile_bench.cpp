@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -64,7 +65,7 @@ struct Fixture {
         char pattern[] = "/tmp/vestagon-bench-XXXXXX";
         root = mkdtemp(pattern);
         PhotoVault vault(root, [] { return platform::Date{789296400.0}; });
-        vault.saveState(state);
+        if (!vault.saveState(state)) throw std::runtime_error("state.json not written");
         std::ifstream file(root / "state.json", std::ios::binary);
         std::stringstream text;
         text << file.rdbuf();

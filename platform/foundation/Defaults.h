@@ -122,7 +122,8 @@ public:
     Dictionary dictionaryRepresentation() const;
 
     // Writing. Each returns whether the file was written; the value is kept in memory either way, except one
-    // nested deeper than maxNesting, which is refused (false, nothing changes).
+    // nested deeper than maxNesting, which is refused (false, nothing changes). Every failed write is logged
+    // here, with the suite's name, so a caller with nothing to add may drop the answer.
     bool setObject(std::string_view key, DefaultsValue value);
     bool setBool(std::string_view key, bool value) { return setObject(key, DefaultsValue(value)); }
     bool setInteger(std::string_view key, std::int64_t value) { return setObject(key, DefaultsValue(value)); }

@@ -14,7 +14,7 @@
 namespace platform {
 
 /// The outcome of a file operation: errno (0 on success) and a sentence naming the path.
-struct FileStatus {
+struct [[nodiscard]] FileStatus {
     int code = 0;
     std::string message;
 
@@ -23,7 +23,7 @@ struct FileStatus {
     static FileStatus success() { return {}; }
 };
 
-struct FileRead {
+struct [[nodiscard]] FileRead {
     std::optional<Data> data;  // set exactly when the read succeeded
     FileStatus status;
     /// Something is there that the program could not have written: not a regular file (a link, a pipe, a

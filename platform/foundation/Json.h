@@ -20,7 +20,7 @@ using Json = nlohmann::basic_json<JsonMembers>;
 enum class JsonState { missing, null, wrongType, present };
 
 template <class T>
-struct JsonRead {
+struct [[nodiscard]] JsonRead {
     JsonState state = JsonState::missing;
     std::optional<T> value;  // set exactly when present
 

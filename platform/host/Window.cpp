@@ -170,6 +170,18 @@ private:
         return w;
     }
     void walk(const Node& n, double opacity, std::set<std::string>& seen);
+    /// A control's widget, made or kept and brought up to date, under its key; none when there is no widget.
+    struct Placed {
+        std::string key;
+        QWidget* widget = nullptr;
+    };
+    Placed buttonWidget(const Node& n);
+    Placed tapWidget(const Node& n);
+    Placed fieldWidget(const Node& n, double opacity);
+    Placed timeWidget(const Node& n);
+    Placed nativeWidget(const Node& n);
+    /// Keeps the widget this turn, at its node's frame, above what was placed before it.
+    void place(const Placed& placed, const Node& n, std::set<std::string>& seen);
 
     CoreRef core_;
     bool paintsGround_;
@@ -444,8 +456,12 @@ public:
     std::string identity;
 };
 
+namespace {
+/// The key of a node's widget of one kind in the canvas's table.
+std::string widgetKey(const Node& n, std::string_view kind) { return n.identity + "#" + std::string(kind); }
+}  // namespace
+
 void Canvas::walk(const Node& n, double opacity, std::set<std::string>& seen) {
-    auto key = [&](const char* kind) { return n.identity + "#" + kind; };
     switch (n.kind) {
         case NodeKind::hidden: return;
         case NodeKind::fits:
@@ -461,73 +477,12 @@ void Canvas::walk(const Node& n, double opacity, std::set<std::string>& seen) {
             return;
         }
         case NodeKind::button:
-        case NodeKind::menu: {
-            std::string k = key(n.kind == NodeKind::menu ? "menu" : "button");
-            auto* b = widget<ButtonWidget>(k, [&] { return new ButtonWidget(this, core_, n.identity); });
-            seen.insert(k);
-            if (n.kind == NodeKind::button) {
-                const auto& d = n.as<ButtonData>();
-                b->action = d.action;
-                b->isMenu = false;
-                b->setShortcut(d.shortcut ? toKeySequence(*d.shortcut) : QKeySequence());
-            } else {
-                b->menu = n.as<MenuData>().items;
-                b->isMenu = true;
-            }
-            b->setEnabled(n.isEnabled());
-            setFocusShape(*b, n);
-            b->setToolTip(QString::fromStdString(n.semantics.help));
-            // A toggle's button, or a button that says it toggles, is a check box with its state.
-            const std::optional<bool> checked = n.kind == NodeKind::button ? checkState(n, toggle_) : std::nullopt;
-            b->setCheckable(checked.has_value());
-            b->setChecked(checked.value_or(false));
-            b->setAccessibleName(accessibleTitle(toggle_ ? *toggle_ : n));
-            b->setGeometry(toWidgetRect(n.frame, origin_));
-            b->raise();
-            break;
-        }
-        case NodeKind::tap: {
-            std::string k = key("tap");
-            auto* t = widget<TapWidget>(k, [&] { return new TapWidget(this, core_); });
-            seen.insert(k);
-            t->action = n.as<TapData>().action;
-            t->setEnabled(n.isEnabled());
-            t->setGeometry(toWidgetRect(n.frame, origin_));
-            t->raise();
-            break;
-        }
-        case NodeKind::textField: {
-            const auto& d = n.as<TextFieldData>();
-            std::string k = key(d.multiline ? "editor" : "field");
-            seen.insert(k);
-            QWidget* w;
-            if (d.multiline) {
-                auto* e = widget<EditorWidget>(k, [&] { return new EditorWidget(this, core_); });
-                e->apply(d, *n.env);
-                w = e;
-            } else {
-                auto* f = widget<FieldWidget>(k, [&] { return new FieldWidget(this, core_); });
-                f->apply(d, *n.env, opacity);
-                w = f;
-            }
-            w->setToolTip(QString::fromStdString(n.semantics.help));
-            // Assistive technology finds a field by its label, else by the hint it shows while empty.
-            w->setAccessibleName(QString::fromStdString(n.semantics.accessibilityLabel.value_or(d.placeholder)));
-            w->setGeometry(toWidgetRect(n.frame, origin_));
-            w->raise();
-            return;
-        }
-        case NodeKind::datePicker: {
-            std::string k = key("time");
-            auto* t = widget<TimeWidget>(k, [&] { return new TimeWidget(this, core_); });
-            seen.insert(k);
-            t->apply(n.as<DatePickerData>(), *n.env);
-            t->setGeometry(toWidgetRect(n.frame, origin_));
-            t->raise();
-            return;
-        }
+        case NodeKind::menu: place(buttonWidget(n), n, seen); break;
+        case NodeKind::tap: place(tapWidget(n), n, seen); break;
+        case NodeKind::textField: place(fieldWidget(n, opacity), n, seen); return;
+        case NodeKind::datePicker: place(timeWidget(n), n, seen); return;
         case NodeKind::scroll: {
-            std::string k = key("scroll");
+            std::string k = widgetKey(n, "scroll");
             auto* s = widget<ScrollWidget>(k, [&] { return new ScrollWidget(this, core_); });
             seen.insert(k);
             s->identity = n.identity;
@@ -557,21 +512,84 @@ void Canvas::walk(const Node& n, double opacity, std::set<std::string>& seen) {
             s->raise();
             return;
         }
-        case NodeKind::native: {
-            const auto& d = n.as<NativeData>();
-            auto factory = nativeViewFactory(d.kind);
-            if (!factory) return;
-            std::string k = key(("native:" + d.kind).c_str());
-            auto* w = widget<QWidget>(k, [&] { return factory->make(this); });
-            seen.insert(k);
-            if (factory->update) factory->update(w, d.parameters);
-            w->setGeometry(toWidgetRect(n.frame, origin_));
-            w->raise();
-            return;
-        }
+        case NodeKind::native: place(nativeWidget(n), n, seen); return;
         default: break;
     }
     for (const auto& c : n.children) walk(*c, opacity, seen);
+}
+
+void Canvas::place(const Placed& placed, const Node& n, std::set<std::string>& seen) {
+    if (!placed.widget) return;
+    seen.insert(placed.key);
+    placed.widget->setGeometry(toWidgetRect(n.frame, origin_));
+    placed.widget->raise();
+}
+
+Canvas::Placed Canvas::buttonWidget(const Node& n) {
+    std::string k = widgetKey(n, n.kind == NodeKind::menu ? "menu" : "button");
+    auto* b = widget<ButtonWidget>(k, [&] { return new ButtonWidget(this, core_, n.identity); });
+    if (n.kind == NodeKind::button) {
+        const auto& d = n.as<ButtonData>();
+        b->action = d.action;
+        b->isMenu = false;
+        b->setShortcut(d.shortcut ? toKeySequence(*d.shortcut) : QKeySequence());
+    } else {
+        b->menu = n.as<MenuData>().items;
+        b->isMenu = true;
+    }
+    b->setEnabled(n.isEnabled());
+    setFocusShape(*b, n);
+    b->setToolTip(QString::fromStdString(n.semantics.help));
+    // A toggle's button, or a button that says it toggles, is a check box with its state.
+    const std::optional<bool> checked = n.kind == NodeKind::button ? checkState(n, toggle_) : std::nullopt;
+    b->setCheckable(checked.has_value());
+    b->setChecked(checked.value_or(false));
+    b->setAccessibleName(accessibleTitle(toggle_ ? *toggle_ : n));
+    return {k, b};
+}
+
+Canvas::Placed Canvas::tapWidget(const Node& n) {
+    std::string k = widgetKey(n, "tap");
+    auto* t = widget<TapWidget>(k, [&] { return new TapWidget(this, core_); });
+    t->action = n.as<TapData>().action;
+    t->setEnabled(n.isEnabled());
+    return {k, t};
+}
+
+Canvas::Placed Canvas::fieldWidget(const Node& n, double opacity) {
+    const auto& d = n.as<TextFieldData>();
+    std::string k = widgetKey(n, d.multiline ? "editor" : "field");
+    QWidget* w;
+    if (d.multiline) {
+        auto* e = widget<EditorWidget>(k, [&] { return new EditorWidget(this, core_); });
+        e->apply(d, *n.env);
+        w = e;
+    } else {
+        auto* f = widget<FieldWidget>(k, [&] { return new FieldWidget(this, core_); });
+        f->apply(d, *n.env, opacity);
+        w = f;
+    }
+    w->setToolTip(QString::fromStdString(n.semantics.help));
+    // Assistive technology finds a field by its label, else by the hint it shows while empty.
+    w->setAccessibleName(QString::fromStdString(n.semantics.accessibilityLabel.value_or(d.placeholder)));
+    return {k, w};
+}
+
+Canvas::Placed Canvas::timeWidget(const Node& n) {
+    std::string k = widgetKey(n, "time");
+    auto* t = widget<TimeWidget>(k, [&] { return new TimeWidget(this, core_); });
+    t->apply(n.as<DatePickerData>(), *n.env);
+    return {k, t};
+}
+
+Canvas::Placed Canvas::nativeWidget(const Node& n) {
+    const auto& d = n.as<NativeData>();
+    auto factory = nativeViewFactory(d.kind);
+    if (!factory) return {};
+    std::string k = widgetKey(n, "native:" + d.kind);
+    auto* w = widget<QWidget>(k, [&] { return factory->make(this); });
+    if (factory->update) factory->update(w, d.parameters);
+    return {k, w};
 }
 
 void Canvas::reconcile() {

@@ -262,7 +262,8 @@ void LiveURLSession::cancelTask(URLSessionTask& task) {
         auto e = entries_.find(id);
         if (e != entries_.end() && e->second.state == TransferRecord::State::running) {
             e->second.state = TransferRecord::State::canceling;
-            journal_->write(e->second);
+            if (auto written = journal_->write(e->second); !written)
+                log().error("transfers: cancel of task {} not kept: {}", id, written.message);
         }
     }
     if (it->second.inEngine)
@@ -277,7 +278,8 @@ void LiveURLSession::taskDescriptionChanged(URLSessionTask& task) {
     auto e = entries_.find(task.taskIdentifier());
     if (e == entries_.end() || e->second.description == task.taskDescription()) return;
     e->second.description = task.taskDescription();
-    journal_->write(e->second);
+    if (auto written = journal_->write(e->second); !written)
+        log().error("transfers: description of task {} not kept: {}", e->first, written.message);
 }
 
 void LiveURLSession::restore() {

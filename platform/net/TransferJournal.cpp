@@ -331,9 +331,9 @@ TransferJournal::Loaded TransferJournal::load() const {
         auto record = read(id, &problem);
         if (!record) {
             std::string name = entryName(id);
-            moveFile(folder_ / name, folder_ / (name + ".damaged"));
-            log().error("transfers: journal entry {} dropped ({}), kept aside; the other tasks go on", Public(name),
-                        Public(problem));
+            auto moved = moveFile(folder_ / name, folder_ / (name + ".damaged"));
+            log().error("transfers: journal entry {} dropped ({}), {}; the other tasks go on", Public(name),
+                        Public(problem), Public(moved ? "kept aside" : "left in place, not kept aside"));
             continue;
         }
         good = record->hasBody;

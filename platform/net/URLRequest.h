@@ -65,7 +65,7 @@ struct HTTPURLResponse {
 };
 
 /// What one transfer produced: the HTTP answer when one came, its body, and the error when it failed.
-struct URLResult {
+struct [[nodiscard]] URLResult {
     std::optional<HTTPURLResponse> response;
     Data data;
     std::optional<URLError> error;

@@ -77,7 +77,7 @@ inline bool addressesDataProtection(const KeychainDictionary& query) {
     return boolValue(query, kSecUseDataProtectionKeychain) == true;
 }
 
-struct KeychainCopyResult {
+struct [[nodiscard]] KeychainCopyResult {
     OSStatus status = errSecItemNotFound;
     /// The first matching item's bytes, when the query asked for data (kSecReturnData true) and one matched.
     std::optional<Data> data;

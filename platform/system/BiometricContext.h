@@ -40,7 +40,7 @@ enum class BiometricError : int {
 };
 
 /// The answer of an evaluation: passed, or not with the reason when there is one.
-struct BiometricReply {
+struct [[nodiscard]] BiometricReply {
     bool success = false;
     std::optional<BiometricError> error;
 

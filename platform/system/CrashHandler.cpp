@@ -155,7 +155,7 @@ std::optional<std::uint64_t> hexNumber(std::string_view text) {
 bool CrashHandler::install(const std::filesystem::path& folder, const Facts& facts) {
     if (installed) return reportFd.load() >= 0;
     installed = true;
-    (void)makeOwnFolder(folder);
+    (void)makeOwnFolder(folder);  // a folder not made shows as the report file not opening: false below
     ownReport = folder / (bootID() + "-" + std::to_string(::getpid()));
     int fd = ::open(ownReport.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {

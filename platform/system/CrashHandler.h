@@ -29,7 +29,7 @@ public:
 
     /// Installs the handler for the life of the process; false (nothing installed) when the report file
     /// cannot be opened. A second call does nothing and answers whether the first one installed.
-    static bool install(const std::filesystem::path& folder, const Facts& facts);
+    [[nodiscard]] static bool install(const std::filesystem::path& folder, const Facts& facts);
     /// This process's report file; empty before install().
     static std::filesystem::path reportPath();
     /// A clean exit: the report file goes and the handler writes nowhere.

@@ -247,7 +247,7 @@ void InotifyEventSource::stop() {
     if (!watch_) return;
     auto w = std::move(watch_);
     std::uint64_t one = 1;
-    (void)!::write(w->wake, &one, sizeof one);
+    (void)!::write(w->wake, &one, sizeof one);  // fails only when the counter is full: the reader is woken
     if (w->reader.joinable()) w->reader.join();
     *w->alive = false;
     w->queue->sync([] {});  // a delivery under way ends before stop() returns

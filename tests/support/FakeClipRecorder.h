@@ -27,8 +27,7 @@ public:
         if (started) started();
         co_await platform::sleepFor(seconds);
         if (!keeps) co_return false;
-        platform::writeFileAtomically(to, std::string_view("mp4"));
-        co_return true;
+        co_return platform::writeFileAtomically(to, std::string_view("mp4")).ok();
     }
 };
 

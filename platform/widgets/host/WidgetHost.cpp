@@ -287,7 +287,8 @@ void WidgetHost::drawn() {
         for (const auto& t : ui.texts()) lines += " " + t + " |";
         lines += "\n";
     }
-    (void)writeFileAtomically(*options_.textsFile, lines);
+    if (auto written = writeFileAtomically(*options_.textsFile, lines); !written)
+        log().error("widget host: the texts were not written: {}", Private(written.message));
 }
 
 bool WidgetHost::click(const std::string& title) {

@@ -52,7 +52,7 @@ TEST_F(AlertWatchRecoveryTest, ARelaunchKeepsSurvivorsResendsLostOpsAndDropsAban
     photo.abandoned = true;
     outbox.ops.push_back(photo);
     storeOutbox(outbox);
-    platform::makeFolder(dir / "outbox");
+    ASSERT_TRUE(platform::makeFolder(dir / "outbox"));
     ASSERT_TRUE(platform::writeFileAtomically(dir / "outbox" / *photo.file, std::string_view("jpeg")));
 
     net->answer("/api/watch/beat", Answer{.hold = true});
@@ -88,7 +88,7 @@ TEST_F(AlertWatchRecoveryTest, ARelaunchKeepsSurvivorsResendsLostOpsAndDropsAban
 }
 
 TEST_F(AlertWatchRecoveryTest, AFileNameFromStoredDataOutsideTheOutboxIsNeitherSentNorDeleted) {
-    platform::makeFolder(dir / "outbox");
+    ASSERT_TRUE(platform::makeFolder(dir / "outbox"));
     ASSERT_TRUE(platform::writeFileAtomically(dir / "secret.jpg", std::string_view("not ours")));
     AlertWatchOp photo;
     photo.route = AlertWatchRoute::pendingPhoto;

@@ -42,8 +42,8 @@ TEST_F(StoreEditsTest, DeleteAllSparesTheFilesOfACaptureUnderWay) {
     armedStore();
     UUID kept = unlockInHand();
     std::filesystem::create_directories(dir / "photos");
-    platform::writeFileAtomically(dir / "photos" / "stray.jpg", std::string_view("x"));
-    platform::writeFileAtomically(dir / "state.partial-20260101-000000.json", std::string_view("{}"));
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "photos" / "stray.jpg", std::string_view("x")));
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "state.partial-20260101-000000.json", std::string_view("{}")));
     store->stateNotice = std::string("Some unlocks in History couldn't be read. A copy is kept on this computer.");
     rt.advance(5);
     scriptBurst({0.6}, 2.0);
@@ -52,7 +52,7 @@ TEST_F(StoreEditsTest, DeleteAllSparesTheFilesOfACaptureUnderWay) {
     rt.advance(1.0);
     // A photo of the burst on disk but not yet named in the unlock.
     std::string unnamed = capturing.uuidString() + "-1.jpg";
-    platform::writeFileAtomically(dir / "photos" / unnamed, testsupport::greyJpeg(0.6));
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "photos" / unnamed, testsupport::greyJpeg(0.6)));
     store->deleteAllUnlocks();
     EXPECT_TRUE(store->events.get().empty());
     EXPECT_FALSE(photoExists(kept.uuidString() + "-0.jpg"));

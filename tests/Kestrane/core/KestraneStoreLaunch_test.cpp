@@ -16,7 +16,7 @@ using platform::UUID;
 
 class StoreLaunchTest : public testsupport::StoreTestBed {
 protected:
-    void writeState(const std::string& text) { platform::writeFileAtomically(dir / "state.json", text); }
+    void writeState(const std::string& text) { ASSERT_TRUE(platform::writeFileAtomically(dir / "state.json", text)); }
     void copyFixture(const std::string& name) {
         std::ifstream in(std::string(VESTAGON_SOURCE_DIR) + "/tests/Kestrane/core/fixtures/" + name);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -28,8 +28,8 @@ protected:
 TEST_F(StoreLaunchTest, FromAFixtureStateToADeliveredAlertThatARelaunchStillShows) {
     copyFixture("store-on-with-history.json");
     std::filesystem::create_directories(dir / "photos");
-    platform::writeFileAtomically(dir / "photos" / "5B1D2C3E-0A4F-4E55-9A66-7B8C9D0E1F20-0.jpg",
-                                  testsupport::greyJpeg(0.5));
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "photos" / "5B1D2C3E-0A4F-4E55-9A66-7B8C9D0E1F20-0.jpg",
+                                              testsupport::greyJpeg(0.5)));
     launchStore();
     ASSERT_TRUE(store->armed.get());
     EXPECT_EQ(store->armedBy.get(), ArmSource::owner());

@@ -220,7 +220,7 @@ TEST_F(StoreOpeningsTest, AnOpeningClipTakesTheFirstFreeNumberFromTwo) {
             for (int n : c.listed) list[0].openingClips.push_back(clipName(id, n));
             list[0].videoFile = c.own ? std::optional<std::string>(clipName(id, *c.own)) : std::nullopt;
         });
-        for (int n : c.onDisk) platform::writeFileAtomically(clipPath(id, n), std::string_view("mp4"));
+        for (int n : c.onDisk) ASSERT_TRUE(platform::writeFileAtomically(clipPath(id, n), std::string_view("mp4")));
         std::size_t before = clips->destinations.size();
         store->startOpeningClip(id, {true, false, false});
         rt.runUntilIdle();

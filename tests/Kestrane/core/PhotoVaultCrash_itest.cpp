@@ -57,7 +57,7 @@ TEST(PhotoVaultCrash, AKilledSaveLeavesTheOldOrTheNewFile) {
             close(saved[0]);
             PhotoVault vault(dir.path(), [] { return kNine; });
             for (bool flip = true;; flip = !flip) {
-                vault.saveState(flip ? second : first);
+                (void)vault.saveState(flip ? second : first);  // the parent reads what reached the disk
                 (void)!write(saved[1], "s", 1);
             }
         }
