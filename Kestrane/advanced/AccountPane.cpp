@@ -27,13 +27,22 @@ View withDeletionDialog(View content, Binding<bool> shown, std::function<void()>
                                       std::string(AccountView::confirmMessage), true);
 }
 
+namespace {
+
+constexpr StateKey<bool> kShowSignIn{"showSignIn"};
+constexpr StateKey<bool> kConfirmDelete{"confirmDelete"};
+constexpr StateKey<std::optional<OwnerAction>> kOwnerFor{"ownerFor"};
+constexpr StateKey<std::string> kName{"name"};
+
+}  // namespace
+
 View AccountPane::body(ViewContext& ctx) const {
     for (auto* object : sources.observed)
         if (object) ctx.observe(*object);
-    Binding<bool> showSignIn = ctx.state<bool>("showSignIn", false);
-    Binding<bool> confirmDelete = ctx.state<bool>("confirmDelete", false);
-    Binding<std::optional<OwnerAction>> ownerFor = ctx.state<std::optional<OwnerAction>>("ownerFor", std::nullopt);
-    Binding<std::string> name = ctx.state<std::string>("name", "");
+    Binding<bool> showSignIn = ctx.state(kShowSignIn, false);
+    Binding<bool> confirmDelete = ctx.state(kConfirmDelete, false);
+    Binding<std::optional<OwnerAction>> ownerFor = ctx.state(kOwnerFor, std::nullopt);
+    Binding<std::string> name = ctx.state(kName, "");
 
     std::shared_ptr<platform::Defaults> defaults =
         sources.defaults ? sources.defaults : platform::Defaults::standardShared();

@@ -53,12 +53,20 @@ View AdvancedSettingsPane::body() const {
         .background(ShapeStyle(Theme::ground));
 }
 
+namespace {
+
+constexpr StateKey<MainPane> kSelection{"selection"};
+constexpr StateKey<std::optional<platform::UUID>> kUnlocksFocus{"unlocksFocus"};
+constexpr StateKey<bool> kLeft{"left"};
+
+}  // namespace
+
 View AdvancedWindowView::body(ViewContext& ctx) const {
     for (auto* object : sources.observed)
         if (object) ctx.observe(*object);
-    auto selection = ctx.state<MainPane>("selection", first);
-    auto unlocksFocus = ctx.state<std::optional<platform::UUID>>("unlocksFocus", std::nullopt);
-    auto left = ctx.state<bool>("left", false);
+    auto selection = ctx.state(kSelection, first);
+    auto unlocksFocus = ctx.state(kUnlocksFocus, std::nullopt);
+    auto left = ctx.state(kLeft, false);
 
     auto leave = [left, done = onUseSimpleView] {
         if (left.get()) return;

@@ -26,10 +26,16 @@ DevicesPaneLayout::State devicesState(const DevicesFacts& f, platform::Date now)
 
 bool iPhoneTurnOnSoon(const platform::Bundle& bundle) { return bundle.flag("VestagonIPhoneTurnOnSoon").value_or(false); }
 
+namespace {
+
+constexpr StateKey<bool> kShowAccount{"showAccount"};
+
+}  // namespace
+
 View DevicesPane::body(ViewContext& ctx) const {
     for (auto* object : sources.observed)
         if (object) ctx.observe(*object);
-    Binding<bool> showAccount = ctx.state<bool>("showAccount", false);
+    Binding<bool> showAccount = ctx.state(kShowAccount, false);
 
     auto src = sources;
     auto facts = [src] { return src.facts ? src.facts() : DevicesFacts{}; };

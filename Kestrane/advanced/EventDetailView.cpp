@@ -54,13 +54,16 @@ UnlockEvent currentCopy(const KestraneStore& store, const UnlockEvent& opened) {
     return opened;
 }
 
+constexpr StateKey<bool> kConfirmWasMe{"confirmWasMe"};
+constexpr StateKey<std::shared_ptr<platform::ClipPlayer>> kPlayer{"player"};
+
 }  // namespace
 
 View EventDetailView::body(ViewContext& ctx) const {
     if (!store) return EmptyView();
     ctx.observe(*store);
-    auto confirmWasMe = ctx.state<bool>("confirmWasMe", false);
-    PlayerSlot player = ctx.state<std::shared_ptr<platform::ClipPlayer>>("player", nullptr);
+    auto confirmWasMe = ctx.state(kConfirmWasMe, false);
+    PlayerSlot player = ctx.state(kPlayer, nullptr);
 
     const UnlockEvent current = currentCopy(*store, event);
     const std::optional<std::string> clipName = clipFile(current);

@@ -264,8 +264,14 @@ std::vector<GroupItem> detailFacts(const UnlocksPaneLayout::Detail& d) {
 
 namespace vestagon {
 
+namespace {
+
+constexpr StateKey<bool> kPlaying{"playing"};
+
+}  // namespace
+
 View UnlocksPaneLayout::body(ViewContext& ctx) const {
-    Binding<bool> playing = ctx.state<bool>("playing", false);
+    Binding<bool> playing = ctx.state(kPlaying, false);
     std::vector<View> list{header(*this), groups(*this)};
     if (!state.notices.empty()) list.push_back(noticesBlock(*this));
     View listColumn = column(VStack(HAlign::leading, 0, std::move(list))

@@ -4,8 +4,14 @@ namespace vestagon {
 
 using namespace platform::ui;
 
+namespace {
+
+constexpr StateKey<bool> kPulse{"pulse"};
+
+}  // namespace
+
 View SignalDot::body(ViewContext& ctx) const {
-    auto pulse = ctx.state<bool>("pulse", false);
+    auto pulse = ctx.state(kPulse, false);
     bool grown = pulse.get();
     View ring = Circle()
                     .stroke(color.opacity(0.5), 2)

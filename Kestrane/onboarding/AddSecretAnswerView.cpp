@@ -28,8 +28,14 @@ AddSecretAnswerView AddSecretAnswerView::live(bool replacing, std::function<void
     return AddSecretAnswerView{replacing, std::move(added), KestraneStore::sharedPointer()};
 }
 
+namespace {
+
+constexpr StateKey<std::shared_ptr<AddSecretAnswerView::Box>> kBox{"box"};
+
+}  // namespace
+
 View AddSecretAnswerView::body(ViewContext& ctx) const {
-    auto held = ctx.state<std::shared_ptr<Box>>("box", nullptr);
+    auto held = ctx.state(kBox, nullptr);
     if (!held.get()) held.set(std::make_shared<Box>());
     std::shared_ptr<Box> box = held.get();
     ctx.observe(*box);

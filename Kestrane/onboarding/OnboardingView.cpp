@@ -37,8 +37,14 @@ OnboardingView OnboardingView::live(bool resumes, std::function<void()> done, st
                           mainScreenVisibleHeight};
 }
 
+namespace {
+
+constexpr StateKey<std::shared_ptr<OnboardingFlow>> kFlow{"flow"};
+
+}  // namespace
+
 View OnboardingView::body(ViewContext& ctx) const {
-    auto held = ctx.state<std::shared_ptr<OnboardingFlow>>("flow", nullptr);
+    auto held = ctx.state(kFlow, nullptr);
     if (!held.get()) {
         auto signedIn = [account = account] { return account && account->isSignedIn(); };
         held.set(OnboardingFlow::make(resumes, done, {store, signedIn, devices, settingsPages}));

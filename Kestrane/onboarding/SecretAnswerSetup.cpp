@@ -6,8 +6,14 @@ namespace vestagon {
 
 using namespace platform::ui;
 
+namespace {
+
+constexpr StateKey<std::shared_ptr<SecretAnswerForm>> kForm{"form"};
+
+}  // namespace
+
 View SecretAnswerSetup::body(ViewContext& ctx) const {
-    auto box = ctx.state<std::shared_ptr<SecretAnswerForm>>("form", nullptr);
+    auto box = ctx.state(kForm, nullptr);
     if (!box.get()) box.set(std::make_shared<SecretAnswerForm>());
     std::shared_ptr<SecretAnswerForm> form = box.get();
     ctx.observe(*form);

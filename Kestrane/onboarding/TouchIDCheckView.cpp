@@ -22,8 +22,14 @@ void TouchIDCheckView::runTouchIDCheck(const std::shared_ptr<Box>& box, Enrol en
     });
 }
 
+namespace {
+
+constexpr StateKey<std::shared_ptr<TouchIDCheckView::Box>> kBox{"box"};
+
+}  // namespace
+
 View TouchIDCheckView::body(ViewContext& ctx) const {
-    auto held = ctx.state<std::shared_ptr<Box>>("box", nullptr);
+    auto held = ctx.state(kBox, nullptr);
     if (!held.get()) held.set(std::make_shared<Box>());
     std::shared_ptr<Box> box = held.get();
     ctx.observe(*box);

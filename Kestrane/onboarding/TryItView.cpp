@@ -31,10 +31,12 @@ platform::Async<void> ready(std::shared_ptr<TryItView::Box> box, std::shared_ptr
     if (granted) box->session->start();
 }
 
+constexpr StateKey<std::shared_ptr<TryItView::Box>> kBox{"box"};
+
 }  // namespace
 
 View TryItView::body(ViewContext& ctx) const {
-    auto held = ctx.state<std::shared_ptr<Box>>("box", nullptr);
+    auto held = ctx.state(kBox, nullptr);
     if (!held.get()) {
         auto made = std::make_shared<Box>();
         made->session = TryItSession::make(monitor, camera, now);

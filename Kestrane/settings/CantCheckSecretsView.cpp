@@ -24,12 +24,15 @@ platform::Async<void> proveForNewPIN(std::shared_ptr<KestraneStore> store, Bindi
     proving.set(false);
 }
 
+constexpr StateKey<bool> kProving{"proving"};
+constexpr StateKey<bool> kConfirming{"confirming"};
+
 }  // namespace
 
 View CantCheckSecretsView::body(ViewContext& ctx) const {
     ctx.observe(*store);
-    auto proving = ctx.state<bool>("proving", false);
-    auto confirming = ctx.state<bool>("confirming", false);
+    auto proving = ctx.state(kProving, false);
+    auto confirming = ctx.state(kConfirming, false);
     const std::string sensor = biometryName();
     const bool newPIN = store->canChooseNewPIN();
 

@@ -137,72 +137,101 @@ HomeLayout::State HomeView::state(bool startAtLogin, bool advancedView) const {
     return st;
 }
 
-View HomeView::body(ViewContext& ctx) const {
-    const Services& s = services;
-    auto stored = ctx.state<std::shared_ptr<StoredKeys>>("stored", nullptr);
-    if (!stored.get()) stored.set(std::make_shared<StoredKeys>(s.defaults, std::vector<std::string>{startAtLoginKey, viewModeKey}));
+namespace {
+
+using ReportRoot = std::shared_ptr<std::function<View(std::function<void()>)>>;
+using Cancellables = std::shared_ptr<std::vector<platform::AnyCancellable>>;
+
+constexpr StateKey<std::shared_ptr<StoredKeys>> kStored{"stored"};
+constexpr StateKey<int> kDrawn{"drawn"};
+constexpr StateKey<Cancellables> kFollowing{"following"};
+constexpr StateKey<bool> kShowAccount{"showAccount"};
+constexpr StateKey<bool> kShowAlerts{"showAlerts"};
+constexpr StateKey<bool> kShowVault{"showVault"};
+constexpr StateKey<bool> kShowCapture{"showCapture"};
+constexpr StateKey<bool> kShowWatched{"showWatched"};
+constexpr StateKey<bool> kShowSilenced{"showSilenced"};
+constexpr StateKey<bool> kShowAlarm{"showAlarm"};
+constexpr StateKey<bool> kShowSchedule{"showSchedule"};
+constexpr StateKey<bool> kShowUnlockLog{"showUnlockLog"};
+constexpr StateKey<bool> kShowTurnOff{"showTurnOff"};
+constexpr StateKey<ReportRoot> kReport{"report"};
+constexpr StateKey<std::optional<OwnerAction>> kOwnerFor{"ownerFor"};
+constexpr StateKey<std::optional<std::string>> kScrollTo{"scrollTo"};
+constexpr StateKey<std::optional<std::string>> kScrollTarget{"scrollTarget"};
+
+using Sheets = HomeView::Sheets;
+using RowToShow = Binding<std::optional<std::string>>;
+
+/// The stored keys the page reads, the store and every service the rows are made from.
+void observeSources(ViewContext& ctx, const HomeView::Services& s) {
+    auto stored = ctx.state(kStored, nullptr);
+    if (!stored.get())
+        stored.set(std::make_shared<StoredKeys>(s.defaults, std::vector<std::string>{startAtLoginKey, viewModeKey}));
     ctx.observe(*stored.get());
     ctx.observe(*s.store);
-    for (platform::ObservableObject* o :
-         std::initializer_list<platform::ObservableObject*>{s.alerts.get(), s.account.get(), s.vault.get(),
-                                                             s.updates.get(), s.capture, s.watchList.get(), s.alarm.get(),
-                                                             s.schedule.get(), s.checkIn.get(), s.features.get(), s.whatsNew})
+    for (platform::ObservableObject* o : std::initializer_list<platform::ObservableObject*>{
+             s.alerts.get(), s.account.get(), s.vault.get(), s.updates.get(), s.capture, s.watchList.get(),
+             s.alarm.get(), s.schedule.get(), s.checkIn.get(), s.features.get(), s.whatsNew})
         if (o) ctx.observe(*o);
-    // The check-in watch publishes without being observable: follow its two switches.
-    auto drawn = ctx.state<int>("drawn", 0);
-    auto following = ctx.state<std::shared_ptr<std::vector<platform::AnyCancellable>>>("following", nullptr);
+}
 
-    Sheets sheets{
-        .account = ctx.state<bool>("showAccount", false),
-        .alerts = ctx.state<bool>("showAlerts", false),
-        .vault = ctx.state<bool>("showVault", false),
-        .capture = ctx.state<bool>("showCapture", false),
-        .watched = ctx.state<bool>("showWatched", false),
-        .silenced = ctx.state<bool>("showSilenced", false),
-        .alarm = ctx.state<bool>("showAlarm", false),
-        .schedule = ctx.state<bool>("showSchedule", false),
-        .unlockLog = ctx.state<bool>("showUnlockLog", false),
-        .turnOff = ctx.state<bool>("showTurnOff", false),
-        .report = ctx.state<std::shared_ptr<std::function<View(std::function<void()>)>>>("report", nullptr),
-        .ownerFor = ctx.state<std::optional<OwnerAction>>("ownerFor", std::nullopt),
-        .scrollTo = ctx.state<std::optional<std::string>>("scrollTo", std::nullopt),
+Sheets sheetStates(ViewContext& ctx) {
+    return Sheets{
+        .account = ctx.state(kShowAccount, false),
+        .alerts = ctx.state(kShowAlerts, false),
+        .vault = ctx.state(kShowVault, false),
+        .capture = ctx.state(kShowCapture, false),
+        .watched = ctx.state(kShowWatched, false),
+        .silenced = ctx.state(kShowSilenced, false),
+        .alarm = ctx.state(kShowAlarm, false),
+        .schedule = ctx.state(kShowSchedule, false),
+        .unlockLog = ctx.state(kShowUnlockLog, false),
+        .turnOff = ctx.state(kShowTurnOff, false),
+        .report = ctx.state(kReport, nullptr),
+        .ownerFor = ctx.state(kOwnerFor, std::nullopt),
+        .scrollTo = ctx.state(kScrollTo, std::nullopt),
     };
-    auto scrollTarget = ctx.state<std::optional<std::string>>("scrollTarget", std::nullopt);
+}
 
-    if (!following.get()) {
-        auto subs = std::make_shared<std::vector<platform::AnyCancellable>>();
-        if (s.alertWatch) {
-            auto again = [drawn](bool) { drawn.set(drawn.get() + 1); };
-            subs->push_back(s.alertWatch->sendsWhenSilenced.publisher().dropFirst().sink(again));
-            subs->push_back(s.alertWatch->includesFirstPhoto.publisher().dropFirst().sink(again));
-        }
-        // A lock-type signal while the guard is on closes the watched items.
-        std::weak_ptr<KestraneStore> weak = s.store;
-        if (s.lockSignals) subs->push_back(s.lockSignals->sink([weak, watched = sheets.watched](LockSignal signal) {
-            auto store = weak.lock();
-            if (store && store->armed.get() && signal != LockSignal::wake) watched.set(false);
-        }));
-        following.set(subs);
+/// What publishes without being observable, followed once for as long as the page keeps its state: the
+/// check-in watch's two switches redraw the page, and a lock-type signal while the guard is on closes the
+/// watched items.
+void followSignals(ViewContext& ctx, const HomeView::Services& s, Binding<bool> watched) {
+    auto drawn = ctx.state(kDrawn, 0);
+    auto following = ctx.state(kFollowing, nullptr);
+    if (following.get()) return;
+    auto subs = std::make_shared<std::vector<platform::AnyCancellable>>();
+    if (s.alertWatch) {
+        auto again = [drawn](bool) { drawn.set(drawn.get() + 1); };
+        subs->push_back(s.alertWatch->sendsWhenSilenced.publisher().dropFirst().sink(again));
+        subs->push_back(s.alertWatch->includesFirstPhoto.publisher().dropFirst().sink(again));
     }
+    std::weak_ptr<KestraneStore> weak = s.store;
+    if (s.lockSignals) subs->push_back(s.lockSignals->sink([weak, watched](LockSignal signal) {
+        auto store = weak.lock();
+        if (store && store->armed.get() && signal != LockSignal::wake) watched.set(false);
+    }));
+    following.set(subs);
+}
 
-    const bool startAtLoginWanted = s.defaults->boolForKey(startAtLoginKey);
-    const ViewMode mode = storedViewMode(*s.defaults);
+/// The banners above the list: the vault shared with an organisation, unreadable secrets, a state notice.
+View banners(const HomeView::Services& s, const SettingsPages& pages) {
     const std::shared_ptr<KestraneStore> store = s.store;
-
     std::vector<View> notices;
     if (s.vault && s.vault->sharedWithWords() && pages.sharedWithNotice)
         if (auto notice = pages.sharedWithNotice()) notices.push_back(notice->padding(Edge::top, 14));
     if (store->secretsUnreadable()) notices.push_back(View(CantReadBanner{store}).padding(Edge::top, 14));
-    if (auto text = store->stateNotice.get())
-        notices.push_back(View(StateNoticeBanner{*text, [store] { store->stateNotice = std::nullopt; }}).padding(Edge::top, 14));
+    if (auto text = store->stateNotice.get()) {
+        auto dismiss = [store] { store->stateNotice = std::nullopt; };
+        notices.push_back(View(StateNoticeBanner{*text, dismiss}).padding(Edge::top, 14));
+    }
+    return VStack(HAlign::leading, 0, std::move(notices));
+}
 
-    HomeLayout layout{state(startAtLoginWanted, mode == ViewMode::advanced), actions(sheets),
-                      VStack(HAlign::leading, 0, std::move(notices))};
-    View page = ScrollView(View(std::move(layout)), scrollTarget, true, true)
-                    .frame(460, 680)
-                    .background(Fill(Theme::ground));
-
-    // ---- Sheets -----------------------------------------------------------------------------------------
+/// One sheet per setting page, the turn-off sheet and the problem report's.
+View withSheets(View page, const Sheets& sheets, const HomeView::Services& s, const SettingsPages& pages) {
+    const std::shared_ptr<KestraneStore> store = s.store;
     page = page.sheet(sheets.account, pageSheet(pages.account))
                .sheet(sheets.alerts, pageSheet(pages.alerts))
                .sheet(sheets.vault, pageSheet(pages.vault))
@@ -222,82 +251,125 @@ View HomeView::body(ViewContext& ctx) const {
                               [report](bool shown) {
                                   if (!shown) report.set(nullptr);
                               });
-    page = page.sheet(reportShown, [report] {
+    return page.sheet(reportShown, [report] {
         auto root = report.get();
         return root ? (*root)([report] { report.set(nullptr); }) : EmptyView();
     });
+}
 
-    // ---- Reactions --------------------------------------------------------------------------------------
-    auto serveTurnOff = [store, mode, turnOff = sheets.turnOff] {
-        if (mode != ViewMode::simple || !store->turnOffRequested.get()) return;
-        store->turnOffRequested = false;
-        if (store->armed.get()) turnOff.set(true);
-    };
+/// A change of the guard or of the service's features closes the sheets that may no longer show.
+View closingHiddenSheets(View page, const HomeView::Services& s, const Sheets& sheets) {
+    const std::string featureKey = std::string(featureOn(s.features, DripFeature::watched) ? "w" : "") +
+                                   (featureOn(s.features, DripFeature::tripwires) ? "t" : "") +
+                                   (featureOn(s.features, DripFeature::backstop) ? "b" : "");
+    return page
+        .onChange<bool>(s.store->armed.get(),
+                        [watched = sheets.watched](const bool&, const bool& on) {
+                            if (on) watched.set(false);
+                        })
+        .onChange<std::string>(featureKey, [s, watched = sheets.watched, silenced = sheets.silenced](
+                                               const std::string&, const std::string&) {
+            if (!showsWatched(s)) watched.set(false);
+            if (!featureOn(s.features, DripFeature::backstop)) silenced.set(false);
+        });
+}
+
+/// What other parts of the program ask of the page: a place What's New points at, the turn-off (the simple
+/// view's; the root serves the advanced window's) and the update row brought into view. Each takes its
+/// request.
+struct Requests {
+    std::function<void()> place, turnOff, updateRow;
+
+    Requests(const HomeView& home, const Sheets& sheets, RowToShow scrollTarget, ViewMode mode)
+        : place([center = home.services.whatsNew, home, sheets] {
+              if (!center) return;
+              auto asked = center->placeRequested.get();
+              if (!asked) return;
+              center->placeRequested = std::nullopt;
+              home.goTo(*asked, sheets);
+          }),
+          turnOff(servingTurnOff(home.services.store, mode == ViewMode::simple, sheets.turnOff)),
+          updateRow([updates = home.services.updates, scrollTarget] {
+              if (!updates || !updates->showRowRequested.get()) return;
+              updates->showRowRequested = false;
+              nextTurn([scrollTarget] { scrollTarget.set(std::string(HomeLayout::updatesIdentity)); });
+          }) {}
+
+    void serveAll() const {
+        place();
+        turnOff();
+        updateRow();
+    }
+};
+
+View servingRequests(View page, const HomeView::Services& s, const Requests& requests) {
     WhatsNewCenter* center = s.whatsNew;
-    HomeView self = *this;
-    auto servePlace = [center, self, sheets] {
-        if (!center) return;
-        auto place = center->placeRequested.get();
-        if (!place) return;
-        center->placeRequested = std::nullopt;
-        self.goTo(*place, sheets);
-    };
-    std::shared_ptr<UpdateState> updates = s.updates;
-    auto serveUpdateRow = [updates, scrollTarget] {
-        if (!updates || !updates->showRowRequested.get()) return;
-        updates->showRowRequested = false;
-        nextTurn([scrollTarget] { scrollTarget.set(std::string(HomeLayout::updatesIdentity)); });
-    };
-    auto featureKey = [&s] {
-        return std::string(featureOn(s.features, DripFeature::watched) ? "w" : "") +
-               (featureOn(s.features, DripFeature::tripwires) ? "t" : "") +
-               (featureOn(s.features, DripFeature::backstop) ? "b" : "");
-    };
-    Services services_ = s;
-    auto setLoginItem = s.setLoginItem;
-    auto loginItemEnabled = s.loginItemEnabled;
-    auto defaults = s.defaults;
+    using Place = std::optional<WhatsNew::Place>;
+    return page
+        .onChange<Place>(center ? center->placeRequested.get() : std::nullopt,
+                         [serve = requests.place](const Place&, const Place&) { serve(); })
+        .onChange<bool>(s.store->turnOffRequested.get(),
+                        [serve = requests.turnOff](const bool&, const bool&) { serve(); })
+        .onChange<bool>(s.updates && s.updates->showRowRequested.get(),
+                        [serve = requests.updateRow](const bool&, const bool&) { serve(); });
+}
 
-    page = page.onChange<bool>(store->armed.get(),
-                         [watched = sheets.watched](const bool&, const bool& on) {
-                             if (on) watched.set(false);
-                         })
-               .onChange<std::string>(featureKey(),
-                         [services_, watched = sheets.watched, silenced = sheets.silenced](const std::string&,
-                                                                                           const std::string&) {
-                             if (!showsWatched(services_)) watched.set(false);
-                             if (!featureOn(services_.features, DripFeature::backstop)) silenced.set(false);
-                         })
-               .onChange<std::optional<WhatsNew::Place>>(center ? center->placeRequested.get() : std::nullopt,
-                         [servePlace](const std::optional<WhatsNew::Place>&, const std::optional<WhatsNew::Place>&) {
-                             servePlace();
-                         })
-               .onChange<bool>(store->turnOffRequested.get(), [serveTurnOff](const bool&, const bool&) { serveTurnOff(); })
-               .onChange<bool>(updates && updates->showRowRequested.get(),
-                         [serveUpdateRow](const bool&, const bool&) { serveUpdateRow(); })
-               .onChange<std::optional<std::string>>(sheets.scrollTo.get(),
-                         [scrollTo = sheets.scrollTo, scrollTarget](const std::optional<std::string>&,
-                                                                   const std::optional<std::string>& now) {
-                             if (!now) return;
-                             scrollTo.set(std::nullopt);
-                             nextTurn([scrollTarget, target = *now] { scrollTarget.set(target); });
-                         })
-               .onChange<bool>(startAtLoginWanted,
-                         [setLoginItem, loginItemEnabled, defaults](const bool&, const bool& on) {
-                             if (!setLoginItem || setLoginItem(on)) return;
-                             // The entry could not be changed: the switch shows what the entry really is.
-                             if (loginItemEnabled) (void)defaults->setBool(startAtLoginKey, loginItemEnabled());
-                         })
-               .onAppear([servePlace, serveTurnOff, serveUpdateRow, loginItemEnabled, defaults] {
-                   if (loginItemEnabled) {
-                       const bool enabled = loginItemEnabled();
-                       if (defaults->boolForKey(startAtLoginKey) != enabled) (void)defaults->setBool(startAtLoginKey, enabled);
-                   }
-                   servePlace();
-                   serveTurnOff();
-                   serveUpdateRow();
+/// A row an action asked for is brought into view one turn later, once the list holds it.
+View scrollingTo(View page, RowToShow scrollTo, RowToShow scrollTarget) {
+    using Row = std::optional<std::string>;
+    return page.onChange<Row>(scrollTo.get(), [scrollTo, scrollTarget](const Row&, const Row& now) {
+        if (!now) return;
+        scrollTo.set(std::nullopt);
+        nextTurn([scrollTarget, target = *now] { scrollTarget.set(target); });
+    });
+}
+
+/// The switch's setting is carried to the login item.
+View followingLoginItem(View page, const HomeView::Services& s, bool startAtLoginWanted) {
+    auto carry = [setLoginItem = s.setLoginItem, loginItemEnabled = s.loginItemEnabled, defaults = s.defaults](
+                     const bool&, const bool& on) {
+        if (!setLoginItem || setLoginItem(on)) return;
+        // The entry could not be changed: the switch shows what the entry really is.
+        if (loginItemEnabled) (void)defaults->setBool(startAtLoginKey, loginItemEnabled());
+    };
+    return page.onChange<bool>(startAtLoginWanted, carry);
+}
+
+/// The switch's setting is set from the login item as it really is.
+void readLoginItem(const HomeView::Services& s) {
+    if (!s.loginItemEnabled) return;
+    const bool enabled = s.loginItemEnabled();
+    if (s.defaults->boolForKey(startAtLoginKey) != enabled) (void)s.defaults->setBool(startAtLoginKey, enabled);
+}
+
+}  // namespace
+
+View HomeView::body(ViewContext& ctx) const {
+    const Services& s = services;
+    observeSources(ctx, s);
+    const Sheets sheets = sheetStates(ctx);
+    auto scrollTarget = ctx.state(kScrollTarget, std::nullopt);
+    followSignals(ctx, s, sheets.watched);
+
+    const bool startAtLoginWanted = s.defaults->boolForKey(startAtLoginKey);
+    const ViewMode mode = storedViewMode(*s.defaults);
+    const Requests requests(*this, sheets, scrollTarget, mode);
+    View notices = banners(s, pages);
+    HomeLayout layout{state(startAtLoginWanted, mode == ViewMode::advanced), actions(sheets), std::move(notices)};
+    View page = ScrollView(View(std::move(layout)), scrollTarget, true, true)
+                    .frame(460, 680)
+                    .background(Fill(Theme::ground));
+    page = withSheets(page, sheets, s, pages);
+    page = closingHiddenSheets(page, s, sheets);
+    page = servingRequests(page, s, requests);
+    page = scrollingTo(page, sheets.scrollTo, scrollTarget);
+    page = followingLoginItem(page, s, startAtLoginWanted)
+               .onAppear([s, requests] {
+                   readLoginItem(s);
+                   requests.serveAll();
                })
                .task([account = s.account, vault = s.vault]() -> platform::Async<void> {
+                   // The vault's keys are read again each time the page shows.
                    if (!account || !account->isSignedIn() || !vault) co_return;
                    auto refreshing = vault->refreshKeys(false);
                    co_await refreshing;

@@ -81,93 +81,97 @@ HomeView SettingsView::homeView() const {
     return HomeView{pages, homeServices ? homeServices() : HomeView::Services::live()};
 }
 
-View SettingsView::body(ViewContext& ctx) const {
-    auto stored = ctx.state<std::shared_ptr<StoredKeys>>("stored", nullptr);
-    if (!stored.get())
-        stored.set(std::make_shared<StoredKeys>(defaults, std::vector<std::string>{onboardedKey, agreedVersionKey}));
-    ctx.observe(*stored.get());
-    ctx.observe(*store);
-    ctx.observe(*liveTerms);
-    auto showTurnOff = ctx.state<bool>("showTurnOff", false);
-    auto refreshes = ctx.state<int>("refreshes", 0);
-    auto probe = ctx.state<std::shared_ptr<Probe>>("probe", std::make_shared<Probe>());
+namespace {
 
-    const bool onboarded = defaults->boolForKey(onboardedKey);
-    const bool terms = needsTerms(defaults->stringForKey(agreedVersionKey), liveTerms->version.get(), *store);
+constexpr StateKey<std::shared_ptr<StoredKeys>> kStored{"stored"};
+constexpr StateKey<bool> kShowTurnOff{"showTurnOff"};
+constexpr StateKey<int> kRefreshes{"refreshes"};
+constexpr StateKey<std::shared_ptr<Probe>> kProbe{"probe"};
+
+/// The stored keys the choice reads, the store and the live terms.
+void observeSources(ViewContext& ctx, const SettingsView& root) {
+    auto stored = ctx.state(kStored, nullptr);
+    if (!stored.get()) {
+        std::vector<std::string> keys{SettingsView::onboardedKey, SettingsView::agreedVersionKey};
+        stored.set(std::make_shared<StoredKeys>(root.defaults, std::move(keys)));
+    }
+    ctx.observe(*stored.get());
+    ctx.observe(*root.store);
+    ctx.observe(*root.liveTerms);
+}
+
+/// The screen to show now; the keychain is asked only when an input of the answer probe changed.
+SettingsScreen chosenScreen(ViewContext& ctx, const SettingsView& root, int refreshes) {
+    const KestraneStore& store = *root.store;
+    auto probe = ctx.state(kProbe, std::make_shared<Probe>());
+    const bool onboarded = root.defaults->boolForKey(SettingsView::onboardedKey);
+    const bool terms =
+        needsTerms(root.defaults->stringForKey(SettingsView::agreedVersionKey), root.liveTerms->version.get(), store);
     // The probe's value is kept in place: asking again is no reason to draw again.
-    const std::string inputs = probeInputs(*store, refreshes.get());
+    const std::string inputs = probeInputs(store, refreshes);
     if (probe.get()->inputs != inputs || probe.get()->inputs.empty()) {
         probe.get()->inputs = inputs;
-        probe.get()->canReplaceAnswer = store->canReplaceAnswer();
+        probe.get()->canReplaceAnswer = store.canReplaceAnswer();
     }
-    const SettingsScreen screen = settingsScreen(terms, onboarded, *store, probe.get()->canReplaceAnswer);
+    return settingsScreen(terms, onboarded, store, probe.get()->canReplaceAnswer);
+}
 
-    std::shared_ptr<KestraneStore> s = store;
-    std::shared_ptr<platform::Defaults> d = defaults;
-    View content;
+View screenContent(const SettingsView& root, SettingsScreen screen) {
+    const SettingsPages& pages = root.pages;
+    std::shared_ptr<KestraneStore> s = root.store;
+    std::shared_ptr<platform::Defaults> d = root.defaults;
     switch (screen) {
         case SettingsScreen::terms:
             // The gate records the agreement; the stored keys redraw the root with the new choice.
-            content = pages.termsGate ? pages.termsGate([d] { d->synchronize(); }) : EmptyView();
-            break;
+            return pages.termsGate ? pages.termsGate([d] { d->synchronize(); }) : EmptyView();
         case SettingsScreen::onboarding:
-            content = pages.onboarding ? pages.onboarding(s->resumesOnboarding.get(),
-                                                          [s, d] {
-                                                              (void)d->setBool(onboardedKey, true);
-                                                              s->endOnboarding();
-                                                          })
-                                       : EmptyView();
-            break;
-        case SettingsScreen::addAnswer:
-            content = pages.addAnswer ? pages.addAnswer([s, d] {
-                if (!d->boolForKey(onboardedKey) && !s->armed.get()) s->resumesOnboarding = true;
-            })
-                                      : EmptyView();
-            break;
-        case SettingsScreen::home:
-            if (advancedPane && pages.advancedRoot) {
-                SettingsView self = *this;
-                content = pages.advancedRoot(*advancedPane, useSimpleView, [self] { return View(self.homeView()); });
-            } else {
-                // A program without the advanced window's screens shows the home view there too.
-                content = homeView();
-            }
-            break;
-        case SettingsScreen::cantCheckSecrets: content = CantCheckSecretsView{store}; break;
-        case SettingsScreen::replaceAnswer:
-            content = pages.replaceAnswer ? pages.replaceAnswer([] {}) : EmptyView();
-            break;
-    }
-
-    View root = content;
-    if (advancedPane && screen != SettingsScreen::home) {
-        const bool offersSimple = screen == SettingsScreen::addAnswer || screen == SettingsScreen::cantCheckSecrets ||
-                                  screen == SettingsScreen::replaceAnswer;
-        View overlay = offersSimple ? View(Button(Text(useSimpleTitle).font(Palette::captionFont).foregroundColor(Theme::inkSoft),
-                                                  [use = useSimpleView] {
-                                                      if (use) use();
-                                                  })
-                                               .buttonStyle(ButtonStyle::plain)
-                                               .padding(Edge::bottom, 16))
+            return pages.onboarding ? pages.onboarding(s->resumesOnboarding.get(),
+                                                       [s, d] {
+                                                           (void)d->setBool(SettingsView::onboardedKey, true);
+                                                           s->endOnboarding();
+                                                       })
                                     : EmptyView();
-        root = content.frame({.maxWidth = infinity, .maxHeight = infinity})
-                   .background(Fill(Theme::ground))
-                   .overlay(overlay, Alignment::bottom);
+        case SettingsScreen::addAnswer:
+            return pages.addAnswer ? pages.addAnswer([s, d] {
+                if (!d->boolForKey(SettingsView::onboardedKey) && !s->armed.get()) s->resumesOnboarding = true;
+            })
+                                   : EmptyView();
+        case SettingsScreen::home:
+            if (root.advancedPane && pages.advancedRoot)
+                return pages.advancedRoot(*root.advancedPane, root.useSimpleView,
+                                          [root] { return View(root.homeView()); });
+            // A program without the advanced window's screens shows the home view there too.
+            return root.homeView();
+        case SettingsScreen::cantCheckSecrets: return CantCheckSecretsView{s};
+        case SettingsScreen::replaceAnswer: return pages.replaceAnswer ? pages.replaceAnswer([] {}) : EmptyView();
     }
+    return EmptyView();
+}
 
-    // ---- Turn-off request (advanced window) -------------------------------------------------------------
-    const bool advancedWindow = advancedPane.has_value();
-    auto serveTurnOff = [s, advancedWindow, showTurnOff] {
-        if (!advancedWindow || !s->turnOffRequested.get()) return;
-        s->turnOffRequested = false;
-        if (s->armed.get()) showTurnOff.set(true);
+/// In the advanced window a screen other than home fills the window, with a way to the simple view where
+/// that screen offers one.
+View inWindow(const SettingsView& root, View content, SettingsScreen screen) {
+    if (!root.advancedPane || screen == SettingsScreen::home) return content;
+    const bool offersSimple = screen == SettingsScreen::addAnswer || screen == SettingsScreen::cantCheckSecrets ||
+                              screen == SettingsScreen::replaceAnswer;
+    auto useSimple = [use = root.useSimpleView] {
+        if (use) use();
     };
-    root = root.sheet(showTurnOff, [s, showTurnOff] {
-        return View(TurnOffSheet{s, [showTurnOff] { showTurnOff.set(false); }});
-    });
+    View overlay = offersSimple ? View(Button(Text(SettingsView::useSimpleTitle)
+                                                  .font(Palette::captionFont)
+                                                  .foregroundColor(Theme::inkSoft),
+                                              useSimple)
+                                           .buttonStyle(ButtonStyle::plain)
+                                           .padding(Edge::bottom, 16))
+                                : EmptyView();
+    return content.frame({.maxWidth = infinity, .maxHeight = infinity})
+        .background(Fill(Theme::ground))
+        .overlay(overlay, Alignment::bottom);
+}
 
-    // ---- Refused turn-on --------------------------------------------------------------------------------
-    const auto refusal = store->turnOnRefused.get();
+/// The alert of a refused turn-on; "Try again" reads the secrets again and turns on when both are there.
+View withRefusedTurnOn(View root, std::shared_ptr<KestraneStore> s, Binding<int> refreshes) {
+    const auto refusal = s->turnOnRefused.get();
     Binding<bool> refused([s] { return s->turnOnRefused.get().has_value(); },
                           [s](bool shown) {
                               if (!shown) s->turnOnRefused = std::nullopt;
@@ -182,24 +186,45 @@ View SettingsView::body(ViewContext& ctx) const {
                 s->turnOn(ArmSource::owner());
         });
     };
-    root = root.alert(refusedTitle, refused,
+    return root.alert(SettingsView::refusedTitle, refused,
                       {AlertButton{"Try again", ButtonRole::none, tryAgain},
                        AlertButton{"OK", ButtonRole::cancel, [s] { s->turnOnRefused = std::nullopt; }}},
                       refusal);
+}
 
-    // ---- Each showing -----------------------------------------------------------------------------------
-    std::shared_ptr<LiveTerms> live = liveTerms;
-    root = root.onChange<bool>(store->turnOffRequested.get(), [serveTurnOff](const bool&, const bool&) { serveTurnOff(); })
+/// Each showing: the secret states read again, "onboarded" recorded once both secrets are there outside
+/// the onboarding, and the live terms refreshed.
+std::function<platform::Async<void>()> refreshOnShowing(const SettingsView& root, Binding<int> refreshes) {
+    return [s = root.store, d = root.defaults, live = root.liveTerms, refreshes]() -> platform::Async<void> {
+        s->refreshSecretStates();
+        refreshes.set(refreshes.get() + 1);
+        if (s->pinState.get() == Presence::present && s->secretAnswerState.get() == Presence::present &&
+            !d->boolForKey(SettingsView::onboardedKey) && !s->onboardingUnderWay.get() && !s->resumesOnboarding.get())
+            (void)d->setBool(SettingsView::onboardedKey, true);
+        auto refreshing = live->refresh(false);
+        co_await refreshing;
+    };
+}
+
+}  // namespace
+
+View SettingsView::body(ViewContext& ctx) const {
+    observeSources(ctx, *this);
+    auto showTurnOff = ctx.state(kShowTurnOff, false);
+    auto refreshes = ctx.state(kRefreshes, 0);
+    const SettingsScreen screen = chosenScreen(ctx, *this, refreshes.get());
+    View root = inWindow(*this, screenContent(*this, screen), screen);
+
+    // The advanced window serves the turn-off request; the home view does it in the simple one.
+    auto serveTurnOff = servingTurnOff(store, advancedPane.has_value(), showTurnOff);
+    root = root.sheet(showTurnOff, [s = store, showTurnOff] {
+        return View(TurnOffSheet{s, [showTurnOff] { showTurnOff.set(false); }});
+    });
+    root = withRefusedTurnOn(root, store, refreshes)
+               .onChange<bool>(store->turnOffRequested.get(),
+                               [serveTurnOff](const bool&, const bool&) { serveTurnOff(); })
                .onAppear(serveTurnOff)
-               .task([s, d, live, refreshes]() -> platform::Async<void> {
-                   s->refreshSecretStates();
-                   refreshes.set(refreshes.get() + 1);
-                   if (s->pinState.get() == Presence::present && s->secretAnswerState.get() == Presence::present &&
-                       !d->boolForKey(onboardedKey) && !s->onboardingUnderWay.get() && !s->resumesOnboarding.get())
-                       (void)d->setBool(onboardedKey, true);
-                   auto refreshing = live->refresh(false);
-                   co_await refreshing;
-               });
+               .task(refreshOnShowing(*this, refreshes));
     return withAppearance(root);
 }
 

@@ -32,15 +32,19 @@ void guarded(const KestraneStore& store, const char* reason, const char* subtitl
     });
 }
 
+constexpr StateKey<std::optional<OwnerAction>> kOwnerFor{"ownerFor"};
+constexpr StateKey<int> kDrawn{"drawn"};
+constexpr StateKey<std::shared_ptr<std::vector<platform::AnyCancellable>>> kFollowing{"following"};
+
 }  // namespace
 
 View SilencedAlertView::body(ViewContext& ctx) const {
     ctx.observe(*store);
     if (account) ctx.observe(*account);
-    auto ownerFor = ctx.state<std::optional<OwnerAction>>("ownerFor", std::nullopt);
+    auto ownerFor = ctx.state(kOwnerFor, std::nullopt);
     // The watch publishes its switches without being observable: follow them for as long as the page shows.
-    auto drawn = ctx.state<int>("drawn", 0);
-    auto following = ctx.state<std::shared_ptr<std::vector<platform::AnyCancellable>>>("following", nullptr);
+    auto drawn = ctx.state(kDrawn, 0);
+    auto following = ctx.state(kFollowing, nullptr);
     if (watch && !following.get()) {
         auto subs = std::make_shared<std::vector<platform::AnyCancellable>>();
         auto again = [drawn](bool) { drawn.set(drawn.get() + 1); };

@@ -37,4 +37,12 @@ View proofPage(OwnerProofView proof) {
 
 View TurnOffSheet::body() const { return proofPage(proofView()); }
 
+std::function<void()> servingTurnOff(std::shared_ptr<KestraneStore> store, bool servesHere, Binding<bool> sheetShown) {
+    return [store = std::move(store), servesHere, sheetShown] {
+        if (!servesHere || !store->turnOffRequested.get()) return;
+        store->turnOffRequested = false;
+        if (store->armed.get()) sheetShown.set(true);
+    };
+}
+
 }  // namespace vestagon

@@ -26,4 +26,9 @@ struct TurnOffSheet {
 /// each showing forgets an earlier proof of its purpose, so the proof starts at its first step.
 platform::ui::View proofPage(OwnerProofView proof);
 
+/// What serves the store's turn-off request in the window that answers it (`servesHere`; the other window
+/// leaves the request alone): it takes the request and, while the guard is on, shows the turn-off sheet.
+std::function<void()> servingTurnOff(std::shared_ptr<KestraneStore> store, bool servesHere,
+                                     platform::ui::Binding<bool> sheetShown);
+
 }  // namespace vestagon

@@ -62,12 +62,13 @@ View caption(const std::string& text) {
 }
 
 struct SwitchDemo {
+    static constexpr StateKey<bool> kOn{"on"};
     std::string title;
     std::string detail;
     bool on;
     bool enabled;
     View body(ViewContext& ctx) const {
-        auto value = ctx.state<bool>("on", on);
+        auto value = ctx.state(kOn, on);
         return Toggle(VStack(HAlign::leading, 4,
                              {Text(title).font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
                               Text(detail).font(Theme::subheadFont).foregroundColor(Theme::inkSoft).fixedSize(false, true)}),

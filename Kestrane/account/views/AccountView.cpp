@@ -17,15 +17,19 @@ namespace {
 
 constexpr int longestName = 40;
 
+constexpr StateKey<std::optional<OwnerAction>> kOwnerFor{"ownerFor"};
+constexpr StateKey<bool> kConfirmDelete{"confirmDelete"};
+constexpr StateKey<std::string> kDeviceName{"deviceName"};
+
 }  // namespace
 
 View AccountView::body(ViewContext& ctx) const {
     AppearanceSetting* setting = appearance ? appearance : &AppearanceSetting::shared();
     ctx.observe(*account);
     ctx.observe(*setting);
-    Binding<std::optional<OwnerAction>> ownerFor = ctx.state<std::optional<OwnerAction>>("ownerFor", std::nullopt);
-    Binding<bool> confirmDelete = ctx.state<bool>("confirmDelete", false);
-    Binding<std::string> deviceName = ctx.state<std::string>("deviceName", "");
+    Binding<std::optional<OwnerAction>> ownerFor = ctx.state(kOwnerFor, std::nullopt);
+    Binding<bool> confirmDelete = ctx.state(kConfirmDelete, false);
+    Binding<std::string> deviceName = ctx.state(kDeviceName, "");
 
     auto a = account;
     auto store = defaults;

@@ -9,12 +9,18 @@ namespace vestagon {
 
 using namespace platform::ui;
 
+namespace {
+
+constexpr StateKey<std::optional<OwnerAction>> kOwnerFor{"ownerFor"};
+
+}  // namespace
+
 View AlertsView::body(ViewContext& ctx) const {
     AppearanceSetting* setting = appearance ? appearance : &AppearanceSetting::shared();
     ctx.observe(*account);
     ctx.observe(*capture);
     if (alerts) ctx.observe(*alerts);
-    Binding<std::optional<OwnerAction>> ownerFor = ctx.state<std::optional<OwnerAction>>("ownerFor", std::nullopt);
+    Binding<std::optional<OwnerAction>> ownerFor = ctx.state(kOwnerFor, std::nullopt);
 
     // The sender stores what it publishes under "alerts.on".
     auto sender = alerts;

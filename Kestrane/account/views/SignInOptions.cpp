@@ -53,13 +53,23 @@ bool offersAppleSignIn() {
 
 void resetAppleSignInOfferForTesting() { appleOffer().reset(); }
 
+namespace {
+
+constexpr StateKey<bool> kShowEmail{"showEmail"};
+constexpr StateKey<std::string> kAddress{"address"};
+constexpr StateKey<bool> kBusy{"busy"};
+constexpr StateKey<Sentence> kProblem{"problem"};
+constexpr StateKey<bool> kGoogleWaiting{"googleWaiting"};
+
+}  // namespace
+
 View SignInOptions::body(ViewContext& ctx) const {
     ctx.observe(*account);
-    Binding<bool> showEmail = ctx.state<bool>("showEmail", false);
-    Binding<std::string> address = ctx.state<std::string>("address", "");
-    Binding<bool> busy = ctx.state<bool>("busy", false);
-    Binding<Sentence> problem = ctx.state<Sentence>("problem", std::nullopt);
-    Binding<bool> googleWaiting = ctx.state<bool>("googleWaiting", false);
+    Binding<bool> showEmail = ctx.state(kShowEmail, false);
+    Binding<std::string> address = ctx.state(kAddress, "");
+    Binding<bool> busy = ctx.state(kBusy, false);
+    Binding<Sentence> problem = ctx.state(kProblem, std::nullopt);
+    Binding<bool> googleWaiting = ctx.state(kGoogleWaiting, false);
 
     auto a = account;
     auto authoriser = apple ? apple : std::shared_ptr<platform::AppleIDAuthorizing>(platform::makeAppleIDAuthorizer());

@@ -6,9 +6,15 @@ namespace vestagon {
 
 using namespace platform::ui;
 
+namespace {
+
+constexpr StateKey<bool> kAgreed{"agreed"};
+
+}  // namespace
+
 View TermsGateView::body(ViewContext& ctx) const {
     ctx.observe(*liveTerms);
-    Binding<bool> agreed = ctx.state<bool>("agreed", false);
+    Binding<bool> agreed = ctx.state(kAgreed, false);
     auto terms = liveTerms;
     auto finished = done;
     TermsGateLayout::Actions actions{

@@ -39,10 +39,18 @@ std::string ReportProblemView::reportText(bool include) const {
     return ProblemReport::body(about, summary);
 }
 
+namespace {
+
+constexpr StateKey<ReportProblemView::Mode> kMode{"mode"};
+constexpr StateKey<bool> kIncludeCrash{"includeCrash"};
+constexpr StateKey<std::optional<ReportProblemView::Copied>> kCopied{"copied"};
+
+}  // namespace
+
 View ReportProblemView::body(ViewContext& ctx) const {
-    Binding<Mode> shownMode = ctx.state<Mode>("mode", mode);
-    Binding<bool> include = ctx.state<bool>("includeCrash", includeCrash);
-    Binding<std::optional<Copied>> lastCopied = ctx.state<std::optional<Copied>>("copied", copied);
+    Binding<Mode> shownMode = ctx.state(kMode, mode);
+    Binding<bool> include = ctx.state(kIncludeCrash, includeCrash);
+    Binding<std::optional<Copied>> lastCopied = ctx.state(kCopied, copied);
     const Mode now = shownMode.get();
     const std::string address = ProblemReport::supportAddress();
     const bool review = now == Mode::review;

@@ -64,13 +64,21 @@ CaptureSettingsView::CaptureSettingsView(CaptureSettings& s, std::shared_ptr<Kes
                                          std::shared_ptr<platform::CaptureDevices> d, platform::LocationServices& l)
     : settings(&s), store(std::move(st)), devices(std::move(d)), location(&l) {}
 
+namespace {
+
+constexpr StateKey<std::optional<OwnerAction>> kOwnerFor{"ownerFor"};
+constexpr StateKey<std::optional<std::string>> kProblem{"problem"};
+constexpr StateKey<std::shared_ptr<LiveLocator>> kLocator{"locator"};
+
+}  // namespace
+
 View CaptureSettingsView::body(ViewContext& ctx) const {
     ctx.observe(*settings);
     ctx.observe(*store);
-    Binding<std::optional<OwnerAction>> ownerFor = ctx.state<std::optional<OwnerAction>>("ownerFor", std::nullopt);
-    Problem problem = ctx.state<std::optional<std::string>>("problem", std::nullopt);
+    Binding<std::optional<OwnerAction>> ownerFor = ctx.state(kOwnerFor, std::nullopt);
+    Problem problem = ctx.state(kProblem, std::nullopt);
     // The page's own locator, for the permission request only; it lives as long as the page.
-    auto locator = ctx.state<std::shared_ptr<LiveLocator>>("locator", nullptr);
+    auto locator = ctx.state(kLocator, nullptr);
     if (!locator.get()) locator.set(std::make_shared<LiveLocator>(*location));
     auto pageLocator = locator.get();
 

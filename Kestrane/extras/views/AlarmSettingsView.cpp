@@ -34,12 +34,20 @@ AlarmSettingsView::AlarmSettingsView()
 AlarmSettingsView::AlarmSettingsView(std::shared_ptr<AlarmSettings> s, std::shared_ptr<KestraneStore> st, bool raises)
     : settings(std::move(s)), store(std::move(st)), raisesVolume(raises) {}
 
+namespace {
+
+constexpr StateKey<std::optional<OwnerAction>> kOwnerFor{"ownerFor"};
+constexpr StateKey<std::optional<PowerReading>> kPower{"power"};
+constexpr StateKey<std::optional<bool>> kHasBattery{"hasBattery"};
+
+}  // namespace
+
 View AlarmSettingsView::body(ViewContext& ctx) const {
     ctx.observe(*settings);
     ctx.observe(*store);
-    auto ownerFor = ctx.state<std::optional<OwnerAction>>("ownerFor", std::nullopt);
-    auto power = ctx.state<std::optional<PowerReading>>("power", std::nullopt);
-    auto battery = ctx.state<std::optional<bool>>("hasBattery", std::nullopt);
+    auto ownerFor = ctx.state(kOwnerFor, std::nullopt);
+    auto power = ctx.state(kPower, std::nullopt);
+    auto battery = ctx.state(kHasBattery, std::nullopt);
     // Read once, when the page first renders.
     if (!battery.get()) battery.set(PowerWatcher::hasBattery());
     if (!power.get()) power.set(PowerWatcher::currentReading());

@@ -76,12 +76,21 @@ std::vector<ScheduleRow> ScheduleSettingsView::rows() const {
     return out;
 }
 
+namespace {
+
+constexpr StateKey<std::optional<OwnerAction>> kOwnerFor{"ownerFor"};
+constexpr StateKey<std::set<int>> kNewDays{"newDays"};
+constexpr StateKey<std::optional<platform::Date>> kNewTime{"newTime"};
+constexpr StateKey<std::optional<std::string>> kProblem{"problem"};
+
+}  // namespace
+
 View ScheduleSettingsView::body(ViewContext& ctx) const {
     ctx.observe(*schedule);
-    auto ownerFor = ctx.state<std::optional<OwnerAction>>("ownerFor", std::nullopt);
-    auto newDays = ctx.state<std::set<int>>("newDays", {2, 3, 4, 5, 6});
-    auto newTime = ctx.state<std::optional<platform::Date>>("newTime", std::nullopt);
-    auto problem = ctx.state<std::optional<std::string>>("problem", std::nullopt);
+    auto ownerFor = ctx.state(kOwnerFor, std::nullopt);
+    auto newDays = ctx.state(kNewDays, {2, 3, 4, 5, 6});
+    auto newTime = ctx.state(kNewTime, std::nullopt);
+    auto problem = ctx.state(kProblem, std::nullopt);
     if (!newTime.get()) newTime.set(todayAtClockTime(9, 0, now()));
 
     std::weak_ptr<TurnOnSchedule> weak = schedule;

@@ -34,10 +34,16 @@ UnlockLogView::UnlockLogView(std::shared_ptr<KestraneStore> s, std::shared_ptr<U
                              std::function<platform::Date()> n)
     : store(std::move(s)), log(std::move(l)), now(std::move(n)) {}
 
+namespace {
+
+constexpr StateKey<bool> kUnlocked{"unlocked"};
+
+}  // namespace
+
 View UnlockLogView::body(ViewContext& ctx) const {
     ctx.observe(*store);
     ctx.observe(*log);
-    auto unlocked = ctx.state<bool>("unlocked", false);
+    auto unlocked = ctx.state(kUnlocked, false);
     std::function<void()> dismiss = ctx.environment().dismiss;
     std::weak_ptr<KestraneStore> weakStore = store;
     std::weak_ptr<UnlockLog> weakLog = log;

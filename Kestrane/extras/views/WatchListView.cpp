@@ -98,26 +98,31 @@ std::set<std::string> WatchListView::findMissing(const std::vector<WatchTarget>&
     return out;
 }
 
-View WatchListView::body(ViewContext& ctx) const {
-    ctx.observe(*list);
-    ctx.observe(*features);
-    ctx.observe(*store);
-    PageState page{
-        ctx.state<std::optional<OwnerAction>>("ownerFor", std::nullopt),
-        ctx.state<Text_>("problem", std::nullopt),
-        ctx.state<std::set<std::string>>("missing", {}),
-        ctx.state<bool>("makingTripwire", false),
-        ctx.state<std::string>("tripwireName", ""),
-        ctx.state<Text_>("tripwireProblem", std::nullopt),
-    };
-    const FeatureSet current = features->current.get();
-    std::shared_ptr<WatchList> watched = list;
-    std::shared_ptr<platform::ui::FilePanel> files = panel;
+namespace {
 
-    auto owner = [page](std::function<void()> change) {
-        runAsOwner(changeReason, changeSubtitle, page.ownerFor, std::move(change));
+constexpr StateKey<std::optional<OwnerAction>> kOwnerFor{"ownerFor"};
+constexpr StateKey<Text_> kProblem{"problem"};
+constexpr StateKey<std::set<std::string>> kMissing{"missing"};
+constexpr StateKey<bool> kMakingTripwire{"makingTripwire"};
+constexpr StateKey<std::string> kTripwireName{"tripwireName"};
+constexpr StateKey<Text_> kTripwireProblem{"tripwireProblem"};
+
+PageState pageState(ViewContext& ctx) {
+    return PageState{
+        ctx.state(kOwnerFor, std::nullopt),
+        ctx.state(kProblem, std::nullopt),
+        ctx.state(kMissing, {}),
+        ctx.state(kMakingTripwire, false),
+        ctx.state(kTripwireName, ""),
+        ctx.state(kTripwireProblem, std::nullopt),
     };
-    auto chooseFiles = [page, watched, files] {
+}
+
+using Panel = std::shared_ptr<platform::ui::FilePanel>;
+
+/// Files and folders to watch, from the open panel; the first refusal is the page's problem.
+std::function<void()> choosingFiles(PageState page, std::shared_ptr<WatchList> watched, Panel files) {
+    return [page, watched, files] {
         page.problem.set(std::nullopt);
         later([page, watched, files] {
             OpenPanelOptions options{.canChooseFiles = true,
@@ -130,7 +135,11 @@ View WatchListView::body(ViewContext& ctx) const {
             page.problem.set(addEach(*chosen, [&](const std::string& p) { return watched->addFileOrFolder(p); }));
         });
     };
-    auto chooseApps = [page, watched, files] {
+}
+
+/// Applications to watch, chosen among the installed desktop entries.
+std::function<void()> choosingApps(PageState page, std::shared_ptr<WatchList> watched, Panel files) {
+    return [page, watched, files] {
         page.problem.set(std::nullopt);
         later([page, watched, files] {
             OpenPanelOptions options{.canChooseFiles = true,
@@ -145,16 +154,22 @@ View WatchListView::body(ViewContext& ctx) const {
             page.problem.set(addEach(*chosen, [&](const std::string& p) { return watched->addAppAt(p); }));
         });
     };
+}
+
+/// The list's actions, each behind the owner proof while the guard is on.
+WatchListLayout::Actions listActions(PageState page, std::shared_ptr<WatchList> watched, Panel files) {
+    auto owner = [page](std::function<void()> change) {
+        runAsOwner(WatchListView::changeReason, WatchListView::changeSubtitle, page.ownerFor, std::move(change));
+    };
     auto openSheet = [page] {
         page.problem.set(std::nullopt);
         page.tripwireName.set("");
         page.tripwireProblem.set(std::nullopt);
         page.makingTripwire.set(true);
     };
-
-    WatchListLayout::Actions actions{
-        [owner, chooseFiles] { owner(chooseFiles); },
-        [owner, chooseApps] { owner(chooseApps); },
+    return WatchListLayout::Actions{
+        [owner, chooseFiles = choosingFiles(page, watched, files)] { owner(chooseFiles); },
+        [owner, chooseApps = choosingApps(page, watched, files)] { owner(chooseApps); },
         [owner, openSheet] { owner(openSheet); },
         [owner, page, watched](const WatchListLayout::Row& row) {
             const platform::UUID id = row.id;
@@ -164,10 +179,10 @@ View WatchListView::body(ViewContext& ctx) const {
             });
         },
     };
-    WatchListLayout::State state{rows(list->targets.get(), current, page.missing.get()), page.problem.get(),
-                                 current.contains(DripFeature::watched), current.contains(DripFeature::tripwires),
-                                 static_cast<std::int64_t>(list->hiddenCount(current))};
+}
 
+/// The tripwire sheet: its name checked first, then the folder to put it in, from the open panel.
+TripwireLayout tripwireSheet(PageState page, std::shared_ptr<WatchList> watched, Panel files) {
     auto choosePlace = [page, watched, files] {
         const std::string name = page.tripwireName.get();
         auto checked = tripwireFileName(name);
@@ -191,12 +206,27 @@ View WatchListView::body(ViewContext& ctx) const {
             page.makingTripwire.set(false);
         });
     };
-    TripwireLayout sheet{{page.tripwireName.get(), page.tripwireProblem.get()},
-                         {[page](std::string typed) {
-                              page.tripwireName.set(std::move(typed));
-                              page.tripwireProblem.set(std::nullopt);
-                          },
-                          choosePlace, [page] { page.makingTripwire.set(false); }}};
+    auto typed = [page](std::string name) {
+        page.tripwireName.set(std::move(name));
+        page.tripwireProblem.set(std::nullopt);
+    };
+    return TripwireLayout{{page.tripwireName.get(), page.tripwireProblem.get()},
+                          {typed, choosePlace, [page] { page.makingTripwire.set(false); }}};
+}
+
+}  // namespace
+
+View WatchListView::body(ViewContext& ctx) const {
+    ctx.observe(*list);
+    ctx.observe(*features);
+    ctx.observe(*store);
+    const PageState page = pageState(ctx);
+    const FeatureSet current = features->current.get();
+
+    WatchListLayout::State state{rows(list->targets.get(), current, page.missing.get()), page.problem.get(),
+                                 current.contains(DripFeature::watched), current.contains(DripFeature::tripwires),
+                                 static_cast<std::int64_t>(list->hiddenCount(current))};
+    TripwireLayout sheet = tripwireSheet(page, list, panel);
 
     // The check of missing targets, restarted whenever a target's identity changes.
     const WatchListView self = *this;
@@ -206,7 +236,7 @@ View WatchListView::body(ViewContext& ctx) const {
         co_return;
     };
 
-    View content = ScrollView(View(WatchListLayout{std::move(state), std::move(actions)}), true, true)
+    View content = ScrollView(View(WatchListLayout{std::move(state), listActions(page, list, panel)}), true, true)
                        .frame(460, 600)
                        .background(Fill(Theme::ground))
                        .task(missingKey(list->targets.get()), check)

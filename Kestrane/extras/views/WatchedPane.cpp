@@ -52,14 +52,22 @@ WatchedPane::WatchedPane()
       lockSignals(vestagon::lockSignals()),
       listPage([] { return View(WatchListView()); }) {}
 
+namespace {
+
+constexpr StateKey<bool> kRevealed{"revealed"};
+constexpr StateKey<std::optional<OwnerAction>> kOwnerFor{"ownerFor"};
+constexpr StateKey<std::shared_ptr<platform::AnyCancellable>> kLockSignals{"lockSignals"};
+
+}  // namespace
+
 View WatchedPane::body(ViewContext& ctx) const {
     ctx.observe(*store);
     ctx.observe(*watchList);
     ctx.observe(*features);
-    auto revealed = ctx.state<bool>("revealed", false);
-    auto ownerFor = ctx.state<std::optional<OwnerAction>>("ownerFor", std::nullopt);
+    auto revealed = ctx.state(kRevealed, false);
+    auto ownerFor = ctx.state(kOwnerFor, std::nullopt);
     // Lock-type signals hide the list while the guard is on, for as long as the pane is shown.
-    auto following = ctx.state<std::shared_ptr<platform::AnyCancellable>>("lockSignals", nullptr);
+    auto following = ctx.state(kLockSignals, nullptr);
     if (!following.get()) {
         std::weak_ptr<KestraneStore> weak = store;
         following.set(std::make_shared<platform::AnyCancellable>(lockSignals.sink([weak, revealed](LockSignal signal) {

@@ -37,11 +37,18 @@ double ConfirmView::heightFor(std::optional<double> mainScreenVisibleHeight) {
     return std::min(std::max(*mainScreenVisibleHeight - 48, 560.0), 760.0);
 }
 
+namespace {
+
+constexpr StateKey<bool> kShowPIN{"showPIN"};
+constexpr StateKey<bool> kChecking{"checking"};
+
+}  // namespace
+
 View ConfirmView::body(ViewContext& ctx) const {
     ctx.observe(*store);
     if (vault) ctx.observe(*vault);
-    Binding<bool> showPIN = ctx.state<bool>("showPIN", false);
-    Binding<bool> checking = ctx.state<bool>("checking", false);
+    Binding<bool> showPIN = ctx.state(kShowPIN, false);
+    Binding<bool> checking = ctx.state(kChecking, false);
     bool pin = showPIN.get();
     auto shared = store;
     View face = pin ? pinFace(showPIN).id("pin-face") : guardedFace(showPIN, checking).id("guarded-face");

@@ -13,12 +13,13 @@ namespace {
 
 /// The gated content with its sheet; a component of its own for the `passed` view state.
 struct GatedContent {
+    static constexpr StateKey<std::optional<OwnerAction>> kPassed{"passed"};
     View content;
     Binding<std::optional<OwnerAction>> pending;
 
     View body(ViewContext& ctx) const {
         // The action whose proof has just completed; it runs once the sheet has gone.
-        Binding<std::optional<OwnerAction>> passed = ctx.state<std::optional<OwnerAction>>("passed", std::nullopt);
+        Binding<std::optional<OwnerAction>> passed = ctx.state(kPassed, std::nullopt);
         auto request = pending;
         return content.sheet(presenceBinding(request), [request, passed]() -> View {
             std::optional<OwnerAction> action = request.get();

@@ -29,11 +29,13 @@ std::optional<std::string> stepAnswer(const Outcome& outcome, const std::functio
     return std::nullopt;
 }
 
+constexpr StateKey<bool> kChecking{"checking"};
+
 }  // namespace
 
 View OwnerProofView::body(ViewContext& ctx) const {
     ctx.observe(*store);
-    Binding<bool> checking = ctx.state<bool>("checking", false);
+    Binding<bool> checking = ctx.state(kChecking, false);
     auto shared = store;
     auto forPurpose = purpose;
 

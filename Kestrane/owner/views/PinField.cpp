@@ -19,13 +19,14 @@ namespace {
 /// Swings its content sideways twice, 10 points each way, whenever `times` rises by one; at rest at every
 /// whole number. The swing runs on the platform's default animation curve and length.
 struct Shake {
+    static constexpr StateKey<double> kShown{"shown"};
     double times = 0;
     View content;
 
     static double offsetFor(double value) { return 10 * std::sin(4 * std::numbers::pi * value); }
 
     View body(ViewContext& ctx) const {
-        Binding<double> shown = ctx.state<double>("shown", times);
+        Binding<double> shown = ctx.state(kShown, times);
         double target = times;
         return content.offset(offsetFor(shown.get()), 0).task(std::to_string(times), [shown, target]() -> Async<void> {
             double from = shown.get();
@@ -52,17 +53,15 @@ View dots(std::size_t filled) {
     return HStack(VAlign::center, 16, std::move(row));
 }
 
-}  // namespace
+constexpr StateKey<PinEntry> kEntry{"entry"};
+constexpr StateKey<std::string> kText{"text"};
+constexpr StateKey<bool> kFocused{"focused"};
 
-View PinField::body(ViewContext& ctx) const {
-    Binding<PinEntry> entry = ctx.state<PinEntry>("entry", PinEntry{});
-    Binding<std::string> text = ctx.state<std::string>("text", "");
-    Binding<bool> focused = ctx.state<bool>("focused", false);
-    ControlActiveState activeState = ctx.environment().controlActiveState;
-    PinEntry now = entry.get();
-
-    auto takeFocus = [focused] { takeFocusTwice(focused); };
-    auto submitDigits = [entry, text, check = submit](std::string digits) {
+/// Hands six digits to the check and shows its answer: a refusal with a text shows it and shakes the dots,
+/// and any refusal empties the field and asks for the focus again.
+std::function<void(std::string)> submitting(Binding<PinEntry> entry, Binding<std::string> text,
+                                            PinField::Submit check) {
+    return [entry, text, check](std::string digits) {
         PinEntry e = entry.get();
         e.busy = true;
         entry.set(e);
@@ -92,43 +91,43 @@ View PinField::body(ViewContext& ctx) const {
             text.set("");
         });
     };
-    // Every keystroke and paste: keep the accepted digits only, and check six new ones at once.
-    Binding<std::string> typed([text] { return text.get(); },
-                               [entry, text, submitDigits](std::string contents) {
-                                   text.set(contents);
-                                   PinEntry e = entry.get();
-                                   std::optional<std::string> six = e.accept(contents);
-                                   entry.set(e);
-                                   if (six) submitDigits(*six);
-                                   if (text.get() != e.digits) text.set(e.digits);
-                                   // The copies made here go as soon as they are handed on.
-                                   platform::secureWipe(contents);
-                                   platform::secureWipe(e.digits);
-                                   if (six) platform::secureWipe(*six);
-                               });
-    auto pressReturn = [entry, submitDigits] {
-        PinEntry e = entry.get();
-        if (e.count() == 6) submitDigits(e.digits);
-        platform::secureWipe(e.digits);
-    };
+}
 
-    // The field draws nothing; assistive technology finds it by the title above the dots. A secure field, so
-    // that neither its drawn text nor what it tells assistive technology is a copy of the digits.
-    View hidden = SecureField("", typed)
-                      .accessibilityLabel(title)
-                      .textFieldStyle(TextFieldStyle::plain)
-                      .onSubmit(pressReturn)
-                      .focused(focused)
-                      .frame(1, 1)
-                      .opacity(0.02);
+/// Every keystroke and paste: keep the accepted digits only, and check six new ones at once.
+Binding<std::string> typing(Binding<PinEntry> entry, Binding<std::string> text,
+                            std::function<void(std::string)> submitDigits) {
+    return Binding<std::string>([text] { return text.get(); },
+                                [entry, text, submitDigits](std::string contents) {
+                                    text.set(contents);
+                                    PinEntry e = entry.get();
+                                    std::optional<std::string> six = e.accept(contents);
+                                    entry.set(e);
+                                    if (six) submitDigits(*six);
+                                    if (text.get() != e.digits) text.set(e.digits);
+                                    // The copies made here go as soon as they are handed on.
+                                    platform::secureWipe(contents);
+                                    platform::secureWipe(e.digits);
+                                    if (six) platform::secureWipe(*six);
+                                });
+}
+
+/// Asks for the keyboard focus again, through the entry, so that it is taken after the next render.
+void requestFocus(Binding<PinEntry> entry) {
+    PinEntry e = entry.get();
+    e.focusRequests += 1;
+    entry.set(e);
+}
+
+/// The title, the subtitle, the dots over the hidden field, the refusal's text and "Cancel".
+View fieldItems(const PinField& field, View hidden, const PinEntry& now) {
     std::vector<View> items;
-    items.push_back(Text(title)
+    items.push_back(Text(field.title)
                         .font(Theme::titleFont)
                         .foregroundColor(Theme::ink)
                         .multilineTextAlignment(TextAlignment::center)
                         .accessibilityAddTraits(traitHeader));
-    items.push_back(when(subtitle.has_value(), [&] {
-        return Text(*subtitle)
+    items.push_back(when(field.subtitle.has_value(), [&] {
+        return Text(*field.subtitle)
             .font(Theme::subheadFont)
             .foregroundColor(Theme::inkSoft)
             .multilineTextAlignment(TextAlignment::center)
@@ -141,24 +140,45 @@ View PinField::body(ViewContext& ctx) const {
                         .multilineTextAlignment(TextAlignment::center)
                         .frame({.minHeight = 34})
                         .padding(Edge::top, 12));
-    items.push_back(when(static_cast<bool>(cancel), [&] {
-        return View(QuietButton{"Cancel", KeyboardShortcut::cancelAction(), cancel}).padding(Edge::top, 4);
+    items.push_back(when(static_cast<bool>(field.cancel), [&] {
+        return View(QuietButton{"Cancel", KeyboardShortcut::cancelAction(), field.cancel}).padding(Edge::top, 4);
     }));
+    return VStack(HAlign::center, 0, std::move(items));
+}
 
-    return VStack(HAlign::center, 0, std::move(items))
+}  // namespace
+
+View PinField::body(ViewContext& ctx) const {
+    Binding<PinEntry> entry = ctx.state(kEntry, PinEntry{});
+    Binding<std::string> text = ctx.state(kText, "");
+    Binding<bool> focused = ctx.state(kFocused, false);
+    ControlActiveState activeState = ctx.environment().controlActiveState;
+    PinEntry now = entry.get();
+
+    auto takeFocus = [focused] { takeFocusTwice(focused); };
+    auto submitDigits = submitting(entry, text, submit);
+    auto pressReturn = [entry, submitDigits] {
+        PinEntry e = entry.get();
+        if (e.count() == 6) submitDigits(e.digits);
+        platform::secureWipe(e.digits);
+    };
+    // The field draws nothing; assistive technology finds it by the title above the dots. A secure field, so
+    // that neither its drawn text nor what it tells assistive technology is a copy of the digits.
+    View hidden = SecureField("", typing(entry, text, submitDigits))
+                      .accessibilityLabel(title)
+                      .textFieldStyle(TextFieldStyle::plain)
+                      .onSubmit(pressReturn)
+                      .focused(focused)
+                      .frame(1, 1)
+                      .opacity(0.02);
+
+    return fieldItems(*this, hidden, now)
         .background(Fill(Color::clear))
         .onTapGesture(takeFocus)
-        .onAppear([entry] {
-            PinEntry e = entry.get();
-            e.focusRequests += 1;
-            entry.set(e);
-        })
+        .onAppear([entry] { requestFocus(entry); })
         .onChange<ControlActiveState>(activeState,
                                       [entry](const ControlActiveState&, const ControlActiveState& after) {
-                                          if (after != ControlActiveState::key) return;
-                                          PinEntry e = entry.get();
-                                          e.focusRequests += 1;
-                                          entry.set(e);
+                                          if (after == ControlActiveState::key) requestFocus(entry);
                                       })
         .onChange<int>(now.focusRequests, [takeFocus](const int&, const int&) { takeFocus(); })
         .disabled(now.busy);

@@ -11,11 +11,20 @@ namespace vestagon {
 using namespace platform::ui;
 using platform::Async;
 
+namespace {
+
+constexpr StateKey<std::string> kAnswer{"answer"};
+constexpr StateKey<std::optional<std::string>> kMessage{"message"};
+constexpr StateKey<bool> kBusy{"busy"};
+constexpr StateKey<bool> kFocused{"focused"};
+
+}  // namespace
+
 View SecretAnswerStep::body(ViewContext& ctx) const {
-    Binding<std::string> answer = ctx.state<std::string>("answer", "");
-    Binding<std::optional<std::string>> message = ctx.state<std::optional<std::string>>("message", std::nullopt);
-    Binding<bool> busy = ctx.state<bool>("busy", false);
-    Binding<bool> focused = ctx.state<bool>("focused", false);
+    Binding<std::string> answer = ctx.state(kAnswer, "");
+    Binding<std::optional<std::string>> message = ctx.state(kMessage, std::nullopt);
+    Binding<bool> busy = ctx.state(kBusy, false);
+    Binding<bool> focused = ctx.state(kFocused, false);
     ControlActiveState activeState = ctx.environment().controlActiveState;
 
     auto takeFocus = [focused] { takeFocusTwice(focused); };

@@ -54,18 +54,25 @@ struct Sheet {
     }
 };
 
+constexpr StateKey<std::string> kCode{"code"};
+constexpr StateKey<std::optional<WebVault::OrgPreview>> kPreview{"preview"};
+constexpr StateKey<std::string> kMacName{"macName"};
+constexpr StateKey<std::optional<WebVault::JoinReply>> kReply{"reply"};
+constexpr StateKey<bool> kBusy{"busy"};
+constexpr StateKey<Sentence> kProblem{"problem"};
+
 }  // namespace
 
 View JoinCompanyView::body(ViewContext& ctx) const {
     ctx.observe(*vault);
     ctx.observe(*account);
     Sheet sheet{vault,
-                ctx.state<std::string>("code", ""),
-                ctx.state<std::optional<WebVault::OrgPreview>>("preview", std::nullopt),
-                ctx.state<std::string>("macName", platform::systemComputerName().value_or("Mac")),
-                ctx.state<std::optional<WebVault::JoinReply>>("reply", std::nullopt),
-                ctx.state<bool>("busy", false),
-                ctx.state<Sentence>("problem", std::nullopt)};
+                ctx.state(kCode, ""),
+                ctx.state(kPreview, std::nullopt),
+                ctx.state(kMacName, platform::systemComputerName().value_or("Mac")),
+                ctx.state(kReply, std::nullopt),
+                ctx.state(kBusy, false),
+                ctx.state(kProblem, std::nullopt)};
     auto dismiss = ctx.environment().dismiss;
 
     auto keys = vault->currentKeys();

@@ -19,9 +19,16 @@ bool VaultOfferView::shouldOffer(const platform::Defaults& defaults, const Accou
     return !defaults.boolForKey(offeredKey) && account.isSignedIn() && !vault.isSetUp();
 }
 
+namespace {
+
+constexpr StateKey<bool> kBusy{"busy"};
+constexpr StateKey<Sentence> kProblem{"problem"};
+
+}  // namespace
+
 View VaultOfferView::body(ViewContext& ctx) const {
-    Binding<bool> busy = ctx.state<bool>("busy", false);
-    Binding<Sentence> problem = ctx.state<Sentence>("problem", std::nullopt);
+    Binding<bool> busy = ctx.state(kBusy, false);
+    Binding<Sentence> problem = ctx.state(kProblem, std::nullopt);
     auto client = vault;
     auto done = close;
     VaultOfferLayout::Actions actions{

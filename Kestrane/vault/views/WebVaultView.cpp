@@ -109,6 +109,18 @@ std::string vaultAddress(const platform::URL& serviceURL) {
     return host + "/vault";
 }
 
+namespace {
+
+constexpr StateKey<bool> kBusy{"busy"};
+constexpr StateKey<Sentence> kProblem{"problem"};
+constexpr StateKey<std::optional<OwnerAction>> kPinFor{"pinFor"};
+constexpr StateKey<bool> kJoining{"joining"};
+constexpr StateKey<std::optional<Leaving>> kLeaving{"leaving"};
+constexpr StateKey<Sentence> kBusyOrg{"busyOrg"};
+constexpr StateKey<Sentence> kCompanyProblem{"companyProblem"};
+
+}  // namespace
+
 View WebVaultView::body(ViewContext& ctx) const {
     CaptureSettings& settings = capture ? *capture : CaptureSettings::shared();
     ctx.observe(*vault);
@@ -117,13 +129,13 @@ View WebVaultView::body(ViewContext& ctx) const {
     ctx.observe(settings);
     Page page{vault,
               store,
-              ctx.state<bool>("busy", false),
-              ctx.state<Sentence>("problem", std::nullopt),
-              ctx.state<std::optional<OwnerAction>>("pinFor", std::nullopt),
-              ctx.state<bool>("joining", false),
-              ctx.state<std::optional<Leaving>>("leaving", std::nullopt),
-              ctx.state<Sentence>("busyOrg", std::nullopt),
-              ctx.state<Sentence>("companyProblem", std::nullopt)};
+              ctx.state(kBusy, false),
+              ctx.state(kProblem, std::nullopt),
+              ctx.state(kPinFor, std::nullopt),
+              ctx.state(kJoining, false),
+              ctx.state(kLeaving, std::nullopt),
+              ctx.state(kBusyOrg, std::nullopt),
+              ctx.state(kCompanyProblem, std::nullopt)};
 
     auto keys = vault->currentKeys();
     WebVaultLayout::State state;

@@ -44,10 +44,11 @@ TEST(AdvancedWindowSidebarTest, VersionLine) {
 
 /// A pane with view state of its own: how often it was tapped since it was built.
 struct CountingPane {
+    static constexpr StateKey<int> kTaps{"taps"};
     std::string name;
     std::vector<std::pair<std::string, std::function<void()>>> buttons;
     View body(ViewContext& ctx) const {
-        auto taps = ctx.state<int>("taps", 0);
+        auto taps = ctx.state(kTaps, 0);
         std::vector<View> rows{Text(name + " " + std::to_string(taps.get())),
                                Button("tap " + name, [taps] { taps.set(taps.get() + 1); })};
         for (const auto& [title, action] : buttons) rows.push_back(Button(title, action));

@@ -43,11 +43,12 @@ TEST(WasMeWordsTest, ButtonByVideosAndMessageByVault) {
 
 /// A pane that keeps its own optional unlock and applies the dialog to its content.
 struct DialogPane {
+    static constexpr StateKey<std::optional<UnlockEvent>> kWasMe{"wasMe"};
     std::shared_ptr<vestagon::KestraneStore> store;
     std::function<void()> closeGuarded;
     std::optional<UnlockEvent>* opened;
     View body(ViewContext& ctx) const {
-        auto wasMe = ctx.state<std::optional<UnlockEvent>>("wasMe", std::nullopt);
+        auto wasMe = ctx.state(kWasMe, std::nullopt);
         if (*opened) {
             wasMe.set(*opened);
             opened->reset();
@@ -123,8 +124,9 @@ TEST_F(WasMeDialogTest, DismissingDeletesNothing) {
 }
 
 struct SheetHost {
+    static constexpr StateKey<bool> kShown{"shown"};
     View body(ViewContext& ctx) const {
-        auto shown = ctx.state<bool>("shown", true);
+        auto shown = ctx.state(kShown, true);
         return Text(shown.get() ? "sheet up" : "sheet down").sheet(shown, [] {
             return View(vestagon::PaneSheet{[] { return Text("Email alerts"); }});
         });

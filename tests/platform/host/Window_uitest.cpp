@@ -288,8 +288,9 @@ TEST_F(WindowTest, ButtonsRunTheirActionsOnTheMainActorByClickAndByShortcut) {
 }
 
 struct Opener {
+    static constexpr StateKey<bool> kOpen{"open"};
     View body(ViewContext& ctx) const {
-        auto open = ctx.state<bool>("open", false);
+        auto open = ctx.state(kOpen, false);
         return Button("Open", [open] { open.set(true); })
             .padding(20)
             .sheet(open, [] {

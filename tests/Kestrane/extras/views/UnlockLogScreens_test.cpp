@@ -115,9 +115,10 @@ TEST(CheckInRowTest, MarksTheChoiceAndCallsSetOnEveryPress) {
 
 /// The sheet as the settings window shows it.
 struct LogSheetHost {
+    static constexpr StateKey<bool> kShown{"shown"};
     std::function<View()> content;
     View body(ViewContext& ctx) const {
-        auto shown = ctx.state<bool>("shown", true);
+        auto shown = ctx.state(kShown, true);
         return Text("Settings").sheet(shown, content);
     }
 };

@@ -11,10 +11,11 @@ namespace {
 
 /// A view with one protected switch, as the settings sheets have them.
 struct GatedScreen {
+    static constexpr StateKey<std::optional<OwnerAction>> kOwnerFor{"ownerFor"};
     std::function<void(Binding<std::optional<OwnerAction>>)> press;
 
     View body(ViewContext& ctx) const {
-        Binding<std::optional<OwnerAction>> ownerFor = ctx.state<std::optional<OwnerAction>>("ownerFor", std::nullopt);
+        Binding<std::optional<OwnerAction>> ownerFor = ctx.state(kOwnerFor, std::nullopt);
         auto act = press;
         return VStack({Button("Switch e-mail alerts off", [act, ownerFor] { act(ownerFor); })})
             .modifier(OwnerGate{ownerFor});
