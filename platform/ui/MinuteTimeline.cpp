@@ -13,8 +13,12 @@ double secondsToNextMinute(platform::Date now) {
     return left > 0 ? left : 60.0;
 }
 
+namespace {
+constexpr StateKey<long long> kMinute{"minute"};
+}  // namespace
+
 View MinuteTimeline::body(ViewContext& ctx) const {
-    auto minute = ctx.state<long long>("minute", 0);
+    auto minute = ctx.state(kMinute, 0);
     const platform::Date now = platform::Date::now();
     const double wait = secondsToNextMinute(now);
     View shown = content ? content(now) : EmptyView();

@@ -12,7 +12,8 @@
 //
 // Components
 //   A struct with `View body() const` (or `body(ViewContext&)` to read the environment, keep view state with
-//   ctx.state<T>(name, initial), or observe an ObservableObject while shown) converts to a View:
+//   ctx.state(key, initial) for a `StateKey<T>` declared beside it, or observe an ObservableObject while
+//   shown) converts to a View:
 //       struct Row { std::string title; View body() const { return Text(title).padding(8); } };
 //   A screen given as a pure layout is a function or component of its State and Actions records:
 //       struct HomeLayout { State state; Actions actions; View body() const; };

@@ -269,10 +269,14 @@ public:
     /// Writing it re-renders on the next turn of the main loop.
     template <class T>
     Binding<T> state(StateKey<T> key, std::type_identity_t<T> initial) {
-        return state<T>(std::string(key.name), std::move(initial));
+        return namedState<T>(std::string(key.name), std::move(initial));
     }
+    /// Re-renders on the next turn whenever `object` announces a change, for as long as this view is shown.
+    void observe(ObservableObject& object);
+
+private:
     template <class T>
-    Binding<T> state(const std::string& name, T initial) {
+    Binding<T> namedState(const std::string& name, T initial) {
         // The type is part of the slot's name: one name read as two types is two slots, never a bad cast.
         auto slot = std::static_pointer_cast<T>(stateSlot(name + "#" + typeid(T).name(), [&initial] {
             return std::static_pointer_cast<void>(std::make_shared<T>(initial));
@@ -284,10 +288,6 @@ public:
                               again();
                           });
     }
-    /// Re-renders on the next turn whenever `object` announces a change, for as long as this view is shown.
-    void observe(ObservableObject& object);
-
-private:
     std::shared_ptr<void> stateSlot(const std::string& name, const std::function<std::shared_ptr<void>()>& make);
     std::function<void()> invalidator() const;
     ResolveContext& resolve_;
