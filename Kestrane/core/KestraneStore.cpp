@@ -80,6 +80,11 @@ UnlockCapture::Parts captureParts(const KestraneStore::Collaborators& c) {
     return {c.vault, c.camera, c.clips, c.locator, c.alertWatch, c.uploads, c.cameraAllowed, c.now, c.extras};
 }
 
+/// What the e-mail alerts reach of the store's collaborators, and whether the report is for a quit.
+AlertHandOff::Parts alertParts(const KestraneStore::Collaborators& c, std::function<bool()> quitting) {
+    return {c.alerts, c.alertWatch, c.vault, c.vaultSaving, c.cameraAllowed, c.now, std::move(quitting)};
+}
+
 }  // namespace
 
 KestraneStore::KestraneStore(Collaborators c)
@@ -89,9 +94,15 @@ KestraneStore::KestraneStore(Collaborators c)
                    // The unlock in hand waits for the owner's proof from the end of its burst.
                    alertWait_.hold();
                    pendingConfirm = *event(id);
-                   startAlertTask(id, std::nullopt);
+                   report_.startAlertTask(id, std::nullopt);
                }),
       ownerProofs_(makeOwnerProofs()),
+      notices_(collaborators_.push),
+      alertHandOff_(*this, alertParts(collaborators_, [this] { return report_.quitting(); }), notices_),
+      vaultHandOff_(*this, {collaborators_.vault, collaborators_.uploads, collaborators_.deviceName,
+                            collaborators_.timeZone}),
+      report_(*this, {alertWait_, capture_, alertHandOff_, notices_, collaborators_.alertWatch,
+                      collaborators_.unlockLog}),
       returnWatch_(collaborators_.appNotices, collaborators_.workspaceNotices) {}
 
 KestraneStore::~KestraneStore() = default;
@@ -185,7 +196,7 @@ KestraneStore& KestraneStore::shared() { return *sharedPointer(); }
 void KestraneStore::save(bool on) {
     SavedState state;
     state.events = events.get();
-    state.cameraOff = cameraOff_;
+    state.cameraOff = alertHandOff_.cameraOff();
     if (on) {
         // A missing arming time is written as now without being kept.
         state.armedAt = armedAt_ ? *armedAt_ : collaborators_.now();
@@ -211,12 +222,5 @@ std::optional<std::size_t> KestraneStore::indexOf(const UUID& id) const {
 }
 
 std::uint64_t KestraneStore::uptimeNs() const { return platform::runtime().clock().uptimeNanoseconds(); }
-
-void KestraneStore::sendNotice(CrossDeviceNotice notice) {
-    if (collaborators_.push)
-        pushHandOff_ = collaborators_.push->send(notice);
-    else
-        pushHandOff_ = platform::Task<void>();
-}
 
 }  // namespace vestagon

@@ -66,7 +66,7 @@ void KestraneStore::turnOn(const ArmSource& source) {
     notice.kind = "turned-on";
     notice.at = d;
     notice.source = sourceWord(source);
-    sendNotice(notice);
+    notices_.send(notice);
     if (collaborators_.notifier)
         platform::spawn([n = collaborators_.notifier]() -> platform::Async<void> {
             auto asking = n->requestPermission();
@@ -97,11 +97,11 @@ void KestraneStore::turnOff(const std::string& who) {
     notice.kind = "turned-off";
     notice.at = collaborators_.now();
     notice.source = who;
-    sendNotice(notice);
+    notices_.send(notice);
     if (updateInstaller_) {
         updateWaitsForLock = false;
         std::weak_ptr<KestraneStore> weak = weak_from_this();
-        platform::spawn([weak, handOff = pushHandOff_]() -> platform::Async<void> {
+        platform::spawn([weak, handOff = notices_.last()]() -> platform::Async<void> {
             // The "turned-off" notice leaves before the program quits for the update.
             if (handOff) co_await handOff.value();
             auto self = weak.lock();

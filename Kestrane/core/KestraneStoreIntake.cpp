@@ -85,7 +85,7 @@ void KestraneStore::handleWatchHit(const WatchHit& hit) {
             UUID id = e.id;
             if (!e.trigger) {
                 if (app && within(hit.at, e.date, absorbWindow)) return;
-                bool reported = e.resolved || reportWaits_.count(id) != 0 ||
+                bool reported = e.resolved || report_.waiting(id) ||
                                 (lastLockSignalAt_ && !(*lastLockSignalAt_ < e.date));
                 if (!reported) {
                     recordOpening(*index, t.kind, t.name);
@@ -190,7 +190,7 @@ void KestraneStore::endCurrentUnlock() {
     const UnlockEvent* reported = event(id);
     if (!reported) return;
     UnlockEvent copy = *reported;
-    if (armed.get() && !reportingForQuit_ && unconfirmedUnlock) unconfirmedUnlock(copy);
+    if (armed.get() && !report_.quitting() && unconfirmedUnlock) unconfirmedUnlock(copy);
     postEndNotice(copy);
 }
 

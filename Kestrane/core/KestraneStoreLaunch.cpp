@@ -47,7 +47,7 @@ void KestraneStore::launch() {
     armedBy = on ? std::optional<ArmSource>(saved.armedBy.value_or(ArmSource::owner())) : std::nullopt;
     armedAtMonotonicNs_ = on ? saved.armedAtMonotonicNs : std::nullopt;
     armedAtBoot_ = on ? saved.armedAtBoot : std::nullopt;
-    cameraOff_ = saved.cameraOff;
+    alertHandOff_.restoreCameraOff(saved.cameraOff);
     stateNotice = noticeFor(collaborators_.vault->loaded());
     refreshSecretStates();
     installCallbacks();
@@ -116,7 +116,8 @@ void KestraneStore::requeueAlerts() {
     std::vector<UnlockEvent> queued;
     for (const auto& e : events.get())
         if (e.alert == UnlockEvent::AlertState::queued) queued.push_back(e);
-    if (queued.empty() && !(cameraOff_ && cameraOff_->alert == UnlockEvent::AlertState::queued)) return;
+    const auto& cameraOff = alertHandOff_.cameraOff();
+    if (queued.empty() && !(cameraOff && cameraOff->alert == UnlockEvent::AlertState::queued)) return;
     if (!collaborators_.alerts || !collaborators_.alerts->canSendAlerts()) return;
     std::weak_ptr<KestraneStore> weak = weak_from_this();
     platform::spawn([weak, queued = std::move(queued)]() -> platform::Async<void> {

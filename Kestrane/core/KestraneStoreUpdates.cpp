@@ -76,7 +76,7 @@ void KestraneStore::startSettle(LockSignal signal) {
 }
 
 bool KestraneStore::unlockUnderWay() const {
-    return currentUnlockID_ || capture_.underWay() || !reportWaits_.empty();
+    return currentUnlockID_ || capture_.underWay() || report_.waiting();
 }
 
 bool KestraneStore::updateReady(std::function<void()> installer) {
