@@ -105,8 +105,7 @@ void AlertHandOff::report(const UUID& id) {
         scheduleRetry(id);
     } else {
         auto alert = store_.event(id)->alert;
-        if (alert != UnlockEvent::AlertState::queued && alert != UnlockEvent::AlertState::rejected &&
-            parts_.alertWatch)
+        if (alert != UnlockEvent::AlertState::queued && alert != UnlockEvent::AlertState::rejected && parts_.alertWatch)
             parts_.alertWatch->release(id);
     }
 }
@@ -153,7 +152,7 @@ void AlertHandOff::result(const UUID& id, AlertSenderResult result) {
             return;
         }
         cameraOff_->alert = result == AlertSenderResult::delivered ? UnlockEvent::AlertState::sent
-                                                                  : UnlockEvent::AlertState::rejected;
+                                                                   : UnlockEvent::AlertState::rejected;
         save();
         return;
     }
