@@ -96,6 +96,11 @@ StoreLaunch::Parts launchParts(const KestraneStore::Collaborators& c) {
             c.workspaceNotices};
 }
 
+/// What the e-mail alerts reach of the store's collaborators, and whether the report is for a quit.
+AlertHandOff::Parts alertParts(const KestraneStore::Collaborators& c, std::function<bool()> quitting) {
+    return {c.alerts, c.alertWatch, c.vault, c.vaultSaving, c.cameraAllowed, c.now, std::move(quitting)};
+}
+
 }  // namespace
 
 KestraneStore::KestraneStore(Collaborators c)
@@ -105,12 +110,12 @@ KestraneStore::KestraneStore(Collaborators c)
                    // The unlock in hand waits for the owner's proof from the end of its burst.
                    alertWait_.hold();
                    pendingConfirm = *event(id);
-                   startAlertTask(id, std::nullopt);
+                   report_.startAlertTask(id, std::nullopt);
                }),
       intake_(*this, intakeParts(collaborators_), capture_, alertWait_,
               {.setInHand = [this](std::optional<UUID> id) { currentUnlockID_ = id; },
-               .reportWaiting = [this](const UUID& id) { return reportWaits_.count(id) != 0; },
-               .reportingForQuit = [this] { return reportingForQuit_; },
+               .reportWaiting = [this](const UUID& id) { return report_.waiting(id); },
+               .reportingForQuit = [this] { return report_.quitting(); },
                .relaunchUnlock = [this] { return updateAtLock_.relaunchUnlock(); },
                .ownerProvedAt = [this] { return ownerProvedAt_; },
                .sittingEnds =
@@ -119,6 +124,12 @@ KestraneStore::KestraneStore(Collaborators c)
                        armedThisSitting_ = false;
                    }}),
       ownerProofs_(makeOwnerProofs()),
+      notices_(collaborators_.push),
+      alertHandOff_(*this, alertParts(collaborators_, [this] { return report_.quitting(); }), notices_),
+      vaultHandOff_(*this, {collaborators_.vault, collaborators_.uploads, collaborators_.deviceName,
+                            collaborators_.timeZone}),
+      report_(*this, {alertWait_, capture_, alertHandOff_, notices_, collaborators_.alertWatch,
+                      collaborators_.unlockLog}),
       updateAtLock_(armed, updateWaitsForLock, updateParts(collaborators_),
                     {.save = [this] { save(armed.get()); },
                      .unlockUnderWay = [this] { return unlockUnderWay(); },
@@ -130,7 +141,11 @@ KestraneStore::KestraneStore(Collaborators c)
                          }}),
       launch_(*this, updateAtLock_, launchParts(collaborators_),
               {.restore = [this](const SavedState& saved) { restore(saved); },
-               .cameraOffQueued = [this] { return cameraOff_ && cameraOff_->alert == UnlockEvent::AlertState::queued; },
+               .cameraOffQueued =
+                   [this] {
+                       const auto& off = alertHandOff_.cameraOff();
+                       return off && off->alert == UnlockEvent::AlertState::queued;
+                   },
                .monitorRunsWhileOff = [this] { return monitorRunsWhileOff_; }}) {}
 
 KestraneStore::~KestraneStore() = default;
@@ -224,7 +239,7 @@ KestraneStore& KestraneStore::shared() { return *sharedPointer(); }
 void KestraneStore::save(bool on) {
     SavedState state;
     state.events = events.get();
-    state.cameraOff = cameraOff_;
+    state.cameraOff = alertHandOff_.cameraOff();
     if (on) {
         // A missing arming time is written as now without being kept.
         state.armedAt = armedAt_ ? *armedAt_ : collaborators_.now();
@@ -244,7 +259,7 @@ void KestraneStore::restore(const SavedState& saved) {
     armedBy = on ? std::optional<ArmSource>(saved.armedBy.value_or(ArmSource::owner())) : std::nullopt;
     armedAtMonotonicNs_ = on ? saved.armedAtMonotonicNs : std::nullopt;
     armedAtBoot_ = on ? saved.armedAtBoot : std::nullopt;
-    cameraOff_ = saved.cameraOff;
+    alertHandOff_.restoreCameraOff(saved.cameraOff);
 }
 
 const UnlockEvent* KestraneStore::event(const UUID& id) const {
@@ -260,11 +275,5 @@ std::optional<std::size_t> KestraneStore::indexOf(const UUID& id) const {
     return std::nullopt;
 }
 
-void KestraneStore::sendNotice(CrossDeviceNotice notice) {
-    if (collaborators_.push)
-        pushHandOff_ = collaborators_.push->send(notice);
-    else
-        pushHandOff_ = platform::Task<void>();
-}
 
 }  // namespace vestagon

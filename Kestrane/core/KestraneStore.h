@@ -10,8 +10,10 @@
 // unlock in hand, the marks of the owner's sitting) is private, and tests see it only through
 // tests/support/KestraneStoreProbe.h. Roads with state of their own are owned objects, each handed only the
 // collaborators it uses: the intake (UnlockIntake), the capture (UnlockCapture), the owner proofs
-// (OwnerProofs), the alert wait (AlertWait) and the launch (StoreLaunch, with its watch for the owner's
-// return); an update held for a lock is UpdateAtLock's.
+// (OwnerProofs), the alert wait (AlertWait), the report of an unlock nobody confirmed (UnlockReport) and its
+// hand-offs: the e-mail alert (AlertHandOff), the web vault (VaultHandOff) and the notices to the owner's other
+// devices (DeviceNotices); the launch (StoreLaunch, with its watch for the owner's return); an update held for a
+// lock is UpdateAtLock's.
 //
 // Everything runs on the main actor. After each suspension a task looks its records up again by id.
 #include <cstdint>
@@ -37,10 +39,12 @@
 #include "Kestrane/capture/ExtrasChoice.h"
 #include "Kestrane/capture/Locating.h"
 #include "Kestrane/alerts/AlertSending.h"
+#include "Kestrane/core/AlertHandOff.h"
 #include "Kestrane/core/AlertWait.h"
 #include "Kestrane/core/ArmClock.h"
 #include "Kestrane/core/ArmSource.h"
 #include "Kestrane/core/CameraOffAlert.h"
+#include "Kestrane/core/DeviceNotices.h"
 #include "Kestrane/core/PhotoVault.h"
 #include "Kestrane/core/SessionMark.h"
 #include "Kestrane/core/StoreLaunch.h"
@@ -49,7 +53,9 @@
 #include "Kestrane/core/UnlockIntake.h"
 #include "Kestrane/core/UnlockMonitoring.h"
 #include "Kestrane/core/UnlockNotifying.h"
+#include "Kestrane/core/UnlockReport.h"
 #include "Kestrane/core/UpdateAtLock.h"
+#include "Kestrane/core/VaultHandOff.h"
 #include "Kestrane/vault/VaultUploading.h"
 #include "Kestrane/extras/UnlockLogging.h"
 #include "Kestrane/extras/WatchMonitoring.h"
@@ -262,27 +268,28 @@ public:
     void lockHistory();
     bool ownerSeenThisSitting() const;
 
-    // ---- Reporting -----------------------------------------------------------------------------------
-    void startAlertWait(bool pinShown);
-    void startAlertTask(const platform::UUID& id, std::optional<std::int64_t> seconds);
-    void reportUnconfirmed(const platform::UUID& id, const std::string& kind);
-    bool reportWaitsForExtras(const platform::UUID& id) const;
-    void sendReport(const platform::UUID& id, const std::string& kind);
+    // ---- Reporting (UnlockReport) --------------------------------------------------------------------
+    void startAlertWait(bool pinShown) { report_.startAlertWait(pinShown); }
+    void reportUnconfirmed(const platform::UUID& id, const std::string& kind) { report_.reportUnconfirmed(id, kind); }
 
-    // ---- E-mail alert hand-off -----------------------------------------------------------------------
-    bool sendAlert(const UnlockEvent& event);
-    bool sendAlert(const platform::UUID& id);
-    void scheduleAlertRetry(const platform::UUID& id);
-    platform::Async<void> resendQueuedAlerts(std::vector<UnlockEvent> queued);
-    void alertResult(const platform::UUID& id, AlertSenderResult result);
-    bool alertStillWanted(const platform::UUID& id) const;
-    void checkCameraAccess();
-    void sendCameraOffAlert();
+    // ---- E-mail alert hand-off (AlertHandOff) --------------------------------------------------------
+    bool sendAlert(const UnlockEvent& event) { return alertHandOff_.send(event); }
+    bool sendAlert(const platform::UUID& id) { return alertHandOff_.send(id); }
+    platform::Async<void> resendQueuedAlerts(std::vector<UnlockEvent> queued) {
+        return alertHandOff_.resendQueued(std::move(queued));
+    }
+    void alertResult(const platform::UUID& id, AlertSenderResult result) { alertHandOff_.result(id, result); }
+    bool alertStillWanted(const platform::UUID& id) const { return alertHandOff_.stillWanted(id); }
+    void checkCameraAccess() { alertHandOff_.checkCameraAccess(); }
 
-    // ---- Vault hand-off ------------------------------------------------------------------------------
-    void uploadVaultPhotos(std::size_t eventIndex, const std::vector<std::size_t>& positions);
-    platform::Async<void> resendQueuedUploads(std::shared_ptr<VaultUploading> client, std::vector<platform::UUID> ids);
-    void vaultResult(const WebVaultPhotoKey& key, WebVaultResult result);
+    // ---- Vault hand-off (VaultHandOff) ---------------------------------------------------------------
+    void uploadVaultPhotos(std::size_t eventIndex, const std::vector<std::size_t>& positions) {
+        vaultHandOff_.upload(eventIndex, positions);
+    }
+    platform::Async<void> resendQueuedUploads(std::shared_ptr<VaultUploading> client, std::vector<platform::UUID> ids) {
+        return vaultHandOff_.resendQueued(std::move(client), std::move(ids));
+    }
+    void vaultResult(const WebVaultPhotoKey& key, WebVaultResult result) { vaultHandOff_.result(key, result); }
 
     // ---- Turning on and off --------------------------------------------------------------------------
     void turnOn(const ArmSource& source);
@@ -322,10 +329,6 @@ public:
     // ---- Lookups -------------------------------------------------------------------------------------
     const UnlockEvent* event(const platform::UUID& id) const;
     std::optional<std::size_t> indexOf(const platform::UUID& id) const;
-
-private:
-    friend struct ::testsupport::KestraneStoreProbe;  // the tests' narrow view of the in-flight state
-
     /// Changes the listed event with that id in place; false when it is not listed.
     template <class F>
     bool updateEvent(const platform::UUID& id, F change) {
@@ -334,6 +337,10 @@ private:
         events.modify([&](std::vector<UnlockEvent>& list) { change(list[*index]); });
         return true;
     }
+
+private:
+    friend struct ::testsupport::KestraneStoreProbe;  // the tests' narrow view of the in-flight state
+
     void forgetPurpose(OwnerPurpose purpose);
     std::unique_ptr<OwnerProofs> makeOwnerProofs();
     /// What a finished proof does for its purpose.
@@ -344,24 +351,15 @@ private:
     platform::Async<bool> takeWrongTryPhoto(OwnerPurpose purpose, bool answer);
     /// Puts state.json's unlocks, on/off record and camera-off alert back (the launch's first step).
     void restore(const SavedState& saved);
-    void sendNotice(CrossDeviceNotice notice);
 
     /// What the store was built with, each optional function filled with its default.
     const Collaborators collaborators_;
-
-    // ---- Fixed timings -------------------------------------------------------------------------------
-    static constexpr std::uint64_t alertDelay = 30;
-    static constexpr std::uint64_t ownerCheckAlertDelay = 120;
-    static constexpr double extrasWait = 8.0;
-    static constexpr double quitAlertWait = 3.0;
-
 
     // ---- Arming record -------------------------------------------------------------------------------
     std::optional<platform::Date> armedAt_;
     std::optional<std::uint64_t> armedAtMonotonicNs_;
     std::optional<double> armedAtBoot_;
     bool monitorRunsWhileOff_ = false;
-    std::optional<CameraOffAlert> cameraOff_;
 
     // ---- The unlock in hand --------------------------------------------------------------------------
     std::optional<platform::UUID> currentUnlockID_;
@@ -369,11 +367,6 @@ private:
     AlertWait alertWait_;
     /// The photos, fix and clips of each unlock, and the tasks that take them.
     UnlockCapture capture_;
-    bool reportingForQuit_ = false;
-    std::unordered_set<platform::UUID> alertsWithoutClip_;
-    std::unordered_map<platform::UUID, platform::Task<void>> reportWaits_;
-    bool hurryReports_ = false;
-    std::unordered_map<platform::UUID, int> alertRetries_;
 
     // ---- The owner's sitting -------------------------------------------------------------------------
     /// The signals and openings that become unlocks, and the marks of the sitting that only they read.
@@ -383,11 +376,15 @@ private:
     /// The owner's proofs and the PIN and answer items they read.
     std::unique_ptr<OwnerProofs> ownerProofs_;
 
-    // ---- Hand-offs -----------------------------------------------------------------------------------
-    std::unordered_set<WebVaultPhotoKey> vaultUploading_;
-    std::unordered_map<WebVaultPhotoKey, int> vaultReseals_;
-    platform::Task<void> vaultHandOff_;
-    platform::Task<void> pushHandOff_;
+    // ---- The report and its hand-offs ----------------------------------------------------------------
+    /// The notices to the owner's other devices.
+    DeviceNotices notices_;
+    /// The e-mail alerts of unlocks and of camera access switched off.
+    AlertHandOff alertHandOff_;
+    /// The upload of unlocks' files to the web vault.
+    VaultHandOff vaultHandOff_;
+    /// The report of an unlock nobody confirmed, and the waits before it.
+    UnlockReport report_;
 
     // ---- Updates -------------------------------------------------------------------------------------
     /// The update held for a lock, its install and the relaunch check after it.

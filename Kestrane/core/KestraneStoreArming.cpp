@@ -65,7 +65,7 @@ void KestraneStore::turnOn(const ArmSource& source) {
     notice.kind = "turned-on";
     notice.at = d;
     notice.source = sourceWord(source);
-    sendNotice(notice);
+    notices_.send(notice);
     if (collaborators_.notifier)
         platform::spawn([n = collaborators_.notifier]() -> platform::Async<void> {
             auto asking = n->requestPermission();
@@ -96,8 +96,8 @@ void KestraneStore::turnOff(const std::string& who) {
     notice.kind = "turned-off";
     notice.at = collaborators_.now();
     notice.source = who;
-    sendNotice(notice);
-    updateAtLock_.turnedOff(pushHandOff_);
+    notices_.send(notice);
+    updateAtLock_.turnedOff(notices_.last());
 }
 
 std::optional<double> KestraneStore::armedFor() const {

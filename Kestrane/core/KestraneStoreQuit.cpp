@@ -44,22 +44,14 @@ bool KestraneStore::quitWaitsForReport(bool fromSystem) const {
 platform::Async<void> KestraneStore::prepareForQuit() {
     if (!currentUnlockID_) co_return;
     auto self = shared_from_this();
-    reportingForQuit_ = true;
+    report_.setQuitting(true);
     UUID ended = *currentUnlockID_;
     endCurrentUnlock();
 
-    std::vector<platform::Task<void>> waits;
-    for (const auto& [id, task] : reportWaits_) waits.push_back(task);
-    if (!waits.empty()) {
-        auto hurryUp = [](KestraneStore& s) { s.hurryReports_ = true; };
-        auto hurry = platform::after(quitAlertWait, platform::weakly(shared_from_this(), hurryUp));
-        // Each report wait ends by itself within its 8.0 s, and at its next check once hurried.
-        for (auto& wait : waits) co_await wait.value();
-        hurry.cancel();
-        hurryReports_ = false;
-    }
     // Each awaitable is made in a statement of its own (GCC 12 mishandles temporaries in co_await).
-    auto vaultWait = waitAtMost(vaultHandOff_);
+    auto reports = report_.finishWaits();
+    co_await reports;
+    auto vaultWait = waitAtMost(vaultHandOff_.lastBatch());
     co_await vaultWait;
     if (collaborators_.uploads) {
         auto underWay = platform::spawn([u = collaborators_.uploads] { return u->uploadsUnderWay(); });
@@ -71,7 +63,7 @@ platform::Async<void> KestraneStore::prepareForQuit() {
         auto wait = waitAtMost(onTheirWay);
         co_await wait;
     }
-    auto pushWait = waitAtMost(pushHandOff_);
+    auto pushWait = waitAtMost(notices_.last());
     co_await pushWait;
     if (collaborators_.alertWatch) {
         double deadline = platform::clockSeconds(ClockKind::uptime) + queuedAlertWait;
@@ -84,7 +76,7 @@ platform::Async<void> KestraneStore::prepareForQuit() {
         auto wait = waitAtMost(hurried);
         co_await wait;
     }
-    reportingForQuit_ = false;
+    report_.setQuitting(false);
 }
 
 }  // namespace vestagon

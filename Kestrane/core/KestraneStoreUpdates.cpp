@@ -16,7 +16,7 @@ void KestraneStore::handleLockSignal(LockSignal signal, Date date) {
 }
 
 bool KestraneStore::unlockUnderWay() const {
-    return currentUnlockID_ || capture_.underWay() || !reportWaits_.empty();
+    return currentUnlockID_ || capture_.underWay() || report_.waiting();
 }
 
 }  // namespace vestagon

@@ -19,9 +19,9 @@ struct KestraneStoreProbe {
     platform::Task<void>& alertTask() { return store.alertWait_.task_; }
     std::unordered_map<platform::UUID, platform::Task<void>>& clipTasks() { return store.capture_.clipTasks_; }
     std::unordered_map<platform::UUID, platform::Task<void>>& locationTasks() { return store.capture_.locationTasks_; }
-    std::unordered_map<platform::UUID, platform::Task<void>>& reportWaits() { return store.reportWaits_; }
-    bool& hurryReports() { return store.hurryReports_; }
-    bool& reportingForQuit() { return store.reportingForQuit_; }
+    std::unordered_map<platform::UUID, platform::Task<void>>& reportWaits() { return store.report_.waits_; }
+    bool& hurryReports() { return store.report_.hurried_; }
+    bool& reportingForQuit() { return store.report_.forQuit_; }
     bool& armedThisSitting() { return store.armedThisSitting_; }
     std::optional<platform::Date>& ownerProvedAt() { return store.ownerProvedAt_; }
     std::optional<platform::Date>& lastUnlockSeenAt() { return store.intake_.lastUnlockSeenAt_; }
@@ -29,10 +29,10 @@ struct KestraneStoreProbe {
         return store.intake_.watchedThisSitting_;
     }
     std::optional<platform::UUID>& relaunchUnlockID() { return store.updateAtLock_.relaunchUnlockID_; }
-    platform::Task<void>& vaultHandOff() { return store.vaultHandOff_; }
-    platform::Task<void>& pushHandOff() { return store.pushHandOff_; }
+    platform::Task<void>& vaultHandOff() { return store.vaultHandOff_.lastBatch_; }
+    platform::Task<void>& pushHandOff() { return store.notices_.last_; }
     std::optional<vestagon::UpdateInstall>& updateInstall() { return store.updateAtLock_.install_; }
-    std::optional<vestagon::CameraOffAlert>& cameraOff() { return store.cameraOff_; }
+    std::optional<vestagon::CameraOffAlert>& cameraOff() { return store.alertHandOff_.cameraOff_; }
     std::vector<platform::ObserverToken>& observers() { return store.launch_.returnWatch_.observers_; }
 };
 

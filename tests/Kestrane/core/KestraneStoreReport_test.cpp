@@ -156,6 +156,24 @@ TEST_F(StoreReportTest, TheRetryLadderAndResults) {
     EXPECT_FALSE(store->sendAlert(id)) << "a sent alert is never sent again";
 }
 
+TEST_F(StoreReportTest, RetriesDueAfterTheStoreIsGoneSendNothing) {
+    armedStore();
+    UUID id = unlockInHand();
+    store->endCurrentUnlock();
+    cameraOK = false;
+    store->checkCameraAccess();
+    UUID cameraOff = inFlight().cameraOff()->id;
+    // Both alerts are to be tried again in 30 s; the store goes first.
+    alerts->answer(id, AlertSenderResult::retryLater);
+    alerts->answer(cameraOff, AlertSenderResult::retryLater);
+    std::size_t sent = alerts->sent.size();
+    std::weak_ptr<Store> gone = store;
+    store.reset();
+    ASSERT_TRUE(gone.expired());
+    rt.advance(60);
+    EXPECT_EQ(alerts->sent.size(), sent);
+}
+
 TEST_F(StoreReportTest, ARejectedAlertWithAClipIsSentOnceMoreWithoutIt) {
     armedStore();
     UUID id = unlockInHand();

@@ -1,5 +1,7 @@
 // The hand-off of an unlock's photos and clips to the web vault: one upload per file with the facts sealed
 // beside it, the state of each file, and sealing again when the vault's keys changed.
+#include "Kestrane/core/VaultHandOff.h"
+
 #include "Kestrane/account/AlertFields.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "platform/foundation/Files.h"
@@ -19,16 +21,18 @@ constexpr int maxReseals = 2;
 
 }  // namespace
 
-void KestraneStore::uploadVaultPhotos(std::size_t eventIndex, const std::vector<std::size_t>& positions) {
-    if (!collaborators_.uploads || eventIndex >= events.get().size()) return;
-    UnlockEvent e = events.get()[eventIndex];
+VaultHandOff::VaultHandOff(KestraneStore& store, Parts parts) : store_(store), parts_(std::move(parts)) {}
+
+void VaultHandOff::upload(std::size_t eventIndex, const std::vector<std::size_t>& positions) {
+    if (!parts_.uploads || eventIndex >= store_.events.get().size()) return;
+    UnlockEvent e = store_.events.get()[eventIndex];
     std::optional<UnlockEvent::Trigger> opening = e.trigger;
     if (!opening && !e.alsoOpened.empty()) opening = e.alsoOpened.front();
     std::vector<WebVaultUpload> batch;
     for (std::size_t k : positions) {
         if (k >= e.vaultPhotos.size()) continue;
         UnlockEvent::VaultPhoto& entry = e.vaultPhotos[k];
-        auto path = collaborators_.vault->fileURL(e.id, entry.file);
+        auto path = parts_.vault->fileURL(e.id, entry.file);
         platform::FileRead read = path ? platform::readFile(*path) : platform::FileRead{};
         if (!read.ok()) {
             entry.state = UnlockEvent::VaultPhoto::State::rejected;
@@ -47,8 +51,8 @@ void KestraneStore::uploadVaultPhotos(std::size_t eventIndex, const std::vector<
         }
         meta.wrongPINs = e.wrongPINs;
         meta.device = "Mac";
-        meta.timeZone = collaborators_.timeZone();
-        meta.deviceName = collaborators_.deviceName();
+        meta.timeZone = parts_.timeZone();
+        meta.deviceName = parts_.deviceName();
         if ((e.videoFile && entry.file == *e.videoFile) || endsWith(entry.file, ".mp4")) meta.mime = "video/mp4";
         if (e.location) {
             meta.lat = e.location->lat;
@@ -56,59 +60,59 @@ void KestraneStore::uploadVaultPhotos(std::size_t eventIndex, const std::vector<
             meta.place = cleanPlaceText(e.location->place);
         }
         batch.push_back(WebVaultUpload{e.id, static_cast<std::int64_t>(k), entry.id, std::move(*read.data), meta});
-        vaultUploading_.insert(WebVaultPhotoKey{e.id, static_cast<std::int64_t>(k)});
+        uploading_.insert(WebVaultPhotoKey{e.id, static_cast<std::int64_t>(k)});
     }
     e.vault = e.photosVaultState();
-    events.modify([&](std::vector<UnlockEvent>& list) { list[eventIndex] = e; });
-    vaultHandOff_ = collaborators_.uploads->upload(std::move(batch));
+    store_.events.modify([&](std::vector<UnlockEvent>& list) { list[eventIndex] = e; });
+    lastBatch_ = parts_.uploads->upload(std::move(batch));
 }
 
-platform::Async<void> KestraneStore::resendQueuedUploads(std::shared_ptr<VaultUploading> client,
-                                                         std::vector<UUID> ids) {
-    auto self = shared_from_this();
+platform::Async<void> VaultHandOff::resendQueued(std::shared_ptr<VaultUploading> client, std::vector<UUID> ids) {
+    // The store, and with it this hand-off, stays until the batches are handed over.
+    auto keep = store_.shared_from_this();
     auto underWay = co_await client->uploadsUnderWay();
     for (const UUID& id : ids) {
-        auto index = indexOf(id);
-        if (!index || events.get()[*index].vault != UnlockEvent::VaultState::queued) continue;
-        const UnlockEvent& e = events.get()[*index];
+        auto index = store_.indexOf(id);
+        if (!index || store_.events.get()[*index].vault != UnlockEvent::VaultState::queued) continue;
+        const UnlockEvent& e = store_.events.get()[*index];
         std::vector<std::size_t> positions;
         for (std::size_t k = 0; k < e.vaultPhotos.size(); ++k) {
             auto state = e.vaultPhotos[k].state;
             WebVaultPhotoKey key{id, static_cast<std::int64_t>(k)};
             if ((state == UnlockEvent::VaultPhoto::State::waiting || state == UnlockEvent::VaultPhoto::State::queued) &&
-                underWay.count(key) == 0 && vaultUploading_.count(key) == 0)
+                underWay.count(key) == 0 && uploading_.count(key) == 0)
                 positions.push_back(k);
         }
         if (positions.empty()) continue;
-        updateEvent(id, [&](UnlockEvent& ev) {
+        store_.updateEvent(id, [&](UnlockEvent& ev) {
             for (std::size_t k : positions) ev.vaultPhotos[k].state = UnlockEvent::VaultPhoto::State::queued;
         });
-        uploadVaultPhotos(*index, positions);
+        upload(*index, positions);
     }
-    save(armed.get());
+    store_.save(store_.armed.get());
 }
 
-void KestraneStore::vaultResult(const WebVaultPhotoKey& key, WebVaultResult result) {
-    vaultUploading_.erase(key);
-    auto index = indexOf(key.event);
-    if (!index || key.index < 0 || static_cast<std::size_t>(key.index) >= events.get()[*index].vaultPhotos.size())
+void VaultHandOff::result(const WebVaultPhotoKey& key, WebVaultResult result) {
+    uploading_.erase(key);
+    auto index = store_.indexOf(key.event);
+    if (!index || key.index < 0 ||
+        static_cast<std::size_t>(key.index) >= store_.events.get()[*index].vaultPhotos.size())
         return;
     auto k = static_cast<std::size_t>(key.index);
     switch (result) {
         case WebVaultResult::saved:
         case WebVaultResult::rejected:
-            updateEvent(key.event, [&](UnlockEvent& e) {
+            store_.updateEvent(key.event, [&](UnlockEvent& e) {
                 e.vaultPhotos[k].state = result == WebVaultResult::saved ? UnlockEvent::VaultPhoto::State::saved
                                                                          : UnlockEvent::VaultPhoto::State::rejected;
                 e.vault = e.photosVaultState();
             });
-            save(armed.get());
+            store_.save(store_.armed.get());
             return;
         case WebVaultResult::retryLater: return;
         case WebVaultResult::keysChanged: {
-            int n = ++vaultReseals_[key];
-            if (n <= maxReseals && collaborators_.uploads && collaborators_.uploads->shouldUpload())
-                uploadVaultPhotos(*index, {k});
+            int n = ++reseals_[key];
+            if (n <= maxReseals && parts_.uploads && parts_.uploads->shouldUpload()) upload(*index, {k});
             return;
         }
     }
