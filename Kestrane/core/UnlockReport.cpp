@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Kestrane/core/KestraneStore.h"
+#include "platform/runtime/After.h"
 #include "platform/runtime/Runtime.h"
 
 namespace vestagon {
@@ -79,11 +80,8 @@ platform::Async<void> UnlockReport::finishWaits() {
     std::vector<platform::Task<void>> waits;
     for (const auto& [id, task] : waits_) waits.push_back(task);
     if (waits.empty()) co_return;
-    auto hurry = platform::spawn([weak = store_.weak_from_this(), this]() -> platform::Async<void> {
-        co_await platform::sleepFor(quitAlertWait);
-        if (platform::isCancelled()) co_return;
-        if (auto self = weak.lock()) hurried_ = true;
-    });
+    auto hurryUp = [this](KestraneStore&) { hurried_ = true; };
+    auto hurry = platform::after(quitAlertWait, platform::weakly(store_.shared_from_this(), hurryUp));
     // Each report wait ends by itself within its 8.0 s, and at its next check once hurried.
     for (auto& wait : waits) co_await wait.value();
     hurry.cancel();

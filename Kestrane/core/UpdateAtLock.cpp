@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/foundation/Logger.h"
+#include "platform/runtime/After.h"
 
 namespace vestagon {
 
@@ -163,12 +164,9 @@ void UpdateAtLock::install(std::optional<LockSignal> after) {
 
 void UpdateAtLock::startLapseTimer() {
     lapseTask_.cancel();
-    lapseTask_ = platform::spawn([this]() -> platform::Async<void> {
-        // Uptime: time asleep does not count toward the lapse.
-        co_await platform::sleepFor(updateLapse, ClockKind::uptime);
-        if (platform::isCancelled()) co_return;
-        notInstalled();
-    });
+    // Uptime: time asleep does not count toward the lapse. The task is ours: the destructor cancels it.
+    auto lapsed = [this] { notInstalled(); };
+    lapseTask_ = platform::after(updateLapse, lapsed, ClockKind::uptime);
 }
 
 void UpdateAtLock::notInstalled() {
@@ -186,11 +184,7 @@ void UpdateAtLock::notInstalled() {
 void UpdateAtLock::resume(const UpdateInstall& record) {
     // The record is not taken back: this save drops it from state.json.
     hooks_.save();
-    relaunchCheck_ = platform::spawn([this, record]() -> platform::Async<void> {
-        co_await platform::sleepFor(relaunchCheckDelay);
-        if (platform::isCancelled()) co_return;
-        runRelaunchCheck(record);
-    });
+    relaunchCheck_ = platform::after(relaunchCheckDelay, [this, record] { runRelaunchCheck(record); });
 }
 
 void UpdateAtLock::runRelaunchCheck(const UpdateInstall& record) {
