@@ -244,8 +244,8 @@ TEST_F(StoreCaptureTest, WithoutOptionalCollaboratorsEveryOtherRoadRunsToo) {
     EXPECT_TRUE(inFlight().locationTasks().empty()) << "no locator, no fix";
     store->startAlertWait(true);
     scriptBurst({0.6}, 0.2);
-    prove(false, "000000", Purpose::confirmUnlock);
-    prove(false, "123456", Purpose::confirmUnlock);
+    (void)prove(false, "000000", Purpose::confirmUnlock);
+    (void)prove(false, "123456", Purpose::confirmUnlock);
     EXPECT_EQ(prove(true, "rex", Purpose::confirmUnlock).kind(), KestraneStore::ProofOutcome::Case::proved);
     ASSERT_TRUE(store->event(id));
     EXPECT_TRUE(store->event(id)->resolved);
@@ -256,7 +256,7 @@ TEST_F(StoreCaptureTest, WithoutOptionalCollaboratorsEveryOtherRoadRunsToo) {
 
     // A wrong try elsewhere, camera access switched off, an install at lock that lapses.
     scriptBurst({0.6}, 0.2);
-    prove(false, "000000", Purpose::history);
+    (void)prove(false, "000000", Purpose::history);
     EXPECT_TRUE(front().attemptOnly);
     EXPECT_EQ(front().photoFiles.size(), 1u);
     cameraOK = false;

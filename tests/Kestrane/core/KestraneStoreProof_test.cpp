@@ -109,7 +109,7 @@ TEST_F(StoreProofTest, WrongTriesAtTheGuardedWindowJoinTheUnlockInHand) {
     EXPECT_EQ(front().photoFiles.back(), id.uuidString() + "-" + std::to_string(photos) + ".jpg");
     EXPECT_EQ(front().vaultPhotos.back().kind, UnlockEvent::VaultPhoto::Kind::wrongPIN);
 
-    pin("123456", Purpose::confirmUnlock);
+    (void)pin("123456", Purpose::confirmUnlock);
     scriptBurst({0.5}, 0.5);
     EXPECT_EQ(answer("cat", Purpose::confirmUnlock), Outcome::sentence("Wrong answer. Photo taken."));
     EXPECT_EQ(front().wrongAnswers, 1);
@@ -149,7 +149,7 @@ TEST_F(StoreProofTest, WrongTriesElsewhereAreRecordsReportedAtOnce) {
     EXPECT_EQ(notifier->notices.size(), 1u);
 
     camera->script.push_back({});  // the camera gives nothing: no photo is claimed
-    pin("123456", Purpose::history);
+    (void)pin("123456", Purpose::history);
     EXPECT_EQ(answer("cat", Purpose::history), Outcome::sentence("Wrong answer."));
     EXPECT_EQ(front().wrongAnswers, 1);
     EXPECT_EQ(front().photoProblem, UnlockEvent::PhotoProblem::cameraFailed);
@@ -180,7 +180,7 @@ TEST_F(StoreProofTest, ConfirmingRemovesOrKeepsTheUnlock) {
             list[0].vault = c.vault;
         });
         vaultClient->deleted.clear();
-        pin("123456", Purpose::confirmUnlock);
+        (void)pin("123456", Purpose::confirmUnlock);
         EXPECT_EQ(answer("rex", Purpose::confirmUnlock).kind(), Outcome::Case::proved) << c.name;
         EXPECT_EQ(store->event(id) != nullptr, c.kept) << c.name;
         EXPECT_EQ(photoExists(id.uuidString() + "-0.jpg"), c.kept) << c.name;
