@@ -37,7 +37,7 @@ protected:
     }
 };
 
-TEST_F(CurlEngineTest, LibcurlComesWithTheFirstTransferAndGoesWhenTheEngineIsIdle) {
+TEST_F(CurlEngineTest, LibcurlComesWithTheFirstTransferAndStaysWhileTheIdleEngineStopsItsThread) {
     CurlEngine engine(0.1);
     EXPECT_FALSE(mapsLibcurl()) << "mapped before any transfer";
 
@@ -46,16 +46,15 @@ TEST_F(CurlEngineTest, LibcurlComesWithTheFirstTransferAndGoesWhenTheEngineIsIdl
     EXPECT_EQ(first.error->code, URLError::cannotConnectToHost);
     EXPECT_TRUE(mapsLibcurl());
 
-    // The engine's thread ends after its idle time (real, a tenth of a second here), and the library a while
-    // after its last use (virtual).
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (curl::library().isLoaded() && std::chrono::steady_clock::now() < limit) {
+    // The engine's thread ends after its idle time (real, a tenth of a second here); the library, once loaded,
+    // stays (what it loads in turn cannot be unloaded safely), and the next transfer starts the thread again.
+    for (int i = 0; i < 10; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         rt.runUntilIdle();
         rt.advance(30);
     }
-    ASSERT_FALSE(curl::library().isLoaded());
-    EXPECT_FALSE(mapsLibcurl()) << "libcurl still mapped once the engine was idle";
+    EXPECT_TRUE(curl::library().isLoaded());
+    EXPECT_TRUE(mapsLibcurl());
 
     auto second = refusedTransfer(engine, 2);
     ASSERT_TRUE(second.error);
