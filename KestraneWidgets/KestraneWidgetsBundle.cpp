@@ -5,7 +5,8 @@
 namespace vestagon {
 
 const platform::widgets::WidgetBundle& KestraneWidgetsBundle::shared() {
-    static const platform::widgets::WidgetBundle bundle{{StatusWidget::configuration(std::make_shared<StatusProvider>())}};
+    static const platform::widgets::WidgetBundle bundle{
+        {StatusWidget::configuration(std::make_shared<StatusProvider>())}};
     return bundle;
 }
 

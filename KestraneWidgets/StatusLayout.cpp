@@ -30,7 +30,8 @@ const std::string& StatusLayout::turnOffLink() {
 View StatusLayout::body(ViewContext& ctx) const {
     StatusLayout drawn = *this;
     drawn.renderingMode = ctx.environment().get<platform::widgets::WidgetRenderingModeKey>();
-    return drawn.content().frame(FrameSpec{.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading});
+    return drawn.content().frame(
+        FrameSpec{.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading});
 }
 
 View StatusLayout::content() const {
@@ -41,8 +42,7 @@ View StatusLayout::content() const {
             return platform::widgets::widgetURL(VStack(HAlign::leading, 16, {large()}), openLink());
         case WidgetFamily::systemExtraLarge:
             return platform::widgets::widgetURL(HStack(VAlign::top, 24, {extraLarge()}), openLink());
-        default:
-            return platform::widgets::widgetURL(ViewThatFits(small()), status.isOn ? openLink() : turnOnLink());
+        default: return platform::widgets::widgetURL(ViewThatFits(small()), status.isOn ? openLink() : turnOnLink());
     }
 }
 
@@ -52,11 +52,12 @@ View StatusLayout::statusBlock(bool showsLine, NoteStyle note) const {
                      .tracking(-0.6)
                      .lineLimit(1)
                      .minimumScaleFactor(0.8)
-                     .foregroundColor(status.isOn ? tone(Theme::accent, Color::primary) : tone(Theme::ink, Color::primary));
+                     .foregroundColor(status.isOn ? tone(Theme::accent, Color::primary)
+                                                  : tone(Theme::ink, Color::primary));
     View second;
     if (status.isOn && status.since && showsLine) {
         std::string when = dayRelation(*status.since, now) == DayRelation::sameDay ? formatShortTime(*status.since)
-                                                                                     : dayWords(*status.since);
+                                                                                   : dayWords(*status.since);
         second = Text(localized("since ", when))
                      .font(Theme::captionFont)
                      .lineLimit(1)
@@ -72,8 +73,7 @@ View StatusLayout::statusBlock(bool showsLine, NoteStyle note) const {
     bool countLine = words && family != WidgetFamily::systemExtraLarge &&
                      !(family == WidgetFamily::systemMedium && status.isOn);
     return Group({widgetAccentable(title, status.isOn), second,
-                  when(note != NoteStyle::none, [&] { return photographedNote(note); }),
-                  when(countLine, [&] {
+                  when(note != NoteStyle::none, [&] { return photographedNote(note); }), when(countLine, [&] {
                       return widgetAccentable(Text(*words)
                                                   .font(Theme::captionBoldFont)
                                                   .foregroundColor(tone(Theme::danger, Color::primary))
@@ -137,7 +137,8 @@ View StatusLayout::onActions() const {
 }
 
 View StatusLayout::offActions() const {
-    return VStack(HAlign::center, 8, {WidgetButton{"Turn on", true, turnOnLink()}, WidgetButton{"Open", false, openLink()}});
+    return VStack(HAlign::center, 8,
+                  {WidgetButton{"Turn on", true, turnOnLink()}, WidgetButton{"Open", false, openLink()}});
 }
 
 }  // namespace vestagon

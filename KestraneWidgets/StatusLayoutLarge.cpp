@@ -87,7 +87,10 @@ View StatusLayout::photographedNote(NoteStyle style) const {
                            ? (video ? "Anyone who unlocks this computer is photographed and filmed."
                                     : "Anyone who unlocks this computer is photographed.")
                            : (video ? "Unlocks are photographed and filmed." : "Unlocks are photographed.");
-    return Text(text).font(Theme::captionFont).foregroundColor(tone(Theme::inkSoft, Color::secondary)).fixedSize(false, true);
+    return Text(text)
+        .font(Theme::captionFont)
+        .foregroundColor(tone(Theme::inkSoft, Color::secondary))
+        .fixedSize(false, true);
 }
 
 View StatusLayout::countHeading() const {
@@ -96,7 +99,8 @@ View StatusLayout::countHeading() const {
                       .font(customFont(JakartaWeight::extraBold, 30, TextStyle::title))
                       .lineLimit(1)
                       .minimumScaleFactor(0.8)
-                      .foregroundColor(count > 0 ? tone(Theme::danger, Color::primary) : tone(Theme::ink, Color::primary));
+                      .foregroundColor(count > 0 ? tone(Theme::danger, Color::primary)
+                                                 : tone(Theme::ink, Color::primary));
     View label = Text(count == 1 ? "unconfirmed unlock" : "unconfirmed unlocks")
                      .font(Theme::captionFont)
                      .foregroundColor(tone(Theme::inkSoft, Color::secondary))

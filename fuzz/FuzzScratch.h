@@ -3,6 +3,7 @@
 // that take a file. The scratch folder is made once per process under the system's temporary folder, the
 // XDG folders point into it (so that nothing reads or writes the user's own data), and it is removed when
 // the process ends normally.
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +12,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace fuzzing {
 

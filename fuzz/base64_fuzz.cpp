@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (platform::base64Decode(platform::base64Encode(*decoded)) != decoded) std::abort();
     }
     if (auto decoded = vestagon::VaultCrypto::base64URLDecode(text)) {
-        if (vestagon::VaultCrypto::base64URLDecode(vestagon::VaultCrypto::base64URLEncode(*decoded)) != decoded) std::abort();
+        if (vestagon::VaultCrypto::base64URLDecode(vestagon::VaultCrypto::base64URLEncode(*decoded)) != decoded)
+            std::abort();
     }
     return 0;
 }

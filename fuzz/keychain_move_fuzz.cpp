@@ -13,7 +13,8 @@ using Key = std::tuple<bool, std::string, std::string>;
 std::map<Key, vestagon::Data> items;
 
 Key keyOf(const KeychainDictionary& query) {
-    return {platform::addressesDataProtection(query), platform::stringValue(query, platform::kSecAttrService).value_or(""),
+    return {platform::addressesDataProtection(query),
+            platform::stringValue(query, platform::kSecAttrService).value_or(""),
             platform::stringValue(query, platform::kSecAttrAccount).value_or("")};
 }
 

@@ -39,8 +39,8 @@ FontNameTable FontNameTable::probe(const FaceExists& exists) {
 }
 
 const FontNameTable& FontNameTable::shared() {
-    static const FontNameTable table =
-        probe([](std::string_view name) { return platform::ui::FontCatalog::shared().has(name); });
+    static const FontNameTable table = probe(
+        [](std::string_view name) { return platform::ui::FontCatalog::shared().has(name); });
     return table;
 }
 

@@ -69,5 +69,7 @@ platform::ui::Font customFont(JakartaWeight weight, double size, platform::ui::T
 
 template <>
 struct std::hash<vestagon::JakartaWeight> {
-    std::size_t operator()(const vestagon::JakartaWeight& w) const noexcept { return std::hash<std::string_view>{}(w.rawValue()); }
+    std::size_t operator()(const vestagon::JakartaWeight& w) const noexcept {
+        return std::hash<std::string_view>{}(w.rawValue());
+    }
 };

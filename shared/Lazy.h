@@ -22,8 +22,7 @@ public:
     operator const T&() const { return get(); }  // NOLINT: a token reads as its value
     /// Also converts to what the value converts to (a gradient token to a shape style).
     template <class U>
-        requires(!std::same_as<U, T> && std::convertible_to<const T&, U>)
-    operator U() const {  // NOLINT
+    requires(!std::same_as<U, T> && std::convertible_to<const T&, U>) operator U() const {  // NOLINT
         return U(get());
     }
     const T* operator->() const { return &get(); }

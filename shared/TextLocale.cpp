@@ -155,7 +155,8 @@ DayRelation dayRelation(platform::Date date, platform::Date now) {
     cal->setTime(udate(now), status);
     cal->add(UCAL_DATE, -1, status);
     if (U_FAILURE(status)) return DayRelation::other;
-    int32_t y3 = cal->get(UCAL_EXTENDED_YEAR, status), m3 = cal->get(UCAL_MONTH, status), d3 = cal->get(UCAL_DATE, status);
+    int32_t y3 = cal->get(UCAL_EXTENDED_YEAR, status), m3 = cal->get(UCAL_MONTH, status),
+            d3 = cal->get(UCAL_DATE, status);
     if (U_FAILURE(status)) return DayRelation::other;
     return (y1 == y3 && m1 == m3 && d1 == d3) ? DayRelation::dayBefore : DayRelation::other;
 }

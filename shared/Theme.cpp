@@ -11,12 +11,15 @@ const Lazy<LinearGradient> Theme::brandGradient{[] {
                                   UnitPoint::bottomTrailing);
 }};
 
-const Lazy<Theme::Font> Theme::displayFont{[] { return customFont(TextStyle::largeTitle, JakartaWeight::extraBold, 34); }};
+const Lazy<Theme::Font> Theme::displayFont{
+    [] { return customFont(TextStyle::largeTitle, JakartaWeight::extraBold, 34); }};
 const Lazy<Theme::Font> Theme::titleFont{[] { return customFont(TextStyle::title, JakartaWeight::bold, 24); }};
 const Lazy<Theme::Font> Theme::bodyFont{[] { return customFont(TextStyle::body, JakartaWeight::medium, 15); }};
 const Lazy<Theme::Font> Theme::bodyBoldFont{[] { return customFont(TextStyle::body, JakartaWeight::bold, 15); }};
-const Lazy<Theme::Font> Theme::bodySemiBoldFont{[] { return customFont(TextStyle::body, JakartaWeight::semiBold, 15); }};
-const Lazy<Theme::Font> Theme::subheadFont{[] { return customFont(TextStyle::subheadline, JakartaWeight::medium, 13); }};
+const Lazy<Theme::Font> Theme::bodySemiBoldFont{
+    [] { return customFont(TextStyle::body, JakartaWeight::semiBold, 15); }};
+const Lazy<Theme::Font> Theme::subheadFont{
+    [] { return customFont(TextStyle::subheadline, JakartaWeight::medium, 13); }};
 const Lazy<Theme::Font> Theme::captionFont{[] { return customFont(TextStyle::caption, JakartaWeight::regular, 12); }};
 const Lazy<Theme::Font> Theme::captionBoldFont{[] { return customFont(TextStyle::caption, JakartaWeight::bold, 12); }};
 

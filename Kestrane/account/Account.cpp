@@ -71,7 +71,10 @@ std::shared_ptr<Account> Account::make(Parts parts) {
 }
 
 Account::Account(Parts parts)
-    : parts_(std::move(parts)), sessionItem_(item("session")), pendingItem_(item("pending")), deletingItem_(item("deleting")) {}
+    : parts_(std::move(parts)),
+      sessionItem_(item("session")),
+      pendingItem_(item("pending")),
+      deletingItem_(item("deleting")) {}
 
 KeychainItem Account::item(std::string_view name) const {
     return KeychainItem{std::string(accountService), std::string(name),

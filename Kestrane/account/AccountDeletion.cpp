@@ -29,7 +29,8 @@ platform::Async<void> Account::deleteAccount() {
     }
     if (hooks.unregisterPush) hooks.unregisterPush(*t);
     deletionPending.set(true);
-    if (!deletingItem_.write(sha256Digest(*t))) log().error("deletion: the marker was not saved, a restart will not resume it");
+    if (!deletingItem_.write(sha256Digest(*t)))
+        log().error("deletion: the marker was not saved, a restart will not resume it");
     std::weak_ptr<Account> weak = self;
     auto task = platform::spawn([weak, token = *t]() -> platform::Async<void> { co_await deletionRetry(weak, token); });
     deletion_ = task;

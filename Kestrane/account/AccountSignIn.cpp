@@ -52,7 +52,6 @@ std::optional<LinkItems> signInLinkItems(const std::string& url) {
     return LinkItems{**t, **s};
 }
 
-
 /// The agreement a new session carries: "agreement.version" (or the built-in version) and "agreement.at"
 /// when it is set, else `fallback`.
 std::pair<std::string, platform::Date> agreement(const platform::Defaults& defaults, platform::Date fallback) {
@@ -77,7 +76,7 @@ bool Account::signInWithApple(platform::AppleIDRequest& request) {
 platform::Async<std::optional<std::string>> Account::finishAppleSignIn(platform::AppleIDOutcome outcome) {
     if (const auto* error = std::get_if<platform::AuthorizationError>(&outcome))
         co_return error->code == platform::AuthorizationError::canceled ? std::nullopt
-                                                                          : std::optional<std::string>(appleUnfinished);
+                                                                        : std::optional<std::string>(appleUnfinished);
     const auto& credential = std::get<platform::AppleIDCredential>(outcome);
     if (!credential.isAppleIDCredential || !credential.identityToken) co_return appleNoAccount;
     auto identity = utf8Text(*credential.identityToken);

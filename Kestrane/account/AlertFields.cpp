@@ -26,7 +26,8 @@ bool becomesSpace(UChar32 c) {
 }  // namespace
 
 std::optional<std::string> cleanAlertField(std::string_view text) {
-    icu::UnicodeString input = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString input = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     icu::UnicodeString kept;
     for (int32_t i = 0; i < input.length(); i = input.moveIndex32(i, 1)) {
         UChar32 c = input.char32At(i);

@@ -52,7 +52,8 @@ std::optional<PKCEValues> makePKCEValues() {
     return values;
 }
 
-platform::URL googleAuthorizationURL(const platform::URL& endpoint, std::string_view clientID, const PKCEValues& values) {
+platform::URL googleAuthorizationURL(const platform::URL& endpoint, std::string_view clientID,
+                                     const PKCEValues& values) {
     return endpoint.withQueryItems({
         {"client_id", std::string(clientID)},
         {"redirect_uri", googleRedirectURI(clientID)},
@@ -141,10 +142,10 @@ platform::Async<GoogleOutcome> GoogleSignIn::idToken(std::string clientID) {
         std::optional<platform::WebAuthenticationError> error;
     };
     platform::Future<Ended> ended;
-    platform::WebAuthenticationSession::Completion completion = [ended](std::optional<std::string> callback,
-                                                                        std::optional<platform::WebAuthenticationError> error) mutable {
-        ended.resolve(Ended{std::move(callback), error});
-    };
+    platform::WebAuthenticationSession::Completion completion =
+        [ended](std::optional<std::string> callback, std::optional<platform::WebAuthenticationError> error) mutable {
+            ended.resolve(Ended{std::move(callback), error});
+        };
     session_ = platform::makeWebAuthenticationSession(url, scheme, std::move(completion));
     auto session = session_;
     session->start();

@@ -49,7 +49,8 @@ std::string googleRedirectURI(std::string_view clientID);
 /// Fresh values; none when a random draw failed.
 std::optional<PKCEValues> makePKCEValues();
 /// The authorization URL with its eight query items in their fixed order.
-platform::URL googleAuthorizationURL(const platform::URL& endpoint, std::string_view clientID, const PKCEValues& values);
+platform::URL googleAuthorizationURL(const platform::URL& endpoint, std::string_view clientID,
+                                     const PKCEValues& values);
 /// Every byte outside ASCII letters, digits and "-._~" as "%XX".
 std::string formEscape(std::string_view value);
 /// The token request's body: the five pairs, each value escaped.

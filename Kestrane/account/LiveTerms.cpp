@@ -49,10 +49,14 @@ std::string newerTermsVersion(std::string_view first, const std::optional<std::s
     return b->second > a->second ? *second : std::string(first);
 }
 
-std::shared_ptr<LiveTerms> LiveTerms::make(Parts parts) { return std::shared_ptr<LiveTerms>(new LiveTerms(std::move(parts))); }
+std::shared_ptr<LiveTerms> LiveTerms::make(Parts parts) {
+    return std::shared_ptr<LiveTerms>(new LiveTerms(std::move(parts)));
+}
 
 LiveTerms::LiveTerms(Parts parts)
-    : terms(this, parts.defaultTerms.absoluteString()), privacy(this, parts.defaultPrivacy.absoluteString()), parts_(std::move(parts)) {
+    : terms(this, parts.defaultTerms.absoluteString()),
+      privacy(this, parts.defaultPrivacy.absoluteString()),
+      parts_(std::move(parts)) {
     auto& d = *parts_.defaults;
     version.set(d.stringForKey("terms.live.version"));
     if (auto link = accepted(d.stringForKey("terms.live.terms"))) terms.set(link->absoluteString());

@@ -20,7 +20,8 @@ bool isWhite(UChar32 c) { return u_isWhitespace(c) || c == 0x85 || c == 0xA0 || 
 }  // namespace
 
 std::string trimmingWhitespace(std::string_view text) {
-    icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     int32_t start = 0, end = s.length();
     while (start < end && isWhite(s.char32At(start))) start = s.moveIndex32(start, 1);
     while (end > start && isWhite(s.char32At(s.moveIndex32(end, -1)))) end = s.moveIndex32(end, -1);
@@ -30,7 +31,8 @@ std::string trimmingWhitespace(std::string_view text) {
 }
 
 std::string removingControlCharacters(std::string_view text) {
-    icu::UnicodeString input = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString input = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     icu::UnicodeString kept;
     for (int32_t i = 0; i < input.length(); i = input.moveIndex32(i, 1)) {
         UChar32 c = input.char32At(i);
@@ -43,14 +45,17 @@ std::string removingControlCharacters(std::string_view text) {
 }
 
 std::string firstCharacters(std::string_view text, int count) {
-    icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !characters) return std::string(text);
     characters->setText(s);
     int32_t end = characters->first();
     int kept = 0;
-    for (int32_t next = characters->next(); next != icu::BreakIterator::DONE && kept < count; next = characters->next()) {
+    for (int32_t next = characters->next(); next != icu::BreakIterator::DONE && kept < count;
+         next = characters->next()) {
         end = next;
         ++kept;
     }
@@ -59,7 +64,9 @@ std::string firstCharacters(std::string_view text, int count) {
     return out;
 }
 
-std::string cleanMacName(std::string_view name) { return firstCharacters(trimmingWhitespace(removingControlCharacters(name)), longestName); }
+std::string cleanMacName(std::string_view name) {
+    return firstCharacters(trimmingWhitespace(removingControlCharacters(name)), longestName);
+}
 
 std::string computerName() {
     std::string name = cleanMacName(platform::systemComputerName().value_or(""));

@@ -11,9 +11,10 @@ namespace vestagon {
 
 namespace {
 
-constexpr std::array<std::string_view, 15> kinds = {
-    "unlock",     "wrong-pin", "wrong-answer", "lock-screen", "watched-file", "watched-folder", "watched-app", "tripwire",
-    "wrong-password", "camera-off", "away-on", "turned-on", "turned-off", "went-quiet", "reset"};
+constexpr std::array<std::string_view, 15> kinds = {"unlock",         "wrong-pin",      "wrong-answer", "lock-screen",
+                                                    "watched-file",   "watched-folder", "watched-app",  "tripwire",
+                                                    "wrong-password", "camera-off",     "away-on",      "turned-on",
+                                                    "turned-off",     "went-quiet",     "reset"};
 
 bool knownKind(std::string_view kind) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); }
 
@@ -64,7 +65,8 @@ std::optional<OtherDeviceNotice> OtherDeviceNotice::read(const platform::Json& u
 }
 
 std::string OtherDeviceNotice::id() const {
-    return device.value_or("") + "|" + kind + "|" + targetName.value_or("") + "|" + platform::Json(at.since1970()).dump();
+    return device.value_or("") + "|" + kind + "|" + targetName.value_or("") + "|" +
+           platform::Json(at.since1970()).dump();
 }
 
 std::string openedWording(std::string_view kind, const std::optional<std::string>& targetName) {
@@ -145,9 +147,11 @@ std::optional<std::vector<OtherDeviceNotice>> decodeNotices(const platform::Data
         OtherDeviceNotice n;
         n.kind = *kind;
         n.at = platform::Date::fromSince2001(*at);
-        const std::pair<std::string_view, std::optional<std::string>*> texts[] = {
-            {"device", &n.device}, {"platform", &n.platform}, {"targetName", &n.targetName},
-            {"source", &n.source}, {"reason", &n.reason}};
+        const std::pair<std::string_view, std::optional<std::string>*> texts[] = {{"device", &n.device},
+                                                                                  {"platform", &n.platform},
+                                                                                  {"targetName", &n.targetName},
+                                                                                  {"source", &n.source},
+                                                                                  {"reason", &n.reason}};
         for (const auto& [key, field] : texts) {
             auto read = platform::readString(element, key);
             if (read.wrongType()) return std::nullopt;

@@ -53,7 +53,9 @@ std::optional<std::string> cleanPushField(const std::optional<std::string>& text
     return firstCharacters(*cleaned, limit);
 }
 
-std::shared_ptr<PushSync> PushSync::make(Parts parts) { return std::shared_ptr<PushSync>(new PushSync(std::move(parts))); }
+std::shared_ptr<PushSync> PushSync::make(Parts parts) {
+    return std::shared_ptr<PushSync>(new PushSync(std::move(parts)));
+}
 
 PushSync::PushSync(Parts parts) : parts_(std::move(parts)) {
     if (!parts_.timeZone) parts_.timeZone = currentTimeZoneIdentifier;
@@ -108,18 +110,19 @@ void PushSync::start() {
         });
     }
     if (parts_.signedInEmail)
-        signIns_ = parts_.signedInEmail->removeDuplicates().dropFirst().sink([weak](const std::optional<std::string>& email) {
-            auto self = weak.lock();
-            if (!self || !email) return;
-            self->registerDevice(true);
-            auto* centre = self->parts_.centre;
-            if (!centre) return;
-            auto categories = self->parts_.categories;
-            platform::spawn([centre, categories]() -> platform::Async<void> {
-                centre->registerCategories(categories);
-                (void)co_await centre->requestAuthorization();  // the answer shows in the notice settings
+        signIns_ = parts_.signedInEmail->removeDuplicates().dropFirst().sink(
+            [weak](const std::optional<std::string>& email) {
+                auto self = weak.lock();
+                if (!self || !email) return;
+                self->registerDevice(true);
+                auto* centre = self->parts_.centre;
+                if (!centre) return;
+                auto categories = self->parts_.categories;
+                platform::spawn([centre, categories]() -> platform::Async<void> {
+                    centre->registerCategories(categories);
+                    (void)co_await centre->requestAuthorization();  // the answer shows in the notice settings
+                });
             });
-        });
 }
 
 std::string PushSync::deviceId() {
@@ -194,7 +197,8 @@ platform::Task<void> PushSync::send(const CrossDeviceNotice& notice) {
     return post("notify", std::move(body), *bearer);
 }
 
-platform::Task<void> PushSync::post(std::string route, platform::Json body, std::string bearer, std::function<void(int)> done) {
+platform::Task<void> PushSync::post(std::string route, platform::Json body, std::string bearer,
+                                    std::function<void(int)> done) {
     platform::URLRequest request(serviceRoute(parts_.serviceURL, "api/push/" + route));
     request.httpMethod = "POST";
     request.timeoutInterval = 20;

@@ -37,10 +37,12 @@ StringBody addTermsFields(StringBody body, std::string_view termsVersion, platfo
 std::string replyMessage(const std::optional<std::string>& error, int status, bool guardOn) {
     if (error) {
         const std::string& code = *error;
-        if (code == "no_email") return "Vestagon needs your email address to send alerts. Try again and share your email.";
+        if (code == "no_email")
+            return "Vestagon needs your email address to send alerts. Try again and share your email.";
         if (code == "terms_changed")
-            return guardOn ? "Vestagon's terms have changed. Turn Vestagon off and agree to the new terms, then try again."
-                           : "Vestagon's terms have changed. Agree to the new terms, then try again.";
+            return guardOn
+                       ? "Vestagon's terms have changed. Turn Vestagon off and agree to the new terms, then try again."
+                       : "Vestagon's terms have changed. Agree to the new terms, then try again.";
         if (code == "too_many") return "Too many tries. Wait a little, then try again.";
         if (code == "google_not_configured") return "Google sign-in isn't available yet. Use Apple or email.";
         if (code == "bad_email") return "That doesn't look like an email address.";

@@ -44,8 +44,8 @@ View AccountPane::body(ViewContext& ctx) const {
     Binding<std::optional<OwnerAction>> ownerFor = ctx.state(kOwnerFor, std::nullopt);
     Binding<std::string> name = ctx.state(kName, "");
 
-    std::shared_ptr<platform::Defaults> defaults =
-        sources.defaults ? sources.defaults : platform::Defaults::standardShared();
+    std::shared_ptr<platform::Defaults> defaults = sources.defaults ? sources.defaults
+                                                                    : platform::Defaults::standardShared();
     const AccountFacts facts = sources.facts ? sources.facts() : AccountFacts{};
 
     // The field cuts a longer entry at once, counting what a person sees as one character; it stores the

@@ -40,9 +40,11 @@ View AdvancedSettingsPane::body() const {
                            .font(Theme::subheadFont)
                            .foregroundColor(Theme::inkSoft)
                            .fixedSize(false, true),
-                       Spacer(8), SmallButton{"Use the simple view", false, [use] {
-                                                  if (use) use();
-                                              }}})
+                       Spacer(8),
+                       SmallButton{"Use the simple view", false,
+                                   [use] {
+                                       if (use) use();
+                                   }}})
                    .padding(12)
                    .background(groupBackground())
                    .clipShape(Shape{Shape::Kind::roundedRectangle, 10})
@@ -90,22 +92,22 @@ View AdvancedWindowView::body(ViewContext& ctx) const {
 
     View pane = EmptyView();
     switch (selection.get()) {
-    case MainPane::dashboard:
-        if (panes.dashboard) pane = panes.dashboard(show, showUnlock);
-        break;
-    case MainPane::unlocks:
-        if (panes.unlocks) pane = panes.unlocks(unlocksFocus, [selection] { selection.set(MainPane::dashboard); });
-        break;
-    case MainPane::watched:
-        if (panes.watched) pane = panes.watched();
-        break;
-    case MainPane::devices:
-        if (panes.devices) pane = panes.devices();
-        break;
-    case MainPane::account:
-        if (panes.account) pane = panes.account();
-        break;
-    case MainPane::settings: pane = AdvancedSettingsPane{leave, panes.home ? panes.home() : EmptyView()}; break;
+        case MainPane::dashboard:
+            if (panes.dashboard) pane = panes.dashboard(show, showUnlock);
+            break;
+        case MainPane::unlocks:
+            if (panes.unlocks) pane = panes.unlocks(unlocksFocus, [selection] { selection.set(MainPane::dashboard); });
+            break;
+        case MainPane::watched:
+            if (panes.watched) pane = panes.watched();
+            break;
+        case MainPane::devices:
+            if (panes.devices) pane = panes.devices();
+            break;
+        case MainPane::account:
+            if (panes.account) pane = panes.account();
+            break;
+        case MainPane::settings: pane = AdvancedSettingsPane{leave, panes.home ? panes.home() : EmptyView()}; break;
     }
 
     View detail = pane.id(std::string(text(selection.get())))
@@ -127,8 +129,7 @@ View AdvancedWindowView::body(ViewContext& ctx) const {
     };
     const std::optional<std::string> place = sources.requestedPlace ? sources.requestedPlace() : std::nullopt;
 
-    return HStack(VAlign::top, 0,
-                  {View(SidebarLayout{sidebar, {show, leave}, false}), Divider(), detail})
+    return HStack(VAlign::top, 0, {View(SidebarLayout{sidebar, {show, leave}, false}), Divider(), detail})
         .frame({.minWidth = 820, .maxWidth = infinity, .minHeight = 600, .maxHeight = infinity})
         .task(noticeTask(sources.notices, viewModeChangedNotice, modeChanged))
         .task(std::string("panes"), noticeTask(sources.notices, mainPaneRequestedNotice, paneRequested))

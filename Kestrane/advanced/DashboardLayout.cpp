@@ -64,15 +64,14 @@ View unconfirmedSection(const DashboardLayout& layout) {
     const auto& card = layout.state.unconfirmed;
     if (!card)
         return paneSection(SectionHead{"Unconfirmed unlocks"}, plainCard("No unconfirmed unlocks."),
-                       "Unlocks nobody confirms while Vestagon is on appear here.");
+                           "Unlocks nobody confirms while Vestagon is on appear here.");
     std::string title = card->count == 1 ? (card->attemptOnly ? "Wrong PIN or answer" : "Unconfirmed unlock")
                                          : "Unconfirmed unlocks";
-    std::string link =
-        card->count == 1 ? "Show in Unlocks" : "Show all " + std::to_string(card->count) + " in Unlocks";
+    std::string link = card->count == 1 ? "Show in Unlocks" : "Show all " + std::to_string(card->count) + " in Unlocks";
     return paneSection(SectionHead{title, link, calling(layout.actions.showUnlocks)},
-                   unconfirmedCard(*card, layout.actions),
-                   "An unlock stays here until you confirm it was you. Confirming deletes its photo and video from "
-                   "this computer, and from your web vault if that is on.");
+                       unconfirmedCard(*card, layout.actions),
+                       "An unlock stays here until you confirm it was you. Confirming deletes its photo and video from "
+                       "this computer, and from your web vault if that is on.");
 }
 
 View readinessSection(const DashboardLayout& layout) {
@@ -112,8 +111,9 @@ View watchedSection(const DashboardLayout& layout) {
         items.push_back({.id = "last", .symbol = "doc.text", .title = "Last opened", .value = *s.lastOpened});
     auto open = layout.actions.openWatched;
     return paneSection(SectionHead{"Watched"},
-                   itemGroup(std::move(items), [open](const std::string&) { return calling(open); }, false),
-                   watchedFootnote(s.watchedNames, s.armed));
+                       itemGroup(
+                           std::move(items), [open](const std::string&) { return calling(open); }, false),
+                       watchedFootnote(s.watchedNames, s.armed));
 }
 
 View alertsSection(const DashboardLayout& layout) {
@@ -134,9 +134,10 @@ View alertsSection(const DashboardLayout& layout) {
         if (id == "silenced") return calling(a.openSilenced);
         return [] {};
     };
-    return paneSection(SectionHead{"Alerts and copies"}, itemGroup(std::move(items), actionFor, true),
-                   "With alerts on, Vestagon emails you about an unlock you don't confirm as yours, a wrong Vestagon "
-                   "PIN or answer, or its camera access being switched off while it's on.");
+    return paneSection(
+        SectionHead{"Alerts and copies"}, itemGroup(std::move(items), actionFor, true),
+        "With alerts on, Vestagon emails you about an unlock you don't confirm as yours, a wrong Vestagon "
+        "PIN or answer, or its camera access being switched off while it's on.");
 }
 
 /// A shown notice row: the notice and its row key.
@@ -149,10 +150,10 @@ View devicesSection(const DashboardLayout& layout) {
     const auto& s = layout.state;
     if (s.notices.empty())
         return paneSection(SectionHead{"Your other devices"},
-                       plainCard("Your other devices signed in with the same email get a notice when this computer "
-                                 "reports "
-                                 "an unlock."),
-                       std::nullopt);
+                           plainCard("Your other devices signed in with the same email get a notice when this computer "
+                                     "reports "
+                                     "an unlock."),
+                           std::nullopt);
     std::vector<std::string> ids;
     for (const auto& n : s.notices) ids.push_back(n.id);
     const std::vector<std::string> keys = rowKeys(ids);
@@ -169,8 +170,8 @@ View devicesSection(const DashboardLayout& layout) {
                                                           .trailing = ValueText{relativeDayAt(item.notice.at, now)}});
                                  }};
     return paneSection(SectionHead{"Your other devices", "Clear", calling(layout.actions.clearNotices)}, group,
-                   "What your other devices reported. Any photos or videos they took are in your email alerts and "
-                   "your web vault, if those are on.");
+                       "What your other devices reported. Any photos or videos they took are in your email alerts and "
+                       "your web vault, if those are on.");
 }
 
 }  // namespace

@@ -22,10 +22,10 @@ bool visible(const WatchTarget& t, const FeatureSet& features) {
 
 std::string kindKey(WatchTarget::Kind kind) {
     switch (kind) {
-    case WatchTarget::Kind::file: return "watched-file";
-    case WatchTarget::Kind::folder: return "watched-folder";
-    case WatchTarget::Kind::tripwire: return "tripwire";
-    case WatchTarget::Kind::app: return "watched-app";
+        case WatchTarget::Kind::file: return "watched-file";
+        case WatchTarget::Kind::folder: return "watched-folder";
+        case WatchTarget::Kind::tripwire: return "tripwire";
+        case WatchTarget::Kind::app: return "watched-app";
     }
     return "";
 }
@@ -72,7 +72,8 @@ DashboardLayout::State dashboardState(const DashboardFacts& f, PermissionState n
                                  .shortVersion = f.shortVersion},
                                 now);
     bool anyTripwire = !tripwires.empty();
-    s.showsWatched = f.features.contains(DripFeature::watched) || f.features.contains(DripFeature::tripwires) || anyTripwire;
+    s.showsWatched = f.features.contains(DripFeature::watched) || f.features.contains(DripFeature::tripwires) ||
+                     anyTripwire;
     s.watched = f.watchedSummary;
     if (!f.armed) {
         std::vector<WatchedOpening> shown;
@@ -94,11 +95,11 @@ DashboardLayout::State dashboardState(const DashboardFacts& f, PermissionState n
 PermissionState permissionState(platform::NotificationAuthorization status) {
     using platform::NotificationAuthorization;
     switch (status) {
-    case NotificationAuthorization::notDetermined: return PermissionState::notAsked;
-    case NotificationAuthorization::authorized:
-    case NotificationAuthorization::provisional:
-    case NotificationAuthorization::ephemeral: return PermissionState::allowed;
-    case NotificationAuthorization::denied: break;
+        case NotificationAuthorization::notDetermined: return PermissionState::notAsked;
+        case NotificationAuthorization::authorized:
+        case NotificationAuthorization::provisional:
+        case NotificationAuthorization::ephemeral: return PermissionState::allowed;
+        case NotificationAuthorization::denied: break;
     }
     return PermissionState::denied;
 }
@@ -142,31 +143,46 @@ DashboardLayout::Actions paneActions(const DashboardPane& pane, const PaneState&
     auto historyOpen = [store] { return store && store->historyUnlocked.get(); };
     auto openSheet = [sheet = st.sheet](DashboardSheet which) { return [sheet, which] { sheet.set(which); }; };
     return {
-        .turnOn = [store] { if (store) store->turnOn(ArmSource::owner()); },
-        .turnOff = [store] { if (store) store->turnOffRequested = true; },
-        .showUnlocks = [firstEvent, unlockShown] {
-            auto first = firstEvent();
-            if (unlockShown) unlockShown(first ? std::optional<platform::UUID>(first->id) : std::nullopt);
-        },
-        .thatWasMe = [firstEvent, historyOpen, unlockShown, wasMe] {
-            auto first = firstEvent();
-            if (!first) return;
-            if (!historyOpen()) {
-                if (unlockShown) unlockShown(first->id);
-                return;
-            }
-            wasMe.set(first);
-        },
+        .turnOn =
+            [store] {
+                if (store) store->turnOn(ArmSource::owner());
+            },
+        .turnOff =
+            [store] {
+                if (store) store->turnOffRequested = true;
+            },
+        .showUnlocks =
+            [firstEvent, unlockShown] {
+                auto first = firstEvent();
+                if (unlockShown) unlockShown(first ? std::optional<platform::UUID>(first->id) : std::nullopt);
+            },
+        .thatWasMe =
+            [firstEvent, historyOpen, unlockShown, wasMe] {
+                auto first = firstEvent();
+                if (!first) return;
+                if (!historyOpen()) {
+                    if (unlockShown) unlockShown(first->id);
+                    return;
+                }
+                wasMe.set(first);
+            },
         .readiness = [handlers = src.readiness](const std::string& id) { runReadiness(id, handlers); },
-        .openWatched = [showPane] { if (showPane) showPane(MainPane::watched); },
+        .openWatched =
+            [showPane] {
+                if (showPane) showPane(MainPane::watched);
+            },
         .openAlerts = openSheet(DashboardSheet::alerts),
         .openVault = openSheet(DashboardSheet::vault),
         .openCapture = openSheet(DashboardSheet::capture),
         .openSilenced = openSheet(DashboardSheet::silenced),
-        .openDevices = [showPane] { if (showPane) showPane(MainPane::devices); },
-        .clearNotices = [historyOpen, clear = src.clearNotices] {
-            if (historyOpen() && clear) clear();
-        },
+        .openDevices =
+            [showPane] {
+                if (showPane) showPane(MainPane::devices);
+            },
+        .clearNotices =
+            [historyOpen, clear = src.clearNotices] {
+                if (historyOpen() && clear) clear();
+            },
     };
 }
 
@@ -195,7 +211,8 @@ View scrollsWhenAsked(View content, const DashboardPane::Sources& src, const Pan
 
 /// The permission read on every refresh, and the refresh moved on when the application becomes active.
 View readsPermission(View content, const DashboardPane::Sources& src, const PaneState& st) {
-    auto readPermission = [reader = src.notificationPermission, notifications = st.notifications]() -> platform::Async<void> {
+    auto readPermission = [reader = src.notificationPermission,
+                           notifications = st.notifications]() -> platform::Async<void> {
         if (!reader) co_return;
         auto reading = reader();
         PermissionState got = co_await reading;
@@ -204,8 +221,9 @@ View readsPermission(View content, const DashboardPane::Sources& src, const Pane
     };
     auto refresh = st.refresh;
     return content.task(std::to_string(refresh.get()), readPermission)
-        .task(std::string("activation"), noticeTask(src.notices, platform::application_notice::didBecomeActive,
-                                                    [refresh](const platform::Notice&) { refresh.set(refresh.get() + 1); }));
+        .task(std::string("activation"),
+              noticeTask(src.notices, platform::application_notice::didBecomeActive,
+                         [refresh](const platform::Notice&) { refresh.set(refresh.get() + 1); }));
 }
 
 /// The settings sheets; the silenced one closes when its feature goes.
@@ -238,9 +256,10 @@ View DashboardPane::body(ViewContext& ctx) const {
     pane = withSheets(std::move(pane), sources, st, facts.features.contains(DripFeature::backstop));
     auto wasMe = st.wasMe;
     return pane
-        .onChange<bool>(facts.historyUnlocked, [wasMe](const bool&, const bool& now) {
-            if (!now) wasMe.set(std::nullopt);
-        })
+        .onChange<bool>(facts.historyUnlocked,
+                        [wasMe](const bool&, const bool& now) {
+                            if (!now) wasMe.set(std::nullopt);
+                        })
         .modifier(WasMeDialog{sources.store, wasMe, sources.closeGuardedWindow});
 }
 

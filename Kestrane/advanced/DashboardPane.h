@@ -63,9 +63,9 @@ struct DashboardFacts {
 };
 
 /// The layout's State at `now`. `photo` reads a photo file of the store by name (none when unreadable).
-DashboardLayout::State dashboardState(const DashboardFacts& facts, PermissionState notifications,
-                                      const std::function<std::optional<platform::ui::Bitmap>(const std::string&)>& photo,
-                                      platform::Date now);
+DashboardLayout::State dashboardState(
+    const DashboardFacts& facts, PermissionState notifications,
+    const std::function<std::optional<platform::ui::Bitmap>(const std::string&)>& photo, platform::Date now);
 
 /// The checklist's reading of the notification authorization: allowed, not asked, or denied for the rest.
 PermissionState permissionState(platform::NotificationAuthorization status);

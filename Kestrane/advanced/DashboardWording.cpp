@@ -17,8 +17,9 @@ Row loginRow(LoginItemStatus status) {
     if (status == LoginItemStatus::requiresApproval) {
         row.state = "Needs approval";
         row.tone = ReadinessTone::attention;
-        row.note = "Allow Vestagon's autostart entry in your desktop's startup settings so it starts with your "
-                   "computer.";
+        row.note =
+            "Allow Vestagon's autostart entry in your desktop's startup settings so it starts with your "
+            "computer.";
     } else if (status == LoginItemStatus::enabled) {
         row.state = "On";
         row.tone = ReadinessTone::ready;
@@ -27,11 +28,17 @@ Row loginRow(LoginItemStatus status) {
 }
 
 Row cameraRow(CaptureAuthorization status) {
-    Row row{"camera", "camera", "Camera access", "Not allowed", ReadinessTone::attention, std::nullopt,
+    Row row{"camera",
+            "camera",
+            "Camera access",
+            "Not allowed",
+            ReadinessTone::attention,
+            std::nullopt,
             "Without camera access an unlock is recorded but not photographed. Your account can't open the camera "
             "device: an administrator can add you to the video group (sudo usermod -aG video YOUR-NAME), then log "
             "out and in."};
-    if (status == CaptureAuthorization::authorized) row = {"camera", "camera", "Camera access", "Allowed", ReadinessTone::ready};
+    if (status == CaptureAuthorization::authorized)
+        row = {"camera", "camera", "Camera access", "Allowed", ReadinessTone::ready};
     if (status == CaptureAuthorization::notDetermined)
         row = {"camera", "camera", "Camera access", "Not asked yet", ReadinessTone::neutral};
     return row;
@@ -39,14 +46,20 @@ Row cameraRow(CaptureAuthorization status) {
 
 Row notificationsRow(PermissionState state) {
     switch (state) {
-    case PermissionState::allowed: return {"notifications", "bell", "Notifications", "Allowed", ReadinessTone::ready};
-    case PermissionState::notAsked:
-        return {"notifications", "bell", "Notifications", "Not asked yet", ReadinessTone::neutral};
-    case PermissionState::denied: break;
+        case PermissionState::allowed:
+            return {"notifications", "bell", "Notifications", "Allowed", ReadinessTone::ready};
+        case PermissionState::notAsked:
+            return {"notifications", "bell", "Notifications", "Not asked yet", ReadinessTone::neutral};
+        case PermissionState::denied: break;
     }
-    return {"notifications", "bell", "Notifications", "Not allowed", ReadinessTone::attention,
-            std::nullopt, "No notification server is running on your desktop, so Vestagon's notifications can't "
-                          "be shown."};
+    return {"notifications",
+            "bell",
+            "Notifications",
+            "Not allowed",
+            ReadinessTone::attention,
+            std::nullopt,
+            "No notification server is running on your desktop, so Vestagon's notifications can't "
+            "be shown."};
 }
 
 Row updatesRow(const ReadinessFacts& f) {
@@ -59,7 +72,8 @@ Row updatesRow(const ReadinessFacts& f) {
                 "Install…",
                 f.installsAtLock ? std::optional<std::string>("The update installs next time your computer is locked.")
                                  : std::nullopt};
-    return {"updates", "arrow.down.circle", "Updates", upToDateWords(f.shortVersion.value_or("")), ReadinessTone::ready};
+    return {"updates", "arrow.down.circle", "Updates", upToDateWords(f.shortVersion.value_or("")),
+            ReadinessTone::ready};
 }
 
 }  // namespace

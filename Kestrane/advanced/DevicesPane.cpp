@@ -24,7 +24,9 @@ DevicesPaneLayout::State devicesState(const DevicesFacts& f, platform::Date now)
     return s;
 }
 
-bool iPhoneTurnOnSoon(const platform::Bundle& bundle) { return bundle.flag("VestagonIPhoneTurnOnSoon").value_or(false); }
+bool iPhoneTurnOnSoon(const platform::Bundle& bundle) {
+    return bundle.flag("VestagonIPhoneTurnOnSoon").value_or(false);
+}
 
 namespace {
 
@@ -51,8 +53,9 @@ View DevicesPane::body(ViewContext& ctx) const {
                 if (address) openWebVault(open, address());
             },
     };
-    View timeline = MinuteTimeline{
-        [facts, actions](platform::Date now) { return View(DevicesPaneLayout{devicesState(facts(), now), actions}); }};
+    View timeline = MinuteTimeline{[facts, actions](platform::Date now) {
+        return View(DevicesPaneLayout{devicesState(facts(), now), actions});
+    }};
     auto sheet = [maker = sources.accountSheet] { return View(PaneSheet{maker ? maker : [] { return EmptyView(); }}); };
     return ScrollView(timeline).sheet(showAccount, sheet);
 }

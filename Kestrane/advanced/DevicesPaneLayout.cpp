@@ -57,8 +57,8 @@ View accountSection(const DevicesPaneLayout& layout) {
     std::optional<std::string> foot;
     if (s.email)
         foot = "Your other devices signed in with the same email get a notice when this computer reports an unlock.";
-    return paneSection(SectionHead{"Account", std::nullopt, [] {}}, itemGroup(std::move(items), layout.actions.openAccount),
-                       foot);
+    return paneSection(SectionHead{"Account", std::nullopt, [] {}},
+                       itemGroup(std::move(items), layout.actions.openAccount), foot);
 }
 
 /// A shown notice: the notice and its row key (two equal notices stay two rows).

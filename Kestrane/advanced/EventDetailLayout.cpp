@@ -18,7 +18,11 @@ namespace {
 const Shape kRounded{Shape::Kind::roundedRectangle, 24};
 
 View wrapped(const std::string& text, const Font& font, const Color& color) {
-    return Text(text).font(font).foregroundColor(color).multilineTextAlignment(TextAlignment::center).fixedSize(false, true);
+    return Text(text)
+        .font(font)
+        .foregroundColor(color)
+        .multilineTextAlignment(TextAlignment::center)
+        .fixedSize(false, true);
 }
 
 View photoArea(const EventDetailLayout::State& s) {
@@ -38,11 +42,9 @@ View placeLines(const UnlockLocation& location) {
                                 .foregroundColor(Theme::ink)};
     // A location whose coordinates are no numbers gives no address, and so no link.
     if (auto url = std::isfinite(location.lat) && std::isfinite(location.lon) ? mapLink(location.lat, location.lon)
-                                                                               : std::nullopt)
-        lines.push_back(Link("See it on a map", *url)
-                            .font(Theme::subheadFont)
-                            .foregroundColor(Theme::accent)
-                            .tint(Theme::accent));
+                                                                              : std::nullopt)
+        lines.push_back(
+            Link("See it on a map", *url).font(Theme::subheadFont).foregroundColor(Theme::accent).tint(Theme::accent));
     return VStack(4, std::move(lines));
 }
 
@@ -57,7 +59,8 @@ View EventDetailLayout::body() const {
     lines.push_back(Text(detailDate(s.date))
                         .font(s.opened ? Theme::subheadFont : Theme::bodySemiBoldFont)
                         .foregroundColor(Theme::ink));
-    if (s.openedTimes) lines.push_back(Text(*s.openedTimes).font(Theme::captionBoldFont).foregroundColor(Theme::danger));
+    if (s.openedTimes)
+        lines.push_back(Text(*s.openedTimes).font(Theme::captionBoldFont).foregroundColor(Theme::danger));
     if (s.alsoOpened) lines.push_back(wrapped(*s.alsoOpened, Theme::subheadFont, Theme::ink));
     if (s.location) lines.push_back(placeLines(*s.location));
     if (s.vaultLine) lines.push_back(Text(*s.vaultLine).font(Theme::subheadFont).foregroundColor(Theme::inkSoft));

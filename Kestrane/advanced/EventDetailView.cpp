@@ -18,10 +18,10 @@ int clipCount(const UnlockEvent& event) {
 
 std::optional<std::string> vaultLine(UnlockEvent::VaultState state) {
     switch (state) {
-    case UnlockEvent::VaultState::none: return std::nullopt;
-    case UnlockEvent::VaultState::queued: return "Saving to your web vault";
-    case UnlockEvent::VaultState::saved: return "Saved to your web vault";
-    case UnlockEvent::VaultState::rejected: return "Couldn't be saved to your web vault";
+        case UnlockEvent::VaultState::none: return std::nullopt;
+        case UnlockEvent::VaultState::queued: return "Saving to your web vault";
+        case UnlockEvent::VaultState::saved: return "Saved to your web vault";
+        case UnlockEvent::VaultState::rejected: return "Couldn't be saved to your web vault";
     }
     return std::nullopt;
 }
@@ -93,22 +93,22 @@ View EventDetailView::body(ViewContext& ctx) const {
                       .frame(width, hasClip ? heightWithClip : heightWithoutClip)
                       .background(Fill(Theme::ground));
 
-    std::vector<AlertButton> buttons{
-        {wasMeButtonTitle(current), ButtonRole::destructive,
-         [weakStore, id = event.id, done, closeGuarded = closeGuardedWindow] {
-             auto s = weakStore.lock();
-             // Only inside an open history: a relock closes the sheet before a press can resolve anything.
-             if (s && s->historyUnlocked.get() && s->markWasMe(id) && closeGuarded) closeGuarded();
-             if (done) done();
-         }}};
-    return withAppearance(layout.onAppear([setUp] { setUp(false); })
-                              .onChange<std::optional<std::string>>(
-                                  clipName, [setUp](const auto&, const auto&) { setUp(true); })
-                              .onDisappear([player] {
-                                  if (auto p = player.get()) p->pause();
-                              })
-                              .confirmationDialog("Was this you?", confirmWasMe, std::move(buttons),
-                                                  wasMeMessage(current), true));
+    std::vector<AlertButton> buttons{{wasMeButtonTitle(current), ButtonRole::destructive,
+                                      [weakStore, id = event.id, done, closeGuarded = closeGuardedWindow] {
+                                          auto s = weakStore.lock();
+                                          // Only inside an open history: a relock closes the sheet before a press can
+                                          // resolve anything.
+                                          if (s && s->historyUnlocked.get() && s->markWasMe(id) && closeGuarded)
+                                              closeGuarded();
+                                          if (done) done();
+                                      }}};
+    return withAppearance(
+        layout.onAppear([setUp] { setUp(false); })
+            .onChange<std::optional<std::string>>(clipName, [setUp](const auto&, const auto&) { setUp(true); })
+            .onDisappear([player] {
+                if (auto p = player.get()) p->pause();
+            })
+            .confirmationDialog("Was this you?", confirmWasMe, std::move(buttons), wasMeMessage(current), true));
 }
 
 }  // namespace vestagon

@@ -43,11 +43,12 @@ struct WindowState {
 /// The proof, centred in the window.
 View proofFirst(const HistoryView::Sources& sources, const WindowState& st, std::shared_ptr<KestraneStore> store) {
     auto unlocked = st.unlocked;
-    return VStack({Spacer(),
-                   View(historyProof(std::move(store), st.relocked.get(), [unlocked] { unlocked.set(true); },
-                                     sources.closeHistory))
-                       .frame({.width = 420}),
-                   Spacer()})
+    return VStack(
+               {Spacer(),
+                View(historyProof(
+                         std::move(store), st.relocked.get(), [unlocked] { unlocked.set(true); }, sources.closeHistory))
+                    .frame({.width = 420}),
+                Spacer()})
         .frame({.maxWidth = infinity})
         .padding(28);
 }
@@ -55,8 +56,10 @@ View proofFirst(const HistoryView::Sources& sources, const WindowState& st, std:
 /// The tiles and the other devices' notices, scrolling; the empty state when there is neither.
 View tileList(const HistoryView::Sources& sources, const WindowState& st, const std::vector<UnlockEvent>& events,
               const std::weak_ptr<KestraneStore>& weakStore) {
-    const std::vector<OtherDeviceNotice> visible = sources.notices ? sources.notices() : std::vector<OtherDeviceNotice>{};
-    if (events.empty() && visible.empty()) return VStack({Spacer(), UnlocksEmpty{}, Spacer()}).frame({.maxWidth = infinity});
+    const std::vector<OtherDeviceNotice> visible = sources.notices ? sources.notices()
+                                                                   : std::vector<OtherDeviceNotice>{};
+    if (events.empty() && visible.empty())
+        return VStack({Spacer(), UnlocksEmpty{}, Spacer()}).frame({.maxWidth = infinity});
     auto selected = st.selected;
     auto select = [weakStore, selected](const platform::UUID& id) {
         std::optional<UnlockEvent> found;
@@ -85,7 +88,8 @@ View tileList(const HistoryView::Sources& sources, const WindowState& st, const 
 }
 
 /// The open history: heading, tiles, the selected unlock's detail as a sheet, and "Delete all" asked once more.
-View openHistory(const HistoryView::Sources& sources, const WindowState& st, const std::shared_ptr<KestraneStore>& store) {
+View openHistory(const HistoryView::Sources& sources, const WindowState& st,
+                 const std::shared_ptr<KestraneStore>& store) {
     const std::vector<UnlockEvent> events = store->events.get();
     std::weak_ptr<KestraneStore> weakStore = store;
     auto selected = st.selected;

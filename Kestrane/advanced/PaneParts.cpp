@@ -28,8 +28,9 @@ View plainCard(const std::string& text) {
 }
 
 View paneSection(View head, View content, std::optional<std::string> foot) {
-    return VStack(HAlign::leading, 0,
-                  {std::move(head), std::move(content), when(foot.has_value(), [&] { return View(SectionFoot{*foot}); })});
+    return VStack(
+        HAlign::leading, 0,
+        {std::move(head), std::move(content), when(foot.has_value(), [&] { return View(SectionFoot{*foot}); })});
 }
 
 }  // namespace vestagon

@@ -14,8 +14,7 @@ View PhotoProblemNote::body() const {
                     .fixedSize(false, true)
                     .padding(EdgeInsets{compact ? 8.0 : 12.0, compact ? 10.0 : 16.0, compact ? 8.0 : 12.0,
                                         compact ? 10.0 : 16.0});
-    if (overPhoto)
-        return note.frame({.maxWidth = infinity}).background(ShapeStyle(Color::black.opacity(0.6)));
+    if (overPhoto) return note.frame({.maxWidth = infinity}).background(ShapeStyle(Color::black.opacity(0.6)));
     return note.frame({.maxWidth = infinity, .maxHeight = infinity});
 }
 

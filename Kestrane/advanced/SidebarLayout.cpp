@@ -18,12 +18,12 @@ namespace {
 
 View paneIcon(MainPane pane) {
     switch (pane) {
-    case MainPane::dashboard: return MarkTile{};
-    case MainPane::unlocks: return Tile{"camera", Palette::red};
-    case MainPane::watched: return Tile{"folder", Palette::attention};
-    case MainPane::devices: return Tile{"laptopcomputer.and.iphone", Palette::ready};
-    case MainPane::account: return Tile{"person.crop.circle", Palette::blue};
-    case MainPane::settings: return Tile{"gearshape", Palette::grey};
+        case MainPane::dashboard: return MarkTile{};
+        case MainPane::unlocks: return Tile{"camera", Palette::red};
+        case MainPane::watched: return Tile{"folder", Palette::attention};
+        case MainPane::devices: return Tile{"laptopcomputer.and.iphone", Palette::ready};
+        case MainPane::account: return Tile{"person.crop.circle", Palette::blue};
+        case MainPane::settings: return Tile{"gearshape", Palette::grey};
     }
     return EmptyView();
 }
@@ -31,7 +31,7 @@ View paneIcon(MainPane pane) {
 View accountHeader(const SidebarLayout& layout) {
     const auto& email = layout.state.email;
     View avatar = ZStack({Circle().fill(LinearGradient::evenly({Color::rgb(0xB8C4DC), Color::rgb(0x8E9DBB)},
-                                                                    UnitPoint::top, UnitPoint::bottom)),
+                                                               UnitPoint::top, UnitPoint::bottom)),
                           Text(avatarInitial(email)).font(Palette::subheadBoldFont).foregroundColor(Color::white)})
                       .frame(30, 30);
     View label = HStack(VAlign::center, 8,
@@ -43,9 +43,10 @@ View accountHeader(const SidebarLayout& layout) {
                      .padding(Edge::horizontal, 6)
                      .accessibilityElement(AccessibilityChildren::combine);
     auto select = layout.actions.select;
-    return Button(label, [select] {
-               if (select) select(MainPane::account);
-           })
+    return Button(label,
+                  [select] {
+                      if (select) select(MainPane::account);
+                  })
         .buttonStyle(ButtonStyle::plain);
 }
 
@@ -70,12 +71,14 @@ View sidebarRow(MainPane pane, bool selected, std::optional<int> badge, std::opt
     }
     View icon = paneIcon(pane);
     if (selected) icon = icon.overlay(RoundedRectangle(5.5).strokeBorder(Color::white.opacity(0.9), 1));
-    View label = HStack(VAlign::center, 8,
-                        {icon, Text(title).font(Theme::subheadFont).foregroundColor(selected ? Color::white : Theme::ink),
-                         Spacer(4), trailing})
+    View label = HStack(
+                     VAlign::center, 8,
+                     {icon, Text(title).font(Theme::subheadFont).foregroundColor(selected ? Color::white : Theme::ink),
+                      Spacer(4), trailing})
                      .padding(EdgeInsets{0, 7, 0, 6})
                      .frame({.height = 28})
-                     .background(RoundedRectangle(7).fill(selected ? ShapeStyle(Theme::accent) : ShapeStyle(Color::clear)));
+                     .background(
+                         RoundedRectangle(7).fill(selected ? ShapeStyle(Theme::accent) : ShapeStyle(Color::clear)));
     return Button(label,
                   [select, pane] {
                       if (select) select(pane);
@@ -89,12 +92,12 @@ View sidebarRow(MainPane pane, bool selected, std::optional<int> badge, std::opt
 
 std::string paneTitle(MainPane pane) {
     switch (pane) {
-    case MainPane::dashboard: return "Dashboard";
-    case MainPane::unlocks: return "Unlocks";
-    case MainPane::watched: return "Watched";
-    case MainPane::devices: return "Devices";
-    case MainPane::account: return "Account";
-    case MainPane::settings: return "Settings";
+        case MainPane::dashboard: return "Dashboard";
+        case MainPane::unlocks: return "Unlocks";
+        case MainPane::watched: return "Watched";
+        case MainPane::devices: return "Devices";
+        case MainPane::account: return "Account";
+        case MainPane::settings: return "Settings";
     }
     return "";
 }
@@ -128,18 +131,19 @@ View SidebarLayout::body() const {
             count = state.devicesCount;
         rows.push_back(sidebarRow(pane, selected, badge, count, actions.select).id(std::string(text(pane))));
     }
-    return VStack(HAlign::leading, 0,
-                  {View(ViewSwitch{true,
-                                   [use = actions.useSimpleView](bool advanced) {
-                                       if (!advanced && use) use();
-                                   }})
-                       .padding(Edge::top, standalone ? 52 : 8).padding(Edge::bottom, 10),
-                   accountHeader(*this).padding(Edge::bottom, 8), VStack(HAlign::center, 2, std::move(rows)),
-                   Spacer(12),
-                   Text(state.version)
-                       .font(Palette::caption2Font)
-                       .foregroundColor(Theme::inkSoft.opacity(0.7))
-                       .padding(EdgeInsets{4, 8, 0, 8})})
+    return VStack(
+               HAlign::leading, 0,
+               {View(ViewSwitch{true,
+                                [use = actions.useSimpleView](bool advanced) {
+                                    if (!advanced && use) use();
+                                }})
+                    .padding(Edge::top, standalone ? 52 : 8)
+                    .padding(Edge::bottom, 10),
+                accountHeader(*this).padding(Edge::bottom, 8), VStack(HAlign::center, 2, std::move(rows)), Spacer(12),
+                Text(state.version)
+                    .font(Palette::caption2Font)
+                    .foregroundColor(Theme::inkSoft.opacity(0.7))
+                    .padding(EdgeInsets{4, 8, 0, 8})})
         .padding(Edge::horizontal, 10)
         .padding(Edge::bottom, 12)
         .frame({.width = 200, .alignment = Alignment::topLeading})

@@ -100,11 +100,12 @@ UnlocksPaneLayout::Detail unlockDetail(const UnlockEvent& event, const UnlockDet
 
     if (event.attemptOnly || !event.trigger) d.headline = unlockHeadline(event.attemptOnly);
     d.thenOpened = !event.trigger.has_value();
-    const UnlockEvent::Trigger* item = event.trigger ? &*event.trigger
+    const UnlockEvent::Trigger* item = event.trigger              ? &*event.trigger
                                        : event.alsoOpened.empty() ? nullptr
                                                                   : &event.alsoOpened.front();
     if (item)
-        d.openedName = openedItemWords(item->kind, item->name, tripwirePlace(item->kind, item->name, sources.tripwires));
+        d.openedName = openedItemWords(item->kind, item->name,
+                                       tripwirePlace(item->kind, item->name, sources.tripwires));
     d.clipHasSound = sources.clipsWithSound.contains(event.id);
     d.emailLine = alertMailState(text(event.alert), sources.email);
     d.vaultState = vaultSaveState(text(event.vault));

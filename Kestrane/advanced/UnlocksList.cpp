@@ -24,8 +24,7 @@ View noticeRow(const DeviceNotice& notice) {
                   {VStack(HAlign::leading, 2,
                           {Text(notice.deviceName).font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
                            Text(notice.wording).font(Theme::subheadFont).foregroundColor(Theme::inkSoft)}),
-                   Spacer(),
-                   Text(shortDateTime(notice.at)).font(Theme::subheadFont).foregroundColor(Theme::inkSoft)})
+                   Spacer(), Text(shortDateTime(notice.at)).font(Theme::subheadFont).foregroundColor(Theme::inkSoft)})
         .padding(Edge::horizontal, 20)
         .padding(Edge::vertical, 12);
 }
@@ -36,36 +35,35 @@ View noticesBlock(const UnlocksList& list) {
     const std::vector<std::string> keys = rowKeys(ids);
     std::vector<View> rows;
     for (std::size_t i = 0; i < list.notices.size(); ++i)
-        rows.push_back(VStack(HAlign::trailing, 0,
-                              {when(i > 0, Rectangle().fill(Theme::cardEdge).frame({.height = 1}).padding(
-                                               Edge::leading, 20)),
-                               noticeRow(list.notices[i])})
-                           .id(keys[i]));
+        rows.push_back(
+            VStack(HAlign::trailing, 0,
+                   {when(i > 0, Rectangle().fill(Theme::cardEdge).frame({.height = 1}).padding(Edge::leading, 20)),
+                    noticeRow(list.notices[i])})
+                .id(keys[i]));
     auto clear = list.clearNotices;
     auto open = list.openVault;
-    return VStack(
-        HAlign::leading, 0,
-        {HStack(VAlign::firstTextBaseline,
-                {Text("Your other devices").font(Theme::titleFont).foregroundColor(Theme::ink), Spacer(),
-                 Button(Text("Clear")
-                            .font(customFont(JakartaWeight::semiBold, 14, TextStyle::callout))
-                            .foregroundColor(Theme::inkSoft),
-                        [clear] {
-                            if (clear) clear();
-                        })
-                     .buttonStyle(ButtonStyle::plain)}),
-         wrapping(UnlocksList::noticesText, Theme::subheadFont, Theme::inkSoft).padding(Edge::top, 6),
-         VStack(HAlign::center, 0, std::move(rows)).background(cardBackground(24)).padding(Edge::top, 14),
-         Button(HStack(VAlign::center, 6,
-                       {Text(UnlocksList::vaultLink),
-                        SystemImage("arrow.up.right").font(Font::system(11, FontWeight::semibold))})
-                    .font(customFont(JakartaWeight::bold, 14, TextStyle::callout))
-                    .foregroundColor(Theme::accent),
-                [open] {
-                    if (open) open();
-                })
-             .buttonStyle(ButtonStyle::plain)
-             .padding(Edge::top, 14)});
+    return VStack(HAlign::leading, 0,
+                  {HStack(VAlign::firstTextBaseline,
+                          {Text("Your other devices").font(Theme::titleFont).foregroundColor(Theme::ink), Spacer(),
+                           Button(Text("Clear")
+                                      .font(customFont(JakartaWeight::semiBold, 14, TextStyle::callout))
+                                      .foregroundColor(Theme::inkSoft),
+                                  [clear] {
+                                      if (clear) clear();
+                                  })
+                               .buttonStyle(ButtonStyle::plain)}),
+                   wrapping(UnlocksList::noticesText, Theme::subheadFont, Theme::inkSoft).padding(Edge::top, 6),
+                   VStack(HAlign::center, 0, std::move(rows)).background(cardBackground(24)).padding(Edge::top, 14),
+                   Button(HStack(VAlign::center, 6,
+                                 {Text(UnlocksList::vaultLink),
+                                  SystemImage("arrow.up.right").font(Font::system(11, FontWeight::semibold))})
+                              .font(customFont(JakartaWeight::bold, 14, TextStyle::callout))
+                              .foregroundColor(Theme::accent),
+                          [open] {
+                              if (open) open();
+                          })
+                       .buttonStyle(ButtonStyle::plain)
+                       .padding(Edge::top, 14)});
 }
 
 /// A tile as a component: its photo is read when a lazy grid builds it, not when the list is made.
@@ -88,36 +86,36 @@ View unlockTile(const UnlockEntry& entry, const std::function<void(const platfor
                      .frame({.height = 190})
                      .overlay(when(image.has_value(), [&] { return View(Image(*image).resizable().scaledToFill()); }))
                      .overlay(when(entry.problem.has_value(),
-                                   [&] { return View(PhotoProblemNote{*entry.problem, image.has_value(), true}); }),
+                                   [&] {
+                                       return View(PhotoProblemNote{*entry.problem, image.has_value(), true});
+                                   }),
                               image.has_value() ? Alignment::bottom : Alignment::center)
                      .clipShape(Shape{Shape::Kind::roundedRectangle, 16});
     const Color danger = Theme::danger;
-    View label =
-        VStack(HAlign::leading, 8,
-               {photo,
-                Text(shortDateTime(entry.date))
-                    .font(customFont(JakartaWeight::semiBold, 13, TextStyle::subheadline))
-                    .foregroundColor(Theme::ink),
-                when(entry.opened.has_value(), [&] { return wrapping(*entry.opened, Theme::subheadFont, Theme::ink); }),
-                when(entry.openedTimes.has_value(),
-                     [&] { return Text(*entry.openedTimes).font(Theme::captionBoldFont).foregroundColor(danger); }),
-                when(entry.alsoOpened.has_value(),
-                     [&] { return wrapping(*entry.alsoOpened, Theme::subheadFont, Theme::ink); }),
-                when(entry.videos >= 1,
-                     [] {
-                         return Label("With a video", "video.fill")
-                             .font(Theme::captionBoldFont)
-                             .foregroundColor(Theme::inkSoft);
-                     }),
-                when(entry.wrongPINs > 0,
-                     [&] {
-                         return Text(wrongPinLine(entry.wrongPINs)).font(Theme::captionBoldFont).foregroundColor(danger);
-                     }),
-                when(entry.wrongAnswers > 0, [&] {
-                    return Text(wrongAnswerWords(static_cast<int>(entry.wrongAnswers)))
-                        .font(Theme::captionBoldFont)
-                        .foregroundColor(danger);
-                })});
+    View label = VStack(
+        HAlign::leading, 8,
+        {photo,
+         Text(shortDateTime(entry.date))
+             .font(customFont(JakartaWeight::semiBold, 13, TextStyle::subheadline))
+             .foregroundColor(Theme::ink),
+         when(entry.opened.has_value(), [&] { return wrapping(*entry.opened, Theme::subheadFont, Theme::ink); }),
+         when(entry.openedTimes.has_value(),
+              [&] { return Text(*entry.openedTimes).font(Theme::captionBoldFont).foregroundColor(danger); }),
+         when(entry.alsoOpened.has_value(),
+              [&] { return wrapping(*entry.alsoOpened, Theme::subheadFont, Theme::ink); }),
+         when(entry.videos >= 1,
+              [] {
+                  return Label("With a video", "video.fill")
+                      .font(Theme::captionBoldFont)
+                      .foregroundColor(Theme::inkSoft);
+              }),
+         when(entry.wrongPINs > 0,
+              [&] { return Text(wrongPinLine(entry.wrongPINs)).font(Theme::captionBoldFont).foregroundColor(danger); }),
+         when(entry.wrongAnswers > 0, [&] {
+             return Text(wrongAnswerWords(static_cast<int>(entry.wrongAnswers)))
+                 .font(Theme::captionBoldFont)
+                 .foregroundColor(danger);
+         })});
     return Button(label,
                   [select, id = entry.id] {
                       if (select) select(id);
@@ -145,15 +143,17 @@ View UnlocksList::body() const {
 View UnlocksHeader::body() const {
     auto remove = deleteAll;
     return HStack(VAlign::center,
-                  {Headline{"Unlocks"}, Spacer(), when(canDeleteAll, [&] {
-                       return Button(Text("Delete all")
-                                         .font(customFont(JakartaWeight::semiBold, 14, TextStyle::callout))
-                                         .foregroundColor(Theme::danger),
-                                     [remove] {
-                                         if (remove) remove();
-                                     })
-                           .buttonStyle(ButtonStyle::plain);
-                   })})
+                  {Headline{"Unlocks"}, Spacer(),
+                   when(canDeleteAll,
+                        [&] {
+                            return Button(Text("Delete all")
+                                              .font(customFont(JakartaWeight::semiBold, 14, TextStyle::callout))
+                                              .foregroundColor(Theme::danger),
+                                          [remove] {
+                                              if (remove) remove();
+                                          })
+                                .buttonStyle(ButtonStyle::plain);
+                        })})
         .padding(Edge::horizontal, 28)
         .padding(Edge::top, 24);
 }

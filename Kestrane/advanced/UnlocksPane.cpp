@@ -75,7 +75,8 @@ std::optional<UnlockEvent> selectedUnlock(const std::vector<UnlockEvent>& events
 View withDeleteAllCheck(View content, const std::vector<UnlockEvent>& events, const Binding<bool>& asked,
                         std::weak_ptr<KestraneStore> store) {
     return content.confirmationDialog(deleteAllTitle(events), asked,
-                                      {{"Delete all", ButtonRole::destructive, [store] {
+                                      {{"Delete all", ButtonRole::destructive,
+                                        [store] {
                                             auto s = store.lock();
                                             if (s && s->historyUnlocked.get()) s->deleteAllUnlocks();
                                         }}},
@@ -120,9 +121,8 @@ struct PaneState {
     Binding<bool> confirmDeleteAll;
 
     static PaneState read(ViewContext& ctx) {
-        return {ctx.state(kUnlocked, false),          ctx.state(kRelocked, false), ctx.state(kSelectedID, std::nullopt),
-                ctx.state(kPlayer, nullptr),          ctx.state(kWasMe, std::nullopt),
-                ctx.state(kConfirmDeleteAll, false)};
+        return {ctx.state(kUnlocked, false), ctx.state(kRelocked, false),     ctx.state(kSelectedID, std::nullopt),
+                ctx.state(kPlayer, nullptr), ctx.state(kWasMe, std::nullopt), ctx.state(kConfirmDeleteAll, false)};
     }
 
     /// The history locked again: what it showed goes, and the proof asks again without starting Touch ID.
@@ -137,7 +137,8 @@ struct PaneState {
 };
 
 UnlocksPaneLayout::State layoutState(const UnlocksPane& pane, const PaneState& st, const KestraneStore& store,
-                                     const std::vector<UnlockEvent>& events, const std::optional<UnlockEvent>& selected) {
+                                     const std::vector<UnlockEvent>& events,
+                                     const std::optional<UnlockEvent>& selected) {
     const UnlocksPane::Sources& sources = pane.sources;
     const platform::Date now = sources.now ? sources.now() : platform::Date::now();
     UnlocksPaneLayout::State state;
@@ -145,12 +146,12 @@ UnlocksPaneLayout::State layoutState(const UnlocksPane& pane, const PaneState& s
     state.groups = dayGroups(state.entries, now);
     if (selected) {
         state.selectedID = selected->id;
-        state.detail = unlockDetail(*selected, {.photo = sources.detailPhoto,
-                                                .clipsWithSound = store.clipsWithSound.get(),
-                                                .email = sources.email ? sources.email() : std::nullopt,
-                                                .tripwires = sources.tripwires ? sources.tripwires()
-                                                                               : std::vector<TripwireSpot>{},
-                                                .hasPlayer = st.player.get() != nullptr});
+        state.detail = unlockDetail(*selected,
+                                    {.photo = sources.detailPhoto,
+                                     .clipsWithSound = store.clipsWithSound.get(),
+                                     .email = sources.email ? sources.email() : std::nullopt,
+                                     .tripwires = sources.tripwires ? sources.tripwires() : std::vector<TripwireSpot>{},
+                                     .hasPlayer = st.player.get() != nullptr});
     }
     if (sources.notices) state.notices = deviceNotices(sources.notices());
     if (sources.log)
@@ -204,25 +205,25 @@ View openHistory(const UnlocksPane& pane, const PaneState& st, const std::shared
         return selectedUnlock(store->events.get(), focused.get(), selectedID.get());
     };
     // The player follows the selected unlock and its clip file; one change of either makes one player.
-    const std::string clipKey =
-        selected ? selected->id.uuidString() + "|" + clipFile(*selected).value_or("") : std::string();
+    const std::string clipKey = selected ? selected->id.uuidString() + "|" + clipFile(*selected).value_or("")
+                                         : std::string();
     std::weak_ptr<KestraneStore> weakStore = store;
     std::weak_ptr<UnlockLog> weakLog = pane.sources.log;
     auto refresh = [weakStore, player = st.player, selection](bool force) {
         if (auto s = weakStore.lock()) updatePlayer(player, *s, selection(), force);
     };
-    View content =
-        View(UnlocksPaneLayout{layoutState(pane, st, *store, events, selected), layoutActions(pane, st, store),
-                               PaneClip{st.player.get()}})
-            .onAppear([refresh, weakLog] {
-                refresh(false);
-                if (auto l = weakLog.lock()) l->prune();
-            })
-            .onChange<std::string>(clipKey, [refresh](const std::string&, const std::string&) { refresh(true); })
-            .onDisappear([player = st.player] {
-                if (auto p = player.get()) p->pause();
-            })
-            .modifier(WasMeDialog{store, st.wasMe, pane.sources.closeGuardedWindow});
+    View content = View(UnlocksPaneLayout{layoutState(pane, st, *store, events, selected),
+                                          layoutActions(pane, st, store), PaneClip{st.player.get()}})
+                       .onAppear([refresh, weakLog] {
+                           refresh(false);
+                           if (auto l = weakLog.lock()) l->prune();
+                       })
+                       .onChange<std::string>(clipKey,
+                                              [refresh](const std::string&, const std::string&) { refresh(true); })
+                       .onDisappear([player = st.player] {
+                           if (auto p = player.get()) p->pause();
+                       })
+                       .modifier(WasMeDialog{store, st.wasMe, pane.sources.closeGuardedWindow});
     // Its own place in the tree, so that its reactions are kept apart from the pane's.
     return VStack(HAlign::leading, 0, {withDeleteAllCheck(content, events, st.confirmDeleteAll, weakStore)});
 }
@@ -238,7 +239,8 @@ View UnlocksPane::body(ViewContext& ctx) const {
 
     auto unlocked = st.unlocked;
     View content = st.unlocked.get() ? openHistory(*this, st, store)
-                                     : View(historyProof(store, st.relocked.get(), [unlocked] { unlocked.set(true); }, leave))
+                                     : View(historyProof(
+                                                store, st.relocked.get(), [unlocked] { unlocked.set(true); }, leave))
                                            .frame({.width = 420})
                                            .frame({.maxWidth = infinity, .maxHeight = infinity})
                                            .padding(28);

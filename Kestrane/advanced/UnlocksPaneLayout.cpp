@@ -42,22 +42,24 @@ struct UnlockCell {
         if (!note) note = wrongPinWords(static_cast<int>(entry.wrongPINs), static_cast<int>(entry.wrongAnswers));
         if (!note && entry.videos > 0) note = "With a video";
         if (!note) note = entry.problem;
-        View label =
-            HStack(VAlign::center, 10,
-                   {SmallPhoto{image, false, 64, 36, 5},
-                    VStack(HAlign::leading, 1,
-                           {Text(formatShortTime(entry.date))
-                                .font(Palette::subheadBoldFont)
-                                .foregroundColor(selected ? Color::white : Theme::ink),
-                            when(note.has_value(),
-                                 [&] {
-                                     return Text(*note).font(Palette::caption2Font).lineLimit(1).foregroundColor(
-                                         selected ? Color::white.opacity(0.8) : Theme::inkSoft);
-                                 })}),
-                    Spacer(0)})
-                .padding(8)
-                .background(Fill(ShapeStyle(selected ? Theme::accent : Color::clear))
-                                .clipShape(Shape{Shape::Kind::roundedRectangle, 8}));
+        View label = HStack(
+                         VAlign::center, 10,
+                         {SmallPhoto{image, false, 64, 36, 5},
+                          VStack(HAlign::leading, 1,
+                                 {Text(formatShortTime(entry.date))
+                                      .font(Palette::subheadBoldFont)
+                                      .foregroundColor(selected ? Color::white : Theme::ink),
+                                  when(note.has_value(),
+                                       [&] {
+                                           return Text(*note)
+                                               .font(Palette::caption2Font)
+                                               .lineLimit(1)
+                                               .foregroundColor(selected ? Color::white.opacity(0.8) : Theme::inkSoft);
+                                       })}),
+                          Spacer(0)})
+                         .padding(8)
+                         .background(Fill(ShapeStyle(selected ? Theme::accent : Color::clear))
+                                         .clipShape(Shape{Shape::Kind::roundedRectangle, 8}));
         auto run = select;
         return Button(label,
                       [run] {
@@ -71,7 +73,8 @@ struct UnlockCell {
 
 View column(const View& content, bool scrolls) {
     // A scroll view lends short content its whole height: the content keeps to the top.
-    if (scrolls) return ScrollView(content.frame({.maxWidth = infinity, .alignment = Alignment::topLeading}), true, true);
+    if (scrolls)
+        return ScrollView(content.frame({.maxWidth = infinity, .alignment = Alignment::topLeading}), true, true);
     return content.fixedSize(false, true);
 }
 
@@ -99,10 +102,8 @@ View groups(const Layout& l) {
             .padding(Edge::horizontal, 16);
     std::vector<View> rows;
     for (const auto& group : l.state.groups) {
-        std::vector<View> items{Text(group.title)
-                                    .font(headingFont())
-                                    .foregroundColor(Theme::inkSoft)
-                                    .padding(EdgeInsets{8, 16, 4, 0})};
+        std::vector<View> items{
+            Text(group.title).font(headingFont()).foregroundColor(Theme::inkSoft).padding(EdgeInsets{8, 16, 4, 0})};
         for (const auto& id : group.ids) {
             auto entry = std::find_if(l.state.entries.begin(), l.state.entries.end(),
                                       [&](const UnlockEntry& e) { return e.id == id; });
@@ -136,14 +137,13 @@ View noticesBlock(const Layout& l) {
                        .padding(Edge::horizontal, 8));
     for (std::size_t i = 0; i < l.state.notices.size(); ++i) {
         const DeviceNotice& n = l.state.notices[i];
-        rows.push_back(VStack(HAlign::leading, 1,
-                              {Text(n.deviceName).font(Palette::subheadBoldFont).foregroundColor(Theme::ink),
-                               wrapping(n.wording, Palette::caption2Font, Theme::inkSoft),
-                               Text(relativeDayAt(n.at, l.state.now))
-                                   .font(Palette::caption2Font)
-                                   .foregroundColor(Theme::inkSoft)})
-                           .padding(8)
-                           .id(keys[i]));
+        rows.push_back(
+            VStack(HAlign::leading, 1,
+                   {Text(n.deviceName).font(Palette::subheadBoldFont).foregroundColor(Theme::ink),
+                    wrapping(n.wording, Palette::caption2Font, Theme::inkSoft),
+                    Text(relativeDayAt(n.at, l.state.now)).font(Palette::caption2Font).foregroundColor(Theme::inkSoft)})
+                .padding(8)
+                .id(keys[i]));
     }
     rows.push_back(wrapping(Layout::noticesFoot, Palette::caption2Font, Theme::inkSoft).padding(Edge::horizontal, 8));
     return VStack(HAlign::leading, 4, std::move(rows)).padding(Edge::top, 20);
@@ -167,23 +167,22 @@ View factRow(const GroupItem& fact, const Layout::Detail& d, const View& clipBut
 
 View photo(const Layout::Detail& d) {
     const auto& e = d.event;
-    View ground = Fill(ShapeStyle(Theme::hairline))
-                      .aspectRatio(16.0 / 9.0, ContentMode::fit)
-                      .frame({.maxWidth = infinity});
+    View ground =
+        Fill(ShapeStyle(Theme::hairline)).aspectRatio(16.0 / 9.0, ContentMode::fit).frame({.maxWidth = infinity});
     if (e.image) {
         ground = ground.overlay(Image(*e.image).resizable().scaledToFill())
-                     .overlay(HStack(VAlign::center, 6,
-                                     {SignalDot{7, false, Theme::danger},
-                                      Text("Photo taken " + formatShortTime(e.date))
-                                          .font(Palette::caption2BoldFont)
-                                          .foregroundColor(Color::white)})
-                                  .padding(Edge::horizontal, 9)
-                                  .frame({.height = 22})
-                                  .background(Fill(ShapeStyle(Color::black.opacity(0.55)))
-                                                  .clipShape(Shape{Shape::Kind::capsule, 0}))
-                                  .padding(10),
-                              // The problem note lies along the bottom edge: the badge then moves to the top.
-                              e.problem ? Alignment::topLeading : Alignment::bottomLeading);
+                     .overlay(
+                         HStack(VAlign::center, 6,
+                                {SignalDot{7, false, Theme::danger}, Text("Photo taken " + formatShortTime(e.date))
+                                                                         .font(Palette::caption2BoldFont)
+                                                                         .foregroundColor(Color::white)})
+                             .padding(Edge::horizontal, 9)
+                             .frame({.height = 22})
+                             .background(
+                                 Fill(ShapeStyle(Color::black.opacity(0.55))).clipShape(Shape{Shape::Kind::capsule, 0}))
+                             .padding(10),
+                         // The problem note lies along the bottom edge: the badge then moves to the top.
+                         e.problem ? Alignment::topLeading : Alignment::bottomLeading);
     }
     if (e.problem) ground = ground.overlay(PhotoProblemNote{*e.problem, e.image.has_value(), false}, Alignment::bottom);
     return ground.clipShape(Shape{Shape::Kind::roundedRectangle, 10});
@@ -194,39 +193,42 @@ View detailContent(const Layout& l, const Layout::Detail& d, Binding<bool> playi
     auto openVault = l.actions.openVault;
     View bar = HStack(VAlign::center, 8,
                       {Spacer(),
-                       when(d.canOpenVault, [&] { return View(SmallButton{"Open in web vault…", false, openVault}); }),
+                       when(d.canOpenVault,
+                            [&] {
+                                return View(SmallButton{"Open in web vault…", false, openVault});
+                            }),
                        SmallButton{"That was me…", true, wasMe}})
                    .padding(Edge::horizontal, 20)
                    .frame({.height = 44});
     const View clip = l.clip;
     View clipButton =
-        Button(ZStack({Fill(ShapeStyle(Theme::hairline))
-                           .clipShape(Shape{Shape::Kind::roundedRectangle, 6})
-                           .frame(96, 54),
-                       SystemImage("play.fill")
-                           .font(Font::system(11, FontWeight::semibold))
-                           .foregroundColor(Color::white)
-                           .frame(24, 24)
-                           .background(Fill(ShapeStyle(Color::black.opacity(0.55))).clipShape(Shape{Shape::Kind::circle, 0}))}),
-               [playing] { playing.set(true); })
+        Button(
+            ZStack({Fill(ShapeStyle(Theme::hairline)).clipShape(Shape{Shape::Kind::roundedRectangle, 6}).frame(96, 54),
+                    SystemImage("play.fill")
+                        .font(Font::system(11, FontWeight::semibold))
+                        .foregroundColor(Color::white)
+                        .frame(24, 24)
+                        .background(
+                            Fill(ShapeStyle(Color::black.opacity(0.55))).clipShape(Shape{Shape::Kind::circle, 0}))}),
+            [playing] { playing.set(true); })
             .buttonStyle(ButtonStyle::plain)
             .padding(Edge::vertical, 6)
             .accessibilityLabel(d.event.isOpening ? EventDetailLayout::openingClipLabel
                                                   : EventDetailLayout::unlockClipLabel)
             .popover(playing, [clip] { return clip.frame(480, 270); });
-    const std::string headline = d.headline ? *d.headline
-                                 : d.event.opened ? *d.event.opened
-                                                  : unlockHeadline(false);
+    const std::string headline = d.headline ? *d.headline : d.event.opened ? *d.event.opened : unlockHeadline(false);
     std::vector<GroupItem> facts = detailFacts(d);
-    View body = VStack(
-        HAlign::leading, 12,
-        {photo(d),
-         VStack(HAlign::leading, 2,
-                {wrapping(headline, Palette::title3Font, Theme::ink),
-                 Text(formatDate(d.event.date, "yMMMMEEEEdjmm")).font(Theme::subheadFont).foregroundColor(Theme::inkSoft)}),
-         InsetGroup<GroupItem>{facts, 38, [d, clipButton](const GroupItem& f) { return factRow(f, d, clipButton); }},
-         SectionFoot{wasMeExplanation(d.hasPhoto || d.event.image.has_value(), d.event.showsClip)}})
-        .padding(EdgeInsets{0, 20, 20, 20});
+    View body = VStack(HAlign::leading, 12,
+                       {photo(d),
+                        VStack(HAlign::leading, 2,
+                               {wrapping(headline, Palette::title3Font, Theme::ink),
+                                Text(formatDate(d.event.date, "yMMMMEEEEdjmm"))
+                                    .font(Theme::subheadFont)
+                                    .foregroundColor(Theme::inkSoft)}),
+                        InsetGroup<GroupItem>{
+                            facts, 38, [d, clipButton](const GroupItem& f) { return factRow(f, d, clipButton); }},
+                        SectionFoot{wasMeExplanation(d.hasPhoto || d.event.image.has_value(), d.event.showsClip)}})
+                    .padding(EdgeInsets{0, 20, 20, 20});
     return VStack(HAlign::leading, 0, {bar, body});
 }
 
@@ -247,15 +249,18 @@ std::vector<GroupItem> detailFacts(const UnlocksPaneLayout::Detail& d) {
                          .title = d.thenOpened ? "Then opened" : "Opened",
                          .sub = e.openedTimes,
                          .value = d.openedName});
-    if (e.alsoOpened) facts.push_back({.id = "also", .symbol = "doc.text", .title = "Also opened", .value = e.alsoOpened});
+    if (e.alsoOpened)
+        facts.push_back({.id = "also", .symbol = "doc.text", .title = "Also opened", .value = e.alsoOpened});
     if (e.location)
         facts.push_back({.id = "where",
                          .symbol = "mappin",
                          .title = "Where",
                          .value = e.location->place ? "Near " + *e.location->place : "Location attached"});
     if (d.wrongTries)
-        facts.push_back({.id = "tries", .symbol = "exclamationmark.lock", .title = "Wrong tries", .value = d.wrongTries});
-    if (d.emailLine) facts.push_back({.id = "email", .symbol = "envelope", .title = "Email alert", .value = d.emailLine});
+        facts.push_back(
+            {.id = "tries", .symbol = "exclamationmark.lock", .title = "Wrong tries", .value = d.wrongTries});
+    if (d.emailLine)
+        facts.push_back({.id = "email", .symbol = "envelope", .title = "Email alert", .value = d.emailLine});
     if (d.vaultState) facts.push_back({.id = "vault", .symbol = "lock", .title = "Web vault", .value = d.vaultState});
     return facts;
 }
@@ -301,8 +306,7 @@ View UnlocksPaneLayout::body(ViewContext& ctx) const {
     View detailColumn = column(VStack(HAlign::leading, 0, std::move(detail)), state.scrolls)
                             .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top});
 
-    return HStack(VAlign::top, 0,
-                  {listColumn, Fill(ShapeStyle(Theme::cardEdge)).frame({.width = 1}), detailColumn});
+    return HStack(VAlign::top, 0, {listColumn, Fill(ShapeStyle(Theme::cardEdge)).frame({.width = 1}), detailColumn});
 }
 
 }  // namespace vestagon

@@ -42,9 +42,10 @@ void connectAccount(const std::shared_ptr<Account>& account, const std::shared_p
                 if (!read.isPresent()) return std::nullopt;
                 return read.bytes();
             },
-            .write = [owed](const std::optional<platform::Data>& bytes) {
-                return bytes ? owed.write(*bytes) : owed.erase();
-            },
+            .write =
+                [owed](const std::optional<platform::Data>& bytes) {
+                    return bytes ? owed.write(*bytes) : owed.erase();
+                },
         });
     }
     // The vault stands above the account; the program sets `resetVault` where it knows both.

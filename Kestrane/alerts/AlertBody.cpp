@@ -93,8 +93,10 @@ std::vector<AlertField> alertFields(const AlertFacts& facts, const AlertDevice& 
         if (isWatchedKind(*facts.kind)) {
             if (facts.targetName)
                 if (auto name = cleanAlertField(*facts.targetName)) fields.push_back({"targetName", *name});
-            if (facts.opens && *facts.opens >= 2) fields.push_back({"opens", decimal(std::min(*facts.opens, kMostOpens))});
-            if (facts.video && (*facts.video == "vault" || *facts.video == "mac")) fields.push_back({"video", *facts.video});
+            if (facts.opens && *facts.opens >= 2)
+                fields.push_back({"opens", decimal(std::min(*facts.opens, kMostOpens))});
+            if (facts.video && (*facts.video == "vault" || *facts.video == "mac"))
+                fields.push_back({"video", *facts.video});
         }
     }
     if (facts.location && std::isfinite(facts.location->lat) && std::isfinite(facts.location->lon)) {
@@ -217,8 +219,8 @@ std::string alertTaskDescription(const platform::UUID& eventID, const std::files
 
 bool isResendableError(int code) {
     using E = platform::URLError;
-    constexpr std::array<int, 7> codes = {E::fileDoesNotExist, E::noPermissionsToReadFile, E::cannotOpenFile,
-                                          E::cannotConnectToHost, E::notConnectedToInternet, E::cannotFindHost,
+    constexpr std::array<int, 7> codes = {E::fileDoesNotExist,    E::noPermissionsToReadFile, E::cannotOpenFile,
+                                          E::cannotConnectToHost, E::notConnectedToInternet,  E::cannotFindHost,
                                           E::dnsLookupFailed};
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }

@@ -261,7 +261,8 @@ void AlertSender::finishUpload(const UUID& eventID, int status, const fs::path& 
         if (token) platform::secureWipe(*token);
     }
     removeQuietly(*copy);
-    if (status == 0) watchLog().error("alert upload: an earlier build's had no answer and isn't sent again, its copy removed");
+    if (status == 0)
+        watchLog().error("alert upload: an earlier build's had no answer and isn't sent again, its copy removed");
     report(eventID, status);
 }
 

@@ -39,7 +39,8 @@ class AlertSender final : public AlertSending,
                           public std::enable_shared_from_this<AlertSender> {
 public:
     using Result = AlertSenderResult;
-    using SessionMaker = std::function<std::shared_ptr<platform::URLSession>(std::weak_ptr<platform::URLSessionDelegate>)>;
+    using SessionMaker =
+        std::function<std::shared_ptr<platform::URLSession>(std::weak_ptr<platform::URLSessionDelegate>)>;
 
     struct Collaborators {
         std::shared_ptr<VaultAccount> account;

@@ -27,7 +27,7 @@ struct AlertFacts {
     std::optional<UnlockLocation> location;
     std::optional<std::string> targetName;
     std::optional<std::int64_t> opens;
-    std::optional<std::string> video;   // "vault" or "mac"
+    std::optional<std::string> video;  // "vault" or "mac"
 
     bool operator==(const AlertFacts&) const = default;
 };

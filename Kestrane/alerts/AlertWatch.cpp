@@ -134,9 +134,7 @@ bool AlertWatch::signedIn() const { return c_.account.isSignedIn(); }
 std::optional<std::string> AlertWatch::token() const { return c_.account.token(); }
 bool AlertWatch::toldOn() const { return c_.defaults->boolForKey("watch.toldOn"); }
 
-bool AlertWatch::mayCheckIn() const {
-    return !c_.inert && sendsWhenSilenced.get() && c_.backstopOn() && signedIn();
-}
+bool AlertWatch::mayCheckIn() const { return !c_.inert && sendsWhenSilenced.get() && c_.backstopOn() && signedIn(); }
 
 void AlertWatch::startWatch(bool on) {
     if (c_.inert || started_) return;
@@ -149,7 +147,8 @@ void AlertWatch::startWatch(bool on) {
     auto& workspace = c_.workspace ? *c_.workspace : platform::workspaceNoticeCenter();
     auto& app = c_.appCenter ? *c_.appCenter : platform::runtime().notices();
     observe(workspace, platform::workspace_notice::willSleep, [](AlertWatch& w) { w.willSleep(SleepKind::sleep); });
-    observe(workspace, platform::workspace_notice::willPowerOff, [](AlertWatch& w) { w.willSleep(SleepKind::shutDown); });
+    observe(workspace, platform::workspace_notice::willPowerOff,
+            [](AlertWatch& w) { w.willSleep(SleepKind::shutDown); });
     observe(workspace, platform::workspace_notice::didWake, [](AlertWatch& w) { w.didWake(); });
     observe(app, platform::application_notice::didBecomeActive, [](AlertWatch& w) {
         if (w.c_.inert) return;
@@ -160,17 +159,17 @@ void AlertWatch::startWatch(bool on) {
 
     if (c_.watchesSystemPower) {
         std::weak_ptr<AlertWatch> weak = weak_from_this();
-        systemPower_ = platform::makeSystemPower([weak](platform::SystemPower::Message message,
-                                                         platform::SystemPower::Allow allow) {
-            auto self = weak.lock();
-            if (!self) {
-                allow();
-                return;
-            }
-            self->holdSleep(std::move(allow), message == platform::SystemPower::Message::willPowerOff
-                                                  ? SleepKind::shutDown
-                                                  : SleepKind::sleep);
-        });
+        systemPower_ = platform::makeSystemPower(
+            [weak](platform::SystemPower::Message message, platform::SystemPower::Allow allow) {
+                auto self = weak.lock();
+                if (!self) {
+                    allow();
+                    return;
+                }
+                self->holdSleep(std::move(allow), message == platform::SystemPower::Message::willPowerOff
+                                                      ? SleepKind::shutDown
+                                                      : SleepKind::sleep);
+            });
     }
 
     if (c_.sessionIdentifier) {
@@ -222,8 +221,12 @@ void AlertWatch::chooseResetAtStart(bool on) {
             // A shut-down was announced; a start in the same boot and login session did not power off.
             auto stored = storedShutDownMark();
             auto current = c_.sessionMark();
-            auto boot = [](const std::optional<platform::Json>& m) { return m ? platform::readDouble(*m, "boot").value : std::nullopt; };
-            auto session = [](const std::optional<platform::Json>& m) { return m ? platform::readInt(*m, "session").value : std::nullopt; };
+            auto boot = [](const std::optional<platform::Json>& m) {
+                return m ? platform::readDouble(*m, "boot").value : std::nullopt;
+            };
+            auto session = [](const std::optional<platform::Json>& m) {
+                return m ? platform::readInt(*m, "session").value : std::nullopt;
+            };
             if (boot(stored) && boot(current) && session(stored) && session(current) &&
                 std::fabs(*boot(stored) - *boot(current)) <= 1.0 && *session(stored) == *session(current))
                 reason = "unverified-quit";

@@ -132,8 +132,8 @@ void AlertWatch::loadOwedBeats() {
         auto uuid = id ? UUID::parse(*id) : std::nullopt;
         auto bodyBytes = body ? platform::base64Decode(*body) : std::nullopt;
         if (!uuid || !token || !bodyBytes || !created || !attempts) continue;
-        owed_->push_back(OwedBeat{*uuid, *token, *bodyBytes, platform::Date::fromSince2001(*created),
-                                  *attempts, std::nullopt});
+        owed_->push_back(
+            OwedBeat{*uuid, *token, *bodyBytes, platform::Date::fromSince2001(*created), *attempts, std::nullopt});
     }
 }
 

@@ -118,28 +118,28 @@ void AlertWatch::settleAnswered(const AlertWatchOp& done, AlertWatchResult resul
     const bool final = result != AlertWatchResult::retryLater;
     if (final) removeOpFile(done);
     switch (done.route) {
-    case AlertWatchRoute::pending:
-        if (result == AlertWatchResult::rejected && done.eventID) {
-            deleteFiles(outbox_.dropWaitingOps(*done.eventID));
-            watched_.erase(*done.eventID);
-        }
-        break;
-    case AlertWatchRoute::cancel:
-    case AlertWatchRoute::release:
-        if (final && done.eventID &&
-            std::none_of(outbox_.ops.begin(), outbox_.ops.end(),
-                         [&](const AlertWatchOp& o) { return o.eventID == done.eventID; }))
-            watched_.erase(*done.eventID);
-        break;
-    case AlertWatchRoute::beat:
-        if (final && done.resetId) {
-            auto stored = storedReset();
-            if (stored && stored->id == *done.resetId) storeReset(std::nullopt);
-        }
-        if (result == AlertWatchResult::done) lastCheckIn.set(c_.now());
-        break;
-    case AlertWatchRoute::pendingPhoto:
-    case AlertWatchRoute::extend: break;
+        case AlertWatchRoute::pending:
+            if (result == AlertWatchResult::rejected && done.eventID) {
+                deleteFiles(outbox_.dropWaitingOps(*done.eventID));
+                watched_.erase(*done.eventID);
+            }
+            break;
+        case AlertWatchRoute::cancel:
+        case AlertWatchRoute::release:
+            if (final && done.eventID &&
+                std::none_of(outbox_.ops.begin(), outbox_.ops.end(),
+                             [&](const AlertWatchOp& o) { return o.eventID == done.eventID; }))
+                watched_.erase(*done.eventID);
+            break;
+        case AlertWatchRoute::beat:
+            if (final && done.resetId) {
+                auto stored = storedReset();
+                if (stored && stored->id == *done.resetId) storeReset(std::nullopt);
+            }
+            if (result == AlertWatchResult::done) lastCheckIn.set(c_.now());
+            break;
+        case AlertWatchRoute::pendingPhoto:
+        case AlertWatchRoute::extend: break;
     }
     saveWatched();
     if (onResult) onResult(done.route, done.eventID, result);
@@ -154,8 +154,9 @@ void AlertWatch::logAnswer(const std::optional<AlertWatchOp>& op, bool forgotten
         double elapsed = (platform::clockSeconds(platform::ClockKind::uptime) - *sentAt) * 1000.0;
         ms = std::isfinite(elapsed) && elapsed >= 0 ? static_cast<std::int64_t>(elapsed + 1e-6) : 0;
     }
-    OpName name = op ? describeOp(*op) : otherCopy ? OpName{otherCopy->name, otherCopy->seq}
-                                       : OpName{forgotten ? "signed-out" : "earlier", 0};
+    OpName name = op          ? describeOp(*op)
+                  : otherCopy ? OpName{otherCopy->name, otherCopy->seq}
+                              : OpName{forgotten ? "signed-out" : "earlier", 0};
     if (otherCopy && status == 0 && cancelled) {
         if (onAnswer) onAnswer(otherCopy->name, channel, "cancelled");
         watchLog().notice("cancelled: {} seq {} on {} after {} ms: the other copy answered", Public(otherCopy->name),

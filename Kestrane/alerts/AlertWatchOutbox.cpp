@@ -29,9 +29,17 @@ std::vector<AlertWatchOp> takeOut(std::vector<AlertWatchOp>& ops, F pick) {
 AlertWatchResult statusOutcome(int status) {
     if (status >= 200 && status <= 299) return AlertWatchResult::done;
     switch (status) {
-    case 400: case 401: case 402: case 403: case 404: case 405: case 409: case 410: case 413: case 422:
-        return AlertWatchResult::rejected;
-    default: return AlertWatchResult::retryLater;
+        case 400:
+        case 401:
+        case 402:
+        case 403:
+        case 404:
+        case 405:
+        case 409:
+        case 410:
+        case 413:
+        case 422: return AlertWatchResult::rejected;
+        default: return AlertWatchResult::retryLater;
     }
 }
 
@@ -68,39 +76,40 @@ AlertWatchOutbox::Added AlertWatchOutbox::add(AlertWatchOp op) {
     if (std::any_of(mine.begin(), mine.end(), [](auto* o) { return isCancelOrRelease(o->route); })) return result;
 
     switch (op.route) {
-    case AlertWatchRoute::pending:
-    case AlertWatchRoute::beat:
-        if (!mine.empty()) return result;
-        break;
-    case AlertWatchRoute::pendingPhoto:
-        if (std::any_of(mine.begin(), mine.end(), [](auto* o) { return o->route == AlertWatchRoute::pendingPhoto; }))
-            return result;
-        break;
-    case AlertWatchRoute::extend:
-        for (auto i = ops.size(); i-- > 0;)
-            if (ops[i].eventID == event && ops[i].route == AlertWatchRoute::extend && ops[i].isWaiting()) {
-                result.removed.push_back(std::move(ops[i]));
-                ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(i));
+        case AlertWatchRoute::pending:
+        case AlertWatchRoute::beat:
+            if (!mine.empty()) return result;
+            break;
+        case AlertWatchRoute::pendingPhoto:
+            if (std::any_of(mine.begin(), mine.end(),
+                            [](auto* o) { return o->route == AlertWatchRoute::pendingPhoto; }))
+                return result;
+            break;
+        case AlertWatchRoute::extend:
+            for (auto i = ops.size(); i-- > 0;)
+                if (ops[i].eventID == event && ops[i].route == AlertWatchRoute::extend && ops[i].isWaiting()) {
+                    result.removed.push_back(std::move(ops[i]));
+                    ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(i));
+                }
+            break;
+        case AlertWatchRoute::cancel:
+        case AlertWatchRoute::release:
+            if (std::any_of(mine.begin(), mine.end(),
+                            [](auto* o) { return o->route == AlertWatchRoute::pending && o->attempts == 0; })) {
+                // The service never heard of the unlock: nothing of it needs to go.
+                result.removed = takeOut(ops, [&](const AlertWatchOp& o) { return o.eventID == event; });
+                return result;
             }
-        break;
-    case AlertWatchRoute::cancel:
-    case AlertWatchRoute::release:
-        if (std::any_of(mine.begin(), mine.end(),
-                        [](auto* o) { return o->route == AlertWatchRoute::pending && o->attempts == 0; })) {
-            // The service never heard of the unlock: nothing of it needs to go.
-            result.removed = takeOut(ops, [&](const AlertWatchOp& o) { return o.eventID == event; });
-            return result;
-        }
-        for (auto i = ops.size(); i-- > 0;) {
-            if (ops[i].eventID != event) continue;
-            if (ops[i].isWaiting()) {
-                result.removed.push_back(std::move(ops[i]));
-                ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(i));
-            } else {
-                ops[i].abandoned = true;
+            for (auto i = ops.size(); i-- > 0;) {
+                if (ops[i].eventID != event) continue;
+                if (ops[i].isWaiting()) {
+                    result.removed.push_back(std::move(ops[i]));
+                    ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(i));
+                } else {
+                    ops[i].abandoned = true;
+                }
             }
-        }
-        break;
+            break;
     }
     ops.push_back(std::move(op));
     result.added = true;
@@ -129,7 +138,8 @@ std::vector<AlertWatchOp> AlertWatchOutbox::due(Date now) const {
             if (op.isDue(now)) picked.push_back(op);
             if (op.route == AlertWatchRoute::pending && op.attempts > 0 && !op.abandoned) goAhead.insert(event);
         } else {
-            if (op.route == AlertWatchRoute::pendingPhoto && goAhead.count(event) && op.isDue(now)) picked.push_back(op);
+            if (op.route == AlertWatchRoute::pendingPhoto && goAhead.count(event) && op.isDue(now))
+                picked.push_back(op);
             goAhead.erase(event);
         }
     }
@@ -183,7 +193,7 @@ std::vector<AlertWatchOp> AlertWatchOutbox::cancelsAndReleasesWaiting() const {
 }
 
 std::optional<AlertWatchOutbox::Answered> AlertWatchOutbox::applyAnswer(const UUID& id, std::int64_t attempt,
-                                                                       int status, Date now, bool atOnce) {
+                                                                        int status, Date now, bool atOnce) {
     auto it = std::find_if(ops.begin(), ops.end(), [&](const AlertWatchOp& o) { return o.id == id; });
     if (it == ops.end() || it->attempts != attempt || !it->sentAt) return std::nullopt;
     if (status >= 200 && status <= 299) {

@@ -49,8 +49,8 @@ struct AlertWatchOutbox {
     std::vector<AlertWatchOp> cancelsAndReleasesWaiting() const;
 
     /// Applies an answer to the op's current attempt; none when it belongs to no op on its way with it.
-    std::optional<Answered> applyAnswer(const platform::UUID& id, std::int64_t attempt, int status,
-                                        platform::Date now, bool atOnce);
+    std::optional<Answered> applyAnswer(const platform::UUID& id, std::int64_t attempt, int status, platform::Date now,
+                                        bool atOnce);
     /// Waiting ops created more than 900 s before `now`.
     std::vector<AlertWatchOp> dropStaleOps(platform::Date now);
     /// Marks abandoned ops on their way whose uploads are to be ended now (3 s after their send, or at once

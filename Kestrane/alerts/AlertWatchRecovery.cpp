@@ -38,7 +38,8 @@ std::set<std::string> AlertWatch::filesKeptForTasks(const std::vector<WatchTaskI
             fs::path file(*task.cleanup);
             if (fs::weakly_canonical(file.parent_path()) == legacy) names.insert(file.filename().string());
         }
-        if (const AlertWatchOp* op = outbox_.find(task.id); op && op->route == AlertWatchRoute::pendingPhoto && op->file)
+        if (const AlertWatchOp* op = outbox_.find(task.id);
+            op && op->route == AlertWatchRoute::pendingPhoto && op->file)
             names.insert(*op->file);
     }
     std::erase_if(names, [](const std::string& name) { return !isOutboxFileName(name); });

@@ -148,8 +148,7 @@ void AlertWatch::declareAwake() {
 void AlertWatch::willTerminate() {
     if (c_.inert) return;
     stopHeartbeat();
-    if (isOn_ && !powerOffSeen_ && !isUpdating_ && toldOn() && signedIn())
-        queueBeat(false, false, true, true, "quit");
+    if (isOn_ && !powerOffSeen_ && !isUpdating_ && toldOn() && signedIn()) queueBeat(false, false, true, true, "quit");
     handOverNow();
 }
 

@@ -120,7 +120,7 @@ void AlertWatch::sendOnChannels(const AlertWatchOp& op, std::int64_t attempt, co
 }
 
 AlertWatch::Sent AlertWatch::sendOp(const AlertWatchOp& op, std::int64_t attempt, const std::string& bearer,
-                                   AlertWatchChannel channel) {
+                                    AlertWatchChannel channel) {
     std::optional<fs::path> uploadFile;
     std::optional<fs::path> cleanup;
     std::optional<platform::URL> url;

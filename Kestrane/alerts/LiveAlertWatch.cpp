@@ -9,10 +9,11 @@ std::shared_ptr<AlertWatch> makeLiveAlertWatch(AlertWatch::Collaborators c) {
     if (!c.sessionIdentifier) c.sessionIdentifier = "vestagon.watch";
     if (!c.defaults) c.defaults = platform::Defaults::standardShared();
     // The pending check-ins tell the service whether this computer's e-mail alert will come.
-    if (!c.emailAlerts) c.emailAlerts = [] {
-        auto sender = AlertSender::shared();
-        return sender && sender->canSendAlerts();
-    };
+    if (!c.emailAlerts)
+        c.emailAlerts = [] {
+            auto sender = AlertSender::shared();
+            return sender && sender->canSendAlerts();
+        };
     // Unlocks are seen through logind's session; without it the guard is blind.
     if (!c.seesUnlocks) c.seesUnlocks = [] { return platform::LoginSession::shared().isStarted(); };
     auto watch = AlertWatch::make(std::move(c));

@@ -1,8 +1,8 @@
 #include "Kestrane/alerts/OutboxFiles.h"
 
+#include <unistd.h>
 #include <charconv>
 #include <system_error>
-#include <unistd.h>
 
 #include "Kestrane/account/WatchLog.h"
 #include "Kestrane/alerts/AlertWatchOp.h"

@@ -21,9 +21,9 @@ namespace {
 
 constexpr std::array<UChar32, 15> kDropped = {0x200E, 0x200F, 0x061C, 0xFEFF, 0x2028, 0x2029, 0x202A, 0x202B,
                                               0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
-constexpr std::string_view kPendingKinds[] = {"unlock",         "wrong-pin",     "wrong-answer",
-                                              "lock-screen",    "watched-file",  "watched-folder",
-                                              "watched-app",    "tripwire",      "wrong-password"};
+constexpr std::string_view kPendingKinds[] = {"unlock",      "wrong-pin",    "wrong-answer",
+                                              "lock-screen", "watched-file", "watched-folder",
+                                              "watched-app", "tripwire",     "wrong-password"};
 constexpr std::string_view kTargetKinds[] = {"watched-file", "watched-folder", "watched-app", "tripwire"};
 // 2026-01-01T00:00:00Z in seconds since 1970.
 constexpr double kSeqEpoch1970 = 1767225600;
@@ -155,14 +155,14 @@ std::int64_t nextSeqAfter(std::int64_t stored, platform::Date now) {
 std::vector<AlertWatchChannel> channelsFor(const AlertWatchOp& op, std::int64_t attempt) {
     using C = AlertWatchChannel;
     switch (op.route) {
-    case AlertWatchRoute::extend:
-    case AlertWatchRoute::cancel:
-    case AlertWatchRoute::release: return {C::immediate, C::background};
-    case AlertWatchRoute::pending:
-    case AlertWatchRoute::pendingPhoto: return {C::background};
-    case AlertWatchRoute::beat:
-        if (op.copied.value_or(false)) return {C::immediate, C::background};
-        return attempt <= 1 ? std::vector{C::immediate} : std::vector{C::background};
+        case AlertWatchRoute::extend:
+        case AlertWatchRoute::cancel:
+        case AlertWatchRoute::release: return {C::immediate, C::background};
+        case AlertWatchRoute::pending:
+        case AlertWatchRoute::pendingPhoto: return {C::background};
+        case AlertWatchRoute::beat:
+            if (op.copied.value_or(false)) return {C::immediate, C::background};
+            return attempt <= 1 ? std::vector{C::immediate} : std::vector{C::background};
     }
     return {C::background};
 }

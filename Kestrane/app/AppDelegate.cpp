@@ -32,7 +32,8 @@ void AppDelegate::step(const char* name, const std::function<void()>& run) {
         run();
         return;
     }
-    if (missingLogged_.insert(name).second) log().notice("launch: no {} in this build", platform::Public(std::string(name)));
+    if (missingLogged_.insert(name).second)
+        log().notice("launch: no {} in this build", platform::Public(std::string(name)));
 }
 
 void AppDelegate::launch(bool asLoginItem) {
@@ -44,18 +45,18 @@ void AppDelegate::launch(bool asLoginItem) {
     step("widget publisher", hooks_.startWidgetPublisher);
     step("push sync", hooks_.startPushSync);
     step("feature flags", hooks_.startFeatureFlags ? std::function<void()>([this] {
-        hooks_.startFeatureFlags([backstop = hooks_.applyBackstopFromService] {
-            if (backstop) backstop();
-        });
-    })
+             hooks_.startFeatureFlags([backstop = hooks_.applyBackstopFromService] {
+                 if (backstop) backstop();
+             });
+         })
                                                    : std::function<void()>());
     step("crash watcher", hooks_.startCrashWatcher);
     step("alarm engine", hooks_.startAlarmEngine);
     step("schedule", hooks_.startSchedule ? std::function<void()>([this] {
-        hooks_.startSchedule([weak = std::weak_ptr<KestraneStore>(store_)](const Occurrence& occurrence) {
-            if (auto store = weak.lock()) store->turnOn(ArmSource::schedule(occurrence));
-        });
-    })
+             hooks_.startSchedule([weak = std::weak_ptr<KestraneStore>(store_)](const Occurrence& occurrence) {
+                 if (auto store = weak.lock()) store->turnOn(ArmSource::schedule(occurrence));
+             });
+         })
                                           : std::function<void()>());
     step("unlock log", hooks_.pruneUnlockLog);
     step("idle check-in", hooks_.startIdleCheckIn);
@@ -72,48 +73,63 @@ void AppDelegate::attachObservers() {
     auto store = store_;
     auto weakWindows = std::weak_ptr<WindowManager>(windows_);
     // 1. The unlock in hand opens (or brings forward) the guarded window.
-    store->pendingConfirm.publisher().receiveOnMain().sink([weakWindows](const std::optional<UnlockEvent>& event) {
-        if (!event) return;
-        if (auto windows = weakWindows.lock()) windows->openConfirm(*event);
-    }).store(cancellables_);
+    store->pendingConfirm.publisher()
+        .receiveOnMain()
+        .sink([weakWindows](const std::optional<UnlockEvent>& event) {
+            if (!event) return;
+            if (auto windows = weakWindows.lock()) windows->openConfirm(*event);
+        })
+        .store(cancellables_);
     // 2. A lock-side signal while the guard is on closes History and What's New.
     if (hooks_.lockSignals) {
         auto weakStore = std::weak_ptr<KestraneStore>(store);
-        hooks_.lockSignals().sink([weakStore, weakWindows](const LockSignal& signal) {
-            auto s = weakStore.lock();
-            auto windows = weakWindows.lock();
-            if (!s || !windows || !s->armed.get() || signal == LockSignal::wake) return;
-            windows->closeHistory();
-            windows->close(WindowKind::whatsNew);
-        }).store(cancellables_);
+        hooks_.lockSignals()
+            .sink([weakStore, weakWindows](const LockSignal& signal) {
+                auto s = weakStore.lock();
+                auto windows = weakWindows.lock();
+                if (!s || !windows || !s->armed.get() || signal == LockSignal::wake) return;
+                windows->closeHistory();
+                windows->close(WindowKind::whatsNew);
+            })
+            .store(cancellables_);
     }
     // 3. An owner check opening closes What's New.
-    store->ownerChecksOpen.publisher().receiveOnMain().sink([weakWindows](const int& open) {
-        if (open <= 0) return;
-        if (auto windows = weakWindows.lock()) windows->close(WindowKind::whatsNew);
-    }).store(cancellables_);
+    store->ownerChecksOpen.publisher()
+        .receiveOnMain()
+        .sink([weakWindows](const int& open) {
+            if (open <= 0) return;
+            if (auto windows = weakWindows.lock()) windows->close(WindowKind::whatsNew);
+        })
+        .store(cancellables_);
     // 4. Every screen unlock reads the secrets' presence again (once: while the store's unlock monitor runs,
     // its intake reads them), and the account's unreadable items.
     auto session = hooks_.sessionEvents ? hooks_.sessionEvents() : platform::sessionEvents();
-    auto unlocks = session.filter([](const platform::SessionEvent& event) {
-        return event.kind == platform::SessionEvent::Kind::unlocked;
-    });
+    auto unlocks = session.filter(
+        [](const platform::SessionEvent& event) { return event.kind == platform::SessionEvent::Kind::unlocked; });
     auto retry = hooks_.retryUnreadableAccount;
     auto weakStore = std::weak_ptr<KestraneStore>(store);
-    unlocks.receiveOnMain().sink([weakStore, retry](const platform::SessionEvent&) {
-        auto s = weakStore.lock();
-        if (s && !s->readsSecretsAtUnlock()) s->refreshSecretStates();
-        if (retry) retry();
-    }).store(cancellables_);
+    unlocks.receiveOnMain()
+        .sink([weakStore, retry](const platform::SessionEvent&) {
+            auto s = weakStore.lock();
+            if (s && !s->readsSecretsAtUnlock()) s->refreshSecretStates();
+            if (retry) retry();
+        })
+        .store(cancellables_);
     // 5, 6. A refused turn-on and a request for a secret answer open the main window.
-    store->turnOnRefused.publisher().receiveOnMain().sink([weakWindows](const std::optional<std::string>& why) {
-        if (!why) return;
-        if (auto windows = weakWindows.lock()) windows->openMain();
-    }).store(cancellables_);
-    store->secretAnswerRequested.publisher().receiveOnMain().sink([weakWindows](const bool& requested) {
-        if (!requested) return;
-        if (auto windows = weakWindows.lock()) windows->openMain();
-    }).store(cancellables_);
+    store->turnOnRefused.publisher()
+        .receiveOnMain()
+        .sink([weakWindows](const std::optional<std::string>& why) {
+            if (!why) return;
+            if (auto windows = weakWindows.lock()) windows->openMain();
+        })
+        .store(cancellables_);
+    store->secretAnswerRequested.publisher()
+        .receiveOnMain()
+        .sink([weakWindows](const bool& requested) {
+            if (!requested) return;
+            if (auto windows = weakWindows.lock()) windows->openMain();
+        })
+        .store(cancellables_);
 }
 
 void AppDelegate::openFirstWindow(bool asLoginItem) {

@@ -8,7 +8,10 @@ namespace vestagon {
 
 AppMenu::AppMenu(std::shared_ptr<KestraneStore> store, std::shared_ptr<WindowManager> windows,
                  std::shared_ptr<platform::Defaults> defaults, Hooks hooks)
-    : store_(std::move(store)), windows_(std::move(windows)), defaults_(std::move(defaults)), hooks_(std::move(hooks)) {}
+    : store_(std::move(store)),
+      windows_(std::move(windows)),
+      defaults_(std::move(defaults)),
+      hooks_(std::move(hooks)) {}
 
 MenuContent AppMenu::content() const {
     MenuContent menu;
@@ -60,7 +63,11 @@ void AppMenu::observe(std::function<void()> changed) {
     auto ping = [changed](const auto&) { changed(); };
     store_->armed.publisher().removeDuplicates().sink(ping).store(subscriptions_);
     store_->blindReason.publisher().removeDuplicates().sink(ping).store(subscriptions_);
-    store_->events.publisher().map([](const auto& list) { return list.size(); }).removeDuplicates().sink(ping).store(subscriptions_);
+    store_->events.publisher()
+        .map([](const auto& list) { return list.size(); })
+        .removeDuplicates()
+        .sink(ping)
+        .store(subscriptions_);
     defaults_->publisher(viewModeKey).sink(ping).store(subscriptions_);
     for (const auto& publisher : hooks_.changes) publisher.sink(ping).store(subscriptions_);
 }

@@ -29,9 +29,7 @@ platform::AnyCancellable warnWhenBlind(const platform::Publisher<bool>& armed, B
 
 platform::AnyCancellable showWhenBlind(const platform::Publisher<bool>& armed, BlindReason why,
                                        std::function<void(std::optional<std::string>)> show) {
-    return armed.sink([why = std::move(why), show = std::move(show)](bool on) {
-        show(on ? why() : std::nullopt);
-    });
+    return armed.sink([why = std::move(why), show = std::move(show)](bool on) { show(on ? why() : std::nullopt); });
 }
 
 BlindReason liveBlindReason() {

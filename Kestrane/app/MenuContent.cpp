@@ -25,8 +25,9 @@ std::string MenuContent::stateText(bool armed, const std::optional<std::string>&
 
 std::string MenuContent::updateText(const std::optional<std::string>& available, bool installsAtLock) {
     if (available && !available->empty())
-        return installsAtLock ? "Update ready: installs next time your computer is locked" : "Update available: "
-                                                                                             "install…";
+        return installsAtLock ? "Update ready: installs next time your computer is locked"
+                              : "Update available: "
+                                "install…";
     return "Check for updates…";
 }
 

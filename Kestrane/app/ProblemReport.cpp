@@ -53,8 +53,7 @@ std::string normalisedLineEnds(const std::string& text) {
 }
 
 std::string percentEncoded(const std::string& text) {
-    static constexpr std::string_view unreserved =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
+    static constexpr std::string_view unreserved = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
     std::string out;
     for (unsigned char c : text) {
         if (unreserved.find(static_cast<char>(c)) != std::string_view::npos) {

@@ -56,7 +56,9 @@ void addExtrasHooks(AppDelegate::Hooks& hooks, const std::shared_ptr<KestraneSto
     hooks.startAlarmEngine = [weak] {
         if (auto s = weak.lock()) startAlarmEngine(s);
     };
-    hooks.startSchedule = [](std::function<void(const Occurrence&)> arm) { TurnOnSchedule::shared().start(std::move(arm)); };
+    hooks.startSchedule = [](std::function<void(const Occurrence&)> arm) {
+        TurnOnSchedule::shared().start(std::move(arm));
+    };
     hooks.pruneUnlockLog = [] { UnlockLog::shared().prune(); };
     hooks.startIdleCheckIn = [weak] {
         if (auto s = weak.lock()) startIdleCheckIn(s);

@@ -1,8 +1,8 @@
 #pragma once
 // The app delegate's hooks and the window openers of the services this build has: the account's launch
 // steps and links, the extras' launch steps and lock-side signals, push sync's clicked other-device notices
-// and the alarm engine's window. The program calls each once, before the delegate is made; what a service that is not in
-// this build would fill stays unset (the delegate logs such a step once).
+// and the alarm engine's window. The program calls each once, before the delegate is made; what a service that is not
+// in this build would fill stays unset (the delegate logs such a step once).
 //
 // Every hook reaches its service's shared instance when it runs, not when it is set, so that tests can put
 // substitutes in place (setShared). Main actor.

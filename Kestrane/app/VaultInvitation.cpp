@@ -1,6 +1,5 @@
 #include "Kestrane/app/VaultInvitation.h"
 
-
 namespace vestagon {
 
 platform::AnyCancellable inviteToVault(VaultInvitation invitation) {

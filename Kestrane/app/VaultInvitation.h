@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/runtime/Task.h"
 #include "platform/runtime/Published.h"
+#include "platform/runtime/Task.h"
 
 namespace vestagon {
 

@@ -41,7 +41,8 @@ public:
     /// The pipeline's sink.
     void publish(bool armed, const std::vector<UnlockEvent>& events, const std::optional<UnlockEvent>& pendingConfirm,
                  bool video);
-    static WidgetStatus makeStatus(bool armed, std::optional<platform::Date> since, const std::vector<UnlockEvent>& events,
+    static WidgetStatus makeStatus(bool armed, std::optional<platform::Date> since,
+                                   const std::vector<UnlockEvent>& events,
                                    const std::optional<UnlockEvent>& pendingConfirm);
 
     static constexpr double debounce = 0.25;

@@ -13,32 +13,32 @@ platform::Logger& log() {
 }
 
 const char* name(WindowKind kind) {
-    static constexpr const char* names[] = {"settings", "confirm",        "history", "main",     "turnOnConfirm",
-                                            "quitCheck", "updateCheck",   "updateRequired", "report", "whatsNew",
-                                            "alarm",     "vaultOffer",    "updateAnswer"};
+    static constexpr const char* names[] = {"settings",  "confirm",     "history",        "main",   "turnOnConfirm",
+                                            "quitCheck", "updateCheck", "updateRequired", "report", "whatsNew",
+                                            "alarm",     "vaultOffer",  "updateAnswer"};
     return names[static_cast<std::size_t>(kind)];
 }
 
 // Kinds that ask for an owner decision or an acknowledgement float above other windows.
 constexpr bool floats(WindowKind kind) {
     switch (kind) {
-    case WindowKind::confirm:
-    case WindowKind::turnOnConfirm:
-    case WindowKind::quitCheck:
-    case WindowKind::updateCheck:
-    case WindowKind::updateRequired:
-    case WindowKind::alarm:
-    case WindowKind::vaultOffer:
-    case WindowKind::updateAnswer: return true;
-    default: return false;
+        case WindowKind::confirm:
+        case WindowKind::turnOnConfirm:
+        case WindowKind::quitCheck:
+        case WindowKind::updateCheck:
+        case WindowKind::updateRequired:
+        case WindowKind::alarm:
+        case WindowKind::vaultOffer:
+        case WindowKind::updateAnswer: return true;
+        default: return false;
     }
 }
 
 // The order in which the close bookkeeping compares the fields with a closing window.
 constexpr WindowKind closeOrder[] = {
-    WindowKind::settings,       WindowKind::history, WindowKind::main,     WindowKind::turnOnConfirm,
-    WindowKind::quitCheck,      WindowKind::updateCheck, WindowKind::updateRequired, WindowKind::report,
-    WindowKind::whatsNew,       WindowKind::alarm,   WindowKind::vaultOffer, WindowKind::updateAnswer,
+    WindowKind::settings,  WindowKind::history,     WindowKind::main,           WindowKind::turnOnConfirm,
+    WindowKind::quitCheck, WindowKind::updateCheck, WindowKind::updateRequired, WindowKind::report,
+    WindowKind::whatsNew,  WindowKind::alarm,       WindowKind::vaultOffer,     WindowKind::updateAnswer,
     WindowKind::confirm,
 };
 
@@ -91,12 +91,12 @@ void WindowManager::willClose(platform::host::ManagedWindow* window, bool wasKey
         if (field.get() != window) continue;
         closed_.push_back(std::move(field));
         switch (kind) {
-        case WindowKind::main: store_->lockHistory(); break;
-        case WindowKind::updateCheck:
-            if (auto declined = std::exchange(updateDeclined_, nullptr)) declined();
-            break;
-        case WindowKind::confirm: store_->endCurrentUnlock(); break;
-        default: break;
+            case WindowKind::main: store_->lockHistory(); break;
+            case WindowKind::updateCheck:
+                if (auto declined = std::exchange(updateDeclined_, nullptr)) declined();
+                break;
+            case WindowKind::confirm: store_->endCurrentUnlock(); break;
+            default: break;
         }
     }
     platform::runtime().loop().post([weak = weak_from_this(), window, wasKey] {
@@ -297,7 +297,8 @@ void WindowManager::openUpdateAnswer(const std::string& line) {
         if (auto self = weak.lock()) self->close(WindowKind::updateAnswer);
     };
     make(WindowKind::updateAnswer,
-         {.title = "Check for updates", .root = [maker = makers_.updateAnswer, line, close] { return maker(line, close); }},
+         {.title = "Check for updates",
+          .root = [maker = makers_.updateAnswer, line, close] { return maker(line, close); }},
          true);
 }
 
@@ -377,8 +378,8 @@ void WindowManager::openTurnOnConfirm() {
         if (auto self = weak.lock()) self->close(WindowKind::turnOnConfirm);
     };
     auto maker = makers_.turnOnConfirm;
-    make(WindowKind::turnOnConfirm, {.title = "Vestagon", .root = [maker, turnOn, cancel] { return maker(turnOn, cancel); }},
-         true);
+    make(WindowKind::turnOnConfirm,
+         {.title = "Vestagon", .root = [maker, turnOn, cancel] { return maker(turnOn, cancel); }}, true);
 }
 
 void WindowManager::offerVault() {

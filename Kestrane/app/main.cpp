@@ -4,6 +4,7 @@
 // What other subsystems build comes in through the hook records below (AppDelegate::Hooks,
 // WindowManager::Makers and Questions, AppMenu::Hooks): fill a field with one line. An unset one does
 // nothing and is logged once.
+#include <unistd.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -11,7 +12,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -35,8 +35,8 @@
 #include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/extras/views/AlarmStopView.h"
-#include "Kestrane/owner/views/ConfirmView.h"
 #include "Kestrane/owner/KeychainMove.h"
+#include "Kestrane/owner/views/ConfirmView.h"
 #include "Kestrane/upkeep/CrashWatcher.h"
 #include "Kestrane/upkeep/LoginItem.h"
 #include "Kestrane/upkeep/WhatsNewCenter.h"
@@ -47,9 +47,9 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/SingleInstance.h"
-#include "platform/host/MemoryRelief.h"
 #include "platform/host/ApplicationActivity.h"
 #include "platform/host/BrandFonts.h"
+#include "platform/host/MemoryRelief.h"
 #include "platform/host/QtFilePanel.h"
 #include "platform/host/TrayIcon.h"
 #include "platform/runtime/Runtime.h"
@@ -139,7 +139,9 @@ std::shared_ptr<vestagon::WindowManager> makeWindows(const std::shared_ptr<vesta
             vestagon::withSharedWithNotice(vestagon::ConfirmView(guarded, event, resolved, mainScreenVisibleHeight())));
     };
     makers.shouldOfferVault = [standard] { return vestagon::VaultOfferView::shouldOffer(*standard); };
-    makers.vaultOffer = [](vestagon::WindowManager::Action close) { return platform::ui::View(vestagon::VaultOfferView{close}); };
+    makers.vaultOffer = [](vestagon::WindowManager::Action close) {
+        return platform::ui::View(vestagon::VaultOfferView{close});
+    };
     vestagon::addAppWindows(makers);
     auto advancedMakers = vestagon::advancedWindowMakers();
     makers.advanced = std::move(advancedMakers.advanced);
@@ -200,10 +202,11 @@ vestagon::StartAtLoginOnArm::Context startAtLoginContext(const std::shared_ptr<p
     return {
         .defaults = standard,
         .watchDefaults = standard,
-        .watchIsOn = [] {
-            auto watch = vestagon::AlertWatch::shared();
-            return watch && watch->isOn();
-        },
+        .watchIsOn =
+            [] {
+                auto watch = vestagon::AlertWatch::shared();
+                return watch && watch->isOn();
+            },
         .registerItem = [] { return vestagon::setLoginItem(true); },
         .itemEnabled = [] { return platform::makeLoginItems()->status() == platform::LoginItemStatus::enabled; },
     };
@@ -226,9 +229,9 @@ public:
 
     void answer(bool fromSystem) {
         switch (delegate_.handleQuit(fromSystem)) {
-        case vestagon::AppDelegate::TerminateReply::now: QApplication::quit(); break;
-        case vestagon::AppDelegate::TerminateReply::later:
-        case vestagon::AppDelegate::TerminateReply::cancel: break;
+            case vestagon::AppDelegate::TerminateReply::now: QApplication::quit(); break;
+            case vestagon::AppDelegate::TerminateReply::later:
+            case vestagon::AppDelegate::TerminateReply::cancel: break;
         }
     }
 
@@ -257,7 +260,8 @@ void installDesktopEntry(std::vector<std::string> schemes, const platform::Logge
 /// Offers the web vault once an account is signed in.
 platform::AnyCancellable offerVaultWhenSignedIn(const std::shared_ptr<vestagon::WindowManager>& windows) {
     return vestagon::inviteToVault({
-        .signedIn = vestagon::Account::shared().session.publisher().map([](const auto& session) { return session.has_value(); }),
+        .signedIn = vestagon::Account::shared().session.publisher().map(
+            [](const auto& session) { return session.has_value(); }),
         .refreshKeys = []() -> platform::Async<void> {
             auto refreshing = vestagon::WebVault::shared().refreshKeysNow();
             (void)co_await refreshing;  // the offer follows either way
@@ -286,13 +290,21 @@ int main(int argc, char** argv) {
     // The name on the session bus: links and later starts reach this copy. A copy of another login on the
     // same bus that holds it gets this start's links, as a second start would.
     vestagon::AppDelegate* delegatePointer = nullptr;
-    platform::ApplicationService service(platform::DesktopFiles::applicationID, {
-        .activate = [&delegatePointer] { if (delegatePointer) delegatePointer->reopen(); },
-        .open = [&delegatePointer](const std::vector<std::string>& uris) { if (delegatePointer) delegatePointer->handleURLs(uris); },
-    });
+    platform::ApplicationService service(platform::DesktopFiles::applicationID,
+                                         {
+                                             .activate =
+                                                 [&delegatePointer] {
+                                                     if (delegatePointer) delegatePointer->reopen();
+                                                 },
+                                             .open =
+                                                 [&delegatePointer](const std::vector<std::string>& uris) {
+                                                     if (delegatePointer) delegatePointer->handleURLs(uris);
+                                                 },
+                                         });
     if (service.claim() == platform::ApplicationService::Claim::taken) {
         bool handed = platform::ApplicationService::handOver(platform::DesktopFiles::applicationID, args.urls);
-        log.notice("start: another copy holds the name; {}", platform::Public(handed ? "handed over" : "it did not answer"));
+        log.notice("start: another copy holds the name; {}",
+                   platform::Public(handed ? "handed over" : "it did not answer"));
         return 0;
     }
 

@@ -14,9 +14,7 @@ namespace vestagon::captureclock {
 inline double now() { return platform::clockSeconds(platform::ClockKind::uptime); }
 
 /// The uptime reading `seconds` from now, on the nanosecond grid.
-inline double deadlineIn(double seconds) {
-    return static_cast<double>(std::llround((now() + seconds) * 1e9)) / 1e9;
-}
+inline double deadlineIn(double seconds) { return static_cast<double>(std::llround((now() + seconds) * 1e9)) / 1e9; }
 
 /// Runs `work` on the main actor `seconds` from now.
 inline platform::TimerId after(double seconds, std::function<void()> work) {

@@ -39,8 +39,10 @@ bool CaptureSettings::assign(platform::Published<bool>& value, std::string_view 
     if (defaults->setBool(key, on)) return true;
     // The file keeps what it had; so do the defaults in memory and the switch, or it would look saved and
     // turn back at the next start.
-    if (stored) (void)defaults->setObject(key, *stored);
-    else (void)defaults->removeObjectForKey(key);
+    if (stored)
+        (void)defaults->setObject(key, *stored);
+    else
+        (void)defaults->removeObjectForKey(key);
     value = before;
     captureLogger().error("capture: {} not saved: the settings file could not be written, the switch stays {}",
                           platform::Public(std::string(key)), platform::Public(before ? "on" : "off"));
@@ -60,8 +62,8 @@ ExtrasChoice CaptureSettings::choice(bool microphoneAllowed, bool locationAllowe
 
 ExtrasChoice currentExtrasChoice(CaptureSettings& settings, platform::CaptureDevices& devices,
                                  platform::LocationServices& location) {
-    const bool microphone =
-        devices.authorizationStatus(platform::CaptureMedia::audio) == platform::CaptureAuthorization::authorized;
+    const bool microphone = devices.authorizationStatus(platform::CaptureMedia::audio) ==
+                            platform::CaptureAuthorization::authorized;
     const auto status = location.makeManager()->authorizationStatus();
     const bool place = status == platform::LocationAuthorization::authorizedAlways ||
                        status == platform::LocationAuthorization::authorizedWhenInUse;

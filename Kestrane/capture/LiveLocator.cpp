@@ -105,8 +105,7 @@ struct LiveLocator::Core : std::enable_shared_from_this<Core> {
         if (!started) co_return std::nullopt;
         auto reading = co_await *started;
         // A location that cannot be written down is no location.
-        if (!reading || !std::isfinite(reading->latitude) || !std::isfinite(reading->longitude))
-            co_return std::nullopt;
+        if (!reading || !std::isfinite(reading->latitude) || !std::isfinite(reading->longitude)) co_return std::nullopt;
         auto place = co_await placeName(self, *reading);
         co_return UnlockLocation{reading->latitude, reading->longitude, accuracyMetres(reading->horizontalAccuracy),
                                  place};

@@ -297,8 +297,7 @@ struct MacCameraCapture::Core : std::enable_shared_from_this<Core> {
         // Preparing counts as busy too: the stream may take a moment to start.
         const bool busy = self->clipDone.has_value() || self->clipActive;
         if (busy || !self->configure() || !self->movieReady) {
-            captureLogger().notice("clip not started: busy {}, movie ready {}", busy ? 1 : 0,
-                                   self->movieReady ? 1 : 0);
+            captureLogger().notice("clip not started: busy {}, movie ready {}", busy ? 1 : 0, self->movieReady ? 1 : 0);
             done.resolve(false);
             co_return;
         }

@@ -18,8 +18,7 @@ std::string fixed5(double value) {
 }  // namespace
 
 std::optional<std::string> mapLink(double lat, double lon) {
-    if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90 || std::fabs(lon) > 180)
-        return std::nullopt;
+    if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90 || std::fabs(lon) > 180) return std::nullopt;
     const std::string latitude = fixed5(lat), longitude = fixed5(lon);
     if (latitude.empty() || longitude.empty()) return std::nullopt;
     return std::string("https://") + mapHost + "/?ll=" + latitude + "," + longitude + "&q=Vestagon";

@@ -11,9 +11,9 @@
 namespace vestagon {
 
 struct UnlockLocation {
-    double lat = 0;              // degrees
-    double lon = 0;              // degrees
-    std::int64_t accuracy = 0;   // metres, never negative
+    double lat = 0;             // degrees
+    double lon = 0;             // degrees
+    std::int64_t accuracy = 0;  // metres, never negative
     std::optional<std::string> place;
 
     /// {"lat", "lon", "accuracy"[, "place"]}; "place" only when set.

@@ -8,9 +8,9 @@ using platform::Json;
 
 namespace {
 constexpr records::EnumTexts<ArmSource::Case, 4> kCases{{{{ArmSource::Case::owner, "owner"},
-                                                           {ArmSource::Case::schedule, "schedule"},
-                                                           {ArmSource::Case::remote, "remote"},
-                                                           {ArmSource::Case::iPhoneAway, "iphone-away"}}}};
+                                                          {ArmSource::Case::schedule, "schedule"},
+                                                          {ArmSource::Case::remote, "remote"},
+                                                          {ArmSource::Case::iPhoneAway, "iphone-away"}}}};
 }
 
 Json ArmSource::toJson() const {

@@ -10,8 +10,8 @@
 namespace vestagon {
 
 struct CameraOffAlert {
-    platform::UUID id;    // fixed when made
-    platform::Date at;    // when camera access was found switched off; fixed when made
+    platform::UUID id;  // fixed when made
+    platform::Date at;  // when camera access was found switched off; fixed when made
     UnlockEvent::AlertState alert = UnlockEvent::AlertState::none;
 
     /// {"id", "at", "alert"}, all always written.

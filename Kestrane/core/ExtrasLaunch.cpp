@@ -11,23 +11,27 @@ GuardLink guardLinkOf(const std::shared_ptr<KestraneStore>& store) {
     std::weak_ptr<KestraneStore> weak = store;
     return GuardLink{
         .owner = store,
-        .armed = [weak] {
-            auto s = weak.lock();
-            return s && s->armed.get();
-        },
+        .armed =
+            [weak] {
+                auto s = weak.lock();
+                return s && s->armed.get();
+            },
         .armedChanges = store->armed.publisher(),
-        .screenLocked = [weak] {
-            auto s = weak.lock();
-            return s && s->screenLocked();
-        },
-        .unlockUnderWay = [weak] {
-            auto s = weak.lock();
-            return s && s->unlockUnderWay();
-        },
-        .recordTrigger = [weak](const std::string& kind) {
-            auto s = weak.lock();
-            return s && s->recordTriggerUnlock(kind);
-        },
+        .screenLocked =
+            [weak] {
+                auto s = weak.lock();
+                return s && s->screenLocked();
+            },
+        .unlockUnderWay =
+            [weak] {
+                auto s = weak.lock();
+                return s && s->unlockUnderWay();
+            },
+        .recordTrigger =
+            [weak](const std::string& kind) {
+                auto s = weak.lock();
+                return s && s->recordTriggerUnlock(kind);
+            },
     };
 }
 

@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "Kestrane/account/Account.h"
-#include "Kestrane/alerts/AccountServices.h"
 #include "Kestrane/account/FeatureFlags.h"
 #include "Kestrane/account/MacName.h"
 #include "Kestrane/account/PushSync.h"
 #include "Kestrane/account/ServiceRequests.h"
+#include "Kestrane/alerts/AccountServices.h"
 #include "Kestrane/alerts/AlertSender.h"
 #include "Kestrane/alerts/LiveAlertWatch.h"
 #include "Kestrane/capture/CaptureSettings.h"
@@ -92,8 +92,7 @@ UpdateAtLock::Parts updateParts(const KestraneStore::Collaborators& c) {
 
 /// What the launch reaches of the store's collaborators.
 StoreLaunch::Parts launchParts(const KestraneStore::Collaborators& c) {
-    return {c.vault, c.monitor, c.alerts, c.uploads, c.watch, c.now, c.startCheckIns, c.appNotices,
-            c.workspaceNotices};
+    return {c.vault, c.monitor, c.alerts, c.uploads, c.watch, c.now, c.startCheckIns, c.appNotices, c.workspaceNotices};
 }
 
 /// What the e-mail alerts reach of the store's collaborators, and whether the report is for a quit.
@@ -126,10 +125,10 @@ KestraneStore::KestraneStore(Collaborators c)
       ownerProofs_(makeOwnerProofs()),
       notices_(collaborators_.push),
       alertHandOff_(*this, alertParts(collaborators_, [this] { return report_.quitting(); }), notices_),
-      vaultHandOff_(*this, {collaborators_.vault, collaborators_.uploads, collaborators_.deviceName,
-                            collaborators_.timeZone}),
-      report_(*this, {alertWait_, capture_, alertHandOff_, notices_, collaborators_.alertWatch,
-                      collaborators_.unlockLog}),
+      vaultHandOff_(*this,
+                    {collaborators_.vault, collaborators_.uploads, collaborators_.deviceName, collaborators_.timeZone}),
+      report_(*this,
+              {alertWait_, capture_, alertHandOff_, notices_, collaborators_.alertWatch, collaborators_.unlockLog}),
       updateAtLock_(armed, updateWaitsForLock, updateParts(collaborators_),
                     {.save = [this] { save(armed.get()); },
                      .unlockUnderWay = [this] { return unlockUnderWay(); },
@@ -165,8 +164,8 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
     c.notifier = std::make_shared<LiveUnlockNotifier>();
     c.auth = std::make_shared<LiveAuthenticator>();
     c.clock = ArmClock::standard();
-    c.alerts = makeLiveAlertSender(Account::sharedPointer(), serviceBaseURL(), [] { return macName(); },
-                                   currentTimeZoneIdentifier);
+    c.alerts = makeLiveAlertSender(
+        Account::sharedPointer(), serviceBaseURL(), [] { return macName(); }, currentTimeZoneIdentifier);
     c.secretItems = SecretItems::live();
     c.locator = std::make_shared<LiveLocator>();
     // The account and push sync exist before the check-in watch reads them; push sync registers the
@@ -274,6 +273,5 @@ std::optional<std::size_t> KestraneStore::indexOf(const UUID& id) const {
         if (list[i].id == id) return i;
     return std::nullopt;
 }
-
 
 }  // namespace vestagon

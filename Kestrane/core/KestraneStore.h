@@ -31,6 +31,7 @@
 #include "Kestrane/account/CrossDeviceNotifying.h"
 #include "Kestrane/account/FeatureSet.h"
 #include "Kestrane/alerts/AlertSenderResult.h"
+#include "Kestrane/alerts/AlertSending.h"
 #include "Kestrane/alerts/AlertWatching.h"
 #include "Kestrane/capture/CameraCapturing.h"
 #include "Kestrane/capture/CaptureLogger.h"
@@ -38,7 +39,6 @@
 #include "Kestrane/capture/ClipState.h"
 #include "Kestrane/capture/ExtrasChoice.h"
 #include "Kestrane/capture/Locating.h"
-#include "Kestrane/alerts/AlertSending.h"
 #include "Kestrane/core/AlertHandOff.h"
 #include "Kestrane/core/AlertWait.h"
 #include "Kestrane/core/ArmClock.h"
@@ -56,11 +56,11 @@
 #include "Kestrane/core/UnlockReport.h"
 #include "Kestrane/core/UpdateAtLock.h"
 #include "Kestrane/core/VaultHandOff.h"
-#include "Kestrane/vault/VaultUploading.h"
 #include "Kestrane/extras/UnlockLogging.h"
 #include "Kestrane/extras/WatchMonitoring.h"
 #include "Kestrane/owner/KeychainItem.h"
 #include "Kestrane/owner/OwnerVerifying.h"
+#include "Kestrane/vault/VaultUploading.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/NoticeCenter.h"
 #include "platform/runtime/Published.h"
@@ -131,14 +131,14 @@ public:
         std::shared_ptr<UnlockMonitoring> monitor;
         std::shared_ptr<UnlockNotifying> notifier;
         std::shared_ptr<OwnerVerifying> auth;
-        std::shared_ptr<AlertSending> alerts;         // none: no e-mail alerts can be sent
-        std::shared_ptr<VaultUploading> uploads;      // optional
-        std::shared_ptr<CrossDeviceNotifying> push;   // optional
-        std::shared_ptr<WatchMonitoring> watch;       // optional
-        std::shared_ptr<AlertWatching> alertWatch;    // optional
-        std::shared_ptr<UnlockLogging> unlockLog;     // optional
-        std::shared_ptr<ClipRecording> clips;         // optional
-        std::shared_ptr<Locating> locator;            // optional
+        std::shared_ptr<AlertSending> alerts;        // none: no e-mail alerts can be sent
+        std::shared_ptr<VaultUploading> uploads;     // optional
+        std::shared_ptr<CrossDeviceNotifying> push;  // optional
+        std::shared_ptr<WatchMonitoring> watch;      // optional
+        std::shared_ptr<AlertWatching> alertWatch;   // optional
+        std::shared_ptr<UnlockLogging> unlockLog;    // optional
+        std::shared_ptr<ClipRecording> clips;        // optional
+        std::shared_ptr<Locating> locator;           // optional
         ArmClock clock;
         SecretItems secretItems;
 

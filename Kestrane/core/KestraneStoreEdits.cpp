@@ -33,9 +33,8 @@ bool KestraneStore::markWasMe(const UUID& id) {
 void KestraneStore::removeUnlock(const UUID& id) {
     capture_.cancel(id);
     if (const UnlockEvent* e = event(id)) collaborators_.vault->deleteFiles(*e);
-    events.modify([&](std::vector<UnlockEvent>& list) {
-        std::erase_if(list, [&](const UnlockEvent& e) { return e.id == id; });
-    });
+    events.modify(
+        [&](std::vector<UnlockEvent>& list) { std::erase_if(list, [&](const UnlockEvent& e) { return e.id == id; }); });
     save(armed.get());
 }
 

@@ -15,8 +15,6 @@ void KestraneStore::handleLockSignal(LockSignal signal, Date date) {
     updateAtLock_.lockSignal(signal);
 }
 
-bool KestraneStore::unlockUnderWay() const {
-    return currentUnlockID_ || capture_.underWay() || report_.waiting();
-}
+bool KestraneStore::unlockUnderWay() const { return currentUnlockID_ || capture_.underWay() || report_.waiting(); }
 
 }  // namespace vestagon

@@ -24,8 +24,7 @@ void LiveUnlockNotifier::notifyOpened(const std::string& kind, const std::string
     post(openedNoticeTitle(kind, name), at, wrongPINs, wrongAnswers);
 }
 
-void LiveUnlockNotifier::post(std::string title, platform::Date at, std::int64_t wrongPINs,
-                              std::int64_t wrongAnswers) {
+void LiveUnlockNotifier::post(std::string title, platform::Date at, std::int64_t wrongPINs, std::int64_t wrongAnswers) {
     centre_.registerCategories({unlockCategory()});
     platform::NotificationRequest request;
     request.identifier = platform::UUID::random().uuidString();

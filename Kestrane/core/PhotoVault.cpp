@@ -57,7 +57,8 @@ PhotoVault::PhotoVault(std::optional<fs::path> root, Clock now)
     : root_(root ? std::move(*root) : platform::applicationSupportFolder()),
       photos_(root_ / "photos"),
       now_(std::move(now)),
-      writeState_([](const fs::path& path, std::string_view bytes) { return platform::writeFileAtomically(path, bytes); }),
+      writeState_(
+          [](const fs::path& path, std::string_view bytes) { return platform::writeFileAtomically(path, bytes); }),
       pause_([](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }) {
     // A failure shows later, when a file cannot be written; there is nothing better to do here.
     (void)platform::makeOwnFolder(photos_);
@@ -107,17 +108,18 @@ SavedState PhotoVault::loadState() {
                        Public(platform::errnoText(read.status.code)));
         } else if (auto copies = static_cast<int>(keptAsideNames().size()); copies > 0) {
             loaded_ = StateLoad::gone(copies);
-            log_.error("state.json missing, with {} copies kept aside beside it: not a first launch, "
-                       "Vestagon starts off with no history",
-                       copies);
+            log_.error(
+                "state.json missing, with {} copies kept aside beside it: not a first launch, "
+                "Vestagon starts off with no history",
+                copies);
         } else {
             loaded_ = StateLoad::missing();
         }
     } else {
         SavedStateReading reading;
         const platform::Data& bytes = *read.data;
-        auto decoded = SavedState::decode(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &reading);
+        auto decoded = SavedState::decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                          &reading);
         if (!decoded) return renameUnreadable("is not a state");
         result = std::move(*decoded);
         if (reading.skippedEvents > 0 || !reading.unreadableFields.empty()) {
@@ -125,9 +127,10 @@ SavedState PhotoVault::loadState() {
             for (const auto& field : reading.unreadableFields) fields += (fields.empty() ? "" : " ") + field;
             loaded_ = StateLoad::partial(reading.skippedEvents, reading.unreadableFields);
             held_ = true;
-            log_.error("state.json read in part: {} events skipped, unreadable fields: {}; the file is kept until "
-                       "something changes",
-                       reading.skippedEvents, Public(fields));
+            log_.error(
+                "state.json read in part: {} events skipped, unreadable fields: {}; the file is kept until "
+                "something changes",
+                reading.skippedEvents, Public(fields));
         } else {
             loaded_ = StateLoad::read();
             log_.notice("state.json read: {} events, {}", result.events.size(), Public(result.armedAt ? "on" : "off"));
@@ -163,7 +166,8 @@ std::optional<PhotoVault::KeptAside> PhotoVault::keepAside(std::string_view pref
     if (!move) {
         // A copy leaves state.json in place; a file that cannot even be read is moved instead.
         platform::FileRead bytes = platform::readOwnFile(stateFile(), kStateFileLimit);
-        if (bytes.ok() && platform::writeFileAtomically(root_ / candidate, *bytes.data)) return KeptAside{candidate, false};
+        if (bytes.ok() && platform::writeFileAtomically(root_ / candidate, *bytes.data))
+            return KeptAside{candidate, false};
     }
     if (!platform::moveFile(stateFile(), root_ / candidate)) return std::nullopt;
     // The copy holds the unlock history: the owner's alone, whatever mode the original had.
@@ -176,7 +180,8 @@ std::vector<std::string> PhotoVault::keptAsideNames() const {
     std::error_code ec;
     for (fs::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        bool copy = name.starts_with(std::string(kPartialPrefix) + "-") || name.starts_with(std::string(kUnreadablePrefix) + "-");
+        bool copy = name.starts_with(std::string(kPartialPrefix) + "-") ||
+                    name.starts_with(std::string(kUnreadablePrefix) + "-");
         if (copy && name.ends_with(".json")) names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());

@@ -61,8 +61,13 @@ public:
         bool operator==(const StateLoad&) const = default;
 
     private:
-        StateLoad(Case c, int keptAside, int skipped, std::vector<std::string> fields, std::optional<std::string> keptAs)
-            : case_(c), keptAside_(keptAside), skippedEvents_(skipped), fields_(std::move(fields)), keptAs_(std::move(keptAs)) {}
+        StateLoad(Case c, int keptAside, int skipped, std::vector<std::string> fields,
+                  std::optional<std::string> keptAs)
+            : case_(c),
+              keptAside_(keptAside),
+              skippedEvents_(skipped),
+              fields_(std::move(fields)),
+              keptAs_(std::move(keptAs)) {}
 
         Case case_;
         int keptAside_;

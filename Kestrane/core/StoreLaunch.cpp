@@ -120,13 +120,13 @@ void StoreLaunch::requeueVaultUploads() {
     for (const auto& e : store_.events.get())
         if (e.vault == UnlockEvent::VaultState::queued) ids.push_back(e.id);
     if (ids.empty() || !parts_.uploads || !parts_.uploads->shouldUpload()) return;
-    platform::spawn([weak = store_.weak_from_this(), client = parts_.uploads,
-                     ids = std::move(ids)]() -> platform::Async<void> {
-        auto self = weak.lock();
-        if (!self) co_return;
-        auto resend = self->resendQueuedUploads(client, ids);
-        co_await resend;
-    });
+    platform::spawn(
+        [weak = store_.weak_from_this(), client = parts_.uploads, ids = std::move(ids)]() -> platform::Async<void> {
+            auto self = weak.lock();
+            if (!self) co_return;
+            auto resend = self->resendQueuedUploads(client, ids);
+            co_await resend;
+        });
 }
 
 void StoreLaunch::reportLeftoverUnlocks() {

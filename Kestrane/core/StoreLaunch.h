@@ -36,10 +36,10 @@ public:
     /// The collaborators the launch reaches; the optional ones off switch their step off.
     struct Parts {
         std::shared_ptr<PhotoVault> vault;
-        std::shared_ptr<UnlockMonitoring> monitor;    // optional
-        std::shared_ptr<AlertSending> alerts;         // optional
-        std::shared_ptr<VaultUploading> uploads;      // optional
-        std::shared_ptr<WatchMonitoring> watch;       // optional
+        std::shared_ptr<UnlockMonitoring> monitor;  // optional
+        std::shared_ptr<AlertSending> alerts;       // optional
+        std::shared_ptr<VaultUploading> uploads;    // optional
+        std::shared_ptr<WatchMonitoring> watch;     // optional
         std::function<platform::Date()> now;
         /// Starts the check-in watch with the restored on/off state (optional).
         std::function<void(bool on)> startCheckIns;

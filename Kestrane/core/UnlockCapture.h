@@ -18,12 +18,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Kestrane/alerts/AlertWatching.h"
 #include "Kestrane/capture/CameraCapturing.h"
 #include "Kestrane/capture/ClipRecording.h"
 #include "Kestrane/capture/ClipState.h"
 #include "Kestrane/capture/ExtrasChoice.h"
 #include "Kestrane/capture/Locating.h"
-#include "Kestrane/alerts/AlertWatching.h"
 #include "Kestrane/core/PhotoVault.h"
 #include "Kestrane/core/UnlockEvent.h"
 #include "Kestrane/vault/VaultUploading.h"
@@ -44,10 +44,10 @@ public:
     struct Parts {
         std::shared_ptr<PhotoVault> vault;
         std::shared_ptr<CameraCapturing> camera;
-        std::shared_ptr<ClipRecording> clips;        // optional
-        std::shared_ptr<Locating> locator;           // optional
-        std::shared_ptr<AlertWatching> alertWatch;   // optional
-        std::shared_ptr<VaultUploading> uploads;     // optional
+        std::shared_ptr<ClipRecording> clips;       // optional
+        std::shared_ptr<Locating> locator;          // optional
+        std::shared_ptr<AlertWatching> alertWatch;  // optional
+        std::shared_ptr<VaultUploading> uploads;    // optional
         std::function<bool()> cameraAllowed;
         std::function<platform::Date()> now;
         std::function<ExtrasChoice()> extras;

@@ -25,28 +25,27 @@ void UnlockCapture::startClip(const UUID& id, bool sound, std::optional<std::str
     std::filesystem::path destination = parts_.vault->photos() / name;
     Date clipDate = parts_.now();
     std::weak_ptr<KestraneStore> weak = store_.weak_from_this();
-    clipTasks_[id] = platform::spawn(
-        [weak, this, recorder = parts_.clips, destination, sound, id, name, clipDate,
-         opening]() -> platform::Async<void> {
-            auto self = weak.lock();
-            if (!self) co_return;
-            std::function<void()> started = [weak, this, id] {
-                platform::runtime().loop().post([weak, this, id] {
-                    if (auto s = weak.lock()) advanceClipState(ClipOutcome::started, id);
-                });
-            };
-            auto recording = recorder->record(destination, clipSeconds, sound, std::move(started));
-            bool saved = co_await recording;
-            bool cancelled = platform::isCancelled();
-            clipTasks_.erase(id);
-            if (saved && !cancelled) {
-                attachClip(name, id, clipDate, opening);
-                co_return;
-            }
-            captureLogger().notice("clip not kept: saved {}, cancelled {}", saved, cancelled);
-            parts_.vault->deleteFile(id, name);
-            advanceClipState(ClipOutcome::notKept, id);
-        });
+    clipTasks_[id] = platform::spawn([weak, this, recorder = parts_.clips, destination, sound, id, name, clipDate,
+                                      opening]() -> platform::Async<void> {
+        auto self = weak.lock();
+        if (!self) co_return;
+        std::function<void()> started = [weak, this, id] {
+            platform::runtime().loop().post([weak, this, id] {
+                if (auto s = weak.lock()) advanceClipState(ClipOutcome::started, id);
+            });
+        };
+        auto recording = recorder->record(destination, clipSeconds, sound, std::move(started));
+        bool saved = co_await recording;
+        bool cancelled = platform::isCancelled();
+        clipTasks_.erase(id);
+        if (saved && !cancelled) {
+            attachClip(name, id, clipDate, opening);
+            co_return;
+        }
+        captureLogger().notice("clip not kept: saved {}, cancelled {}", saved, cancelled);
+        parts_.vault->deleteFile(id, name);
+        advanceClipState(ClipOutcome::notKept, id);
+    });
 }
 
 void UnlockCapture::startOpeningClip(const UUID& id, ExtrasChoice choice) {
@@ -74,8 +73,7 @@ void UnlockCapture::advanceClipState(ClipOutcome outcome, const UUID& id, const 
     auto state = store_.clipStates.get().find(id);
     if (state == store_.clipStates.get().end()) return;
     const ClipState& current = state->second;
-    if (current.is(ClipState::Case::off) || current.is(ClipState::Case::failed) ||
-        current.is(ClipState::Case::saved))
+    if (current.is(ClipState::Case::off) || current.is(ClipState::Case::failed) || current.is(ClipState::Case::saved))
         return;
     switch (outcome) {
         case ClipOutcome::started: setClipState(id, ClipState::recording()); break;
@@ -88,9 +86,9 @@ void UnlockCapture::attachClip(const std::string& fileName, const UUID& id, Date
     advanceClipState(ClipOutcome::saved, id, fileName);
     const UnlockEvent* e = store_.event(id);
     bool drop = !e || (!opening && e->videoFile) ||
-                (opening && (std::find(e->openingClips.begin(), e->openingClips.end(), fileName) !=
-                                 e->openingClips.end() ||
-                             (e->videoFile && *e->videoFile == fileName)));
+                (opening &&
+                 (std::find(e->openingClips.begin(), e->openingClips.end(), fileName) != e->openingClips.end() ||
+                  (e->videoFile && *e->videoFile == fileName)));
     if (drop) {
         captureLogger().notice("clip saved but its unlock is gone or already has one: removed");
         parts_.vault->deleteFile(id, fileName);

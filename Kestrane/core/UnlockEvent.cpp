@@ -17,27 +17,26 @@ using Event = UnlockEvent;
 using Photo = UnlockEvent::VaultPhoto;
 
 constexpr EnumTexts<Event::AlertState, 4> kAlertStates{{{{Event::AlertState::none, "none"},
-                                                          {Event::AlertState::queued, "queued"},
-                                                          {Event::AlertState::sent, "sent"},
-                                                          {Event::AlertState::rejected, "rejected"}}}};
+                                                         {Event::AlertState::queued, "queued"},
+                                                         {Event::AlertState::sent, "sent"},
+                                                         {Event::AlertState::rejected, "rejected"}}}};
 constexpr EnumTexts<Event::VaultState, 4> kVaultStates{{{{Event::VaultState::none, "none"},
-                                                          {Event::VaultState::queued, "queued"},
-                                                          {Event::VaultState::saved, "saved"},
-                                                          {Event::VaultState::rejected, "rejected"}}}};
+                                                         {Event::VaultState::queued, "queued"},
+                                                         {Event::VaultState::saved, "saved"},
+                                                         {Event::VaultState::rejected, "rejected"}}}};
 constexpr EnumTexts<Event::PhotoProblem, 4> kPhotoProblems{{{{Event::PhotoProblem::cameraDenied, "camera_denied"},
-                                                              {Event::PhotoProblem::cameraFailed, "camera_failed"},
-                                                              {Event::PhotoProblem::dark, "dark"},
-                                                              {Event::PhotoProblem::closedEarly, "closed_early"}}}};
-constexpr EnumTexts<Event::IPhoneSeen, 3> kIPhoneSeen{{{{Event::IPhoneSeen::near, "near"},
-                                                         {Event::IPhoneSeen::away, "away"},
-                                                         {Event::IPhoneSeen::unsure, "unsure"}}}};
+                                                             {Event::PhotoProblem::cameraFailed, "camera_failed"},
+                                                             {Event::PhotoProblem::dark, "dark"},
+                                                             {Event::PhotoProblem::closedEarly, "closed_early"}}}};
+constexpr EnumTexts<Event::IPhoneSeen, 3> kIPhoneSeen{
+    {{{Event::IPhoneSeen::near, "near"}, {Event::IPhoneSeen::away, "away"}, {Event::IPhoneSeen::unsure, "unsure"}}}};
 constexpr EnumTexts<Photo::State, 4> kPhotoStates{{{{Photo::State::waiting, "waiting"},
-                                                     {Photo::State::queued, "queued"},
-                                                     {Photo::State::saved, "saved"},
-                                                     {Photo::State::rejected, "rejected"}}}};
+                                                    {Photo::State::queued, "queued"},
+                                                    {Photo::State::saved, "saved"},
+                                                    {Photo::State::rejected, "rejected"}}}};
 constexpr EnumTexts<Photo::Kind, 3> kPhotoKinds{{{{Photo::Kind::unlock, "unlock"},
-                                                   {Photo::Kind::wrongPIN, "wrong-pin"},
-                                                   {Photo::Kind::wrongPassword, "wrong-password"}}}};
+                                                  {Photo::Kind::wrongPIN, "wrong-pin"},
+                                                  {Photo::Kind::wrongPassword, "wrong-password"}}}};
 
 Json textJson(std::string_view value) { return Json(std::string(value)); }
 
@@ -169,8 +168,8 @@ std::optional<Event> Event::fromJson(const Json& value) {
     auto vaultPhotos = readMember<std::vector<Photo>>(value, "vaultPhotos", listFrom<Photo>);
     auto resolved = platform::readBool(value, "resolved");
     auto videoFile = platform::readString(value, "videoFile");
-    for (JsonState state : {pins.state, answers.state, alert.state, vault.state, vaultPhotos.state, resolved.state,
-                            videoFile.state})
+    for (JsonState state :
+         {pins.state, answers.state, alert.state, vault.state, vaultPhotos.state, resolved.state, videoFile.state})
         if (state == JsonState::wrongType) return std::nullopt;
     event.wrongPINs = pins.valueOr(0);
     event.wrongAnswers = answers.valueOr(0);
@@ -183,7 +182,8 @@ std::optional<Event> Event::fromJson(const Json& value) {
 
     // Keys whose damage only costs the key itself.
     event.photoProblem = kPhotoProblems.read(value, "reason").value;
-    if (const Json* location = platform::findMember(value, "location")) event.location = UnlockLocation::fromJson(*location);
+    if (const Json* location = platform::findMember(value, "location"))
+        event.location = UnlockLocation::fromJson(*location);
     if (const Json* trigger = platform::findMember(value, "trigger")) event.trigger = Trigger::fromJson(*trigger);
     event.iPhone = kIPhoneSeen.read(value, "iPhone").value;
     event.watchedOpenings = platform::readInt(value, "watchedOpenings").valueOr(0);
@@ -205,12 +205,14 @@ void Event::addPhotos(const std::vector<std::string>& files, Photo::Kind kind, p
 
 void Event::addMissingVaultPhotos() {
     for (std::size_t i = vaultPhotos.size(); i < photoFiles.size(); ++i)
-        vaultPhotos.push_back(Photo{photoFiles[i], platform::UUID::random(), date, Photo::Kind::unlock, Photo::State::waiting});
+        vaultPhotos.push_back(
+            Photo{photoFiles[i], platform::UUID::random(), date, Photo::Kind::unlock, Photo::State::waiting});
 }
 
 Event::VaultState Event::photosVaultState() const {
     auto any = [this](Photo::State state) {
-        return std::any_of(vaultPhotos.begin(), vaultPhotos.end(), [state](const Photo& p) { return p.state == state; });
+        return std::any_of(vaultPhotos.begin(), vaultPhotos.end(),
+                           [state](const Photo& p) { return p.state == state; });
     };
     if (any(Photo::State::waiting) || any(Photo::State::queued)) return VaultState::queued;
     if (any(Photo::State::rejected)) return VaultState::rejected;
@@ -261,7 +263,8 @@ std::int64_t Event::nextPhotoNumber() const {
 
 }  // namespace vestagon
 
-std::size_t std::hash<vestagon::UnlockEvent::Trigger>::operator()(const vestagon::UnlockEvent::Trigger& t) const noexcept {
+std::size_t std::hash<vestagon::UnlockEvent::Trigger>::operator()(
+    const vestagon::UnlockEvent::Trigger& t) const noexcept {
     std::size_t seed = 0;
     vestagon::records::mixHash(seed, std::hash<std::string>{}(t.kind));
     vestagon::records::mixHash(seed, std::hash<std::string>{}(t.name));

@@ -49,8 +49,7 @@ const std::unordered_set<std::string>& triggerUnlockKinds() {
 
 }  // namespace
 
-UnlockIntake::UnlockIntake(KestraneStore& store, Parts parts, UnlockCapture& capture, AlertWait& alertWait,
-                           Hooks hooks)
+UnlockIntake::UnlockIntake(KestraneStore& store, Parts parts, UnlockCapture& capture, AlertWait& alertWait, Hooks hooks)
     : store_(store), parts_(std::move(parts)), capture_(capture), alertWait_(alertWait), hooks_(std::move(hooks)) {}
 
 void UnlockIntake::handleUnlock() {
@@ -72,8 +71,7 @@ void UnlockIntake::handleUnlock() {
                 return;
             }
             std::optional<UUID> relaunched = hooks_.relaunchUnlock();
-            if (relaunched && *relaunched == *inHand && within(e->date, t, absorbWindow) && quietSince(e->date))
-                return;
+            if (relaunched && *relaunched == *inHand && within(e->date, t, absorbWindow) && quietSince(e->date)) return;
         }
     }
     if (inHand) endCurrentUnlock();

@@ -41,9 +41,9 @@ public:
     /// The collaborators the intake reaches; the optional ones off switch their part off.
     struct Parts {
         std::shared_ptr<PhotoVault> vault;
-        std::shared_ptr<UnlockMonitoring> monitor;   // optional: none, never locked
-        std::shared_ptr<UnlockNotifying> notifier;   // optional: none, no desktop notice
-        std::shared_ptr<AlertWatching> alertWatch;   // optional
+        std::shared_ptr<UnlockMonitoring> monitor;  // optional: none, never locked
+        std::shared_ptr<UnlockNotifying> notifier;  // optional: none, no desktop notice
+        std::shared_ptr<AlertWatching> alertWatch;  // optional
         std::function<platform::Date()> now;
         std::function<FeatureSet()> features;
     };

@@ -26,8 +26,7 @@ const char* noticeOf(LockSignal signal) {
 
 }  // namespace
 
-UnlockMonitor::UnlockMonitor(SessionEvents session, platform::NoticeCenter& workspace, LockState lockState,
-                             Clock now)
+UnlockMonitor::UnlockMonitor(SessionEvents session, platform::NoticeCenter& workspace, LockState lockState, Clock now)
     : session_(std::move(session)), workspace_(workspace), lockState_(std::move(lockState)), now_(std::move(now)) {}
 
 std::shared_ptr<UnlockMonitor> UnlockMonitor::make() {

@@ -42,12 +42,13 @@ std::string noticeTitle(std::string sentence) {
 }  // namespace
 
 std::string unlockHeadline(bool attemptOnly, const std::optional<std::string>& when) {
-    const std::string sentence =
-        attemptOnly ? "A wrong Vestagon PIN or answer was typed" : "Someone unlocked your computer";
+    const std::string sentence = attemptOnly ? "A wrong Vestagon PIN or answer was typed"
+                                             : "Someone unlocked your computer";
     return sentence + (when ? " at " + *when : std::string()) + ".";
 }
 
-std::optional<std::string> triggerHeadline(const std::optional<std::string>& kind, const std::optional<std::string>& name) {
+std::optional<std::string> triggerHeadline(const std::optional<std::string>& kind,
+                                           const std::optional<std::string>& name) {
     if (!kind) return std::nullopt;
     if (*kind == "power-unplugged") return "Your computer's power adapter was unplugged.";
     if (*kind == "lid-closed") return "Your computer's lid was closed.";
@@ -145,10 +146,10 @@ std::optional<std::string> tripwirePlace(const std::string& kind, const std::str
 std::optional<std::string> photoProblemWords(std::optional<UnlockEvent::PhotoProblem> problem) {
     if (!problem) return std::nullopt;
     switch (*problem) {
-    case UnlockEvent::PhotoProblem::cameraDenied: return "No photo: Vestagon's camera access was switched off.";
-    case UnlockEvent::PhotoProblem::cameraFailed: return "No photo: the camera couldn't be used.";
-    case UnlockEvent::PhotoProblem::dark: return "The photo is dark: the camera may have been covered.";
-    case UnlockEvent::PhotoProblem::closedEarly: return "No photo: Vestagon was closed before the photo was saved.";
+        case UnlockEvent::PhotoProblem::cameraDenied: return "No photo: Vestagon's camera access was switched off.";
+        case UnlockEvent::PhotoProblem::cameraFailed: return "No photo: the camera couldn't be used.";
+        case UnlockEvent::PhotoProblem::dark: return "The photo is dark: the camera may have been covered.";
+        case UnlockEvent::PhotoProblem::closedEarly: return "No photo: Vestagon was closed before the photo was saved.";
     }
     return std::nullopt;
 }

@@ -22,7 +22,8 @@ std::string unlockHeadline(bool attemptOnly, const std::optional<std::string>& w
 // What was opened
 /// The headline of a trigger: "Your computer's lid was closed.", "Someone opened 'Taxes' on your
 /// computer.", ...; none for no kind or a kind that isn't listed (kinds compare exactly).
-std::optional<std::string> triggerHeadline(const std::optional<std::string>& kind, const std::optional<std::string>& name);
+std::optional<std::string> triggerHeadline(const std::optional<std::string>& kind,
+                                           const std::optional<std::string>& name);
 /// One opening in a list: its trimmed name (quoted unless it is an app), or the words for its kind.
 std::string openingWords(const UnlockEvent::Trigger& opening);
 /// "Also opened A", "Also opened A and B", "Also opened A, B and C", "Also opened A, B and 2 more"; none
@@ -46,10 +47,10 @@ std::string openedItemWords(std::string_view kind, const std::optional<std::stri
 /// The first three triggers (any record with `kind` and `name` texts) named and joined, then how many
 /// more; nothing for none.
 template <class Trigger>
-    requires requires(const Trigger& t) {
-        { t.kind } -> std::convertible_to<std::string>;
-        { t.name } -> std::convertible_to<std::string>;
-    }
+requires requires(const Trigger& t) {
+    { t.kind } -> std::convertible_to<std::string>;
+    { t.name } -> std::convertible_to<std::string>;
+}
 std::optional<std::string> joinedNames(const std::vector<Trigger>& triggers);
 
 /// Where a tripwire of that name lies: the place of the first watched tripwire so named.
@@ -88,13 +89,13 @@ std::string openedNoticeTitle(std::string_view kind, std::string_view name);
 namespace detail {
 /// The phrases joined ("A", "A and B", "A, B and C"), then ", and N more" for the rest of `total`.
 std::optional<std::string> joinPhrases(const std::vector<std::string>& phrases, std::size_t total);
-}
+}  // namespace detail
 
 template <class Trigger>
-    requires requires(const Trigger& t) {
-        { t.kind } -> std::convertible_to<std::string>;
-        { t.name } -> std::convertible_to<std::string>;
-    }
+requires requires(const Trigger& t) {
+    { t.kind } -> std::convertible_to<std::string>;
+    { t.name } -> std::convertible_to<std::string>;
+}
 std::optional<std::string> joinedNames(const std::vector<Trigger>& triggers) {
     std::vector<std::string> phrases;
     for (std::size_t i = 0; i < triggers.size() && i < 3; ++i)

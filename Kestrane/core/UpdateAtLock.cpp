@@ -29,8 +29,8 @@ constexpr double relaunchCheckDelay = 1.0;
 
 }  // namespace
 
-UpdateAtLock::UpdateAtLock(const platform::Published<bool>& armed, platform::Published<bool>& waitsForLock,
-                           Parts parts, Hooks hooks)
+UpdateAtLock::UpdateAtLock(const platform::Published<bool>& armed, platform::Published<bool>& waitsForLock, Parts parts,
+                           Hooks hooks)
     : armed_(armed), waitsForLock_(waitsForLock), parts_(std::move(parts)), hooks_(std::move(hooks)) {}
 
 UpdateAtLock::~UpdateAtLock() {
@@ -42,9 +42,7 @@ UpdateAtLock::~UpdateAtLock() {
 
 bool UpdateAtLock::screenLocked() const { return parts_.monitor && parts_.monitor->lockState(); }
 
-std::optional<double> UpdateAtLock::bootTime() const {
-    return parts_.bootTime ? parts_.bootTime() : std::nullopt;
-}
+std::optional<double> UpdateAtLock::bootTime() const { return parts_.bootTime ? parts_.bootTime() : std::nullopt; }
 
 void UpdateAtLock::lockSignal(LockSignal signal) {
     if (signal == LockSignal::sleep || signal == LockSignal::wake) {

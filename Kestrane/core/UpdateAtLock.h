@@ -31,8 +31,8 @@ class UpdateAtLock {
 public:
     /// The collaborators the install reaches.
     struct Parts {
-        std::shared_ptr<UnlockMonitoring> monitor;    // none: the screen never counts as locked
-        std::shared_ptr<AlertWatching> alertWatch;    // optional: told of the install and of its lapse
+        std::shared_ptr<UnlockMonitoring> monitor;  // none: the screen never counts as locked
+        std::shared_ptr<AlertWatching> alertWatch;  // optional: told of the install and of its lapse
         /// The boot time in seconds since 1970; none (or none read): the relaunch check never runs.
         std::function<std::optional<double>()> bootTime;
         std::function<platform::Date()> now;

@@ -7,9 +7,7 @@ namespace vestagon {
 using namespace platform::ui;
 
 namespace {
-View edged(const ShapeView& shape) {
-    return ZStack({shape.fill(Theme::card), shape.strokeBorder(Theme::cardEdge, 1)});
-}
+View edged(const ShapeView& shape) { return ZStack({shape.fill(Theme::card), shape.strokeBorder(Theme::cardEdge, 1)}); }
 }  // namespace
 
 View cardBackground(double radius) { return edged(RoundedRectangle(radius)).shadow(Theme::shadow, 8, 0, 4); }

@@ -108,8 +108,9 @@ std::string upToDateWords(std::string_view version) {
 std::string wasMeExplanation(bool hasPhoto, bool hasVideo) {
     if (!hasPhoto && !hasVideo) return "That was me deletes this record from this computer.";
     std::string subject = hasPhoto && hasVideo ? "photo and video" : hasPhoto ? "photo" : "video";
-    std::string out = "That was me deletes this unlock's " + subject + " from this computer, and from your web "
-                                                                       "vault if that is on.";
+    std::string out = "That was me deletes this unlock's " + subject +
+                      " from this computer, and from your web "
+                      "vault if that is on.";
     if (hasPhoto) out += " The photo was taken with this computer's camera.";
     return out;
 }

@@ -11,9 +11,11 @@ View SectionHead::body() const {
         return Button(Text(*link).font(Palette::captionFont).foregroundColor(Theme::accent), open)
             .buttonStyle(ButtonStyle::plain);
     });
-    return HStack(VAlign::firstTextBaseline,
-                  {Text(title).font(Palette::subheadBoldFont).foregroundColor(Theme::ink).accessibilityAddTraits(traitHeader), Spacer(),
-                   linkButton})
+    return HStack(VAlign::firstTextBaseline, {Text(title)
+                                                  .font(Palette::subheadBoldFont)
+                                                  .foregroundColor(Theme::ink)
+                                                  .accessibilityAddTraits(traitHeader),
+                                              Spacer(), linkButton})
         .padding(Edge::horizontal, 2)
         .padding(Edge::bottom, 6);
 }

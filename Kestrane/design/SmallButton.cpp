@@ -8,7 +8,8 @@ using namespace platform::ui;
 
 View SmallButton::body() const {
     View back = prominent ? View(RoundedRectangle(7).fill(Theme::accent))
-                          : ZStack({RoundedRectangle(7).fill(Theme::card), RoundedRectangle(7).strokeBorder(Theme::cardEdge, 1)});
+                          : ZStack({RoundedRectangle(7).fill(Theme::card),
+                                    RoundedRectangle(7).strokeBorder(Theme::cardEdge, 1)});
     View label = Text(title)
                      .font(Theme::subheadFont)
                      .foregroundColor(prominent ? Theme::raised : Theme::ink)

@@ -11,7 +11,9 @@ View SmallPhoto::body() const {
     if (image && *image && !locked)
         inside = Image(*image).resizable().scaledToFill();
     else if (locked)
-        inside = SystemImage("lock.fill").font(Font::system(0.3 * height, FontWeight::semibold)).foregroundColor(Theme::track);
+        inside = SystemImage("lock.fill")
+                     .font(Font::system(0.3 * height, FontWeight::semibold))
+                     .foregroundColor(Theme::track);
     return Rectangle()
         .fill(Theme::hairline)
         .frame(width, height)

@@ -14,7 +14,8 @@ View StateWord::body() const {
                 : tone == ReadinessTone::attention ? View(symbol("exclamationmark.triangle.fill", Palette::orange))
                                                    : EmptyView();
     Color textColor = tone == ReadinessTone::attention ? Palette::orange : Theme::inkSoft;
-    return HStack(VAlign::center, 5, {mark, Text(text).font(Theme::subheadFont).foregroundColor(textColor).lineLimit(1)});
+    return HStack(VAlign::center, 5,
+                  {mark, Text(text).font(Theme::subheadFont).foregroundColor(textColor).lineLimit(1)});
 }
 
 }  // namespace vestagon

@@ -24,7 +24,8 @@ View ViewSwitch::body() const {
     };
     return HStack(VAlign::center, 2, {segment("Advanced", true), segment("Simple", false)})
         .padding(2)
-        .background(ZStack({RoundedRectangle(10).fill(Theme::card), RoundedRectangle(10).strokeBorder(Theme::cardEdge, 1)}))
+        .background(
+            ZStack({RoundedRectangle(10).fill(Theme::card), RoundedRectangle(10).strokeBorder(Theme::cardEdge, 1)}))
         .accessibilityElement(AccessibilityChildren::contain);
 }
 

@@ -47,17 +47,14 @@ bool AlarmEngine::isDirectDistribution() {
     return direct;
 }
 
-bool AlarmEngine::armed() const {
-    return guard_.present() && guard_.armed();
-}
+bool AlarmEngine::armed() const { return guard_.present() && guard_.armed(); }
 
 void AlarmEngine::start(GuardLink guard, const std::shared_ptr<AlarmSettings>& settings) {
     guard_ = std::move(guard);
     settings_ = settings;
     auto self = shared_from_this();
-    watcher_->changed = platform::weakly(self, [](AlarmEngine& e, const PowerReading& old, const PowerReading& now) {
-        e.powerChanged(old, now);
-    });
+    watcher_->changed = platform::weakly(
+        self, [](AlarmEngine& e, const PowerReading& old, const PowerReading& now) { e.powerChanged(old, now); });
     watcher_->start();
 
     // Each rule runs one turn after a value is published, so that it reads the values as they now stand.
@@ -70,8 +67,9 @@ void AlarmEngine::start(GuardLink guard, const std::shared_ptr<AlarmSettings>& s
         .sink(platform::weakly(self, [](AlarmEngine& e, platform::Unit) { e.stayAwakeRule(); }))
         .store(cancellables_);
     platform::NoticeCenter& workspace = options_.workspace ? *options_.workspace : platform::workspaceNoticeCenter();
-    observers_.push_back(workspace.addObserver(
-        platform::workspace_notice::didWake, platform::weakly(self, [](AlarmEngine& e, const platform::Notice&) { e.wake(); })));
+    observers_.push_back(
+        workspace.addObserver(platform::workspace_notice::didWake,
+                              platform::weakly(self, [](AlarmEngine& e, const platform::Notice&) { e.wake(); })));
 
     // Resume an alarm the program ended without a proof.
     auto& defaults = *options_.defaults;
@@ -145,9 +143,8 @@ void AlarmEngine::begin(const std::string& reason, bool resumed) {
             if (!defaults.setObject(savedVolumeKey, before->record()))
                 log().error("alarm: the volume to restore wasn't saved");
             raise();
-            keepLoud_ = platform::RepeatingTimer(keepLoudInterval, platform::weakly(shared_from_this(), [](AlarmEngine& e) {
-                e.raise();
-            }));
+            keepLoud_ = platform::RepeatingTimer(
+                keepLoudInterval, platform::weakly(shared_from_this(), [](AlarmEngine& e) { e.raise(); }));
         }
     }
     play();

@@ -32,7 +32,6 @@
 
 namespace vestagon {
 
-
 class AlarmEngine final : public platform::ObservableObject, public std::enable_shared_from_this<AlarmEngine> {
 public:
     static constexpr std::string_view soundingKey = "alarm.sounding";

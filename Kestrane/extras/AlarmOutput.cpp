@@ -57,7 +57,8 @@ void setVolume(const std::map<std::uint32_t, float>& levels, std::optional<std::
 
 platform::DefaultsValue::Dictionary SavedVolume::record() const {
     platform::DefaultsValue::Dictionary levelRecord;
-    for (const auto& [element, level] : levels) levelRecord.insert_or_assign(std::to_string(element), static_cast<double>(level));
+    for (const auto& [element, level] : levels)
+        levelRecord.insert_or_assign(std::to_string(element), static_cast<double>(level));
     platform::DefaultsValue::Dictionary out{{"sink", deviceName}, {"levels", levelRecord}};
     if (muted) out.emplace("muted", static_cast<std::int64_t>(*muted));
     return out;

@@ -53,9 +53,7 @@ public:
 
     IdleCheckInRules::State state() const { return state_; }
     /// Seconds between polls; none while no poll runs.
-    std::optional<double> period() const {
-        return timer_.isValid() ? std::optional(timer_.interval()) : std::nullopt;
-    }
+    std::optional<double> period() const { return timer_.isValid() ? std::optional(timer_.interval()) : std::nullopt; }
 
 private:
     void apply(double idle);

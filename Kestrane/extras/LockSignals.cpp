@@ -18,20 +18,22 @@ platform::Publisher<LockSignal> notices(platform::NoticeCenter& center, const ch
 
 }  // namespace
 
-platform::Publisher<LockSignal> makeLockSignals(platform::NoticeCenter& workspace, platform::NoticeCenter& distributed) {
+platform::Publisher<LockSignal> makeLockSignals(platform::NoticeCenter& workspace,
+                                                platform::NoticeCenter& distributed) {
     auto merged = notices(distributed, platform::login_notice::screenIsLocked, LockSignal::locked);
-    merged = platform::merge(merged, notices(workspace, platform::workspace_notice::sessionDidResignActive,
-                                             LockSignal::switchedUser));
-    merged = platform::merge(merged, notices(workspace, platform::workspace_notice::screensDidSleep,
-                                             LockSignal::displaySleep));
+    merged = platform::merge(
+        merged, notices(workspace, platform::workspace_notice::sessionDidResignActive, LockSignal::switchedUser));
+    merged = platform::merge(merged,
+                             notices(workspace, platform::workspace_notice::screensDidSleep, LockSignal::displaySleep));
     merged = platform::merge(merged, notices(workspace, platform::workspace_notice::willSleep, LockSignal::sleep));
-    merged = platform::merge(merged, notices(workspace, platform::workspace_notice::willPowerOff, LockSignal::shutDown));
+    merged = platform::merge(merged,
+                             notices(workspace, platform::workspace_notice::willPowerOff, LockSignal::shutDown));
     return merged.receiveOnMain();
 }
 
 const platform::Publisher<LockSignal>& lockSignals() {
-    static const platform::Publisher<LockSignal> stream =
-        makeLockSignals(platform::workspaceNoticeCenter(), platform::distributedNoticeCenter());
+    static const platform::Publisher<LockSignal> stream = makeLockSignals(platform::workspaceNoticeCenter(),
+                                                                          platform::distributedNoticeCenter());
     return stream;
 }
 

@@ -27,12 +27,12 @@ void PowerWatcher::start() {
     last_ = currentReading();
     baselineSettled_ = sources.isSettled();
     auto self = shared_from_this();
-    sources.changes().sink(platform::weakly(self, [](PowerWatcher& w, platform::Unit) { w.refresh(); }))
+    sources.changes()
+        .sink(platform::weakly(self, [](PowerWatcher& w, platform::Unit) { w.refresh(); }))
         .store(subscriptions_);
-    observers_.push_back(workspace_->addObserver(platform::workspace_notice::willSleep,
-                                                 platform::weakly(self, [](PowerWatcher& w, const platform::Notice&) {
-                                                     w.refresh();
-                                                 })));
+    observers_.push_back(
+        workspace_->addObserver(platform::workspace_notice::willSleep,
+                                platform::weakly(self, [](PowerWatcher& w, const platform::Notice&) { w.refresh(); })));
     // At wake the cache may still hold the reading from before sleep: ask for a fresh one as well.
     observers_.push_back(workspace_->addObserver(platform::workspace_notice::didWake,
                                                  platform::weakly(self, [](PowerWatcher& w, const platform::Notice&) {

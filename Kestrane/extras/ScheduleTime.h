@@ -29,7 +29,8 @@ struct ScheduleTime {
 
     /// The starts after `after`, up to and including `through`, in time order; none unless the time is on
     /// and has weekdays.
-    std::vector<platform::Date> starts(platform::Date after, platform::Date through, const icu::Calendar& calendar) const;
+    std::vector<platform::Date> starts(platform::Date after, platform::Date through,
+                                       const icu::Calendar& calendar) const;
     /// The start on the day that begins at `day`, when that day is one of the weekdays.
     std::optional<platform::Date> candidate(platform::Date day, const icu::Calendar& calendar) const;
 

@@ -33,7 +33,7 @@ const platform::Data& decoyRTF();
 [[nodiscard]] bool writeDecoy(const std::string& folder, const std::string& fileName);
 
 /// What the clean-up did with the decoy `fileName` in `folder`.
-enum class [[nodiscard]] DecoyCleanUp { deleted, missing, notADecoy, tooLarge, notAFile, unreadable, notDeleted };
+enum class [[nodiscard]] DecoyCleanUp{deleted, missing, notADecoy, tooLarge, notAFile, unreadable, notDeleted};
 
 /// Deletes the decoy when it is still a regular file under 65,536 bytes that holds decoyTitle; only the
 /// file that was read is deleted.

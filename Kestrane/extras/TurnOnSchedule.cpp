@@ -64,10 +64,13 @@ std::unique_ptr<icu::Calendar> TurnOnSchedule::calendar() const {
 
 platform::Date TurnOnSchedule::now() const { return options_.now ? options_.now() : platform::Date::now(); }
 
-std::optional<platform::Date> TurnOnSchedule::lastChecked() const { return options_.defaults->dateForKey(lastCheckedKey); }
+std::optional<platform::Date> TurnOnSchedule::lastChecked() const {
+    return options_.defaults->dateForKey(lastCheckedKey);
+}
 
 void TurnOnSchedule::setLastChecked(std::optional<platform::Date> date) {
-    bool ok = date ? options_.defaults->setDate(lastCheckedKey, *date) : options_.defaults->removeObjectForKey(lastCheckedKey);
+    bool ok = date ? options_.defaults->setDate(lastCheckedKey, *date)
+                   : options_.defaults->removeObjectForKey(lastCheckedKey);
     if (!ok) log().error("schedule: the check mark wasn't saved");
 }
 
@@ -100,7 +103,8 @@ void TurnOnSchedule::save() {
     if (unreadable_) {
         // What could not be read is kept once, before the first save writes over it.
         if (defaults.setObject(keptAsideKey, *unreadable_)) {
-            log().error("schedule: the stored times couldn't be read; kept aside as {}", platform::Public(keptAsideKey));
+            log().error("schedule: the stored times couldn't be read; kept aside as {}",
+                        platform::Public(keptAsideKey));
             unreadable_.reset();
         } else {
             log().error("schedule: the unreadable times couldn't be kept aside; not saved");

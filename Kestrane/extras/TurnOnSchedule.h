@@ -33,7 +33,7 @@ public:
     static constexpr std::string_view timesKey = "schedule.times";
     static constexpr std::string_view lastCheckedKey = "schedule.lastChecked";
     static constexpr std::string_view keptAsideKey = "schedule.times.unreadable";
-    static constexpr double lookBack = 43200;       // 12 hours
+    static constexpr double lookBack = 43200;          // 12 hours
     static constexpr double horizonFallback = 691200;  // 8 days
     static constexpr double minimumDelay = 1.0;
 

@@ -31,8 +31,8 @@ inline std::string_view text(UnlockLogEntry::Outcome outcome) {
 }
 
 inline std::optional<UnlockLogEntry::Outcome> unlockLogOutcomeFrom(std::string_view value) {
-    for (auto o : {UnlockLogEntry::Outcome::confirmed, UnlockLogEntry::Outcome::unconfirmed,
-                   UnlockLogEntry::Outcome::wrongPIN})
+    for (auto o :
+         {UnlockLogEntry::Outcome::confirmed, UnlockLogEntry::Outcome::unconfirmed, UnlockLogEntry::Outcome::wrongPIN})
         if (text(o) == value) return o;
     return std::nullopt;
 }

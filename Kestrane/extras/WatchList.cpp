@@ -332,7 +332,7 @@ std::optional<std::string> WatchList::summary(const FeatureSet& features) const 
     std::size_t n = 0;
     for (const auto& t : targets.get()) {
         bool on = t.kind == WatchTarget::Kind::tripwire ? features.contains(DripFeature::tripwires)
-                                                         : features.contains(DripFeature::watched);
+                                                        : features.contains(DripFeature::watched);
         if (on) ++n;
     }
     if (n == 0) return std::nullopt;

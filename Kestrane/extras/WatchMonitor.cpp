@@ -72,7 +72,8 @@ bool WatchMonitor::isIgnoredApp(const std::string& id) const {
 std::vector<std::array<std::string, 4>> WatchMonitor::targetSignature(const std::vector<WatchTarget>& targets) {
     std::vector<std::array<std::string, 4>> out;
     for (const auto& t : targets)
-        out.push_back({t.id.uuidString(), std::string(text(t.kind)), t.bundleID.value_or(""), t.decoyFileName.value_or("")});
+        out.push_back(
+            {t.id.uuidString(), std::string(text(t.kind)), t.bundleID.value_or(""), t.decoyFileName.value_or("")});
     return out;
 }
 
@@ -87,12 +88,12 @@ void WatchMonitor::start() {
 
     std::weak_ptr<WatchMonitor> weak = weak_from_this();
     if (p_.workspace) {
-        workspaceTokens_.push_back(p_.workspace->addObserver(
-            platform::app_notice::didLaunchApplication, [weak](const platform::Notice& n) {
+        workspaceTokens_.push_back(
+            p_.workspace->addObserver(platform::app_notice::didLaunchApplication, [weak](const platform::Notice& n) {
                 if (auto self = weak.lock()) self->handleAppNotification(n, false);
             }));
-        workspaceTokens_.push_back(p_.workspace->addObserver(
-            platform::app_notice::didActivateApplication, [weak](const platform::Notice& n) {
+        workspaceTokens_.push_back(
+            p_.workspace->addObserver(platform::app_notice::didActivateApplication, [weak](const platform::Notice& n) {
                 if (auto self = weak.lock()) self->handleAppNotification(n, true);
             }));
     }
@@ -178,7 +179,7 @@ void WatchMonitor::rebuild(std::shared_ptr<OpenDetector> previous) {
         std::string path = canonicalPath(resolved->path);
         if (target.kind == WatchTarget::Kind::file || target.kind == WatchTarget::Kind::folder) {
             auto mode = target.kind == WatchTarget::Kind::file ? OpenDetector::Watched::Mode::file
-                                                                : OpenDetector::Watched::Mode::folder;
+                                                               : OpenDetector::Watched::Mode::folder;
             entries.push_back({target, path, mode, {}, {}});
             continue;
         }

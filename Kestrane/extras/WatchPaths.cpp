@@ -100,10 +100,12 @@ std::optional<CloudPlace> cloudPlace(const std::string& path) {
 std::string cloudRefusal(CloudPlace place, std::string_view name) {
     std::string quoted = "'" + std::string(name) + "'";
     if (place == CloudPlace::iCloudDrive)
-        return quoted + " is in iCloud Drive. Vestagon can't watch iCloud Drive yet, so choose something kept on "
-                        "this computer.";
-    return quoted + " is in a cloud storage folder. Vestagon can't watch those yet, so choose something kept on "
-                    "this computer.";
+        return quoted +
+               " is in iCloud Drive. Vestagon can't watch iCloud Drive yet, so choose something kept on "
+               "this computer.";
+    return quoted +
+           " is in a cloud storage folder. Vestagon can't watch those yet, so choose something kept on "
+           "this computer.";
 }
 
 }  // namespace vestagon

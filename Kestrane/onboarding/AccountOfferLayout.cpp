@@ -11,10 +11,10 @@ namespace vestagon {
 using namespace platform::ui;
 
 View AccountOfferLayout::body() const {
-    return OnboardingFrame::screen(VStack(HAlign::leading, 0,
-                                          {Wordmark{}, Spacer(20), Headline{headline},
-                                           View(BodyText{invitation}).padding(Edge::top, 14), Spacer(20), signIn,
-                                           View(QuietButton{"Not now", std::nullopt, notNow}).padding(Edge::top, 8)}));
+    return OnboardingFrame::screen(
+        VStack(HAlign::leading, 0,
+               {Wordmark{}, Spacer(20), Headline{headline}, View(BodyText{invitation}).padding(Edge::top, 14),
+                Spacer(20), signIn, View(QuietButton{"Not now", std::nullopt, notNow}).padding(Edge::top, 8)}));
 }
 
 }  // namespace vestagon

@@ -15,7 +15,8 @@ using Purpose = KestraneStore::OwnerPurpose;
 
 namespace {
 
-platform::Async<void> proveReplacement(std::shared_ptr<AddSecretAnswerView::Box> box, std::shared_ptr<KestraneStore> store) {
+platform::Async<void> proveReplacement(std::shared_ptr<AddSecretAnswerView::Box> box,
+                                       std::shared_ptr<KestraneStore> store) {
     auto proving = store->proveWithTouchID(Purpose::action, "Choose a new secret answer");
     const KestraneStore::ProofOutcome outcome = co_await proving;
     if (outcome.kind() == KestraneStore::ProofOutcome::Case::proved) box->proved = true;
@@ -49,16 +50,20 @@ View AddSecretAnswerView::body(ViewContext& ctx) const {
                 if (shared->hasSecretAnswer.get()) shared->secretAnswerRequested = false;
                 if (!replaces && added) added();
             };
-            return replacing
-                       ? SecretAnswerSetup{"Choose a new secret answer",
-                                           "This replaces your old answer. You'll need it with your PIN whenever "
-                                           "the fingerprint reader isn't used.",
-                                           true, answerSaved, shared, answerCalls}
-                       : SecretAnswerSetup{"Add a secret answer",
-                                           "You'll need it with your PIN whenever the fingerprint reader isn't "
-                                           "used.",
-                                           false,
-                                           answerSaved, shared, answerCalls};
+            return replacing ? SecretAnswerSetup{"Choose a new secret answer",
+                                                 "This replaces your old answer. You'll need it with your PIN whenever "
+                                                 "the fingerprint reader isn't used.",
+                                                 true,
+                                                 answerSaved,
+                                                 shared,
+                                                 answerCalls}
+                             : SecretAnswerSetup{"Add a secret answer",
+                                                 "You'll need it with your PIN whenever the fingerprint reader isn't "
+                                                 "used.",
+                                                 false,
+                                                 answerSaved,
+                                                 shared,
+                                                 answerCalls};
         }
         if (!replacing) {
             OwnerProofView proof{shared,
@@ -74,24 +79,26 @@ View AddSecretAnswerView::body(ViewContext& ctx) const {
                                  [box] { box->proved = true; },
                                  nullptr};
             // An unfinished proof of an earlier protected action never counts here.
-            return OnboardingFrame::screen(VStack(HAlign::center, 0, {View(proof)}))
-                .onAppear([shared] { shared->forgetProof(Purpose::action); });
+            return OnboardingFrame::screen(VStack(HAlign::center, 0, {View(proof)})).onAppear([shared] {
+                shared->forgetProof(Purpose::action);
+            });
         }
-        std::optional<platform::OSStatus> status =
-            answerStatus ? answerStatus() : keychainItemStatus("guard.answer", "owner");
-        CantReadAnswerLayout::State state{box->confirming.get(), box->proving.get(), shared->askingAgain.get(),
+        std::optional<platform::OSStatus> status = answerStatus ? answerStatus()
+                                                                : keychainItemStatus("guard.answer", "owner");
+        CantReadAnswerLayout::State state{box->confirming.get(),
+                                          box->proving.get(),
+                                          shared->askingAgain.get(),
                                           shared->stillCantRead.get(),
                                           status ? std::optional<int>(static_cast<int>(*status)) : std::nullopt,
                                           biometryName()};
-        return CantReadAnswerLayout{
-            state,
-            {[shared] { platform::spawn([shared] { return shared->readSecretsAgain(); }); },
-             [box] { box->confirming = true; }, [box] { box->confirming = false; },
-             [box, shared] {
-                 if (box->proving.get()) return;
-                 box->proving = true;
-                 platform::spawn([box, shared] { return proveReplacement(box, shared); });
-             }}};
+        return CantReadAnswerLayout{state,
+                                    {[shared] { platform::spawn([shared] { return shared->readSecretsAgain(); }); },
+                                     [box] { box->confirming = true; }, [box] { box->confirming = false; },
+                                     [box, shared] {
+                                         if (box->proving.get()) return;
+                                         box->proving = true;
+                                         platform::spawn([box, shared] { return proveReplacement(box, shared); });
+                                     }}};
     }();
     return VStack({screen}).onAppear([shared] { shared->refreshSecretStates(); });
 }

@@ -25,7 +25,8 @@ View CantReadAnswerLayout::body() const {
     std::vector<View> block;
     if (!state.confirming) {
         block = {Headline{"Vestagon can't read your secret answer"},
-                 View(BodyText{explanation(state.status)}).padding(Edge::top, 14), Spacer(20),
+                 View(BodyText{explanation(state.status)}).padding(Edge::top, 14),
+                 Spacer(20),
                  PrimaryButton{state.askingAgain ? "Waiting for your desktop" : "Try again", state.askingAgain,
                                actions.tryAgain},
                  when(state.stillCantRead.has_value(),
@@ -33,11 +34,12 @@ View CantReadAnswerLayout::body() const {
                  View(SecondaryButton{"Choose a new answer instead", actions.chooseNew}).padding(Edge::top, 8)};
     } else {
         const std::string title = state.proving ? "Checking " + state.name : "Choose a new answer with " + state.name;
-        block = {Headline{"Choose a new secret answer?"},
-                 View(BodyText{"Your current answer will stop working. Use this only if Try again keeps failing."})
-                     .padding(Edge::top, 14),
-                 Spacer(20), PrimaryButton{"Back", false, actions.back},
-                 View(SecondaryButton{title, actions.replaceWithTouchID}).disabled(state.proving).padding(Edge::top, 8)};
+        block = {
+            Headline{"Choose a new secret answer?"},
+            View(BodyText{"Your current answer will stop working. Use this only if Try again keeps failing."})
+                .padding(Edge::top, 14),
+            Spacer(20), PrimaryButton{"Back", false, actions.back},
+            View(SecondaryButton{title, actions.replaceWithTouchID}).disabled(state.proving).padding(Edge::top, 8)};
     }
     std::vector<View> column{Wordmark{}, Spacer(20)};
     for (auto& v : block) column.push_back(std::move(v));

@@ -30,7 +30,8 @@ public:
         /// Whether an account is signed in now.
         std::function<bool()> signedIn;
         std::shared_ptr<platform::CaptureDevices> devices;
-        std::function<std::unique_ptr<platform::SystemSettingsPages>()> settingsPages = platform::makeSystemSettingsPages;
+        std::function<std::unique_ptr<platform::SystemSettingsPages>()> settingsPages =
+            platform::makeSystemSettingsPages;
     };
 
     static constexpr const char* weakPIN = "That PIN is too easy to guess. Choose another.";

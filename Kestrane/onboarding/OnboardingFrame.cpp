@@ -25,7 +25,9 @@ View inFieldBox(View content, FrameSpec frame) {
 
 }  // namespace
 
-View OnboardingFrame::field(View field) { return inFieldBox(field.textFieldStyle(TextFieldStyle::plain), {.height = 44}); }
+View OnboardingFrame::field(View field) {
+    return inFieldBox(field.textFieldStyle(TextFieldStyle::plain), {.height = 44});
+}
 
 View OnboardingFrame::picker(View picker) {
     return inFieldBox(picker.buttonStyle(ButtonStyle::plain), {.height = 44, .maxWidth = infinity});

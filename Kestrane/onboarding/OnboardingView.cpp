@@ -26,7 +26,7 @@ platform::Async<std::optional<std::string>> enterPIN(std::shared_ptr<OnboardingF
 }  // namespace
 
 OnboardingView OnboardingView::live(bool resumes, std::function<void()> done, std::function<void()> openMain,
-                                   std::optional<double> mainScreenVisibleHeight) {
+                                    std::optional<double> mainScreenVisibleHeight) {
     return OnboardingView{resumes,
                           std::move(done),
                           KestraneStore::sharedPointer(),
@@ -57,9 +57,9 @@ View OnboardingView::body(ViewContext& ctx) const {
         switch (flow->step.get()) {
             case Step::intro:
             case Step::cameraDenied:
-                return OnboardingIntroLayout{{flow->step.get() == Step::cameraDenied},
-                                             {[flow] { flow->askForCamera(); },
-                                              [flow] { flow->continueWithoutCamera(); }}};
+                return OnboardingIntroLayout{
+                    {flow->step.get() == Step::cameraDenied},
+                    {[flow] { flow->askForCamera(); }, [flow] { flow->continueWithoutCamera(); }}};
             case Step::choosePIN:
             case Step::differentFromPhone:
                 return PinStepLayout{{flow->step.get() == Step::differentFromPhone, flow->hasFirstPIN(),
@@ -74,10 +74,8 @@ View OnboardingView::body(ViewContext& ctx) const {
                                          [flow] { flow->secretAnswerSaved(); },
                                          store,
                                          answerCalls};
-            case Step::checkTouchID:
-                return TouchIDCheckView([flow] { flow->touchIDChecked(); }, enrol);
-            case Step::account:
-                return AccountOfferView{[flow] { flow->accountOffered(); }, account, alerts};
+            case Step::checkTouchID: return TouchIDCheckView([flow] { flow->touchIDChecked(); }, enrol);
+            case Step::account: return AccountOfferView{[flow] { flow->accountOffered(); }, account, alerts};
             case Step::tryIt:
                 return TryItView{[flow] { flow->finish(); }, store,       devices, store->camera(), openMain,
                                  mainScreenVisibleHeight,    tryItMonitor};

@@ -16,10 +16,12 @@ constexpr std::string_view answerAccount = "owner";
 
 SecretAnswerForm::Calls SecretAnswerForm::Calls::live() {
     return {
-        [] { return keychainRead(keychainQuery(answerService, std::string(answerAccount)), KeychainCalls::live().copy); },
         [] {
-            return readKeychainItem(answerService, answerAccount, platform::kSecAttrAccessibleWhenUnlockedThisDeviceOnly,
-                                    KeychainCalls::live());
+            return keychainRead(keychainQuery(answerService, std::string(answerAccount)), KeychainCalls::live().copy);
+        },
+        [] {
+            return readKeychainItem(answerService, answerAccount,
+                                    platform::kSecAttrAccessibleWhenUnlockedThisDeviceOnly, KeychainCalls::live());
         },
         [](std::string_view question, std::string_view answer) { return vestagon::setQuestion(question, answer); },
     };

@@ -44,7 +44,8 @@ View SecretAnswerSetupLayout::body() const {
          field(SecureField("The answer", shown(state.answer, actions.setAnswer))),
          field(SecureField("The answer again", shown(state.again, actions.setAgain))),
          OnboardingFrame::caption(hint).padding(Edge::top, 12),
-         when(state.problem.has_value(), [&] { return OnboardingFrame::failure(*state.problem).padding(Edge::top, 8); }),
+         when(state.problem.has_value(),
+              [&] { return OnboardingFrame::failure(*state.problem).padding(Edge::top, 8); }),
          Spacer(20), PrimaryButton{state.saving ? "Saving" : "Save", state.saving, submit}}));
 }
 

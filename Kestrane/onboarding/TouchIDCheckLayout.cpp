@@ -28,10 +28,10 @@ View TouchIDCheckLayout::body() const {
                            Text("Checking " + state.name).font(Theme::bodyFont).foregroundColor(Theme::inkSoft)})
                 .frame({.maxWidth = infinity, .minHeight = 44, .maxHeight = 44});
         if (!state.failed) return PrimaryButton{"Check with " + state.name, false, actions.check};
-        return VStack(HAlign::center, 0,
-                      {PrimaryButton{"Try again", false, actions.check},
-                       View(QuietButton{"Continue without " + state.name, std::nullopt, actions.done})
-                           .padding(Edge::top, 2)});
+        return VStack(
+            HAlign::center, 0,
+            {PrimaryButton{"Try again", false, actions.check},
+             View(QuietButton{"Continue without " + state.name, std::nullopt, actions.done}).padding(Edge::top, 2)});
     }();
     return OnboardingFrame::screen(VStack(HAlign::leading, 0,
                                           {Wordmark{}, Spacer(20), Headline{"Check it's you"},

@@ -33,7 +33,8 @@ View TryItLayout::body() const {
         };
         // A window shorter than the result (the main window at its usual size) gets the result at its own
         // height, so that both choices stay on screen.
-        return ViewThatFits({result(state.height), GeometryReader([result](Size size) { return result(size.height); })});
+        return ViewThatFits(
+            {result(state.height), GeometryReader([result](Size size) { return result(size.height); })});
     }
     if (step == Step::armed || step == Step::photographing) {
         const bool armed = step == Step::armed;
@@ -43,7 +44,9 @@ View TryItLayout::body() const {
              View(BodyText{armed ? "Lock your screen now (Super+L, or your desktop's lock shortcut), then unlock it."
                                  : "Taking the photo."})
                  .padding(Edge::top, 14),
-             Spacer(20), when(armed, [&] { return View(QuietButton{"Cancel", std::nullopt, actions.cancel}); })}));
+             Spacer(20), when(armed, [&] {
+                 return View(QuietButton{"Cancel", std::nullopt, actions.cancel});
+             })}));
     }
     return OnboardingFrame::screen(VStack(
         HAlign::leading, 0,

@@ -59,9 +59,9 @@ public:
     static constexpr double waitSeconds = 300.0;
 
     /// Without a monitor the session makes its own live one. Without a camera a photo burst takes nothing.
-    static std::shared_ptr<TryItSession> make(std::shared_ptr<UnlockMonitoring> monitor,
-                                              std::shared_ptr<CameraCapturing> camera,
-                                              Clock now = [] { return platform::Date::now(); });
+    static std::shared_ptr<TryItSession> make(
+        std::shared_ptr<UnlockMonitoring> monitor, std::shared_ptr<CameraCapturing> camera,
+        Clock now = [] { return platform::Date::now(); });
     ~TryItSession() override;
     TryItSession(const TryItSession&) = delete;
     TryItSession& operator=(const TryItSession&) = delete;

@@ -51,7 +51,7 @@ platform::Async<bool> verifyTouchID(std::string reason) {
     platform::BiometricReply reply = co_await evaluation;
     if (!reply.success) co_return false;
     std::optional<Data> state = context->evaluatedPolicyDomainState();
-    co_return state && *state == *record;
+    co_return state&&* state == *record;
 }
 
 void saveBiometryRecord() {

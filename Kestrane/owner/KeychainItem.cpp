@@ -58,9 +58,9 @@ platform::Defaults& defaults() { return platform::Defaults::standard(); }
 
 KeychainPresence KeychainRead::presence() const {
     switch (case_) {
-    case Case::present: return KeychainPresence::present;
-    case Case::unknown: return KeychainPresence::unknown;
-    case Case::absent: return KeychainPresence::absent;
+        case Case::present: return KeychainPresence::present;
+        case Case::unknown: return KeychainPresence::unknown;
+        case Case::absent: return KeychainPresence::absent;
     }
     return KeychainPresence::unknown;
 }
@@ -223,7 +223,7 @@ bool keychainWrite(const Data& data, const KeychainDictionary& query, std::strin
     }
     if (status != platform::errSecSuccess) {
         keychainLogger().error("write {} failed: {}", Public(keychainItemLabel(query)),
-                           Public(platform::keychainStatusText(status)));
+                               Public(platform::keychainStatusText(status)));
         return false;
     }
     return true;

@@ -141,9 +141,9 @@ private:
 // --- process-wide tables, shared with the legacy move --------------------------------------------------
 
 struct KeychainTables {
-    std::map<std::string, OSStatus> itemStatuses;       // the status of an item's last failed legacy read or refused move
+    std::map<std::string, OSStatus> itemStatuses;  // the status of an item's last failed legacy read or refused move
     std::map<std::string, KeychainRead> heldLegacyReads;  // legacy answers kept for the rest of the run
-    std::set<std::string> itemsBeingAsked;              // asking legacy reads in flight
+    std::set<std::string> itemsBeingAsked;                // asking legacy reads in flight
     std::set<std::string> itemsMovedThisRun;
 };
 std::mutex& keychainLock();

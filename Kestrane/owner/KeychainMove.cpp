@@ -165,8 +165,8 @@ KeychainRead readKeychainItem(std::string_view service, std::string_view account
     return item.handleLegacy(keychainRead(item.legacyQuery, calls.copy));
 }
 
-KeychainRead readKeychainItemAsking(std::string_view service, std::string_view account,
-                                    std::string_view accessibility, const KeychainCalls& calls) {
+KeychainRead readKeychainItemAsking(std::string_view service, std::string_view account, std::string_view accessibility,
+                                    const KeychainCalls& calls) {
     if (!keychainMoveApplies()) {
         KeychainRead here = keychainRead(keychainQuery(service, std::string(account)), calls.copy);
         if (here.isAbsent()) return readKeychainItem(service, account, accessibility, calls);
@@ -297,8 +297,8 @@ std::vector<KeychainDictionary> freshInstallQueries(const std::optional<std::str
                                                     const std::optional<std::string>& accessGroup) {
     std::vector<KeychainDictionary> queries;
     if (bundleID != releasedBundleID) return queries;
-    for (std::string_view service :
-         {"vestagon.account", "vestagon.biometry", "guard.pin", "guard.answer", "vestagon.presence", "vestagon.album"}) {
+    for (std::string_view service : {"vestagon.account", "vestagon.biometry", "guard.pin", "guard.answer",
+                                     "vestagon.presence", "vestagon.album"}) {
         KeychainDictionary query = genericPassword(std::string(service));
         query[std::string(platform::kSecUseDataProtectionKeychain)] = true;
         if (accessGroup) query[std::string(platform::kSecAttrAccessGroup)] = *accessGroup;

@@ -43,8 +43,8 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 4> ow
 KeychainRead readKeychainItem(std::string_view service, std::string_view account, std::string_view accessibility,
                               const KeychainCalls& calls);
 /// The read-through that lets the legacy keychain ask the user (the owner's try-again action only).
-KeychainRead readKeychainItemAsking(std::string_view service, std::string_view account,
-                                    std::string_view accessibility, const KeychainCalls& calls);
+KeychainRead readKeychainItemAsking(std::string_view service, std::string_view account, std::string_view accessibility,
+                                    const KeychainCalls& calls);
 
 /// The pair check of a "guard.answer" item: the answer and the question move only when they belong to
 /// what is already in the data-protection keychain.

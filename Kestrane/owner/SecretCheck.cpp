@@ -36,9 +36,9 @@ std::optional<double> lockLength(std::int64_t wrongTries) {
 SecretCheck check(const std::string& prefix, std::string_view candidate, std::string_view service) {
     if (auto left = lockoutRemaining(prefix); left && *left > 0) return SecretCheck::locked(*left);
     switch (verifySecret(candidate, service, "owner", KeychainCalls::live())) {
-    case SecretMatch::unreadable: return SecretCheck::unreadable();
-    case SecretMatch::match: clearWrongTries(prefix); return SecretCheck::match();
-    case SecretMatch::wrong: break;
+        case SecretMatch::unreadable: return SecretCheck::unreadable();
+        case SecretMatch::match: clearWrongTries(prefix); return SecretCheck::match();
+        case SecretMatch::wrong: break;
     }
     auto& store = defaults();
     std::int64_t before = store.integerForKey(key(prefix, ".failures"));

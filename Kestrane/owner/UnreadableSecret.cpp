@@ -6,9 +6,9 @@ namespace {
 
 std::string sentence(UnreadableSecret which) {
     switch (which) {
-    case UnreadableSecret::pin: return "Vestagon can't read your PIN right now.";
-    case UnreadableSecret::answer: return "Vestagon can't read your secret answer right now.";
-    case UnreadableSecret::both: return "Vestagon can't read your PIN and secret answer right now.";
+        case UnreadableSecret::pin: return "Vestagon can't read your PIN right now.";
+        case UnreadableSecret::answer: return "Vestagon can't read your secret answer right now.";
+        case UnreadableSecret::both: return "Vestagon can't read your PIN and secret answer right now.";
     }
     return "Vestagon can't read your PIN and secret answer right now.";
 }

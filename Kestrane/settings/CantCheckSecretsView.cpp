@@ -51,8 +51,8 @@ View CantCheckSecretsView::body(ViewContext& ctx) const {
         if (auto still = store->stillCantRead.get())
             main.push_back(Text(*still).font(Theme::captionFont).foregroundColor(Theme::inkSoft).padding(Edge::top, 8));
         if (newPIN)
-            main.push_back(
-                View(SecondaryButton{"Choose a new PIN instead", [confirming] { confirming.set(true); }}).padding(Edge::top, 8));
+            main.push_back(View(SecondaryButton{"Choose a new PIN instead", [confirming] { confirming.set(true); }})
+                               .padding(Edge::top, 8));
         content = VStack(HAlign::leading, 0, std::move(main));
     } else {
         const bool busy = proving.get();

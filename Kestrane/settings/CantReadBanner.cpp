@@ -47,9 +47,11 @@ std::string CantReadBanner::headline(int unreadable) {
 
 View CantReadBanner::body(ViewContext& ctx) const {
     ctx.observe(*store);
-    std::vector<View> rows{
-        Text(headline(store->unreadableSecrets())).font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink).fixedSize(false, true),
-        wrapped(unreadableHint(store->keychainUnreadable()), Theme::inkSoft)};
+    std::vector<View> rows{Text(headline(store->unreadableSecrets()))
+                               .font(Theme::bodySemiBoldFont)
+                               .foregroundColor(Theme::ink)
+                               .fixedSize(false, true),
+                           wrapped(unreadableHint(store->keychainUnreadable()), Theme::inkSoft)};
     if (auto still = store->stillCantRead.get()) rows.push_back(wrapped(*still, Theme::inkSoft));
     const bool asking = store->askingAgain.get();
     rows.push_back(View(SecondaryButton{asking ? "Waiting for your desktop" : "Try again",

@@ -1,7 +1,7 @@
 // What each action of the home list does: the sheet it opens, the service it calls, the edits it puts behind
 // the owner proof while the guard is on, and how the home view serves a place What's New asks for.
-#include "Kestrane/upkeep/LoginItem.h"
 #include "Kestrane/settings/HomeView.h"
+#include "Kestrane/upkeep/LoginItem.h"
 #include "platform/runtime/Runtime.h"
 
 namespace vestagon {
@@ -81,7 +81,8 @@ HomeLayout::Actions HomeView::actions(const Sheets& sheets) const {
     };
     a.reportProblem = [p, report = sheets.report] {
         if (!p.report) return;
-        if (auto root = p.report()) report.set(std::make_shared<std::function<View(std::function<void()>)>>(std::move(*root)));
+        if (auto root = p.report())
+            report.set(std::make_shared<std::function<View(std::function<void()>)>>(std::move(*root)));
     };
     return a;
 }

@@ -68,12 +68,13 @@ View HomeLayout::body() const {
     std::vector<View> blocks;
     blocks.push_back(Wordmark{});
     if (s.advancedView)
-        blocks.push_back(View(ViewModeRow{*s.advancedView, calling(a.setAdvancedView)}).id(viewIdentity).padding(Edge::top, 16));
+        blocks.push_back(
+            View(ViewModeRow{*s.advancedView, calling(a.setAdvancedView)}).id(viewIdentity).padding(Edge::top, 16));
     blocks.push_back(Spacer(20));
-    blocks.push_back(StatusCard{s.armed ? "ON" : "OFF",
-                                VStack(HAlign::leading, 0,
-                                       {Headline{s.armed ? "Vestagon is on." : "Vestagon is off."},
-                                        BodyText{statusBody(s.armed, s.recordsVideo)}})});
+    blocks.push_back(
+        StatusCard{s.armed ? "ON" : "OFF", VStack(HAlign::leading, 0,
+                                                  {Headline{s.armed ? "Vestagon is on." : "Vestagon is off."},
+                                                   BodyText{statusBody(s.armed, s.recordsVideo)}})});
     if (s.armed && s.blind) blocks.push_back(View(BodyText{blindWarning(*s.blind)}).padding(Edge::top, 12));
     blocks.push_back(notice);
     blocks.push_back(VStack(HAlign::center, 8, std::move(rows)).padding(Edge::top, 16));
@@ -102,7 +103,8 @@ View HomeLayout::body() const {
                              .tracking(1.6)
                              .foregroundColor(Theme::inkSoft)
                              .padding(Edge::top, 24));
-        blocks.push_back(View(HomeRow{reportTitle, std::nullopt, false, calling(a.reportProblem)}).padding(Edge::top, 8));
+        blocks.push_back(
+            View(HomeRow{reportTitle, std::nullopt, false, calling(a.reportProblem)}).padding(Edge::top, 8));
     }
     return VStack(HAlign::leading, 0, std::move(blocks)).padding(28);
 }

@@ -25,7 +25,8 @@ View HomeRow::body() const {
     parts.push_back(Text(title).font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink));
     parts.push_back(Spacer());
     if (detail) parts.push_back(Text(*detail).font(Theme::subheadFont).foregroundColor(Theme::inkSoft).lineLimit(1));
-    parts.push_back(SystemImage("chevron.right").font(Font::system(12, FontWeight::semibold)).foregroundColor(Theme::inkSoft));
+    parts.push_back(
+        SystemImage("chevron.right").font(Font::system(12, FontWeight::semibold)).foregroundColor(Theme::inkSoft));
     return Button(rowCard(HStack(VAlign::center, 8, std::move(parts))),
                   [act = action] {
                       if (act) act();
@@ -34,25 +35,24 @@ View HomeRow::body() const {
 }
 
 View UpdateRow::body() const {
-    View button = row.canInstall
-                      ? Button(Text("Install")
-                                   .font(customFont(JakartaWeight::bold, 13, TextStyle::subheadline))
-                                   .foregroundColor(Theme::raised)
-                                   .padding(Edge::horizontal, 16)
-                                   .frame({.height = 30})
-                                   .background(Capsule().fill(Theme::accent)),
-                               [act = install] {
-                                   if (act) act();
-                               })
-                            .buttonStyle(ButtonStyle::plain)
-                      : Button(Text("Check now")
-                                   .font(customFont(JakartaWeight::semiBold, 13, TextStyle::subheadline))
-                                   .foregroundColor(Theme::inkSoft)
-                                   .underline(),
-                               [act = check] {
-                                   if (act) act();
-                               })
-                            .buttonStyle(ButtonStyle::plain);
+    View button = row.canInstall ? Button(Text("Install")
+                                              .font(customFont(JakartaWeight::bold, 13, TextStyle::subheadline))
+                                              .foregroundColor(Theme::raised)
+                                              .padding(Edge::horizontal, 16)
+                                              .frame({.height = 30})
+                                              .background(Capsule().fill(Theme::accent)),
+                                          [act = install] {
+                                              if (act) act();
+                                          })
+                                       .buttonStyle(ButtonStyle::plain)
+                                 : Button(Text("Check now")
+                                              .font(customFont(JakartaWeight::semiBold, 13, TextStyle::subheadline))
+                                              .foregroundColor(Theme::inkSoft)
+                                              .underline(),
+                                          [act = check] {
+                                              if (act) act();
+                                          })
+                                       .buttonStyle(ButtonStyle::plain);
     View words = VStack(HAlign::leading, 2,
                         {Text(row.title).font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink).lineLimit(1),
                          Text(row.detail).font(Theme::subheadFont).foregroundColor(Theme::inkSoft).lineLimit(1)});

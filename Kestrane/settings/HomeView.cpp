@@ -1,6 +1,5 @@
 #include "Kestrane/settings/HomeView.h"
 
-#include "Kestrane/upkeep/LoginItem.h"
 #include "Kestrane/extras/AlarmEngine.h"
 #include "Kestrane/extras/LockSignals.h"
 #include "Kestrane/owner/views/OwnerGate.h"
@@ -10,6 +9,7 @@
 #include "Kestrane/settings/StateNoticeBanner.h"
 #include "Kestrane/settings/StoredKeys.h"
 #include "Kestrane/settings/TurnOffSheet.h"
+#include "Kestrane/upkeep/LoginItem.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/system/LoginItems.h"
 #include "shared/Theme.h"
@@ -208,10 +208,11 @@ void followSignals(ViewContext& ctx, const HomeView::Services& s, Binding<bool> 
         subs->push_back(s.alertWatch->includesFirstPhoto.publisher().dropFirst().sink(again));
     }
     std::weak_ptr<KestraneStore> weak = s.store;
-    if (s.lockSignals) subs->push_back(s.lockSignals->sink([weak, watched](LockSignal signal) {
-        auto store = weak.lock();
-        if (store && store->armed.get() && signal != LockSignal::wake) watched.set(false);
-    }));
+    if (s.lockSignals)
+        subs->push_back(s.lockSignals->sink([weak, watched](LockSignal signal) {
+            auto store = weak.lock();
+            if (store && store->armed.get() && signal != LockSignal::wake) watched.set(false);
+        }));
     following.set(subs);
 }
 
@@ -237,9 +238,10 @@ View withSheets(View page, const Sheets& sheets, const HomeView::Services& s, co
                .sheet(sheets.vault, pageSheet(pages.vault))
                .sheet(sheets.capture, pageSheet(pages.capture))
                .sheet(sheets.watched, pageSheet(pages.watchList))
-               .sheet(sheets.silenced, [watch = s.alertWatch, account = s.account, store] {
-                   return View(DoneSheet{SilencedAlertView{watch, account, store}});
-               })
+               .sheet(sheets.silenced,
+                      [watch = s.alertWatch, account = s.account, store] {
+                          return View(DoneSheet{SilencedAlertView{watch, account, store}});
+                      })
                .sheet(sheets.alarm, pageSheet(pages.alarm))
                .sheet(sheets.schedule, pageSheet(pages.schedule))
                .sheet(sheets.unlockLog, pageSheet(pages.unlockLog))
@@ -356,9 +358,8 @@ View HomeView::body(ViewContext& ctx) const {
     const Requests requests(*this, sheets, scrollTarget, mode);
     View notices = banners(s, pages);
     HomeLayout layout{state(startAtLoginWanted, mode == ViewMode::advanced), actions(sheets), std::move(notices)};
-    View page = ScrollView(View(std::move(layout)), scrollTarget, true, true)
-                    .frame(460, 680)
-                    .background(Fill(Theme::ground));
+    View page =
+        ScrollView(View(std::move(layout)), scrollTarget, true, true).frame(460, 680).background(Fill(Theme::ground));
     page = withSheets(page, sheets, s, pages);
     page = closingHiddenSheets(page, s, sheets);
     page = servingRequests(page, s, requests);

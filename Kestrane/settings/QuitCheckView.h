@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "Kestrane/upkeep/UpdateState.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/owner/views/OwnerProofView.h"
+#include "Kestrane/upkeep/UpdateState.h"
 #include "platform/ui/View.h"
 
 namespace vestagon {

@@ -47,7 +47,8 @@ SettingsScreen settingsScreen(bool terms, bool onboarded, const KestraneStore& s
         switch (store.pinState.get()) {
             case Presence::absent: return SettingsScreen::onboarding;
             case Presence::unknown:
-                return store.replacingUnreadablePIN.get() ? SettingsScreen::onboarding : SettingsScreen::cantCheckSecrets;
+                return store.replacingUnreadablePIN.get() ? SettingsScreen::onboarding
+                                                          : SettingsScreen::cantCheckSecrets;
             case Presence::present: break;
         }
     }
@@ -105,8 +106,8 @@ SettingsScreen chosenScreen(ViewContext& ctx, const SettingsView& root, int refr
     const KestraneStore& store = *root.store;
     auto probe = ctx.state(kProbe, std::make_shared<Probe>());
     const bool onboarded = root.defaults->boolForKey(SettingsView::onboardedKey);
-    const bool terms =
-        needsTerms(root.defaults->stringForKey(SettingsView::agreedVersionKey), root.liveTerms->version.get(), store);
+    const bool terms = needsTerms(root.defaults->stringForKey(SettingsView::agreedVersionKey),
+                                  root.liveTerms->version.get(), store);
     // The probe's value is kept in place: asking again is no reason to draw again.
     const std::string inputs = probeInputs(store, refreshes);
     if (probe.get()->inputs != inputs || probe.get()->inputs.empty()) {
@@ -157,13 +158,13 @@ View inWindow(const SettingsView& root, View content, SettingsScreen screen) {
     auto useSimple = [use = root.useSimpleView] {
         if (use) use();
     };
-    View overlay = offersSimple ? View(Button(Text(SettingsView::useSimpleTitle)
-                                                  .font(Palette::captionFont)
-                                                  .foregroundColor(Theme::inkSoft),
-                                              useSimple)
-                                           .buttonStyle(ButtonStyle::plain)
-                                           .padding(Edge::bottom, 16))
-                                : EmptyView();
+    View overlay =
+        offersSimple
+            ? View(Button(Text(SettingsView::useSimpleTitle).font(Palette::captionFont).foregroundColor(Theme::inkSoft),
+                          useSimple)
+                       .buttonStyle(ButtonStyle::plain)
+                       .padding(Edge::bottom, 16))
+            : EmptyView();
     return content.frame({.maxWidth = infinity, .maxHeight = infinity})
         .background(Fill(Theme::ground))
         .overlay(overlay, Alignment::bottom);

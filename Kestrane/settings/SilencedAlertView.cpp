@@ -63,8 +63,9 @@ View SilencedAlertView::body(ViewContext& ctx) const {
             w->setSendsWhenSilenced(true);
             return;
         }
-        guarded(*s, "Stop the alert if Vestagon is silenced", "To stop the alert if Vestagon is silenced while it's on.",
-                ownerFor, [w] { w->setSendsWhenSilenced(false); });
+        guarded(*s, "Stop the alert if Vestagon is silenced",
+                "To stop the alert if Vestagon is silenced while it's on.", ownerFor,
+                [w] { w->setSendsWhenSilenced(false); });
     };
     auto setPhoto = [w, s, ownerFor](bool on) {
         if (!w || !w->sendsWhenSilenced.get()) return;
@@ -97,13 +98,14 @@ View SilencedAlertView::body(ViewContext& ctx) const {
     const bool signedIn = account && account->isSignedIn();
     View page = VStack(HAlign::leading, 0,
                        {Headline{"If Vestagon is silenced"}, card.padding(Edge::top, 20),
-                        when(!signedIn, [] {
-                            return Text(signInNote)
-                                .font(Theme::subheadFont)
-                                .foregroundColor(Theme::inkSoft)
-                                .fixedSize(false, true)
-                                .padding(Edge::top, 14);
-                        })})
+                        when(!signedIn,
+                             [] {
+                                 return Text(signInNote)
+                                     .font(Theme::subheadFont)
+                                     .foregroundColor(Theme::inkSoft)
+                                     .fixedSize(false, true)
+                                     .padding(Edge::top, 14);
+                             })})
                     .padding(28);
     View scroll = ScrollView(page, true, true).frame(460, 520).background(Fill(Theme::ground));
     return withAppearance(scroll).modifier(OwnerGate{ownerFor});

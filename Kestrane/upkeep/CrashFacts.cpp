@@ -20,9 +20,9 @@ namespace vestagon {
 namespace {
 
 constexpr const char* exceptionNames[] = {
-    nullptr,           "EXC_BAD_ACCESS", "EXC_BAD_INSTRUCTION", "EXC_ARITHMETIC", "EXC_EMULATION",
-    "EXC_SOFTWARE",    "EXC_BREAKPOINT", "EXC_SYSCALL",         "EXC_MACH_SYSCALL", "EXC_RPC_ALERT",
-    "EXC_CRASH",       "EXC_RESOURCE",   "EXC_GUARD",           "EXC_CORPSE_NOTIFY"};
+    nullptr,        "EXC_BAD_ACCESS", "EXC_BAD_INSTRUCTION", "EXC_ARITHMETIC",   "EXC_EMULATION",
+    "EXC_SOFTWARE", "EXC_BREAKPOINT", "EXC_SYSCALL",         "EXC_MACH_SYSCALL", "EXC_RPC_ALERT",
+    "EXC_CRASH",    "EXC_RESOURCE",   "EXC_GUARD",           "EXC_CORPSE_NOTIFY"};
 constexpr const char* signalNames[] = {nullptr,   "SIGHUP",  "SIGINT",  "SIGQUIT", "SIGILL", "SIGTRAP",
                                        "SIGABRT", "SIGEMT",  "SIGFPE",  "SIGKILL", "SIGBUS", "SIGSEGV",
                                        "SIGSYS",  "SIGPIPE", "SIGALRM", "SIGTERM"};
@@ -94,7 +94,8 @@ std::string frameLine(std::size_t index, const platform::Json& frame) {
     std::string line = std::to_string(index);
     line.resize(std::max<std::size_t>(line.size(), 4), ' ');
     std::string binary;
-    if (auto it = frame.find("binaryName"); it != frame.end() && it->is_string()) binary = trimSpaces(it->get<std::string>());
+    if (auto it = frame.find("binaryName"); it != frame.end() && it->is_string())
+        binary = trimSpaces(it->get<std::string>());
     line += binary.empty() ? std::string("???") : CrashFacts::redact(binary);
     line += ' ';
     auto offset = frame.find("offsetIntoBinaryTextSegment");
@@ -145,7 +146,8 @@ std::string CrashFacts::redact(const std::string& text) {
         std::size_t at = out.find(home);
         while (at != std::string::npos) {
             std::size_t after = at + home.size();
-            bool whole = after == out.size() || out[after] == '/' || std::isspace(static_cast<unsigned char>(out[after]));
+            bool whole = after == out.size() || out[after] == '/' ||
+                         std::isspace(static_cast<unsigned char>(out[after]));
             if (whole) out.replace(at, home.size(), replacement);
             at = out.find(home, at + (whole ? replacement.size() : 1));
         }

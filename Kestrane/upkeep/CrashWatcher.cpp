@@ -27,14 +27,15 @@ void CrashWatcher::installHandler() {
 }
 
 void CrashWatcher::launchStep() {
-    collectEarlierReports(folder(), platform::Defaults::standard(), platform::Date::now(), currentTextLocale().timeZone);
+    collectEarlierReports(folder(), platform::Defaults::standard(), platform::Date::now(),
+                          currentTextLocale().timeZone);
 }
 
 int CrashWatcher::summarySignal(int linuxSignal) {
     switch (linuxSignal) {
-    case 7: return 10;   // SIGBUS
-    case 31: return 12;  // SIGSYS
-    default: return linuxSignal;
+        case 7: return 10;   // SIGBUS
+        case 31: return 12;  // SIGSYS
+        default: return linuxSignal;
     }
 }
 

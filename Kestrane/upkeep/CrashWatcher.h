@@ -3,7 +3,8 @@
 // installed at the top of main) leaves a report file when the process crashes; at the next launch each
 // report of an earlier process becomes a diagnostic payload in the platform's shape (binary names and text
 // offsets from the load map, a "callStacks" list), is handed to handle(); its file is deleted before it is
-// parsed, so that no report can stop two starts. A report that cannot be read is dropped. Nothing here logs, and a failure leaves the stored crash as it was.
+// parsed, so that no report can stop two starts. A report that cannot be read is dropped. Nothing here logs, and a
+// failure leaves the stored crash as it was.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,8 +28,8 @@ public:
     static void launchStep();
 
     /// Saves the newest crash among `payloads` (the first of equal dates) unless the stored one is as new.
-    static void handle(const std::vector<DiagnosticPayload>& payloads, platform::Defaults& defaults,
-                       platform::Date now, const std::string& timeZone);
+    static void handle(const std::vector<DiagnosticPayload>& payloads, platform::Defaults& defaults, platform::Date now,
+                       const std::string& timeZone);
     /// The launch step: the reports of earlier processes in `reports`, deleted, then handed to handle().
     static void collectEarlierReports(const std::filesystem::path& reports, platform::Defaults& defaults,
                                       platform::Date now, const std::string& timeZone);

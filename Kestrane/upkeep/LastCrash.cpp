@@ -26,8 +26,7 @@ std::optional<LastCrash> LastCrash::load(const platform::Defaults& defaults) {
     const platform::Json& json = *parsed;
     auto date = json.find("date");
     auto summary = json.find("summary");
-    if (date == json.end() || !date->is_number() || summary == json.end() || !summary->is_string())
-        return std::nullopt;
+    if (date == json.end() || !date->is_number() || summary == json.end() || !summary->is_string()) return std::nullopt;
     return LastCrash{platform::Date::fromSince2001(date->get<double>()), summary->get<std::string>()};
 }
 

@@ -1,7 +1,7 @@
 #include "Kestrane/upkeep/UpdateDriver.h"
 
-#include "Kestrane/upkeep/UpdateWording.h"
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/upkeep/UpdateWording.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/After.h"
 

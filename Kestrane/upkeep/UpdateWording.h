@@ -29,7 +29,8 @@ struct UpdateWording {
     /// The row for the running program.
     static Row row(const std::optional<std::string>& available, bool installsAtLock);
     /// "1.5 (212)", "1.5" when both agree, the one that is there when the other is empty.
-    static std::string versionText(const std::optional<std::string>& display, const std::optional<std::string>& version);
+    static std::string versionText(const std::optional<std::string>& display,
+                                   const std::optional<std::string>& version);
     /// The running program's version text, from its Info file.
     static std::string runningVersion();
     /// A version that is not blank and is not the one last announced.

@@ -31,8 +31,8 @@ bool eligible(const Item& item, const std::set<DripFeature>& features, bool self
     return (!item.selfUpdatingOnly || selfUpdating) && (!item.feature || features.count(*item.feature));
 }
 
-std::vector<Item> keptItems(const std::vector<const WhatsNew::Release*>& releases, const std::set<DripFeature>& features,
-                            bool selfUpdating) {
+std::vector<Item> keptItems(const std::vector<const WhatsNew::Release*>& releases,
+                            const std::set<DripFeature>& features, bool selfUpdating) {
     std::vector<Item> kept;
     for (const auto* release : releases)
         for (const auto& i : release->items)
@@ -162,7 +162,8 @@ std::optional<WhatsNew::Sheet> WhatsNew::versionSheet(const std::string& running
                                                       bool selfUpdating) {
     std::vector<const Release*> chosen;
     for (const auto& release : releases())
-        if (compareVersions(release.version, running) <= 0 && sameLine(release.version, running)) chosen.push_back(&release);
+        if (compareVersions(release.version, running) <= 0 && sameLine(release.version, running))
+            chosen.push_back(&release);
     auto items = keptItems(chosen, features, selfUpdating);
     if (items.empty()) return std::nullopt;
     return Sheet{Sheet::Kind::version, running, std::move(items)};

@@ -51,8 +51,8 @@ T required(std::optional<T> value, const char* what) {
 std::vector<Recipient> acceptRecipients(std::span<const Data> recipients) {
     std::vector<Recipient> accepted;
     for (const Data& bytes : recipients) {
-        const bool seen =
-            std::any_of(accepted.begin(), accepted.end(), [&](const Recipient& r) { return *r.bytes == bytes; });
+        const bool seen = std::any_of(accepted.begin(), accepted.end(),
+                                      [&](const Recipient& r) { return *r.bytes == bytes; });
         if (seen) continue;
         accepted.push_back({&bytes, recipientKey(bytes)});
     }
@@ -92,9 +92,10 @@ Sealed seal(std::span<const std::uint8_t> photo, const Meta& meta, std::span<con
     const Data wrapAAD = labelled(wrapLabel, photoId);
     for (std::size_t i = 0; i < accepted.size(); ++i) {
         const Recipient& recipient = accepted[i];
-        const crypto::P256PrivateKey ephemeral =
-            i < fixed.ephemeral.size() ? fixed.ephemeral[i]
-                                       : required(crypto::P256PrivateKey::generate(), "random draw failed");
+        const crypto::P256PrivateKey ephemeral = i < fixed.ephemeral.size()
+                                                     ? fixed.ephemeral[i]
+                                                     : required(crypto::P256PrivateKey::generate(),
+                                                                "random draw failed");
         const Data& epk = ephemeral.publicKey().x963();
         Data shared = required(ephemeral.sharedSecret(recipient.key), "key agreement failed");
         WipeOnExit wipeShared{shared};
@@ -103,8 +104,8 @@ Sealed seal(std::span<const std::uint8_t> photo, const Meta& meta, std::span<con
         Data wrapKey = required(crypto::hkdfSHA256(shared, salt, crypto::bytesOf(wrapInfo), crypto::aes256KeySize),
                                 "key derivation failed");
         WipeOnExit wipeWrapKey{wrapKey};
-        const crypto::GCMNonce wrapNonce =
-            i < fixed.wrapNonces.size() ? fixed.wrapNonces[i] : orDraw<crypto::GCMNonce>({});
+        const crypto::GCMNonce wrapNonce = i < fixed.wrapNonces.size() ? fixed.wrapNonces[i]
+                                                                       : orDraw<crypto::GCMNonce>({});
         const Data wrapped = required(crypto::aesGCMSeal(wrapKey, wrapNonce, contentKey, wrapAAD), "key wrap failed");
 
         std::string kid = keyID(*recipient.bytes);

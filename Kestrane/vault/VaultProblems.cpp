@@ -24,9 +24,11 @@ std::string problemText(int status, const std::optional<platform::Data>& body, c
     auto code = errorCode(body);
     if (code == "invalid_code") return "That code doesn't work. Check it, or ask your security team for a new one.";
     if (code == "org_full")
-        return name.value_or("This organisation") + " has no free places left. Ask its security team to add one, then try again.";
-    if (code == "too_many_orgs") return "This computer already shares with as many organisations as it can. Leave "
-                                        "one first.";
+        return name.value_or("This organisation") +
+               " has no free places left. Ask its security team to add one, then try again.";
+    if (code == "too_many_orgs")
+        return "This computer already shares with as many organisations as it can. Leave "
+               "one first.";
     if (status == 401) return "Your sign-in has expired. Sign out, then sign in again.";
     if (status == 503) return "The web vault isn't available right now. Try again in a little while.";
     if (status == 429) return "Too many tries. Wait a little, then try again.";

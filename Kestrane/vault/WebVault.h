@@ -148,8 +148,9 @@ public:
 
     // Organisations (WebVaultOrganisations.cpp).
     platform::Async<std::pair<std::optional<OrgPreview>, std::optional<std::string>>> lookup(std::string code);
-    platform::Async<std::pair<std::optional<JoinReply>, std::optional<std::string>>> join(std::string name, std::string code,
-                                                                                        std::string deviceName);
+    platform::Async<std::pair<std::optional<JoinReply>, std::optional<std::string>>> join(std::string name,
+                                                                                          std::string code,
+                                                                                          std::string deviceName);
     platform::Async<std::optional<std::string>> leave(std::string orgId);
     /// Upper-cased (full Unicode case mapping), then only Unicode letters and numbers kept.
     static std::string cleanInviteCode(std::string_view code);

@@ -26,7 +26,8 @@ bool requiredString(const Json& object, std::string_view key, std::string& out) 
 }
 
 bool optionalString(const Json& object, std::string_view key, std::optional<std::string>& out) {
-    return optionalMember(object, key, out, [](const Json& o, std::string_view k) { return platform::readString(o, k); });
+    return optionalMember(object, key, out,
+                          [](const Json& o, std::string_view k) { return platform::readString(o, k); });
 }
 
 // An array member of objects, each read by `readOne`; missing or null gives an empty list.
@@ -71,14 +72,19 @@ std::optional<WebVaultKeys> WebVaultKeys::read(std::string_view text) {
             return std::nullopt;
         keys.vault = key;
     }
-    bool listsRead = listMember(json, "orgs", keys.orgs, [](const Json& o, Org& org) {
-        return requiredString(o, "orgId", org.orgId) && requiredString(o, "name", org.name) &&
-               requiredString(o, "keyId", org.keyId) && requiredString(o, "publicKey", org.publicKey) &&
-               optionalString(o, "joinedAt", org.joinedAt);
-    }) && listMember(json, "pending", keys.pending, [](const Json& o, PendingOrg& p) {
-        return requiredString(o, "orgId", p.orgId) && requiredString(o, "name", p.name) &&
-               optionalString(o, "requestedAt", p.requestedAt) && optionalString(o, "expiresAt", p.expiresAt);
-    });
+    bool listsRead = listMember(json, "orgs", keys.orgs,
+                                [](const Json& o, Org& org) {
+                                    return requiredString(o, "orgId", org.orgId) &&
+                                           requiredString(o, "name", org.name) &&
+                                           requiredString(o, "keyId", org.keyId) &&
+                                           requiredString(o, "publicKey", org.publicKey) &&
+                                           optionalString(o, "joinedAt", org.joinedAt);
+                                }) &&
+                     listMember(json, "pending", keys.pending, [](const Json& o, PendingOrg& p) {
+                         return requiredString(o, "orgId", p.orgId) && requiredString(o, "name", p.name) &&
+                                optionalString(o, "requestedAt", p.requestedAt) &&
+                                optionalString(o, "expiresAt", p.expiresAt);
+                     });
     if (!listsRead) return std::nullopt;
 
     auto retention = platform::readInt(json, "retentionDays");
@@ -93,7 +99,8 @@ std::optional<WebVaultKeys> WebVaultKeys::read(std::string_view text) {
 
 std::string WebVaultKeys::json() const {
     platform::JsonWriter out;
-    if (vault) out.add("vault", platform::JsonWriter().add("keyId", vault->keyId).add("publicKey", vault->publicKey).json());
+    if (vault)
+        out.add("vault", platform::JsonWriter().add("keyId", vault->keyId).add("publicKey", vault->publicKey).json());
     Json orgList = Json::array();
     for (const Org& org : orgs)
         orgList.push_back(platform::JsonWriter()

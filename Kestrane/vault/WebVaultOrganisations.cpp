@@ -34,7 +34,8 @@ std::string trimmed(std::string_view text) {
 }  // namespace
 
 std::string WebVault::cleanInviteCode(std::string_view code) {
-    icu::UnicodeString upper = icu::UnicodeString::fromUTF8(icu::StringPiece(code.data(), static_cast<int32_t>(code.size())));
+    icu::UnicodeString upper = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(code.data(), static_cast<int32_t>(code.size())));
     upper.toUpper(icu::Locale::getRoot());
     icu::UnicodeString kept;
     for (int32_t i = 0; i < upper.length();) {
@@ -47,7 +48,8 @@ std::string WebVault::cleanInviteCode(std::string_view code) {
     return out;
 }
 
-platform::Async<std::pair<std::optional<WebVault::OrgPreview>, std::optional<std::string>>> WebVault::lookup(std::string code) {
+platform::Async<std::pair<std::optional<WebVault::OrgPreview>, std::optional<std::string>>> WebVault::lookup(
+    std::string code) {
     auto self = shared_from_this();
     auto token = c_.account && c_.account->canUseService() ? c_.account->token() : std::nullopt;
     if (!token) co_return std::make_pair(std::nullopt, std::string(VaultProblems::signInFirst));
@@ -76,8 +78,8 @@ platform::Async<std::pair<std::optional<WebVault::JoinReply>, std::optional<std:
     std::string device = trimmed(deviceName);
     if (device.empty()) device = "Mac";
 
-    auto request = postJSON("POST", "org/join", std::map<std::string, std::string>{{"code", code}, {"deviceName", device}},
-                            *token);
+    auto request = postJSON("POST", "org/join",
+                            std::map<std::string, std::string>{{"code", code}, {"deviceName", device}}, *token);
     auto answer = co_await request;
     if (answer.status == 200)
         if (auto json = jsonObject(answer.data)) {

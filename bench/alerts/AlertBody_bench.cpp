@@ -23,8 +23,8 @@ platform::Data cameraPhoto(int width, int height, unsigned seed) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c)
-                image.pixels[(static_cast<std::size_t>(y) * width + x) * 3 + c] =
-                    static_cast<std::uint8_t>((x / 6 + y / 4 + c * 40 + static_cast<int>(random() % 10)) & 0xFF);
+                image.pixels[(static_cast<std::size_t>(y) * width + x) * 3 + c] = static_cast<std::uint8_t>(
+                    (x / 6 + y / 4 + c * 40 + static_cast<int>(random() % 10)) & 0xFF);
     return platform::encodeJpeg(image, 90).value();
 }
 
@@ -76,8 +76,7 @@ BENCHMARK(AlertBodyFourPhotos)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void roundTrips(benchmark::State& state, const std::vector<fs::path>& files) {
     std::string cmd;
-    for (const auto& f : files)
-        cmd += "djpeg " + f.string() + " | cjpeg -quality 75 > " + f.string() + ".out && ";
+    for (const auto& f : files) cmd += "djpeg " + f.string() + " | cjpeg -quality 75 > " + f.string() + ".out && ";
     cmd += "true";
     for (auto _ : state)
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("djpeg | cjpeg failed");

@@ -29,8 +29,8 @@ const platform::Data& photo720p() {
         for (int y = 0; y < 720; ++y)
             for (int x = 0; x < 1280; ++x)
                 for (int c = 0; c < 3; ++c)
-                    rgb[(static_cast<std::size_t>(y) * 1280 + x) * 3 + c] =
-                        static_cast<std::uint8_t>((x / 6 + y / 4 + c * 40 + static_cast<int>(random() % 10)) & 0xFF);
+                    rgb[(static_cast<std::size_t>(y) * 1280 + x) * 3 + c] = static_cast<std::uint8_t>(
+                        (x / 6 + y / 4 + c * 40 + static_cast<int>(random() % 10)) & 0xFF);
         return platform::encodeJpegFromRGB(rgb.data(), 1280, 720, 1280 * 3, 90).value();
     }();
     return jpeg;
@@ -62,7 +62,9 @@ const fs::path& folder() {
 double cpuSeconds(int who) {
     rusage usage{};
     ::getrusage(who, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -71,9 +73,11 @@ const fs::path& rawClip() {
     static const fs::path file = [] {
         auto out = folder() / "raw.mov";
         const std::string cmd =
-            "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i 'testsrc2=size=1280x720:rate=30,noise=alls=30:allf=t'"
+            "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+            "'testsrc2=size=1280x720:rate=30,noise=alls=30:allf=t'"
             " -f lavfi -i 'sine=frequency=440:sample_rate=48000' -t 5 -c:v libx264 -preset veryfast -b:v 6M"
-            " -pix_fmt yuv420p -c:a aac -ac 2 " + out.string();
+            " -pix_fmt yuv420p -c:a aac -ac 2 " +
+            out.string();
         if (std::system(cmd.c_str()) != 0) std::abort();
         return out;
     }();
@@ -99,8 +103,8 @@ void ReencodeStep0(benchmark::State& state) {
         if (!task.isFinished() || !*task.peek()) state.SkipWithError("encode failed");
     }
     // Every thread's CPU time: on a busy machine the wall time says more about the neighbours than the work.
-    state.counters["cpu_ms_all_threads"] =
-        (cpuSeconds(RUSAGE_SELF) - cpuBefore) * 1000 / static_cast<double>(state.iterations());
+    state.counters["cpu_ms_all_threads"] = (cpuSeconds(RUSAGE_SELF) - cpuBefore) * 1000 /
+                                           static_cast<double>(state.iterations());
     state.counters["bytes"] = static_cast<double>(fs::file_size(out));
 }
 BENCHMARK(ReencodeStep0)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -111,12 +115,13 @@ void ReencodeStep0FFmpegCommand(benchmark::State& state) {
     const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -i " + raw.string() +
                             " -vf 'scale=640:360:force_original_aspect_ratio=increase,crop=640:360'"
                             " -c:v libx264 -preset veryfast -profile:v main -b:v 1500k"
-                            " -c:a aac -ac 1 -ar 44100 -b:a 64k -movflags +faststart " + out.string();
+                            " -c:a aac -ac 1 -ar 44100 -b:a 64k -movflags +faststart " +
+                            out.string();
     const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : state)
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("ffmpeg failed");
-    state.counters["cpu_ms_all_threads"] =
-        (cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) * 1000 / static_cast<double>(state.iterations());
+    state.counters["cpu_ms_all_threads"] = (cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) * 1000 /
+                                           static_cast<double>(state.iterations());
     state.counters["bytes"] = static_cast<double>(fs::file_size(out));
 }
 BENCHMARK(ReencodeStep0FFmpegCommand)->Unit(benchmark::kMillisecond)->UseRealTime();

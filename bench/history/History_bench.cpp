@@ -153,9 +153,9 @@ void BM_First(benchmark::State& state, bool pane, bool photos) {
         // The history window locks the history when it goes away: each new one finds it open again.
         h.store->historyUnlocked = true;
         state.ResumeTiming();
-        platform::host::Window window([&h, pane] { return viewOf(h, pane); },
-                                      {.title = "bench", .size = pane ? Size{700, 640} : Size{640, 560},
-                                       .colorScheme = ColorScheme::light});
+        platform::host::Window window(
+            [&h, pane] { return viewOf(h, pane); },
+            {.title = "bench", .size = pane ? Size{700, 640} : Size{640, 560}, .colorScheme = ColorScheme::light});
         QImage image = drawn(window);
         benchmark::DoNotOptimize(image.constBits());
         decodes = PhotoCache::shared().decodes() - before;
@@ -168,9 +168,9 @@ void BM_First(benchmark::State& state, bool pane, bool photos) {
 void BM_AfterChange(benchmark::State& state, bool pane, bool photos) {
     History& h = history(photos);
     h.store->historyUnlocked = true;
-    platform::host::Window window([&h, pane] { return viewOf(h, pane); },
-                                  {.title = "bench", .size = pane ? Size{700, 640} : Size{640, 560},
-                                   .colorScheme = ColorScheme::light});
+    platform::host::Window window(
+        [&h, pane] { return viewOf(h, pane); },
+        {.title = "bench", .size = pane ? Size{700, 640} : Size{640, 560}, .colorScheme = ColorScheme::light});
     drawn(window);
     const platform::UUID someone = platform::UUID::random();
     bool on = false;

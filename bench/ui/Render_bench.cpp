@@ -44,7 +44,8 @@ BENCHMARK(BM_ResolveAndLayoutQtText)->Unit(benchmark::kMillisecond);
 /// A window re-rendered after a change: render, widgets matched by identity, the page drawn at 2x.
 void BM_WindowRenderAndDraw(benchmark::State& state) {
     auto all = gallery::sections();
-    platform::host::Window window([&] { return gallery::page(all); }, {.title = "bench", .colorScheme = ColorScheme::light});
+    platform::host::Window window([&] { return gallery::page(all); },
+                                  {.title = "bench", .colorScheme = ColorScheme::light});
     for (auto _ : state) {
         window.graph().setNeedsRender();
         QImage image = window.snapshot(2);

@@ -64,12 +64,15 @@ bool nestsWithin(const DefaultsValue& value, int levels) {
 // since the decoder below recurses once per level.
 std::optional<Json> parseSuiteFile(const Data& bytes, std::string* problem) {
     auto json = parseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (!json) *problem = "is not JSON";
-    else if (!json->is_object()) *problem = "is not a dictionary";
+    if (!json)
+        *problem = "is not JSON";
+    else if (!json->is_object())
+        *problem = "is not a dictionary";
     // One level more than a value's bound: the file's own dictionary.
     else if (!platform::nestsWithin(*json, Defaults::maxNesting + 1))
         *problem = "nests deeper than " + std::to_string(Defaults::maxNesting) + " levels";
-    else return json;
+    else
+        return json;
     return std::nullopt;
 }
 
@@ -109,62 +112,63 @@ std::optional<DefaultsValue> decodeDictionary(const Json& object) {
 
 std::optional<DefaultsValue> decode(const Json& json) {
     switch (json.type()) {
-    case Json::value_t::boolean: return DefaultsValue(json.get<bool>());
-    case Json::value_t::number_integer: return DefaultsValue(json.get<std::int64_t>());
-    case Json::value_t::number_unsigned: {
-        auto u = json.get<std::uint64_t>();
-        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return DefaultsValue(static_cast<std::int64_t>(u));
-        return DefaultsValue(static_cast<double>(u));
-    }
-    case Json::value_t::number_float: return DefaultsValue(json.get<double>());
-    case Json::value_t::string: return DefaultsValue(json.get<std::string>());
-    case Json::value_t::array: {
-        DefaultsValue::Array array;
-        for (const auto& element : json) {
-            auto value = decode(element);
-            if (!value) return std::nullopt;
-            array.push_back(std::move(*value));
+        case Json::value_t::boolean: return DefaultsValue(json.get<bool>());
+        case Json::value_t::number_integer: return DefaultsValue(json.get<std::int64_t>());
+        case Json::value_t::number_unsigned: {
+            auto u = json.get<std::uint64_t>();
+            if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+                return DefaultsValue(static_cast<std::int64_t>(u));
+            return DefaultsValue(static_cast<double>(u));
         }
-        return DefaultsValue(std::move(array));
-    }
-    case Json::value_t::object: {
-        if (json.size() == 1) {
-            auto first = json.begin();
-            const std::string& tag = first.key();
-            const Json& inner = first.value();
-            if (tag == "$data") {
-                if (!inner.is_string()) return std::nullopt;
-                auto bytes = base64Decode(inner.get<std::string>());
-                if (!bytes) return std::nullopt;
-                return DefaultsValue(std::move(*bytes));
+        case Json::value_t::number_float: return DefaultsValue(json.get<double>());
+        case Json::value_t::string: return DefaultsValue(json.get<std::string>());
+        case Json::value_t::array: {
+            DefaultsValue::Array array;
+            for (const auto& element : json) {
+                auto value = decode(element);
+                if (!value) return std::nullopt;
+                array.push_back(std::move(*value));
             }
-            if (tag == "$date") {
-                if (!inner.is_number()) return std::nullopt;
-                return DefaultsValue(Date{inner.get<double>()});
-            }
-            if (tag == "$double") {
-                auto text = inner.is_string() ? inner.get<std::string>() : "";
-                if (text == "nan") return DefaultsValue(std::numeric_limits<double>::quiet_NaN());
-                if (text == "inf") return DefaultsValue(std::numeric_limits<double>::infinity());
-                if (text == "-inf") return DefaultsValue(-std::numeric_limits<double>::infinity());
-                return std::nullopt;
-            }
-            if (tag == "$dict") {
-                if (!inner.is_object()) return std::nullopt;
-                return decodeDictionary(inner);
-            }
+            return DefaultsValue(std::move(array));
         }
-        return decodeDictionary(json);
-    }
-    default: return std::nullopt;
+        case Json::value_t::object: {
+            if (json.size() == 1) {
+                auto first = json.begin();
+                const std::string& tag = first.key();
+                const Json& inner = first.value();
+                if (tag == "$data") {
+                    if (!inner.is_string()) return std::nullopt;
+                    auto bytes = base64Decode(inner.get<std::string>());
+                    if (!bytes) return std::nullopt;
+                    return DefaultsValue(std::move(*bytes));
+                }
+                if (tag == "$date") {
+                    if (!inner.is_number()) return std::nullopt;
+                    return DefaultsValue(Date{inner.get<double>()});
+                }
+                if (tag == "$double") {
+                    auto text = inner.is_string() ? inner.get<std::string>() : "";
+                    if (text == "nan") return DefaultsValue(std::numeric_limits<double>::quiet_NaN());
+                    if (text == "inf") return DefaultsValue(std::numeric_limits<double>::infinity());
+                    if (text == "-inf") return DefaultsValue(-std::numeric_limits<double>::infinity());
+                    return std::nullopt;
+                }
+                if (tag == "$dict") {
+                    if (!inner.is_object()) return std::nullopt;
+                    return decodeDictionary(inner);
+                }
+            }
+            return decodeDictionary(json);
+        }
+        default: return std::nullopt;
     }
 }
 
 // ---- conversions as the platform's readers made them ----------------------------------------------
 
 std::string_view trimmedStart(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n')) text.remove_prefix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n'))
+        text.remove_prefix(1);
     return text;
 }
 
@@ -197,7 +201,8 @@ std::int64_t integerFromDouble(double d) {
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
@@ -277,7 +282,7 @@ public:
         std::lock_guard lock(mutex_);
         if (fd_ < 0) {
             fd_ = ::inotify_init1(IN_CLOEXEC);
-            if (fd_< 0) {
+            if (fd_ < 0) {
                 log().error("defaults: changes by other programs will not be seen: no inotify");
                 return;
             }
@@ -350,7 +355,8 @@ Defaults& Defaults::standard() { return *standardShared(); }
 std::shared_ptr<Defaults> Defaults::standardShared() {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
-    if (!r.standard) r.standard = make(std::string(standardName), configFolder() / (std::string(standardName) + ".json"));
+    if (!r.standard)
+        r.standard = make(std::string(standardName), configFolder() / (std::string(standardName) + ".json"));
     return r.standard;
 }
 
@@ -429,8 +435,8 @@ void Defaults::readFileLocked(bool atLoad) {
         auto read = readOwnFile(file_, maxFileBytes);
         if (!read.ok() && !read.missing()) {
             keepAsideLocked(read.status.code == EFBIG ? "is larger than " + std::to_string(maxFileBytes) + " bytes"
-                            : read.refused         ? std::string("is not a regular file")
-                                                   : "could not be read (" + read.status.message + ")");
+                            : read.refused            ? std::string("is not a regular file")
+                                                      : "could not be read (" + read.status.message + ")");
             identity_ = identityOnDisk();
             return;
         }
@@ -443,12 +449,15 @@ void Defaults::readFileLocked(bool atLoad) {
                 return;
             }
             for (const auto& [key, element] : json->items()) {
-                if (auto value = decode(element)) values.emplace(key, std::move(*value));
-                else undecodable.emplace(key, element);
+                if (auto value = decode(element))
+                    values.emplace(key, std::move(*value));
+                else
+                    undecodable.emplace(key, element);
             }
             if (!undecodable.empty()) whole_ = false;
             if (!undecodable.empty())
-                log().error("defaults: {} values in {} not readable, kept as they are", undecodable.size(), Public(name_));
+                log().error("defaults: {} values in {} not readable, kept as they are", undecodable.size(),
+                            Public(name_));
         }
     }
     if (!atLoad) {
@@ -480,8 +489,7 @@ void Defaults::keepAsideLocked(const std::string& reason) {
         keptAside_ = target;
         frozen_ = false;
         problem_ = file_.filename().string() + " " + reason + "; kept aside as " + target.filename().string();
-        log().error("defaults: {} {}, kept aside as {}", Public(file_.filename().string()), reason,
-                    target.filename());
+        log().error("defaults: {} {}, kept aside as {}", Public(file_.filename().string()), reason, target.filename());
     } else {
         frozen_ = true;
         problem_ = file_.filename().string() + " " + reason + " and could not be kept aside (" + moved.message +
@@ -691,8 +699,10 @@ bool Defaults::change(std::string_view key, std::optional<DefaultsValue> value) 
         // Another program's change that this one has not read yet is kept, not written over.
         refreshLocked();
         if (!value && !values_.count(name) && !undecodable_.count(name)) return true;
-        if (value) values_.insert_or_assign(name, *value);
-        else values_.erase(name);
+        if (value)
+            values_.insert_or_assign(name, *value);
+        else
+            values_.erase(name);
         undecodable_.erase(name);
         written = writeLocked();
         if (!onMain) pending_.insert(name);

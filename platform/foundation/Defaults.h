@@ -11,6 +11,7 @@
 // nested deeper than maxNesting.
 //
 // Reads and writes are safe from any thread; observe() and publisher() are for the main actor.
+#include <sys/types.h>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -22,7 +23,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <variant>
 #include <vector>
 
@@ -41,8 +41,7 @@ public:
 
     DefaultsValue(bool value) : value_(value) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    DefaultsValue(T value) : value_(static_cast<std::int64_t>(value)) {}
+    requires(!std::same_as<T, bool>) DefaultsValue(T value) : value_(static_cast<std::int64_t>(value)) {}
     DefaultsValue(double value) : value_(value) {}
     DefaultsValue(std::string value) : value_(std::move(value)) {}
     DefaultsValue(std::string_view value) : value_(std::string(value)) {}

@@ -232,7 +232,8 @@ FileStatus makeOwnFolder(const fs::path& path) {
     // Opened without following a link, so that only the folder itself is narrowed.
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) return failure(errno, "could not make the folder", path);
-    if (::fstat(fd.get(), &st) == 0 && (st.st_mode & 07777) != 0700 && st.st_uid == ::getuid()) ::fchmod(fd.get(), 0700);
+    if (::fstat(fd.get(), &st) == 0 && (st.st_mode & 07777) != 0700 && st.st_uid == ::getuid())
+        ::fchmod(fd.get(), 0700);
     return FileStatus::success();
 }
 
@@ -302,8 +303,10 @@ std::string fileStamp(Date date) {
     std::string iso = iso8601(date);  // "2026-01-05T09:00:00Z"
     std::string stamp;
     for (char ch : iso.substr(0, 19)) {
-        if (ch == 'T') stamp += '-';
-        else if (ch != '-' && ch != ':') stamp += ch;
+        if (ch == 'T')
+            stamp += '-';
+        else if (ch != '-' && ch != ':')
+            stamp += ch;
     }
     return stamp;
 }

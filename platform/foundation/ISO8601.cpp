@@ -89,8 +89,8 @@ bool expect(std::string_view text, std::size_t& pos, char ch) {
 
 std::string iso8601(Date date) {
     // Years 1 to 9999 are what the form can hold; dates beyond are written at the nearer end.
-    constexpr double lowest = -63114076800.0;          // 0001-01-01T00:00:00Z
-    constexpr double highest = 252423993599.0;         // 9999-12-31T23:59:59Z
+    constexpr double lowest = -63114076800.0;   // 0001-01-01T00:00:00Z
+    constexpr double highest = 252423993599.0;  // 9999-12-31T23:59:59Z
     double seconds = date.secondsSince2001;
     if (std::isnan(seconds)) seconds = 0;
     seconds = std::floor(std::fmin(std::fmax(seconds, lowest), highest));
@@ -124,8 +124,8 @@ std::optional<Date> parseISO8601(std::string_view text) {
         !readDigits(text, pos, 2, hour) || !expect(text, pos, ':') || !readDigits(text, pos, 2, minute) ||
         !expect(text, pos, ':') || !readDigits(text, pos, 2, second))
         return std::nullopt;
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 ||
-        minute > 59 || second > 59)
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
+        second > 59)
         return std::nullopt;
 
     double fraction = 0;

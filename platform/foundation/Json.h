@@ -82,10 +82,7 @@ public:
         return *this;
     }
     template <class T>
-        requires(std::is_integral_v<T>)
-    JsonWriter& add(std::string_view key, T value) {
-        return add(key, Json(value));
-    }
+    requires(std::is_integral_v<T>) JsonWriter& add(std::string_view key, T value) { return add(key, Json(value)); }
 
     const Json& json() const& { return object_; }
     Json json() && { return std::move(object_); }

@@ -20,12 +20,10 @@ concept JsonKeyLike = requires(const Key& stored, const K& key) {
 
 template <class Key, class T, class IgnoredLess = std::less<Key>,
           class Allocator = std::allocator<std::pair<const Key, T>>>
-struct JsonMembers
-    : std::vector<std::pair<Key, T>,
-                  typename std::allocator_traits<Allocator>::template rebind_alloc<std::pair<Key, T>>> {
-    using Container =
-        std::vector<std::pair<Key, T>,
-                    typename std::allocator_traits<Allocator>::template rebind_alloc<std::pair<Key, T>>>;
+struct JsonMembers : std::vector<std::pair<Key, T>,
+                                 typename std::allocator_traits<Allocator>::template rebind_alloc<std::pair<Key, T>>> {
+    using Container = std::vector<std::pair<Key, T>,
+                                  typename std::allocator_traits<Allocator>::template rebind_alloc<std::pair<Key, T>>>;
     using key_type = Key;
     using mapped_type = T;
     using iterator = typename Container::iterator;
@@ -40,50 +38,40 @@ struct JsonMembers
     JsonMembers(std::initializer_list<value_type> init) : Container(init) {}
 
     template <class K>
-        requires JsonKeyLike<Key, K>
-    iterator find(const K& key) {
+    requires JsonKeyLike<Key, K> iterator find(const K& key) {
         return std::find_if(this->begin(), this->end(), [&](const value_type& m) { return m.first == key; });
     }
     template <class K>
-        requires JsonKeyLike<Key, K>
-    const_iterator find(const K& key) const {
+    requires JsonKeyLike<Key, K> const_iterator find(const K& key)
+    const {
         return std::find_if(this->begin(), this->end(), [&](const value_type& m) { return m.first == key; });
     }
     template <class K>
-        requires JsonKeyLike<Key, K>
-    size_type count(const K& key) const {
-        return find(key) == this->end() ? 0 : 1;
-    }
+    requires JsonKeyLike<Key, K> size_type count(const K& key)
+    const { return find(key) == this->end() ? 0 : 1; }
 
     /// Adds the member unless the key is taken; the first of two equal keys wins, as with a map.
     template <class K>
-        requires JsonKeyLike<Key, K>
-    std::pair<iterator, bool> emplace(K&& key, T&& value) {
+    requires JsonKeyLike<Key, K> std::pair<iterator, bool> emplace(K&& key, T&& value) {
         if (auto it = find(key); it != this->end()) return {it, false};
         Container::emplace_back(std::forward<K>(key), std::move(value));
         return {std::prev(this->end()), true};
     }
 
     template <class K>
-        requires JsonKeyLike<Key, K>
-    T& operator[](K&& key) {
-        return emplace(std::forward<K>(key), T{}).first->second;
-    }
+    requires JsonKeyLike<Key, K> T& operator[](K&& key) { return emplace(std::forward<K>(key), T{}).first->second; }
     template <class K>
-        requires JsonKeyLike<Key, K>
-    const T& operator[](const K& key) const {
-        return at(key);
-    }
+    requires JsonKeyLike<Key, K>
+    const T& operator[](const K& key) const { return at(key); }
 
     template <class K>
-        requires JsonKeyLike<Key, K>
-    T& at(const K& key) {
+    requires JsonKeyLike<Key, K> T& at(const K& key) {
         auto it = find(key);
         if (it == this->end()) throw std::out_of_range("key not found");
         return it->second;
     }
     template <class K>
-        requires JsonKeyLike<Key, K>
+    requires JsonKeyLike<Key, K>
     const T& at(const K& key) const {
         auto it = find(key);
         if (it == this->end()) throw std::out_of_range("key not found");
@@ -91,8 +79,7 @@ struct JsonMembers
     }
 
     template <class K>
-        requires JsonKeyLike<Key, K>
-    size_type erase(const K& key) {
+    requires JsonKeyLike<Key, K> size_type erase(const K& key) {
         auto it = find(key);
         if (it == this->end()) return 0;
         Container::erase(it);

@@ -65,7 +65,7 @@ public:
     bool isLoaded() const;
 
 private:
-    bool open();  // under lock_
+    bool open();   // under lock_
     void close();  // under lock_
     void closeIfUnused(std::uint64_t end);
 
@@ -91,4 +91,4 @@ bool bindFunction(const LoadedLibrary::Find& find, const char* name, Function*& 
 //     bind = [](const LoadedLibrary::Find& find) { return true MY_FUNCTIONS(VESTAGON_LIBRARY_BIND); };
 // (the table is named `table` where the bind is written).
 #define VESTAGON_LIBRARY_SLOT(name) decltype(&::name) name = nullptr;
-#define VESTAGON_LIBRARY_BIND(name) && ::platform::bindFunction(find, #name, table.name)
+#define VESTAGON_LIBRARY_BIND(name) &&::platform::bindFunction(find, #name, table.name)

@@ -17,11 +17,11 @@ namespace platform {
 
 std::string_view logLevelName(LogLevel level) {
     switch (level) {
-    case LogLevel::debug: return "debug";
-    case LogLevel::info: return "info";
-    case LogLevel::notice: return "notice";
-    case LogLevel::error: return "error";
-    case LogLevel::fault: return "fault";
+        case LogLevel::debug: return "debug";
+        case LogLevel::info: return "info";
+        case LogLevel::notice: return "notice";
+        case LogLevel::error: return "error";
+        case LogLevel::fault: return "fault";
     }
     return "notice";
 }
@@ -80,11 +80,11 @@ const std::string& identifier() {
 
 int journalPriority(LogLevel level) {
     switch (level) {
-    case LogLevel::debug: return 7;
-    case LogLevel::info: return 6;
-    case LogLevel::notice: return 5;
-    case LogLevel::error: return 3;
-    case LogLevel::fault: return 2;
+        case LogLevel::debug: return 7;
+        case LogLevel::info: return 6;
+        case LogLevel::notice: return 5;
+        case LogLevel::error: return 3;
+        case LogLevel::fault: return 2;
     }
     return 5;
 }
@@ -112,8 +112,8 @@ public:
         // keeps them at their priority.
         if (r.level == LogLevel::debug && !showsDebug_) return;
         std::string line = timeStamp() + " " + identifier() + "[" + std::to_string(::getpid()) + "] " +
-                           std::string(logLevelName(r.level)) + " " + r.subsystem + ":" + r.category + " " +
-                           r.message + "\n";
+                           std::string(logLevelName(r.level)) + " " + r.subsystem + ":" + r.category + " " + r.message +
+                           "\n";
         // One write per line, so that lines from several threads do not interleave.
         std::lock_guard lock(mutex_);
         const char* p = line.data();
@@ -211,7 +211,6 @@ std::shared_ptr<LogSink> makeJournalLogSink(const std::filesystem::path& socketP
 }
 
 std::shared_ptr<LogSink> makeStandardErrorLogSink() { return std::make_shared<StandardErrorSink>(); }
-
 
 void setLogSink(std::shared_ptr<LogSink> sink) {
     auto& s = slot();

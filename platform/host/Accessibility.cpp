@@ -41,7 +41,8 @@ void collect(const Node& n, bool heading, double opacity, std::vector<PaintedTex
         default: break;
     }
     if (n.semantics.accessibilityLabel || n.kind == NodeKind::text) {
-        const std::string& text = n.semantics.accessibilityLabel ? *n.semantics.accessibilityLabel : n.as<TextData>().text;
+        const std::string& text = n.semantics.accessibilityLabel ? *n.semantics.accessibilityLabel
+                                                                 : n.as<TextData>().text;
         if (!isBlank(text)) out.push_back({text, n.frame, heading});
         return;
     }
@@ -64,7 +65,9 @@ public:
     bool isValid() const override { return canvas_; }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return canvas_ ? canvas_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return canvas_ ? QAccessible::queryAccessibleInterface(canvas_) : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return canvas_ ? QAccessible::queryAccessibleInterface(canvas_) : nullptr;
+    }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -180,7 +183,9 @@ class ButtonInterface : public QAccessibleWidget {
 public:
     explicit ButtonInterface(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::PushButton) {}
 
-    QAccessible::Role role() const override { return button()->isCheckable() ? QAccessible::CheckBox : QAccessible::PushButton; }
+    QAccessible::Role role() const override {
+        return button()->isCheckable() ? QAccessible::CheckBox : QAccessible::PushButton;
+    }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         s.pressed = button()->isDown();
@@ -199,7 +204,8 @@ public:
     }
     QStringList keyBindingsForAction(const QString& action) const override {
         if (action != pressAction() && action != toggleAction()) return QAccessibleWidget::keyBindingsForAction(action);
-        return button()->shortcut().isEmpty() ? QStringList{} : QStringList{button()->shortcut().toString(QKeySequence::NativeText)};
+        return button()->shortcut().isEmpty() ? QStringList{}
+                                              : QStringList{button()->shortcut().toString(QKeySequence::NativeText)};
     }
 
 private:
@@ -315,7 +321,8 @@ private:
 QAccessibleInterface* describe(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
     // The canvas's own widgets have no meta-object of their own: they go by their Qt base's name.
-    if (className == QLatin1String("QAbstractButton")) return new ButtonInterface(static_cast<QAbstractButton*>(object));
+    if (className == QLatin1String("QAbstractButton"))
+        return new ButtonInterface(static_cast<QAbstractButton*>(object));
     if (className == QLatin1String("QLineEdit") && dynamic_cast<CanvasField*>(object))
         return new FieldInterface(static_cast<QLineEdit*>(object));
     if (className == QLatin1String("QWidget") && dynamic_cast<PaintedContent*>(object))

@@ -54,8 +54,8 @@ Animator::Values Animator::current(const std::string& key, const Values& fallbac
     double t = progress(it->second, now);
     const auto& a = it->second.from;
     const auto& b = it->second.to;
-    return {lerp(a.opacity, b.opacity, t), lerp(a.scale, b.scale, t), lerp(a.rotation, b.rotation, t), lerp(a.x, b.x, t),
-            lerp(a.y, b.y, t)};
+    return {lerp(a.opacity, b.opacity, t), lerp(a.scale, b.scale, t), lerp(a.rotation, b.rotation, t),
+            lerp(a.x, b.x, t), lerp(a.y, b.y, t)};
 }
 
 void Animator::update(const Node& root, double now) {
@@ -75,7 +75,8 @@ void Animator::update(const Node& root, double now) {
         }
         return true;
     });
-    for (auto it = running_.begin(); it != running_.end();) it = seen.count(it->first) ? std::next(it) : running_.erase(it);
+    for (auto it = running_.begin(); it != running_.end();)
+        it = seen.count(it->first) ? std::next(it) : running_.erase(it);
     last_ = std::move(seen);
 }
 

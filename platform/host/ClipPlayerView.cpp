@@ -66,7 +66,7 @@ private:
     void refresh() {
         if (!player_) return;
         button_->setText(player_->state() == ClipPlayer::State::playing ? QStringLiteral("Pause")
-                                                                         : QStringLiteral("Play"));
+                                                                        : QStringLiteral("Play"));
         button_->setEnabled(player_->problem().empty());
         if (!slider_->isSliderDown() && player_->duration() > 0)
             slider_->setValue(static_cast<int>(1000.0 * player_->position() / player_->duration()));

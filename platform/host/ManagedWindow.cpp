@@ -27,8 +27,7 @@ public:
         window_.onClose = [this] { closing(); };
         if (!spec_.size) window_.fixSize();  // the fitting size when made, not followed later
         auto* w = window_.widget();
-        if (spec_.minimumSize)
-            w->setMinimumSize(QSizeF(spec_.minimumSize->width, spec_.minimumSize->height).toSize());
+        if (spec_.minimumSize) w->setMinimumSize(QSizeF(spec_.minimumSize->width, spec_.minimumSize->height).toSize());
         if (!restoreFrame()) centre();
     }
     ~HostManagedWindow() override { saveFrame(); }

@@ -24,7 +24,8 @@ QImage shadowOf(const QImage& source, const QColor& color, double radius) {
     std::vector<float> a(static_cast<std::size_t>(w) * static_cast<std::size_t>(h)), tmp(a.size());
     for (int y = 0; y < h; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < w; ++x) a[static_cast<std::size_t>(y * w + x)] = static_cast<float>(qAlpha(line[x])) / 255.f;
+        for (int x = 0; x < w; ++x)
+            a[static_cast<std::size_t>(y * w + x)] = static_cast<float>(qAlpha(line[x])) / 255.f;
     }
     // Box width for three passes with the given sigma (radius / 2).
     double sigma = std::max(0.5, radius / 2 * img.devicePixelRatio());
@@ -98,9 +99,7 @@ public:
             case NodeKind::image: return image(n);
             case NodeKind::symbol: return symbol(n, scheme);
             case NodeKind::shape: return shape(n, scheme);
-            case NodeKind::divider:
-                p_.fillRect(toQRect(n.frame), toQColor(Color::separator, scheme));
-                return;
+            case NodeKind::divider: p_.fillRect(toQRect(n.frame), toQColor(Color::separator, scheme)); return;
             case NodeKind::progress: return progress(n, scheme);
             case NodeKind::scroll:
                 if (o_.drawScrollContent) {
@@ -130,7 +129,8 @@ public:
             }
             case NodeKind::opacity: {
                 p_.save();
-                p_.setOpacity(p_.opacity() * (moving && moving->opacity ? *moving->opacity : n.as<OpacityData>().value));
+                p_.setOpacity(p_.opacity() *
+                              (moving && moving->opacity ? *moving->opacity : n.as<OpacityData>().value));
                 children(n);
                 p_.restore();
                 return;
@@ -264,7 +264,8 @@ private:
             double w = d.strokeStyle.lineWidth;
             Rect r = d.strokeInside ? n.frame.insetBy(w / 2) : n.frame;
             Shape s = d.shape;
-            if (d.strokeInside && s.kind == Shape::Kind::roundedRectangle) s.cornerRadius = std::max(0.0, s.cornerRadius - w / 2);
+            if (d.strokeInside && s.kind == Shape::Kind::roundedRectangle)
+                s.cornerRadius = std::max(0.0, s.cornerRadius - w / 2);
             QPen pen(toQBrush(*d.stroke, scheme, bounds), w);
             pen.setCapStyle(d.strokeStyle.lineCap == LineCap::round    ? Qt::RoundCap
                             : d.strokeStyle.lineCap == LineCap::square ? Qt::SquareCap

@@ -13,7 +13,8 @@ namespace platform::host {
 
 QColor toQColor(const ui::Color& color, ui::ColorScheme scheme) {
     auto c = color.resolve(scheme);
-    return QColor::fromRgbF(static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(c.a));
+    return QColor::fromRgbF(static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b),
+                            static_cast<float>(c.a));
 }
 
 QRectF toQRect(const ui::Rect& r) { return {r.x, r.y, r.width, r.height}; }

@@ -82,7 +82,7 @@ std::optional<std::vector<std::string>> QtFilePanel::runModal(const ui::OpenPane
     if (mixed)
         for (auto* view : dialog.findChildren<QAbstractItemView*>())
             view->setSelectionMode(options.allowsMultipleSelection ? QAbstractItemView::ExtendedSelection
-                                                                    : QAbstractItemView::SingleSelection);
+                                                                   : QAbstractItemView::SingleSelection);
     if (!options.nameFilters.empty()) {
         QStringList filters;
         for (const auto& f : options.nameFilters) filters << QString::fromStdString(f);

@@ -46,10 +46,10 @@ TextLines layOutText(const ui::TextData& text, std::optional<double> width, doub
         double room = width ? *width : last.naturalTextWidth();
         // Only a text that is one line in all can lose its start or middle; a wrapped one is cut at its end.
         const bool oneLine = out.lines == 1;
-        const Qt::TextElideMode mode = !oneLine ? Qt::ElideRight
+        const Qt::TextElideMode mode = !oneLine                                            ? Qt::ElideRight
                                        : text.truncationMode == ui::TruncationMode::head   ? Qt::ElideLeft
                                        : text.truncationMode == ui::TruncationMode::middle ? Qt::ElideMiddle
-                                                                                             : Qt::ElideRight;
+                                                                                           : Qt::ElideRight;
         if (oneLine) rest = s;
         out.lastLine = metrics.elidedText(out.cut && !oneLine ? rest + QStringLiteral("\u2026") : rest, mode, room);
         out.cut = true;

@@ -31,14 +31,16 @@ struct TrayIcon::Impl {
 TrayIcon::TrayIcon() : impl_(std::make_unique<Impl>()) {
     impl_->icon.setContextMenu(&impl_->menu);
     QObject::connect(&impl_->menu, &QMenu::aboutToShow, &impl_->menu, [impl = impl_.get()] { impl->rebuild(); });
-    QObject::connect(&impl_->icon, &QSystemTrayIcon::activated, &impl_->clickMenu, [impl = impl_.get()](QSystemTrayIcon::ActivationReason why) {
-        if (why != QSystemTrayIcon::Trigger || impl->clickMenu.isVisible()) return;
-        impl->clickMenu.clear();
-        if (impl->items) fillMenu(impl->clickMenu, impl->items());
-        impl->clickMenu.popup(QCursor::pos());
-    });
+    QObject::connect(&impl_->icon, &QSystemTrayIcon::activated, &impl_->clickMenu,
+                     [impl = impl_.get()](QSystemTrayIcon::ActivationReason why) {
+                         if (why != QSystemTrayIcon::Trigger || impl->clickMenu.isVisible()) return;
+                         impl->clickMenu.clear();
+                         if (impl->items) fillMenu(impl->clickMenu, impl->items());
+                         impl->clickMenu.popup(QCursor::pos());
+                     });
     // An item chosen through assistive technology closes the menu as a click on it does.
-    QObject::connect(&impl_->clickMenu, &QMenu::triggered, &impl_->clickMenu, [impl = impl_.get()] { impl->clickMenu.close(); });
+    QObject::connect(&impl_->clickMenu, &QMenu::triggered, &impl_->clickMenu,
+                     [impl = impl_.get()] { impl->clickMenu.close(); });
 }
 
 TrayIcon::~TrayIcon() {
@@ -71,6 +73,8 @@ void TrayIcon::show() { impl_->icon.show(); }
 void TrayIcon::hide() { impl_->icon.hide(); }
 bool TrayIcon::isVisible() const { return impl_->icon.isVisible(); }
 
-std::vector<ui::MenuItem> TrayIcon::currentItems() const { return impl_->items ? impl_->items() : std::vector<ui::MenuItem>{}; }
+std::vector<ui::MenuItem> TrayIcon::currentItems() const {
+    return impl_->items ? impl_->items() : std::vector<ui::MenuItem>{};
+}
 
 }  // namespace platform::host

@@ -99,7 +99,8 @@ using CoreRef = std::shared_ptr<Window::Core>;
 /// Paints a tree (or a scroll view's content) and holds the widgets laid over its controls.
 class Canvas : public QWidget, public PaintedContent {
 public:
-    Canvas(CoreRef core, QWidget* parent, bool paintsGround) : QWidget(parent), core_(core), paintsGround_(paintsGround) {
+    Canvas(CoreRef core, QWidget* parent, bool paintsGround)
+        : QWidget(parent), core_(core), paintsGround_(paintsGround) {
         // A canvas that paints the ground covers every pixel. One that does not (a scroll view's content)
         // is transparent: the window system keeps no pixels of its own, so Qt must draw what lies behind it
         // (the ground and the views under the scroll view) before it, on every change.
@@ -197,7 +198,8 @@ private:
 /// A button's hit area: transparent, its label is painted by the canvas below.
 class ButtonWidget : public QAbstractButton {
 public:
-    ButtonWidget(QWidget* parent, CoreRef core, std::string identity) : QAbstractButton(parent), core_(core), id_(std::move(identity)) {
+    ButtonWidget(QWidget* parent, CoreRef core, std::string identity)
+        : QAbstractButton(parent), core_(core), id_(std::move(identity)) {
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::ArrowCursor);
         QObject::connect(this, &QAbstractButton::pressed, this, [this] { setPressed(true); });
@@ -307,10 +309,12 @@ public:
         setFont(toQFont(d.font));
         setEnabled(env.isEnabled);
         bool plain = d.style == TextFieldStyle::plain;
-        QColor ink = d.color.color() ? toQColor(*d.color.color(), env.colorScheme) : toQColor(Color::primary, env.colorScheme);
+        QColor ink = d.color.color() ? toQColor(*d.color.color(), env.colorScheme)
+                                     : toQColor(Color::primary, env.colorScheme);
         if (opacity < 0.05) ink = Qt::transparent;
         QString css = plain || opacity < 0.05
-                          ? QString("QLineEdit { border: none; background: transparent; color: %1; }").arg(ink.name(QColor::HexArgb))
+                          ? QString("QLineEdit { border: none; background: transparent; color: %1; }")
+                                .arg(ink.name(QColor::HexArgb))
                           : boxedFieldStyle("QLineEdit", "padding: 0 4px;", ink, env.colorScheme);
         if (styleSheet() != css) setStyleSheet(css);
         invisible_ = opacity < 0.05;
@@ -372,7 +376,8 @@ public:
         setFont(toQFont(d.font));
         setEnabled(env.isEnabled);
         // The box and its text in the window's appearance, not the desktop style's.
-        QColor ink = d.color.color() ? toQColor(*d.color.color(), env.colorScheme) : toQColor(Color::primary, env.colorScheme);
+        QColor ink = d.color.color() ? toQColor(*d.color.color(), env.colorScheme)
+                                     : toQColor(Color::primary, env.colorScheme);
         QString css = boxedFieldStyle("QPlainTextEdit", "", ink, env.colorScheme);
         if (styleSheet() != css) setStyleSheet(css);
         if (d.focused && d.focused->get() && !hasFocus()) setFocus(Qt::OtherFocusReason);
@@ -401,7 +406,8 @@ public:
         data_ = d;
         QDateTime when = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(d.selection.get().since1970()));
         applying_ = true;
-        if (time() != QTime(when.time().hour(), when.time().minute())) setTime(QTime(when.time().hour(), when.time().minute()));
+        if (time() != QTime(when.time().hour(), when.time().minute()))
+            setTime(QTime(when.time().hour(), when.time().minute()));
         applying_ = false;
         setEnabled(env.isEnabled);
         setFont(toQFont(env.font.value_or(Font::body())));
@@ -421,8 +427,8 @@ void setFocusShape(ButtonWidget& b, const Node& n) {
     QRectF label;
     n.visit([&](const Node& x) {
         if (x.kind == NodeKind::hidden) return false;
-        if (!background && x.kind == NodeKind::shape && x.as<ShapeData>().fill && x.frame.width >= n.frame.width * 0.8 &&
-            x.frame.height >= n.frame.height * 0.8)
+        if (!background && x.kind == NodeKind::shape && x.as<ShapeData>().fill &&
+            x.frame.width >= n.frame.width * 0.8 && x.frame.height >= n.frame.height * 0.8)
             background = &x;
         if (x.kind == NodeKind::text || x.kind == NodeKind::symbol) label |= toQRect(x.frame);
         return true;
@@ -447,9 +453,10 @@ public:
         setWidget(new Canvas(core, nullptr, false));
         widget()->setAutoFillBackground(false);  // setWidget turns it on, with the style's window colour
         // Lazy lists in the content build the rows that scroll near.
-        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this, weak = std::weak_ptr<Window::Core>(core)](int value) {
-            if (auto c = weak.lock()) c->graph.setScrollOffset(identity, value);
-        });
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+                [this, weak = std::weak_ptr<Window::Core>(core)](int value) {
+                    if (auto c = weak.lock()) c->graph.setScrollOffset(identity, value);
+                });
     }
     Canvas* canvas() { return static_cast<Canvas*>(widget()); }
     /// The scroll node's identity.
@@ -487,8 +494,10 @@ void Canvas::walk(const Node& n, double opacity, std::set<std::string>& seen) {
             seen.insert(k);
             s->identity = n.identity;
             const auto& d = n.as<ScrollData>();
-            s->setVerticalScrollBarPolicy(d.vertical && d.showsIndicators ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-            s->setHorizontalScrollBarPolicy(d.horizontal && d.showsIndicators ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+            s->setVerticalScrollBarPolicy(d.vertical && d.showsIndicators ? Qt::ScrollBarAsNeeded
+                                                                          : Qt::ScrollBarAlwaysOff);
+            s->setHorizontalScrollBarPolicy(d.horizontal && d.showsIndicators ? Qt::ScrollBarAsNeeded
+                                                                              : Qt::ScrollBarAlwaysOff);
             s->setGeometry(toWidgetRect(n.frame, origin_));
             const Node& content = *n.children[0];
             Canvas* inner = s->canvas();
@@ -623,7 +632,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override {
         Canvas::resizeEvent(e);
-        if (core_->options.resizable && !core_->reconciling) core_->graph.setProposedSize(ProposedSize::of({static_cast<double>(width()), static_cast<double>(height())}));
+        if (core_->options.resizable && !core_->reconciling)
+            core_->graph.setProposedSize(
+                ProposedSize::of({static_cast<double>(width()), static_cast<double>(height())}));
     }
     void closeEvent(QCloseEvent* e) override {
         if (core_->shouldClose && *core_->shouldClose && !(*core_->shouldClose)()) {
@@ -689,7 +700,8 @@ Environment Window::Core::baseEnvironment() const {
         env.openURL = [](const std::string& url) {
             QUrl u(QString::fromStdString(url), QUrl::StrictMode);
             // Only web and mail addresses leave the program.
-            if (u.isValid() && (u.scheme() == "https" || u.scheme() == "http" || u.scheme() == "mailto")) QDesktopServices::openUrl(u);
+            if (u.isValid() && (u.scheme() == "https" || u.scheme() == "http" || u.scheme() == "mailto"))
+                QDesktopServices::openUrl(u);
         };
     return env;
 }
@@ -735,7 +747,8 @@ void Window::Core::reconcile() {
             QWidget* holder = rootCanvas;
             if (!p->parentIdentity.empty())
                 if (auto it = dialogs.find(p->parentIdentity); it != dialogs.end() && it->second) holder = it->second;
-            QPoint below = holder->mapToGlobal(QPointF(p->anchor.midX() - p->content->frame.width / 2, p->anchor.maxY() + 6).toPoint());
+            QPoint below = holder->mapToGlobal(
+                QPointF(p->anchor.midX() - p->content->frame.width / 2, p->anchor.maxY() + 6).toPoint());
             d->move(below);
         }
         if (!d->isVisible()) d->show();
@@ -924,7 +937,9 @@ QImage Window::snapshot(double scale) {
     return image;
 }
 
-bool Window::savePNG(const std::string& path, double scale) { return snapshot(scale).save(QString::fromStdString(path), "PNG"); }
+bool Window::savePNG(const std::string& path, double scale) {
+    return snapshot(scale).save(QString::fromStdString(path), "PNG");
+}
 
 QWidget* Window::widgetFor(const std::string& identity) const {
     if (QWidget* w = core_->rootCanvas->widgetFor(identity)) return w;
@@ -937,7 +952,8 @@ QWidget* Window::widgetFor(const std::string& identity) const {
 std::vector<QWidget*> Window::presentationWidgets() const {
     std::vector<QWidget*> out;
     for (const auto* p : core_->graph.presentations())
-        if (auto it = core_->dialogs.find(p->identity); it != core_->dialogs.end() && it->second) out.push_back(it->second);
+        if (auto it = core_->dialogs.find(p->identity); it != core_->dialogs.end() && it->second)
+            out.push_back(it->second);
     return out;
 }
 

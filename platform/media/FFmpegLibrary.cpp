@@ -22,8 +22,8 @@ namespace {
 #define VESTAGON_SONAME(lib, major) "lib" #lib ".so." AV_STRINGIFY(major)
 // The major versions of the headers compiled against: another major version is another interface.
 constexpr std::array sonames = {
-    VESTAGON_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR),           VESTAGON_SONAME(swresample, LIBSWRESAMPLE_VERSION_MAJOR),
-    VESTAGON_SONAME(swscale, LIBSWSCALE_VERSION_MAJOR),         VESTAGON_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR),
+    VESTAGON_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR),     VESTAGON_SONAME(swresample, LIBSWRESAMPLE_VERSION_MAJOR),
+    VESTAGON_SONAME(swscale, LIBSWSCALE_VERSION_MAJOR),   VESTAGON_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR),
     VESTAGON_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR),
 };
 #undef VESTAGON_SONAME
@@ -117,8 +117,8 @@ bool loadAll() {
         return nullptr;
     };
     bool complete = true;
-#define VESTAGON_FFMPEG_FIND(name)                                                       \
-    functions.name = reinterpret_cast<decltype(&::name)>(find(#name));                   \
+#define VESTAGON_FFMPEG_FIND(name)                                     \
+    functions.name = reinterpret_cast<decltype(&::name)>(find(#name)); \
     complete = complete && functions.name != nullptr;
     VESTAGON_FFMPEG_FUNCTIONS(VESTAGON_FFMPEG_FIND)
 #undef VESTAGON_FFMPEG_FIND

@@ -18,6 +18,7 @@ extern "C" {
 namespace platform::ffmpeg {
 
 // Every FFmpeg function the media code calls.
+// clang-format off
 #define VESTAGON_FFMPEG_FUNCTIONS(X)                                                                         \
     X(av_audio_fifo_alloc) X(av_audio_fifo_free) X(av_audio_fifo_read) X(av_audio_fifo_size)                \
     X(av_audio_fifo_write) X(av_channel_layout_copy) X(av_channel_layout_default) X(av_channel_layout_uninit) \
@@ -35,6 +36,7 @@ namespace platform::ffmpeg {
     X(avformat_query_codec) X(avformat_write_header) X(avio_closep) X(avio_open) X(swr_alloc_set_opts2)     \
     X(swr_convert) X(swr_free) X(swr_get_out_samples) X(swr_init) X(sws_freeContext) X(sws_getCachedContext) \
     X(sws_scale)
+// clang-format on
 
 struct Functions {
 #define VESTAGON_FFMPEG_SLOT(name) decltype(&::name) name = nullptr;

@@ -25,7 +25,8 @@ void copyDisplayMatrix(const AVStream* from, AVStream* to) {
     std::size_t size = 0;
     const uint8_t* matrix = fn().av_stream_get_side_data(from, AV_PKT_DATA_DISPLAYMATRIX, &size);
     if (!matrix || size < 9 * sizeof(int32_t)) return;
-    if (uint8_t* copy = fn().av_stream_new_side_data(to, AV_PKT_DATA_DISPLAYMATRIX, size)) std::copy_n(matrix, size, copy);
+    if (uint8_t* copy = fn().av_stream_new_side_data(to, AV_PKT_DATA_DISPLAYMATRIX, size))
+        std::copy_n(matrix, size, copy);
 }
 
 bool remux(const std::filesystem::path& source, const std::filesystem::path& destination) {
@@ -198,7 +199,7 @@ private:
         fn().av_channel_layout_default(&mono, settings_.audioChannels);
         if (dec->ch_layout.nb_channels == 0) fn().av_channel_layout_default(&dec->ch_layout, 1);
         const int r = fn().swr_alloc_set_opts2(&resampler_, &mono, AV_SAMPLE_FMT_FLTP, settings_.audioSampleRate,
-                                          &dec->ch_layout, dec->sample_fmt, dec->sample_rate, 0, nullptr);
+                                               &dec->ch_layout, dec->sample_fmt, dec->sample_rate, 0, nullptr);
         fn().av_channel_layout_uninit(&mono);
         if (r < 0 || fn().swr_init(resampler_) < 0) {
             fn().swr_free(&resampler_);
@@ -249,7 +250,8 @@ private:
         std::vector<float> buffer(static_cast<std::size_t>(room) * settings_.audioChannels);
         uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(buffer.data())};
         const int got = fn().swr_convert(resampler_, outPlanes, room,
-                                    frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inSamples);
+                                         frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
+                                         inSamples);
         if (got < 0) return false;
         fifo_.pushFloat(buffer.data(), got);
         return true;

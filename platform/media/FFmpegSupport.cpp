@@ -96,7 +96,7 @@ bool OutputFile::create(const std::filesystem::path& file, const std::string& fo
     if (!isLoaded()) return false;
     file_ = file;
     return fn().avformat_alloc_output_context2(&context_, nullptr, format.empty() ? nullptr : format.c_str(),
-                                          file.c_str()) >= 0 &&
+                                               file.c_str()) >= 0 &&
            context_;
 }
 
@@ -251,8 +251,8 @@ bool Scaler::convert(const uint8_t* const src[4], const int strides[4], int widt
                      AVFrame* destination) {
     if (format == AV_PIX_FMT_NONE || width <= 0 || height <= 0) return false;
     context_ = fn().sws_getCachedContext(context_, width, height, format, destination->width, destination->height,
-                                    static_cast<AVPixelFormat>(destination->format), SWS_BILINEAR, nullptr, nullptr,
-                                    nullptr);
+                                         static_cast<AVPixelFormat>(destination->format), SWS_BILINEAR, nullptr,
+                                         nullptr, nullptr);
     if (!context_) return false;
     return fn().sws_scale(context_, src, strides, 0, height, destination->data, destination->linesize) > 0;
 }

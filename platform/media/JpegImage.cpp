@@ -99,7 +99,8 @@ Data withMeanGrey(const TjBuffer& jpeg, double grey) {
     Data out(jpeg.bytes, jpeg.bytes + jpeg.size);
     if (out.size() < 4 || out[0] != 0xFF || out[1] != 0xD8) return out;
     std::size_t at = 2;
-    if (out.size() >= 6 && out[2] == 0xFF && out[3] == 0xE0) at = 4 + ((static_cast<std::size_t>(out[4]) << 8) | out[5]);
+    if (out.size() >= 6 && out[2] == 0xFF && out[3] == 0xE0)
+        at = 4 + ((static_cast<std::size_t>(out[4]) << 8) | out[5]);
     if (at > out.size()) return out;
     const auto level = static_cast<std::uint16_t>(std::clamp(grey, 0.0, 1.0) * 65535.0 + 0.5);
     std::array<std::uint8_t, 2 + greyLength> segment{0xFF, greyMarker, 0, static_cast<std::uint8_t>(greyLength)};
@@ -118,7 +119,8 @@ std::pair<int, int> coveringScale(const JpegInfo& info, int width, int height) {
     for (int i = 0; i < count; ++i) {
         int w = TJSCALED(info.width, factors[i]);
         int h = TJSCALED(info.height, factors[i]);
-        if (w >= width && h >= height && static_cast<long long>(w) * h < static_cast<long long>(best.first) * best.second)
+        if (w >= width && h >= height &&
+            static_cast<long long>(w) * h < static_cast<long long>(best.first) * best.second)
             best = {w, h};
     }
     return best;
@@ -159,7 +161,8 @@ std::optional<GreyImage> jpegGreyThumbnail(std::span<const std::uint8_t> jpeg, i
         fatal)
         return std::nullopt;
 
-    GreyImage thumb{thumbWidth, thumbHeight, std::vector<std::uint8_t>(static_cast<std::size_t>(thumbWidth) * thumbHeight)};
+    GreyImage thumb{thumbWidth, thumbHeight,
+                    std::vector<std::uint8_t>(static_cast<std::size_t>(thumbWidth) * thumbHeight)};
     for (int ty = 0; ty < thumbHeight; ++ty) {
         const int y0 = ty * decodedHeight / thumbHeight;
         const int y1 = std::max(y0 + 1, (ty + 1) * decodedHeight / thumbHeight);
@@ -224,9 +227,9 @@ std::optional<YUVPlanes> decodeJpegPlanes(std::span<const std::uint8_t> jpeg) {
 std::optional<Data> encodeJpegFromPlanes(const YUVPlanes& planes, int quality) {
     const unsigned char* src[3] = {planes.planes[0].data(), planes.planes[1].data(), planes.planes[2].data()};
     TjBuffer out;
-    if (!succeeded(Role::compress, tjCompressFromYUVPlanes(compressor(), src, planes.width, planes.strides,
-                                                           planes.height, planes.subsampling, &out.bytes, &out.size,
-                                                           quality, 0)))
+    if (!succeeded(Role::compress,
+                   tjCompressFromYUVPlanes(compressor(), src, planes.width, planes.strides, planes.height,
+                                           planes.subsampling, &out.bytes, &out.size, quality, 0)))
         return std::nullopt;
     return withMeanGrey(out, planeMean(src[0], planes.width, planes.height, planes.strides[0]));
 }
@@ -263,8 +266,9 @@ std::optional<Data> encodeJpegFromGrey(const GreyImage& image, int quality) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() < static_cast<std::size_t>(image.width) * image.height)
         return std::nullopt;
-    if (!succeeded(Role::compress, tjCompress2(compressor(), image.pixels.data(), image.width, image.width,
-                                               image.height, TJPF_GRAY, &out.bytes, &out.size, TJSAMP_GRAY, quality, 0)))
+    if (!succeeded(Role::compress,
+                   tjCompress2(compressor(), image.pixels.data(), image.width, image.width, image.height, TJPF_GRAY,
+                               &out.bytes, &out.size, TJSAMP_GRAY, quality, 0)))
         return std::nullopt;
     return withMeanGrey(out, planeMean(image.pixels.data(), image.width, image.height, image.width));
 }
@@ -272,8 +276,8 @@ std::optional<Data> encodeJpegFromGrey(const GreyImage& image, int quality) {
 std::optional<Data> encodeJpegFromRGB(const std::uint8_t* rgb, int width, int height, int pitch, int quality) {
     TjBuffer out;
     if (!rgb || width <= 0 || height <= 0) return std::nullopt;
-    if (!succeeded(Role::compress, tjCompress2(compressor(), rgb, width, pitch, height, TJPF_RGB, &out.bytes,
-                                               &out.size, TJSAMP_420, quality, 0)))
+    if (!succeeded(Role::compress, tjCompress2(compressor(), rgb, width, pitch, height, TJPF_RGB, &out.bytes, &out.size,
+                                               TJSAMP_420, quality, 0)))
         return std::nullopt;
     return withMeanGrey(out, rgbMean(rgb, width, height, pitch));
 }
@@ -286,8 +290,7 @@ std::optional<double> jpegStoredMeanGrey(std::span<const std::uint8_t> jpeg) {
         const std::size_t length = (static_cast<std::size_t>(jpeg[i + 2]) << 8) | jpeg[i + 3];
         if (length < 2 || i + 2 + length > jpeg.size()) return std::nullopt;
         const auto* body = jpeg.data() + i + 4;
-        if (jpeg[i + 1] == greyMarker && length == greyLength &&
-            std::equal(greyName.begin(), greyName.end(), body)) {
+        if (jpeg[i + 1] == greyMarker && length == greyLength && std::equal(greyName.begin(), greyName.end(), body)) {
             const auto level = static_cast<unsigned>(body[greyName.size()]) << 8 | body[greyName.size() + 1];
             return static_cast<double>(level) / 65535.0;
         }

@@ -31,8 +31,8 @@ public:
     /// Re-encodes the first video track to H.264 at the size (the picture fills it, cropped) and the sound
     /// to AAC, into an MPEG-4 file with its index at the front, packets interleaved by time. True when the
     /// whole movie was written; false on any failure or when `stop` was set.
-    virtual Async<bool> encode(std::filesystem::path source, std::filesystem::path destination,
-                               EncodeSettings settings, StopFlag stop) = 0;
+    virtual Async<bool> encode(std::filesystem::path source, std::filesystem::path destination, EncodeSettings settings,
+                               StopFlag stop) = 0;
 };
 
 /// FFmpeg, on the worker pool.

@@ -100,7 +100,8 @@ std::optional<MovieInfo> probeMovie(const std::filesystem::path& file) {
     if (clean && videoDecoder.context) clean = videoDecoder.decode(nullptr, countVideo);
     if (clean && soundDecoder.context) clean = soundDecoder.decode(nullptr, countSound);
     info.decodedCleanly = clean;
-    if (info.durationSeconds > 0) info.measuredVideoBitRate = static_cast<double>(videoBytes) * 8 / info.durationSeconds;
+    if (info.durationSeconds > 0)
+        info.measuredVideoBitRate = static_cast<double>(videoBytes) * 8 / info.durationSeconds;
     return info;
 }
 

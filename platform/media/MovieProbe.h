@@ -8,7 +8,7 @@
 namespace platform {
 
 struct MovieInfo {
-    std::string container;  // the demuxer's name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+    std::string container;      // the demuxer's name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
     bool indexAtFront = false;  // the "moov" box comes before the "mdat" box
     double durationSeconds = 0;
 
@@ -17,11 +17,11 @@ struct MovieInfo {
     int videoProfile = -1;   // FF_PROFILE_*
     int width = 0;
     int height = 0;
-    int pixelAspectWidth = 0;   // the sample aspect ratio; 0:1 when the file doesn't say
+    int pixelAspectWidth = 0;  // the sample aspect ratio; 0:1 when the file doesn't say
     int pixelAspectHeight = 1;
-    double rotation = 0;        // degrees counter-clockwise, from the display matrix; 0 without one
-    std::int64_t videoBitRate = 0;      // as the stream declares it, bit/s; 0 when it doesn't
-    double measuredVideoBitRate = 0;    // the video packets' bits over the duration
+    double rotation = 0;              // degrees counter-clockwise, from the display matrix; 0 without one
+    std::int64_t videoBitRate = 0;    // as the stream declares it, bit/s; 0 when it doesn't
+    double measuredVideoBitRate = 0;  // the video packets' bits over the duration
     int framesDecoded = 0;
 
     bool hasSound = false;

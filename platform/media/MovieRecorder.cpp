@@ -2,9 +2,9 @@
 
 #include <turbojpeg.h>
 
+#include <time.h>
 #include <cmath>
 #include <optional>
-#include <time.h>
 
 #include "platform/media/FFmpegSupport.h"
 #include "platform/media/JpegImage.h"
@@ -26,13 +26,13 @@ double monotonicNow() {
 
 AVPixelFormat pixelFormatOfJpeg(int subsampling) {
     switch (subsampling) {
-    case TJSAMP_444: return AV_PIX_FMT_YUVJ444P;
-    case TJSAMP_422: return AV_PIX_FMT_YUVJ422P;
-    case TJSAMP_420: return AV_PIX_FMT_YUVJ420P;
-    case TJSAMP_GRAY: return AV_PIX_FMT_GRAY8;
-    case TJSAMP_440: return AV_PIX_FMT_YUVJ440P;
-    case TJSAMP_411: return AV_PIX_FMT_YUVJ411P;
-    default: return AV_PIX_FMT_NONE;
+        case TJSAMP_444: return AV_PIX_FMT_YUVJ444P;
+        case TJSAMP_422: return AV_PIX_FMT_YUVJ422P;
+        case TJSAMP_420: return AV_PIX_FMT_YUVJ420P;
+        case TJSAMP_GRAY: return AV_PIX_FMT_GRAY8;
+        case TJSAMP_440: return AV_PIX_FMT_YUVJ440P;
+        case TJSAMP_411: return AV_PIX_FMT_YUVJ411P;
+        default: return AV_PIX_FMT_NONE;
     }
 }
 

@@ -100,12 +100,27 @@ RGBImage orientedUpright(const RGBImage& image, int orientation) {
             int sx = x, sy = y;
             switch (orientation) {
                 case 2: sx = w - 1 - x; break;
-                case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+                case 3:
+                    sx = w - 1 - x;
+                    sy = h - 1 - y;
+                    break;
                 case 4: sy = h - 1 - y; break;
-                case 5: sx = y; sy = x; break;
-                case 6: sx = y; sy = h - 1 - x; break;
-                case 7: sx = w - 1 - y; sy = h - 1 - x; break;
-                case 8: sx = w - 1 - y; sy = x; break;
+                case 5:
+                    sx = y;
+                    sy = x;
+                    break;
+                case 6:
+                    sx = y;
+                    sy = h - 1 - x;
+                    break;
+                case 7:
+                    sx = w - 1 - y;
+                    sy = h - 1 - x;
+                    break;
+                case 8:
+                    sx = w - 1 - y;
+                    sy = x;
+                    break;
             }
             const std::uint8_t* p = image.pixels.data() + (static_cast<std::size_t>(sy) * w + sx) * 3;
             std::uint8_t* q = out.pixels.data() + (static_cast<std::size_t>(y) * out.width + x) * 3;

@@ -119,7 +119,8 @@ struct PulseAudioSystem::Connection {
     /// Runs an operation to its end (loop locked); false when it failed or took too long.
     bool finish(pa_operation* op) {
         if (!op) return false;
-        bool ended = waitFor([&] { return pulse::fn().pa_operation_get_state(op) != PA_OPERATION_RUNNING || !ready(); });
+        bool ended = waitFor(
+            [&] { return pulse::fn().pa_operation_get_state(op) != PA_OPERATION_RUNNING || !ready(); });
         bool ok = ended && pulse::fn().pa_operation_get_state(op) == PA_OPERATION_DONE;
         if (pulse::fn().pa_operation_get_state(op) == PA_OPERATION_RUNNING) pulse::fn().pa_operation_cancel(op);
         pulse::fn().pa_operation_unref(op);
@@ -138,8 +139,8 @@ struct PulseAudioSystem::Connection {
             c->context, [](pa_context*, void* userdata) { signal(userdata); }, c.get());
         if (pulse::fn().pa_threaded_mainloop_start(c->loop) < 0) return nullptr;
         Lock lock(c->loop);
-        if (pulse::fn().pa_context_connect(c->context, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN,
-                               nullptr) < 0)
+        if (pulse::fn().pa_context_connect(c->context, server.empty() ? nullptr : server.c_str(),
+                                           PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             return nullptr;
         bool ready = c->waitFor([&] {
             auto state = pulse::fn().pa_context_get_state(c->context);
@@ -314,9 +315,9 @@ bool PulseAudioSystem::setVolume(AudioDeviceID device, std::uint32_t element, fl
     else
         pulse::fn().pa_cvolume_scale(&levels, target);
     std::pair<Connection*, bool> result{c.get(), false};
-    return c->succeeded(
-        pulse::fn().pa_context_set_sink_volume_by_index(c->context, device, &levels, Connection::successCallback, &result),
-        result.second);
+    return c->succeeded(pulse::fn().pa_context_set_sink_volume_by_index(c->context, device, &levels,
+                                                                        Connection::successCallback, &result),
+                        result.second);
 }
 
 bool PulseAudioSystem::hasMute(AudioDeviceID device) { return hasVolume(device, 0); }
@@ -336,7 +337,7 @@ bool PulseAudioSystem::setMute(AudioDeviceID device, std::uint32_t muted) {
     Connection::Lock lock(c->loop);
     std::pair<Connection*, bool> result{c.get(), false};
     return c->succeeded(pulse::fn().pa_context_set_sink_mute_by_index(c->context, device, muted != 0 ? 1 : 0,
-                                                          Connection::successCallback, &result),
+                                                                      Connection::successCallback, &result),
                         result.second);
 }
 
@@ -357,15 +358,17 @@ public:
         stream_ = pulse::fn().pa_stream_new(connection_->context, "Vestagon alarm", &spec, nullptr);
         if (!stream_) return false;
         pulse::fn().pa_stream_set_state_callback(
-            stream_, [](pa_stream*, void* userdata) {
+            stream_,
+            [](pa_stream*, void* userdata) {
                 PulseAudioSystem::Connection::signal(static_cast<PulseLoop*>(userdata)->connection_.get());
             },
             this);
         pulse::fn().pa_stream_set_write_callback(
-            stream_, [](pa_stream* s, size_t bytes, void* userdata) { static_cast<PulseLoop*>(userdata)->feed(s, bytes); },
+            stream_,
+            [](pa_stream* s, size_t bytes, void* userdata) { static_cast<PulseLoop*>(userdata)->feed(s, bytes); },
             this);
-        if (pulse::fn().pa_stream_connect_playback(stream_, sinkName ? sinkName->c_str() : nullptr, nullptr, PA_STREAM_NOFLAGS,
-                                       nullptr, nullptr) < 0)
+        if (pulse::fn().pa_stream_connect_playback(stream_, sinkName ? sinkName->c_str() : nullptr, nullptr,
+                                                   PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
             return false;
         connection_->waitFor([&] {
             auto state = pulse::fn().pa_stream_get_state(stream_);

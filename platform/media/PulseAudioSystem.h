@@ -10,8 +10,8 @@
 // The connection is made on first use and again after the server went; it runs on libpulse's own thread,
 // and each call waits for its answer at most `timeoutMs`. libpulse is loaded for the connection only: with a
 // runtime, the connection is closed once no sound has played for idleRelease seconds, so the library goes
-// too. Without libpulse installed the answers are those without a server. Without a server every read answers none, every
-// write false, and playLoop() none.
+// too. Without libpulse installed the answers are those without a server. Without a server every read answers none,
+// every write false, and playLoop() none.
 #include <memory>
 #include <string>
 

@@ -9,11 +9,10 @@ Functions table;
 }  // namespace
 
 LoadedLibrary& library() {
-    static LoadedLibrary pulse({.name = "sound server",
-                                .sonames = {"libpulse.so.0", "libpulse-simple.so.0"},
-                                .bind = [](const LoadedLibrary::Find& find) {
-                                    return true VESTAGON_PULSE_FUNCTIONS(VESTAGON_LIBRARY_BIND);
-                                }});
+    static LoadedLibrary pulse(
+        {.name = "sound server",
+         .sonames = {"libpulse.so.0", "libpulse-simple.so.0"},
+         .bind = [](const LoadedLibrary::Find& find) { return true VESTAGON_PULSE_FUNCTIONS(VESTAGON_LIBRARY_BIND); }});
     return pulse;
 }
 

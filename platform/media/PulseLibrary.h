@@ -10,6 +10,7 @@
 namespace platform::pulse {
 
 // Every libpulse function the media code calls.
+// clang-format off
 #define VESTAGON_PULSE_FUNCTIONS(X)                                                                           \
     X(pa_context_connect) X(pa_context_disconnect) X(pa_context_get_server_info)                              \
     X(pa_context_get_sink_info_by_index) X(pa_context_get_sink_info_list) X(pa_context_get_state)             \
@@ -23,6 +24,7 @@ namespace platform::pulse {
     X(pa_threaded_mainloop_new) X(pa_threaded_mainloop_signal) X(pa_threaded_mainloop_start)                  \
     X(pa_threaded_mainloop_stop) X(pa_threaded_mainloop_unlock) X(pa_threaded_mainloop_wait)                  \
     X(pa_timeval_add) X(pa_simple_new) X(pa_simple_read) X(pa_simple_free)
+// clang-format on
 
 struct Functions {
     VESTAGON_PULSE_FUNCTIONS(VESTAGON_LIBRARY_SLOT)

@@ -23,7 +23,9 @@ std::function<std::shared_ptr<ClipPlayer>(const std::filesystem::path&)>& instal
     return maker;
 }
 
+// clang-format off
 #define VESTAGON_CLIP_MODULE_FUNCTIONS(X) X(vestagon_clip_player_new) X(vestagon_clip_video_new) X(vestagon_clip_player_show)
+// clang-format on
 
 struct Functions {
     VESTAGON_CLIP_MODULE_FUNCTIONS(VESTAGON_LIBRARY_SLOT)
@@ -43,12 +45,12 @@ std::string modulePath() {
 
 LoadedLibrary& module() {
     // Kept once loaded: Qt Multimedia leaves its types and threads registered with the application.
-    static LoadedLibrary clips({.name = "clip player",
-                                .sonames = {modulePath()},
-                                .bind = [](const LoadedLibrary::Find& find) {
-                                    return true VESTAGON_CLIP_MODULE_FUNCTIONS(VESTAGON_LIBRARY_BIND);
-                                },
-                                .unloadDelay = -1});
+    static LoadedLibrary clips(
+        {.name = "clip player",
+         .sonames = {modulePath()},
+         .bind =
+             [](const LoadedLibrary::Find& find) { return true VESTAGON_CLIP_MODULE_FUNCTIONS(VESTAGON_LIBRARY_BIND); },
+         .unloadDelay = -1});
     return clips;
 }
 

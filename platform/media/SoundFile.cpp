@@ -17,11 +17,10 @@ struct Functions {
 Functions table;
 
 LoadedLibrary& library() {
-    static LoadedLibrary sndfile({.name = "sound files",
-                                  .sonames = {"libsndfile.so.1"},
-                                  .bind = [](const LoadedLibrary::Find& find) {
-                                      return true VESTAGON_SNDFILE_FUNCTIONS(VESTAGON_LIBRARY_BIND);
-                                  }});
+    static LoadedLibrary sndfile(
+        {.name = "sound files", .sonames = {"libsndfile.so.1"}, .bind = [](const LoadedLibrary::Find& find) {
+             return true VESTAGON_SNDFILE_FUNCTIONS(VESTAGON_LIBRARY_BIND);
+         }});
     return sndfile;
 }
 

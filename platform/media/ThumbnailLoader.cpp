@@ -12,8 +12,7 @@ std::optional<RGBImage> ThumbnailLoader::load(const std::filesystem::path& file,
     if (error) return std::nullopt;
     const auto written = std::filesystem::last_write_time(file, error);
     if (error) return std::nullopt;
-    const Key key{file.string(), width, height, size,
-                  static_cast<std::int64_t>(written.time_since_epoch().count())};
+    const Key key{file.string(), width, height, size, static_cast<std::int64_t>(written.time_since_epoch().count())};
     if (auto kept = kept_.find(key); kept != kept_.end()) {
         order_.remove(key);
         order_.push_front(key);

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <time.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -16,7 +17,6 @@
 #include <map>
 #include <mutex>
 #include <thread>
-#include <time.h>
 
 #include "platform/media/JpegImage.h"
 #include "platform/media/MovieRecorder.h"
@@ -27,8 +27,8 @@ namespace platform {
 namespace {
 
 constexpr int photoQuality = 90;
-constexpr double exposureWatch = 3.0;     // seconds after the stream starts
-constexpr double exposureSteady = 0.01;   // a change of mean brightness per frame below this is steady
+constexpr double exposureWatch = 3.0;    // seconds after the stream starts
+constexpr double exposureSteady = 0.01;  // a change of mean brightness per frame below this is steady
 constexpr int bufferCount = 4;
 constexpr long maxPixels = 1280L * 720L;  // frames larger than 720p cost more than a webcam photo is worth
 
@@ -187,7 +187,8 @@ public:
 
     std::vector<CaptureDevice> devices(CaptureMedia media) override {
         if (media == CaptureMedia::audio)
-            return soundServerReachable() ? std::vector<CaptureDevice>{defaultMicrophone} : std::vector<CaptureDevice>{};
+            return soundServerReachable() ? std::vector<CaptureDevice>{defaultMicrophone}
+                                          : std::vector<CaptureDevice>{};
         return scanVideoDevices("/dev");
     }
 
@@ -443,7 +444,8 @@ private:
                 }
             if (n) brightness = static_cast<double>(sum) / (static_cast<double>(n) * 255.0);
         }
-        const bool settling = brightness < 0 || lastBrightness_ < 0 || std::fabs(brightness - lastBrightness_) > exposureSteady;
+        const bool settling = brightness < 0 || lastBrightness_ < 0 ||
+                              std::fabs(brightness - lastBrightness_) > exposureSteady;
         lastBrightness_ = brightness;
         adjusting = settling && now - streamStart_ < exposureWatch;
     }
@@ -550,17 +552,16 @@ public:
         }
         const auto format = engine_->format();
         MovieRecorder::Settings settings{file, format.width, format.height, maxSeconds, sound_.has_value()};
-        MovieRecorder::Events events{
-            [started = handlers.started] {
-                runtime().loop().post([started] {
-                    if (started) started();
-                });
-            },
-            [finished = handlers.finished](RecordingEnd end) {
-                runtime().loop().post([finished, end] {
-                    if (finished) finished(end);
-                });
-            }};
+        MovieRecorder::Events events{[started = handlers.started] {
+                                         runtime().loop().post([started] {
+                                             if (started) started();
+                                         });
+                                     },
+                                     [finished = handlers.finished](RecordingEnd end) {
+                                         runtime().loop().post([finished, end] {
+                                             if (finished) finished(end);
+                                         });
+                                     }};
         engine_->setRecorder(MovieRecorder::start(std::move(settings), std::move(events)));
     }
     void stopRecording() override {

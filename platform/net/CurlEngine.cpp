@@ -30,7 +30,9 @@ bool isToken(std::string_view s) {
     return true;
 }
 
-bool isFieldValue(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+bool isFieldValue(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
 
 bool isLoopback(const std::string& host) {
     return host == "localhost" || host.rfind("127.", 0) == 0 || host == "[::1]" || host == "::1";
@@ -60,7 +62,7 @@ struct CurlEngine::Transfer {
     int redirects = 0;  // followed so far
     bool loopback = false;
     bool tooLong = false;  // the answer's body went past maxBodyBytes
-    URLResult result;  // the body as it arrives
+    URLResult result;      // the body as it arrives
     HTTPHeaders responseHeaders;
     SteadyClock::time_point started;
     SteadyClock::time_point lastActivity;

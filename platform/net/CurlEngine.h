@@ -3,11 +3,11 @@
 // and goes on; the engine's thread waits on the network and calls back when the transfer has ended.
 // libcurl is loaded, and the thread started, with the first transfer; after `idleRelease` seconds without a
 // transfer the thread ends, and the next transfer starts it again. Without libcurl
-// every transfer ends with URLError::unknown ("libcurl is not installed"). TLS peers are always verified; only http and https are spoken. A redirect is followed only within the
-// request's origin (scheme, host and port), and for a request with a body only when it is sent again whole
-// (307, 308); any other redirect is the answer, so that a 3xx never passes for the origin's 2xx. A redirect
-// from https to another scheme ends the transfer with URLError::unsupportedURL. An answer whose body is
-// longer than maxBodyBytes ends its transfer with URLError::dataLengthExceedsMaximum.
+// every transfer ends with URLError::unknown ("libcurl is not installed"). TLS peers are always verified; only http and
+// https are spoken. A redirect is followed only within the request's origin (scheme, host and port), and for a request
+// with a body only when it is sent again whole (307, 308); any other redirect is the answer, so that a 3xx never passes
+// for the origin's 2xx. A redirect from https to another scheme ends the transfer with URLError::unsupportedURL. An
+// answer whose body is longer than maxBodyBytes ends its transfer with URLError::dataLengthExceedsMaximum.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -39,10 +39,10 @@ public:
         std::string method = "GET";
         std::string url;
         HTTPHeaders headers;
-        std::optional<Data> body;                 // sent from memory
-        std::optional<std::filesystem::path> file;  // or read from this file
-        double idleTimeout = 60;                  // seconds without progress
-        double totalTimeout = 7 * 24 * 3600;      // seconds in all, from the start
+        std::optional<Data> body;                                 // sent from memory
+        std::optional<std::filesystem::path> file;                // or read from this file
+        double idleTimeout = 60;                                  // seconds without progress
+        double totalTimeout = 7 * 24 * 3600;                      // seconds in all, from the start
         std::optional<std::filesystem::path> anchorCertificates;  // see URLSessionConfiguration
     };
     /// Called once per job on the engine's thread, unless the engine is destroyed first.

@@ -11,9 +11,9 @@ namespace platform {
 
 struct CurlFailure {
     CURLcode code = CURLE_OK;
-    long osErrno = 0;          // CURLINFO_OS_ERRNO: why a connect failed
-    bool loopbackHost = false; // the request went to this computer: never "not connected"
-    std::string detail;        // libcurl's error text
+    long osErrno = 0;           // CURLINFO_OS_ERRNO: why a connect failed
+    bool loopbackHost = false;  // the request went to this computer: never "not connected"
+    std::string detail;         // libcurl's error text
 };
 
 /// The URL error for a failed transfer. Resolving or connecting fails with "not connected to internet"

@@ -1,8 +1,9 @@
 #pragma once
 // libcurl, loaded on first use and kept from then on: its chain of libraries (TLS, HTTP/2, international
 // names, directory and Kerberos clients) stays off the program's start. It is never unloaded: after an unload
-// the leak checker's scan at exit crashed on state one of those libraries had left behind. Internal to platform/net: every call into libcurl goes
-// through curl::fn(), within the life of a curl::Use whose ok() is true. Its global set-up runs as it loads.
+// the leak checker's scan at exit crashed on state one of those libraries had left behind. Internal to platform/net:
+// every call into libcurl goes through curl::fn(), within the life of a curl::Use whose ok() is true. Its global set-up
+// runs as it loads.
 #include <curl/curl.h>
 
 // libcurl's type-checking macros would take over the table's members of these names.
@@ -14,12 +15,14 @@
 namespace platform::curl {
 
 // Every libcurl function the net code calls.
+// clang-format off
 #define VESTAGON_CURL_FUNCTIONS(X)                                                                            \
     X(curl_easy_cleanup) X(curl_easy_getinfo) X(curl_easy_init) X(curl_easy_setopt) X(curl_easy_strerror)      \
     X(curl_free) X(curl_global_cleanup) X(curl_global_init) X(curl_multi_add_handle) X(curl_multi_cleanup)    \
     X(curl_multi_info_read) X(curl_multi_init) X(curl_multi_perform) X(curl_multi_poll)                       \
     X(curl_multi_remove_handle) X(curl_multi_timeout) X(curl_multi_wakeup) X(curl_slist_append)               \
     X(curl_slist_free_all) X(curl_url) X(curl_url_cleanup) X(curl_url_get) X(curl_url_set)
+// clang-format on
 
 struct Functions {
     VESTAGON_CURL_FUNCTIONS(VESTAGON_LIBRARY_SLOT)

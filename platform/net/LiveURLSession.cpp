@@ -16,7 +16,9 @@ const Logger& log() {
     return logger;
 }
 
-URLResult failure(int code, std::string message) { return URLResult{std::nullopt, {}, URLError{code, std::move(message)}}; }
+URLResult failure(int code, std::string message) {
+    return URLResult{std::nullopt, {}, URLError{code, std::move(message)}};
+}
 
 }  // namespace
 
@@ -139,8 +141,8 @@ void LiveURLSession::resumeTask(URLSessionTask& task) {
         }
         if (bodyError && record.file) return finishLater(id, URLResult{std::nullopt, {}, bodyError});
         if (bodyError) {
-            log().error("transfers: task {} of {} not kept across a relaunch: {}", id, Public(configuration_.identifier),
-                        bodyError->message);
+            log().error("transfers: task {} of {} not kept across a relaunch: {}", id,
+                        Public(configuration_.identifier), bodyError->message);
         } else {
             if (entry.hasBody) {
                 job.file = journal_->bodyPath(id);

@@ -76,12 +76,12 @@ private:
     std::uint64_t nextId_ = 1;
     std::shared_ptr<void> providerObserver_;
 
-    std::mutex entriesMutex_;                         // guards entries_; held while an entry is written
+    std::mutex entriesMutex_;                          // guards entries_; held while an entry is written
     std::map<std::uint64_t, TransferRecord> entries_;  // the journaled tasks
-    std::atomic<int> inFlight_{0};                    // engine jobs announced to the run loop
-    std::atomic<bool> ended_{false};                  // transfers stopped: loop_ is no longer touched
-    ObserverToken runtimeEnding_;                     // ends the transfers as the runtime ends
-    std::unique_ptr<CurlEngine> engine_;              // last member: stopped first
+    std::atomic<int> inFlight_{0};                     // engine jobs announced to the run loop
+    std::atomic<bool> ended_{false};                   // transfers stopped: loop_ is no longer touched
+    ObserverToken runtimeEnding_;                      // ends the transfers as the runtime ends
+    std::unique_ptr<CurlEngine> engine_;               // last member: stopped first
 };
 
 }  // namespace platform

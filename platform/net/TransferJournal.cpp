@@ -185,7 +185,8 @@ FileStatus TransferJournal::write(const TransferRecord& r) const {
         }
         o.add("data", base64Encode(r.outcome.data));
         if (r.outcome.error)
-            o.add("error", JsonWriter().add("code", r.outcome.error->code).add("message", r.outcome.error->message).json());
+            o.add("error",
+                  JsonWriter().add("code", r.outcome.error->code).add("message", r.outcome.error->message).json());
         w.add("outcome", std::move(o).json());
     }
     return writeFileAtomically(folder_ / entryName(r.id), dump(w.json()));

@@ -26,10 +26,10 @@ struct TransferRecord {
     Authorization authorization = Authorization::none;
     std::optional<double> timeout;
     std::optional<double> wholeTimeout;  // the request's own whole limit
-    bool hasBody = false;  // the body is the file "task-<id>.body"
-    double created = 0;    // wall clock, seconds since 2001
+    bool hasBody = false;                // the body is the file "task-<id>.body"
+    double created = 0;                  // wall clock, seconds since 2001
     State state = State::running;
-    URLResult outcome;     // when completed
+    URLResult outcome;  // when completed
 };
 
 class TransferJournal {

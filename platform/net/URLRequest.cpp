@@ -39,7 +39,8 @@ std::optional<std::string> HTTPHeaders::value(std::string_view name) const {
 }
 
 bool HTTPHeaders::contains(std::string_view name) const {
-    return std::any_of(fields_.begin(), fields_.end(), [&](const Field& f) { return equalsIgnoringCase(f.first, name); });
+    return std::any_of(fields_.begin(), fields_.end(),
+                       [&](const Field& f) { return equalsIgnoringCase(f.first, name); });
 }
 
 }  // namespace platform

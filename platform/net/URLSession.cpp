@@ -86,8 +86,8 @@ void putShared(std::shared_ptr<URLSession> session) {
     slot.runtimeLifetime = ObserverToken();
     if (slot.session) {
         auto sentinel = std::make_shared<SharedSessionSentinel>(slot.session.get());
-        slot.runtimeLifetime =
-            runtime().notices().addObserver("platform.net.sharedSessionLifetime", [sentinel](const Notice&) {});
+        slot.runtimeLifetime = runtime().notices().addObserver("platform.net.sharedSessionLifetime",
+                                                               [sentinel](const Notice&) {});
     }
     previous.reset();
 }

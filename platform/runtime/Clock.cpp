@@ -26,9 +26,9 @@ std::uint64_t toNs(double seconds) { return static_cast<std::uint64_t>(std::llro
 
 double Clock::seconds(ClockKind kind) const {
     switch (kind) {
-    case ClockKind::wall: return wallSeconds();
-    case ClockKind::uptime: return static_cast<double>(uptimeNanoseconds()) / 1e9;
-    case ClockKind::boot: return static_cast<double>(bootNanoseconds()) / 1e9;
+        case ClockKind::wall: return wallSeconds();
+        case ClockKind::uptime: return static_cast<double>(uptimeNanoseconds()) / 1e9;
+        case ClockKind::boot: return static_cast<double>(bootNanoseconds()) / 1e9;
     }
     return 0;
 }
@@ -79,7 +79,8 @@ void writeBootTimeLine(const std::filesystem::path& file, const std::string& lin
     std::string temporary = (file.parent_path() / ".boot-time.tmp-XXXXXX").string();
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return;
-    bool written = ::fchmod(fd, 0600) == 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    bool written = ::fchmod(fd, 0600) == 0 &&
+                   ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     written = ::close(fd) == 0 && written;
     if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) ::unlink(temporary.c_str());
 }

@@ -1,12 +1,12 @@
 #include "platform/runtime/QtRunLoop.h"
 
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <sys/eventfd.h>
-#include <sys/timerfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -179,7 +179,8 @@ void QtRunLoop::rearm(ClockKind kind) {
             timespec now{};
             ::clock_gettime(kernelClock(kind), &now);
             // Due already: a nanosecond on, so that it fires at the next turn of the loop.
-            const double at = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 + std::max(left, 1e-9);
+            const double at = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 +
+                              std::max(left, 1e-9);
             when.it_value = timespecOf(at);
             if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
         }

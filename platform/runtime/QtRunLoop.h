@@ -67,7 +67,7 @@ private:
     // Posted work waits here, under our own lock rather than in Qt's event queue, so that a thread checker
     // sees the hand-over from the posting thread to the main thread.
     std::vector<std::function<void()>> posted_;
-    int postFd_ = -1;  // the event counter a post raises to wake the main thread
+    int postFd_ = -1;                   // the event counter a post raises to wake the main thread
     std::unique_ptr<QObject> context_;  // lives on the main thread; queued calls run in its thread
     std::map<TimerId, Timer> timers_;
     std::map<ClockKind, Waker> wakers_;

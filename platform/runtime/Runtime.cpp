@@ -12,7 +12,7 @@ namespace platform {
 namespace {
 Runtime* installed = nullptr;
 constexpr char kEnding[] = "runtime.ending";
-}
+}  // namespace
 
 Runtime::Runtime(std::unique_ptr<Clock> clock, const LoopMaker& makeLoop, unsigned workerThreads)
     : clock_(std::move(clock)),

@@ -212,7 +212,9 @@ public:
     };
     struct ReturnValue : ValueSink {
         template <class U>
-        void return_value(U&& v) { this->outcome.value.emplace(std::forward<U>(v)); }
+        void return_value(U&& v) {
+            this->outcome.value.emplace(std::forward<U>(v));
+        }
     };
     struct ReturnVoid : ValueSink {
         void return_void() { this->outcome.value.emplace(); }

@@ -46,7 +46,7 @@ private:
     std::map<TimerId, Timer>::iterator dueTimer();
 
     VirtualClock& clock_;
-    std::mutex mutex_;                 // guards queue_ and external_, which other threads touch
+    std::mutex mutex_;  // guards queue_ and external_, which other threads touch
     std::condition_variable changed_;
     std::deque<std::function<void()>> queue_;
     std::size_t external_ = 0;

@@ -5,8 +5,7 @@ namespace platform {
 VirtualRuntime::VirtualRuntime(unsigned workerThreads)
     : Runtime(
           std::make_unique<VirtualClock>(),
-          [](Clock& c) { return std::make_unique<VirtualRunLoop>(static_cast<VirtualClock&>(c)); },
-          workerThreads),
+          [](Clock& c) { return std::make_unique<VirtualRunLoop>(static_cast<VirtualClock&>(c)); }, workerThreads),
       clock_(&static_cast<VirtualClock&>(clock())),
       loop_(&static_cast<VirtualRunLoop&>(loop())) {}
 

@@ -112,9 +112,7 @@ Point decodePoint(Bytes bytes) {
 
 }  // namespace
 
-Bytes bytesOf(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+Bytes bytesOf(std::string_view text) { return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}; }
 
 // --- random ------------------------------------------------------------------------------------------
 
@@ -153,8 +151,7 @@ Data sha256(std::string_view text) { return sha256(bytesOf(text)); }
 Data hmacSHA256(Bytes key, Bytes message) {
     Data out(sha256Size);
     unsigned int len = 0;
-    if (!HMAC(EVP_sha256(), ptr(key), static_cast<int>(key.size()), ptr(message), message.size(), out.data(),
-              &len) ||
+    if (!HMAC(EVP_sha256(), ptr(key), static_cast<int>(key.size()), ptr(message), message.size(), out.data(), &len) ||
         len != sha256Size) {
         ERR_clear_error();
         throw CryptoError("HMAC-SHA256 failed");
@@ -168,8 +165,8 @@ std::optional<Data> pbkdf2SHA256(Bytes password, Bytes salt, unsigned rounds, st
         return std::nullopt;
     }
     Data out(length);
-    if (PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(ptr(password)), static_cast<int>(password.size()),
-                          ptr(salt), static_cast<int>(salt.size()), static_cast<int>(rounds), EVP_sha256(),
+    if (PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(ptr(password)), static_cast<int>(password.size()), ptr(salt),
+                          static_cast<int>(salt.size()), static_cast<int>(rounds), EVP_sha256(),
                           static_cast<int>(length), out.data()) != 1) {
         OPENSSL_cleanse(out.data(), out.size());
         return failed(std::optional<Data>{});

@@ -87,8 +87,7 @@ using GCMNonce = std::array<std::uint8_t, gcmNonceSize>;
 /// Encrypts `plaintext` into `out`, which must be exactly plaintext.size() + 16 bytes: ciphertext then
 /// tag. `out` may not overlap `plaintext`. False for a key that is not 32 bytes, a nonce that is not
 /// 12 bytes, a wrong output size or a library failure.
-[[nodiscard]] bool aesGCMSealInto(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad,
-                                  std::span<std::uint8_t> out);
+[[nodiscard]] bool aesGCMSealInto(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad, std::span<std::uint8_t> out);
 
 /// Appends ciphertext then tag to `out`, whose bytes so far are kept; on failure `out` is as it was. Writes
 /// each byte once: no zero-filled buffer precedes it. False as for aesGCMSealInto.

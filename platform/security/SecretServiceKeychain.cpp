@@ -27,15 +27,15 @@ enum class Outcome {
 // owner's repair screens and appear in the owner's sentences, so no other place maps them.
 constexpr std::pair<Outcome, OSStatus> statusTable[] = {
     {Outcome::done, errSecSuccess},
-    {Outcome::notFound, errSecItemNotFound},                // no item has these attributes
-    {Outcome::duplicate, errSecDuplicateItem},              // an item with these attributes is already there
-    {Outcome::locked, errSecInteractionNotAllowed},         // locked, and unlocking would need a prompt
-    {Outcome::dismissed, errSecUserCanceled},               // a prompt was dismissed or the call cancelled
-    {Outcome::refused, errSecAuthFailed},                   // the service or the bus refused access
-    {Outcome::unavailable, errSecNotAvailable},             // no session bus, no Secret Service, or it went away
+    {Outcome::notFound, errSecItemNotFound},                  // no item has these attributes
+    {Outcome::duplicate, errSecDuplicateItem},                // an item with these attributes is already there
+    {Outcome::locked, errSecInteractionNotAllowed},           // locked, and unlocking would need a prompt
+    {Outcome::dismissed, errSecUserCanceled},                 // a prompt was dismissed or the call cancelled
+    {Outcome::refused, errSecAuthFailed},                     // the service or the bus refused access
+    {Outcome::unavailable, errSecNotAvailable},               // no session bus, no Secret Service, or it went away
     {Outcome::noDefaultCollection, errSecNoDefaultKeychain},  // the service has no default collection
-    {Outcome::badQuery, errSecParam},                       // a query without a service, or an add without data
-    {Outcome::failed, errSecInternalComponent},             // anything else the service answered
+    {Outcome::badQuery, errSecParam},                         // a query without a service, or an add without data
+    {Outcome::failed, errSecInternalComponent},               // anything else the service answered
 };
 
 OSStatus statusOf(Outcome outcome) {
@@ -58,55 +58,55 @@ Outcome outcomeOf(const GError* error) {
     if (!error) return Outcome::dismissed;
     if (error->domain == secret_error_get_quark()) {
         switch (error->code) {
-        case SECRET_ERROR_IS_LOCKED: return Outcome::locked;
-        case SECRET_ERROR_NO_SUCH_OBJECT: return Outcome::notFound;
-        case SECRET_ERROR_ALREADY_EXISTS: return Outcome::duplicate;
-        default: return Outcome::failed;
+            case SECRET_ERROR_IS_LOCKED: return Outcome::locked;
+            case SECRET_ERROR_NO_SUCH_OBJECT: return Outcome::notFound;
+            case SECRET_ERROR_ALREADY_EXISTS: return Outcome::duplicate;
+            default: return Outcome::failed;
         }
     }
     if (isRemote(error, "org.freedesktop.Secret.Error.IsLocked")) return Outcome::locked;
     if (isRemote(error, "org.freedesktop.Secret.Error.NoSuchObject")) return Outcome::notFound;
     if (error->domain == g_dbus_error_quark()) {
         switch (error->code) {
-        case G_DBUS_ERROR_ACCESS_DENIED:
-        case G_DBUS_ERROR_AUTH_FAILED: return Outcome::refused;
-        case G_DBUS_ERROR_SERVICE_UNKNOWN:
-        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
-        case G_DBUS_ERROR_NO_REPLY:
-        case G_DBUS_ERROR_TIMEOUT:
-        case G_DBUS_ERROR_TIMED_OUT:
-        case G_DBUS_ERROR_DISCONNECTED:
-        case G_DBUS_ERROR_NO_SERVER:
-        case G_DBUS_ERROR_NO_NETWORK:
-        case G_DBUS_ERROR_BAD_ADDRESS:
-        case G_DBUS_ERROR_FILE_NOT_FOUND:
-        case G_DBUS_ERROR_LIMITS_EXCEEDED:
-        case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
-        case G_DBUS_ERROR_SPAWN_FORK_FAILED:
-        case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
-        case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
-        case G_DBUS_ERROR_SPAWN_FAILED:
-        case G_DBUS_ERROR_SPAWN_SETUP_FAILED:
-        case G_DBUS_ERROR_SPAWN_CONFIG_INVALID:
-        case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
-        case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
-        case G_DBUS_ERROR_SPAWN_PERMISSIONS_INVALID:
-        case G_DBUS_ERROR_SPAWN_FILE_INVALID:
-        case G_DBUS_ERROR_SPAWN_NO_MEMORY: return Outcome::unavailable;
-        default: return Outcome::failed;
+            case G_DBUS_ERROR_ACCESS_DENIED:
+            case G_DBUS_ERROR_AUTH_FAILED: return Outcome::refused;
+            case G_DBUS_ERROR_SERVICE_UNKNOWN:
+            case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+            case G_DBUS_ERROR_NO_REPLY:
+            case G_DBUS_ERROR_TIMEOUT:
+            case G_DBUS_ERROR_TIMED_OUT:
+            case G_DBUS_ERROR_DISCONNECTED:
+            case G_DBUS_ERROR_NO_SERVER:
+            case G_DBUS_ERROR_NO_NETWORK:
+            case G_DBUS_ERROR_BAD_ADDRESS:
+            case G_DBUS_ERROR_FILE_NOT_FOUND:
+            case G_DBUS_ERROR_LIMITS_EXCEEDED:
+            case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+            case G_DBUS_ERROR_SPAWN_FORK_FAILED:
+            case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+            case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+            case G_DBUS_ERROR_SPAWN_FAILED:
+            case G_DBUS_ERROR_SPAWN_SETUP_FAILED:
+            case G_DBUS_ERROR_SPAWN_CONFIG_INVALID:
+            case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+            case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+            case G_DBUS_ERROR_SPAWN_PERMISSIONS_INVALID:
+            case G_DBUS_ERROR_SPAWN_FILE_INVALID:
+            case G_DBUS_ERROR_SPAWN_NO_MEMORY: return Outcome::unavailable;
+            default: return Outcome::failed;
         }
     }
     if (error->domain == g_io_error_quark()) {
         switch (error->code) {
-        case G_IO_ERROR_CANCELLED: return Outcome::dismissed;
-        case G_IO_ERROR_PERMISSION_DENIED: return Outcome::refused;
-        case G_IO_ERROR_CLOSED:
-        case G_IO_ERROR_NOT_FOUND:
-        case G_IO_ERROR_TIMED_OUT:
-        case G_IO_ERROR_CONNECTION_REFUSED:
-        case G_IO_ERROR_CONNECTION_CLOSED:
-        case G_IO_ERROR_NOT_CONNECTED: return Outcome::unavailable;
-        default: return Outcome::failed;
+            case G_IO_ERROR_CANCELLED: return Outcome::dismissed;
+            case G_IO_ERROR_PERMISSION_DENIED: return Outcome::refused;
+            case G_IO_ERROR_CLOSED:
+            case G_IO_ERROR_NOT_FOUND:
+            case G_IO_ERROR_TIMED_OUT:
+            case G_IO_ERROR_CONNECTION_REFUSED:
+            case G_IO_ERROR_CONNECTION_CLOSED:
+            case G_IO_ERROR_NOT_CONNECTED: return Outcome::unavailable;
+            default: return Outcome::failed;
         }
     }
     return Outcome::failed;
@@ -121,10 +121,10 @@ Outcome takeOutcome(GError*& error) {
 
 const SecretSchema* itemSchema() {
     // Made once and kept: libsecret holds schemas by pointer.
-    static SecretSchema* schema = secret_schema_new("com.quorix.vestagon.Item", SECRET_SCHEMA_NONE,         //
-                                                    "service", SECRET_SCHEMA_ATTRIBUTE_STRING,             //
-                                                    "account", SECRET_SCHEMA_ATTRIBUTE_STRING,             //
-                                                    "accessible", SECRET_SCHEMA_ATTRIBUTE_STRING,          //
+    static SecretSchema* schema = secret_schema_new("com.quorix.vestagon.Item", SECRET_SCHEMA_NONE,  //
+                                                    "service", SECRET_SCHEMA_ATTRIBUTE_STRING,       //
+                                                    "account", SECRET_SCHEMA_ATTRIBUTE_STRING,       //
+                                                    "accessible", SECRET_SCHEMA_ATTRIBUTE_STRING,    //
                                                     static_cast<const char*>(nullptr));
     return schema;
 }
@@ -138,7 +138,9 @@ struct HashTable {
     }
     HashTable(const HashTable&) = delete;
     HashTable& operator=(const HashTable&) = delete;
-    void set(const char* key, const std::string& value) { g_hash_table_replace(table, g_strdup(key), g_strdup(value.c_str())); }
+    void set(const char* key, const std::string& value) {
+        g_hash_table_replace(table, g_strdup(key), g_strdup(value.c_str()));
+    }
     std::string get(const char* key) const {
         const auto* v = static_cast<const char*>(g_hash_table_lookup(table, key));
         return v ? v : "";
@@ -228,8 +230,8 @@ template <class F>
 Outcome withConnection(std::unique_ptr<SecretServiceKeychain::Connection>& connection, F call) {
     if (!connection) {
         GError* error = nullptr;
-        SecretService* service =
-            secret_service_open_sync(secret_service_get_type(), nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+        SecretService* service = secret_service_open_sync(secret_service_get_type(), nullptr,
+                                                          SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
         if (!service) {
             g_clear_error(&error);
             return Outcome::unavailable;

@@ -3,7 +3,8 @@
 // (workspaceNoticeCenter()):
 //
 //   auto token = platform::workspaceNoticeCenter().addObserver(platform::app_notice::didActivateApplication,
-//       [](const platform::Notice& n) { if (auto id = n.get<std::string>(platform::app_notice::applicationKey)) ...; });
+//       [](const platform::Notice& n) { if (auto id = n.get<std::string>(platform::app_notice::applicationKey)) ...;
+//       });
 //
 // An application is named by its desktop-file id. In the program the live feed posts them: launches from
 // the user's service manager (the units desktops start applications in), activations from X11's active

@@ -7,7 +7,9 @@ namespace {
 
 class UnavailableAppleID final : public AppleIDAuthorizing {
 public:
-    Async<AppleIDOutcome> authorize(AppleIDRequest) override { co_return AuthorizationError{AuthorizationError::unknown}; }
+    Async<AppleIDOutcome> authorize(AppleIDRequest) override {
+        co_return AuthorizationError{AuthorizationError::unknown};
+    }
 };
 
 }  // namespace

@@ -26,9 +26,10 @@ bool makeDefault(const std::filesystem::path& entry, const std::string& scheme) 
     std::string type = "x-scheme-handler/" + scheme;
     std::unique_ptr<GAppInfo, decltype(&g_object_unref)> current(g_app_info_get_default_for_type(type.c_str(), FALSE),
                                                                  g_object_unref);
-    if (current && g_app_info_get_id(current.get()) && desktopFileName() == g_app_info_get_id(current.get())) return true;
-    std::unique_ptr<GDesktopAppInfo, decltype(&g_object_unref)> info(g_desktop_app_info_new_from_filename(entry.c_str()),
-                                                                     g_object_unref);
+    if (current && g_app_info_get_id(current.get()) && desktopFileName() == g_app_info_get_id(current.get()))
+        return true;
+    std::unique_ptr<GDesktopAppInfo, decltype(&g_object_unref)> info(
+        g_desktop_app_info_new_from_filename(entry.c_str()), g_object_unref);
     if (!info) {
         log().error("desktop: the entry does not read back");
         return false;
@@ -47,7 +48,8 @@ bool makeDefault(const std::filesystem::path& entry, const std::string& scheme) 
 std::string serviceExecArgument(const std::string& argument) {
     bool plain = !argument.empty();
     for (char c : argument)
-        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || std::string_view("/._-+=:,@").find(c) != std::string_view::npos);
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) ||
+                          std::string_view("/._-+=:,@").find(c) != std::string_view::npos);
     if (plain) return argument;
     std::string out = "'";
     for (char c : argument) {

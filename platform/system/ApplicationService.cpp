@@ -116,7 +116,8 @@ ApplicationService::Claim ApplicationService::claim() {
     return Claim::taken;
 }
 
-bool ApplicationService::emitSignal(const std::string& path, const std::string& interface, const std::string& member) const {
+bool ApplicationService::emitSignal(const std::string& path, const std::string& interface,
+                                    const std::string& member) const {
     if (!impl_->registered || !impl_->bus.isConnected()) return false;
     return impl_->bus.send(QDBusMessage::createSignal(QString::fromStdString(path), QString::fromStdString(interface),
                                                       QString::fromStdString(member)));

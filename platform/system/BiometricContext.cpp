@@ -4,9 +4,7 @@
 
 namespace platform {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::unique_ptr<BiometricContext> makeBiometricContext() {
     if (const BiometricContextMaker* maker = Installable<BiometricContextMaker>::installed()) return (*maker)();

@@ -53,10 +53,9 @@ QDBusConnection openBus(BusKind kind, const std::string& address, const QString&
 
 std::string busNameOwner(const QDBusConnection& bus, const QString& name, int timeoutMs) {
     if (!bus.isConnected()) return {};
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                       QStringLiteral("/org/freedesktop/DBus"),
-                                                       QStringLiteral("org.freedesktop.DBus"),
-                                                       QStringLiteral("GetNameOwner"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
     call << name;
     QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
@@ -64,7 +63,8 @@ std::string busNameOwner(const QDBusConnection& bus, const QString& name, int ti
 }
 
 QString uniqueConnectionName(std::string_view prefix, const void* owner) {
-    return QStringLiteral("%1-%2").arg(QString::fromUtf8(prefix.data(), static_cast<qsizetype>(prefix.size())))
+    return QStringLiteral("%1-%2")
+        .arg(QString::fromUtf8(prefix.data(), static_cast<qsizetype>(prefix.size())))
         .arg(reinterpret_cast<quintptr>(owner));
 }
 

@@ -1,14 +1,14 @@
 #include "platform/system/ClockWatch.h"
 
+#include <sys/timerfd.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+#include <unistd.h>
 #include <QFileSystemWatcher>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <sys/timerfd.h>
-#include <unistd.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
 
 #include "platform/foundation/Logger.h"
 #include "platform/system/BusConnection.h"

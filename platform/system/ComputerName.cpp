@@ -50,7 +50,8 @@ struct HostnameSource::Impl {
     bool listening = false;
 
     void read() {
-        QDBusMessage call = QDBusMessage::createMethodCall(hostnameService, hostnamePath, propertiesInterface, QStringLiteral("Get"));
+        QDBusMessage call = QDBusMessage::createMethodCall(hostnameService, hostnamePath, propertiesInterface,
+                                                           QStringLiteral("Get"));
         call << hostnameService << QStringLiteral("PrettyHostname");
         QDBusMessage answer = bus.call(call, QDBus::Block, 1000);
         if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) {
@@ -67,15 +68,16 @@ HostnameSource::HostnameSource(const std::string& busAddress) : impl_(std::make_
     impl_->bus = openBus(BusKind::system, busAddress, uniqueConnectionName("vestagon-hostname", this), "computer name");
     if (!impl_->bus.isConnected()) return;
     Impl* impl = impl_.get();
-    impl->receiver.onChange = [impl](const QString& interface, const QVariantMap& changed, const QStringList& invalidated) {
+    impl->receiver.onChange = [impl](const QString& interface, const QVariantMap& changed,
+                                     const QStringList& invalidated) {
         if (interface != hostnameService) return;
         if (auto it = changed.find(QStringLiteral("PrettyHostname")); it != changed.end())
             impl->pretty = it->toString().toStdString();
         else if (invalidated.contains(QStringLiteral("PrettyHostname")))
             impl->read();
     };
-    impl->listening = impl->bus.connect(hostnameService, hostnamePath, propertiesInterface, QStringLiteral("PropertiesChanged"),
-                                        &impl->receiver,
+    impl->listening = impl->bus.connect(hostnameService, hostnamePath, propertiesInterface,
+                                        QStringLiteral("PropertiesChanged"), &impl->receiver,
                                         SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
     impl->read();
 }

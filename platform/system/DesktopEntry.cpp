@@ -1,8 +1,8 @@
 #include "platform/system/DesktopEntry.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cctype>
+#include <cstdlib>
 #include <sstream>
 
 #include "platform/foundation/Files.h"
@@ -37,7 +37,7 @@ std::string desktopFileID(const std::string& path) {
     std::string stem = path.substr(0, path.size() - kSuffix.size());
     auto below = stem.rfind("/applications/");
     std::string id = below != std::string::npos ? stem.substr(below + std::string_view("/applications/").size())
-                                                 : stem.substr(stem.find_last_of('/') + 1);
+                                                : stem.substr(stem.find_last_of('/') + 1);
     std::replace(id.begin(), id.end(), '/', '-');
     return id;
 }

@@ -2,10 +2,12 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <X11/Xlib.h>
-#include <X11/extensions/scrnsaver.h>
 #include <atomic>
 #include <cstdlib>
+
+// Xlib after Qt: its macros (Bool, Status, None) break Qt's headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
 
 #include "platform/system/BusConnection.h"
 

@@ -116,7 +116,8 @@ void DesktopNotificationCenter::post(const NotificationRequest& request) {
     quint32 replaces = shownBefore == numbers_.end() ? 0 : shownBefore->second;
     call << QString::fromStdString(options_.appName) << replaces << QString()
          << QString::fromStdString(notification.content.title) << QString::fromStdString(notification.content.body)
-         << QStringList{QStringLiteral("default"), QStringLiteral("Open")} << hintsFor(notification.content) << qint32(-1);
+         << QStringList{QStringLiteral("default"), QStringLiteral("Open")} << hintsFor(notification.content)
+         << qint32(-1);
     // The server's number for the notice lets a click find it again.
     auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(call), receiver_.get());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, receiver_.get(),
@@ -144,7 +145,8 @@ void DesktopNotificationCenter::removeDeliveredNotifications(const std::vector<s
         numbers_.erase(it);
         shown_.erase(number);
         if (!connect()) continue;
-        QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("CloseNotification"));
+        QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface,
+                                                           QStringLiteral("CloseNotification"));
         call << number;
         bus_->asyncCall(call);
     }

@@ -49,8 +49,8 @@ std::optional<Data> makeFileBookmark(const std::string& path, bool readOnly) {
     auto real = realPath(path);
     struct stat info {};
     if (!real || ::stat(real->c_str(), &info) != 0) return std::nullopt;
-    return encodeFileBookmark({*real, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                               readOnly});
+    return encodeFileBookmark(
+        {*real, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), readOnly});
 }
 
 std::optional<ResolvedBookmark> resolveFileBookmark(const Data& bytes) {

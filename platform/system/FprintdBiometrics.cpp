@@ -148,7 +148,8 @@ std::optional<FprintdBiometricContext::Reader> FprintdBiometricContext::readRead
     QDBusMessage fingers = callNow(bus, reader.path, deviceInterface, QStringLiteral("ListEnrolledFingers"),
                                    {QString()}, options.callTimeoutMs);
     if (answered(fingers) && !fingers.arguments().isEmpty()) {
-        for (const QString& finger : fingers.arguments().at(0).toStringList()) reader.fingers.push_back(finger.toStdString());
+        for (const QString& finger : fingers.arguments().at(0).toStringList())
+            reader.fingers.push_back(finger.toStdString());
         std::sort(reader.fingers.begin(), reader.fingers.end());
     }
     if (!reader.fingers.empty())
@@ -188,7 +189,8 @@ Async<BiometricReply> FprintdBiometricContext::evaluatePolicy(BiometricPolicy, s
     if (first.error) co_return BiometricReply::failed(*first.error);
     QString path = first.reader->path;
 
-    auto claiming = onWorker([options, path] { return deviceCall(options, path, QStringLiteral("Claim"), {QString()}); });
+    auto claiming = onWorker(
+        [options, path] { return deviceCall(options, path, QStringLiteral("Claim"), {QString()}); });
     bool claimed = co_await claiming;
     if (!claimed) co_return BiometricReply::failed(BiometricError::systemCancel);
 
@@ -207,7 +209,8 @@ Async<BiometricReply> FprintdBiometricContext::evaluatePolicy(BiometricPolicy, s
     std::string result;
     if (started) {
         // No final answer in time counts as a cancel: nobody can dismiss a prompt the daemon doesn't show.
-        TimerId timer = runtime().loop().schedule(ClockKind::uptime, clockSeconds(ClockKind::uptime) + options.verifyTimeLimit,
+        TimerId timer = runtime().loop().schedule(ClockKind::uptime,
+                                                  clockSeconds(ClockKind::uptime) + options.verifyTimeLimit,
                                                   [final]() mutable { final.resolve(std::string()); });
         result = co_await final;
         runtime().loop().cancel(timer);

@@ -130,8 +130,8 @@ private:
         setClientProperty(QStringLiteral("RequestedAccuracyLevel"), QVariant::fromValue(accuracyLevel_));
         bus_.connect(service, clientPath_, clientInterface, QStringLiteral("LocationUpdated"), &receiver_,
                      SLOT(locationUpdated(QDBusObjectPath, QDBusObjectPath)));
-        auto call = bus_.asyncCall(QDBusMessage::createMethodCall(service, clientPath_, clientInterface,
-                                                                  QStringLiteral("Start")));
+        auto call = bus_.asyncCall(
+            QDBusMessage::createMethodCall(service, clientPath_, clientInterface, QStringLiteral("Start")));
         whenAnswered(call, [this](QDBusPendingCallWatcher* w) {
             if (QDBusPendingReply<> reply = *w; reply.isError()) {
                 stopUpdatingLocation();
@@ -192,7 +192,8 @@ private:
 
 class GeoClueServices final : public LocationServices {
 public:
-    GeoClueServices() : bus_(openBus(BusKind::system, {}, uniqueConnectionName("vestagon-location", this), "location")) {}
+    GeoClueServices()
+        : bus_(openBus(BusKind::system, {}, uniqueConnectionName("vestagon-location", this), "location")) {}
     std::unique_ptr<LocationManager> makeManager() override { return std::make_unique<GeoClueManager>(bus_); }
     std::unique_ptr<Geocoder> makeGeocoder() override { return std::make_unique<NoGeocoder>(); }
 

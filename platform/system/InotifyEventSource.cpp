@@ -34,8 +34,8 @@ const Logger& log() {
 }
 
 constexpr auto kBatch = std::chrono::milliseconds(200);
-constexpr std::uint32_t kFolderMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
-                                      IN_CLOSE_WRITE | IN_OPEN | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t kFolderMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_CLOSE_WRITE |
+                                      IN_OPEN | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 std::string parentOf(const std::string& path) {
     auto slash = path.find_last_of('/');
@@ -185,7 +185,8 @@ struct InotifyEventSource::Watch {
         for (;;) {
             int timeout = -1;
             if (due) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*due - std::chrono::steady_clock::now());
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*due -
+                                                                                  std::chrono::steady_clock::now());
                 timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
             }
             std::array<pollfd, 2> waits{{{fd, POLLIN, 0}, {wake, POLLIN, 0}}};

@@ -1,13 +1,13 @@
 #include "platform/system/LoginSession.h"
 
+#include <unistd.h>
+#include <QDBusArgument>
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QDBusArgument>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "platform/foundation/Logger.h"
 #include "platform/system/BusConnection.h"
@@ -104,8 +104,7 @@ bool LoginSession::start() {
     }
     readProperties();
     started_ = true;
-    log().notice("logind: watching {}, locked {}, active {}", Public(sessionPath_.toStdString()), lockedHint_,
-                 active_);
+    log().notice("logind: watching {}, locked {}, active {}", Public(sessionPath_.toStdString()), lockedHint_, active_);
     return true;
 }
 

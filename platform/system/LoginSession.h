@@ -18,7 +18,6 @@ class QDBusMessage;
 
 namespace platform {
 
-
 class LoginSession : public QObject {
     Q_OBJECT
 public:

@@ -1,11 +1,11 @@
 #include "platform/system/LogindIdleInhibitor.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/foundation/Logger.h"
 #include "platform/system/BusConnection.h"

@@ -1,10 +1,10 @@
 #include "platform/system/LogindSystemPower.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QTimer>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/foundation/Logger.h"
 #include "platform/system/BusConnection.h"

@@ -12,6 +12,8 @@ public:
 
 }  // namespace
 
-std::shared_ptr<RemoteNotificationSource> makeRemoteNotificationSource() { return std::make_shared<NoRemoteNotifications>(); }
+std::shared_ptr<RemoteNotificationSource> makeRemoteNotificationSource() {
+    return std::make_shared<NoRemoteNotifications>();
+}
 
 }  // namespace platform

@@ -32,15 +32,21 @@ Centres& centres() {
     static Centres* c = [] {
         auto* made = new Centres();  // observers may be removed at any time until the process ends
         if (QCoreApplication::instance()) {
-            LoginSession::shared().events().sink([made](const SessionEvent& event) {
-                if (event.kind == SessionEvent::Kind::locked)
-                    made->distributed.post(login_notice::screenIsLocked);
-                else if (const char* name = workspaceName(event.kind))
-                    made->workspace.post(name);
-            }).store(made->feeds);
-            ScreenSaverWatch::shared().activeChanges().sink([made](bool active) {
-                made->workspace.post(active ? workspace_notice::screensDidSleep : workspace_notice::screensDidWake);
-            }).store(made->feeds);
+            LoginSession::shared()
+                .events()
+                .sink([made](const SessionEvent& event) {
+                    if (event.kind == SessionEvent::Kind::locked)
+                        made->distributed.post(login_notice::screenIsLocked);
+                    else if (const char* name = workspaceName(event.kind))
+                        made->workspace.post(name);
+                })
+                .store(made->feeds);
+            ScreenSaverWatch::shared()
+                .activeChanges()
+                .sink([made](bool active) {
+                    made->workspace.post(active ? workspace_notice::screensDidSleep : workspace_notice::screensDidWake);
+                })
+                .store(made->feeds);
         }
         return made;
     }();

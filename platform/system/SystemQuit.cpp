@@ -68,8 +68,8 @@ SystemQuit::Sender SystemQuit::signalSender(const TerminationRequest& request, u
     auto process = processes.find ? processes.find(request.senderPid) : std::nullopt;
     if (!process) return Sender::unknown;
     const auto& managers = processes.serviceManagers;
-    bool runsServiceManager =
-        !process->exe.empty() && std::find(managers.begin(), managers.end(), process->exe) != managers.end();
+    bool runsServiceManager = !process->exe.empty() &&
+                              std::find(managers.begin(), managers.end(), process->exe) != managers.end();
     if (runsServiceManager && process->uid == ownUid && request.senderUid == ownUid) return Sender::loginWindow;
     return Sender::other;
 }

@@ -9,12 +9,9 @@ namespace {
 
 const char* pageText(SettingsPage page) {
     switch (page) {
-        case SettingsPage::loginItems:
-            return "x-apple.systempreferences:com.apple.LoginItems-Settings.extension";
-        case SettingsPage::camera:
-            return "x-apple.systempreferences:com.apple.preference.security?Privacy_Camera";
-        case SettingsPage::notifications:
-            return "x-apple.systempreferences:com.apple.Notifications-Settings.extension";
+        case SettingsPage::loginItems: return "x-apple.systempreferences:com.apple.LoginItems-Settings.extension";
+        case SettingsPage::camera: return "x-apple.systempreferences:com.apple.preference.security?Privacy_Camera";
+        case SettingsPage::notifications: return "x-apple.systempreferences:com.apple.Notifications-Settings.extension";
     }
     return "";
 }

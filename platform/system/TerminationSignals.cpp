@@ -1,9 +1,9 @@
 #include "platform/system/TerminationSignals.h"
 
-#include <QSocketNotifier>
-#include <csignal>
 #include <sys/signalfd.h>
 #include <unistd.h>
+#include <QSocketNotifier>
+#include <csignal>
 
 namespace platform {
 

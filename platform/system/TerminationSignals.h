@@ -11,9 +11,9 @@ class QSocketNotifier;
 namespace platform {
 
 struct TerminationRequest {
-    int signal = 0;        // SIGTERM, SIGINT or SIGHUP
-    int code = 0;          // si_code: SI_USER for kill(2), SI_KERNEL for the kernel or the terminal, ...
-    pid_t senderPid = 0;   // 0 when the kernel sent it
+    int signal = 0;       // SIGTERM, SIGINT or SIGHUP
+    int code = 0;         // si_code: SI_USER for kill(2), SI_KERNEL for the kernel or the terminal, ...
+    pid_t senderPid = 0;  // 0 when the kernel sent it
     uid_t senderUid = 0;
 };
 

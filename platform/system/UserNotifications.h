@@ -90,7 +90,9 @@ public:
     void setDelegate(std::weak_ptr<UserNotificationCenterDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<UserNotificationCenterDelegate> delegate() const { return delegate_.lock(); }
     /// The notices the centre still holds, oldest first. The desktop's server keeps no list it gives out.
-    virtual Async<std::vector<DeliveredNotification>> deliveredNotifications() { co_return std::vector<DeliveredNotification>{}; }
+    virtual Async<std::vector<DeliveredNotification>> deliveredNotifications() {
+        co_return std::vector<DeliveredNotification>{};
+    }
 
     /// The desktop's notification server, made on first use.
     static UserNotificationCenter& current();

@@ -45,7 +45,8 @@ class LiveWebAuthentication final : public WebAuthenticationSession,
 public:
     LiveWebAuthentication(URL url, std::string scheme, Completion completion)
         : url_(std::move(url)), scheme_(std::move(scheme)), completion_(std::move(completion)) {
-        std::transform(scheme_.begin(), scheme_.end(), scheme_.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(scheme_.begin(), scheme_.end(), scheme_.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
     }
 
     bool start() override {
@@ -95,8 +96,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<WebAuthenticationSession> makeWebAuthenticationSession(const URL& url, const std::string& callbackScheme,
-                                                                       WebAuthenticationSession::Completion completion) {
+std::shared_ptr<WebAuthenticationSession> makeWebAuthenticationSession(
+    const URL& url, const std::string& callbackScheme, WebAuthenticationSession::Completion completion) {
     if (const auto* maker = Installable<WebAuthenticationMaker>::installed(); maker && *maker)
         return (*maker)(url, callbackScheme, std::move(completion));
     return std::make_shared<LiveWebAuthentication>(url, callbackScheme, std::move(completion));

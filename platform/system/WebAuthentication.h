@@ -29,8 +29,8 @@ enum class WebAuthenticationError : int {
 
 class WebAuthenticationSession {
 public:
-    using Completion = std::function<void(std::optional<std::string> callbackURL,
-                                          std::optional<WebAuthenticationError> error)>;
+    using Completion =
+        std::function<void(std::optional<std::string> callbackURL, std::optional<WebAuthenticationError> error)>;
     virtual ~WebAuthenticationSession() = default;
     /// Opens the page. False when it cannot be shown; the completion then has an error.
     virtual bool start() = 0;
@@ -42,7 +42,8 @@ using WebAuthenticationMaker = std::function<std::shared_ptr<WebAuthenticationSe
     const URL& url, const std::string& callbackScheme, WebAuthenticationSession::Completion completion)>;
 
 /// A session of the installed maker (tests), else a live one.
-std::shared_ptr<WebAuthenticationSession> makeWebAuthenticationSession(const URL& url, const std::string& callbackScheme,
+std::shared_ptr<WebAuthenticationSession> makeWebAuthenticationSession(const URL& url,
+                                                                       const std::string& callbackScheme,
                                                                        WebAuthenticationSession::Completion completion);
 
 /// Hands `url` to the started live session waiting for its scheme; true when one took it.

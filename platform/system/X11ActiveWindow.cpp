@@ -62,7 +62,8 @@ struct X11ActiveWindow::Connection {
         Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr), &std::free);
         if (!reply || reply->type == XCB_NONE) return std::nullopt;
         int length = xcb_get_property_value_length(reply.get());
-        return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())), static_cast<std::size_t>(length));
+        return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                           static_cast<std::size_t>(length));
     }
 };
 

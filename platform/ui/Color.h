@@ -105,7 +105,7 @@ struct LinearGradient {
 class ShapeStyle {
 public:
     ShapeStyle() = default;
-    ShapeStyle(Color c) : value_(c) {}                // NOLINT: a colour is a style
+    ShapeStyle(Color c) : value_(c) {}                      // NOLINT: a colour is a style
     ShapeStyle(LinearGradient g) : value_(std::move(g)) {}  // NOLINT: so is a gradient
 
     bool isColor() const { return std::holds_alternative<Color>(value_); }

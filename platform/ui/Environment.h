@@ -40,7 +40,6 @@ struct KeyboardShortcut {
     static KeyboardShortcut defaultAction() { return {"return"}; }
 };
 
-
 enum class ButtonStyle : std::uint8_t { automatic, bordered, borderedProminent, plain, borderless, link };
 enum class TextFieldStyle : std::uint8_t { automatic, roundedBorder, plain };
 enum class PickerStyle : std::uint8_t { automatic, menu, segmented, radioGroup };

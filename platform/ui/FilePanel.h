@@ -46,7 +46,9 @@ void installFilePanel(std::shared_ptr<FilePanel> panel);
 /// Installs `panel` for the life of the object, then puts the previous one back (tests).
 class ScopedFilePanel {
 public:
-    explicit ScopedFilePanel(std::shared_ptr<FilePanel> panel) : previous_(filePanel()) { installFilePanel(std::move(panel)); }
+    explicit ScopedFilePanel(std::shared_ptr<FilePanel> panel) : previous_(filePanel()) {
+        installFilePanel(std::move(panel));
+    }
     ~ScopedFilePanel() { installFilePanel(previous_); }
     ScopedFilePanel(const ScopedFilePanel&) = delete;
     ScopedFilePanel& operator=(const ScopedFilePanel&) = delete;

@@ -46,8 +46,7 @@ struct Font {
     static Font system(double size, FontWeight weight = FontWeight::regular) { return {"", size, weight, {}}; }
     /// The system face of a text style at its default size.
     static Font system(TextStyle style);
-    static Font custom(std::string name, double size, TextStyle relativeTo,
-                       FontWeight weight = FontWeight::regular) {
+    static Font custom(std::string name, double size, TextStyle relativeTo, FontWeight weight = FontWeight::regular) {
         return {std::move(name), size, weight, relativeTo};
     }
     /// The default font of texts: the system body style.

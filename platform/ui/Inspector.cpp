@@ -25,7 +25,8 @@ bool pathTo(const Node& from, const Node& target, std::vector<const Node*>& path
 Inspector::Inspector(ViewGraph& graph) : graph_(graph) {}
 
 void Inspector::acted() { graph_.setNeedsRender(); }
-Inspector::Inspector(ViewGraph& graph, std::string presentation) : graph_(graph), presentation_(std::move(presentation)) {}
+Inspector::Inspector(ViewGraph& graph, std::string presentation)
+    : graph_(graph), presentation_(std::move(presentation)) {}
 
 const Node& Inspector::root() {
     if (presentation_.empty()) return graph_.root();

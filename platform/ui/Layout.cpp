@@ -57,8 +57,9 @@ public:
                 ProposedSize offer{d.horizontal ? std::nullopt : std::optional(r.width),
                                    d.vertical ? std::nullopt : std::optional(r.height)};
                 Size cs = size(c, offer, Context::none);
-                place(c, {r.x, r.y, d.horizontal ? std::max(cs.width, r.width) : r.width,
-                          d.vertical ? std::max(cs.height, r.height) : r.height},
+                place(c,
+                      {r.x, r.y, d.horizontal ? std::max(cs.width, r.width) : r.width,
+                       d.vertical ? std::max(cs.height, r.height) : r.height},
                       Context::none);
                 return;
             }
@@ -173,7 +174,9 @@ private:
                 const auto& d = n.as<ProgressData>();
                 bool linear = d.style == ProgressStyle::linear || (d.style == ProgressStyle::automatic && d.fraction);
                 if (!linear) {
-                    double side = n.env->controlSize == ControlSize::small ? 16 : n.env->controlSize == ControlSize::mini ? 10 : 20;
+                    double side = n.env->controlSize == ControlSize::small  ? 16
+                                  : n.env->controlSize == ControlSize::mini ? 10
+                                                                            : 20;
                     return {side, side};
                 }
                 return {p.width ? *p.width : 160.0, 6};
@@ -200,15 +203,15 @@ private:
                 Size cs = size(c, offer, Context::none);
                 return {p.width ? *p.width : cs.width, p.height ? *p.height : cs.height};
             }
-            case NodeKind::geometry:
-                return {p.width ? *p.width : 10.0, p.height ? *p.height : 10.0};
+            case NodeKind::geometry: return {p.width ? *p.width : 10.0, p.height ? *p.height : 10.0};
             case NodeKind::padding: {
                 const auto& in = n.as<PaddingData>().insets;
                 auto less = [](std::optional<double> v, double d) -> std::optional<double> {
                     if (!v) return v;
                     return std::max(0.0, *v - d);
                 };
-                Size cs = size(*n.children[0], {less(p.width, in.leading + in.trailing), less(p.height, in.top + in.bottom)}, ctx);
+                Size cs = size(*n.children[0],
+                               {less(p.width, in.leading + in.trailing), less(p.height, in.top + in.bottom)}, ctx);
                 return {cs.width + in.leading + in.trailing, cs.height + in.top + in.bottom};
             }
             case NodeKind::frame: return frameSize(n, p, ctx);
@@ -408,7 +411,8 @@ private:
                 double usable = width;
                 for (const auto& other : g.columns)
                     if (&other != &item && other.size == GridItem::Size::fixed) usable -= other.minimum + other.spacing;
-                int count = std::max(1, static_cast<int>(std::floor((usable + item.spacing) / (item.minimum + item.spacing))));
+                int count = std::max(
+                    1, static_cast<int>(std::floor((usable + item.spacing) / (item.minimum + item.spacing))));
                 double w = (usable - item.spacing * (count - 1)) / count;
                 w = clampRange(w, item.minimum, item.maximum);
                 for (int i = 0; i < count; ++i) {
@@ -450,7 +454,9 @@ private:
         for (std::size_t row = 0; row * count < n.children.size(); ++row) {
             double rowHeight = 0;
             for (std::size_t k = 0; k < count && row * count + k < n.children.size(); ++k)
-                rowHeight = std::max(rowHeight, size(*n.children[row * count + k], {cols.widths[k], std::nullopt}, Context::none).height);
+                rowHeight = std::max(
+                    rowHeight,
+                    size(*n.children[row * count + k], {cols.widths[k], std::nullopt}, Context::none).height);
             height += rowHeight + (row > 0 ? g.spacing : 0);
         }
         return {width, height};
@@ -475,8 +481,8 @@ private:
             }
             double x = x0;
             for (std::size_t k = 0; k < sizes.size(); ++k) {
-                placeAligned(*n.children[row * count + k], {x, y, cols.widths[k], rowHeight}, sizes[k], cols.alignments[k],
-                             Context::none);
+                placeAligned(*n.children[row * count + k], {x, y, cols.widths[k], rowHeight}, sizes[k],
+                             cols.alignments[k], Context::none);
                 x += cols.widths[k] + cols.spacings[k];
             }
             y += rowHeight + g.spacing;
@@ -489,7 +495,8 @@ private:
             if (fixed) return fixed;
             if (!lo && !hi) return offered;
             if (!offered) return ideal;
-            return clampRange(*offered, lo.value_or(-infinity), std::max(lo.value_or(-infinity), hi.value_or(infinity)));
+            return clampRange(*offered, lo.value_or(-infinity),
+                              std::max(lo.value_or(-infinity), hi.value_or(infinity)));
         };
         return {axis(s.width, s.minWidth, s.idealWidth, s.maxWidth, p.width),
                 axis(s.height, s.minHeight, s.idealHeight, s.maxHeight, p.height)};
@@ -619,7 +626,8 @@ Size ApproximateTextMeasurer::measure(const TextData& text, std::optional<double
             ++lines;
             while (pos < para.size()) {
                 auto space = para.find(' ', pos);
-                std::string_view word = para.substr(pos, space == std::string_view::npos ? std::string_view::npos : space - pos);
+                std::string_view word = para.substr(
+                    pos, space == std::string_view::npos ? std::string_view::npos : space - pos);
                 double w = countChars(word) * charWidth;
                 double withSpace = current > 0 ? current + charWidth + w : w;
                 if (current > 0 && withSpace > *width + 1e-9) {

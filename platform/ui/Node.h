@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/foundation/Date.h"
-#include "platform/ui/Bitmap.h"
 #include "platform/ui/Binding.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/Font.h"
@@ -288,8 +288,8 @@ struct FitsData {
 using NodeData =
     std::variant<std::monostate, TextData, ImageData, SymbolData, ShapeData, SpacerData, DividerData, ProgressData,
                  NativeData, StackData, GridData, ScrollData, GeometryData, ButtonData, ToggleData, PickerData,
-                 TextFieldData, DatePickerData, MenuData, PaddingData, FrameData, FixedSizeData, OffsetData, LayerData, ClipData,
-                 ShadowData, OpacityData, TransformData, AspectRatioData, HiddenData, TapData, FitsData>;
+                 TextFieldData, DatePickerData, MenuData, PaddingData, FrameData, FixedSizeData, OffsetData, LayerData,
+                 ClipData, ShadowData, OpacityData, TransformData, AspectRatioData, HiddenData, TapData, FitsData>;
 
 struct Semantics {
     std::string help;

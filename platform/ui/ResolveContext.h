@@ -23,7 +23,8 @@ using EnvPtr = std::shared_ptr<const Environment>;
 class ViewNode {
 public:
     virtual ~ViewNode() = default;
-    virtual std::unique_ptr<Node> resolve(ResolveContext& ctx, const std::string& identity, const EnvPtr& env) const = 0;
+    virtual std::unique_ptr<Node> resolve(ResolveContext& ctx, const std::string& identity,
+                                          const EnvPtr& env) const = 0;
     /// The id given with .id(...), looked through modifiers.
     virtual const std::string* explicitId() const { return nullptr; }
     /// Children of a group, which stacks take in as their own; null for other views.
@@ -35,9 +36,9 @@ struct HookRecord {
     enum class Kind : std::uint8_t { appear, disappear, task, change };
     Kind kind;
     std::string key;
-    std::function<void()> action;              // appear, disappear
-    std::function<Async<void>()> task;         // task
-    std::any value;                            // change
+    std::function<void()> action;       // appear, disappear
+    std::function<Async<void>()> task;  // task
+    std::any value;                     // change
     std::function<bool(const std::any&, const std::any&)> equal;
     std::function<void(const std::any&, const std::any&)> changed;
 };

@@ -101,27 +101,34 @@ const std::map<std::string, SymbolDrawing, std::less<>>& table() {
         t["chevron.right"] = draw({stroke(poly({{9, 5}, {16, 12}, {9, 19}}), 2.2)}, 24);
         t["chevron.left"] = draw({stroke(poly({{15, 5}, {8, 12}, {15, 19}}), 2.2)}, 24);
         t["chevron.down"] = draw({stroke(poly({{5, 9}, {12, 16}, {19, 9}}), 2.2)});
-        t["chevron.up.chevron.down"] =
-            draw({stroke(poly({{7, 9.5}, {12, 4.5}, {17, 9.5}}), 2.2), stroke(poly({{7, 14.5}, {12, 19.5}, {17, 14.5}}), 2.2)});
+        t["chevron.up.chevron.down"] = draw({stroke(poly({{7, 9.5}, {12, 4.5}, {17, 9.5}}), 2.2),
+                                             stroke(poly({{7, 14.5}, {12, 19.5}, {17, 14.5}}), 2.2)});
         t["checkmark"] = draw({stroke(poly({{4.5, 12.5}, {9.5, 17.5}, {19.5, 6.5}}), 2.4)});
         t["xmark"] = draw({stroke(poly({{6, 6}, {18, 18}}), 2.2), stroke(poly({{18, 6}, {6, 18}}), 2.2)});
         t["plus"] = draw({stroke(poly({{12, 4.5}, {12, 19.5}}), 2.2), stroke(poly({{4.5, 12}, {19.5, 12}}), 2.2)});
         t["minus"] = draw({stroke(poly({{4.5, 12}, {19.5, 12}}), 2.2)});
-        t["arrow.up.right"] = draw({stroke(poly({{6, 18}, {18, 6}}), 2.2), stroke(poly({{8.5, 6}, {18, 6}, {18, 15.5}}), 2.2)});
-        t["arrow.down.circle"] =
-            draw({stroke(circle(12, 12, 9.2)), stroke(poly({{12, 7}, {12, 16.5}})), stroke(poly({{8, 12.8}, {12, 16.8}, {16, 12.8}}))});
-        t["checkmark.circle.fill"] = draw({fill(circle(12, 12, 10)), cutStroke(poly({{7.2, 12.3}, {10.6, 15.6}, {16.8, 8.8}}), 2.3)});
-        t["checkmark.circle"] = draw({stroke(circle(12, 12, 9.2)), stroke(poly({{7.5, 12.3}, {10.6, 15.4}, {16.5, 9}}), 2)});
-        t["info.circle"] = draw({stroke(circle(12, 12, 9.2)), stroke(poly({{12, 11}, {12, 17}}), 2), fill(circle(12, 7.6, 1.3))});
+        t["arrow.up.right"] = draw(
+            {stroke(poly({{6, 18}, {18, 6}}), 2.2), stroke(poly({{8.5, 6}, {18, 6}, {18, 15.5}}), 2.2)});
+        t["arrow.down.circle"] = draw({stroke(circle(12, 12, 9.2)), stroke(poly({{12, 7}, {12, 16.5}})),
+                                       stroke(poly({{8, 12.8}, {12, 16.8}, {16, 12.8}}))});
+        t["checkmark.circle.fill"] = draw(
+            {fill(circle(12, 12, 10)), cutStroke(poly({{7.2, 12.3}, {10.6, 15.6}, {16.8, 8.8}}), 2.3)});
+        t["checkmark.circle"] = draw(
+            {stroke(circle(12, 12, 9.2)), stroke(poly({{7.5, 12.3}, {10.6, 15.4}, {16.5, 9}}), 2)});
+        t["info.circle"] = draw(
+            {stroke(circle(12, 12, 9.2)), stroke(poly({{12, 11}, {12, 17}}), 2), fill(circle(12, 7.6, 1.3))});
         t["square"] = draw({stroke(rrect(4, 4, 16, 16, 3))});
-        t["checkmark.square.fill"] = draw({fill(rrect(3, 3, 18, 18, 4)), cutStroke(poly({{7.2, 12.3}, {10.6, 15.6}, {16.8, 8.8}}), 2.3)});
+        t["checkmark.square.fill"] = draw(
+            {fill(rrect(3, 3, 18, 18, 4)), cutStroke(poly({{7.2, 12.3}, {10.6, 15.6}, {16.8, 8.8}}), 2.3)});
         {
-            std::vector<SymbolPart> warning{fill(Path().moveTo({12, 2.5}).lineTo({22.5, 20.5}).lineTo({1.5, 20.5}).close())};
+            std::vector<SymbolPart> warning{
+                fill(Path().moveTo({12, 2.5}).lineTo({22.5, 20.5}).lineTo({1.5, 20.5}).close())};
             for (auto& p : exclamation(12, 8.5, 13.5, true)) warning.push_back(p);
             t["exclamationmark.triangle.fill"] = draw(std::move(warning));
         }
         t["exclamationmark.triangle"] = [] {
-            std::vector<SymbolPart> parts{stroke(Path().moveTo({12, 3.5}).lineTo({21.2, 19.8}).lineTo({2.8, 19.8}).close())};
+            std::vector<SymbolPart> parts{
+                stroke(Path().moveTo({12, 3.5}).lineTo({21.2, 19.8}).lineTo({2.8, 19.8}).close())};
             for (auto& p : exclamation(12, 9, 13.5, false)) parts.push_back(p);
             return draw(std::move(parts));
         }();
@@ -131,7 +138,8 @@ const std::map<std::string, SymbolDrawing, std::less<>>& table() {
         t["lock"] = draw({stroke(lockShackle(12, 2.5, 4.6, 10.5)), stroke(rrect(5, 10.5, 14, 10.5, 2.2))});
         t["lock.open"] = draw({stroke(lockShackle(17, 2.5, 4, 10.5)), stroke(rrect(3, 10.5, 14, 10.5, 2.2))});
         {
-            std::vector<SymbolPart> parts{stroke(lockShackle(10, 2.5, 4.2, 10.5)), stroke(rrect(3.5, 10.5, 13, 10.5, 2.2))};
+            std::vector<SymbolPart> parts{stroke(lockShackle(10, 2.5, 4.2, 10.5)),
+                                          stroke(rrect(3.5, 10.5, 13, 10.5, 2.2))};
             for (auto& p : exclamation(20.5, 5, 14.5, false)) parts.push_back(p);
             t["exclamationmark.lock"] = draw(std::move(parts));
         }
@@ -139,21 +147,41 @@ const std::map<std::string, SymbolDrawing, std::less<>>& table() {
         // Things
         t["folder"] = draw({stroke(folderOutline())});
         t["folder.fill"] = draw({fill(folderOutline())});
-        t["doc.text"] = draw({stroke(Path().moveTo({6, 3}).lineTo({14, 3}).lineTo({19, 8}).lineTo({19, 21}).lineTo({6, 21}).close()),
-                              stroke(poly({{14, 3}, {14, 8}, {19, 8}})), stroke(poly({{9, 12.5}, {16, 12.5}}), 1.5),
-                              stroke(poly({{9, 16}, {16, 16}}), 1.5)});
-        t["doc"] = draw({stroke(Path().moveTo({6, 3}).lineTo({14, 3}).lineTo({19, 8}).lineTo({19, 21}).lineTo({6, 21}).close()),
-                         stroke(poly({{14, 3}, {14, 8}, {19, 8}}))});
+        t["doc.text"] = draw(
+            {stroke(Path().moveTo({6, 3}).lineTo({14, 3}).lineTo({19, 8}).lineTo({19, 21}).lineTo({6, 21}).close()),
+             stroke(poly({{14, 3}, {14, 8}, {19, 8}})), stroke(poly({{9, 12.5}, {16, 12.5}}), 1.5),
+             stroke(poly({{9, 16}, {16, 16}}), 1.5)});
+        t["doc"] = draw(
+            {stroke(Path().moveTo({6, 3}).lineTo({14, 3}).lineTo({19, 8}).lineTo({19, 21}).lineTo({6, 21}).close()),
+             stroke(poly({{14, 3}, {14, 8}, {19, 8}}))});
         t["envelope"] = draw({stroke(rrect(3, 5.5, 18, 13, 2)), stroke(envelopeFlap())});
         t["envelope.fill"] = draw({fill(rrect(3, 5.5, 18, 13, 2)), cutStroke(envelopeFlap(), 1.6)});
-        t["camera"] = draw({stroke(Path().moveTo({3, 8.5}).lineTo({7.5, 8.5}).lineTo({9, 6}).lineTo({15, 6}).lineTo({16.5, 8.5})
-                                       .lineTo({21, 8.5}).lineTo({21, 19}).lineTo({3, 19}).close()),
+        t["camera"] = draw({stroke(Path()
+                                       .moveTo({3, 8.5})
+                                       .lineTo({7.5, 8.5})
+                                       .lineTo({9, 6})
+                                       .lineTo({15, 6})
+                                       .lineTo({16.5, 8.5})
+                                       .lineTo({21, 8.5})
+                                       .lineTo({21, 19})
+                                       .lineTo({3, 19})
+                                       .close()),
                             stroke(circle(12, 13.5, 3.6))});
-        t["camera.fill"] = draw({fill(Path().moveTo({3, 8.5}).lineTo({7.5, 8.5}).lineTo({9, 6}).lineTo({15, 6}).lineTo({16.5, 8.5})
-                                     .lineTo({21, 8.5}).lineTo({21, 19}).lineTo({3, 19}).close()),
+        t["camera.fill"] = draw({fill(Path()
+                                          .moveTo({3, 8.5})
+                                          .lineTo({7.5, 8.5})
+                                          .lineTo({9, 6})
+                                          .lineTo({15, 6})
+                                          .lineTo({16.5, 8.5})
+                                          .lineTo({21, 8.5})
+                                          .lineTo({21, 19})
+                                          .lineTo({3, 19})
+                                          .close()),
                                  cutFill(circle(12, 13.5, 3.4))});
-        t["video"] = draw({stroke(rrect(2.5, 6.5, 13, 11, 2.2)), stroke(poly({{15.5, 10.5}, {21.5, 7.5}, {21.5, 16.5}, {15.5, 13.5}}, true))});
-        t["video.fill"] = draw({fill(rrect(2.5, 6.5, 13, 11, 2.2)), fill(poly({{16.5, 10.5}, {21.5, 7.5}, {21.5, 16.5}, {16.5, 13.5}}, true))});
+        t["video"] = draw({stroke(rrect(2.5, 6.5, 13, 11, 2.2)),
+                           stroke(poly({{15.5, 10.5}, {21.5, 7.5}, {21.5, 16.5}, {15.5, 13.5}}, true))});
+        t["video.fill"] = draw({fill(rrect(2.5, 6.5, 13, 11, 2.2)),
+                                fill(poly({{16.5, 10.5}, {21.5, 7.5}, {21.5, 16.5}, {16.5, 13.5}}, true))});
         t["play.fill"] = draw({fill(Path().moveTo({7, 4}).lineTo({20, 12}).lineTo({7, 20}).close())});
         t["gearshape"] = draw({stroke(gear(), 1.6), stroke(circle(12, 12, 3.2), 1.6)});
         t["globe"] = draw({stroke(circle(12, 12, 9.2)), stroke(Path().addEllipse({8, 2.8, 8, 18.4}), 1.4),
@@ -162,9 +190,11 @@ const std::map<std::string, SymbolDrawing, std::less<>>& table() {
         t["iphone"] = draw({stroke(rrect(6.5, 2.5, 11, 19, 2.5)), stroke(poly({{10.5, 5}, {13.5, 5}}), 1.5)});
         t["laptopcomputer"] = draw({stroke(laptop(1.5, 22.5))});
         t["laptopcomputer.and.iphone"] = draw({stroke(laptop(0.8, 18)), stroke(rrect(17.5, 8, 6, 11.5, 1.5), 1.5)});
-        t["person.crop.circle"] = draw({stroke(circle(12, 12, 9.2)), stroke(circle(12, 9.5, 3.4)),
-                                        stroke(Path().moveTo({5.8, 18.3}).cubicTo({7.5, 15.2}, {16.5, 15.2}, {18.2, 18.3}))});
-        t["person.fill"] = draw({fill(circle(12, 7.5, 4.2)), fill(Path().moveTo({3.5, 21}).cubicTo({4, 13}, {20, 13}, {20.5, 21}).close())});
+        t["person.crop.circle"] = draw(
+            {stroke(circle(12, 12, 9.2)), stroke(circle(12, 9.5, 3.4)),
+             stroke(Path().moveTo({5.8, 18.3}).cubicTo({7.5, 15.2}, {16.5, 15.2}, {18.2, 18.3}))});
+        t["person.fill"] = draw({fill(circle(12, 7.5, 4.2)),
+                                 fill(Path().moveTo({3.5, 21}).cubicTo({4, 13}, {20, 13}, {20.5, 21}).close())});
         {
             Path bell;
             bell.moveTo({5, 17});
@@ -190,15 +220,19 @@ const std::map<std::string, SymbolDrawing, std::less<>>& table() {
         t["power"] = draw({stroke(Path().addArc({12, 13}, 7.5, -kPi / 2 + 0.75, 3 * kPi / 2 - 0.75)),
                            stroke(poly({{12, 3}, {12, 11.5}}))});
         t["rectangle.portrait"] = draw({stroke(rrect(6, 3, 12, 18, 2.2))});
-        t["dot.radiowaves.left.and.right"] = draw({fill(circle(12, 12, 2.2)), stroke(arc(12, 12, 5.5, -45, 45), 1.8),
-                                                   stroke(arc(12, 12, 5.5, 135, 225), 1.8), stroke(arc(12, 12, 9.5, -45, 45), 1.8),
-                                                   stroke(arc(12, 12, 9.5, 135, 225), 1.8)});
-        t["trash"] = draw({stroke(poly({{4, 6.5}, {20, 6.5}})), stroke(poly({{9.5, 6.5}, {9.5, 3.8}, {14.5, 3.8}, {14.5, 6.5}})),
+        t["dot.radiowaves.left.and.right"] = draw(
+            {fill(circle(12, 12, 2.2)), stroke(arc(12, 12, 5.5, -45, 45), 1.8), stroke(arc(12, 12, 5.5, 135, 225), 1.8),
+             stroke(arc(12, 12, 9.5, -45, 45), 1.8), stroke(arc(12, 12, 9.5, 135, 225), 1.8)});
+        t["trash"] = draw({stroke(poly({{4, 6.5}, {20, 6.5}})),
+                           stroke(poly({{9.5, 6.5}, {9.5, 3.8}, {14.5, 3.8}, {14.5, 6.5}})),
                            stroke(poly({{6, 6.5}, {7, 21}, {17, 21}, {18, 6.5}}))});
         t["magnifyingglass"] = draw({stroke(circle(10, 10, 6.5), 2), stroke(poly({{14.8, 14.8}, {20.5, 20.5}}), 2.4)});
         t["questionmark.square"] = draw({stroke(rrect(3.5, 3.5, 17, 17, 3)),
-                                         stroke(Path().moveTo({9.3, 9.6}).cubicTo({9.3, 5.8}, {15, 5.8}, {15, 9.4})
-                                                    .cubicTo({15, 11.6}, {12, 11.8}, {12, 14}), 1.8),
+                                         stroke(Path()
+                                                    .moveTo({9.3, 9.6})
+                                                    .cubicTo({9.3, 5.8}, {15, 5.8}, {15, 9.4})
+                                                    .cubicTo({15, 11.6}, {12, 11.8}, {12, 14}),
+                                                1.8),
                                          fill(circle(12, 17, 1.2))});
         return t;
     }();

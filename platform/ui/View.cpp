@@ -120,8 +120,7 @@ View presentation(const View& child, Presentation::Kind kind, std::string title,
                                  : kind == Presentation::Kind::popover ? "/popover"
                                  : kind == Presentation::Kind::alert   ? "/alert"
                                                                        : "/dialog";
-            ctx.presentations.push_back(
-                {kind, ctx.hookKey(id, suffix), title, message, content, env, id, isPresented});
+            ctx.presentations.push_back({kind, ctx.hookKey(id, suffix), title, message, content, env, id, isPresented});
         }
         return node;
     });
@@ -137,16 +136,18 @@ View styledLabel(const View& label, ButtonStyle style, ButtonRole role, const En
             return label.foregroundColor(Color::white)
                 .padding(EdgeInsets{3, 10, 3, 10})
                 .frame({.minHeight = 22})
-                .background(RoundedRectangle(5).fill(role == ButtonRole::destructive ? Color::dynamic(0xFF3B30, 0xFF453A)
-                                                                                     : env.tint))
+                .background(RoundedRectangle(5).fill(
+                    role == ButtonRole::destructive ? Color::dynamic(0xFF3B30, 0xFF453A) : env.tint))
                 .opacity(env.isEnabled ? 1.0 : 0.5);
         case ButtonStyle::automatic:
         case ButtonStyle::bordered: {
-            View text = role == ButtonRole::destructive ? label.foregroundColor(Color::dynamic(0xFF3B30, 0xFF453A)) : label;
+            View text = role == ButtonRole::destructive ? label.foregroundColor(Color::dynamic(0xFF3B30, 0xFF453A))
+                                                        : label;
             return text.padding(EdgeInsets{3, 10, 3, 10})
                 .frame({.minHeight = 22})
-                .background(ZStack({RoundedRectangle(5).fill(Color::dynamic(0xFFFFFF, 0x5C5C5E)),
-                                    RoundedRectangle(5).strokeBorder(Color{RGBA::hex(0, 0.16), RGBA::hex(0xFFFFFF, 0.1)}, 1)}));
+                .background(
+                    ZStack({RoundedRectangle(5).fill(Color::dynamic(0xFFFFFF, 0x5C5C5E)),
+                            RoundedRectangle(5).strokeBorder(Color{RGBA::hex(0, 0.16), RGBA::hex(0xFFFFFF, 0.1)}, 1)}));
         }
     }
     return label;
@@ -156,9 +157,13 @@ View styledLabel(const View& label, ButtonStyle style, ButtonRole role, const En
 class CheckboxStyle final : public ToggleStyle {
 public:
     View makeBody(const ToggleStyleConfiguration& config, const Environment& env) const override {
-        View box = ZStack({RoundedRectangle(3).fill(config.isOn ? ShapeStyle(env.tint) : ShapeStyle(Color::dynamic(0xFFFFFF, 0x3A3A3C))),
-                           when(!config.isOn, RoundedRectangle(3).strokeBorder(Color{RGBA::hex(0, 0.25), RGBA::hex(0xFFFFFF, 0.2)}, 1)),
-                           when(config.isOn, SystemImage("checkmark").font(Font::system(9, FontWeight::bold)).foregroundColor(Color::white))})
+        View box = ZStack({RoundedRectangle(3).fill(config.isOn ? ShapeStyle(env.tint)
+                                                                : ShapeStyle(Color::dynamic(0xFFFFFF, 0x3A3A3C))),
+                           when(!config.isOn, RoundedRectangle(3).strokeBorder(
+                                                  Color{RGBA::hex(0, 0.25), RGBA::hex(0xFFFFFF, 0.2)}, 1)),
+                           when(config.isOn, SystemImage("checkmark")
+                                                 .font(Font::system(9, FontWeight::bold))
+                                                 .foregroundColor(Color::white))})
                        .frame(14, 14);
         return HStack(6, {Button(box, config.toggle).buttonStyle(ButtonStyle::plain), config.label})
             .opacity(env.isEnabled ? 1.0 : 0.5);
@@ -199,7 +204,8 @@ View menuPicker(const PickerData& data) {
         if (item.checked) current = title;
         items.push_back(std::move(item));
     }
-    return Menu(HStack(4, {Text(current).lineLimit(1), Spacer(4), SystemImage("chevron.up.chevron.down").font(Font::system(9, FontWeight::semibold))}),
+    return Menu(HStack(4, {Text(current).lineLimit(1), Spacer(4),
+                           SystemImage("chevron.up.chevron.down").font(Font::system(9, FontWeight::semibold))}),
                 std::move(items));
 }
 
@@ -209,14 +215,18 @@ View radioPicker(const PickerData& data, const Environment& env) {
     for (const auto& [tag, title] : data.options) {
         bool on = tag == selected;
         auto selection = data.selection;
-        rows.push_back(Button(HStack(6, {ZStack({Circle().fill(on ? ShapeStyle(env.tint) : ShapeStyle(Color::dynamic(0xFFFFFF, 0x3A3A3C))),
-                                                 when(!on, Circle().strokeBorder(Color{RGBA::hex(0, 0.25), RGBA::hex(0xFFFFFF, 0.2)}, 1)),
-                                                 when(on, Circle().fill(Color::white).frame(6, 6))})
-                                              .frame(14, 14),
-                                          Text(title)}),
-                              [selection, t = tag] { selection.set(t); })
-                           .buttonStyle(ButtonStyle::plain)
-                           .accessibilityAddTraits(on ? std::uint32_t{traitSelected} : 0U));
+        rows.push_back(
+            Button(
+                HStack(
+                    6,
+                    {ZStack({Circle().fill(on ? ShapeStyle(env.tint) : ShapeStyle(Color::dynamic(0xFFFFFF, 0x3A3A3C))),
+                             when(!on, Circle().strokeBorder(Color{RGBA::hex(0, 0.25), RGBA::hex(0xFFFFFF, 0.2)}, 1)),
+                             when(on, Circle().fill(Color::white).frame(6, 6))})
+                         .frame(14, 14),
+                     Text(title)}),
+                [selection, t = tag] { selection.set(t); })
+                .buttonStyle(ButtonStyle::plain)
+                .accessibilityAddTraits(on ? std::uint32_t{traitSelected} : 0U));
     }
     return VStack(HAlign::leading, 6, std::move(rows));
 }
@@ -243,8 +253,8 @@ View alertBody(const PendingPresentation& p, const std::vector<AlertButton>& but
         rows.push_back(button);
     }
     // A confirmation dialog always offers a way out: the platform's own Cancel when none was declared.
-    const bool declaresCancel =
-        std::any_of(buttons.begin(), buttons.end(), [](const AlertButton& b) { return b.role == ButtonRole::cancel; });
+    const bool declaresCancel = std::any_of(buttons.begin(), buttons.end(),
+                                            [](const AlertButton& b) { return b.role == ButtonRole::cancel; });
     if (dialog && !buttons.empty() && !declaresCancel) {
         auto press = [isPresented] { isPresented.set(false); };
         rows.push_back(Button(Text("Cancel").frame({.maxWidth = infinity}), press, ButtonRole::cancel)
@@ -320,8 +330,7 @@ void flatten(const std::vector<View>& children, const std::string& identity,
 }  // namespace
 
 std::vector<std::unique_ptr<Node>> ResolveContext::resolveLazyChildren(const std::vector<View>& children,
-                                                                       const std::string& identity,
-                                                                       const EnvPtr& env) {
+                                                                       const std::string& identity, const EnvPtr& env) {
     std::vector<std::pair<const View*, std::string>> flat;
     flatten(children, identity, flat);
     const auto known = core.lazyWindows.find(identity);
@@ -372,7 +381,7 @@ std::string componentName(const std::type_info& type) {
 
 View makeComponent(std::string name, std::function<View(ViewContext&)> body) {
     return leaf([name = std::move(name), body = std::move(body)](ResolveContext& ctx, const std::string& id,
-                                                                  const EnvPtr& env) {
+                                                                 const EnvPtr& env) {
         std::string own = id + ":" + name;
         ViewContext vc(ctx, own, env);
         View content = body(vc);
@@ -494,8 +503,8 @@ ShapeView CustomShape(std::function<Path(Rect)> path) {
 View Fill(const ShapeStyle& style) { return Rectangle().fill(style); }
 
 namespace {
-View shapeView(const Shape& shape, std::optional<ShapeStyle> fill, std::optional<ShapeStyle> stroke, StrokeStyle strokeStyle,
-               bool inside) {
+View shapeView(const Shape& shape, std::optional<ShapeStyle> fill, std::optional<ShapeStyle> stroke,
+               StrokeStyle strokeStyle, bool inside) {
     return leaf([=](ResolveContext&, const std::string& id, const EnvPtr& env) {
         ShapeData d{shape, fill, stroke, strokeStyle, inside};
         if (!d.fill && !d.stroke) d.fill = defaultStyle(*env);
@@ -504,7 +513,8 @@ View shapeView(const Shape& shape, std::optional<ShapeStyle> fill, std::optional
 }
 }  // namespace
 
-ShapeView::ShapeView(Shape shape) : View(shapeView(shape, std::nullopt, std::nullopt, {}, false)), shape_(std::move(shape)) {}
+ShapeView::ShapeView(Shape shape)
+    : View(shapeView(shape, std::nullopt, std::nullopt, {}, false)), shape_(std::move(shape)) {}
 View ShapeView::fill(const ShapeStyle& style) const { return shapeView(shape_, style, std::nullopt, {}, false); }
 View ShapeView::stroke(const ShapeStyle& style, StrokeStyle stroke) const {
     return shapeView(shape_, std::nullopt, style, stroke, false);
@@ -523,7 +533,8 @@ namespace {
 View imageView(const Bitmap& bitmap, const std::string& symbol, bool resizable) {
     if (!symbol.empty())
         return leaf([symbol, resizable](ResolveContext&, const std::string& id, const EnvPtr& env) {
-            auto node = makeNode(NodeKind::symbol, SymbolData{symbol, currentFont(*env), defaultStyle(*env), resizable}, id, env);
+            auto node = makeNode(NodeKind::symbol, SymbolData{symbol, currentFont(*env), defaultStyle(*env), resizable},
+                                 id, env);
             node->semantics.traits |= traitImage;
             return node;
         });
@@ -539,9 +550,7 @@ ImageView::ImageView(Bitmap bitmap, bool resizable)
     : View(imageView(bitmap, "", resizable)), bitmap_(std::move(bitmap)), resizable_(resizable) {}
 ImageView::ImageView(std::string symbol, bool resizable)
     : View(imageView({}, symbol, resizable)), symbol_(std::move(symbol)), resizable_(resizable) {}
-ImageView ImageView::resizable() const {
-    return symbol_.empty() ? ImageView(bitmap_, true) : ImageView(symbol_, true);
-}
+ImageView ImageView::resizable() const { return symbol_.empty() ? ImageView(bitmap_, true) : ImageView(symbol_, true); }
 
 ImageView Image(Bitmap bitmap) { return ImageView(std::move(bitmap), false); }
 ImageView SystemImage(std::string name) { return ImageView(std::move(name), false); }
@@ -560,7 +569,8 @@ View Button(View label, std::function<void()> action, ButtonRole role) {
         labelEnv->keyboardShortcut.reset();
         auto node = makeNode(NodeKind::button, ButtonData{action, role, env->buttonStyle, shortcut}, id, env);
         node->semantics.traits |= traitButton;
-        node->children.push_back(ctx.resolve(styledLabel(label, env->buttonStyle, role, *env), id + "/label", labelEnv));
+        node->children.push_back(
+            ctx.resolve(styledLabel(label, env->buttonStyle, role, *env), id + "/label", labelEnv));
         return node;
     });
 }
@@ -606,7 +616,8 @@ View SecureField(std::string placeholder, Binding<std::string> text) {
 }
 View TextEditor(Binding<std::string> text) { return textField("", std::move(text), false, true); }
 
-View Picker(std::string title, Binding<std::string> selection, std::vector<std::pair<std::string, std::string>> options) {
+View Picker(std::string title, Binding<std::string> selection,
+            std::vector<std::pair<std::string, std::string>> options) {
     return leaf([=](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
         PickerData data{selection, options, env->pickerStyle};
         View control = data.style == PickerStyle::segmented    ? segmentedPicker(data, *env)
@@ -664,7 +675,8 @@ View Menu(View label, std::vector<MenuItem> items) {
     return leaf([label, items](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
         auto node = makeNode(NodeKind::menu, MenuData{items}, id, env);
         node->semantics.traits |= traitButton;
-        node->children.push_back(ctx.resolve(styledLabel(label, env->buttonStyle, ButtonRole::none, *env), id + "/label", env));
+        node->children.push_back(
+            ctx.resolve(styledLabel(label, env->buttonStyle, ButtonRole::none, *env), id + "/label", env));
         return node;
     });
 }
@@ -769,7 +781,9 @@ View View::cornerRadius(double radius) const { return clipShape(Shape{Shape::Kin
 View View::shadow(const Color& color, double radius, double x, double y) const {
     return wrap(*this, NodeKind::shadow, ShadowData{color, radius, x, y});
 }
-View View::opacity(double value) const { return wrap(*this, NodeKind::opacity, OpacityData{std::clamp(value, 0.0, 1.0)}); }
+View View::opacity(double value) const {
+    return wrap(*this, NodeKind::opacity, OpacityData{std::clamp(value, 0.0, 1.0)});
+}
 View View::scaleEffect(double scale) const { return wrap(*this, NodeKind::transform, TransformData{scale, 0}); }
 View View::rotationEffect(double degrees) const { return wrap(*this, NodeKind::transform, TransformData{1, degrees}); }
 View View::hidden(bool hide) const { return hide ? wrap(*this, NodeKind::hidden, HiddenData{}) : *this; }
@@ -786,7 +800,9 @@ View View::preferredColorScheme(std::optional<ColorScheme> scheme) const {
     if (!scheme) return *this;
     return withEnv(*this, [s = *scheme](Environment& e) { e.colorScheme = s; });
 }
-View View::transformEnvironment(std::function<void(Environment&)> change) const { return withEnv(*this, std::move(change)); }
+View View::transformEnvironment(std::function<void(Environment&)> change) const {
+    return withEnv(*this, std::move(change));
+}
 View View::buttonStyle(ButtonStyle s) const {
     return withEnv(*this, [s](Environment& e) { e.buttonStyle = s; });
 }
@@ -833,7 +849,9 @@ View View::accessibilityAddTraits(std::uint32_t traits) const {
     return withSemantics(*this, [traits](Semantics& s) { s.traits |= traits; });
 }
 
-View View::onTapGesture(std::function<void()> action) const { return wrap(*this, NodeKind::tap, TapData{std::move(action)}); }
+View View::onTapGesture(std::function<void()> action) const {
+    return wrap(*this, NodeKind::tap, TapData{std::move(action)});
+}
 View View::keyboardShortcut(KeyboardShortcut shortcut) const {
     return withEnv(*this, [shortcut](Environment& e) { e.keyboardShortcut = shortcut; });
 }
@@ -874,7 +892,8 @@ View View::sheet(Binding<bool> isPresented, std::function<View()> content) const
     return presentation(*this, Presentation::Kind::sheet, "", std::nullopt, std::move(isPresented), std::move(content));
 }
 View View::popover(Binding<bool> isPresented, std::function<View()> content) const {
-    return presentation(*this, Presentation::Kind::popover, "", std::nullopt, std::move(isPresented), std::move(content));
+    return presentation(*this, Presentation::Kind::popover, "", std::nullopt, std::move(isPresented),
+                        std::move(content));
 }
 View View::alert(std::string title, Binding<bool> isPresented, std::vector<AlertButton> buttons,
                  std::optional<std::string> message) const {

@@ -36,8 +36,8 @@
 
 #include "platform/runtime/Published.h"
 #include "platform/runtime/Task.h"
-#include "platform/ui/Bitmap.h"
 #include "platform/ui/Binding.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/Font.h"
@@ -192,7 +192,9 @@ public:
     View onChange(T value, std::function<void(const T& before, const T& after)> action) const {
         return changeHook(
             std::any(std::move(value)),
-            [](const std::any& a, const std::any& b) { return std::any_cast<const T&>(a) == std::any_cast<const T&>(b); },
+            [](const std::any& a, const std::any& b) {
+                return std::any_cast<const T&>(a) == std::any_cast<const T&>(b);
+            },
             [action](const std::any& a, const std::any& b) {
                 action(std::any_cast<const T&>(a), std::any_cast<const T&>(b));
             });
@@ -313,10 +315,7 @@ View Group(std::vector<View> children);
 /// `view` when `condition` holds, else an empty view in its place.
 View when(bool condition, View view);
 template <class F>
-    requires std::invocable<F&>
-View when(bool condition, F&& make) {
-    return condition ? View(make()) : EmptyView();
-}
+requires std::invocable<F&> View when(bool condition, F&& make) { return condition ? View(make()) : EmptyView(); }
 /// One view per item, each known by `id(item)` (a string) rather than by its place.
 template <class Range, class IdFn, class RowFn>
 View ForEach(const Range& items, IdFn id, RowFn row) {

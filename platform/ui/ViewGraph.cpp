@@ -225,9 +225,10 @@ ViewGraph::ViewGraph(std::function<View()> root) : core_(std::make_shared<GraphC
 ViewGraph::~ViewGraph() { tearDown(); }
 
 void ViewGraph::observe(ObservableObject& object) {
-    core_->graphObservers.push_back(object.objectWillChange.publisher().sink([weak = std::weak_ptr<GraphCore>(core_)](const Unit&) {
-        if (auto core = weak.lock()) core->invalidate();
-    }));
+    core_->graphObservers.push_back(
+        object.objectWillChange.publisher().sink([weak = std::weak_ptr<GraphCore>(core_)](const Unit&) {
+            if (auto core = weak.lock()) core->invalidate();
+        }));
 }
 
 const Environment& ViewGraph::baseEnvironment() const { return core_->base; }
@@ -299,7 +300,8 @@ void ViewGraph::tearDown() {
 // ---------------------------------------------------------------------------------------------------
 // ViewContext's reach into the graph
 
-std::shared_ptr<void> ViewContext::stateSlot(const std::string& name, const std::function<std::shared_ptr<void>()>& make) {
+std::shared_ptr<void> ViewContext::stateSlot(const std::string& name,
+                                             const std::function<std::shared_ptr<void>()>& make) {
     std::string key = identity_ + "$" + name;
     resolve_.touchedStates.insert(key);
     auto& slot = resolve_.core.states[key];
@@ -319,9 +321,10 @@ void ViewContext::observe(ObservableObject& object) {
     resolve_.touchedObservers.insert(key.str());
     auto& observers = resolve_.core.viewObservers;
     if (observers.count(key.str()) == 0)
-        observers[key.str()] = object.objectWillChange.publisher().sink([weak = resolve_.core.weak_from_this()](const Unit&) {
-            if (auto core = weak.lock()) core->invalidate();
-        });
+        observers[key.str()] = object.objectWillChange.publisher().sink(
+            [weak = resolve_.core.weak_from_this()](const Unit&) {
+                if (auto core = weak.lock()) core->invalidate();
+            });
 }
 
 }  // namespace platform::ui

@@ -54,12 +54,17 @@ struct StaticConfiguration {
                                     std::function<ui::View(const Entry&)> content) {
         StaticConfiguration c;
         c.kind = std::move(kind);
-        auto drawable = [content](const Entry& e) { return DrawableEntry{e.date, [content, e] { return content(e); }}; };
-        c.placeholder = [provider, drawable](const TimelineContext& ctx) { return drawable(provider->placeholder(ctx)); };
+        auto drawable = [content](const Entry& e) {
+            return DrawableEntry{e.date, [content, e] { return content(e); }};
+        };
+        c.placeholder = [provider, drawable](const TimelineContext& ctx) {
+            return drawable(provider->placeholder(ctx));
+        };
         c.snapshot = [provider, drawable](const TimelineContext& ctx, std::function<void(DrawableEntry)> done) {
             provider->getSnapshot(ctx, [done, drawable](Entry e) { done(drawable(e)); });
         };
-        c.timeline = [provider, drawable](const TimelineContext& ctx, std::function<void(Timeline<DrawableEntry>)> done) {
+        c.timeline = [provider, drawable](const TimelineContext& ctx,
+                                          std::function<void(Timeline<DrawableEntry>)> done) {
             provider->getTimeline(ctx, [done, drawable](Timeline<Entry> t) {
                 Timeline<DrawableEntry> out;
                 out.policy = t.policy;

@@ -49,9 +49,7 @@ std::optional<WidgetFamily> familyNamed(std::string_view name) {
 
 ui::Size displaySize(WidgetFamily family) { return row(family).size; }
 
-ui::View widgetAccentable(ui::View view, bool accentable) {
-    return view.environment<WidgetAccentableKey>(accentable);
-}
+ui::View widgetAccentable(ui::View view, bool accentable) { return view.environment<WidgetAccentableKey>(accentable); }
 
 bool isWidgetAccentable(const ui::Node& node) { return node.env && node.environment().get<WidgetAccentableKey>(); }
 
@@ -59,6 +57,8 @@ ui::View widgetURL(ui::View view, std::string url) {
     return ui::View(TapToOpen{std::move(view), url}).environment<WidgetURLKey>(url);
 }
 
-std::string widgetURLOf(const ui::Node& node) { return node.env ? node.environment().get<WidgetURLKey>() : std::string(); }
+std::string widgetURLOf(const ui::Node& node) {
+    return node.env ? node.environment().get<WidgetURLKey>() : std::string();
+}
 
 }  // namespace platform::widgets

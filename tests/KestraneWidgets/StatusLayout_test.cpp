@@ -29,7 +29,8 @@ protected:
     // 14 May 2026, 15:00 in Berlin.
     Date now = utc(2026, 5, 14, 13);
 
-    StatusLayout layout(WidgetFamily family, bool on, int count = 0, int dates = 0, std::optional<Date> since = std::nullopt) {
+    StatusLayout layout(WidgetFamily family, bool on, int count = 0, int dates = 0,
+                        std::optional<Date> since = std::nullopt) {
         WidgetStatus s;
         s.isOn = on;
         s.since = since;
@@ -65,7 +66,8 @@ TEST_F(StatusLayoutTest, ClickToTurnOnShowsOnlyOnTheSmallWidgetWhileOff) {
     for (auto family : families)
         for (bool on : {false, true}) {
             Drawn d(layout(family, on, 0, 0, now));
-            EXPECT_EQ(d->hasText("Click to turn on"), family == small && !on) << platform::widgets::familyName(family) << on;
+            EXPECT_EQ(d->hasText("Click to turn on"), family == small && !on)
+                << platform::widgets::familyName(family) << on;
             EXPECT_TRUE(d->hasText(on ? "On" : "Off"));
         }
 }
@@ -75,8 +77,8 @@ TEST_F(StatusLayoutTest, TheCountLineShowsWhereTheFamilyAndStateAllowIt) {
         WidgetFamily family;
         bool on;
         bool countLine;
-    } cases[] = {{small, false, true}, {small, true, true},   {medium, false, true},     {medium, true, false},
-                 {large, false, true}, {large, true, true},   {extraLarge, false, false}, {extraLarge, true, false}};
+    } cases[] = {{small, false, true}, {small, true, true}, {medium, false, true},      {medium, true, false},
+                 {large, false, true}, {large, true, true}, {extraLarge, false, false}, {extraLarge, true, false}};
     for (const auto& c : cases) {
         Drawn d(layout(c.family, c.on, 3, 3));
         EXPECT_EQ(d->hasText("3 unconfirmed unlocks"), c.countLine) << platform::widgets::familyName(c.family) << c.on;
@@ -165,9 +167,12 @@ TEST_F(StatusLayoutTest, TheUnlockListShowsTheNewestAndHowManyMore) {
         std::size_t rows;
         std::optional<std::string> remainder;
     } cases[] = {
-        {large, 12, 8, 4, "and 8 more in the app"},  {extraLarge, 12, 8, 8, "and 4 more in the app"},
-        {large, 3, 3, 3, std::nullopt},              {extraLarge, 3, 3, 3, std::nullopt},
-        {large, 1, 1, 1, std::nullopt},              {large, 2, 5, 4, std::nullopt},
+        {large, 12, 8, 4, "and 8 more in the app"},
+        {extraLarge, 12, 8, 8, "and 4 more in the app"},
+        {large, 3, 3, 3, std::nullopt},
+        {extraLarge, 3, 3, 3, std::nullopt},
+        {large, 1, 1, 1, std::nullopt},
+        {large, 2, 5, 4, std::nullopt},
         {extraLarge, 2, 5, 5, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -189,7 +194,8 @@ TEST_F(StatusLayoutTest, OnlyTheLargeFamilySaysThereAreNoUnlocks) {
     for (auto family : families)
         for (bool on : {false, true}) {
             Drawn d(layout(family, on));
-            EXPECT_EQ(d->hasText("No unlocks by anyone else."), family == large) << platform::widgets::familyName(family);
+            EXPECT_EQ(d->hasText("No unlocks by anyone else."), family == large)
+                << platform::widgets::familyName(family);
         }
 }
 
@@ -203,7 +209,8 @@ TEST_F(StatusLayoutTest, ExtraLargeWithNoUnlocksShowsAPlainZeroAndNoList) {
     // Only the vertical divider between the columns: no line across the trailing column.
     int horizontal = 0, vertical = 0;
     d->find([&](const platform::ui::Node& n) {
-        if (n.kind == platform::ui::NodeKind::shape && n.as<platform::ui::ShapeData>().shape.kind == platform::ui::Shape::Kind::rectangle) {
+        if (n.kind == platform::ui::NodeKind::shape &&
+            n.as<platform::ui::ShapeData>().shape.kind == platform::ui::Shape::Kind::rectangle) {
             if (n.frame.height == 1) ++horizontal;
             if (n.frame.width == 1) ++vertical;
         }

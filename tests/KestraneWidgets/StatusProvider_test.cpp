@@ -137,7 +137,8 @@ TEST_F(StatusProviderTest, ATimelineTurnsOverAtTheNextTwoLocalMidnights) {
         ASSERT_EQ(t.entries.size(), 3u) << c.name;
         EXPECT_EQ(t.entries[0].date, c.now) << c.name;
         for (std::size_t i = 0; i < 2; ++i)
-            EXPECT_DOUBLE_EQ(t.entries[i + 1].date.secondsSince2001 - c.now.secondsSince2001, c.after[i]) << c.name << i;
+            EXPECT_DOUBLE_EQ(t.entries[i + 1].date.secondsSince2001 - c.now.secondsSince2001, c.after[i])
+                << c.name << i;
         for (const auto& e : t.entries) {
             EXPECT_TRUE(e.status.isOn) << c.name;
             EXPECT_EQ(e.status.othersCount, 2) << c.name;
@@ -151,7 +152,9 @@ class FailingCalendar final : public DayCalendar {
 public:
     FailingCalendar(int failAt) : failAt_(failAt), real_(makeCurrentCalendar("UTC")) {}
     std::optional<Date> startOfDay(Date d) const override { return step() ? real_->startOfDay(d) : std::nullopt; }
-    std::optional<Date> addingDays(Date d, int n) const override { return step() ? real_->addingDays(d, n) : std::nullopt; }
+    std::optional<Date> addingDays(Date d, int n) const override {
+        return step() ? real_->addingDays(d, n) : std::nullopt;
+    }
 
 private:
     bool step() const { return ++steps_ != failAt_; }
@@ -178,7 +181,8 @@ TEST_F(StatusProviderTest, ACalendarThatGivesNoDateCutsTheTimelineShort) {
 }
 
 // Every file below `root` with its size and change time.
-std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> listing(const std::filesystem::path& root) {
+std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> listing(
+    const std::filesystem::path& root) {
     std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> out;
     if (!std::filesystem::exists(root)) return out;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root))

@@ -214,7 +214,7 @@ TEST_F(WidgetComponentsTest, TheTileLightAndDark) {
 }
 
 TEST_F(WidgetComponentsTest, InTheAccentedModeNoThemeColourIsUsedAndTheAccentGroupIsAsDesigned) {
-    const Color themeColours[] = {Theme::ground, Theme::card,   Theme::cardEdge, Theme::ink,
+    const Color themeColours[] = {Theme::ground,  Theme::card,   Theme::cardEdge, Theme::ink,
                                   Theme::inkSoft, Theme::accent, Theme::danger,   Theme::raised};
     platform::Date now = widgettest::utc(2026, 5, 14, 13);
     for (auto family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge,

@@ -57,9 +57,11 @@ protected:
         std::ofstream(home / "data/applications/com.quorix.vestagon.desktop")
             << "[Desktop Entry]\nType=Application\nName=Vestagon\nDBusActivatable=true\nExec=" << recorder.string()
             << " %u\nMimeType=x-scheme-handler/vestagon;\n";
-        std::ofstream(home / "config/mimeapps.list") << "[Default Applications]\nx-scheme-handler/vestagon=com.quorix.vestagon.desktop\n";
+        std::ofstream(home / "config/mimeapps.list")
+            << "[Default Applications]\nx-scheme-handler/vestagon=com.quorix.vestagon.desktop\n";
         std::ofstream(services / "com.quorix.vestagon.service")
-            << "[D-BUS Service]\nName=com.quorix.vestagon\nExec=/usr/bin/python3 " << standIn << " " << record.string() << "\n";
+            << "[D-BUS Service]\nName=com.quorix.vestagon\nExec=/usr/bin/python3 " << standIn << " " << record.string()
+            << "\n";
         bus = std::make_unique<testsupport::PrivateBus>(testsupport::PrivateBus::Kind::session,
                                                         std::vector<std::filesystem::path>{services});
     }
@@ -73,7 +75,8 @@ protected:
     pid_t owner(const std::string& name) {
         auto out = commandOutput("dbus-send --bus='" + bus->address() +
                                  "' --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-                                 "org.freedesktop.DBus.GetConnectionUnixProcessID string:" + name + " 2>/dev/null");
+                                 "org.freedesktop.DBus.GetConnectionUnixProcessID string:" +
+                                 name + " 2>/dev/null");
         std::smatch m;
         if (!std::regex_search(out, m, std::regex("uint32 (\\d+)"))) return -1;
         return static_cast<pid_t>(std::stoi(m[1]));
@@ -97,20 +100,23 @@ TEST_F(WidgetHostTest, DrawsTheStoredStatusAndReloadsOnlyWhenTheProgramAsks) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_NE(readText(texts).find(" Turn on |"), std::string::npos) << readText(texts);
     // The host adds itself to the launcher.
-    EXPECT_NE(readText(home / "data/applications/com.quorix.vestagon.widgets.desktop").find("\nExec=\"" + host + "\"\n"),
-              std::string::npos);
+    EXPECT_NE(
+        readText(home / "data/applications/com.quorix.vestagon.widgets.desktop").find("\nExec=\"" + host + "\"\n"),
+        std::string::npos);
 
     vestagon::WidgetStatus on;
     on.isOn = true;
     on.othersCount = 3;
     store(on);
     // The same signal from anyone but the program's name is ignored.
-    ASSERT_EQ(processes.finish(processes.spawn({"dbus-send", "--session", "--type=signal", "/com/quorix/vestagon/Widgets",
-                                                "com.quorix.vestagon.Widgets.ReloadAllTimelines"},
-                                               home / "send.log"),
-                               20),
-              0);
-    EXPECT_TRUE(waitFor([&] { return readText(log).find("another sender") != std::string::npos; }, 20)) << readText(log);
+    ASSERT_EQ(
+        processes.finish(processes.spawn({"dbus-send", "--session", "--type=signal", "/com/quorix/vestagon/Widgets",
+                                          "com.quorix.vestagon.Widgets.ReloadAllTimelines"},
+                                         home / "send.log"),
+                         20),
+        0);
+    EXPECT_TRUE(waitFor([&] { return readText(log).find("another sender") != std::string::npos; }, 20))
+        << readText(log);
     EXPECT_NE(readText(texts).find(" Off |"), std::string::npos);
 
     // From the program it is obeyed.

@@ -23,8 +23,8 @@ const std::filesystem::path screenshots = std::filesystem::path(VESTAGON_BINARY_
 class WidgetScreensTest : public ::testing::Test {
 protected:
     testsupport::TempDir home;
-    std::vector<std::unique_ptr<testsupport::ScopedEnv>> env =
-        testsupport::privateDesktop(home.path(), {{"QT_QPA_PLATFORM", "offscreen"}, {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}});
+    std::vector<std::unique_ptr<testsupport::ScopedEnv>> env = testsupport::privateDesktop(
+        home.path(), {{"QT_QPA_PLATFORM", "offscreen"}, {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}});
     testsupport::ChildProcesses processes;
 
     void store(const vestagon::WidgetStatus& status) {

@@ -42,7 +42,9 @@ protected:
         log = desktop->home() / "host.log";
     }
 
-    std::string xdotool(const std::string& command) const { return desktop->run("/usr/bin/xdotool " + command + " 2>&1"); }
+    std::string xdotool(const std::string& command) const {
+        return desktop->run("/usr/bin/xdotool " + command + " 2>&1");
+    }
 
     /// The shown windows of the host whose size matches, with their places on the screen.
     std::vector<Placed> shown() const {
@@ -61,11 +63,13 @@ protected:
     /// The widget's window: the host's one shown window wider than its context menu.
     std::optional<Placed> widgetWindow(double seconds) const {
         std::optional<Placed> window;
-        waitFor([&] {
-            for (const auto& w : shown())
-                if (w.width >= 300) window = w;
-            return window.has_value();
-        }, seconds);
+        waitFor(
+            [&] {
+                for (const auto& w : shown())
+                    if (w.width >= 300) window = w;
+                return window.has_value();
+            },
+            seconds);
         return window;
     }
     std::string place() const {
@@ -100,10 +104,13 @@ TEST_P(WidgetWindows, ADragMovesTheWindowAndItsContextMenuClosesIt) {
     // the drag is seen, from where the pointer is then, one step into it.
     const int slackX = GetParam() ? 16 : 0, slackY = GetParam() ? 9 : 0;
     std::optional<Placed> moved;
-    EXPECT_TRUE(waitFor([&] {
-        moved = widgetWindow(0.1);
-        return moved && moved->x >= 260 - slackX && moved->x <= 260 && moved->y >= 210 - slackY && moved->y <= 210;
-    }, 10)) << "the window is at " << (moved ? std::to_string(moved->x) + "," + std::to_string(moved->y) : "none");
+    EXPECT_TRUE(waitFor(
+        [&] {
+            moved = widgetWindow(0.1);
+            return moved && moved->x >= 260 - slackX && moved->x <= 260 && moved->y >= 210 - slackY && moved->y <= 210;
+        },
+        10))
+        << "the window is at " << (moved ? std::to_string(moved->x) + "," + std::to_string(moved->y) : "none");
     ASSERT_TRUE(moved);
     const std::string kept = "\"" + std::to_string(moved->x) + " " + std::to_string(moved->y) + "\"";
     EXPECT_TRUE(waitFor([&] { return place().find(kept) != std::string::npos; }, 10)) << place();
@@ -113,12 +120,16 @@ TEST_P(WidgetWindows, ADragMovesTheWindowAndItsContextMenuClosesIt) {
     // Its context menu's one entry, "Close", closes it; the host ends with its last window.
     xdotool("mousemove " + std::to_string(moved->x + 30) + " " + std::to_string(moved->y + 30) + " click 3");
     std::optional<Placed> menu;
-    ASSERT_TRUE(waitFor([&] {
-        for (const auto& w : shown())
-            if (w.width < 300) menu = w;
-        return menu.has_value();
-    }, 10)) << "no context menu";
-    xdotool("mousemove " + std::to_string(menu->x + menu->width / 2) + " " + std::to_string(menu->y + menu->height / 2));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const auto& w : shown())
+                if (w.width < 300) menu = w;
+            return menu.has_value();
+        },
+        10))
+        << "no context menu";
+    xdotool("mousemove " + std::to_string(menu->x + menu->width / 2) + " " +
+            std::to_string(menu->y + menu->height / 2));
     ::usleep(200'000);
     xdotool("click 1");
     EXPECT_EQ(processes.finish(widgets, 20), 0) << readText(log);
@@ -135,6 +146,8 @@ TEST_P(WidgetWindows, ADragMovesTheWindowAndItsContextMenuClosesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WidgetWindows, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "WithAWindowManager" : "Bare"; });
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "WithAWindowManager" : "Bare";
+                         });
 
 }  // namespace

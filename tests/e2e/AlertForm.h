@@ -47,7 +47,8 @@ inline std::string upper(std::string text) {
 }
 
 /// Position of the first request to `path` at or after `from` in `all`; none when there is none.
-inline std::optional<std::size_t> firstAt(const std::vector<Request>& all, const std::string& path, std::size_t from = 0) {
+inline std::optional<std::size_t> firstAt(const std::vector<Request>& all, const std::string& path,
+                                          std::size_t from = 0) {
     for (std::size_t i = from; i < all.size(); ++i)
         if (all[i].path == path) return i;
     return std::nullopt;

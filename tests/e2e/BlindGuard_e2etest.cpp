@@ -30,7 +30,8 @@ TEST(BlindGuardScenario, TheTrayMenuSaysTheGuardIsOnButCannotSeeUnlocksAndWhy) {
             return menu.find("Vestagon is on but can't see unlocks") != std::string::npos;
         },
         30))
-        << menu << "\n" << program.log();
+        << menu << "\n"
+        << program.log();
     EXPECT_NE(menu.find("Why: no system bus"), std::string::npos) << menu;
     EXPECT_EQ(menu.find("Vestagon is on\n"), std::string::npos) << "the plain \"on\" line is still there:\n" << menu;
 }

@@ -115,7 +115,7 @@ struct CameraDesktop {
 
 /// Whether the process has any of FFmpeg's libraries mapped (/proc/<pid>/maps).
 bool mapsFFmpeg(pid_t pid) {
-    static const char* const libraries[] = {"/libavcodec.so",  "/libavformat.so", "/libavutil.so",  "/libswscale.so",
+    static const char* const libraries[] = {"/libavcodec.so",    "/libavformat.so", "/libavutil.so",  "/libswscale.so",
                                             "/libswresample.so", "/libavfilter.so", "/libavdevice.so"};
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
     for (std::string line; std::getline(maps, line);)
@@ -165,11 +165,13 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
     ASSERT_TRUE(program.openLink("vestagon://vault-ready")) << program.failure();
     ASSERT_TRUE(waitFor(
         [&] {
-            auto settings = platform::parseJson(testsupport::readText(desktop.configFolder() / "com.quorix.vestagon.json"));
+            auto settings = platform::parseJson(
+                testsupport::readText(desktop.configFolder() / "com.quorix.vestagon.json"));
             return settings && settings->is_object() && settings->value("vault.on", false);
         },
         20))
-        << "the program did not take the vault's keys\n" << program.log();
+        << "the program did not take the vault's keys\n"
+        << program.log();
 
     // At rest the program maps no FFmpeg library: they are loaded when the first clip is made.
     EXPECT_FALSE(mapsFFmpeg(program.pid())) << "FFmpeg is mapped before any clip was made";
@@ -191,7 +193,8 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
             return photoAt.has_value();
         },
         20))
-        << program.log() << "\n--- the camera:\n" << d.camera.log();
+        << program.log() << "\n--- the camera:\n"
+        << d.camera.log();
     ASSERT_TRUE(service.waitForRequests("/api/watch/pending", 1, std::chrono::seconds(10))) << program.log();
     const std::string eventId = e2e::jsonBody(service.requests("/api/watch/pending").front()).value("eventId", "");
     EXPECT_EQ(photo.filename().string(), e2e::upper(eventId) + "-0.jpg");
@@ -220,7 +223,8 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
     // Recording is on by default: the 5-second clip after the burst, written again as MPEG-4 within its cap.
     ASSERT_TRUE(program.waitForState(
         [&](const platform::Json& s) { return e2e::unlockIn(s, eventId)["videoFile"].is_string(); }, 40))
-        << program.state().value_or(nullptr).dump() << "\n" << program.log();
+        << program.state().value_or(nullptr).dump() << "\n"
+        << program.log();
     const fs::path clip = d.photos() / e2e::unlockIn(*program.state(), eventId)["videoFile"].get<std::string>();
     // The clip's file takes the process's mask; the folder it is in is the owner's alone.
     EXPECT_EQ(modeOf(d.photos()), 0700u);
@@ -265,7 +269,8 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
             EXPECT_EQ(e2e::upper(stored.eventId), e2e::upper(eventId));
             const auto blob = desktop.home() / "vault-item.blob";
             ASSERT_TRUE(platform::writeFileAtomically(blob, stored.blob).ok());
-            auto outcome = vaulttest::runNode(*node, {vaulttest::openerScript().string(), blob.string(), keys.string()});
+            auto outcome = vaulttest::runNode(*node,
+                                              {vaulttest::openerScript().string(), blob.string(), keys.string()});
             ASSERT_EQ(outcome.status, 0) << outcome.out;
             auto opened = platform::Json::parse(outcome.out, nullptr, false);
             ASSERT_TRUE(opened.is_object() && !opened["opened"].empty()) << outcome.out;
@@ -298,12 +303,14 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
     ASSERT_FALSE(second.empty()) << program.log();
     EXPECT_TRUE(program.waitForState(
         [&](const platform::Json& s) { return e2e::unlockIn(s, second)["videoFile"].is_string(); }, 40))
-        << "no clip after FFmpeg was unloaded\n" << program.state().value_or(nullptr).dump() << "\n" << program.log();
+        << "no clip after FFmpeg was unloaded\n"
+        << program.state().value_or(nullptr).dump() << "\n"
+        << program.log();
     // A second clip leaves the guard where the first left it: what FFmpeg took does not pile up.
     EXPECT_TRUE(waitFor([&] { return !mapsFFmpeg(program.pid()); }, platform::ffmpeg::unloadDelay + 30))
         << "FFmpeg is still mapped a while after the second clip";
-    std::cout << "figure: the guard after a second clip, FFmpeg unloaded again " << footprintText(footprint(program.pid()))
-              << "\n";
+    std::cout << "figure: the guard after a second clip, FFmpeg unloaded again "
+              << footprintText(footprint(program.pid())) << "\n";
 
     // The figures of the photo road, in this one run.
     const double toPhoto = std::chrono::duration<double>(*photoAt - unlocked).count();
@@ -327,7 +334,9 @@ TEST(CameraTest, AWrongPINInTheGuardedWindowTakesItsPhoto) {
     const std::string eventId = d.unlockAnew();
     ASSERT_FALSE(eventId.empty()) << program.log();
     ASSERT_TRUE(program.waitForState(
-        [&](const platform::Json& s) { return !e2e::unlockIn(s, eventId).value("photoFiles", platform::Json::array()).empty(); },
+        [&](const platform::Json& s) {
+            return !e2e::unlockIn(s, eventId).value("photoFiles", platform::Json::array()).empty();
+        },
         20))
         << program.log();
 
@@ -369,7 +378,9 @@ TEST(CameraTest, ACameraThatFailsLeavesEachUnlockKeptWithItsPhotoProblem) {
     const Case cases[] = {
         // Dark at first: the first photo turns the screen flash on, and the photo kept is one taken under it.
         {"dark until the flash", {.darkFor = 2.0}, "", "bright"},
-        {"gone mid-burst", {.fault = CameraStandIn::Fault::lostAfterFrames, .frames = 4}, "camera_failed",
+        {"gone mid-burst",
+         {.fault = CameraStandIn::Fault::lostAfterFrames, .frames = 4},
+         "camera_failed",
          "lost after 4 frames"},
         {"frames that are no picture", {.fault = CameraStandIn::Fault::garbage}, "camera_failed", "stream on"},
         {"no camera", {.fault = CameraStandIn::Fault::absent}, "camera_failed", ""},
@@ -398,10 +409,14 @@ TEST(CameraTest, ACameraThatFailsLeavesEachUnlockKeptWithItsPhotoProblem) {
                        (unlock.contains("reason") || !unlock.value("photoFiles", platform::Json::array()).empty());
             },
             30))
-            << c.name << "\n" << program.state().value_or(nullptr).dump() << "\n" << d.camera.log();
+            << c.name << "\n"
+            << program.state().value_or(nullptr).dump() << "\n"
+            << d.camera.log();
         const std::string shown = overlays.get();
         EXPECT_EQ(shown.find(" 1280x800\n") != std::string::npos, c.camera.darkFor > 0)
-            << c.name << ":\n" << shown << "\n--- the camera:\n" << d.camera.log().substr(logBefore);
+            << c.name << ":\n"
+            << shown << "\n--- the camera:\n"
+            << d.camera.log().substr(logBefore);
         const auto unlock = e2e::unlockIn(program.state().value_or(nullptr), eventId);
         EXPECT_EQ(unlock.value("reason", std::string()), c.reason) << c.name << ": " << unlock.dump();
         const auto files = unlock.value("photoFiles", platform::Json::array());
@@ -437,7 +452,8 @@ TEST(CameraTest, TheTryItStepShowsTheCamerasPhoto) {
                                                                  << d.camera.log();
     // The window holds the frame's picture: the brown box the bright frames show, which nothing else on
     // the screen is painted with.
-    const std::string pixels = d.desktop.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/e2e/x11_desktop.py colour Vestagon 704030 28");
+    const std::string pixels = d.desktop.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR
+                                             "/tests/e2e/x11_desktop.py colour Vestagon 704030 28");
     EXPECT_GT(std::atoi(pixels.c_str()), 500) << pixels;
     EXPECT_NE(d.camera.log().find("stream on"), std::string::npos) << d.camera.log();
     // The demo keeps nothing: no unlock record, no photo file.

@@ -57,7 +57,8 @@ vestagon::SavedState stateOf(std::int64_t round) {
     state.armedAt = Date::fromSince2001(static_cast<double>(round));
     for (std::int64_t i = 0; i < 1 + round % 5; ++i) {
         vestagon::UnlockEvent event(idOf(round, i), Date::fromSince2001(static_cast<double>(round)));
-        for (std::int64_t n = 0; n < 3 + round % 40; ++n) event.photoFiles.push_back(event.id.uuidString() + "-" + std::to_string(n) + ".jpg");
+        for (std::int64_t n = 0; n < 3 + round % 40; ++n)
+            event.photoFiles.push_back(event.id.uuidString() + "-" + std::to_string(n) + ".jpg");
         state.events.push_back(std::move(event));
     }
     return state;
@@ -99,15 +100,17 @@ std::int64_t roundOfBody(const Data& body) {
     return static_cast<std::int64_t>(round);
 }
 
-std::string watchBodyName(std::int64_t round) { return "watch-" + idOf(0, 1).uuidString() + "-" + std::to_string(round % 3) + ".json"; }
+std::string watchBodyName(std::int64_t round) {
+    return "watch-" + idOf(0, 1).uuidString() + "-" + std::to_string(round % 3) + ".json";
+}
 
 platform::TransferRecord transferOf(std::int64_t round) {
     platform::TransferRecord record;
     record.id = 1;
     record.description = "round|" + std::to_string(round);
     record.method = "POST";
-    record.url = "https://service.test/api/watch/pending?round=" + std::to_string(round) + "&pad=" +
-                 std::string(static_cast<std::size_t>(round % 11) * 400, 'x');
+    record.url = "https://service.test/api/watch/pending?round=" + std::to_string(round) +
+                 "&pad=" + std::string(static_cast<std::size_t>(round % 11) * 400, 'x');
     record.created = static_cast<double>(round);
     return record;
 }
@@ -227,7 +230,8 @@ protected:
                 if (isLeftover(entry.path())) continue;
                 auto bytes = platform::readFile(entry.path());
                 ASSERT_TRUE(bytes.ok());
-                EXPECT_EQ(*bytes.data, bodyOf(roundOfBody(*bytes.data))) << entry.path().filename() << " mixed after kill " << kill;
+                EXPECT_EQ(*bytes.data, bodyOf(roundOfBody(*bytes.data)))
+                    << entry.path().filename() << " mixed after kill " << kill;
             }
         }
         {
@@ -312,7 +316,8 @@ TEST_F(CrashSafetyTest, EverySavedFileReadsWholeAfterAKillAtAnyMoment) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ::close(ready[0]);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself (exit " << WEXITSTATUS(status) << ") at kill " << kill;
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself (exit " << WEXITSTATUS(status) << ") at kill "
+                                         << kill;
 
         if (!leftoversIn(folders.root()).empty()) ++leftoversSeen;
         nextStart();

@@ -43,7 +43,11 @@ TEST(PrivateDesktopTest, ComesUpWholeAndGoesDownByItsProcessIds) {
 
         // The Info file sends the program to the loopback service.
         EXPECT_NE(readText(desktop.infoFile()).find(desktop.service().baseURL()), std::string::npos);
-        EXPECT_EQ(desktop.run("/usr/bin/python3 -c \"import urllib.request, urllib.error\ntry: urllib.request.urlopen('" + desktop.service().baseURL() + "nowhere')\nexcept urllib.error.HTTPError as e: print(e.code, end='')\""), "404");
+        EXPECT_EQ(
+            desktop.run("/usr/bin/python3 -c \"import urllib.request, urllib.error\ntry: urllib.request.urlopen('" +
+                        desktop.service().baseURL() +
+                        "nowhere')\nexcept urllib.error.HTTPError as e: print(e.code, end='')\""),
+            "404");
         EXPECT_TRUE(alive(sessionDaemon) && alive(systemDaemon) && alive(watcher));
     }
     EXPECT_FALSE(alive(sessionDaemon));
@@ -74,7 +78,8 @@ TEST(DesktopSmokeTest, ATrayItemOpensAWindowThatAssistiveTechnologyFindsAndClose
                            desktop.sessionBus().address() + "' '" + item + "' " + command + " 2>&1");
     };
     auto atspi = [&](const std::string& command) {
-        return desktop.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/support/atspi_probe.py " + command + " 2>&1");
+        return desktop.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/support/atspi_probe.py " + command +
+                           " 2>&1");
     };
     EXPECT_NE(tray("menu").find("Report a problem…\n"), std::string::npos) << tray("menu");
     ASSERT_EQ(tray("click 'Report a problem…'"), "clicked\n");

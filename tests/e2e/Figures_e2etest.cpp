@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -56,7 +56,8 @@ std::map<std::string, long long> contextSwitches(pid_t pid) {
 
 /// The switches from `before` to `after`: of the threads that lived through it, and of those started meanwhile
 /// (threads that ended meanwhile are not counted).
-long long switchesBetween(const std::map<std::string, long long>& before, const std::map<std::string, long long>& after) {
+long long switchesBetween(const std::map<std::string, long long>& before,
+                          const std::map<std::string, long long>& after) {
     long long total = 0;
     for (const auto& [tid, count] : after) {
         auto it = before.find(tid);
@@ -191,7 +192,9 @@ TEST(FiguresTest, DISABLED_TheGuardedProgramAtRest) {
     const pid_t pid = program.pid();
 
     // At rest as a guard is: every window of the program closed (the floor's one window was never shown).
-    auto shownLines = [&] { return desktop.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/e2e/x11_desktop.py windows"); };
+    auto shownLines = [&] {
+        return desktop.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/e2e/x11_desktop.py windows");
+    };
     auto shown = [&] {
         std::vector<std::string> ids;
         std::istringstream lines(shownLines());
@@ -229,14 +232,14 @@ TEST(FiguresTest, DISABLED_TheGuardedProgramAtRest) {
     const double writtenOpen = static_cast<double>(open["Private_Dirty"]) / 1024.0;
     const long long privateKB = memory["Private_Clean"] + memory["Private_Dirty"];
     std::cout << "figure: guarded and idle, windows closed: written private memory " << written << " MB, "
-              << ratio(written, floorWritten) << " (floor " << floorWritten << " MB; goal <= 2.5x); "
-              << threads << " threads (floor " << floorThreads << "); resident " << memory["Rss"] / 1024.0
-              << " MB, private " << privateKB / 1024.0 << " MB, proportional " << memory["Pss"] / 1024.0 << " MB\n"
+              << ratio(written, floorWritten) << " (floor " << floorWritten << " MB; goal <= 2.5x); " << threads
+              << " threads (floor " << floorThreads << "); resident " << memory["Rss"] / 1024.0 << " MB, private "
+              << privateKB / 1024.0 << " MB, proportional " << memory["Pss"] / 1024.0 << " MB\n"
               << "figure: guarded, Dashboard open: written private memory " << writtenOpen << " MB, "
               << ratio(writtenOpen, floorWritten) << "; " << openThreads << " threads\n"
               << "figure: over 60 s idle, windows closed: CPU " << closed[0].cpuMs << " ms, " << closed[0].switches
-              << " context switches (floor " << closed[1].cpuMs << " ms, " << closed[1].switches << "), "
-              << requests << " requests to the service\n"
+              << " context switches (floor " << closed[1].cpuMs << " ms, " << closed[1].switches << "), " << requests
+              << " requests to the service\n"
               << "figure: over 60 s idle, Dashboard open: CPU " << withDashboard[0].cpuMs << " ms, "
               << withDashboard[0].switches << " context switches (floor " << withDashboard[1].cpuMs << " ms, "
               << withDashboard[1].switches << "; goal: one wake a minute)\n";
@@ -245,7 +248,7 @@ TEST(FiguresTest, DISABLED_TheGuardedProgramAtRest) {
 
     // Start-up, warm: exec to the tray item on the status notifier watcher, the guarded program killed first.
     const std::string self = std::getenv("VESTAGON_E2E_PROGRAM") ? std::getenv("VESTAGON_E2E_PROGRAM")
-                                                                   : VESTAGON_BINARY_DIR "/Kestrane/app/Vestagon";
+                                                                 : VESTAGON_BINARY_DIR "/Kestrane/app/Vestagon";
     (void)program.stop(SIGKILL, 5);
     (void)desktop.stopProgram(floorPid, SIGKILL, 5);
     const double floorStart = warmStart(desktop, floorProgram);

@@ -39,7 +39,8 @@ GuardedProgram::~GuardedProgram() {
 std::optional<std::string> GuardedProgram::missing(const PrivateDesktop& desktop) {
     if (desktop.missing()) return desktop.missing();
     if (!desktop.display()) return "the program is driven through its windows: the desktop needs x11 and accessibility";
-    if (::access("/usr/bin/gio", X_OK) != 0) return "gio is not installed (/usr/bin/gio), which opens the program's links";
+    if (::access("/usr/bin/gio", X_OK) != 0)
+        return "gio is not installed (/usr/bin/gio), which opens the program's links";
     return std::nullopt;
 }
 
@@ -72,7 +73,9 @@ std::optional<int> GuardedProgram::exited(double seconds) {
     return desktop_.stopProgram(pid_, 0, 1);
 }
 
-std::optional<int> GuardedProgram::stop(int signal, double seconds) { return desktop_.stopProgram(pid_, signal, seconds); }
+std::optional<int> GuardedProgram::stop(int signal, double seconds) {
+    return desktop_.stopProgram(pid_, signal, seconds);
+}
 
 std::string GuardedProgram::log() const { return readText(desktop_.programLog(pid_)); }
 
@@ -83,22 +86,26 @@ std::string GuardedProgram::atspi(const std::string& command) const {
 }
 
 bool GuardedProgram::find(const std::string& role, const std::string& name, double s) {
-    auto out = atspi("find " + std::string(applicationName) + " " + shellQuoted(role) + " " + shellQuoted(name) + " " + seconds(s));
+    auto out = atspi("find " + std::string(applicationName) + " " + shellQuoted(role) + " " + shellQuoted(name) + " " +
+                     seconds(s));
     return out == "found\n" || fail("no " + role + " \"" + name + "\" appeared:\n" + out);
 }
 
 bool GuardedProgram::gone(const std::string& role, const std::string& name, double s) {
-    auto out = atspi("gone " + std::string(applicationName) + " " + shellQuoted(role) + " " + shellQuoted(name) + " " + seconds(s));
+    auto out = atspi("gone " + std::string(applicationName) + " " + shellQuoted(role) + " " + shellQuoted(name) + " " +
+                     seconds(s));
     return out == "gone\n" || fail("the " + role + " \"" + name + "\" stayed:\n" + out);
 }
 
 bool GuardedProgram::press(const std::string& button, double s, const std::string& role) {
-    auto out = atspi("press " + std::string(applicationName) + " " + shellQuoted(button) + " " + seconds(s) + " " + shellQuoted(role));
+    auto out = atspi("press " + std::string(applicationName) + " " + shellQuoted(button) + " " + seconds(s) + " " +
+                     shellQuoted(role));
     return out == "pressed\n" || fail("no " + role + " \"" + button + "\" to press:\n" + out);
 }
 
 std::string GuardedProgram::states(const std::string& role, const std::string& name, double s) const {
-    auto out = atspi("states " + std::string(applicationName) + " " + shellQuoted(role) + " " + shellQuoted(name) + " " + seconds(s));
+    auto out = atspi("states " + std::string(applicationName) + " " + shellQuoted(role) + " " + shellQuoted(name) +
+                     " " + seconds(s));
     // "states: …", or the tree when the element did not appear.
     const std::string head = "states: ";
     if (out.rfind(head, 0) != 0 || out.find('\n') + 1 != out.size()) return {};
@@ -106,7 +113,8 @@ std::string GuardedProgram::states(const std::string& role, const std::string& n
 }
 
 bool GuardedProgram::type(const std::string& field, const std::string& text, double s) {
-    auto out = atspi("type " + std::string(applicationName) + " " + shellQuoted(field) + " " + shellQuoted(text) + " " + seconds(s));
+    auto out = atspi("type " + std::string(applicationName) + " " + shellQuoted(field) + " " + shellQuoted(text) + " " +
+                     seconds(s));
     return out == "typed\n" || fail("no field \"" + field + "\" to type into:\n" + out);
 }
 
@@ -133,7 +141,8 @@ std::string GuardedProgram::trayItem() const {
 
 std::string GuardedProgram::tray(const std::string& command) const {
     return desktop_.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/support/dbusmock/tray_probe.py " +
-                        shellQuoted(desktop_.sessionBus().address()) + " " + shellQuoted(trayItem()) + " " + command + " 2>&1");
+                        shellQuoted(desktop_.sessionBus().address()) + " " + shellQuoted(trayItem()) + " " + command +
+                        " 2>&1");
 }
 
 std::string GuardedProgram::trayMenu() const { return tray("menu"); }
@@ -175,10 +184,12 @@ std::optional<platform::Json> GuardedProgram::state() const {
 }
 
 bool GuardedProgram::waitForState(const std::function<bool(const platform::Json&)>& holds, double s) {
-    return waitFor([&] {
-        auto now = state();
-        return now && holds(*now);
-    }, s);
+    return waitFor(
+        [&] {
+            auto now = state();
+            return now && holds(*now);
+        },
+        s);
 }
 
 bool GuardedProgram::guarded() const {
@@ -195,7 +206,9 @@ bool GuardedProgram::onboard() {
 
 bool GuardedProgram::onboardToTryIt() {
     // The terms come first on a first run; their box is ticked once it says so.
-    auto ticked = [&] { return (" " + states("check box", termsCheckbox) + " ").find(" checked ") != std::string::npos; };
+    auto ticked = [&] {
+        return (" " + states("check box", termsCheckbox) + " ").find(" checked ") != std::string::npos;
+    };
     if (!press(termsCheckbox, 30, "check box")) return false;
     if (!waitFor(ticked, 10)) return fail("the terms' check box did not say it is ticked:\n" + tree());
     if (!press("Continue") || !gone("check box", termsCheckbox)) return false;

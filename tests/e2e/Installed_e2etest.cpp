@@ -22,9 +22,10 @@ using testsupport::shellQuoted;
 
 // The process that owns `name` on the desktop's session bus; -1 while nobody does.
 pid_t ownerOf(PrivateDesktop& desktop, const std::string& name) {
-    auto reply = desktop.run("dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-                             "org.freedesktop.DBus.GetConnectionUnixProcessID string:" +
-                             name + " 2>/dev/null");
+    auto reply = desktop.run(
+        "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+        "org.freedesktop.DBus.GetConnectionUnixProcessID string:" +
+        name + " 2>/dev/null");
     auto at = reply.find("uint32 ");
     return at == std::string::npos ? -1 : static_cast<pid_t>(std::stol(reply.substr(at + 7)));
 }
@@ -39,8 +40,8 @@ std::string commandLine(pid_t pid) {
 class InstalledProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        desktop = std::make_unique<PrivateDesktop>(PrivateDesktop::Options{.x11 = true, .accessibility = true,
-                                                                           .activation = true});
+        desktop = std::make_unique<PrivateDesktop>(
+            PrivateDesktop::Options{.x11 = true, .accessibility = true, .activation = true});
         if (auto why = GuardedProgram::missing(*desktop)) GTEST_SKIP() << *why;
         prefix = desktop->home() / ".local";
         auto out = desktop->run(shellQuoted(VESTAGON_CMAKE) + " --install " + shellQuoted(VESTAGON_BINARY_DIR) +
@@ -64,10 +65,10 @@ protected:
 };
 
 TEST_F(InstalledProgram, PutsTheProgramItsEntriesAndTheWidgetHostUnderThePrefix) {
-    for (const char* file : {"lib/vestagon/Vestagon", "lib/vestagon/Vestagon.info.json",
-                             "lib/vestagon/vestagon-widgets", "lib/vestagon/libKestraneWidgets.so",
-                             "lib/vestagon/libvestagon_widgetkit.so", "lib/vestagon/libvestagon_clipplayer.so",
-                             "share/icons/hicolor/scalable/apps/com.quorix.vestagon.svg"})
+    for (const char* file :
+         {"lib/vestagon/Vestagon", "lib/vestagon/Vestagon.info.json", "lib/vestagon/vestagon-widgets",
+          "lib/vestagon/libKestraneWidgets.so", "lib/vestagon/libvestagon_widgetkit.so",
+          "lib/vestagon/libvestagon_clipplayer.so", "share/icons/hicolor/scalable/apps/com.quorix.vestagon.svg"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
     EXPECT_EQ(fs::canonical(prefix / "bin" / "vestagon").string(), fs::canonical(program).string());
     EXPECT_EQ(fs::canonical(prefix / "bin" / "vestagon-widgets").string(),
@@ -120,7 +121,8 @@ TEST_F(InstalledProgram, TheWidgetHostDrawsWithTheInstalledTypefaceAndEndsCleanl
     int faces = 0;
     for (const auto& file : fs::directory_iterator(fonts)) faces += file.path().extension() == ".ttf";
     auto [withFaces, drawn] = snapshot("with-typeface");
-    EXPECT_NE(withFaces.find("widget host: " + std::to_string(faces) + " faces of the brand typeface"), std::string::npos)
+    EXPECT_NE(withFaces.find("widget host: " + std::to_string(faces) + " faces of the brand typeface"),
+              std::string::npos)
         << withFaces;
     fs::rename(fonts, desktop->home() / "fonts-set-aside");
     auto [withoutFaces, drawnWithout] = snapshot("without-typeface");
@@ -133,7 +135,8 @@ TEST_F(InstalledProgram, TheWidgetHostDrawsWithTheInstalledTypefaceAndEndsCleanl
     // Shown on the desktop, the installed host ends with 0 when asked to end.
     auto texts = desktop->home() / "texts.txt";
     pid_t shown = desktop->startProgram({"--family", "medium", "--texts", texts.string()});
-    ASSERT_TRUE(testsupport::waitFor([&] { return !readText(texts).empty(); }, 30)) << readText(desktop->programLog(shown));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !readText(texts).empty(); }, 30))
+        << readText(desktop->programLog(shown));
     EXPECT_EQ(desktop->stopProgram(shown, SIGTERM, 20), 0) << readText(desktop->programLog(shown));
 }
 
@@ -143,10 +146,11 @@ TEST_F(InstalledProgram, IsStartedByTheBusForALink) {
     // goes to the installed entry, and the bus starts the installed program to take it.
     testsupport::ScopedEnv dataDirs("XDG_DATA_DIRS", (prefix / "share").string() + ":/usr/local/share:/usr/share");
     ASSERT_EQ(ownerOf(*desktop, "com.quorix.vestagon"), -1);
-    ASSERT_TRUE(driver.openLink("vestagon://turn-on")) << driver.failure()
-        << desktop->run("gio mime x-scheme-handler/vestagon 2>&1");
+    ASSERT_TRUE(driver.openLink("vestagon://turn-on"))
+        << driver.failure() << desktop->run("gio mime x-scheme-handler/vestagon 2>&1");
     ASSERT_TRUE(testsupport::waitFor([&] { return (activated = ownerOf(*desktop, "com.quorix.vestagon")) > 0; }, 40))
-        << "the bus started no program for the link\n" << readText(desktop->sessionBus().folder() / "dbus-daemon.log");
+        << "the bus started no program for the link\n"
+        << readText(desktop->sessionBus().folder() / "dbus-daemon.log");
     EXPECT_EQ(fs::canonical("/proc/" + std::to_string(activated) + "/exe").string(), fs::canonical(program).string());
     EXPECT_NE(commandLine(activated).find("--gapplication-service"), std::string::npos) << commandLine(activated);
     // The link reached it: "turn-on" asks for a confirmation in a window of its own.

@@ -123,8 +123,9 @@ TEST(IntruderTest, TheServiceHearsPendingThenTheAlertAndTheUnlockStaysUnresolved
     EXPECT_TRUE(program.gone("push button", "Owner? Enter Vestagon PIN", 10)) << program.failure();
     EXPECT_TRUE(waitFor(
         [&] {
-            return desktop.sessionBus().serviceLog(desktop.notificationDaemon()).find("Someone unlocked your computer") !=
-                   std::string::npos;
+            return desktop.sessionBus()
+                       .serviceLog(desktop.notificationDaemon())
+                       .find("Someone unlocked your computer") != std::string::npos;
         },
         10))
         << desktop.sessionBus().serviceLog(desktop.notificationDaemon());

@@ -26,7 +26,8 @@ TEST(KilledMidAlertTest, StartedAgainItFinishesTheAlertOnceAndTellsTheGap) {
     ASSERT_TRUE(desktop.lock());
     ASSERT_TRUE(desktop.unlock());
     ASSERT_TRUE(service.waitForRequests("/api/watch/pending", 1, std::chrono::seconds(10))) << program.log();
-    const std::string eventId = e2e::jsonBody(service.requests("/api/watch/pending").front()).value("eventId", std::string());
+    const std::string eventId = e2e::jsonBody(service.requests("/api/watch/pending").front())
+                                    .value("eventId", std::string());
     ASSERT_FALSE(eventId.empty());
     ASSERT_TRUE(service.waitForRequests("/api/alert", 1, std::chrono::seconds(60))) << program.log();
     const auto held = service.requests("/api/alert").front();
@@ -34,7 +35,8 @@ TEST(KilledMidAlertTest, StartedAgainItFinishesTheAlertOnceAndTellsTheGap) {
 
     // The upload is on its way and state.json says so; then the program is killed.
     ASSERT_TRUE(program.waitForState(
-        [&](const platform::Json& s) { return e2e::unlockIn(s, eventId).value("alert", std::string()) == "queued"; }, 10))
+        [&](const platform::Json& s) { return e2e::unlockIn(s, eventId).value("alert", std::string()) == "queued"; },
+        10))
         << "state.json: " << program.state().value_or(nullptr).dump();
     const platform::Json kept = *program.state();
     ASSERT_TRUE(program.signal(SIGKILL));

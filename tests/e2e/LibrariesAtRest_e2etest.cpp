@@ -48,7 +48,8 @@ TEST(LibrariesAtRest, TheGuardAtRestMapsNoSoundOrClipLibrary) {
             return left.empty();
         },
         90))
-        << "still mapped at rest: " << joined(left) << "\n" << program.log();
+        << "still mapped at rest: " << joined(left) << "\n"
+        << program.log();
     EXPECT_TRUE(program.running()) << program.log();
 }
 

@@ -74,7 +74,8 @@ TEST(OwnerScenario, PINAndAnswerInTheGuardedWindowConfirmTheUnlockAndLetTheOwner
     ASSERT_TRUE(program.proveInQuitCheck()) << program.failure();
     auto status = program.exited(20);
     ASSERT_TRUE(status) << "the program did not end after the owner's proof\n" << program.log();
-    std::cout << "[ figure   ] quit check proof -> exit: " << secondsSince(proving) << " s (status " << *status << ")\n";
+    std::cout << "[ figure   ] quit check proof -> exit: " << secondsSince(proving) << " s (status " << *status
+              << ")\n";
     // How it ended is another matter than whether it was let go: a fault at exit shows in its log.
     if (*status != 0) {
         std::string log = program.log();

@@ -25,7 +25,8 @@ using testsupport::waitFor;
 
 /// The program's tree shows a window of that title (Qt names a top-level window after its title).
 bool showsWindow(const std::string& tree, const std::string& title) {
-    const std::regex window("(^|\n) *(frame|window|dialog|filler): " + std::regex_replace(title, std::regex(R"([.?*+()\[\]|^$\\])"), R"(\$&)") + "\n");
+    const std::regex window("(^|\n) *(frame|window|dialog|filler): " +
+                            std::regex_replace(title, std::regex(R"([.?*+()\[\]|^$\\])"), R"(\$&)") + "\n");
     return std::regex_search(tree, window);
 }
 
@@ -81,15 +82,19 @@ TEST(ReachScenario, EveryTrayItemHasItsEffectAndTheWordsAreThisComputersOwn) {
     // The web vault opens in the browser, at the service's vault page.
     ASSERT_TRUE(program.trayClick("Open web vault…")) << program.failure();
     const auto opened = desktop.home() / "browser.txt";
-    EXPECT_TRUE(waitFor([&] { return readText(opened).find(desktop.service().baseURL() + "vault") != std::string::npos; }, 20))
-        << "the browser was given: " << readText(opened) << "\n" << program.log();
+    EXPECT_TRUE(
+        waitFor([&] { return readText(opened).find(desktop.service().baseURL() + "vault") != std::string::npos; }, 20))
+        << "the browser was given: " << readText(opened) << "\n"
+        << program.log();
 
     // What's New of this version, without the card about updates that install themselves (its button,
     // "See updates", goes with it).
     ASSERT_NE(program.trayMenu().find("What's new…"), std::string::npos) << program.trayMenu();
     ASSERT_TRUE(program.trayClick("What's new…")) << program.failure();
-    ASSERT_TRUE(waitFor([&] { return showsWindow(program.tree(), "What's new in Vestagon 1.2"); }, 20)) << program.tree();
-    EXPECT_TRUE(program.find("push button", "Show in Settings: Starts at login when you turn it on", 10)) << program.failure();
+    ASSERT_TRUE(waitFor([&] { return showsWindow(program.tree(), "What's new in Vestagon 1.2"); }, 20))
+        << program.tree();
+    EXPECT_TRUE(program.find("push button", "Show in Settings: Starts at login when you turn it on", 10))
+        << program.failure();
     EXPECT_EQ(program.tree().find("See updates"), std::string::npos) << program.tree();
     if (textsAreLabels(program)) {
         EXPECT_TRUE(treeSays(program, "Starts at login when you turn it on", 10)) << program.tree();
@@ -98,9 +103,14 @@ TEST(ReachScenario, EveryTrayItemHasItsEffectAndTheWordsAreThisComputersOwn) {
 
     // The problem report goes to the mail program as a draft to the support address.
     ASSERT_TRUE(program.trayClick("Report a problem…")) << program.failure();
-    EXPECT_TRUE(waitFor([&] { return readText(desktop.home() / "mail.txt").find("mailto:support@vestagon.app?subject=") !=
-                                     std::string::npos; }, 20))
-        << "the mail program was given: " << readText(desktop.home() / "mail.txt") << "\n" << program.log();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return readText(desktop.home() / "mail.txt").find("mailto:support@vestagon.app?subject=") !=
+                   std::string::npos;
+        },
+        20))
+        << "the mail program was given: " << readText(desktop.home() / "mail.txt") << "\n"
+        << program.log();
 
     // The full window, at the pane each item names (the window is named after its pane).
     for (auto [item, pane] : {std::pair{"Unlocks…", "Unlocks"}, std::pair{"Open full window…", "Unlocks"},
@@ -112,15 +122,21 @@ TEST(ReachScenario, EveryTrayItemHasItsEffectAndTheWordsAreThisComputersOwn) {
 
     // No notification server on this desktop: the update check answers in a window.
     desktop.sessionBus().stopService(desktop.notificationDaemon());
-    ASSERT_TRUE(waitFor([&] { return desktop.run("dbus-send --session --print-reply --dest=org.freedesktop.DBus "
-                                                 "/org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "
-                                                 "string:org.freedesktop.Notifications")
-                                         .find("boolean false") != std::string::npos; },
-                        10));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return desktop
+                       .run(
+                           "dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+                           "/org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "
+                           "string:org.freedesktop.Notifications")
+                       .find("boolean false") != std::string::npos;
+        },
+        10));
     ASSERT_TRUE(program.trayClick("Check for updates…")) << program.failure();
     EXPECT_TRUE(waitFor([&] { return showsWindow(program.tree(), "Check for updates"); }, 20)) << program.tree();
     if (textsAreLabels(program)) {
-        EXPECT_TRUE(treeSays(program, "Vestagon updates come with your system's software updates.", 5)) << program.tree();
+        EXPECT_TRUE(treeSays(program, "Vestagon updates come with your system's software updates.", 5))
+            << program.tree();
     }
     ASSERT_TRUE(program.press("OK")) << program.failure();
     EXPECT_TRUE(program.gone("push button", "OK")) << program.failure();
@@ -172,7 +188,8 @@ TEST(ReachScenario, TheWidgetHostFollowsTheGuardAndTheWidgetsLinksHaveTheirEffec
     testsupport::ChildProcesses host;  // ended before the desktop
     const auto texts = desktop.home() / "widget-texts.txt";
     const auto hostLog = desktop.home() / "widget-host.log";
-    pid_t widgets = host.spawn({VESTAGON_WIDGETS_DIR "/vestagon-widgets", "--family", "medium", "--texts", texts.string()}, hostLog);
+    pid_t widgets = host.spawn(
+        {VESTAGON_WIDGETS_DIR "/vestagon-widgets", "--family", "medium", "--texts", texts.string()}, hostLog);
     ASSERT_TRUE(waitFor([&] { return readText(texts).find(" Off |") != std::string::npos; }, 30)) << readText(hostLog);
 
     // The widget's link asks for the turn-on; the program asks the owner first, in a window of its own.

@@ -78,7 +78,8 @@ std::string hex(QRgb rgb) {
 class WindowsOnScreen : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        desktop_ = std::make_unique<PrivateDesktop>(PrivateDesktop::Options{.x11 = true, .accessibility = true, .windowManager = true});
+        desktop_ = std::make_unique<PrivateDesktop>(
+            PrivateDesktop::Options{.x11 = true, .accessibility = true, .windowManager = true});
         if (auto why = GuardedProgram::missing(*desktop_)) GTEST_SKIP() << *why;
         if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed (/usr/bin/xdotool)";
         program_ = std::make_unique<GuardedProgram>(*desktop_);
@@ -114,7 +115,9 @@ protected:
     std::string x11(const std::string& command) const {
         return desktop_->run("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/e2e/x11_desktop.py " + command + " 2>&1");
     }
-    std::string xdotool(const std::string& command) const { return desktop_->run("/usr/bin/xdotool " + command + " 2>&1"); }
+    std::string xdotool(const std::string& command) const {
+        return desktop_->run("/usr/bin/xdotool " + command + " 2>&1");
+    }
 
     /// The shown windows, with their titles.
     std::vector<std::pair<OnScreen, std::string>> windows() const {
@@ -133,14 +136,18 @@ protected:
 
     /// The largest shown window with this title (a sheet or dialog has the title of the window it is on:
     /// `except` leaves out the windows that were there before it).
-    std::optional<OnScreen> window(const std::string& title, double seconds = 20, const std::set<std::string>& except = {}) {
+    std::optional<OnScreen> window(const std::string& title, double seconds = 20,
+                                   const std::set<std::string>& except = {}) {
         std::optional<OnScreen> found;
-        waitFor([&] {
-            for (const auto& [w, name] : windows())
-                if (name == title && !except.count(w.id) && (!found || w.width * w.height > found->width * found->height))
-                    found = w;
-            return found.has_value();
-        }, seconds);
+        waitFor(
+            [&] {
+                for (const auto& [w, name] : windows())
+                    if (name == title && !except.count(w.id) &&
+                        (!found || w.width * w.height > found->width * found->height))
+                        found = w;
+                return found.has_value();
+            },
+            seconds);
         return found;
     }
 
@@ -171,8 +178,8 @@ protected:
             }
             previous = image;
             waitFor([] { return false; }, 0.4);
-            out = x11("grab " + std::to_string(w->x) + " " + std::to_string(w->y) + " " + std::to_string(w->width) + " " +
-                      std::to_string(w->height) + " " + shellQuoted(file.string()));
+            out = x11("grab " + std::to_string(w->x) + " " + std::to_string(w->y) + " " + std::to_string(w->width) +
+                      " " + std::to_string(w->height) + " " + shellQuoted(file.string()));
             image = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
         }
         if (image.isNull()) ADD_FAILURE() << "no grab of \"" << title << "\": " << out;
@@ -191,8 +198,8 @@ protected:
     void expectSame(const QImage& before, const QImage& after, const std::string& what) {
         auto d = differenceOf(before, after);
         EXPECT_TRUE(d.onlyACaret()) << what << ": " << d.pixels << " pixels changed, within (" << d.bounds.x() << ", "
-                                    << d.bounds.y() << ", " << d.bounds.width() << " x " << d.bounds.height() << "); see "
-                                    << grabs_.string();
+                                    << d.bounds.y() << ", " << d.bounds.width() << " x " << d.bounds.height()
+                                    << "); see " << grabs_.string();
     }
 
     /// Turns the mouse wheel over a point of the window: far down, then as far up.
@@ -215,14 +222,17 @@ protected:
         xdotool("windowsize " + w->id + " 100 100");
         settle();
         xdotool("windowsize " + w->id + " " + std::to_string(w->width) + " " + std::to_string(w->height));
-        waitFor([&] {
-            auto now = window(title);
-            return now && now->width == w->width && now->height == w->height;
-        }, 5);
+        waitFor(
+            [&] {
+                auto now = window(title);
+                return now && now->width == w->width && now->height == w->height;
+            },
+            5);
     }
 
     /// The checks every window gets: its ground, and the same screen after scrolling and resizing.
-    void checkWindow(const std::string& title, const std::string& name, bool scrolls, double atX = 0.5, double atY = 0.6) {
+    void checkWindow(const std::string& title, const std::string& name, bool scrolls, double atX = 0.5,
+                     double atY = 0.6) {
         SCOPED_TRACE(name);
         QImage before = grab(title, name);
         expectGround(before, name);

@@ -25,14 +25,22 @@ struct ColorCase {
 
 TEST(ThemeTest, EveryColourTokenHasItsLightAndDarkValue) {
     const std::vector<ColorCase> cases = {
-        {"Theme.ground", Theme::ground, 0xF4F6FB, 0x0B0B0C},     {"Theme.card", Theme::card, 0xFFFFFF, 0x1A1A1C},
-        {"Theme.cardEdge", Theme::cardEdge, 0xE3E8F2, 0x2A2A2E}, {"Theme.ink", Theme::ink, 0x0B1220, 0xFFFFFF},
-        {"Theme.inkSoft", Theme::inkSoft, 0x5B6475, 0x9E9EA3},   {"Theme.accent", Theme::accent, 0x1F5BFF, 0xFF5B2E},
-        {"Theme.raised", Theme::raised, 0xFFFFFF, 0x0B0B0C},     {"Theme.danger", Theme::danger, 0xFF4438, 0xFF5B2E},
-        {"Theme.hairline", Theme::hairline, 0xDDE3EE, 0x202127}, {"Theme.track", Theme::track, 0xB3BED2, 0x3A3D47},
-        {"Palette.green", Palette::green, 0x34C759, 0x30D158},   {"Palette.orange", Palette::orange, 0xFF9500, 0xFF9F0A},
-        {"Palette.blue", Palette::blue, 0x1F5BFF, 0x3D78FF},     {"Palette.red", Palette::red, 0xFF4438, 0xFF5A4F},
-        {"Palette.grey", Palette::grey, 0x8E8E93, 0x98989D},     {"Palette.ground", Palette::ground, 0xECEEF5, 0x141416},
+        {"Theme.ground", Theme::ground, 0xF4F6FB, 0x0B0B0C},
+        {"Theme.card", Theme::card, 0xFFFFFF, 0x1A1A1C},
+        {"Theme.cardEdge", Theme::cardEdge, 0xE3E8F2, 0x2A2A2E},
+        {"Theme.ink", Theme::ink, 0x0B1220, 0xFFFFFF},
+        {"Theme.inkSoft", Theme::inkSoft, 0x5B6475, 0x9E9EA3},
+        {"Theme.accent", Theme::accent, 0x1F5BFF, 0xFF5B2E},
+        {"Theme.raised", Theme::raised, 0xFFFFFF, 0x0B0B0C},
+        {"Theme.danger", Theme::danger, 0xFF4438, 0xFF5B2E},
+        {"Theme.hairline", Theme::hairline, 0xDDE3EE, 0x202127},
+        {"Theme.track", Theme::track, 0xB3BED2, 0x3A3D47},
+        {"Palette.green", Palette::green, 0x34C759, 0x30D158},
+        {"Palette.orange", Palette::orange, 0xFF9500, 0xFF9F0A},
+        {"Palette.blue", Palette::blue, 0x1F5BFF, 0x3D78FF},
+        {"Palette.red", Palette::red, 0xFF4438, 0xFF5A4F},
+        {"Palette.grey", Palette::grey, 0x8E8E93, 0x98989D},
+        {"Palette.ground", Palette::ground, 0xECEEF5, 0x141416},
         {"Palette.attention", Palette::attention, 0xFF9500, 0xFF9F0A},
         {"Palette.ready", Palette::ready, 0x34C759, 0x30D158},
     };
@@ -86,7 +94,8 @@ TEST(ThemeTest, FontTokensAreTheBrandFaceAtTheirWeightSizeAndStyle) {
         EXPECT_EQ(f.size, c.size);
         EXPECT_EQ(f.relativeTo, c.style);
     }
-    EXPECT_EQ(customFont(JakartaWeight::bold, 13, TextStyle::subheadline), customFont(TextStyle::subheadline, JakartaWeight::bold, 13));
+    EXPECT_EQ(customFont(JakartaWeight::bold, 13, TextStyle::subheadline),
+              customFont(TextStyle::subheadline, JakartaWeight::bold, 13));
 }
 
 TEST(ThemeTest, WeightsAndTheirFaceNames) {

@@ -14,16 +14,19 @@ platform::Date at(double since2001) { return platform::Date::fromSince2001(since
 
 TEST(WidgetStatusTest, WritesTheExampleRecordByteForByte) {
     // On since 09:30:00 UTC on 2 March 2026, with two earlier unlocks.
-    WidgetStatus status{.isOn = true, .since = at(794136600), .othersCount = 2, .recent = {at(794132130), at(794095510)}};
-    EXPECT_EQ(status.json(),
-              R"({"isOn":true,"lockdown":false,"since":794136600,"leftApp":false,"othersCount":2,"recent":[794132130,794095510]})");
+    WidgetStatus status{
+        .isOn = true, .since = at(794136600), .othersCount = 2, .recent = {at(794132130), at(794095510)}};
+    EXPECT_EQ(
+        status.json(),
+        R"({"isOn":true,"lockdown":false,"since":794136600,"leftApp":false,"othersCount":2,"recent":[794132130,794095510]})");
     EXPECT_EQ(WidgetStatus{}.json(), R"({"isOn":false,"lockdown":false,"leftApp":false,"othersCount":0,"recent":[]})");
 }
 
 TEST(WidgetStatusTest, FractionalDatesAreWrittenInTheirShortestRoundTripForm) {
     WidgetStatus status{.isOn = true, .since = at(794136600.25), .recent = {at(0.1), at(-12.5)}};
-    EXPECT_EQ(status.json(),
-              R"({"isOn":true,"lockdown":false,"since":794136600.25,"leftApp":false,"othersCount":0,"recent":[0.1,-12.5]})");
+    EXPECT_EQ(
+        status.json(),
+        R"({"isOn":true,"lockdown":false,"since":794136600.25,"leftApp":false,"othersCount":0,"recent":[0.1,-12.5]})");
     EXPECT_EQ(WidgetStatus::fromJSON(status.json()), status);
 }
 

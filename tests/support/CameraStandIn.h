@@ -33,8 +33,8 @@ public:
     };
     struct Behaviour {
         Fault fault = Fault::none;
-        int frames = 0;          // for lostAfterFrames
-        double darkFor = 0;      // each stream starts with this many seconds of dark frames
+        int frames = 0;      // for lostAfterFrames
+        double darkFor = 0;  // each stream starts with this many seconds of dark frames
     };
 
     /// Writes the control file and the log into `folder`; a working camera of bright frames.

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Files.h"
@@ -100,8 +100,8 @@ inline std::string commandOutput(const std::string& command) {
 
 /// Points HOME and the XDG data, config and runtime folders at `home` (made there) for the life of the
 /// result, plus the extra variables given; programs started meanwhile inherit them.
-inline std::vector<std::unique_ptr<ScopedEnv>> privateDesktop(const std::filesystem::path& home,
-                                                              const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+inline std::vector<std::unique_ptr<ScopedEnv>> privateDesktop(
+    const std::filesystem::path& home, const std::vector<std::pair<std::string, std::string>>& extra = {}) {
     std::vector<std::pair<std::string, std::string>> values{{"HOME", home.string()},
                                                             {"XDG_DATA_HOME", (home / "data").string()},
                                                             {"XDG_CONFIG_HOME", (home / "config").string()},

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/foundation/Data.h"
-#include "platform/system/BiometricContext.h"
 #include "platform/runtime/Task.h"
+#include "platform/system/BiometricContext.h"
 
 namespace testsupport {
 
@@ -58,7 +58,8 @@ private:
             if (!asked_ || !fake_.available) return std::nullopt;
             return fake_.enrolled;
         }
-        platform::Async<platform::BiometricReply> evaluatePolicy(platform::BiometricPolicy, std::string reason) override {
+        platform::Async<platform::BiometricReply> evaluatePolicy(platform::BiometricPolicy,
+                                                                 std::string reason) override {
             FakeBiometrics& fake = fake_;
             fake.reasons.push_back(reason);
             fake.fallbackTitles.push_back(fallback_);

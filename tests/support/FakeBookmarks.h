@@ -13,8 +13,8 @@ class FakeBookmarks final : public vestagon::WatchBookmarking {
 public:
     bool failBookmark = false;
     bool grantAccess = true;
-    std::set<std::string> failResolve;  // paths whose bookmarks don't resolve
-    std::set<std::string> staleResolve; // paths whose bookmarks resolve stale
+    std::set<std::string> failResolve;               // paths whose bookmarks don't resolve
+    std::set<std::string> staleResolve;              // paths whose bookmarks resolve stale
     std::vector<std::pair<std::string, bool>> made;  // path, read-only
     int started = 0;
     int stopped = 0;

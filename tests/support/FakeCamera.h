@@ -12,10 +12,10 @@ namespace testsupport {
 class FakeCamera final : public vestagon::CameraCapturing {
 public:
     struct Burst {
-        std::vector<platform::Data> photos;               // what the burst returns
-        std::optional<platform::Data> firstPhoto;          // handed to the hook; none: the first of `photos`
-        double seconds = 0;                                // the burst's length
-        bool started = true;                               // the session runs (the start hook is called)
+        std::vector<platform::Data> photos;        // what the burst returns
+        std::optional<platform::Data> firstPhoto;  // handed to the hook; none: the first of `photos`
+        double seconds = 0;                        // the burst's length
+        bool started = true;                       // the session runs (the start hook is called)
     };
 
     /// Bursts in the order they are asked for; when the script runs out, bursts return nothing.

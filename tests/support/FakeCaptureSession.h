@@ -60,10 +60,9 @@ public:
     bool startWorks = true;
     double startDelay = 0.0;
     bool adjustingExposure = false;
-    std::set<platform::SessionPreset> settablePresets{platform::SessionPreset::photo,
-                                                      platform::SessionPreset::hd1280x720,
-                                                      platform::SessionPreset::vga640x480,
-                                                      platform::SessionPreset::medium};
+    std::set<platform::SessionPreset> settablePresets{
+        platform::SessionPreset::photo, platform::SessionPreset::hd1280x720, platform::SessionPreset::vga640x480,
+        platform::SessionPreset::medium};
     std::deque<PhotoAnswer> photoAnswers;
     /// Used once photoAnswers is empty.
     PhotoAnswer defaultPhoto;

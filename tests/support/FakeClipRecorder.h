@@ -12,8 +12,8 @@ namespace testsupport {
 
 class FakeClipRecorder final : public vestagon::ClipRecording {
 public:
-    bool keeps = true;         // answer true and leave a file
-    bool starts = true;        // call the started callback
+    bool keeps = true;   // answer true and leave a file
+    bool starts = true;  // call the started callback
     std::vector<std::filesystem::path> destinations;
     std::vector<bool> sounds;
     std::vector<double> lengths;

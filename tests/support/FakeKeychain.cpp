@@ -12,10 +12,10 @@ FakeKeychain::Store storeOf(const KeychainDictionary& query) {
 
 const char* callName(FakeKeychain::Call call) {
     switch (call) {
-    case FakeKeychain::Call::copy: return "copy";
-    case FakeKeychain::Call::update: return "update";
-    case FakeKeychain::Call::add: return "add";
-    case FakeKeychain::Call::remove: return "delete";
+        case FakeKeychain::Call::copy: return "copy";
+        case FakeKeychain::Call::update: return "update";
+        case FakeKeychain::Call::add: return "add";
+        case FakeKeychain::Call::remove: return "delete";
     }
     return "?";
 }
@@ -189,8 +189,8 @@ OSStatus FakeKeychain::add(const KeychainDictionary& attributes) {
         const Data* data = dataValue(attributes, kSecValueData);
         if (!service || !data) return errSecParam;
         if (!matches(store, attributes).empty()) return errSecDuplicateItem;
-        items_[{store, *service, stringValue(attributes, kSecAttrAccount).value_or("")}] =
-            Item{*data, stringValue(attributes, kSecAttrAccessible).value_or("")};
+        items_[{store, *service, stringValue(attributes, kSecAttrAccount).value_or("")}] = Item{
+            *data, stringValue(attributes, kSecAttrAccessible).value_or("")};
         return errSecSuccess;
     });
 }

@@ -32,7 +32,7 @@ public:
     struct Record {
         Call call;
         Store store;
-        platform::KeychainDictionary query;  // what the call was given (the attributes, for an add)
+        platform::KeychainDictionary query;       // what the call was given (the attributes, for an add)
         platform::KeychainDictionary attributes;  // update only
         platform::OSStatus status;
     };

@@ -30,9 +30,7 @@ public:
         });
     }
     void stopUpdatingLocation() override { ++owner_.stops; }
-    void requestWhenInUseAuthorization() override {
-        ++owner_.permissionPrompts;
-    }
+    void requestWhenInUseAuthorization() override { ++owner_.permissionPrompts; }
     void tellDecided(platform::LocationAuthorization status) {
         if (delegate_.didChangeAuthorization) delegate_.didChangeAuthorization(status);
     }
@@ -48,7 +46,8 @@ namespace {
 class FakeGeocoder final : public platform::Geocoder {
 public:
     explicit FakeGeocoder(FakeLocationServices& owner) : owner_(owner) {}
-    void reverseGeocode(platform::LocationReading, std::function<void(std::vector<platform::Placemark>)> done) override {
+    void reverseGeocode(platform::LocationReading,
+                        std::function<void(std::vector<platform::Placemark>)> done) override {
         if (owner_.geocodeNever) return;
         after(owner_.geocodeDelay, [done = std::move(done), placemarks = owner_.placemarks] { done(placemarks); });
     }
@@ -72,6 +71,8 @@ std::unique_ptr<platform::LocationManager> FakeLocationServices::makeManager() {
     return std::make_unique<Manager>(*this);
 }
 
-std::unique_ptr<platform::Geocoder> FakeLocationServices::makeGeocoder() { return std::make_unique<FakeGeocoder>(*this); }
+std::unique_ptr<platform::Geocoder> FakeLocationServices::makeGeocoder() {
+    return std::make_unique<FakeGeocoder>(*this);
+}
 
 }  // namespace testsupport

@@ -16,8 +16,8 @@ public:
     struct Answer {
         bool ok = true;
         std::size_t bytes = 1000;  // written when ok
-        bool hangs = false;         // runs until stopped (encode only), then fails
-        double takes = 0.1;         // virtual seconds
+        bool hangs = false;        // runs until stopped (encode only), then fails
+        double takes = 0.1;        // virtual seconds
     };
     Answer exportAnswer;
     std::deque<Answer> encodeAnswers;  // one per encode call; the default Answer when empty

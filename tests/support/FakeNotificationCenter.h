@@ -23,7 +23,9 @@ public:
     }
     /// The identifiers removeDeliveredNotifications() was given, in order.
     std::vector<std::string> removed;
-    platform::Async<std::vector<platform::DeliveredNotification>> deliveredNotifications() override { co_return delivered; }
+    platform::Async<std::vector<platform::DeliveredNotification>> deliveredNotifications() override {
+        co_return delivered;
+    }
 
     /// What the centre still holds, for deliveredNotifications().
     std::vector<platform::DeliveredNotification> delivered;

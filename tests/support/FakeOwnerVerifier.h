@@ -37,7 +37,7 @@ public:
     }
     bool canUseBiometry() const override { return biometry; }
     bool hasBiometryRecord() const override { return biometryRecord; }
-    platform::Async<bool> verifyTouchID(std::string) const override { co_return biometryRecord && touchIDPasses; }
+    platform::Async<bool> verifyTouchID(std::string) const override { co_return biometryRecord&& touchIDPasses; }
     void saveBiometryRecord() const override { ++biometryRecordsSaved; }
     platform::Async<void> moveOwnerItems() const override {
         ++moves;

@@ -100,8 +100,12 @@ void FakeTransferService::start(FakeURLSession& session, URLSessionTask& task,
                .outcome = std::nullopt,
                .session = session.weak_from_this()};
 
-    Sent sent{t.identifier.empty() ? session.sessionDescription().value_or("") : t.identifier, t.id, t.request,
-              t.request.httpBody.value_or(platform::Data{}), t.description, file};
+    Sent sent{t.identifier.empty() ? session.sessionDescription().value_or("") : t.identifier,
+              t.id,
+              t.request,
+              t.request.httpBody.value_or(platform::Data{}),
+              t.description,
+              file};
     std::optional<int> fileError;
     if (file) {
         std::ifstream in(*file, std::ios::binary);

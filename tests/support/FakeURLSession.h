@@ -32,8 +32,8 @@ public:
         platform::HTTPHeaders headers{};
         platform::Data body{};
         std::optional<int> error{};  // end with this URL error code instead of an answer
-        double delay = 0;          // seconds of virtual uptime before the answer comes
-        bool hold = false;         // wait until release()
+        double delay = 0;            // seconds of virtual uptime before the answer comes
+        bool hold = false;           // wait until release()
     };
 
     struct Sent {
@@ -77,7 +77,8 @@ private:
     };
 
     std::uint64_t nextId() { return nextId_++; }
-    void start(FakeURLSession& session, platform::URLSessionTask& task, const std::optional<std::filesystem::path>& file);
+    void start(FakeURLSession& session, platform::URLSessionTask& task,
+               const std::optional<std::filesystem::path>& file);
     void cancel(std::uint64_t id);
     void end(std::uint64_t id, platform::URLResult result);
     platform::URLResult resultOf(const Transfer& t) const;

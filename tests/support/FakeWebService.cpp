@@ -1,6 +1,6 @@
 #include "tests/support/FakeWebService.h"
-#include "tests/support/FakeWebServiceVaultRoutes.h"
 #include "tests/support/FakeWebServiceAlertRoutes.h"
+#include "tests/support/FakeWebServiceVaultRoutes.h"
 #include "tests/support/FakeWebServiceWatchRoutes.h"
 
 #include "tests/support/FakeWebServiceAccountRoutes.h"
@@ -86,7 +86,8 @@ std::optional<std::string> FakeWebService::Request::header(std::string_view name
 
 std::optional<std::string> FakeWebService::Request::bearerToken() const {
     auto value = header("Authorization");
-    if (!value || value->size() <= 7 || !sameName(std::string_view(*value).substr(0, 7), "Bearer ")) return std::nullopt;
+    if (!value || value->size() <= 7 || !sameName(std::string_view(*value).substr(0, 7), "Bearer "))
+        return std::nullopt;
     return value->substr(7);
 }
 
@@ -241,7 +242,8 @@ bool FakeWebService::start(int port) {
     impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
     // The server ignores a stop that comes before its accept loop runs, which would then never end: wait
     // for the loop (briefly, real time).
-    for (int i = 0; i < 5000 && !impl_->server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && !impl_->server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

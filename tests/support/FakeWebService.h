@@ -51,7 +51,9 @@ public:
         std::string contentType = "application/json";
         std::vector<std::pair<std::string, std::string>> headers{};
 
-        static Reply json(int status, std::string body) { return Reply{status, std::move(body), "application/json", {}}; }
+        static Reply json(int status, std::string body) {
+            return Reply{status, std::move(body), "application/json", {}};
+        }
         /// {"error": code}, the service's form of a refusal.
         static Reply error(int status, std::string_view code);
     };
@@ -60,19 +62,19 @@ public:
     struct Route {
         std::string method{};
         std::string path{};
-        bool needsSession = true;                 // a known bearer token, else 401
-        std::vector<std::string> mediaTypes{};    // accepted Content-Type media types; empty: any
+        bool needsSession = true;                        // a known bearer token, else 401
+        std::vector<std::string> mediaTypes{};           // accepted Content-Type media types; empty: any
         std::function<Reply(const Request&)> handler{};  // runs on one of the server's threads
     };
 
     /// A scripted answer for the next requests of a route, taken before the checks.
     struct Script {
-        std::optional<int> status{};     // answer this instead of running the route
-        std::string body{};              // with the scripted status
+        std::optional<int> status{};                                 // answer this instead of running the route
+        std::string body{};                                          // with the scripted status
         std::vector<std::pair<std::string, std::string>> headers{};  // and these fields ("Location")
-        double delaySeconds = 0;         // wait this long first (cut short by stop())
-        bool dropConnection = false;     // then close the connection without any answer
-        int times = 1;                   // how many requests it serves; 0: every one
+        double delaySeconds = 0;                                     // wait this long first (cut short by stop())
+        bool dropConnection = false;                                 // then close the connection without any answer
+        int times = 1;                                               // how many requests it serves; 0: every one
     };
 
     FakeWebService();

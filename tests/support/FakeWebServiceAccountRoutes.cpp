@@ -69,7 +69,9 @@ std::string formValue(const std::string& body, const std::string& name) {
 
 std::string signInLinkFor(const FakeWebService::Request& verifyStart) {
     Json body = Json::parse(verifyStart.body, nullptr, false);
-    std::string state = body.is_object() && body.contains("state") && body["state"].is_string() ? body["state"].get<std::string>() : "";
+    std::string state = body.is_object() && body.contains("state") && body["state"].is_string()
+                            ? body["state"].get<std::string>()
+                            : "";
     return "vestagon://signed-in?t=link-" + state + "&s=" + state;
 }
 
@@ -142,7 +144,8 @@ void addAccountRoutes(FakeWebService& service) {
                               return Reply::json(400, R"({"error":"invalid_grant"})");
                           if (base64url(platform::crypto::sha256(verifier)) != code.substr(5))
                               return Reply::json(400, R"({"error":"invalid_grant","error_description":"verifier"})");
-                          return Reply::json(200, Json{{"id_token", "google-id-" + code.substr(5, 8)}, {"access_token", "a"}}.dump());
+                          return Reply::json(
+                              200, Json{{"id_token", "google-id-" + code.substr(5, 8)}, {"access_token", "a"}}.dump());
                       }});
 }
 

@@ -157,11 +157,14 @@ std::string FakeVaultService::keysJSON() const {
     for (const auto& org : orgs_) {
         const auto& x963 = org.key.publicKey().x963();
         if (org.state == Org::State::joined)
-            out["orgs"].push_back({{"orgId", org.orgId}, {"name", org.name}, {"keyId", vaultKeyID(x963)},
-                                   {"publicKey", base64url(x963)}, {"joinedAt", isoNow()}});
+            out["orgs"].push_back({{"orgId", org.orgId},
+                                   {"name", org.name},
+                                   {"keyId", vaultKeyID(x963)},
+                                   {"publicKey", base64url(x963)},
+                                   {"joinedAt", isoNow()}});
         else if (org.state == Org::State::pending)
-            out["pending"].push_back({{"orgId", org.orgId}, {"name", org.name}, {"requestedAt", isoNow()},
-                                      {"expiresAt", isoNow(86'400)}});
+            out["pending"].push_back(
+                {{"orgId", org.orgId}, {"name", org.name}, {"requestedAt", isoNow()}, {"expiresAt", isoNow(86'400)}});
     }
     out["retentionDays"] = 30;
     return out.dump();
@@ -201,7 +204,9 @@ FakeVaultService::Found FakeVaultService::join(const std::string& code) {
     if (org->state == Org::State::none && static_cast<std::size_t>(taken) >= maxOrganisations_)
         return {409, R"({"error":"too_many_orgs"})"};
     org->state = Org::State::pending;
-    return {200, Json{{"orgId", org->orgId}, {"name", org->name}, {"status", "pending"}, {"expiresAt", isoNow(86'400)}}.dump()};
+    return {
+        200,
+        Json{{"orgId", org->orgId}, {"name", org->name}, {"status", "pending"}, {"expiresAt", isoNow(86'400)}}.dump()};
 }
 
 void FakeVaultService::leave(const std::string& orgId) {
@@ -226,7 +231,8 @@ void addVaultRoutes(FakeWebService& service) {
     }
     FakeWebService* svc = &service;
     const std::vector<std::string> json = {"application/json"};
-    service.addRoute({"GET", "/api/vault/keys", true, {}, [vault](const Request&) { return Reply::json(200, vault->keysJSON()); }});
+    service.addRoute(
+        {"GET", "/api/vault/keys", true, {}, [vault](const Request&) { return Reply::json(200, vault->keysJSON()); }});
     service.addRoute({"POST", "/api/vault/upload", true, {"application/octet-stream"}, [vault](const Request& request) {
                           int status = vault->upload(request.body);
                           return Reply::json(status, status == 200 ? "{}" : "");
@@ -258,14 +264,15 @@ void addVaultRoutes(FakeWebService& service) {
     // The browser's side of a set-up: the page reads its fragment (which never reaches a server) and
     // posts it back; a matching one gives the vault its key pair.
     service.addRoute({"GET", "/vault/setup", false, {}, [](const Request&) {
-                          return Reply{200,
-                                       "<!doctype html><title>Vault set-up</title><p id=s>Setting up...</p><script>"
-                                       "fetch('/vault/setup/finish',{method:'POST',headers:{'Content-Type':'text/plain'},"
-                                       "body:location.hash.slice(1)}).then(r=>{document.getElementById('s').textContent="
-                                       "r.ok?'Your vault is set up. Go back to Vestagon.':'This set-up link has expired.';"
-                                       "if(r.ok)location.href='vestagon://vault-ready';});</script>",
-                                       "text/html",
-                                       {}};
+                          return Reply{
+                              200,
+                              "<!doctype html><title>Vault set-up</title><p id=s>Setting up...</p><script>"
+                              "fetch('/vault/setup/finish',{method:'POST',headers:{'Content-Type':'text/plain'},"
+                              "body:location.hash.slice(1)}).then(r=>{document.getElementById('s').textContent="
+                              "r.ok?'Your vault is set up. Go back to Vestagon.':'This set-up link has expired.';"
+                              "if(r.ok)location.href='vestagon://vault-ready';});</script>",
+                              "text/html",
+                              {}};
                       }});
     service.addRoute({"POST", "/vault/setup/finish", false, {"text/plain"}, [vault, svc](const Request& request) {
                           bool done = vault->finishSetup(svc->baseURL() + "vault/setup#" + request.body);

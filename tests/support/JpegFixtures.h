@@ -8,8 +8,9 @@ namespace testsupport {
 
 /// A JPEG of one grey level (0 black, 255 white).
 inline platform::Data solidJpeg(int grey, int width = 64, int height = 48) {
-    platform::GreyImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height,
-                                                                       static_cast<std::uint8_t>(grey))};
+    platform::GreyImage image{
+        width, height,
+        std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, static_cast<std::uint8_t>(grey))};
     return platform::encodeJpegFromGrey(image, 95).value();
 }
 

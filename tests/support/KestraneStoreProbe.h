@@ -1,7 +1,8 @@
 #pragma once
 // The tests' narrow view into the store's in-flight state: the handles of the tasks it started and the marks of
-// the unlock in hand, the owner's sitting and the pending camera-off alert. Screens and services reach none of it; a test reads a handle to see
-// that a wait started or ended, and sets a mark to stage a case the public roads take long to reach.
+// the unlock in hand, the owner's sitting and the pending camera-off alert. Screens and services reach none of it; a
+// test reads a handle to see that a wait started or ended, and sets a mark to stage a case the public roads take long
+// to reach.
 #include <optional>
 #include <unordered_map>
 #include <vector>

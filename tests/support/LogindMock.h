@@ -27,7 +27,8 @@ public:
     LogindMock& operator=(const LogindMock&) = delete;
 
     std::vector<Inhibitor> inhibitors() {
-        QDBusMessage call = managerCall(QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
+        QDBusMessage call = managerCall(QStringLiteral("org.freedesktop.login1.Manager"),
+                                        QStringLiteral("ListInhibitors"));
         QDBusMessage reply = connection_.call(call, QDBus::Block, 3000);
         std::vector<Inhibitor> out;
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return out;

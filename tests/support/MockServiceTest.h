@@ -37,7 +37,8 @@ protected:
     }
 
     /// Starts the template with its JSON parameters and waits until `busName` has an owner.
-    void startMock(const std::string& templateName, const std::string& busName, const std::string& parametersJson = {}) {
+    void startMock(const std::string& templateName, const std::string& busName,
+                   const std::string& parametersJson = {}) {
         daemon = bus->startMockTemplate(templateName, parametersJson);
         ASSERT_TRUE(bus->waitForName(busName)) << bus->serviceLog(daemon);
     }

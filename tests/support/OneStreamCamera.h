@@ -20,9 +20,7 @@ public:
 private:
     class Session final : public platform::CaptureSession {
     public:
-        explicit Session(OneStreamCamera& device) : device_(device) {
-            inner_.defaultPhoto.jpeg = greyJpeg(0.6);
-        }
+        explicit Session(OneStreamCamera& device) : device_(device) { inner_.defaultPhoto.jpeg = greyJpeg(0.6); }
         ~Session() override { release(); }
 
         std::optional<InputID> makeInput(const platform::CaptureDevice& d) override { return inner_.makeInput(d); }
@@ -55,7 +53,9 @@ private:
         bool isRunning() override { return inner_.isRunning(); }
         bool isAdjustingExposure() override { return inner_.isAdjustingExposure(); }
         bool photoConnectionActive() override { return inner_.photoConnectionActive(); }
-        void capturePhoto(std::int64_t id, PhotoHandler handler) override { inner_.capturePhoto(id, std::move(handler)); }
+        void capturePhoto(std::int64_t id, PhotoHandler handler) override {
+            inner_.capturePhoto(id, std::move(handler));
+        }
         bool movieConnectionActive() override { return inner_.movieConnectionActive(); }
         bool isRecording() override { return inner_.isRecording(); }
         void startRecording(const std::filesystem::path& file, double maxSeconds, RecordingHandlers handlers) override {

@@ -265,8 +265,7 @@ PrivateBus::PrivateBus(Kind kind, const std::vector<std::filesystem::path>& serv
             << "  <type>" << (kind == Kind::session ? "session" : "system") << "</type>\n"
             << "  <keep_umask/>\n"
                "  <listen>unix:tmpdir="
-            << dir_.path().string()
-            << "</listen>\n"
+            << dir_.path().string() << "</listen>\n"
             << services
             << "  <policy context=\"default\">\n"
                "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
@@ -280,8 +279,8 @@ PrivateBus::PrivateBus(Kind kind, const std::vector<std::filesystem::path>& serv
     Fd readEnd{fds[0]}, writeEnd{fcntl(fds[1], F_DUPFD_CLOEXEC, 10)};
     ::close(fds[1]);  // kept above 3, so that passing it on as 3 is a real duplication
     auto log = (dir_.path() / "dbus-daemon.log").string();
-    daemon_ = spawn({"dbus-daemon", "--config-file=" + config.string(), "--print-address=3", "--nofork"}, {}, -1,
-                    log, writeEnd.fd);
+    daemon_ = spawn({"dbus-daemon", "--config-file=" + config.string(), "--print-address=3", "--nofork"}, {}, -1, log,
+                    writeEnd.fd);
     writeEnd.close();
 
     std::string text;
@@ -315,8 +314,7 @@ const char* PrivateBus::addressVariable() const {
     return kind_ == Kind::session ? "DBUS_SESSION_BUS_ADDRESS" : "DBUS_SYSTEM_BUS_ADDRESS";
 }
 
-pid_t PrivateBus::startService(const std::vector<std::string>& argv, const Environment& env,
-                               const std::string& input) {
+pid_t PrivateBus::startService(const std::vector<std::string>& argv, const Environment& env, const std::string& input) {
     Environment all = env;
     all.emplace_back(addressVariable(), address_);
     int fds[2];
@@ -363,8 +361,8 @@ bool PrivateBus::waitForName(const std::string& name, double seconds) const {
 }
 
 pid_t PrivateBus::startMockTemplate(const std::string& name, const std::string& parametersJson) {
-    std::vector<std::string> argv{"/usr/bin/python3", "-m", "dbusmock",
-                                  kind_ == Kind::session ? "--session" : "--system", "--template", name};
+    std::vector<std::string> argv{
+        "/usr/bin/python3", "-m", "dbusmock", kind_ == Kind::session ? "--session" : "--system", "--template", name};
     if (!parametersJson.empty()) {
         argv.push_back("--parameters");
         argv.push_back(parametersJson);

@@ -12,9 +12,9 @@
 // object that started it ends; the environment variable is restored then. What a program leaves running
 // (a bus kept to the end, a set-up that failed) is stopped and its folder removed when the program exits or
 // terminates; a program that is killed or crashes takes its processes with it (each is killed when the thread
-// that started it ends, so start them on the test's own thread), and the next bus removes its folders. Libraries that keep one
-// connection per process (GDBus, QtDBus) connect to the first bus they see, so a test program makes its
-// bus once, before anything connects, and keeps it to the end (a test environment or a suite fixture).
+// that started it ends, so start them on the test's own thread), and the next bus removes its folders. Libraries that
+// keep one connection per process (GDBus, QtDBus) connect to the first bus they see, so a test program makes its bus
+// once, before anything connects, and keeps it to the end (a test environment or a suite fixture).
 #include <sys/types.h>
 
 #include <memory>

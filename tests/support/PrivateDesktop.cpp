@@ -97,18 +97,19 @@ bool PrivateDesktop::bringUp(const Options& options) {
     system_->startMockTemplate(VESTAGON_SOURCE_DIR "/tests/support/dbusmock/hostname1.py");
     notifications_ = session_->startMockTemplate("notification_daemon");
     watcher_ = session_->startMockTemplate(VESTAGON_SOURCE_DIR "/tests/support/dbusmock/statusnotifier.py");
-    for (const auto& [bus, name] : {std::pair{system_.get(), "org.freedesktop.login1"},
-                                    std::pair{system_.get(), "org.freedesktop.UPower"},
-                                    std::pair{system_.get(), "org.freedesktop.hostname1"},
-                                    std::pair{session_.get(), "org.freedesktop.Notifications"},
-                                    std::pair{session_.get(), "org.kde.StatusNotifierWatcher"}}) {
+    for (const auto& [bus, name] :
+         {std::pair{system_.get(), "org.freedesktop.login1"}, std::pair{system_.get(), "org.freedesktop.UPower"},
+          std::pair{system_.get(), "org.freedesktop.hostname1"},
+          std::pair{session_.get(), "org.freedesktop.Notifications"},
+          std::pair{session_.get(), "org.kde.StatusNotifierWatcher"}}) {
         if (!bus->waitForName(name, 20)) {
             missing_ = std::string(name) + " did not appear on its private bus";
             return false;
         }
     }
-    if (!logind("/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "AddSession",
-                {"string:c1", "string:seat0", "uint32:" + std::to_string(::getuid()), "string:tester", "boolean:true"})) {
+    if (!logind(
+            "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "AddSession",
+            {"string:c1", "string:seat0", "uint32:" + std::to_string(::getuid()), "string:tester", "boolean:true"})) {
         missing_ = "the logind mock did not take the session";
         return false;
     }
@@ -170,7 +171,8 @@ void PrivateDesktop::writeInfoFile() {
     std::string base = service_.baseURL();
     std::string text = R"({"CFBundleIdentifier": "com.quorix.vestagon", "CFBundleName": "Vestagon",)"
                        R"( "CFBundleExecutable": "Vestagon", "CFBundleShortVersionString": "1.0.0",)"
-                       R"( "CFBundleVersion": "1", "AlertsBaseURL": ")" + base +
+                       R"( "CFBundleVersion": "1", "AlertsBaseURL": ")" +
+                       base +
                        R"(", "GoogleClientID": "", "VestagonDistribution": "direct",)"
                        R"( "VestagonSupportAddress": "support@vestagon.app"})";
     (void)platform::writeFileAtomically(infoFile(), std::string_view(text));

@@ -110,7 +110,7 @@ private:
     FakeWebService service_;
     ChildProcesses displayProcesses_;  // Xvfb
     std::optional<std::string> display_;
-    ChildProcesses programs_;           // ends before the display
+    ChildProcesses programs_;  // ends before the display
     std::map<pid_t, std::filesystem::path> programLogs_;
     pid_t watcher_ = -1;
     pid_t notifications_ = -1;

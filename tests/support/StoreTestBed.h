@@ -9,6 +9,7 @@
 #include "Kestrane/core/KestraneStore.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
+#include "platform/system/SessionNotices.h"
 #include "tests/support/FakeAlertSender.h"
 #include "tests/support/FakeAlertWatch.h"
 #include "tests/support/FakeCamera.h"
@@ -23,7 +24,6 @@
 #include "tests/support/FakeWatchMonitor.h"
 #include "tests/support/KestraneStoreProbe.h"
 #include "tests/support/TempDir.h"
-#include "platform/system/SessionNotices.h"
 #include "tests/support/TestPhotos.h"
 #include "tests/support/VirtualTime.h"
 
@@ -50,7 +50,7 @@ protected:
     platform::NoticeCenter workspaceNotices;
 
     std::map<std::string, vestagon::KeychainPresence> items{{"guard.pin", vestagon::KeychainPresence::present},
-                                                           {"guard.answer", vestagon::KeychainPresence::present}};
+                                                            {"guard.answer", vestagon::KeychainPresence::present}};
     std::map<std::string, platform::OSStatus> statuses;
     /// How often each secret item's presence was read.
     std::map<std::string, int> presenceReads;

@@ -32,7 +32,8 @@ namespace {
 // A new file only this user can read and write: in the runtime folder when there is one.
 std::string makeKeysFile() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string pattern = std::string(runtime && *runtime == '/' ? runtime : "/tmp") + "/vestagon-demo-vault-keys-XXXXXX";
+    std::string pattern = std::string(runtime && *runtime == '/' ? runtime : "/tmp") +
+                          "/vestagon-demo-vault-keys-XXXXXX";
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) return {};
     ::fchmod(fd, 0600);
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
             const auto& request = requests[printed];
             const bool signIn = request.method == "POST" && request.path == "/api/verify-start";
             // A sign-in's line waits for its answer (a moment), so that only a link the service took is shown.
-            if (signIn && !request.answered && std::chrono::steady_clock::now() - request.receivedAt < std::chrono::seconds(5))
+            if (signIn && !request.answered &&
+                std::chrono::steady_clock::now() - request.receivedAt < std::chrono::seconds(5))
                 break;
             std::printf("%s %s\n", request.method.c_str(), request.path.c_str());
             if (signIn && request.answered == 200)

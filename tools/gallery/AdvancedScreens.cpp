@@ -20,15 +20,15 @@ const platform::Date noon = platform::Date::fromSince1970(1780329600);
 using gallery::photo;
 
 DashboardLayout::State dashboard(bool armed, bool card, bool locked) {
-    ReadinessFacts facts{.login = armed ? platform::LoginItemStatus::enabled : platform::LoginItemStatus::notRegistered,
-                         .camera = armed ? platform::CaptureAuthorization::authorized
-                                         : platform::CaptureAuthorization::denied,
-                         .notifications = armed ? PermissionState::allowed : PermissionState::denied,
-                         .email = armed ? std::optional<std::string>("ann@example.com") : std::nullopt,
-                         .lastCheckIn = noon.adding(-240),
-                         .updateAvailable = armed ? std::optional<std::string>("1.6") : std::nullopt,
-                         .installsAtLock = true,
-                         .shortVersion = "1.5"};
+    ReadinessFacts facts{
+        .login = armed ? platform::LoginItemStatus::enabled : platform::LoginItemStatus::notRegistered,
+        .camera = armed ? platform::CaptureAuthorization::authorized : platform::CaptureAuthorization::denied,
+        .notifications = armed ? PermissionState::allowed : PermissionState::denied,
+        .email = armed ? std::optional<std::string>("ann@example.com") : std::nullopt,
+        .lastCheckIn = noon.adding(-240),
+        .updateAvailable = armed ? std::optional<std::string>("1.6") : std::nullopt,
+        .installsAtLock = true,
+        .shortVersion = "1.5"};
     DashboardLayout::State s{.armed = armed,
                              .since = armed ? std::optional<platform::Date>(noon.adding(-5400)) : std::nullopt,
                              .turnedOn = armed ? std::optional<std::string>("turned on by you") : std::nullopt,
@@ -73,24 +73,27 @@ View window(DashboardLayout::State state, std::optional<std::string> email, int 
 }
 
 View tiles() {
-    std::vector<UnlockEntry> entries{
-        {.id = platform::UUID::random(),
-         .image = [] { return std::optional<Bitmap>(photo(300, 190, true)); },
-         .date = noon.adding(-3600),
-         .wrongPINs = 1,
-         .problem = photoProblemWords(UnlockEvent::PhotoProblem::dark),
-         .opened = "'Tax.pdf'",
-         .videos = 1},
-        {.id = platform::UUID::random(),
-         .image = [] { return std::optional<Bitmap>(); },
-         .date = noon.adding(-90000),
-         .wrongAnswers = 2,
-         .problem = photoProblemWords(UnlockEvent::PhotoProblem::cameraDenied)},
-        {.id = platform::UUID::random(),
-         .image = [] { return std::optional<Bitmap>(photo(300, 190, false)); },
-         .date = noon.adding(-200000)}};
+    std::vector<UnlockEntry> entries{{.id = platform::UUID::random(),
+                                      .image = [] { return std::optional<Bitmap>(photo(300, 190, true)); },
+                                      .date = noon.adding(-3600),
+                                      .wrongPINs = 1,
+                                      .problem = photoProblemWords(UnlockEvent::PhotoProblem::dark),
+                                      .opened = "'Tax.pdf'",
+                                      .videos = 1},
+                                     {.id = platform::UUID::random(),
+                                      .image = [] { return std::optional<Bitmap>(); },
+                                      .date = noon.adding(-90000),
+                                      .wrongAnswers = 2,
+                                      .problem = photoProblemWords(UnlockEvent::PhotoProblem::cameraDenied)},
+                                     {.id = platform::UUID::random(),
+                                      .image = [] { return std::optional<Bitmap>(photo(300, 190, false)); },
+                                      .date = noon.adding(-200000)}};
     std::vector<DeviceNotice> notices{{"a", "Ann's iPhone", "Someone unlocked your computer.", noon.adding(-600)}};
-    return ScrollView(View(UnlocksList{entries, notices, nullptr, nullptr, nullptr,
+    return ScrollView(View(UnlocksList{entries,
+                                       notices,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
                                        {GridItem::adaptive(150, infinity, 16, Alignment::topLeading)}}))
         .frame(640, 760)
         .background(Fill(Theme::ground));
@@ -116,23 +119,27 @@ Bitmap photo(int width, int height, bool dark) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const int base = dark ? 20 : 90;
-            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(base + x * 80 / width),
-                                     static_cast<std::uint8_t>(base + y * 60 / height),
-                                     static_cast<std::uint8_t>(base + 70), 255});
+            rgba.insert(rgba.end(),
+                        {static_cast<std::uint8_t>(base + x * 80 / width),
+                         static_cast<std::uint8_t>(base + y * 60 / height), static_cast<std::uint8_t>(base + 70), 255});
         }
     return Bitmap(width, height, std::move(rgba));
 }
 
 std::vector<Section> advancedScreens() {
     return {
-        {"advanced-window-off", "Advanced window, off", [] { return window(dashboard(false, false, true), std::nullopt, 0); }},
+        {"advanced-window-off", "Advanced window, off",
+         [] { return window(dashboard(false, false, true), std::nullopt, 0); }},
         {"advanced-window-on-locked", "Advanced window, on, card locked",
          [] { return window(dashboard(true, true, true), "ann@example.com", 2); }},
         {"advanced-window-on-unlocked", "Advanced window, on, card unlocked",
          [] { return window(dashboard(true, true, false), "ann@example.com", 2); }},
         {"advanced-sidebar-signed-out", "Sidebar, signed out",
          [] {
-             return View(SidebarLayout{{.selected = MainPane::unlocks, .unconfirmed = 3, .watchedCount = 0, .version = "Vestagon 1.5"},
+             return View(SidebarLayout{{.selected = MainPane::unlocks,
+                                        .unconfirmed = 3,
+                                        .watchedCount = 0,
+                                        .version = "Vestagon 1.5"},
                                        {},
                                        true})
                  .frame(200, 520);
@@ -151,9 +158,8 @@ std::vector<Section> advancedScreens() {
         {"advanced-was-me", "That was me", dialog},
         {"advanced-pane-sheet", "Pane sheet",
          [] {
-             return View(PaneSheet{[] {
-                        return Text("The sheet's content sets its size.").padding(40).frame({.width = 460});
-                    }});
+             return View(PaneSheet{
+                 [] { return Text("The sheet's content sets its size.").padding(40).frame({.width = 460}); }});
          }},
         {"advanced-settings-pane", "Settings pane",
          [] {

@@ -46,9 +46,12 @@ View devices(bool historyOpen) {
                        .visibleNotices = {notice("Ann's iPhone", "turned-on", noon.adding(-600)),
                                           notice("Ann's iPad", "wrong-pin", noon.adding(-86400))},
                        .iPhoneTurnOnSoon = false};
-    return window(MainPane::devices,
-                  [facts] { return ScrollView(View(DevicesPaneLayout{devicesState(facts, noon), {}})); },
-                  "ann@example.com");
+    return window(
+        MainPane::devices,
+        [facts] {
+            return ScrollView(View(DevicesPaneLayout{devicesState(facts, noon), {}}));
+        },
+        "ann@example.com");
 }
 
 /// Defaults of the gallery's own, never the program's: the pane shows and saves the name there.
@@ -76,16 +79,18 @@ AccountPane accountPane(std::optional<std::string> email, bool deleting) {
 }
 
 View account(std::optional<std::string> email, bool deleting) {
-    return window(MainPane::account, [email, deleting] { return View(accountPane(email, deleting)); }, email);
+    return window(
+        MainPane::account, [email, deleting] { return View(accountPane(email, deleting)); }, email);
 }
 
 View deletionDialog() {
-    return window(MainPane::account,
-                  [] {
-                      return withDeletionDialog(View(accountPane("ann@example.com", false)),
-                                                Binding<bool>::constant(true), [] {});
-                  },
-                  "ann@example.com");
+    return window(
+        MainPane::account,
+        [] {
+            return withDeletionDialog(View(accountPane("ann@example.com", false)), Binding<bool>::constant(true),
+                                      [] {});
+        },
+        "ann@example.com");
 }
 
 }  // namespace

@@ -69,9 +69,9 @@ View watchList(bool watched, bool tripwires, bool missing) {
     s.watchesFilesAndApps = watched;
     s.tripwires = tripwires;
     if (watched) {
-        s.rows.push_back(row("Tax return 2026.pdf", Kind::file, rowDetail(Kind::file, "Documents"), false,
-                             missing ? std::optional<std::string>("Can't be found. Remove it and add it again.")
-                                     : std::nullopt));
+        s.rows.push_back(
+            row("Tax return 2026.pdf", Kind::file, rowDetail(Kind::file, "Documents"), false,
+                missing ? std::optional<std::string>("Can't be found. Remove it and add it again.") : std::nullopt));
         s.rows.push_back(row("Photos", Kind::folder, rowDetail(Kind::folder, "Pictures")));
         s.rows.push_back(row("Text Editor", Kind::app, rowDetail(Kind::app, std::nullopt)));
     } else {
@@ -94,12 +94,17 @@ std::vector<Section> extrasScreens() {
         {"unlock-log-rows", "UNLOCK LOG", [] { return unlockLog(false); }},
         {"unlock-log-empty", "UNLOCK LOG, EMPTY", [] { return unlockLog(true); }},
         {"check-in-row", "CHECK-IN ROW",
-         [] { return View(CheckInRow{10, {}}).padding(28).frame({.width = 460}).background(Fill(Theme::ground)); }},
+         [] {
+             return View(CheckInRow{10, {}}).padding(28).frame({.width = 460}).background(Fill(Theme::ground));
+         }},
         {"watch-list-both", "WATCH LIST, BOTH SWITCHES", [] { return watchList(true, true, false); }},
         {"watch-list-tripwires", "WATCH LIST, TRIPWIRES ONLY",
          [] {
              WatchListLayout::State s{{row("Bank details", Kind::tripwire, rowDetail(Kind::tripwire, "Documents"))},
-                                      std::nullopt, false, true, 0};
+                                      std::nullopt,
+                                      false,
+                                      true,
+                                      0};
              return sheetPage(WatchListLayout{s, {}}, 700);
          }},
         {"watch-list-neither-paused", "WATCH LIST, NEITHER SWITCH", [] { return watchList(false, false, false); }},
@@ -110,7 +115,11 @@ std::vector<Section> extrasScreens() {
              return View(TripwireLayout{s, {}}).frame({.width = 420}).background(Fill(Theme::ground));
          }},
         {"watched-pane-unavailable", "WATCHED PANE, UNAVAILABLE",
-         [] { return View(PaneNote{WatchedPane::unavailable}).frame(640, 400, Alignment::top).background(Fill(Theme::ground)); }},
+         [] {
+             return View(PaneNote{WatchedPane::unavailable})
+                 .frame(640, 400, Alignment::top)
+                 .background(Fill(Theme::ground));
+         }},
     };
 }
 

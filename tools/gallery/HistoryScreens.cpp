@@ -50,8 +50,9 @@ std::optional<Bitmap> standIn(const std::string& name) { return gallery::photo(6
 
 /// The proof screen's first step, as the owner-proof view shows it where Touch ID is set up.
 View proofStep(const std::vector<UnlockEvent>& events) {
-    return View(TouchIDStep{"See who unlocked your computer", historyProofDetail(events, methods), "Use the "
-                                                                                                   "fingerprint reader",
+    return View(TouchIDStep{"See who unlocked your computer", historyProofDetail(events, methods),
+                            "Use the "
+                            "fingerprint reader",
                             "Use your PIN and answer", "the fingerprint reader", false, [] {}, [] {}, [] {}})
         .frame({.width = 420});
 }
@@ -69,7 +70,8 @@ UnlocksPaneLayout::State paneState(bool withUnlocks) {
     s.notices = {{"a", "Ann's iPhone", "Someone unlocked your computer.", noon.adding(-600)}};
     s.log = UnlockLogLayout::State{{{events[0].id, "today at 11:30 AM", "Not confirmed", true},
                                     {events[1].id, "yesterday at 9:02 PM", "You", false}},
-                                   false, true};
+                                   false,
+                                   true};
     return s;
 }
 
@@ -96,10 +98,14 @@ View historyList(bool withUnlocks) {
     std::vector<DeviceNotice> notices;
     if (withUnlocks) notices = {{"a", "Ann's iPhone", "Someone unlocked your computer.", noon.adding(-600)}};
     View list = withUnlocks
-                    ? ScrollView(View(UnlocksList{unlockEntries(events, [](const std::string& name) {
-                                                      return gallery::photo(400, 380, name == "a.jpg");
-                                                  }),
-                                                  notices, nullptr, nullptr, nullptr,
+                    ? ScrollView(View(UnlocksList{unlockEntries(events,
+                                                                [](const std::string& name) {
+                                                                    return gallery::photo(400, 380, name == "a.jpg");
+                                                                }),
+                                                  notices,
+                                                  nullptr,
+                                                  nullptr,
+                                                  nullptr,
                                                   {GridItem::adaptive(150, infinity, 16, Alignment::topLeading)}}))
                     : VStack({Spacer(), UnlocksEmpty{}, Spacer()}).frame({.maxWidth = infinity});
     return historyFrame(VStack(HAlign::leading, 0, {UnlocksHeader{!events.empty(), nullptr}, list}));
@@ -128,16 +134,19 @@ std::vector<Section> historyScreens() {
                  .frame(paneWidth, paneHeight)
                  .background(Fill(Theme::ground));
          }},
-        {"unlocks-list", "Unlocks pane, the list and a detail with its photo, badge and problem", [] { return pane(paneState(true)); }},
+        {"unlocks-list", "Unlocks pane, the list and a detail with its photo, badge and problem",
+         [] { return pane(paneState(true)); }},
         {"unlocks-clip", "Unlocks pane, the clip's popover",
          [] {
-             return pane(paneState(true)).popover(Binding<bool>::constant(true),
-                                                  [] { return clipStandIn().frame(480, 270); });
+             return pane(paneState(true)).popover(Binding<bool>::constant(true), [] {
+                 return clipStandIn().frame(480, 270);
+             });
          }},
         {"unlocks-empty", "Unlocks pane, no unlocks", [] { return pane(paneState(false)); }},
         {"history-locked", "History window, locked",
          [] {
-             return historyFrame(VStack({Spacer(), proofStep(kept()), Spacer()}).frame({.maxWidth = infinity}).padding(28));
+             return historyFrame(
+                 VStack({Spacer(), proofStep(kept()), Spacer()}).frame({.maxWidth = infinity}).padding(28));
          }},
         {"history-open", "History window, open", [] { return historyList(true); }},
         {"history-empty", "History window, no unlocks", [] { return historyList(false); }},

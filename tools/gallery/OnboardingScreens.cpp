@@ -31,8 +31,12 @@ View pin(bool confirming, bool firstEntered, std::optional<std::string> problem,
 View answer(std::string choice, std::optional<std::string> problem, bool saving) {
     SecretAnswerSetupLayout::State s{"Choose a secret question",
                                      "You'll need this if the fingerprint reader isn't used, along with your PIN.",
-                                     std::move(choice), "Where did we first meet?", "secret", "secre",
-                                     std::move(problem), saving};
+                                     std::move(choice),
+                                     "Where did we first meet?",
+                                     "secret",
+                                     "secre",
+                                     std::move(problem),
+                                     saving};
     return window(SecretAnswerSetupLayout{s, {}}, 700);
 }
 
@@ -71,8 +75,11 @@ View mainWindow(View screen, double width, double height) {
 }
 
 View cantRead(bool confirming, bool proving, bool asking, std::optional<std::string> still, std::optional<int> status) {
-    return window(CantReadAnswerLayout{{confirming, proving, asking, std::move(still), status, "the fingerprint "
-                                                                                               "reader"}, {}}, 520);
+    return window(CantReadAnswerLayout{{confirming, proving, asking, std::move(still), status,
+                                        "the fingerprint "
+                                        "reader"},
+                                       {}},
+                  520);
 }
 
 }  // namespace
@@ -80,9 +87,14 @@ View cantRead(bool confirming, bool proving, bool asking, std::optional<std::str
 std::vector<Section> onboardingScreens() {
     const Phase at = Phase::photographed(platform::Date::fromSince2001(8.0e8));
     return {
-        {"onboarding-intro", "ONBOARDING, INTRODUCTION", [] { return window(OnboardingIntroLayout{{false}, {}}, 700); }},
+        {"onboarding-intro", "ONBOARDING, INTRODUCTION",
+         [] {
+             return window(OnboardingIntroLayout{{false}, {}}, 700);
+         }},
         {"onboarding-camera-denied", "ONBOARDING, CAMERA REFUSED",
-         [] { return window(OnboardingIntroLayout{{true}, {}}, 700); }},
+         [] {
+             return window(OnboardingIntroLayout{{true}, {}}, 700);
+         }},
         {"pin-choose", "PIN, FIRST ENTRY", [] { return pin(false, false, std::nullopt); }},
         {"pin-again-problem", "PIN, AGAIN AFTER A FAILED SAVE",
          [] { return pin(false, true, std::string("Couldn't save your PIN. Try again.")); }},
@@ -115,12 +127,12 @@ std::vector<Section> onboardingScreens() {
          [] { return cantRead(false, false, false, std::string("Still can't read it (code -25293)."), -25293); }},
         {"replace-waiting", "REPLACE ANSWER, WAITING FOR THE MAC",
          [] { return cantRead(false, false, true, std::nullopt, -25299); }},
-        {"replace-confirm", "REPLACE ANSWER, CONFIRMATION", [] { return cantRead(true, false, false, std::nullopt, -128); }},
+        {"replace-confirm", "REPLACE ANSWER, CONFIRMATION",
+         [] { return cantRead(true, false, false, std::nullopt, -128); }},
         {"replace-checking", "REPLACE ANSWER, CHECKING TOUCH ID",
          [] { return cantRead(true, true, false, std::nullopt, -128); }},
         {"tryit-intro-notes", "TRY IT, EXPIRED AND CAMERA REFUSED", [] { return tryIt(Phase::expired(), true); }},
-        {"tryit-armed", "TRY IT, WAITING",
-         [] { return tryIt(Phase::armed(platform::Date::fromSince2001(8.0e8))); }},
+        {"tryit-armed", "TRY IT, WAITING", [] { return tryIt(Phase::armed(platform::Date::fromSince2001(8.0e8))); }},
         {"tryit-photographing", "TRY IT, TAKING THE PHOTO",
          [] { return tryIt(Phase::photographing(platform::Date::fromSince2001(8.0e8))); }},
         {"tryit-result-photo", "TRY IT, RESULT", [at] { return tryIt(at, false, true); }},

@@ -99,8 +99,13 @@ std::vector<Section> vaultScreens() {
                              std::string("Couldn't reach Vestagon. Check your connection."), proof});
          }},
         {"vault-company-empty", "COMPANY · NO ORGANISATION",
-         [] { return company({std::nullopt, std::nullopt, std::nullopt, std::nullopt, proof}); }},
-        {"vault-offer", "VAULT OFFER · READY", [] { return View(VaultOfferLayout{{}, {}}); }},
+         [] {
+             return company({std::nullopt, std::nullopt, std::nullopt, std::nullopt, proof});
+         }},
+        {"vault-offer", "VAULT OFFER · READY",
+         [] {
+             return View(VaultOfferLayout{{}, {}});
+         }},
         {"vault-offer-failed", "VAULT OFFER · FAILED",
          [] {
              return View(VaultOfferLayout{
@@ -130,21 +135,11 @@ std::vector<Section> vaultScreens() {
         {"vault-confirm-notice", "IS IT YOU? · SHARED WITH NOTICE",
          [] {
              GuardedOwnerControls controls{std::nullopt, false, false, {}, {}};
-             return View(GuardedLayout{std::nullopt,
-                                       platform::Date::fromSince2001(813'000'000),
-                                       std::string("No photo: the camera couldn't be used."),
-                                       752,
-                                       "This computer is guarded.",
-                                       std::nullopt,
-                                       std::nullopt,
-                                       std::nullopt,
-                                       false,
-                                       std::nullopt,
-                                       false,
-                                       false,
-                                       false,
-                                       SharedWithNotice::row("Acme's security team").padding(Edge::top, 8),
-                                       controls})
+             return View(GuardedLayout{std::nullopt, platform::Date::fromSince2001(813'000'000),
+                                       std::string("No photo: the camera couldn't be used."), 752,
+                                       "This computer is guarded.", std::nullopt, std::nullopt, std::nullopt, false,
+                                       std::nullopt, false, false, false,
+                                       SharedWithNotice::row("Acme's security team").padding(Edge::top, 8), controls})
                  .frame({.width = 420});
          }},
     };

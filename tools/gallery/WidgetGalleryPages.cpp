@@ -28,7 +28,8 @@ StatusLayout status(WidgetFamily family, bool on, int count, int dates) {
 }
 
 View inMode(View view, WidgetRenderingMode mode) {
-    return view.transformEnvironment([mode](Environment& env) { env.set<platform::widgets::WidgetRenderingModeKey>(mode); });
+    return view.transformEnvironment(
+        [mode](Environment& env) { env.set<platform::widgets::WidgetRenderingModeKey>(mode); });
 }
 
 // A layout as the host shows it: its family's size, the margins, the widget ground.

@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     platform::LiveRuntime runtime;
     int faces = platform::host::registerBrandFonts();
-    std::fprintf(stderr, "gallery: %d brand faces registered%s\n", faces, faces ? "" : "; drawing with the system sans-serif");
+    std::fprintf(stderr, "gallery: %d brand faces registered%s\n", faces,
+                 faces ? "" : "; drawing with the system sans-serif");
     auto all = gallery::sections();
     for (auto& s : gallery::accountScreens()) all.push_back(std::move(s));
     // Whole screens, each drawn at its own size rather than in the 520-wide column.
@@ -93,11 +94,13 @@ int main(int argc, char** argv) {
     for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
         std::string suffix = scheme == ColorScheme::dark ? "-dark.png" : "-light.png";
         {
-            platform::host::Window window([&] { return gallery::page(all); }, {.title = "Gallery", .colorScheme = scheme});
+            platform::host::Window window([&] { return gallery::page(all); },
+                                          {.title = "Gallery", .colorScheme = scheme});
             ok = window.savePNG((out / ("gallery" + suffix)).string(), scale) && ok;
         }
         for (const auto& s : all) {
-            platform::host::Window window([&] { return gallery::sectionView(s); }, {.title = s.name, .colorScheme = scheme});
+            platform::host::Window window([&] { return gallery::sectionView(s); },
+                                          {.title = s.name, .colorScheme = scheme});
             ok = window.savePNG((out / (s.name + suffix)).string(), scale) && ok;
         }
         // Whole screens, each at its own size.
@@ -107,6 +110,7 @@ int main(int argc, char** argv) {
         }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("gallery: wrote %zu images to %s in %.3f s\n", 2 * (all.size() + 1 + screens.size()), out.string().c_str(), seconds);
+    std::printf("gallery: wrote %zu images to %s in %.3f s\n", 2 * (all.size() + 1 + screens.size()),
+                out.string().c_str(), seconds);
     return ok ? 0 : 1;
 }

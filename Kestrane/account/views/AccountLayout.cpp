@@ -27,9 +27,10 @@ struct LinkRow {
                          .padding(Edge::horizontal, 20)
                          .frame({.maxWidth = infinity})
                          .frame({.height = 48});
-        return Button(label, [open, target = url] {
-                   if (open) open(target);
-               })
+        return Button(label,
+                      [open, target = url] {
+                          if (open) open(target);
+                      })
             .buttonStyle(ButtonStyle::plain)
             .help(url);
     }
@@ -65,17 +66,18 @@ View AccountLayout::body() const {
                               [edit](std::string typed) {
                                   if (edit) edit(std::move(typed));
                               });
-    View nameSection =
-        VStack(HAlign::leading, 8,
-               {Text("This computer's name").font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
-                TextField(state.computerName, name).textFieldStyle(TextFieldStyle::roundedBorder).onSubmit(actions.submitName),
-                Text("Shown in your alert emails, in your web vault and on your other devices.")
-                    .font(Theme::captionFont)
-                    .foregroundColor(Theme::inkSoft)
-                    .fixedSize(false, true)})
-            .onAppear(actions.nameShown)
-            .onDisappear(actions.nameGone)
-            .padding(Edge::top, 28);
+    View nameSection = VStack(HAlign::leading, 8,
+                              {Text("This computer's name").font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
+                               TextField(state.computerName, name)
+                                   .textFieldStyle(TextFieldStyle::roundedBorder)
+                                   .onSubmit(actions.submitName),
+                               Text("Shown in your alert emails, in your web vault and on your other devices.")
+                                   .font(Theme::captionFont)
+                                   .foregroundColor(Theme::inkSoft)
+                                   .fixedSize(false, true)})
+                           .onAppear(actions.nameShown)
+                           .onDisappear(actions.nameGone)
+                           .padding(Edge::top, 28);
 
     auto choose = actions.setAppearance;
     Binding<std::string> appearance([raw = std::string(rawValue(state.appearance))] { return raw; },
@@ -83,10 +85,11 @@ View AccountLayout::body() const {
                                         if (choose) choose(appearanceFrom(raw));
                                     });
     View appearanceSection = section(
-        "Appearance", Picker("Appearance", appearance, {{"system", "Match system"}, {"light", "Light"}, {"dark", "Dark"}})
-                          .pickerStyle(PickerStyle::segmented)
-                          .labelsHidden()
-                          .tint(Theme::accent));
+        "Appearance",
+        Picker("Appearance", appearance, {{"system", "Match system"}, {"light", "Light"}, {"dark", "Dark"}})
+            .pickerStyle(PickerStyle::segmented)
+            .labelsHidden()
+            .tint(Theme::accent));
 
     View links = VStack(HAlign::center, 0,
                         {LinkRow{"Terms of Service", state.termsURL}, separator(),
@@ -97,14 +100,15 @@ View AccountLayout::body() const {
 
     View accountActions;
     if (state.deletionPending)
-        accountActions = cardOf(HStack(VAlign::top, 14,
-                                       {ProgressView().controlSize(ControlSize::small).padding(Edge::top, 2),
-                                        VStack(HAlign::leading, 4,
-                                               {Text("Deleting your account").font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
-                                                Text(deletingNote)
-                                                    .font(Theme::subheadFont)
-                                                    .foregroundColor(Theme::inkSoft)
-                                                    .fixedSize(false, true)})}));
+        accountActions = cardOf(
+            HStack(VAlign::top, 14,
+                   {ProgressView().controlSize(ControlSize::small).padding(Edge::top, 2),
+                    VStack(HAlign::leading, 4,
+                           {Text("Deleting your account").font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
+                            Text(deletingNote)
+                                .font(Theme::subheadFont)
+                                .foregroundColor(Theme::inkSoft)
+                                .fixedSize(false, true)})}));
     else if (state.email)
         accountActions = VStack(HAlign::center, 0,
                                 {View(QuietButton{"Sign out", std::nullopt, actions.signOut}).padding(Edge::top, 20),

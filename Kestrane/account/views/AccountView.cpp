@@ -69,9 +69,8 @@ View AccountView::body(ViewContext& ctx) const {
     // Deletion always needs the owner, whether the guard is on or not; the deletion outlives the sheet.
     auto deleteNow = [a, ownerFor] {
         platform::spawn([a, ownerFor]() -> Async<void> {
-            auto request = askOwnerThenRun("Delete your Vestagon account", "To delete your account.", ownerFor, [a] {
-                platform::spawn([a] { return a->deleteAccount(); });
-            });
+            auto request = askOwnerThenRun("Delete your Vestagon account", "To delete your account.", ownerFor,
+                                           [a] { platform::spawn([a] { return a->deleteAccount(); }); });
             co_await request;
         });
     };

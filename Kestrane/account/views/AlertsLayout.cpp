@@ -23,7 +23,11 @@ View AlertsLayout::body() const {
                                  .font(Theme::bodySemiBoldFont)
                                  .foregroundColor(Theme::ink),
                              Text("To " + *state.email).font(Theme::subheadFont).foregroundColor(Theme::inkSoft)});
-        block = Toggle(label, isOn).toggleStyle(BrandSwitchStyle{}).padding(20).background(cardBackground(24)).padding(Edge::top, 20);
+        block = Toggle(label, isOn)
+                    .toggleStyle(BrandSwitchStyle{})
+                    .padding(20)
+                    .background(cardBackground(24))
+                    .padding(Edge::top, 20);
     } else {
         block = VStack(HAlign::leading, 0,
                        {Text(signInLine)

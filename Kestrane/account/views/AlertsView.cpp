@@ -44,10 +44,11 @@ View AlertsView::body(ViewContext& ctx) const {
                     .frame(460, 560)
                     .background(Fill(Theme::ground));
     // A sign-in made while the sheet is up, through its own choices or elsewhere, turns the alerts on.
-    return page.onChange<bool>(account->isSignedIn(),
-                               [setAlerts](const bool&, const bool& signedIn) {
-                                   if (signedIn) setAlerts(true);
-                               })
+    return page
+        .onChange<bool>(account->isSignedIn(),
+                        [setAlerts](const bool&, const bool& signedIn) {
+                            if (signedIn) setAlerts(true);
+                        })
         .modifier(AppearanceModifier{setting})
         .modifier(OwnerGate{ownerFor});
 }

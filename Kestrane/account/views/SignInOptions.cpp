@@ -101,8 +101,13 @@ View SignInOptions::body(ViewContext& ctx) const {
     };
     // A sign-in link that came from the mail and could not be kept says so here, in the view it left waiting.
     Sentence shown = problem.get() ? problem.get() : a->linkProblem.get();
-    SignInOptionsLayout::State state{offersAppleSignIn(), a->offersGoogle(), a->pendingEmail.get(), showEmail.get(),
-                                     address.get(),       busy.get(),        shown,
+    SignInOptionsLayout::State state{offersAppleSignIn(),
+                                     a->offersGoogle(),
+                                     a->pendingEmail.get(),
+                                     showEmail.get(),
+                                     address.get(),
+                                     busy.get(),
+                                     shown,
                                      googleWaiting.get()};
     return SignInOptionsLayout{state, actions};
 }

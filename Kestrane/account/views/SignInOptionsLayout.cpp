@@ -43,8 +43,9 @@ View emailForm(const SignInOptionsLayout::State& state, const SignInOptionsLayou
                      .frame({.height = 44})
                      .background(ZStack({RoundedRectangle(16).fill(Theme::card),
                                          RoundedRectangle(16).strokeBorder(Theme::cardEdge, 1)}));
-    return VStack(HAlign::center, 8,
-                  {field, PrimaryButton{state.busy ? "Sending" : "Email me a sign-in link", state.busy, actions.sendEmail}});
+    return VStack(
+        HAlign::center, 8,
+        {field, PrimaryButton{state.busy ? "Sending" : "Email me a sign-in link", state.busy, actions.sendEmail}});
 }
 
 View googleWaiting(const std::function<void()>& cancel) {

@@ -62,15 +62,16 @@ View TermsGateLayout::body() const {
     std::vector<View> pointViews;
     for (const char* p : points) pointViews.push_back(Point{p});
     const Font linkFont = customFont(JakartaWeight::bold, 13, TextStyle::subheadline);
-    View links = HStack(VAlign::center, 16,
-                        {Link("Terms of Service", state.termsURL).font(linkFont).tint(Theme::accent).foregroundColor(Theme::accent),
-                         Link("Privacy Policy", state.privacyURL).font(linkFont).tint(Theme::accent).foregroundColor(Theme::accent)});
-    return VStack(HAlign::leading, 0,
-                  {Wordmark{}, Spacer(20),
-                   Headline{state.agreedBefore ? "We've updated our terms." : "Before you start."},
-                   VStack(HAlign::leading, 14, pointViews).padding(Edge::top, 20), Spacer(20),
-                   checkbox(state.agreed, actions.toggle), links.padding(Edge::top, 8).padding(Edge::leading, 34),
-                   View(PrimaryButton{"Continue", !state.agreed, actions.agree}).padding(Edge::top, 20)})
+    View links = HStack(
+        VAlign::center, 16,
+        {Link("Terms of Service", state.termsURL).font(linkFont).tint(Theme::accent).foregroundColor(Theme::accent),
+         Link("Privacy Policy", state.privacyURL).font(linkFont).tint(Theme::accent).foregroundColor(Theme::accent)});
+    return VStack(
+               HAlign::leading, 0,
+               {Wordmark{}, Spacer(20), Headline{state.agreedBefore ? "We've updated our terms." : "Before you start."},
+                VStack(HAlign::leading, 14, pointViews).padding(Edge::top, 20), Spacer(20),
+                checkbox(state.agreed, actions.toggle), links.padding(Edge::top, 8).padding(Edge::leading, 34),
+                View(PrimaryButton{"Continue", !state.agreed, actions.agree}).padding(Edge::top, 20)})
         .padding(28)
         .frame({.width = 460})
         .background(Fill(Theme::ground));

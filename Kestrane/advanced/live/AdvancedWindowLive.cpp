@@ -89,7 +89,8 @@ public:
         return *login_;
     }
     platform::CaptureAuthorization camera() {
-        if (!camera_ || !watcher_) camera_ = platform::liveCaptureDevices()->authorizationStatus(platform::CaptureMedia::video);
+        if (!camera_ || !watcher_)
+            camera_ = platform::liveCaptureDevices()->authorizationStatus(platform::CaptureMedia::video);
         return *camera_;
     }
 
@@ -109,7 +110,8 @@ private:
             login_.reset();
             const auto autostart = platform::DesktopFiles::configHome() / "autostart";
             const auto name = QString::fromStdString(autostart.string());
-            if (!watcher_->directories().contains(name) && std::filesystem::is_directory(autostart)) watcher_->addPath(name);
+            if (!watcher_->directories().contains(name) && std::filesystem::is_directory(autostart))
+                watcher_->addPath(name);
         });
     }
 
@@ -163,15 +165,9 @@ View dashboard(AdvancedWindowView::Show show, AdvancedWindowView::ShowUnlock sho
     auto store = KestraneStore::sharedPointer();
     DashboardPane::Sources s;
     s.store = store;
-    s.observed = {store.get(),
-                  AlertSender::shared().get(),
-                  &Account::shared(),
-                  &WebVault::shared(),
-                  &UpdateState::shared(),
-                  &CaptureSettings::shared(),
-                  &WatchList::shared(),
-                  &FeatureFlags::shared(),
-                  &PushSync::shared()};
+    s.observed = {store.get(),          AlertSender::shared().get(), &Account::shared(),
+                  &WebVault::shared(),  &UpdateState::shared(),      &CaptureSettings::shared(),
+                  &WatchList::shared(), &FeatureFlags::shared(),     &PushSync::shared()};
     // The check-in watch announces no changes: its last check-in is read again at every minute boundary.
     s.facts = [store] { return liveFacts(store); };
     // Twice the card's 112 x 63 points, for sharp pictures on dense screens; read through the store like the
@@ -198,10 +194,10 @@ View dashboard(AdvancedWindowView::Show show, AdvancedWindowView::ShowUnlock sho
     s.closeGuardedWindow = lateClosing().guardedWindow;
     s.sheet = [](DashboardPane::DashboardSheet which) {
         switch (which) {
-        case DashboardPane::DashboardSheet::capture: return View(CaptureSettingsView());
-        case DashboardPane::DashboardSheet::alerts: return View(AlertsView{});
-        case DashboardPane::DashboardSheet::vault: return View(WebVaultView{});
-        case DashboardPane::DashboardSheet::silenced: return View(SilencedAlertView{});
+            case DashboardPane::DashboardSheet::capture: return View(CaptureSettingsView());
+            case DashboardPane::DashboardSheet::alerts: return View(AlertsView{});
+            case DashboardPane::DashboardSheet::vault: return View(WebVaultView{});
+            case DashboardPane::DashboardSheet::silenced: return View(SilencedAlertView{});
         }
         return platform::ui::EmptyView();
     };
@@ -213,21 +209,21 @@ View dashboard(AdvancedWindowView::Show show, AdvancedWindowView::ShowUnlock sho
 View advancedWindowRoot(MainPane pane, std::function<void()> useSimpleView, std::function<View()> home) {
     auto store = KestraneStore::sharedPointer();
     auto defaults = platform::Defaults::standardShared();
-    AdvancedWindowView::Sources sources{
-        .observed = {store.get(), &Account::shared(), &WatchList::shared(), &FeatureFlags::shared(),
-                     &WhatsNewCenter::shared()},
-        .email = [] { return Account::shared().email(); },
-        .unconfirmed = [store] { return static_cast<int>(store->events.get().size()); },
-        .watchTargets = [] { return WatchList::shared().targets.get(); },
-        .features = [] { return FeatureFlags::shared().current.get(); },
-        .shortVersion = [] { return platform::Bundle::main().shortVersion(); },
-        .requestedPlace =
-            [] {
-                auto place = WhatsNewCenter::shared().placeRequested.get();
-                return place ? std::optional<std::string>(WhatsNew::text(*place)) : std::nullopt;
-            },
-        .storedViewMode = [defaults] { return defaults->stringForKey(viewModeKey); },
-        .notices = nullptr};
+    AdvancedWindowView::Sources sources{.observed = {store.get(), &Account::shared(), &WatchList::shared(),
+                                                     &FeatureFlags::shared(), &WhatsNewCenter::shared()},
+                                        .email = [] { return Account::shared().email(); },
+                                        .unconfirmed = [store] { return static_cast<int>(store->events.get().size()); },
+                                        .watchTargets = [] { return WatchList::shared().targets.get(); },
+                                        .features = [] { return FeatureFlags::shared().current.get(); },
+                                        .shortVersion = [] { return platform::Bundle::main().shortVersion(); },
+                                        .requestedPlace =
+                                            [] {
+                                                auto place = WhatsNewCenter::shared().placeRequested.get();
+                                                return place ? std::optional<std::string>(WhatsNew::text(*place))
+                                                             : std::nullopt;
+                                            },
+                                        .storedViewMode = [defaults] { return defaults->stringForKey(viewModeKey); },
+                                        .notices = nullptr};
     AdvancedWindowView::Panes panes;
     panes.dashboard = dashboard;
     panes.unlocks = [](auto focus, auto leave) {

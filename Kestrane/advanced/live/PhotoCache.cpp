@@ -87,7 +87,8 @@ std::optional<Bitmap> PhotoCache::readSoon(const std::filesystem::path& file, in
         if (!self) co_return;
         PhotoCache& cache = **self;
         // A clear since: the picture is not kept, and the rows that still want it start it again.
-        if (auto p = cache.pending_.find(key); p != cache.pending_.end() && p->second == started) cache.pending_.erase(p);
+        if (auto p = cache.pending_.find(key); p != cache.pending_.end() && p->second == started)
+            cache.pending_.erase(p);
         if (!bitmap || started != cache.generation_) co_return;
         cache.keep(key, *bitmap);
         cache.objectWillChange.send(platform::Unit{});
@@ -124,13 +125,14 @@ void PhotoCache::clear() {
 PhotoCache& PhotoCache::shared() {
     static PhotoCache cache(std::size_t{96} << 20);
     // The pictures serve the windows that show them: with the last window gone, none is kept.
-    static platform::ObserverToken emptied =
-        platform::hasRuntime() ? platform::runtime().notices().addObserver(platform::host::lastWindowGone,
-                                                                             [](const platform::Notice&) {
-                                                                                 cache.clear();
-                                                                                 cache.thumbnails_ = platform::ThumbnailLoader{4};
-                                                                             })
-                               : platform::ObserverToken();
+    static platform::ObserverToken emptied = platform::hasRuntime()
+                                                 ? platform::runtime().notices().addObserver(
+                                                       platform::host::lastWindowGone,
+                                                       [](const platform::Notice&) {
+                                                           cache.clear();
+                                                           cache.thumbnails_ = platform::ThumbnailLoader{4};
+                                                       })
+                                                 : platform::ObserverToken();
     return cache;
 }
 

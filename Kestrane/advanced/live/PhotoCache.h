@@ -69,7 +69,7 @@ private:
     // This cache keeps the pictures; the loader's own only spares a decode between two sizes of one file.
     platform::ThumbnailLoader thumbnails_{4};
     std::unordered_map<std::string, std::uint64_t> pending_;  // key -> the generation it was started in
-    std::uint64_t generation_ = 0;                             // moves on at every clear
+    std::uint64_t generation_ = 0;                            // moves on at every clear
     std::size_t decodesOff_ = 0;
     // A late decode of a cache that is gone does nothing.
     std::shared_ptr<PhotoCache*> self_ = std::make_shared<PhotoCache*>(this);

@@ -56,8 +56,8 @@ View unlocksPane(platform::ui::Binding<std::optional<platform::UUID>> focus, std
     auto store = KestraneStore::sharedPointer();
     auto unlockLog = UnlockLog::sharedPointer();
     UnlocksPane::Sources s;
-    s.observed = {store.get(), &PushSync::shared(), &FeatureFlags::shared(), &Account::shared(), unlockLog.get(),
-                  &WatchList::shared(), &PhotoCache::shared()};
+    s.observed = {store.get(),     &PushSync::shared(),  &FeatureFlags::shared(), &Account::shared(),
+                  unlockLog.get(), &WatchList::shared(), &PhotoCache::shared()};
     s.store = store;
     s.log = unlockLog;
     auto& photos = PhotoCache::shared();

@@ -117,15 +117,14 @@ View ReportProblemView::body(ViewContext& ctx) const {
     auto closeAction = close;
     column.push_back(HStack(0, {copyButton, View(QuietButton{.title = review ? "Cancel" : "Done",
                                                              .shortcut = KeyboardShortcut::cancelAction(),
-                                                             .action = [closeAction] {
-                                                                 if (closeAction) closeAction();
-                                                             }})})
+                                                             .action =
+                                                                 [closeAction] {
+                                                                     if (closeAction) closeAction();
+                                                                 }})})
                          .padding(Edge::top, 4));
 
-    View content = VStack(HAlign::leading, 0, std::move(column))
-                       .padding(28)
-                       .frame({.width = 440})
-                       .background(Fill(Theme::ground));
+    View content =
+        VStack(HAlign::leading, 0, std::move(column)).padding(28).frame({.width = 440}).background(Fill(Theme::ground));
     return withAppearance(content);
 }
 

@@ -28,8 +28,7 @@ namespace {
 using platform::ui::View;
 
 /// Calls `act` on the window manager while there is one.
-SettingsPages::Action onWindows(std::shared_ptr<std::weak_ptr<WindowManager>> windows,
-                                void (*act)(WindowManager&)) {
+SettingsPages::Action onWindows(std::shared_ptr<std::weak_ptr<WindowManager>> windows, void (*act)(WindowManager&)) {
     return [windows = std::move(windows), act] {
         if (auto w = windows->lock()) act(*w);
     };
@@ -61,10 +60,15 @@ SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> window
     pages.report = reportSheet;
     pages.onboarding = [windows](bool resume, SettingsPages::Action finished) {
         return View(OnboardingView::live(resume, std::move(finished),
-                                         onWindows(windows, [](WindowManager& w) { w.openMain(); }), visibleScreenHeight()));
+                                         onWindows(windows, [](WindowManager& w) { w.openMain(); }),
+                                         visibleScreenHeight()));
     };
-    pages.addAnswer = [](SettingsPages::Action added) { return View(AddSecretAnswerView::live(false, std::move(added))); };
-    pages.replaceAnswer = [](SettingsPages::Action added) { return View(AddSecretAnswerView::live(true, std::move(added))); };
+    pages.addAnswer = [](SettingsPages::Action added) {
+        return View(AddSecretAnswerView::live(false, std::move(added)));
+    };
+    pages.replaceAnswer = [](SettingsPages::Action added) {
+        return View(AddSecretAnswerView::live(true, std::move(added)));
+    };
     pages.openUnlocks = onWindows(windows, [](WindowManager& w) { w.openPane(MainPane::unlocks); });
     pages.useAdvancedView = onWindows(windows, [](WindowManager& w) { w.useAdvancedView(); });
     return pages;

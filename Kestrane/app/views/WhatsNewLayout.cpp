@@ -20,7 +20,11 @@ namespace {
 View card(const WhatsNew::Item& item, const std::function<void(WhatsNew::Place)>& go) {
     std::vector<View> lines{
         Text(item.title).font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink).fixedSize(false, true),
-        Text(item.detail).font(Theme::subheadFont).foregroundColor(Theme::inkSoft).lineSpacing(2).fixedSize(false, true)};
+        Text(item.detail)
+            .font(Theme::subheadFont)
+            .foregroundColor(Theme::inkSoft)
+            .lineSpacing(2)
+            .fixedSize(false, true)};
     if (item.place && item.button) {
         auto place = *item.place;
         lines.push_back(Button(Text(*item.button)
@@ -61,15 +65,14 @@ View WhatsNewLayout::body(ViewContext&) const {
         .padding(28);
 }
 
-double WhatsNewView::height(std::size_t items) {
-    return std::min(200.0 + 128.0 * static_cast<double>(items), 680.0);
-}
+double WhatsNewView::height(std::size_t items) { return std::min(200.0 + 128.0 * static_cast<double>(items), 680.0); }
 
 View WhatsNewView::body() const {
     auto shown = sheet;
     auto mark = markShown;
     View scroll = ScrollView(View(WhatsNewLayout{sheet, {go, close}}), true, true);
-    return withAppearance(scroll.frame({.width = 460, .height = height(sheet.items.size())}).background(Fill(Theme::ground)))
+    return withAppearance(
+               scroll.frame({.width = 460, .height = height(sheet.items.size())}).background(Fill(Theme::ground)))
         .onAppear([shown, mark] {
             if (mark)
                 mark(shown);

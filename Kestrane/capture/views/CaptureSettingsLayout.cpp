@@ -44,7 +44,8 @@ View SoundWarning::body() const {
 View CaptureSettingsLayout::body() const {
     const bool video = state.recordVideo;
     View sound = VStack(HAlign::leading, 0,
-                        {switchRow("Include sound", "Off unless you turn it on. Uses the microphone while the video records.",
+                        {switchRow("Include sound",
+                                   "Off unless you turn it on. Uses the microphone while the video records.",
                                    state.includeSound, actions.setSound),
                          when(state.includeSound, View(SoundWarning{}).padding(EdgeInsets{-6, 20, 20, 20}))})
                      .disabled(!video)
@@ -61,25 +62,26 @@ View CaptureSettingsLayout::body() const {
                                       state.addLocation, actions.setLocation)})
                         .background(cardBackground(24));
 
-    return VStack(HAlign::leading, 0,
-                  {Headline{"Video and location"},
-                   View(BodyText{"After the photo, Vestagon can record a short video of whoever unlocked your "
-                                 "computer, and "
-                                 "note where your computer was."})
-                       .padding(Edge::top, 14),
-                   switches.padding(Edge::top, 20),
-                   when(state.problem.has_value(),
-                        [&] {
-                            return wrapping(Text(*state.problem).font(Theme::subheadFont).foregroundColor(Theme::danger))
-                                .padding(Edge::top, 12);
-                        }),
-                   wrapping(Text("The video and location are kept on this computer. The video leaves it only in "
-                                 "email alerts "
-                                 "and the encrypted web vault, if you turn those on; location goes into those too, and "
-                                 "into the notices your own devices get.")
-                                .font(Theme::captionFont)
-                                .foregroundColor(Theme::inkSoft))
-                       .padding(Edge::top, 20)})
+    return VStack(
+               HAlign::leading, 0,
+               {Headline{"Video and location"},
+                View(BodyText{"After the photo, Vestagon can record a short video of whoever unlocked your "
+                              "computer, and "
+                              "note where your computer was."})
+                    .padding(Edge::top, 14),
+                switches.padding(Edge::top, 20),
+                when(state.problem.has_value(),
+                     [&] {
+                         return wrapping(Text(*state.problem).font(Theme::subheadFont).foregroundColor(Theme::danger))
+                             .padding(Edge::top, 12);
+                     }),
+                wrapping(Text("The video and location are kept on this computer. The video leaves it only in "
+                              "email alerts "
+                              "and the encrypted web vault, if you turn those on; location goes into those too, and "
+                              "into the notices your own devices get.")
+                             .font(Theme::captionFont)
+                             .foregroundColor(Theme::inkSoft))
+                    .padding(Edge::top, 20)})
         .padding(28);
 }
 

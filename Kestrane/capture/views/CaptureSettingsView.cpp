@@ -85,7 +85,8 @@ View CaptureSettingsView::body(ViewContext& ctx) const {
     auto* s = settings;
     auto mic = devices;
     CaptureSettingsLayout::Actions actions{
-        guarded(videoWords, ownerFor, [s] { s->setRecordVideo(true); }, [s] { s->setRecordVideo(false); }),
+        guarded(
+            videoWords, ownerFor, [s] { s->setRecordVideo(true); }, [s] { s->setRecordVideo(false); }),
         guarded(
             soundWords, ownerFor,
             [s, mic, problem] { platform::spawn([s, mic, problem] { return microphoneStep(s, mic, problem); }); },
@@ -99,9 +100,7 @@ View CaptureSettingsView::body(ViewContext& ctx) const {
     };
     CaptureSettingsLayout layout{{s->recordVideo(), s->includeSound(), s->addLocation(), problem.get()}, actions};
 
-    View page = ScrollView(View(layout), true, true)
-                    .frame(460, 560)
-                    .background(Fill(Theme::ground));
+    View page = ScrollView(View(layout), true, true).frame(460, 560).background(Fill(Theme::ground));
     return withAppearance(page).modifier(OwnerGate{ownerFor});
 }
 

@@ -24,20 +24,22 @@ View AlarmSettingsLayout::body() const {
         rows.push_back(std::move(row));
     };
     if (state.hasBattery) {
-        View row = ExtrasSwitchRow{unpluggedTitle,
-                                   "Unplugging the power adapter sounds the alarm and takes a photo, as an unlock does.",
-                                   state.unplugged, actions.setUnplugged};
+        View row = ExtrasSwitchRow{
+            unpluggedTitle, "Unplugging the power adapter sounds the alarm and takes a photo, as an unlock does.",
+            state.unplugged, actions.setUnplugged};
         if (state.onBattery)
-            row = VStack(HAlign::leading, 0,
-                         {row, extrasWrappedText(batteryNote, Theme::subheadFont, Theme::ink)
-                                   .padding(EdgeInsets{-6, 20, 20, 20})});
+            row = VStack(
+                HAlign::leading, 0,
+                {row,
+                 extrasWrappedText(batteryNote, Theme::subheadFont, Theme::ink).padding(EdgeInsets{-6, 20, 20, 20})});
         add(row);
     }
     if (state.hasLid)
-        add(ExtrasSwitchRow{lidTitle,
-                            "Closing the lid sounds the alarm and takes a photo, which may be dark with the lid shut. If "
-                            "your computer sleeps, the alarm sounds again as it wakes.",
-                            state.lid, actions.setLid});
+        add(ExtrasSwitchRow{
+            lidTitle,
+            "Closing the lid sounds the alarm and takes a photo, which may be dark with the lid shut. If "
+            "your computer sleeps, the alarm sounds again as it wakes.",
+            state.lid, actions.setLid});
     add(ExtrasSwitchRow{stayAwakeTitle,
                         "Your computer won't sleep by itself while Vestagon is on. Closing the lid still sleeps it "
                         "unless it "

@@ -36,8 +36,9 @@ struct AlarmSettingsLayout {
     static constexpr const char* lidTitle = "If the lid is closed";
     static constexpr const char* stayAwakeTitle = "Stay awake while Vestagon is on";
     static constexpr const char* unconfirmedTitle = "Sound an alarm on an unconfirmed unlock";
-    static constexpr const char* batteryNote = "Your computer isn't plugged in now. This works once its power "
-                                               "adapter is.";
+    static constexpr const char* batteryNote =
+        "Your computer isn't plugged in now. This works once its power "
+        "adapter is.";
 
     /// The sentence under the card.
     static std::string closingText(const std::string& proof, bool raisesVolume);

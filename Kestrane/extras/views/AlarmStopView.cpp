@@ -39,10 +39,9 @@ View AlarmStopView::body(ViewContext& ctx) const {
                                 },
                                 nullptr};
     std::weak_ptr<KestraneStore> weakStore = store;
-    return withAppearance(
-        proof.padding(28).frame({.width = 420}).background(Fill(Theme::ground)).onAppear([weakStore] {
-            if (auto s = weakStore.lock()) s->forgetProof(Purpose::alarm);
-        }));
+    return withAppearance(proof.padding(28).frame({.width = 420}).background(Fill(Theme::ground)).onAppear([weakStore] {
+        if (auto s = weakStore.lock()) s->forgetProof(Purpose::alarm);
+    }));
 }
 
 View alarmWindowView() { return AlarmStopView{KestraneStore::sharedPointer(), AlarmEngine::sharedPointer()}; }

@@ -46,8 +46,9 @@ View dayButton(int day, bool chosen, const std::function<void(int)>& toggle) {
                     .font(customFont(JakartaWeight::semiBold, 13, TextStyle::subheadline))
                     .foregroundColor(chosen ? Theme::raised : Theme::ink)
                     .frame(34, 34)
-                    .background(chosen ? View(Circle().fill(Theme::accent))
-                                       : ZStack({Circle().fill(Theme::card), Circle().strokeBorder(Theme::cardEdge, 1)}));
+                    .background(chosen
+                                    ? View(Circle().fill(Theme::accent))
+                                    : ZStack({Circle().fill(Theme::card), Circle().strokeBorder(Theme::cardEdge, 1)}));
     return Button(face,
                   [day, toggle] {
                       if (toggle) toggle(day);
@@ -87,8 +88,8 @@ View ScheduleSettingsLayout::body() const {
                              .padding(20));
     for (std::size_t i = 0; i < state.rows.size(); ++i) {
         const ScheduleRow& r = state.rows[i];
-        listed.push_back(VStack(HAlign::leading, 0, {when(i > 0, extrasCardRule()), row(r, actions)})
-                             .id(r.id.uuidString()));
+        listed.push_back(
+            VStack(HAlign::leading, 0, {when(i > 0, extrasCardRule()), row(r, actions)}).id(r.id.uuidString()));
     }
 
     std::vector<View> days;
@@ -104,12 +105,11 @@ View ScheduleSettingsLayout::body() const {
                           if (add) add();
                       })
                    .buttonStyle(ButtonStyle::plain);
-    View composer = VStack(HAlign::leading, 14,
-                           {HStack(VAlign::center, 6, std::move(days)),
-                            HStack(VAlign::center, 12, {time, Spacer(8), add}),
-                            when(state.problem.has_value(), [&] {
-                                return extrasWrappedText(*state.problem, Theme::subheadFont, Theme::danger);
-                            })})
+    View composer = VStack(
+                        HAlign::leading, 14,
+                        {HStack(VAlign::center, 6, std::move(days)), HStack(VAlign::center, 12, {time, Spacer(8), add}),
+                         when(state.problem.has_value(),
+                              [&] { return extrasWrappedText(*state.problem, Theme::subheadFont, Theme::danger); })})
                         .padding(20);
 
     return VStack(HAlign::leading, 0,

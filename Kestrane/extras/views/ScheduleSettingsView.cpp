@@ -20,9 +20,9 @@ namespace {
 std::unique_ptr<icu::Calendar> currentCalendar() {
     TextLocale t = currentTextLocale();
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> cal(icu::Calendar::createInstance(
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(t.timeZone)), icu::Locale(t.locale.c_str()),
-        status));
+    std::unique_ptr<icu::Calendar> cal(
+        icu::Calendar::createInstance(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(t.timeZone)),
+                                      icu::Locale(t.locale.c_str()), status));
     if (U_FAILURE(status)) return nullptr;
     return cal;
 }

@@ -16,11 +16,11 @@ using namespace platform::ui;
 namespace {
 
 View logRow(const UnlockLogLayout::Row& row) {
-    return HStack(VAlign::center, 8,
-                  {when(row.flagged, View(SignalDot{7, false, Theme::danger})),
-                   Text(platform::firstUpper(row.when)).font(Theme::subheadFont).foregroundColor(Theme::ink).lineLimit(1),
-                   Spacer(8),
-                   Text(row.outcome).font(Theme::subheadFont).foregroundColor(Theme::inkSoft).lineLimit(1)})
+    return HStack(
+               VAlign::center, 8,
+               {when(row.flagged, View(SignalDot{7, false, Theme::danger})),
+                Text(platform::firstUpper(row.when)).font(Theme::subheadFont).foregroundColor(Theme::ink).lineLimit(1),
+                Spacer(8), Text(row.outcome).font(Theme::subheadFont).foregroundColor(Theme::inkSoft).lineLimit(1)})
         .padding(Edge::horizontal, 16)
         .frame({.minHeight = 40})
         .accessibilityElement(AccessibilityChildren::combine);
@@ -57,11 +57,11 @@ View UnlockLogLayout::body() const {
                              .padding(16));
     for (std::size_t i = 0; i < state.rows.size(); ++i) {
         const Row& r = state.rows[i];
-        listed.push_back(VStack(HAlign::leading, 0,
-                                {when(i > 0, Rectangle().fill(Theme::cardEdge).frame({.height = 1}).padding(
-                                                 Edge::horizontal, 16)),
-                                 logRow(r)})
-                             .id(r.id.uuidString()));
+        listed.push_back(
+            VStack(HAlign::leading, 0,
+                   {when(i > 0, Rectangle().fill(Theme::cardEdge).frame({.height = 1}).padding(Edge::horizontal, 16)),
+                    logRow(r)})
+                .id(r.id.uuidString()));
     }
 
     return VStack(HAlign::leading, 20,

@@ -54,19 +54,14 @@ View UnlockLogView::body(ViewContext& ctx) const {
         UnlockLogLayout layout{{unlockLogRows(log->entries.get(), now()), log->includeOwn.get(), false}, actions};
         content = ScrollView(View(layout).padding(28), true, true);
     } else {
-        content = View(OwnerProofView{store,
-                                      Purpose::history,
-                                      "See the unlock log",
-                                      "See the unlock log",
-                                      "Seeing the unlock log takes " + proofMethodsText(*store) +
-                                          ", never your login password.",
-                                      std::nullopt,
-                                      "To see the unlock log. Not your login password.",
-                                      true,
-                                      [unlocked] { unlocked.set(true); },
-                                      [dismiss] {
-                                          if (dismiss) dismiss();
-                                      }})
+        content = View(OwnerProofView{
+                           store, Purpose::history, "See the unlock log", "See the unlock log",
+                           "Seeing the unlock log takes " + proofMethodsText(*store) + ", never your login password.",
+                           std::nullopt, "To see the unlock log. Not your login password.", true,
+                           [unlocked] { unlocked.set(true); },
+                           [dismiss] {
+                               if (dismiss) dismiss();
+                           }})
                       .padding(28);
     }
 

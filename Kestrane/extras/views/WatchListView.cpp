@@ -59,14 +59,15 @@ WatchListView::WatchListView()
       appInstalled(platform::desktopEntryInstalled) {}
 
 std::vector<WatchListLayout::Row> WatchListView::rows(const std::vector<WatchTarget>& targets,
-                                                      const FeatureSet& features, const std::set<std::string>& missing) {
+                                                      const FeatureSet& features,
+                                                      const std::set<std::string>& missing) {
     std::vector<WatchListLayout::Row> out;
     for (const auto& t : targets) {
         const bool on = switchOn(t.kind, features);
         if (!on && t.kind != WatchTarget::Kind::tripwire) continue;
-        WatchListLayout::Row row{t.id, t.kind, t.displayName,
-                                 on ? rowDetail(t.kind, t.placeName) : pausedTripwireDetail(t.placeName),
-                                 std::nullopt, !on};
+        WatchListLayout::Row row{t.id,          t.kind,
+                                 t.displayName, on ? rowDetail(t.kind, t.placeName) : pausedTripwireDetail(t.placeName),
+                                 std::nullopt,  !on};
         if (missing.count(t.id.uuidString())) row.problem = cantBeFound;
         out.push_back(std::move(row));
     }
@@ -76,8 +77,8 @@ std::vector<WatchListLayout::Row> WatchListView::rows(const std::vector<WatchTar
 std::string WatchListView::missingKey(const std::vector<WatchTarget>& targets) {
     std::string key;
     for (const auto& t : targets) {
-        for (const std::string& part : {t.id.uuidString(), std::string(text(t.kind)), t.bundleID.value_or(""),
-                                         t.decoyFileName.value_or("")}) {
+        for (const std::string& part :
+             {t.id.uuidString(), std::string(text(t.kind)), t.bundleID.value_or(""), t.decoyFileName.value_or("")}) {
             key += std::to_string(part.size()) + ":" + part;
         }
         key += ";";

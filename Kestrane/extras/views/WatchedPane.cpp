@@ -27,13 +27,14 @@ bool watchedAvailable(const FeatureSet& features, const std::vector<WatchTarget>
 }
 
 View lockedCard(std::function<void()> show) {
-    View row = HStack(VAlign::center, 12,
-                      {SystemImage("lock.fill").font(Font::system(14, FontWeight::medium)).foregroundColor(Theme::inkSoft),
-                       Text(WatchedPane::lockedSentence)
-                           .font(Theme::subheadFont)
-                           .foregroundColor(Theme::inkSoft)
-                           .fixedSize(false, true),
-                       Spacer(8), SmallButton{WatchedPane::showList, true, std::move(show)}})
+    View row = HStack(
+                   VAlign::center, 12,
+                   {SystemImage("lock.fill").font(Font::system(14, FontWeight::medium)).foregroundColor(Theme::inkSoft),
+                    Text(WatchedPane::lockedSentence)
+                        .font(Theme::subheadFont)
+                        .foregroundColor(Theme::inkSoft)
+                        .fixedSize(false, true),
+                    Spacer(8), SmallButton{WatchedPane::showList, true, std::move(show)}})
                    .padding(12)
                    .background(groupBackground())
                    .clipShape(Shape{Shape::Kind::roundedRectangle, 10, true});

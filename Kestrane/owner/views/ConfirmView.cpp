@@ -78,28 +78,27 @@ View ConfirmView::guardedFace(const Binding<bool>& showPIN, const Binding<bool>&
     auto shared = store;
     bool offered = biometryOffered(*store);
     auto done = resolved;
-    GuardedOwnerControls controls{
-        offered ? std::optional<std::string>(biometryName()) : std::nullopt,
-        store->hasSecretAnswer.get(),
-        checking.get(),
-        [shared, checking, showPIN, done] {
-            platform::spawn([shared, checking, showPIN, done]() -> Async<void> {
-                checking.set(true);
-                auto check = shared->proveWithTouchID(Purpose::confirmUnlock, confirmReason);
-                KestraneStore::ProofOutcome outcome = co_await check;
-                checking.set(false);
-                if (outcome.kind() == KestraneStore::ProofOutcome::Case::proved) {
-                    if (done) done();
-                } else {
-                    // A failed, cancelled or impossible check leads to the PIN without a word.
-                    showPIN.set(true);
-                }
-            });
-        },
-        [shared, showPIN] {
-            if (biometryOffered(*shared)) shared->skipTouchID(Purpose::confirmUnlock);
-            showPIN.set(true);
-        }};
+    GuardedOwnerControls controls{offered ? std::optional<std::string>(biometryName()) : std::nullopt,
+                                  store->hasSecretAnswer.get(), checking.get(),
+                                  [shared, checking, showPIN, done] {
+                                      platform::spawn([shared, checking, showPIN, done]() -> Async<void> {
+                                          checking.set(true);
+                                          auto check = shared->proveWithTouchID(Purpose::confirmUnlock, confirmReason);
+                                          KestraneStore::ProofOutcome outcome = co_await check;
+                                          checking.set(false);
+                                          if (outcome.kind() == KestraneStore::ProofOutcome::Case::proved) {
+                                              if (done) done();
+                                          } else {
+                                              // A failed, cancelled or impossible check leads to the PIN without a
+                                              // word.
+                                              showPIN.set(true);
+                                          }
+                                      });
+                                  },
+                                  [shared, showPIN] {
+                                      if (biometryOffered(*shared)) shared->skipTouchID(Purpose::confirmUnlock);
+                                      showPIN.set(true);
+                                  }};
 
     return GuardedLayout{image,
                          shown ? shown->takenAt : unlock.date,

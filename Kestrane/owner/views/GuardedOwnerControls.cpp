@@ -11,10 +11,10 @@ using namespace platform::ui;
 View GuardedOwnerControls::body() const {
     if (!biometryName) return PrimaryButton{"Owner? Enter Vestagon PIN", false, fallback};
     if (checking) return biometricCheckingRow(*biometryName);
-    return VStack(HAlign::center, 2,
-                  {PrimaryButton{"Owner? Confirm with " + *biometryName, false, biometric},
-                   QuietButton{hasAnswer ? "Use Vestagon PIN and secret answer" : "Use Vestagon PIN", std::nullopt,
-                               fallback}});
+    return VStack(
+        HAlign::center, 2,
+        {PrimaryButton{"Owner? Confirm with " + *biometryName, false, biometric},
+         QuietButton{hasAnswer ? "Use Vestagon PIN and secret answer" : "Use Vestagon PIN", std::nullopt, fallback}});
 }
 
 }  // namespace vestagon

@@ -9,7 +9,11 @@ using namespace platform::ui;
 
 View GuardedPhotoCard::body() const {
     bool hasImage = image && *image;
-    View inside = hasImage ? View(Image(*image).resizable().scaledToFill().frame({.maxWidth = infinity, .maxHeight = infinity}).clipped())
+    View inside = hasImage ? View(Image(*image)
+                                      .resizable()
+                                      .scaledToFill()
+                                      .frame({.maxWidth = infinity, .maxHeight = infinity})
+                                      .clipped())
                            : View(Silhouette{});
     const char* label = !hasImage   ? "No photo"
                         : ofOpening ? "The photo just taken of whoever opened it"

@@ -27,7 +27,9 @@ Async<void> proveThenRun(OwnerAction action, Binding<std::optional<OwnerAction>>
 
 }  // namespace
 
-Async<void> OwnerAction::perform(Binding<std::optional<OwnerAction>> pending) const { return proveThenRun(*this, pending); }
+Async<void> OwnerAction::perform(Binding<std::optional<OwnerAction>> pending) const {
+    return proveThenRun(*this, pending);
+}
 
 void runAsOwner(std::string reason, std::string subtitle, Binding<std::optional<OwnerAction>> pending,
                 std::function<void()> action) {
@@ -44,8 +46,9 @@ void runAsOwner(std::string reason, std::string subtitle, Binding<std::optional<
 
 Async<void> askOwnerThenRun(std::string reason, std::string subtitle, Binding<std::optional<OwnerAction>> pending,
                             std::function<void()> action) {
-    return proveThenRun(OwnerAction{platform::UUID::random(), std::move(reason), std::move(subtitle), std::move(action)},
-                        std::move(pending));
+    return proveThenRun(
+        OwnerAction{platform::UUID::random(), std::move(reason), std::move(subtitle), std::move(action)},
+        std::move(pending));
 }
 
 }  // namespace vestagon

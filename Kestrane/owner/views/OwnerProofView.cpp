@@ -67,12 +67,13 @@ View OwnerProofView::body(ViewContext& ctx) const {
             std::string name = biometryName();
             bool hasAnswer = store->hasSecretAnswer.get();
             bool automatic = autoTouchID;
-            step = View(TouchIDStep{
-                           title, detail.value_or("This takes " + proofMethodsText(*store) + ", never your login "
-                                                                                             "password."),
-                           touchIDTitle.value_or("Use " + name), hasAnswer ? "Use your PIN and answer" : "Use your PIN",
-                           name, checking.get(), runTouchID, [shared, forPurpose] { shared->skipTouchID(forPurpose); },
-                           cancel})
+            step = View(TouchIDStep{title,
+                                    detail.value_or("This takes " + proofMethodsText(*store) +
+                                                    ", never your login "
+                                                    "password."),
+                                    touchIDTitle.value_or("Use " + name),
+                                    hasAnswer ? "Use your PIN and answer" : "Use your PIN", name, checking.get(),
+                                    runTouchID, [shared, forPurpose] { shared->skipTouchID(forPurpose); }, cancel})
                        .onAppear([automatic, runTouchID] {
                            if (automatic) runTouchID();
                        })
@@ -80,12 +81,13 @@ View OwnerProofView::body(ViewContext& ctx) const {
             break;
         }
         case 1:
-            step = View(PinField{"Enter your Vestagon PIN", subtitle, submitTo(&KestraneStore::provePIN), cancel}).id("pin");
+            step = View(PinField{"Enter your Vestagon PIN", subtitle, submitTo(&KestraneStore::provePIN), cancel})
+                       .id("pin");
             break;
         case 2:
             step = View(SecretAnswerStep{
-                           readQuestion(questionItem(), platform::Defaults::standard()).value_or("Your secret answer"),
-                           submitTo(&KestraneStore::proveAnswer), cancel})
+                            readQuestion(questionItem(), platform::Defaults::standard()).value_or("Your secret answer"),
+                            submitTo(&KestraneStore::proveAnswer), cancel})
                        .id("answer");
             break;
         default: break;  // complete: the caller closes the view in `proved`

@@ -83,9 +83,10 @@ View SecretAnswerStep::body(ViewContext& ctx) const {
         .background(Fill(Color::clear))
         .onTapGesture(takeFocus)
         .onAppear(takeFocus)
-        .onChange<ControlActiveState>(activeState, [takeFocus](const ControlActiveState&, const ControlActiveState& after) {
-            if (after == ControlActiveState::key) takeFocus();
-        });
+        .onChange<ControlActiveState>(activeState,
+                                      [takeFocus](const ControlActiveState&, const ControlActiveState& after) {
+                                          if (after == ControlActiveState::key) takeFocus();
+                                      });
 }
 
 }  // namespace vestagon

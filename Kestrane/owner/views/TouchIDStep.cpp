@@ -25,8 +25,9 @@ View TouchIDStep::body() const {
                                      View(QuietButton{fallbackTitle, std::nullopt, skip}).padding(Edge::top, 2)});
     return VStack(HAlign::leading, 0,
                   {Headline{title}, View(BodyText{detail}).padding(Edge::top, 8), Spacer(20), choice,
-                   when(static_cast<bool>(cancel),
-                        [&] { return QuietButton{"Cancel", KeyboardShortcut::cancelAction(), cancel}; })});
+                   when(static_cast<bool>(cancel), [&] {
+                       return QuietButton{"Cancel", KeyboardShortcut::cancelAction(), cancel};
+                   })});
 }
 
 }  // namespace vestagon

@@ -35,7 +35,9 @@ View textButton(const std::string& title, const Color& color, bool disabled, std
 
 }  // namespace
 
-bool CompanySection::hasCards() const { return state.keys && (!state.keys->orgs.empty() || !state.keys->pending.empty()); }
+bool CompanySection::hasCards() const {
+    return state.keys && (!state.keys->orgs.empty() || !state.keys->pending.empty());
+}
 
 View CompanySection::sharedOrgCard(const WebVaultKeys::Org& org) const {
     bool busy = state.busyOrg == org.orgId;
@@ -43,7 +45,9 @@ View CompanySection::sharedOrgCard(const WebVaultKeys::Org& org) const {
     Leaving chosen{org.orgId, org.name, false};
     return cardOf(
         {HStack(VAlign::firstTextBaseline, 8,
-                {SystemImage("building.2.fill").font(Font::system(13, FontWeight::semibold)).foregroundColor(Theme::accent),
+                {SystemImage("building.2.fill")
+                     .font(Font::system(13, FontWeight::semibold))
+                     .foregroundColor(Theme::accent),
                  wrapped("Shared with " + org.name + "'s security team", Theme::bodySemiBoldFont, Theme::ink)}),
          wrapped(joinedSinceText(org.joinedAt) +
                      "Photos and videos Vestagon takes on this computer are encrypted for them as well as for you, "
@@ -60,14 +64,14 @@ View CompanySection::pendingOrgCard(const WebVaultKeys::PendingOrg& request) con
     auto leave = actions.leave;
     Leaving chosen{request.orgId, request.name, true};
     std::string address = state.email ? *state.email : std::string("your email");
-    return cardOf({wrapped("Confirm by email", Theme::bodySemiBoldFont, Theme::ink),
-                   wrapped("We've sent a link to " + address + ". Nothing is shared with " + request.name +
-                               " until you open it and confirm." + linkExpiryText(request.expiresAt),
-                           Theme::subheadFont, Theme::inkSoft),
-                   textButton(busy ? "Cancelling" : "Cancel request", Theme::accent, state.busyOrg.has_value(),
-                              [leave, chosen] {
-                                  if (leave) leave(chosen);
-                              })});
+    return cardOf(
+        {wrapped("Confirm by email", Theme::bodySemiBoldFont, Theme::ink),
+         wrapped("We've sent a link to " + address + ". Nothing is shared with " + request.name +
+                     " until you open it and confirm." + linkExpiryText(request.expiresAt),
+                 Theme::subheadFont, Theme::inkSoft),
+         textButton(busy ? "Cancelling" : "Cancel request", Theme::accent, state.busyOrg.has_value(), [leave, chosen] {
+             if (leave) leave(chosen);
+         })});
 }
 
 View CompanySection::body() const {
@@ -76,7 +80,8 @@ View CompanySection::body() const {
     if (shown) {
         std::vector<View> list;
         for (const auto& org : state.keys->orgs) list.push_back(sharedOrgCard(org).id("org:" + org.orgId));
-        for (const auto& request : state.keys->pending) list.push_back(pendingOrgCard(request).id("pending:" + request.orgId));
+        for (const auto& request : state.keys->pending)
+            list.push_back(pendingOrgCard(request).id("pending:" + request.orgId));
         cards = VStack(HAlign::leading, 14, list).padding(Edge::top, 20);
     }
     View problem = state.companyProblem
@@ -85,18 +90,17 @@ View CompanySection::body() const {
     View join = shown ? View(SecondaryButton{"Join with a code", actions.joinWithCode})
                       : View(PrimaryButton{"Join with a code", false, actions.joinWithCode});
     std::string told = state.email ? *state.email : std::string("you");
-    return VStack(
-        HAlign::leading, 0,
-        {Text("Company").font(Theme::titleFont).foregroundColor(Theme::ink),
-         View(BodyText{"If your organisation owns this computer or gave it to you, its security team can see "
-                       "Vestagon's "
-                       "alerts from it. You'll need an invite code from them."})
-             .padding(Edge::top, 8),
-         cards, problem, join.padding(Edge::top, 20),
-         wrapped("Joining needs " + state.proofMethods + ". Every change to sharing is emailed to " + told +
-                     ", and you can leave at any time.",
-                 Theme::captionFont, Theme::inkSoft)
-             .padding(Edge::top, 14)});
+    return VStack(HAlign::leading, 0,
+                  {Text("Company").font(Theme::titleFont).foregroundColor(Theme::ink),
+                   View(BodyText{"If your organisation owns this computer or gave it to you, its security team can see "
+                                 "Vestagon's "
+                                 "alerts from it. You'll need an invite code from them."})
+                       .padding(Edge::top, 8),
+                   cards, problem, join.padding(Edge::top, 20),
+                   wrapped("Joining needs " + state.proofMethods + ". Every change to sharing is emailed to " + told +
+                               ", and you can leave at any time.",
+                           Theme::captionFont, Theme::inkSoft)
+                       .padding(Edge::top, 14)});
 }
 
 }  // namespace vestagon

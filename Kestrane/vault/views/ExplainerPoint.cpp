@@ -14,9 +14,9 @@ View ExplainerPoint::body() const {
                     .font(title ? Theme::subheadFont : Theme::bodyFont)
                     .foregroundColor(Theme::inkSoft)
                     .fixedSize(false, true);
-    return HStack(VAlign::top, 14,
-                  {View(SignalDot{8, false, Theme::accent}).padding(Edge::top, 6),
-                   VStack(HAlign::leading, 4, {heading, line})});
+    return HStack(
+        VAlign::top, 14,
+        {View(SignalDot{8, false, Theme::accent}).padding(Edge::top, 6), VStack(HAlign::leading, 4, {heading, line})});
 }
 
 }  // namespace vestagon

@@ -14,7 +14,8 @@ struct ExplainerPoint {
 
     /// A point without a title.
     explicit ExplainerPoint(std::string text) : text(std::move(text)) {}
-    ExplainerPoint(std::optional<std::string> title, std::string text) : title(std::move(title)), text(std::move(text)) {}
+    ExplainerPoint(std::optional<std::string> title, std::string text)
+        : title(std::move(title)), text(std::move(text)) {}
 
     platform::ui::View body() const;
 };

@@ -32,7 +32,8 @@ View field(const std::string& placeholder, const std::string& text, const std::f
 }
 
 View infoCard(const std::string& heading, std::vector<View> points) {
-    std::vector<View> rows{Text(heading).font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink).fixedSize(false, true)};
+    std::vector<View> rows{
+        Text(heading).font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink).fixedSize(false, true)};
     for (auto& p : points) rows.push_back(std::move(p));
     return VStack(HAlign::leading, 14, rows)
         .padding(20)
@@ -46,8 +47,11 @@ std::string emailOr(const std::optional<std::string>& email) { return email ? *e
 
 View JoinCompanyLayout::problemLine() const {
     if (!state.problem) return EmptyView();
-    return Text(*state.problem).font(Theme::captionFont).foregroundColor(Theme::danger).fixedSize(false, true).padding(
-        Edge::top, 8);
+    return Text(*state.problem)
+        .font(Theme::captionFont)
+        .foregroundColor(Theme::danger)
+        .fixedSize(false, true)
+        .padding(Edge::top, 8);
 }
 
 View JoinCompanyLayout::codeStep() const {
@@ -74,30 +78,32 @@ View JoinCompanyLayout::previewStep(const std::string& name) const {
                         "folder or "
                         "app that was opened."},
          ExplainerPoint{"An email to its admins when a new photo or video arrives, without it."}});
-    View wontSee = infoCard("What it won't see", {ExplainerPoint{"Photos and videos from before you join, and everything "
-                                                                 "else on this computer: your files, messages and "
-                                                                 "apps stay "
-                                                                 "private."}});
+    View wontSee = infoCard("What it won't see",
+                            {ExplainerPoint{"Photos and videos from before you join, and everything "
+                                            "else on this computer: your files, messages and "
+                                            "apps stay "
+                                            "private."}});
     std::string retention =
         "While you're joined, Vestagon uploads this computer's photos and videos, encrypted, at the moments it "
         "would send "
         "an email alert. Shared photos and videos are deleted " +
-        std::to_string(state.retentionDays) +
-        " days after upload. You can leave at any time in Settings, Web vault.";
+        std::to_string(state.retentionDays) + " days after upload. You can leave at any time in Settings, Web vault.";
     return VStack(
         HAlign::leading, 0,
         {Headline{"Share with " + name + "?"},
          View(BodyText{"Only join if " + name + " owns this computer or gave it to you to use for them."})
              .padding(Edge::top, 14),
-         willSee.padding(Edge::top, 20),
-         wontSee.padding(Edge::top, 14),
-         Text(retention).font(Theme::captionFont).foregroundColor(Theme::inkSoft).fixedSize(false, true).padding(Edge::top, 14),
+         willSee.padding(Edge::top, 20), wontSee.padding(Edge::top, 14),
+         Text(retention)
+             .font(Theme::captionFont)
+             .foregroundColor(Theme::inkSoft)
+             .fixedSize(false, true)
+             .padding(Edge::top, 14),
          Text("This computer's name")
              .font(customFont(JakartaWeight::semiBold, 14, TextStyle::callout))
              .foregroundColor(Theme::ink)
              .padding(Edge::top, 20),
-         field("Mac", state.macName, actions.editMacName).padding(Edge::top, 8),
-         problemLine(),
+         field("Mac", state.macName, actions.editMacName).padding(Edge::top, 8), problemLine(),
          View(PrimaryButton{state.busy ? "Joining" : "Join " + name, state.busy, actions.join}).padding(Edge::top, 20),
          View(QuietButton{"Cancel", KeyboardShortcut::cancelAction(), actions.close}).padding(Edge::top, 4)});
 }

@@ -9,7 +9,9 @@ using namespace platform::ui;
 
 View SharedWithNotice::row(const std::string& words) {
     return HStack(VAlign::firstTextBaseline, 8,
-                  {SystemImage("building.2.fill").font(Font::system(12, FontWeight::semibold)).foregroundColor(Theme::accent),
+                  {SystemImage("building.2.fill")
+                       .font(Font::system(12, FontWeight::semibold))
+                       .foregroundColor(Theme::accent),
                    Text("Shared with " + words)
                        .font(customFont(JakartaWeight::semiBold, 14, TextStyle::callout))
                        .foregroundColor(Theme::ink)

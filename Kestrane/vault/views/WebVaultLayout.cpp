@@ -29,8 +29,10 @@ const char* footnote =
 }  // namespace
 
 std::string WebVaultLayout::saveSwitchNote(const std::optional<std::string>& sharedWithWords, bool wantsUploads) {
-    if (sharedWithWords) return "On while this computer shares with " + *sharedWithWords + ". To turn it off, leave "
-                                                                                           "below.";
+    if (sharedWithWords)
+        return "On while this computer shares with " + *sharedWithWords +
+               ". To turn it off, leave "
+               "below.";
     return wantsUploads ? "Encrypted on this computer, then uploaded." : "Off. Nothing goes to the vault.";
 }
 
@@ -66,14 +68,15 @@ View WebVaultLayout::savingSection() const {
                      [set](bool value) {
                          if (set) set(value);
                      });
-    View label = VStack(HAlign::leading, 4,
-                        {wrapped(title, Theme::bodySemiBoldFont, Theme::ink),
-                         wrapped(saveSwitchNote(state.sharedWithWords, state.wantsUploads), Theme::subheadFont,
-                                 Theme::inkSoft)});
+    View label = VStack(
+        HAlign::leading, 4,
+        {wrapped(title, Theme::bodySemiBoldFont, Theme::ink),
+         wrapped(saveSwitchNote(state.sharedWithWords, state.wantsUploads), Theme::subheadFont, Theme::inkSoft)});
     View toggle = Toggle(label, on).toggleStyle(BrandSwitchStyle{}).disabled(state.switchLocked);
     return VStack(HAlign::center, 8,
-                  {toggle.padding(20).frame({.maxWidth = infinity, .alignment = Alignment::leading}).background(
-                       cardBackground(24)),
+                  {toggle.padding(20)
+                       .frame({.maxWidth = infinity, .alignment = Alignment::leading})
+                       .background(cardBackground(24)),
                    View(SecondaryButton{"Open your vault", actions.openVaultPage}).padding(Edge::top, 8)});
 }
 
@@ -99,16 +102,18 @@ View WebVaultLayout::body() const {
                         "Photos and videos are encrypted on this computer before they're uploaded, so the vault "
                         "only ever "
                         "holds scrambled data, which we can't open."},
-         ExplainerPoint{whoCanOpen(state.sharedWithWords),
-                        "Your vault password and a passkey or authenticator code open it, in your browser. We can't see "
-                        "your photos or videos."},
+         ExplainerPoint{
+             whoCanOpen(state.sharedWithWords),
+             "Your vault password and a passkey or authenticator code open it, in your browser. We can't see "
+             "your photos or videos."},
          ExplainerPoint{"From any browser", pageText},
          ExplainerPoint{"Kept for " + std::to_string(state.retentionDays) + " days",
                         "Then deleted automatically. You can choose 7, 30 or 90 days in the vault."}});
-    View problem =
-        state.problem ? wrapped(*state.problem, Theme::captionFont, Theme::danger).padding(Edge::top, 8) : EmptyView();
+    View problem = state.problem ? wrapped(*state.problem, Theme::captionFont, Theme::danger).padding(Edge::top, 8)
+                                 : EmptyView();
     bool companyShown = state.signedIn && !state.deleting;
-    View company = companyShown ? VStack(HAlign::leading, 0, {CompanySection{state.company, {actions.chooseLeave, actions.joinWithCode}}})
+    View company = companyShown ? VStack(HAlign::leading, 0,
+                                         {CompanySection{state.company, {actions.chooseLeave, actions.joinWithCode}}})
                                       .padding(Edge::top, 32)
                                 : EmptyView();
     View rows = VStack(HAlign::leading, 0,

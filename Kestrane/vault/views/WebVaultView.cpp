@@ -73,8 +73,9 @@ struct Page {
             return;
         }
         platform::spawn([page, l]() -> Async<void> {
-            auto asking = askOwnerThenRun("Stop sharing with " + l.name, "To stop sharing with " + l.name + " while Vestagon is on.",
-                                          page.pinFor, [page, l] { page.startLeave(l); });
+            auto asking = askOwnerThenRun("Stop sharing with " + l.name,
+                                          "To stop sharing with " + l.name + " while Vestagon is on.", page.pinFor,
+                                          [page, l] { page.startLeave(l); });
             co_await asking;
         });
     }
@@ -171,7 +172,10 @@ View WebVaultView::body(ViewContext& ctx) const {
     auto companyProblem = page.companyProblem;
     return View(WebVaultLayout{state, actions, SignInOptions{account}})
         .modifier(OwnerGate{page.pinFor})
-        .sheet(page.joining, [client, person] { return View(JoinCompanyView{client, person}); })
+        .sheet(page.joining,
+               [client, person] {
+                   return View(JoinCompanyView{client, person});
+               })
         .task([client, person, companyProblem]() -> Async<void> {
             if (!person->isSignedIn()) co_return;
             auto refresh = client->refreshKeys(true);

@@ -67,39 +67,40 @@ protected:
         auto* part = qobject_cast<QWidget*>(watched);
         if (!part || (part != window_ && !window_->isAncestorOf(part))) return false;
         switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (e->button() == Qt::LeftButton) pressedAt_ = e->globalPosition().toPoint();
-            dragging_ = false;
-            return false;
-        }
-        case QEvent::MouseMove: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (!pressedAt_ || !(e->buttons() & Qt::LeftButton)) return false;
-            QPoint now = e->globalPosition().toPoint();
-            if (!dragging_) {
-                if ((now - *pressedAt_).manhattanLength() < QApplication::startDragDistance()) return false;
-                dragging_ = true;
-                origin_ = window_->pos();
-                // A window manager moves it itself; without one the window follows the mouse.
-                if (auto* handle = window_->windowHandle(); handle && handle->startSystemMove()) pressedAt_.reset();
+            case QEvent::MouseButtonPress: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                if (e->button() == Qt::LeftButton) pressedAt_ = e->globalPosition().toPoint();
+                dragging_ = false;
+                return false;
             }
-            if (pressedAt_) window_->move(origin_ + (now - *pressedAt_));
-            return true;
-        }
-        case QEvent::MouseButtonRelease: {
-            bool dragged = dragging_;
-            pressedAt_.reset();
-            dragging_ = false;
-            return dragged;
-        }
-        case QEvent::ContextMenu: {
-            QMenu menu;
-            QObject::connect(menu.addAction(QStringLiteral("Close")), &QAction::triggered, window_, &QWidget::close);
-            menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
-            return true;
-        }
-        default: return false;
+            case QEvent::MouseMove: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                if (!pressedAt_ || !(e->buttons() & Qt::LeftButton)) return false;
+                QPoint now = e->globalPosition().toPoint();
+                if (!dragging_) {
+                    if ((now - *pressedAt_).manhattanLength() < QApplication::startDragDistance()) return false;
+                    dragging_ = true;
+                    origin_ = window_->pos();
+                    // A window manager moves it itself; without one the window follows the mouse.
+                    if (auto* handle = window_->windowHandle(); handle && handle->startSystemMove()) pressedAt_.reset();
+                }
+                if (pressedAt_) window_->move(origin_ + (now - *pressedAt_));
+                return true;
+            }
+            case QEvent::MouseButtonRelease: {
+                bool dragged = dragging_;
+                pressedAt_.reset();
+                dragging_ = false;
+                return dragged;
+            }
+            case QEvent::ContextMenu: {
+                QMenu menu;
+                QObject::connect(menu.addAction(QStringLiteral("Close")), &QAction::triggered, window_,
+                                 &QWidget::close);
+                menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+                return true;
+            }
+            default: return false;
         }
     }
 
@@ -133,11 +134,13 @@ bool WidgetHost::installLauncherEntry(const std::filesystem::path& program) {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     if ((!dataHome || !*dataHome) && (!home || !*home)) return false;
-    std::filesystem::path folder =
-        (dataHome && *dataHome ? std::filesystem::path(dataHome) : std::filesystem::path(home) / ".local/share") / "applications";
-    std::string text = "[Desktop Entry]\nType=Application\nName=Vestagon widget\nGenericName=Vestagon\n"
-                       "Comment=Whether Vestagon is on, and any unconfirmed unlocks.\nExec=" +
-                       *exec + "\nIcon=security-high\nTerminal=false\nCategories=Utility;Security;\n";
+    std::filesystem::path folder = (dataHome && *dataHome ? std::filesystem::path(dataHome)
+                                                          : std::filesystem::path(home) / ".local/share") /
+                                   "applications";
+    std::string text =
+        "[Desktop Entry]\nType=Application\nName=Vestagon widget\nGenericName=Vestagon\n"
+        "Comment=Whether Vestagon is on, and any unconfirmed unlocks.\nExec=" +
+        *exec + "\nIcon=security-high\nTerminal=false\nCategories=Utility;Security;\n";
     auto file = folder / "com.quorix.vestagon.widgets.desktop";
     auto old = readFile(file);
     if (old.ok() && stringFrom(*old.data) == text) return true;
@@ -218,8 +221,9 @@ ui::View framed(const WidgetHost::Shown& shown, const StaticConfiguration& widge
         .background(widget.containerBackground);
 }
 
-std::unique_ptr<host::Window> makeWindow(const std::shared_ptr<WidgetHost::Shown>& shown, const StaticConfiguration& widget,
-                                         const WidgetHostOptions& options, std::optional<ui::ColorScheme> scheme) {
+std::unique_ptr<host::Window> makeWindow(const std::shared_ptr<WidgetHost::Shown>& shown,
+                                         const StaticConfiguration& widget, const WidgetHostOptions& options,
+                                         std::optional<ui::ColorScheme> scheme) {
     std::weak_ptr<WidgetHost::Shown> weak = shown;
     auto window = std::make_unique<host::Window>(
         [weak, &widget] {
@@ -256,13 +260,14 @@ void WidgetHost::show() {
             widget_->snapshot(context, [&](DrawableEntry e) { shown->entry = std::move(e); });
         } else {
             std::weak_ptr<Shown> weak = shown;
-            shown->scheduler = std::make_unique<TimelineScheduler>(*widget_, context, [this, weak](const DrawableEntry& e) {
-                if (auto s = weak.lock()) {
-                    s->entry = e;
-                    s->window->graph().setNeedsRender();
-                    drawn();
-                }
-            });
+            shown->scheduler = std::make_unique<TimelineScheduler>(*widget_, context,
+                                                                   [this, weak](const DrawableEntry& e) {
+                                                                       if (auto s = weak.lock()) {
+                                                                           s->entry = e;
+                                                                           s->window->graph().setNeedsRender();
+                                                                           drawn();
+                                                                       }
+                                                                   });
         }
         shown_.push_back(shown);
     }
@@ -325,7 +330,8 @@ bool WidgetHost::writeSnapshots(const std::filesystem::path& folder) {
             shown->window->show();
             for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
             shown->window->update();
-            std::string name = std::string(familyName(family)) + (scheme == ui::ColorScheme::dark ? "-dark" : "-light") +
+            std::string name = std::string(familyName(family)) +
+                               (scheme == ui::ColorScheme::dark ? "-dark" : "-light") +
                                (options_.mode == WidgetRenderingMode::fullColor ? "" : "-accented") + ".png";
             if (!shown->window->savePNG((folder / name).string(), 2)) {
                 log().error("widget host: {} not written", Private(name));

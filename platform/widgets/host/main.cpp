@@ -32,9 +32,10 @@ const platform::Logger& log() {
 }
 
 int usage() {
-    std::fputs("usage: vestagon-widgets [--family small|medium|large|extraLarge]... [--gallery] [--scheme light|dark]\n"
-               "                        [--mode fullColor|accented|vibrant] [--snapshot FOLDER]\n",
-               stderr);
+    std::fputs(
+        "usage: vestagon-widgets [--family small|medium|large|extraLarge]... [--gallery] [--scheme light|dark]\n"
+        "                        [--mode fullColor|accented|vibrant] [--snapshot FOLDER]\n",
+        stderr);
     return 2;
 }
 
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--scheme" && (*v == "light" || *v == "dark")) {
             options.scheme = *v == "dark" ? platform::ui::ColorScheme::dark : platform::ui::ColorScheme::light;
         } else if (arg == "--mode" && (*v == "fullColor" || *v == "accented" || *v == "vibrant")) {
-            options.mode = *v == "fullColor" ? WidgetRenderingMode::fullColor
+            options.mode = *v == "fullColor"  ? WidgetRenderingMode::fullColor
                            : *v == "accented" ? WidgetRenderingMode::accented
                                               : WidgetRenderingMode::vibrant;
         } else if (arg == "--snapshot") {

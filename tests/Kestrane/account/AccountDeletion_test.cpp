@@ -52,7 +52,8 @@ TEST_F(AccountTest, FinishingCleansUpInItsOrderAndLeavesNoItem) {
     defaults->setBool("account.deleting", true);
     auto account = makeAccount();
     runTask([account]() -> platform::Async<void> { co_await account->deleteAccount(); });
-    EXPECT_EQ(hookCalls, (std::vector<std::string>{"unregister tok-1", "unregister tok-1", "alertsOff", "resetVault", "accountDeleted"}));
+    EXPECT_EQ(hookCalls, (std::vector<std::string>{"unregister tok-1", "unregister tok-1", "alertsOff", "resetVault",
+                                                   "accountDeleted"}));
     EXPECT_FALSE(item("session"));
     EXPECT_FALSE(item("pending"));
     EXPECT_FALSE(item("deleting"));

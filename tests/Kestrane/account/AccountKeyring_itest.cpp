@@ -20,11 +20,13 @@ const auto* const registered = ::testing::AddGlobalTestEnvironment(new testsuppo
 testsupport::PrivateBus*& bus = testsupport::SessionBusEnvironment::bus;
 
 SecretCollection* loginCollection(SecretService* service) {
-    return secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
+    return secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr,
+                                            nullptr);
 }
 
 bool lockCollection() {
-    SecretService* service = secret_service_open_sync(secret_service_get_type(), nullptr, SECRET_SERVICE_NONE, nullptr, nullptr);
+    SecretService* service = secret_service_open_sync(secret_service_get_type(), nullptr, SECRET_SERVICE_NONE, nullptr,
+                                                      nullptr);
     SecretCollection* collection = loginCollection(service);
     GList objects{collection, nullptr, nullptr};
     int locked = secret_service_lock_sync(service, &objects, nullptr, nullptr, nullptr);
@@ -38,17 +40,18 @@ bool lockCollection() {
 bool unlockCollection() {
     GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!connection) return false;
-    GVariant* opened = g_dbus_connection_call_sync(
-        connection, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "OpenSession",
-        g_variant_new("(sv)", "plain", g_variant_new_string("")), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    GVariant* opened = g_dbus_connection_call_sync(connection, "org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                                   "org.freedesktop.Secret.Service", "OpenSession",
+                                                   g_variant_new("(sv)", "plain", g_variant_new_string("")), nullptr,
+                                                   G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     bool ok = false;
     if (opened) {
         GVariant* output = nullptr;
         const char* session = nullptr;
         g_variant_get(opened, "(v&o)", &output, &session);
         GVariant* value = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, password, strlen(password), 1);
-        GVariant* secret = g_variant_new("(o@ay@ays)", session, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
-                                         value, "text/plain");
+        GVariant* secret = g_variant_new("(o@ay@ays)", session,
+                                         g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1), value, "text/plain");
         GError* error = nullptr;
         GVariant* unlocked = g_dbus_connection_call_sync(
             connection, "org.freedesktop.secrets", "/org/freedesktop/secrets",
@@ -80,12 +83,14 @@ protected:
         auto base = *platform::URL::parse("https://s.test/");
         auto terms = LiveTerms::make({base, defaults, noNetwork, *platform::URL::parse("https://vestagon.app/terms"),
                                       *platform::URL::parse("https://vestagon.app/privacy")});
-        return Account::make({.calls = KeychainCalls::live(), .defaults = defaults, .service = ServiceContext{terms, base, noNetwork}});
+        return Account::make(
+            {.calls = KeychainCalls::live(), .defaults = defaults, .service = ServiceContext{terms, base, noNetwork}});
     }
 };
 
 TEST_F(AccountKeyringTest, ASavedSessionIsRestoredByANewAccount) {
-    Account::Session s{"keyring-token", "owner@example.com", "google", "2026-10-07.2", platform::Date::fromSince2001(800'000'000)};
+    Account::Session s{"keyring-token", "owner@example.com", "google", "2026-10-07.2",
+                       platform::Date::fromSince2001(800'000'000)};
     ASSERT_TRUE(account()->saveSession(s));
     auto restored = account();
     EXPECT_EQ(restored->session.get(), s);
@@ -93,7 +98,8 @@ TEST_F(AccountKeyringTest, ASavedSessionIsRestoredByANewAccount) {
 }
 
 TEST_F(AccountKeyringTest, ALockedCollectionIsUnreadableAndTheRetryAfterTheUnlockRestoresIt) {
-    Account::Session s{"keyring-token", "owner@example.com", "apple", "2026-10-07.2", platform::Date::fromSince2001(800'000'000)};
+    Account::Session s{"keyring-token", "owner@example.com", "apple", "2026-10-07.2",
+                       platform::Date::fromSince2001(800'000'000)};
     ASSERT_TRUE(account()->saveSession(s));
     ASSERT_TRUE(lockCollection());
 

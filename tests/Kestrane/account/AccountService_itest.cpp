@@ -82,7 +82,8 @@ TEST_F(AccountServiceTest, AnEmailedLinkSignsInEndToEnd) {
     EXPECT_EQ(*said, std::nullopt);
     auto requests = service.requests("/api/verify-start");
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(keysOf(requests[0].body), (std::vector<std::string>{"acceptedAt", "email", "state", "termsVersion", "timeZone"}));
+    EXPECT_EQ(keysOf(requests[0].body),
+              (std::vector<std::string>{"acceptedAt", "email", "state", "termsVersion", "timeZone"}));
     EXPECT_EQ(a->pendingEmail.get(), "owner@example.com");
 
     ASSERT_TRUE(a->handleSignInLink(testsupport::signInLinkFor(requests[0])));
@@ -123,15 +124,18 @@ TEST_F(AccountServiceTest, GoogleSignInRunsThroughTheBrowserTheCallbackAndTheTok
         opened.push_back(url.absoluteString());
         return true;
     });
-    auto a = account({*platform::URL::parse("https://accounts.example.com/o/oauth2/v2/auth"), base.appendingPathComponent("token")});
-    auto task = platform::spawn([a]() -> platform::Async<std::optional<std::string>> { co_return co_await a->signInWithGoogle(); });
+    auto a = account(
+        {*platform::URL::parse("https://accounts.example.com/o/oauth2/v2/auth"), base.appendingPathComponent("token")});
+    auto task = platform::spawn(
+        [a]() -> platform::Async<std::optional<std::string>> { co_return co_await a->signInWithGoogle(); });
     ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.empty(); }));
 
     auto items = queryItemsOf(opened[0]);
     auto challenge = firstQueryItem(items, "code_challenge");
     auto state = firstQueryItem(items, "state");
     ASSERT_TRUE(challenge && *challenge && state && *state);
-    EXPECT_EQ(firstQueryItem(items, "redirect_uri"), std::optional<std::string>("com.example.apps.123-abc:/oauth2redirect"));
+    EXPECT_EQ(firstQueryItem(items, "redirect_uri"),
+              std::optional<std::string>("com.example.apps.123-abc:/oauth2redirect"));
     // Another program's link is not taken; the browser's callback is.
     EXPECT_FALSE(platform::handleWebAuthenticationCallback("other.scheme:/oauth2redirect?code=x"));
     EXPECT_TRUE(platform::handleWebAuthenticationCallback("com.example.apps.123-abc:/oauth2redirect?state=" + **state +
@@ -195,7 +199,8 @@ TEST_F(AccountServiceTest, PushRegistrationNoticesAndWithdrawal) {
     EXPECT_EQ(statuses, (std::vector<int>{200, 200, 200}));
     auto notify = service.requests("/api/push/notify");
     ASSERT_EQ(notify.size(), 1u);
-    EXPECT_EQ(keysOf(notify[0].body), (std::vector<std::string>{"at", "deviceId", "kind", "place", "targetName", "timeZone"}));
+    EXPECT_EQ(keysOf(notify[0].body),
+              (std::vector<std::string>{"at", "deviceId", "kind", "place", "targetName", "timeZone"}));
     EXPECT_EQ(notify[0].header("Authorization"), "Bearer push-bearer");
     EXPECT_EQ(service.requests("/api/push/register").size(), 1u);
     EXPECT_EQ(service.requests("/api/push/unregister").size(), 1u);

@@ -15,7 +15,8 @@ TEST_F(AccountTest, AnEmailSignInSendsTheCleanedAddressAndKeepsTheWaitingRecord)
     ASSERT_EQ(requests.size(), 1u);
     auto body = platform::parseJson(requests[0].body);
     EXPECT_EQ((*body)["email"], "owner@example.com");
-    EXPECT_EQ(keysOf(requests[0].body), (std::vector<std::string>{"acceptedAt", "email", "state", "termsVersion", "timeZone"}));
+    EXPECT_EQ(keysOf(requests[0].body),
+              (std::vector<std::string>{"acceptedAt", "email", "state", "termsVersion", "timeZone"}));
     EXPECT_EQ(account->pendingEmail.get(), "owner@example.com");
     auto pending = account->loadPending();
     ASSERT_TRUE(pending);
@@ -23,7 +24,8 @@ TEST_F(AccountTest, AnEmailSignInSendsTheCleanedAddressAndKeepsTheWaitingRecord)
 
     // Refusals before sending.
     sent.clear();
-    EXPECT_EQ(said([&] { return account->startEmailSignIn("owner@example"); }), "That doesn't look like an email address.");
+    EXPECT_EQ(said([&] { return account->startEmailSignIn("owner@example"); }),
+              "That doesn't look like an email address.");
     {
         platform::crypto::ScopedRandomFailure failing;
         EXPECT_EQ(said([&] { return account->startEmailSignIn("a@b.c"); }), "Couldn't sign you in. Try again.");
@@ -187,18 +189,30 @@ TEST_F(AccountTest, AppleOutcomesGiveTheirSentences) {
     const Case cases[] = {
         {"cancelled", AuthorizationError{1001}, {}, std::nullopt},
         {"another error", AuthorizationError{1000}, {}, "Sign in with Apple didn't finish. Try again."},
-        {"not an Apple ID", AppleIDCredential{false, platform::dataFrom("id"), std::nullopt}, {},
+        {"not an Apple ID",
+         AppleIDCredential{false, platform::dataFrom("id"), std::nullopt},
+         {},
          "Sign in with Apple didn't return an account. Try again."},
-        {"no identity token", AppleIDCredential{true, std::nullopt, std::nullopt}, {},
+        {"no identity token",
+         AppleIDCredential{true, std::nullopt, std::nullopt},
+         {},
          "Sign in with Apple didn't return an account. Try again."},
-        {"an identity token that is not UTF-8", AppleIDCredential{true, platform::Data{0xff, 0xfe}, std::nullopt}, {},
+        {"an identity token that is not UTF-8",
+         AppleIDCredential{true, platform::Data{0xff, 0xfe}, std::nullopt},
+         {},
          "Sign in with Apple didn't return an account. Try again."},
-        {"a token without an e-mail", AppleIDCredential{true, platform::dataFrom("id"), std::nullopt},
-         {{200, R"({"token":"T"})"}}, "Couldn't sign you in. Try again."},
-        {"no answer", AppleIDCredential{true, platform::dataFrom("id"), std::nullopt}, {{0, "", 0, true}},
+        {"a token without an e-mail",
+         AppleIDCredential{true, platform::dataFrom("id"), std::nullopt},
+         {{200, R"({"token":"T"})"}},
+         "Couldn't sign you in. Try again."},
+        {"no answer",
+         AppleIDCredential{true, platform::dataFrom("id"), std::nullopt},
+         {{0, "", 0, true}},
          "Couldn't reach Vestagon. Check your connection."},
-        {"signed in without an authorization code", AppleIDCredential{true, platform::dataFrom("id"), std::nullopt},
-         {{200, ok}}, std::nullopt},
+        {"signed in without an authorization code",
+         AppleIDCredential{true, platform::dataFrom("id"), std::nullopt},
+         {{200, ok}},
+         std::nullopt},
     };
     for (const auto& c : cases) {
         answers["/api/auth/apple"] = {c.service.begin(), c.service.end()};
@@ -210,8 +224,9 @@ TEST_F(AccountTest, AppleOutcomesGiveTheirSentences) {
     EXPECT_EQ(body["authorizationCode"], "");
     EXPECT_EQ(body["identityToken"], "id");
     EXPECT_EQ(vestagon::sha256Hex(body["nonce"].get<std::string>()), request.nonce);
-    EXPECT_EQ(keysOf(requests.back().body), (std::vector<std::string>{"acceptedAt", "authorizationCode", "identityToken",
-                                                                     "nonce", "termsVersion", "timeZone"}));
+    EXPECT_EQ(keysOf(requests.back().body),
+              (std::vector<std::string>{"acceptedAt", "authorizationCode", "identityToken", "nonce", "termsVersion",
+                                        "timeZone"}));
     EXPECT_EQ(account->session.get()->provider, "Apple");
     EXPECT_EQ(account->providerLabel(), "email");
 
@@ -221,7 +236,9 @@ TEST_F(AccountTest, AppleOutcomesGiveTheirSentences) {
         EXPECT_FALSE(account->signInWithApple(request));
     }
     sent.clear();
-    EXPECT_EQ(said([&] { return account->finishAppleSignIn(AppleIDCredential{true, platform::dataFrom("id"), std::nullopt}); }),
+    EXPECT_EQ(said([&] {
+                  return account->finishAppleSignIn(AppleIDCredential{true, platform::dataFrom("id"), std::nullopt});
+              }),
               "Sign in with Apple didn't return an account. Try again.");
     EXPECT_TRUE(sent.empty());
 }
@@ -230,7 +247,8 @@ TEST_F(AccountTest, GoogleSignInSendsTheIdTokenAndWordsItsEnds) {
     agree();
     auto account = makeAccount();
     // Cancelled: none and nothing sent.
-    auto cancelled = platform::spawn([account]() -> platform::Async<std::optional<std::string>> { co_return co_await account->signInWithGoogle(); });
+    auto cancelled = platform::spawn(
+        [account]() -> platform::Async<std::optional<std::string>> { co_return co_await account->signInWithGoogle(); });
     rt.runUntilIdle();
     web.cancelLast();
     rt.runUntilIdle();
@@ -238,7 +256,8 @@ TEST_F(AccountTest, GoogleSignInSendsTheIdTokenAndWordsItsEnds) {
 
     // The page comes back: the code is exchanged and the ID token goes to the service.
     answers["/api/auth/google"] = {{200, R"({"token":"G","email":"g@x.y","provider":"google"})"}};
-    auto signedIn = platform::spawn([account]() -> platform::Async<std::optional<std::string>> { co_return co_await account->signInWithGoogle(); });
+    auto signedIn = platform::spawn(
+        [account]() -> platform::Async<std::optional<std::string>> { co_return co_await account->signInWithGoogle(); });
     rt.runUntilIdle();
     auto state = vestagon::firstQueryItem(vestagon::queryItemsOf(web.last().url), "state");
     web.callBack("c.b.a:/oauth2redirect?state=" + **state + "&code=C");
@@ -250,16 +269,16 @@ TEST_F(AccountTest, GoogleSignInSendsTheIdTokenAndWordsItsEnds) {
     EXPECT_EQ((*platform::parseJson(requests[0].body))["idToken"], "google-id");
 
     // A callback that fails its checks.
-    auto failed = platform::spawn([account]() -> platform::Async<std::optional<std::string>> { co_return co_await account->signInWithGoogle(); });
+    auto failed = platform::spawn(
+        [account]() -> platform::Async<std::optional<std::string>> { co_return co_await account->signInWithGoogle(); });
     rt.runUntilIdle();
     web.callBack("c.b.a:/oauth2redirect?state=wrong&code=C");
     rt.runUntilIdle();
     EXPECT_EQ(*failed.peek(), "Google sign-in didn't finish. Try again.");
 
     // The owner gives up on the page (the browser was closed): none at once, not after the page's limit.
-    auto givenUp = platform::spawn([account]() -> platform::Async<std::optional<std::string>> {
-        co_return co_await account->signInWithGoogle();
-    });
+    auto givenUp = platform::spawn(
+        [account]() -> platform::Async<std::optional<std::string>> { co_return co_await account->signInWithGoogle(); });
     rt.runUntilIdle();
     ASSERT_FALSE(givenUp.isFinished());
     account->cancelGoogleSignIn();
@@ -271,7 +290,8 @@ TEST_F(AccountTest, GoogleSignInSendsTheIdTokenAndWordsItsEnds) {
     // No client id.
     googleClient.reset();
     auto noClient = makeAccount();
-    EXPECT_EQ(said([&] { return noClient->signInWithGoogle(); }), "Google sign-in isn't available yet. Use Apple or email.");
+    EXPECT_EQ(said([&] { return noClient->signInWithGoogle(); }),
+              "Google sign-in isn't available yet. Use Apple or email.");
 }
 
 TEST_F(AccountTest, ASignInTheKeychainDidNotKeepIsReportedAndNotPublished) {
@@ -281,7 +301,10 @@ TEST_F(AccountTest, ASignInTheKeychainDidNotKeepIsReportedAndNotPublished) {
     platform::AppleIDRequest request;
     ASSERT_TRUE(account->signInWithApple(request));
     fake.script(Fake::Call::update, Fake::dataProtection, platform::errSecInteractionNotAllowed);
-    EXPECT_EQ(said([&] { return account->finishAppleSignIn(platform::AppleIDCredential{true, platform::dataFrom("id"), std::nullopt}); }),
+    EXPECT_EQ(said([&] {
+                  return account->finishAppleSignIn(
+                      platform::AppleIDCredential{true, platform::dataFrom("id"), std::nullopt});
+              }),
               "Vestagon couldn't save your sign-in. Try again.");
     EXPECT_FALSE(account->isSignedIn());
 }

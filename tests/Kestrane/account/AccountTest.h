@@ -64,7 +64,8 @@ protected:
             co_return std::make_pair(a.status, platform::dataFrom(a.body));
         };
         auto base = *platform::URL::parse("https://s.test/");
-        auto terms = vestagon::LiveTerms::make({base, defaults, transport, *platform::URL::parse("https://vestagon.app/terms"),
+        auto terms = vestagon::LiveTerms::make({base, defaults, transport,
+                                                *platform::URL::parse("https://vestagon.app/terms"),
                                                 *platform::URL::parse("https://vestagon.app/privacy")});
         return vestagon::ServiceContext{terms, base, transport, [] { return std::string("UTC"); }};
     }
@@ -85,7 +86,9 @@ protected:
                                                 .service = service(),
                                                 .googleClientID = googleClient,
                                                 .google = google});
-        account->hooks.unregisterPush = [this](const std::string& token) { hookCalls.push_back("unregister " + token); };
+        account->hooks.unregisterPush = [this](const std::string& token) {
+            hookCalls.push_back("unregister " + token);
+        };
         account->hooks.sessionChanged = [this] { hookCalls.push_back("sessionChanged"); };
         account->hooks.accountDeleted = [this] { hookCalls.push_back("accountDeleted"); };
         account->hooks.alertsOff = [this] { hookCalls.push_back("alertsOff"); };
@@ -96,7 +99,8 @@ protected:
     void agree() { defaults->setString("agreement.version", "2026-10-07.2"); }
 
     static vestagon::Account::Session session(std::string token = "tok-1") {
-        return {std::move(token), "owner@example.com", "apple", "2026-10-07.2", platform::Date::fromSince2001(800'000'000)};
+        return {std::move(token), "owner@example.com", "apple", "2026-10-07.2",
+                platform::Date::fromSince2001(800'000'000)};
     }
     void putSession(const vestagon::Account::Session& s) {
         fake.put(Fake::dataProtection, "vestagon.account", "session", platform::dataFrom(vestagon::sessionJson(s)));
@@ -117,7 +121,8 @@ protected:
     /// Runs an account call that answers a sentence.
     template <class F>
     std::optional<std::string> said(F call) {
-        auto out = runTask([call]() mutable -> platform::Async<std::optional<std::string>> { co_return co_await call(); });
+        auto out = runTask(
+            [call]() mutable -> platform::Async<std::optional<std::string>> { co_return co_await call(); });
         return out ? *out : std::optional<std::string>("(did not finish)");
     }
     /// The keys of a JSON body, sorted.

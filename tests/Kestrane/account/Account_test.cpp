@@ -14,7 +14,11 @@ TEST_F(AccountTest, TheRestoreTellsAPresentAnUndecodableAnUnreadableAndAnAbsentS
         bool unreadable;
     };
     const Case cases[] = {
-        {"present", [](Fake& f) { f.put(Fake::dataProtection, "vestagon.account", "session", platform::dataFrom(vestagon::sessionJson(session()))); },
+        {"present",
+         [](Fake& f) {
+             f.put(Fake::dataProtection, "vestagon.account", "session",
+                   platform::dataFrom(vestagon::sessionJson(session())));
+         },
          true, false},
         {"valid JSON without acceptedAt",
          [](Fake& f) {
@@ -22,7 +26,8 @@ TEST_F(AccountTest, TheRestoreTellsAPresentAnUndecodableAnUnreadableAndAnAbsentS
                    platform::dataFrom(R"({"token":"t","email":"e","provider":"apple","termsVersion":"v"})"));
          },
          false, false},
-        {"a locked keychain", [](Fake& f) { f.script(Fake::Call::copy, Fake::dataProtection, platform::errSecInteractionNotAllowed); },
+        {"a locked keychain",
+         [](Fake& f) { f.script(Fake::Call::copy, Fake::dataProtection, platform::errSecInteractionNotAllowed); },
          false, true},
         {"absent", [](Fake&) {}, false, false},
     };
@@ -92,8 +97,8 @@ TEST_F(AccountTest, ProviderLabelsAndSignOut) {
     account->signOut();
     EXPECT_TRUE(hookCalls.empty());
 
-    const std::pair<const char*, const char*> labels[] = {{"apple", "Apple"}, {"google", "Google"}, {"Apple", "email"},
-                                                          {"email", "email"}, {"", "email"}};
+    const std::pair<const char*, const char*> labels[] = {
+        {"apple", "Apple"}, {"google", "Google"}, {"Apple", "email"}, {"email", "email"}, {"", "email"}};
     for (const auto& [provider, label] : labels) {
         auto s = session();
         s.provider = provider;

@@ -46,7 +46,7 @@ protected:
             if (!reply.status) co_return std::nullopt;
             co_return std::make_pair(*reply.status, platform::dataFrom(reply.body));
         };
-        
+
         parts.workspace = &workspace;
         parts.signedInEmail = email.publisher();
         return FeatureFlags::make(std::move(parts));

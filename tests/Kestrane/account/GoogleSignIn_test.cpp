@@ -31,7 +31,8 @@ TEST(GoogleRedirectTest, TheClientIdsLabelsReversedWithEmptyOnesDropped) {
 
 TEST(PKCEValuesTest, LengthsAlphabetAndChallengeAndAFailedDrawGivesNone) {
     auto urlSafe = [](const std::string& s) {
-        return s.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") == std::string::npos;
+        return s.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") ==
+               std::string::npos;
     };
     for (int i = 0; i < 20; ++i) {
         auto v = makePKCEValues();
@@ -51,10 +52,11 @@ TEST(PKCEValuesTest, LengthsAlphabetAndChallengeAndAFailedDrawGivesNone) {
 TEST(GoogleAuthorizationURLTest, EightItemsInTheirOrderWithOnlyTheSpaceEscaped) {
     PKCEValues v{"verifier", "CHALLENGE-_x", "STATE_-y"};
     auto url = googleAuthorizationURL(*platform::URL::parse("https://accounts.test/o/oauth2/v2/auth"), "a.b.c", v);
-    EXPECT_EQ(url.absoluteString(),
-              "https://accounts.test/o/oauth2/v2/auth?client_id=a.b.c&redirect_uri=c.b.a:/oauth2redirect&response_type=code"
-              "&scope=openid%20email&code_challenge=CHALLENGE-_x&code_challenge_method=S256&state=STATE_-y"
-              "&prompt=select_account");
+    EXPECT_EQ(
+        url.absoluteString(),
+        "https://accounts.test/o/oauth2/v2/auth?client_id=a.b.c&redirect_uri=c.b.a:/oauth2redirect&response_type=code"
+        "&scope=openid%20email&code_challenge=CHALLENGE-_x&code_challenge_method=S256&state=STATE_-y"
+        "&prompt=select_account");
 }
 
 TEST(GoogleTokenBodyTest, EveryByteOutsideAsciiUnreservedIsEscaped) {
@@ -103,7 +105,8 @@ protected:
 
     platform::Task<GoogleOutcome> start() {
         auto g = google;
-        auto task = platform::spawn([g]() -> platform::Async<GoogleOutcome> { co_return co_await g->idToken("a.b.c"); });
+        auto task = platform::spawn(
+            [g]() -> platform::Async<GoogleOutcome> { co_return co_await g->idToken("a.b.c"); });
         rt.runUntilIdle();
         return task;
     }
@@ -130,7 +133,8 @@ TEST_F(GoogleSignInTest, TheTokenAnswerDecidesTheOutcome) {
     const Case cases[] = {
         {"an id token", http(200, R"({"id_token":"ID","access_token":"A"})"), GoogleOutcome::token("ID")},
         {"status 400", http(400, R"({"id_token":"ID"})"), GoogleOutcome::failed(platform::URLError::badServerResponse)},
-        {"no id_token", http(200, R"({"access_token":"A"})"), GoogleOutcome::failed(platform::URLError::badServerResponse)},
+        {"no id_token", http(200, R"({"access_token":"A"})"),
+         GoogleOutcome::failed(platform::URLError::badServerResponse)},
         {"a number", http(200, R"({"id_token":5})"), GoogleOutcome::failed(platform::URLError::badServerResponse)},
         {"not JSON", http(200, "<html>"), GoogleOutcome::failed(platform::URLError::cannotParseResponse)},
         {"no connection", offline, GoogleOutcome::failed(platform::URLError::notConnectedToInternet)},

@@ -28,7 +28,8 @@ TEST(TermsVersionTest, TheNewerOfTwoVersions) {
         {"bad", "2026-01-01", "2026-01-01"},
         {"2026-10-07.2", "2026-10-07.002", "2026-10-07.2"},
     };
-    for (const auto& c : cases) EXPECT_EQ(newerTermsVersion(c.first, c.second), c.newer) << c.first << " / " << c.second.value_or("none");
+    for (const auto& c : cases)
+        EXPECT_EQ(newerTermsVersion(c.first, c.second), c.newer) << c.first << " / " << c.second.value_or("none");
     EXPECT_EQ(parseTermsVersion("2026-10-07.123456"), std::make_pair(std::string("2026-10-07"), std::int64_t{123456}));
     EXPECT_FALSE(parseTermsVersion("2026-10-07."));
 }
@@ -79,10 +80,12 @@ TEST_F(LiveTermsTest, AnAnswerIsTakenWithOnlyAcceptedLinksAndCached) {
          "https://vestagon.app/terms", 0},
         {"another host", R"({"version":"2026-11-03","terms":"https://evil.test/t"})", "2026-11-03",
          "https://vestagon.app/terms", 0},
-        {"a good link and a build", R"({"version":"2026-11-04","terms":"https://vestagon.app/t4","minimumBuild":{"macos":812}})",
-         "2026-11-04", "https://vestagon.app/t4", 812},
+        {"a good link and a build",
+         R"({"version":"2026-11-04","terms":"https://vestagon.app/t4","minimumBuild":{"macos":812}})", "2026-11-04",
+         "https://vestagon.app/t4", 812},
         {"a word for a version changes nothing", R"({"version":"soon"})", "2026-11-04", "https://vestagon.app/t4", 812},
-        {"a wrong type changes nothing", R"({"version":"2026-12-01","terms":5})", "2026-11-04", "https://vestagon.app/t4", 812},
+        {"a wrong type changes nothing", R"({"version":"2026-12-01","terms":5})", "2026-11-04",
+         "https://vestagon.app/t4", 812},
     };
     for (const auto& c : cases) {
         answers = {{200, c.body}};
@@ -124,7 +127,9 @@ TEST_F(LiveTermsTest, AnUnforcedRefreshWaitsADayAfterASuccessAndNotAfterAFailure
 TEST_F(LiveTermsTest, CallersWaitForAFetchUnderWayAndFetchesNeverOverlap) {
     auto terms = make();
     fetchSeconds = 5;
-    answers = {{200, R"({"version":"2026-11-01"})"}, {200, R"({"version":"2026-11-02"})"}, {200, R"({"version":"2026-11-03"})"}};
+    answers = {{200, R"({"version":"2026-11-01"})"},
+               {200, R"({"version":"2026-11-02"})"},
+               {200, R"({"version":"2026-11-03"})"}};
     std::vector<platform::Task<void>> callers;
     for (int i = 0; i < 3; ++i)
         callers.push_back(platform::spawn([terms]() -> platform::Async<void> { co_await terms->refresh(true); }));

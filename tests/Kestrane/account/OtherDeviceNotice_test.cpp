@@ -22,7 +22,8 @@ std::optional<OtherDeviceNotice> readPush(const std::string& part) {
 }
 
 TEST(OtherDeviceNoticeTest, APushIsReadWithItsLimitsAndItsKindsFields) {
-    auto n = readPush(R"({"kind":"turned-on","device":"  Phone  ","targetName":"x","source":" schedule ","platform":" ios ",
+    auto n = readPush(
+        R"({"kind":"turned-on","device":"  Phone  ","targetName":"x","source":" schedule ","platform":" ios ",
                           "at":"2027-01-15T08:00:00.250Z","minutes":0,"silenced":false})");
     ASSERT_TRUE(n);
     EXPECT_EQ(n->device, "Phone");
@@ -55,7 +56,8 @@ TEST(OtherDeviceNoticeTest, Sentences) {
         const char* sentence;
     };
     const Case cases[] = {
-        {R"({"kind":"wrong-pin","silenced":true})", "Someone got the Vestagon PIN wrong, then Vestagon stopped responding"},
+        {R"({"kind":"wrong-pin","silenced":true})",
+         "Someone got the Vestagon PIN wrong, then Vestagon stopped responding"},
         {R"({"kind":"wrong-answer"})", "Someone got the secret answer wrong"},
         {R"({"kind":"lock-screen"})", "Someone failed to unlock it"},
         {R"({"kind":"camera-off","silenced":true})", "Vestagon's camera access was switched off"},
@@ -66,7 +68,8 @@ TEST(OtherDeviceNoticeTest, Sentences) {
         {R"({"kind":"wrong-password"})", "Someone typed a wrong password"},
         {R"({"kind":"away-on"})", "Vestagon turned itself on, because your iPhone wasn't near it"},
         {R"({"kind":"turned-on","source":"schedule"})", "Vestagon turned itself on, as scheduled"},
-        {R"({"kind":"turned-on","source":"iphone-away"})", "Vestagon turned itself on, because your iPhone wasn't near it"},
+        {R"({"kind":"turned-on","source":"iphone-away"})",
+         "Vestagon turned itself on, because your iPhone wasn't near it"},
         {R"({"kind":"turned-on","source":"remote"})", "Vestagon was turned on remotely"},
         {R"({"kind":"turned-on","source":"owner"})", "Vestagon was turned on"},
         {R"({"kind":"turned-off"})", "Vestagon was turned off"},
@@ -177,9 +180,12 @@ TEST_F(NoticeListTest, WhatIsPresentedWhileActiveAndWhatAClickOpens) {
     rt.runUntilIdle();
     EXPECT_EQ(centre.delegate(), push);
 
-    EXPECT_EQ(push->willPresent(delivered(Json{{"vestagon", "update"}})), (platform::PresentationOptions{true, true, false}));
-    EXPECT_EQ(push->willPresent(delivered(Json::object())), platform::PresentationOptions{}) << "the program's own notices";
-    EXPECT_EQ(push->willPresent(delivered(Json{{"vestagon", Json{{"kind", "bogus"}}}})), (platform::PresentationOptions{true, true, true}));
+    EXPECT_EQ(push->willPresent(delivered(Json{{"vestagon", "update"}})),
+              (platform::PresentationOptions{true, true, false}));
+    EXPECT_EQ(push->willPresent(delivered(Json::object())), platform::PresentationOptions{})
+        << "the program's own notices";
+    EXPECT_EQ(push->willPresent(delivered(Json{{"vestagon", Json{{"kind", "bogus"}}}})),
+              (platform::PresentationOptions{true, true, true}));
     rt.runUntilIdle();
     EXPECT_TRUE(push->notices.get().empty());
     push->willPresent(delivered(Json{{"vestagon", Json{{"kind", "unlock"}}}}));

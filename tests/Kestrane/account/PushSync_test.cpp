@@ -21,7 +21,8 @@ protected:
     std::shared_ptr<platform::Defaults> defaults = platform::Defaults::atPath(dir / "d.json");
     std::shared_ptr<testsupport::FakeVaultAccount> account = std::make_shared<testsupport::FakeVaultAccount>();
     testsupport::FakeNotificationCenter centre;
-    std::shared_ptr<testsupport::FakeRemoteNotifications> tokens = std::make_shared<testsupport::FakeRemoteNotifications>();
+    std::shared_ptr<testsupport::FakeRemoteNotifications> tokens =
+        std::make_shared<testsupport::FakeRemoteNotifications>();
     platform::Published<std::optional<std::string>> email{std::nullopt};
     bool otherDevices = true;
     bool backstop = false;
@@ -140,8 +141,9 @@ TEST_F(PushSyncTest, WithoutATokenNothingIsRegisteredButNoticesGoAndASignInRegis
     rt.runUntilIdle();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].route, "/api/push/notify");
-    EXPECT_EQ(platform::dumpSortedKeys(sent[0].body),
-              R"({"at":"2027-01-15T08:00:00Z","deviceId":")" + push->deviceId() + R"(","kind":"camera-off","timeZone":"Europe/Berlin"})");
+    EXPECT_EQ(platform::dumpSortedKeys(sent[0].body), R"({"at":"2027-01-15T08:00:00Z","deviceId":")" +
+                                                          push->deviceId() +
+                                                          R"(","kind":"camera-off","timeZone":"Europe/Berlin"})");
 }
 
 TEST_F(PushSyncTest, NoticeBodiesCarryOnlyTheirKindsFieldsCleaned) {
@@ -155,15 +157,27 @@ TEST_F(PushSyncTest, NoticeBodiesCarryOnlyTheirKindsFieldsCleaned) {
     };
     const platform::Date at = platform::Date::fromSince1970(1'800'000'000);
     const Case cases[] = {
-        {"a watched app's name", {"watched-app", at, std::nullopt, "  Tax\u202Es\tApp ", std::nullopt}, true,
+        {"a watched app's name",
+         {"watched-app", at, std::nullopt, "  Tax\u202Es\tApp ", std::nullopt},
+         true,
          R"({"kind":"watched-app","targetName":"Taxs App"})"},
         {"a wrong PIN sends no target", {"wrong-pin", at, std::nullopt, "x", "owner"}, true, R"({"kind":"wrong-pin"})"},
-        {"turned on by the schedule", {"turned-on", at, std::nullopt, std::nullopt, "schedule"}, true,
+        {"turned on by the schedule",
+         {"turned-on", at, std::nullopt, std::nullopt, "schedule"},
+         true,
          R"({"kind":"turned-on","source":"schedule"})"},
-        {"turned off while other devices are off", {"turned-off", at, std::nullopt, std::nullopt, "owner"}, false, std::nullopt},
-        {"an unlock while other devices are off", {"unlock", at, "  Berlin, Mitte,, ", std::nullopt, std::nullopt}, false,
+        {"turned off while other devices are off",
+         {"turned-off", at, std::nullopt, std::nullopt, "owner"},
+         false,
+         std::nullopt},
+        {"an unlock while other devices are off",
+         {"unlock", at, "  Berlin, Mitte,, ", std::nullopt, std::nullopt},
+         false,
          R"({"kind":"unlock","place":"Berlin, Mitte"})"},
-        {"a place that cleans to nothing", {"unlock", at, "   ", std::nullopt, std::nullopt}, true, R"({"kind":"unlock"})"},
+        {"a place that cleans to nothing",
+         {"unlock", at, "   ", std::nullopt, std::nullopt},
+         true,
+         R"({"kind":"unlock"})"},
     };
     for (const auto& c : cases) {
         otherDevices = c.otherDevicesOn;

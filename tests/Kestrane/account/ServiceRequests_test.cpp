@@ -22,7 +22,8 @@ TEST(ReplyMessageTest, EachCodeHasItsSentenceAndTheRestDependOnTheStatus) {
     };
     const Case cases[] = {
         {"no_email", 400, false, "Vestagon needs your email address to send alerts. Try again and share your email."},
-        {"terms_changed", 409, true, "Vestagon's terms have changed. Turn Vestagon off and agree to the new terms, then try again."},
+        {"terms_changed", 409, true,
+         "Vestagon's terms have changed. Turn Vestagon off and agree to the new terms, then try again."},
         {"terms_changed", 409, false, "Vestagon's terms have changed. Agree to the new terms, then try again."},
         {"too_many", 429, false, "Too many tries. Wait a little, then try again."},
         {"TOO_MANY", 429, false, "Couldn't sign you in. Try again."},
@@ -35,7 +36,8 @@ TEST(ReplyMessageTest, EachCodeHasItsSentenceAndTheRestDependOnTheStatus) {
         {"too_many", 0, false, "Too many tries. Wait a little, then try again."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(replyMessage(c.error, c.status, c.guardOn), c.sentence) << c.error.value_or("none") << " " << c.status;
+        EXPECT_EQ(replyMessage(c.error, c.status, c.guardOn), c.sentence)
+            << c.error.value_or("none") << " " << c.status;
 }
 
 TEST(AccountReplyTest, StringsMissingOrNullReadAndAnyOtherTypeMakesTheWholeAnswerUnreadable) {
@@ -80,7 +82,8 @@ TEST(ServiceEndpointTest, OnlyHttpsOrLoopbackHttpCountsAsTheBaseURL) {
         {"http://127.example.com/", "https://vestagon.app/"},
         {"ftp://127.0.0.1/", "https://vestagon.app/"},
     };
-    for (const auto& c : cases) EXPECT_EQ(baseURLFrom(c.configured).absoluteString(), c.base) << c.configured.value_or("none");
+    for (const auto& c : cases)
+        EXPECT_EQ(baseURLFrom(c.configured).absoluteString(), c.base) << c.configured.value_or("none");
     EXPECT_EQ(serviceRoute(*platform::URL::parse("https://a.test/base"), "api/auth/apple").absoluteString(),
               "https://a.test/base/api/auth/apple");
 }
@@ -103,7 +106,8 @@ protected:
         auto terms = LiveTerms::make({*platform::URL::parse("https://s.test/"), defaults, transport,
                                       *platform::URL::parse("https://vestagon.app/terms"),
                                       *platform::URL::parse("https://vestagon.app/privacy")});
-        return ServiceContext{terms, *platform::URL::parse("https://s.test/"), transport, [] { return std::string("Europe/Berlin"); }};
+        return ServiceContext{terms, *platform::URL::parse("https://s.test/"), transport,
+                              [] { return std::string("Europe/Berlin"); }};
     }
     std::size_t sentTo(std::string_view path) const {
         std::size_t n = 0;
@@ -146,15 +150,17 @@ TEST_F(PostToServiceTest, TheBodyCarriesTheAgreementAndATermsChangedAnswerRefres
     EXPECT_EQ(request.value("Content-Type"), "application/json");
     EXPECT_FALSE(request.value("Authorization"));
     auto json = platform::parseJson(platform::stringFrom(*request.httpBody));
-    EXPECT_EQ(platform::dumpSortedKeys(*json),
-              R"({"acceptedAt":"2027-01-15T08:00:00Z","idToken":"id","termsVersion":"2026-10-07.2","timeZone":"Europe/Berlin"})");
+    EXPECT_EQ(
+        platform::dumpSortedKeys(*json),
+        R"({"acceptedAt":"2027-01-15T08:00:00Z","idToken":"id","termsVersion":"2026-10-07.2","timeZone":"Europe/Berlin"})");
 }
 
 TEST_F(PostToServiceTest, NoAnswerIsStatusZeroWithoutARecord) {
     defaults->setString("agreement.version", "2026-10-07.2");
     auto ctx = context();
     ctx.transport = [](platform::URLRequest) -> platform::Async<ServiceAnswer> { co_return std::nullopt; };
-    auto outcome = runTask([&]() -> platform::Async<ServiceOutcome> { co_return co_await postToService(ctx, "api/auth/apple", {}); });
+    auto outcome = runTask(
+        [&]() -> platform::Async<ServiceOutcome> { co_return co_await postToService(ctx, "api/auth/apple", {}); });
     EXPECT_EQ(outcome->status, 0);
     EXPECT_FALSE(outcome->reply);
 }

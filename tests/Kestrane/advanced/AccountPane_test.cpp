@@ -24,7 +24,8 @@ TEST(AccountPaneStateTest, SignedOutSignedInAndTheAgreement) {
     testsupport::TempDir dir;
     auto defaults = platform::Defaults::atPath(dir / "defaults.json");
 
-    auto s = vestagon::accountPaneState({.providerLabel = "Google", .vault = {.setUp = true, .saving = true}}, *defaults);
+    auto s = vestagon::accountPaneState({.providerLabel = "Google", .vault = {.setUp = true, .saving = true}},
+                                        *defaults);
     EXPECT_EQ(s, (AccountPaneState{.vault = "Off"})) << "signed out: no address, no provider, the vault off";
 
     s = vestagon::accountPaneState({.email = "ann@example.com",
@@ -42,7 +43,8 @@ TEST(AccountPaneStateTest, SignedOutSignedInAndTheAgreement) {
         std::optional<double> at;
         bool shown;
     };
-    const Case cases[] = {{"missing", std::nullopt, false}, {"0", 0.0, false}, {"below 0", -5.0, false}, {"set", agreedAt, true}};
+    const Case cases[] = {
+        {"missing", std::nullopt, false}, {"0", 0.0, false}, {"below 0", -5.0, false}, {"set", agreedAt, true}};
     defaults->setString("agreement.version", "2026-10-07.2");
     for (const auto& c : cases) {
         defaults->removeObjectForKey("agreement.at");
@@ -196,7 +198,8 @@ TEST_F(AccountPaneTest, TheDialogsCancelDoesNothing) {
 TEST_F(AccountPaneTest, DeletionWhileOffForgetsAnEarlierProofThenAsksTheGate) {
     open(false, false);
     // A proof left over from an earlier request never counts.
-    store->proofs = {{Purpose::action, vestagon::OwnerProof{.touchIDPassed = true, .touchIDDone = true, .pinPassed = true}}};
+    store->proofs = {
+        {Purpose::action, vestagon::OwnerProof{.touchIDPassed = true, .touchIDDone = true, .pinPassed = true}}};
     deletionConfirmed();
     ASSERT_TRUE(ui->hasSheet());
     EXPECT_TRUE(ui->sheet().hasText("To delete your account."));
@@ -240,7 +243,8 @@ TEST_F(AccountPaneTest, TheNameFieldCutsByCharacterAndStoresOnReturnAndWhenLeft)
         {"a 41st letter", std::string(41, 'a'), std::string(40, 'a')},
         {"an emoji sequence as the 40th", std::string(39, 'b') + family + "c", std::string(39, 'b') + family},
         {"an emoji sequence as the 41st", std::string(40, 'b') + family, std::string(40, 'b')},
-        {"a combining mark stays with its letter", std::string(39, 'c') + accented + "d", std::string(39, 'c') + accented},
+        {"a combining mark stays with its letter", std::string(39, 'c') + accented + "d",
+         std::string(39, 'c') + accented},
     };
     for (const auto& c : cases) {
         type(c.typed);

@@ -86,12 +86,10 @@ protected:
             panes.devices = [] { return View(CountingPane{"devices", {}}); };
             panes.home = [this] {
                 // The settings list's own switch: it writes the mode and posts, leaving the window to the root.
-                return View(CountingPane{"home",
-                                         {{"Simple",
-                                           [this] {
-                                               mode = "simple";
-                                               notices.post(vestagon::viewModeChangedNotice);
-                                           }}}});
+                return View(CountingPane{"home", {{"Simple", [this] {
+                                                       mode = "simple";
+                                                       notices.post(vestagon::viewModeChangedNotice);
+                                                   }}}});
             };
             return AdvancedWindowView{{.email = [] { return std::optional<std::string>("ann@example.com"); },
                                        .unconfirmed = [this] { return unconfirmed; },
@@ -165,7 +163,8 @@ TEST_F(AdvancedWindowViewTest, DashboardLinksTheUnlocksWayBackAndAFreshPane) {
     EXPECT_EQ(ui->root().navigationTitle(), std::optional<std::string>("Dashboard"));
     EXPECT_TRUE(ui->press("show devices"));
     EXPECT_TRUE(ui->hasText("devices 0"));
-    EXPECT_EQ(ui->root().navigationTitle(), std::optional<std::string>("Devices")) << "the window is titled by its pane";
+    EXPECT_EQ(ui->root().navigationTitle(), std::optional<std::string>("Devices"))
+        << "the window is titled by its pane";
     EXPECT_TRUE(ui->press("Unlocks"));
     EXPECT_EQ(seenFocus, std::optional<std::optional<platform::UUID>>(unlockID)) << "leave keeps the focus";
 }
@@ -186,8 +185,8 @@ TEST_F(AdvancedWindowViewTest, TheSimpleViewIsAskedForOnce) {
 TEST_F(AdvancedWindowViewTest, AModeNoticeLeavesOnlyForSimple) {
     first = MainPane::settings;
     open();
-    for (std::optional<std::string> stored : {std::optional<std::string>(), std::optional<std::string>("advanced"),
-                                              std::optional<std::string>("Simple")}) {
+    for (std::optional<std::string> stored :
+         {std::optional<std::string>(), std::optional<std::string>("advanced"), std::optional<std::string>("Simple")}) {
         mode = stored;
         notices.post(vestagon::viewModeChangedNotice);
         rt.runUntilIdle();

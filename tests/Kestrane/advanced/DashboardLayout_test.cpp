@@ -22,8 +22,9 @@ const platform::Date noon = platform::Date::fromSince1970(1780329600);
 
 TEST(DashboardExplanationTest, OneOfThreeSentencesThenTheLastCheckIn) {
     vestagon::ScopedTextLocale pin("en_US", "America/New_York");
-    const std::string off = "Turn it on, then lock your computer. If anyone unlocks it while you're away, you'll "
-                            "see who.";
+    const std::string off =
+        "Turn it on, then lock your computer. If anyone unlocks it while you're away, you'll "
+        "see who.";
     struct Case {
         const char* name;
         DashboardLayout::State state;
@@ -58,8 +59,8 @@ TEST(DashboardExplanationTest, OneOfThreeSentencesThenTheLastCheckIn) {
 }
 
 TEST(ReadinessFootnoteTest, AttentionNotesThenANeutralUpdatesNote) {
-    const Readiness updatesNeutral{"updates", "s", "Updates", "Version 2 ready", ReadinessTone::neutral, "Install…",
-                                   "Installs at lock."};
+    const Readiness updatesNeutral{
+        "updates", "s", "Updates", "Version 2 ready", ReadinessTone::neutral, "Install…", "Installs at lock."};
     Readiness updatesReady = updatesNeutral;
     updatesReady.tone = ReadinessTone::ready;
     struct Case {
@@ -123,7 +124,8 @@ TEST_F(DashboardLayoutTest, TheCardHeadAndLinkFollowTheCount) {
                           {4, true, "Unconfirmed unlocks", "Show all 4 in Unlocks"}};
     for (const auto& c : cases) {
         state.unconfirmed = DashboardLayout::Unconfirmed{
-            std::nullopt, true, "Someone unlocked your computer.", {"Same line.", "Same line."}, c.count, c.attemptOnly};
+            std::nullopt, true,         "Someone unlocked your computer.", {"Same line.", "Same line."},
+            c.count,      c.attemptOnly};
         render();
         EXPECT_TRUE(ui.hasText(c.head)) << c.count;
         EXPECT_TRUE(ui.button(c.link)) << c.count;
@@ -142,8 +144,9 @@ TEST_F(DashboardLayoutTest, ReadinessButtonsPassTheirRowAndTheWatchedSectionCanB
                         "Open Camera Settings…", "Without camera access an unlock is recorded but not photographed."}};
     render();
     EXPECT_TRUE(ui.find([](const Node& n) { return n.identity.ends_with("readiness"); }));
-    EXPECT_TRUE(ui.hasText("One thing needs attention. Without camera access an unlock is recorded but not "
-                           "photographed."));
+    EXPECT_TRUE(
+        ui.hasText("One thing needs attention. Without camera access an unlock is recorded but not "
+                   "photographed."));
     EXPECT_TRUE(ui.press("Open Camera Settings…"));
     EXPECT_FALSE(ui.hasText("Watched"));
 

@@ -52,10 +52,11 @@ TEST(DashboardStateTest, WhatTheStateShowsByGuardFeaturesAndHistory) {
     vestagon::OtherDeviceNotice notice;
     notice.kind = "armed";
     notice.at = noon;
-    DashboardFacts f{.events = {opened("Tax.pdf")},
-                     .features = FeatureSet{{DripFeature::watched}},
-                     .targets = {target(WatchTarget::Kind::file, "Tax.pdf"), target(WatchTarget::Kind::tripwire, "Keys")},
-                     .visibleNotices = {notice}};
+    DashboardFacts f{
+        .events = {opened("Tax.pdf")},
+        .features = FeatureSet{{DripFeature::watched}},
+        .targets = {target(WatchTarget::Kind::file, "Tax.pdf"), target(WatchTarget::Kind::tripwire, "Keys")},
+        .visibleNotices = {notice}};
 
     // Off and locked: names and last opened are shown; the card is locked; no notices.
     auto s = vestagon::dashboardState(f, PermissionState::notAsked, photo, noon);

@@ -66,25 +66,58 @@ TEST(ReadinessRowsTest, StatusesGiveTheirWordsAndUnknownOnesCountAgainst) {
         std::optional<std::string> button;
     };
     const Case cases[] = {
-        {"login approval", {.login = LoginItemStatus::requiresApproval}, "login", "Needs approval", ReadinessTone::attention,
+        {"login approval",
+         {.login = LoginItemStatus::requiresApproval},
+         "login",
+         "Needs approval",
+         ReadinessTone::attention,
          std::nullopt},
         {"login on", {.login = LoginItemStatus::enabled}, "login", "On", ReadinessTone::ready, std::nullopt},
         {"login not found", {.login = LoginItemStatus::notFound}, "login", "Off", ReadinessTone::neutral, std::nullopt},
-        {"login unknown", {.login = static_cast<LoginItemStatus>(9)}, "login", "Off", ReadinessTone::neutral, std::nullopt},
-        {"camera allowed", {.camera = CaptureAuthorization::authorized}, "camera", "Allowed", ReadinessTone::ready,
+        {"login unknown",
+         {.login = static_cast<LoginItemStatus>(9)},
+         "login",
+         "Off",
+         ReadinessTone::neutral,
+         std::nullopt},
+        {"camera allowed",
+         {.camera = CaptureAuthorization::authorized},
+         "camera",
+         "Allowed",
+         ReadinessTone::ready,
          std::nullopt},
         {"camera not asked", {}, "camera", "Not asked yet", ReadinessTone::neutral, std::nullopt},
-        {"camera restricted", {.camera = CaptureAuthorization::restricted}, "camera", "Not allowed",
-         ReadinessTone::attention, std::nullopt},
-        {"camera unknown", {.camera = static_cast<CaptureAuthorization>(7)}, "camera", "Not allowed",
-         ReadinessTone::attention, std::nullopt},
-        {"notifications allowed", {.notifications = vestagon::PermissionState::allowed}, "notifications", "Allowed",
-         ReadinessTone::ready, std::nullopt},
-        {"notifications denied", {.notifications = vestagon::PermissionState::denied}, "notifications", "Not allowed",
-         ReadinessTone::attention, std::nullopt},
+        {"camera restricted",
+         {.camera = CaptureAuthorization::restricted},
+         "camera",
+         "Not allowed",
+         ReadinessTone::attention,
+         std::nullopt},
+        {"camera unknown",
+         {.camera = static_cast<CaptureAuthorization>(7)},
+         "camera",
+         "Not allowed",
+         ReadinessTone::attention,
+         std::nullopt},
+        {"notifications allowed",
+         {.notifications = vestagon::PermissionState::allowed},
+         "notifications",
+         "Allowed",
+         ReadinessTone::ready,
+         std::nullopt},
+        {"notifications denied",
+         {.notifications = vestagon::PermissionState::denied},
+         "notifications",
+         "Not allowed",
+         ReadinessTone::attention,
+         std::nullopt},
         {"notifications not asked", {}, "notifications", "Not asked yet", ReadinessTone::neutral, std::nullopt},
-        {"update at lock", {.updateAvailable = "1.5", .installsAtLock = true}, "updates", "Version 1.5 ready",
-         ReadinessTone::neutral, "Install…"},
+        {"update at lock",
+         {.updateAvailable = "1.5", .installsAtLock = true},
+         "updates",
+         "Version 1.5 ready",
+         ReadinessTone::neutral,
+         "Install…"},
         {"up to date", {.shortVersion = " 1.4 "}, "updates", "Up to date, 1.4", ReadinessTone::ready, std::nullopt},
         {"no version", {.updateAvailable = ""}, "updates", "Up to date", ReadinessTone::ready, std::nullopt},
     };
@@ -158,8 +191,7 @@ TEST(UnconfirmedCardTest, HeadlineAndLinesByUnlockAndLock) {
     ASSERT_EQ(card.lines.size(), 3u);
     EXPECT_EQ(card.lines[0], "Then opened 'Passwords.txt', your tripwire in Documents.");
     EXPECT_EQ(card.lines[1], "Location attached.");
-    EXPECT_EQ(card.lines[2],
-              "Photo and 5-second video, emailed to ann@example.com and saved to your web vault.");
+    EXPECT_EQ(card.lines[2], "Photo and 5-second video, emailed to ann@example.com and saved to your web vault.");
     EXPECT_TRUE(card.image.has_value());
 
     card = vestagon::unconfirmedCard(plain, 3, platform::ui::Bitmap(1, 1, {0, 0, 0, 255}), true, "ann@example.com",
@@ -184,8 +216,11 @@ TEST(UnconfirmedCardTest, HeadlineAndLinesByUnlockAndLock) {
 TEST(WatchedOpeningsTest, TheFirstThreeNamedTripwiresWithTheirFolder) {
     using vestagon::joinedNames;
     using vestagon::WatchedOpening;
-    std::vector<WatchedOpening> openings{{"watched-file", "a.txt"}, {"tripwire", "b.rtf", "Desktop"}, {"tripwire", std::nullopt},
-                                         {"watched-app", "Notes"}, {"watched-folder", std::nullopt}};
+    std::vector<WatchedOpening> openings{{"watched-file", "a.txt"},
+                                         {"tripwire", "b.rtf", "Desktop"},
+                                         {"tripwire", std::nullopt},
+                                         {"watched-app", "Notes"},
+                                         {"watched-folder", std::nullopt}};
     EXPECT_EQ(joinedNames(std::vector<WatchedOpening>{}), std::nullopt);
     EXPECT_EQ(joinedNames(std::vector<WatchedOpening>(openings.begin(), openings.begin() + 1)), "'a.txt'");
     EXPECT_EQ(joinedNames(std::vector<WatchedOpening>(openings.begin(), openings.begin() + 2)),
@@ -194,7 +229,8 @@ TEST(WatchedOpeningsTest, TheFirstThreeNamedTripwiresWithTheirFolder) {
               "'a.txt', 'b.rtf' (a tripwire in Desktop) and a tripwire file (a tripwire)");
     EXPECT_EQ(joinedNames(std::vector<WatchedOpening>(openings.begin(), openings.begin() + 4)),
               "'a.txt', 'b.rtf' (a tripwire in Desktop) and a tripwire file (a tripwire), and 1 more");
-    EXPECT_EQ(joinedNames(openings), "'a.txt', 'b.rtf' (a tripwire in Desktop) and a tripwire file (a tripwire), and 2 more");
+    EXPECT_EQ(joinedNames(openings),
+              "'a.txt', 'b.rtf' (a tripwire in Desktop) and a tripwire file (a tripwire), and 2 more");
 }
 
 TEST(RowValuesTest, VaultAndSilencedWords) {

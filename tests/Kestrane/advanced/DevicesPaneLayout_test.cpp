@@ -68,7 +68,10 @@ TEST_F(DevicesPaneLayoutTest, TheRowsFollowTheState) {
          {"Signed in as ann@example.com",
           "Your other devices signed in with the same email get a notice when this computer reports an unlock."},
          {"Not signed in"}},
-        {"the phone row", with([](auto& s) { s.iPhoneTurnOnSoon = true; }), {"Turn Vestagon on from your iPhone", "Coming soon"}, {}},
+        {"the phone row",
+         with([](auto& s) { s.iPhoneTurnOnSoon = true; }),
+         {"Turn Vestagon on from your iPhone", "Coming soon"},
+         {}},
     };
     for (const auto& c : cases) {
         state = c.state;
@@ -95,7 +98,8 @@ TEST_F(DevicesPaneLayoutTest, NoReportsShowTheEmptyCardWithoutClearOrTheVaultBut
 }
 
 TEST_F(DevicesPaneLayoutTest, ReportsAreListedWithTheirTimesClearAndTheVaultButton) {
-    const vestagon::DeviceNotice phone{"n1", "Ann's iPhone", "Vestagon was turned on on this computer.", noon.adding(-3600)};
+    const vestagon::DeviceNotice phone{"n1", "Ann's iPhone", "Vestagon was turned on on this computer.",
+                                       noon.adding(-3600)};
     const vestagon::DeviceNotice pad{"n2", "Ann's iPad", "Someone unlocked your computer.", noon.adding(-86400)};
     // Two equal reports stay two rows.
     state.notices = {phone, pad, phone};

@@ -35,9 +35,11 @@ TEST(DevicesStateTest, VersionLineAndReportsOnlyWithTheHistoryOpen) {
         std::optional<std::string> version;
         const char* line;
     };
-    const Case cases[] = {{std::nullopt, "Vestagon"}, {"", "Vestagon"}, {" \t ", "Vestagon"}, {" 1.5 ", "Vestagon 1.5"}};
+    const Case cases[] = {
+        {std::nullopt, "Vestagon"}, {"", "Vestagon"}, {" \t ", "Vestagon"}, {" 1.5 ", "Vestagon 1.5"}};
     for (const auto& c : cases)
-        EXPECT_EQ(vestagon::devicesState({.shortVersion = c.version}, noon).version, c.line) << c.version.value_or("none");
+        EXPECT_EQ(vestagon::devicesState({.shortVersion = c.version}, noon).version, c.line)
+            << c.version.value_or("none");
 
     DevicesFacts f{.macName = "Ann's Laptop",
                    .armed = true,

@@ -51,8 +51,13 @@ TEST_F(EventDetailLayoutTest, EachLineShowsExactlyWhenFilled) {
     state.location = vestagon::UnlockLocation{.lat = 52.5, .lon = 13.4, .accuracy = 20, .place = "Berlin"};
     show();
     const std::vector<std::string> texts = ui.texts();
-    const std::vector<std::string> order{"'Tax.pdf'", date, "Opened 3 times", "Also opened Mail", "Near Berlin",
-                                         "See it on a map", "Saved to your web vault"};
+    const std::vector<std::string> order{"'Tax.pdf'",
+                                         date,
+                                         "Opened 3 times",
+                                         "Also opened Mail",
+                                         "Near Berlin",
+                                         "See it on a map",
+                                         "Saved to your web vault"};
     auto at = texts.begin();
     for (const auto& line : order) {
         at = std::find(at, texts.end(), line);
@@ -95,7 +100,10 @@ TEST_F(EventDetailLayoutTest, ThePlaceAndItsMapLink) {
         {"named place", {.lat = 52.5, .lon = 13.4, .place = "Berlin"}, "Near Berlin", true},
         {"no place name", {.lat = 52.5, .lon = 13.4, .place = std::nullopt}, "Location attached", true},
         {"coordinates no numbers", {.lat = nan, .lon = 13.4, .place = "Berlin"}, "Near Berlin", false},
-        {"infinite longitude", {.lat = 1, .lon = std::numeric_limits<double>::infinity(), .place = std::nullopt}, "Location attached", false},
+        {"infinite longitude",
+         {.lat = 1, .lon = std::numeric_limits<double>::infinity(), .place = std::nullopt},
+         "Location attached",
+         false},
     };
     for (const auto& c : cases) {
         state.location = c.location;

@@ -41,7 +41,8 @@ TEST(EventDetailStateTest, LinesFollowTheStoresCopyPhotoAndDateTheOpenedOne) {
 
     auto s = vestagon::eventDetailState(opened, current, photo, false);
     EXPECT_TRUE(s.image);
-    EXPECT_EQ(s.problem, vestagon::photoProblemWords(UnlockEvent::PhotoProblem::dark)) << "the dark note over the photo";
+    EXPECT_EQ(s.problem, vestagon::photoProblemWords(UnlockEvent::PhotoProblem::dark))
+        << "the dark note over the photo";
     EXPECT_EQ(s.date, opened.date);
     EXPECT_EQ(s.opened, "Someone opened 'Tax.pdf' on your computer.");
     EXPECT_TRUE(s.isOpening);
@@ -87,7 +88,9 @@ protected:
         if (!frame) return std::nullopt;
         return frame->as<FrameData>().spec.height;
     }
-    bool clipShown() { return ui->find([](const Node& n) { return n.kind == NodeKind::native; }) != nullptr; }
+    bool clipShown() {
+        return ui->find([](const Node& n) { return n.kind == NodeKind::native; }) != nullptr;
+    }
 };
 
 TEST_F(EventDetailViewTest, ThreeClipsPlayTheLastOpeningClipInTheTallSheet) {

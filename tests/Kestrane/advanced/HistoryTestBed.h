@@ -62,8 +62,11 @@ protected:
         rt.runUntilIdle();
         ui->root();
     }
-    bool atProof() { return ui->hasText("See who unlocked your computer") || ui->hasText("To see who unlocked your "
-                                                                                         "computer."); }
+    bool atProof() {
+        return ui->hasText("See who unlocked your computer") || ui->hasText(
+                                                                    "To see who unlocked your "
+                                                                    "computer.");
+    }
 };
 
 }  // namespace historytest

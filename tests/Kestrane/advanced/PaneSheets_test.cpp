@@ -33,11 +33,13 @@ TEST(WasMeWordsTest, ButtonByVideosAndMessageByVault) {
     UnlockEvent e;
     EXPECT_EQ(vestagon::wasMeMessage(e),
               "They're deleted from this computer. Any email alert already sent stays in your inbox.");
-    for (auto state : {UnlockEvent::VaultState::queued, UnlockEvent::VaultState::saved, UnlockEvent::VaultState::rejected}) {
+    for (auto state :
+         {UnlockEvent::VaultState::queued, UnlockEvent::VaultState::saved, UnlockEvent::VaultState::rejected}) {
         e.vault = state;
-        EXPECT_EQ(vestagon::wasMeMessage(e), "They're deleted from this computer and from your web vault. Any email "
-                                             "alert "
-                                             "already sent stays in your inbox.");
+        EXPECT_EQ(vestagon::wasMeMessage(e),
+                  "They're deleted from this computer and from your web vault. Any email "
+                  "alert "
+                  "already sent stays in your inbox.");
     }
 }
 
@@ -65,9 +67,7 @@ protected:
     std::unique_ptr<Inspector> ui;
 
     void show() {
-        graph = std::make_unique<ViewGraph>([this] {
-            return DialogPane{store, [this] { ++guardedClosed; }, &toOpen};
-        });
+        graph = std::make_unique<ViewGraph>([this] { return DialogPane{store, [this] { ++guardedClosed; }, &toOpen}; });
         ui = std::make_unique<Inspector>(*graph);
         ui->root();
     }

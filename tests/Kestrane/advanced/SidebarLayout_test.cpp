@@ -19,8 +19,12 @@ TEST(SidebarInitialTest, FirstLetterUpperCased) {
         std::optional<std::string> email;
         const char* initial;
     };
-    const Case cases[] = {{std::nullopt, "?"},        {"1234@example.com", "E"}, {"42-_!x@y.z", "X"},
-                          {"ßig@example.com", "SS"}, {"élise@example.com", "É"}, {"123@456", "?"},
+    const Case cases[] = {{std::nullopt, "?"},
+                          {"1234@example.com", "E"},
+                          {"42-_!x@y.z", "X"},
+                          {"ßig@example.com", "SS"},
+                          {"élise@example.com", "É"},
+                          {"123@456", "?"},
                           {"", "?"}};
     for (const auto& c : cases) EXPECT_EQ(vestagon::avatarInitial(c.email), c.initial) << c.email.value_or("(none)");
 }

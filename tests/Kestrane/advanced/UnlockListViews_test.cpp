@@ -36,8 +36,13 @@ TEST(UnlockEntryTest, SpokenSummaryJoinsThePiecesInOrderWithOneFinalStop) {
          {.date = noon, .wrongPINs = 2, .problem = vestagon::photoProblemWords(Problem::dark)},
          date + ". 2 wrong PINs. The photo is dark: the camera may have been covered."},
         {"every piece in order",
-         {.date = noon, .wrongPINs = 1, .wrongAnswers = 5, .opened = "'Tax.pdf'", .openedTimes = "Opened 2 times",
-          .alsoOpened = "Also opened Mail", .videos = 3},
+         {.date = noon,
+          .wrongPINs = 1,
+          .wrongAnswers = 5,
+          .opened = "'Tax.pdf'",
+          .openedTimes = "Opened 2 times",
+          .alsoOpened = "Also opened Mail",
+          .videos = 3},
          date + ". 'Tax.pdf'. Opened 2 times. Also opened Mail. With a video. 1 wrong PIN. 5 wrong answers."},
         {"an empty piece stays", {.date = noon, .opened = ""}, date + ". ."},
     };
@@ -56,7 +61,7 @@ TEST(PhotoProblemNoteTest, FourFormsByPlaceAndSize) {
         double size;
     };
     for (const Case& c : {Case{true, true, Color::white, 12}, Case{false, true, vestagon::Theme::ink, 12},
-                         Case{true, false, Color::white, 13}, Case{false, false, vestagon::Theme::ink, 13}}) {
+                          Case{true, false, Color::white, 13}, Case{false, false, vestagon::Theme::ink, 13}}) {
         ViewGraph graph([&] { return vestagon::PhotoProblemNote{"Dark.", c.overPhoto, c.compact}; });
         Inspector ui(graph);
         EXPECT_EQ(ui.colorOf("Dark."), c.color) << c.overPhoto << c.compact;

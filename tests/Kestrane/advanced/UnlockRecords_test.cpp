@@ -95,10 +95,14 @@ TEST(DayGroupsTest, NewestFirstStableAndOneGroupPerDay) {
          {{1, 1793462400}, {2, 1793511000}, {3, 1793593800}, {4, 1793597400}},
          1793638800,
          {{"Today", {4}}, {"Yesterday", {3, 2}}, {"Saturday, October 31", {1}}}},
-        {"equal dates keep the store order", {{5, 1793597400}, {6, 1793597400}, {7, 1793511000}}, 1793638800,
+        {"equal dates keep the store order",
+         {{5, 1793597400}, {6, 1793597400}, {7, 1793511000}},
+         1793638800,
          {{"Today", {5, 6}}, {"Yesterday", {7}}}},
         // Monday, December 14 of 2020 and of 2026 read alike, yet are two days.
-        {"equal titles of two years", {{1, 1607958000}, {2, 1797256800}}, 1797786000,
+        {"equal titles of two years",
+         {{1, 1607958000}, {2, 1797256800}},
+         1797786000,
          {{"Monday, December 14", {2}}, {"Monday, December 14", {1}}}},
         {"none", {}, 1797786000, {}},
     };
@@ -123,7 +127,8 @@ TEST(DayGroupsTest, NewestFirstStableAndOneGroupPerDay) {
 TEST(DayGroupsTest, AGroupIsKnownByTheStartOfItsDay) {
     vestagon::ScopedTextLocale pin("en_US", "America/New_York");
     const auto groups = vestagon::dayGroups(
-        vestagon::unlockEntries({unlock(1, 1793593800), unlock(2, 1793511000)}, nullptr), Date::fromSince1970(1793638800));
+        vestagon::unlockEntries({unlock(1, 1793593800), unlock(2, 1793511000)}, nullptr),
+        Date::fromSince1970(1793638800));
     ASSERT_EQ(groups.size(), 1u);
     // Midnight of Sunday, November 1 in New York, still on summer time.
     EXPECT_EQ(groups[0].id(), Date::fromSince1970(1793505600));

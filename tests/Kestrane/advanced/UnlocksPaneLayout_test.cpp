@@ -43,10 +43,15 @@ TEST(DetailFactsTest, FixedOrderEachRowOnItsOwnCondition) {
     all.event.showsClip = true;
     const auto facts = vestagon::detailFacts(all);
     EXPECT_EQ(ids(facts), (std::vector<std::string>{"video", "opened", "also", "where", "tries", "email", "vault"}));
-    EXPECT_EQ(facts[0], (GroupItem{.id = "video", .symbol = "video", .title = "5-second video",
-                                   .sub = "Recorded after the photo", .value = ""}));
-    EXPECT_EQ(facts[1], (GroupItem{.id = "opened", .symbol = "doc.text", .title = "Opened", .sub = "Opened 2 times",
-                                   .value = "'Tax.pdf'"}));
+    EXPECT_EQ(facts[0], (GroupItem{.id = "video",
+                                   .symbol = "video",
+                                   .title = "5-second video",
+                                   .sub = "Recorded after the photo",
+                                   .value = ""}));
+    EXPECT_EQ(
+        facts[1],
+        (GroupItem{
+            .id = "opened", .symbol = "doc.text", .title = "Opened", .sub = "Opened 2 times", .value = "'Tax.pdf'"}));
     EXPECT_EQ(facts[3].value, "Location attached");
     for (const auto& f : facts) {
         EXPECT_EQ(f.tone, std::nullopt) << f.id;
@@ -62,13 +67,29 @@ TEST(DetailFactsTest, FixedOrderEachRowOnItsOwnCondition) {
         std::optional<std::string> value;
     };
     const Case cases[] = {
-        {"clip with sound", [](auto& d) { d.event.showsClip = true; d.clipHasSound = true; }, "video", "5-second video",
-         "Recorded after the photo, with sound", ""},
-        {"opened afterwards", [](auto& d) { d.openedName = "Mail"; d.thenOpened = true; }, "opened", "Then opened",
-         std::nullopt, "Mail"},
-        {"named place", [](auto& d) { d.event.location = vestagon::UnlockLocation{.lat = 0, .lon = 0, .accuracy = 0, .place = "Berlin"}; },
+        {"clip with sound",
+         [](auto& d) {
+             d.event.showsClip = true;
+             d.clipHasSound = true;
+         },
+         "video", "5-second video", "Recorded after the photo, with sound", ""},
+        {"opened afterwards",
+         [](auto& d) {
+             d.openedName = "Mail";
+             d.thenOpened = true;
+         },
+         "opened", "Then opened", std::nullopt, "Mail"},
+        {"named place",
+         [](auto& d) {
+             d.event.location = vestagon::UnlockLocation{.lat = 0, .lon = 0, .accuracy = 0, .place = "Berlin"};
+         },
          "where", "Where", std::nullopt, "Near Berlin"},
-        {"the other fields make no row", [](auto& d) { d.thenOpened = true; d.hasPhoto = true; d.canOpenVault = true; },
+        {"the other fields make no row",
+         [](auto& d) {
+             d.thenOpened = true;
+             d.hasPhoto = true;
+             d.canOpenVault = true;
+         },
          "", "", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -175,9 +196,12 @@ TEST_F(UnlocksPaneLayoutTest, TheCellNoteTakesTheFirstThatApplies) {
         std::optional<std::string> note;
     };
     const Case cases[] = {
-        {"opened first", {.id = idOf(1), .date = noon, .wrongPINs = 1, .problem = "Dark.", .opened = "'Tax.pdf'", .videos = 1},
+        {"opened first",
+         {.id = idOf(1), .date = noon, .wrongPINs = 1, .problem = "Dark.", .opened = "'Tax.pdf'", .videos = 1},
          "'Tax.pdf'"},
-        {"wrong tries", {.id = idOf(1), .date = noon, .wrongAnswers = 2, .problem = "Dark.", .videos = 1}, "2 wrong answers"},
+        {"wrong tries",
+         {.id = idOf(1), .date = noon, .wrongAnswers = 2, .problem = "Dark.", .videos = 1},
+         "2 wrong answers"},
         {"video", {.id = idOf(1), .date = noon, .problem = "Dark.", .videos = 2}, "With a video"},
         {"problem", {.id = idOf(1), .date = noon, .problem = "Dark."}, "Dark."},
         {"none", {.id = idOf(1), .date = noon}, std::nullopt},

@@ -78,7 +78,8 @@ protected:
 };
 
 TEST_F(AccountServicesTest, ASessionReadableAgainAndASignOutReachTheWatchOnTheRightToken) {
-    fake.script(accounttest::Fake::Call::copy, accounttest::Fake::dataProtection, platform::errSecInteractionNotAllowed);
+    fake.script(accounttest::Fake::Call::copy, accounttest::Fake::dataProtection,
+                platform::errSecInteractionNotAllowed);
     build();
     watch->startWatch(true);
     rt.runUntilIdle();

@@ -167,19 +167,30 @@ TEST(AlertBodyTest, FieldsFollowTheirConditions) {
          "kind=watched-app"},
         {"a name is cleaned", [](AlertFacts& f) { f.kind = "WATCHED_FILE", f.targetName = "  Report\u202Efdp.exe  "; },
          "kind=WATCHED_FILE&targetName=Reportfdp.exe"},
-        {"a name of control characters only is left out", [](AlertFacts& f) { f.kind = "watched-file", f.targetName = "\t\n\x01"; },
-         "kind=watched-file"},
+        {"a name of control characters only is left out",
+         [](AlertFacts& f) { f.kind = "watched-file", f.targetName = "\t\n\x01"; }, "kind=watched-file"},
         {"a reason goes before the kind", [](AlertFacts& f) { f.reason = "camera_failed", f.kind = "APP_PIN"; },
          "reason=camera_failed&kind=APP_PIN"},
         {"coordinates with five decimals",
-         [](AlertFacts& f) { f.location = UnlockLocation{52.5, -0.000004, 12, std::string(" Mitte, ")}; },
+         [](AlertFacts& f) {
+             f.location = UnlockLocation{52.5, -0.000004, 12, std::string(" Mitte, ")};
+         },
          "lat=52.50000&lon=-0.00000&accuracy=12&place=Mitte"},
         {"a negative accuracy is 0 and a blank place left out",
-         [](AlertFacts& f) { f.location = UnlockLocation{1, 2, -5, std::string("   ")}; },
+         [](AlertFacts& f) {
+             f.location = UnlockLocation{1, 2, -5, std::string("   ")};
+         },
          "lat=1.00000&lon=2.00000&accuracy=0"},
-        {"a coordinate that is not finite sends no location", [nan](AlertFacts& f) { f.location = UnlockLocation{nan, 2, 5, {}}; },
+        {"a coordinate that is not finite sends no location",
+         [nan](AlertFacts& f) {
+             f.location = UnlockLocation{nan, 2, 5, {}};
+         },
          ""},
-        {"an infinite longitude either", [](AlertFacts& f) { f.location = UnlockLocation{1, INFINITY, 5, {}}; }, ""},
+        {"an infinite longitude either",
+         [](AlertFacts& f) {
+             f.location = UnlockLocation{1, INFINITY, 5, {}};
+         },
+         ""},
     };
     // A comma-decimal locale for the process, where this machine has one, changes nothing.
     const std::locale oldGlobal = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
@@ -208,7 +219,8 @@ TEST(AlertBodyTest, PhotosAreScaledDownAndReEncoded) {
         int width, height;
         platform::PixelSize expected;
     };
-    const Case cases[] = {{4032, 3024, {1280, 960}}, {3000, 1999, {1280, 853}}, {800, 600, {800, 600}}, {960, 1280, {960, 1280}}};
+    const Case cases[] = {
+        {4032, 3024, {1280, 960}}, {3000, 1999, {1280, 853}}, {800, 600, {800, 600}}, {960, 1280, {960, 1280}}};
     for (const auto& c : cases) {
         Data photo = image(c.width, c.height);
         Data sent = scaleForAlert(photo);
@@ -232,7 +244,8 @@ TEST(AlertBodyTest, ReadBoundaryTakesOnlyThisProgramsForm) {
     };
     const std::string lower = "vestagon-3f2504e0-4f89-41d3-9a0c-0305e82c3301";
     const Case cases[] = {
-        {"a body the program wrote", "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"unlockAt\"\r\n", kBoundary},
+        {"a body the program wrote", "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"unlockAt\"\r\n",
+         kBoundary},
         {"lower-case UUID", "--" + lower + "\r\n", lower},
         {"another program's boundary", "--other-3F2504E0-4F89-41D3-9A0C-0305E82C3301\r\n", std::nullopt},
         {"the prefix with something else after it", "--vestagon-x\r\nInjected: yes\r\n", std::nullopt},
@@ -285,7 +298,8 @@ TEST(AlertBodyTest, BodyNamesAndTaskDescriptions) {
     EXPECT_EQ(parseAlertTaskDescription(alertTaskDescription(id, "/a/alert-x.multipart")),
               (AlertTaskInfo{id, "/a/alert-x.multipart"}));
     EXPECT_EQ(parseAlertTaskDescription(id.uuidString() + "|/a|b"), (AlertTaskInfo{id, "/a|b"}));
-    for (const std::string& bad : std::vector<std::string>{"", "|", id.uuidString(), id.uuidString() + "|", "|/a", "nope|/a"})
+    for (const std::string& bad :
+         std::vector<std::string>{"", "|", id.uuidString(), id.uuidString() + "|", "|/a", "nope|/a"})
         EXPECT_EQ(parseAlertTaskDescription(bad), std::nullopt) << bad;
     EXPECT_EQ(parseAlertTaskDescription(std::nullopt), std::nullopt);
 }

@@ -117,7 +117,8 @@ TEST_F(AlertSenderLiveTest, AnUploadUnderWayWhenTheSenderGoesIsFoundAgainAndRepo
 
     auto sender = make(false);
     EXPECT_TRUE(sender->started().empty());
-    auto listing = platform::spawn([sender]() -> platform::Async<std::set<UUID>> { co_return co_await sender->uploadsOnTheirWay(); });
+    auto listing = platform::spawn(
+        [sender]() -> platform::Async<std::set<UUID>> { co_return co_await sender->uploadsOnTheirWay(); });
     rt.runUntilIdle();
     ASSERT_TRUE(listing.isFinished());
     EXPECT_EQ(listing.peek(), std::set<UUID>{id});

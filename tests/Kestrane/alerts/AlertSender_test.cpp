@@ -49,7 +49,8 @@ public:
         c.timeZone = [] { return std::string("Europe/Berlin"); };
         c.folder = outbox();
         c.temporaryFolder = temporary;
-        c.makeSession = [this](std::weak_ptr<platform::URLSessionDelegate> delegate) -> std::shared_ptr<platform::URLSession> {
+        c.makeSession =
+            [this](std::weak_ptr<platform::URLSessionDelegate> delegate) -> std::shared_ptr<platform::URLSession> {
             return net->makeSession(platform::URLSessionConfiguration::background("vestagon.alerts"), delegate);
         };
         sender = AlertSender::make(std::move(c));
@@ -71,7 +72,8 @@ public:
     std::vector<std::string> bodies(const fs::path& folder) const {
         std::vector<std::string> names;
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -90,7 +92,8 @@ public:
     /// An upload that an earlier run of the program started, still on its way.
     void earlierUpload(const UUID& id, const fs::path& body) {
         auto earlier = net->makeSession(platform::URLSessionConfiguration::background("vestagon.alerts"));
-        auto task = earlier->uploadTask(platform::URLRequest(platform::URL::parse("https://service.test/api/alert").value()), body);
+        auto task = earlier->uploadTask(
+            platform::URLRequest(platform::URL::parse("https://service.test/api/alert").value()), body);
         task->setTaskDescription(alertTaskDescription(id, body));
         task->resume();
         rt.runUntilIdle();
@@ -102,7 +105,8 @@ public:
         return n;
     }
     std::set<UUID> onTheirWay() {
-        auto got = runTask([s = sender]() -> platform::Async<std::set<UUID>> { co_return co_await s->uploadsOnTheirWay(); });
+        auto got = runTask(
+            [s = sender]() -> platform::Async<std::set<UUID>> { co_return co_await s->uploadsOnTheirWay(); });
         return got.value_or(std::set<UUID>{});
     }
 };
@@ -224,9 +228,9 @@ TEST_F(AlertSenderTest, LaunchClearsDayOldBodiesThatNoUploadNeeds) {
     const fs::path foreign = bodyFile(outbox(), "alert-not-a-uuid.multipart", 25);
 
     make();
-    EXPECT_TRUE(fs::exists(kept));    // its upload is still listed
-    EXPECT_FALSE(fs::exists(old));    // no task, 25 hours
-    EXPECT_TRUE(fs::exists(young));   // no task, 23 hours: a later launch
+    EXPECT_TRUE(fs::exists(kept));     // its upload is still listed
+    EXPECT_FALSE(fs::exists(old));     // no task, 25 hours
+    EXPECT_TRUE(fs::exists(young));    // no task, 23 hours: a later launch
     EXPECT_TRUE(fs::exists(foreign));  // not a body name
 
     // After the relaunch the earlier run's upload is on its way although this process started nothing.
@@ -298,8 +302,9 @@ TEST_F(AlertSenderTest, ABodyPathOutsideTheOutboxIsLeftAlone) {
     net->answer("/api/alert", {.hold = true});
     earlierUpload(id, elsewhere);
     make();
-    auto task = std::make_shared<platform::URLSessionTask>(1, platform::URLRequest(platform::URL::parse("https://x.test/").value()),
-                                                           std::weak_ptr<platform::URLSessionTaskHost>());
+    auto task = std::make_shared<platform::URLSessionTask>(
+        1, platform::URLRequest(platform::URL::parse("https://x.test/").value()),
+        std::weak_ptr<platform::URLSessionTaskHost>());
     task->setTaskDescription(alertTaskDescription(id, plain));
     net->release();
     rt.runUntilIdle();

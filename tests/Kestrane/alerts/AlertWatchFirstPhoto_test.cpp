@@ -29,19 +29,22 @@ Data halvesWithOrientation(int width, int height, std::uint8_t orientation) {
     platform::RGBImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) image.pixels[(static_cast<std::size_t>(y) * width + x) * 3 + c] = x < width / 2 ? 0 : 255;
+            for (int c = 0; c < 3; ++c)
+                image.pixels[(static_cast<std::size_t>(y) * width + x) * 3 + c] = x < width / 2 ? 0 : 255;
     Data jpeg = platform::encodeJpeg(image, 90).value();
-    const Data exif = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,  // APP1, length 34
-                       'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,     // big-endian TIFF, IFD0 at 8
-                       0x00, 0x01,                                       // one entry
-                       0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01,   // orientation, SHORT, 1
-                       0x00, orientation, 0x00, 0x00,                    // the value
-                       0x00, 0x00, 0x00, 0x00};                          // no next IFD
+    const Data exif = {0xFF, 0xE1,        0x00, 0x22, 'E',  'x',  'i',  'f',  0, 0,  // APP1, length 34
+                       'M',  'M',         0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,        // big-endian TIFF, IFD0 at 8
+                       0x00, 0x01,                                                   // one entry
+                       0x01, 0x12,        0x00, 0x03, 0x00, 0x00, 0x00, 0x01,        // orientation, SHORT, 1
+                       0x00, orientation, 0x00, 0x00,                                // the value
+                       0x00, 0x00,        0x00, 0x00};                               // no next IFD
     jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());
     return jpeg;
 }
 
-int greyAt(const platform::RGBImage& image, int x, int y) { return image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 3]; }
+int greyAt(const platform::RGBImage& image, int x, int y) {
+    return image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 3];
+}
 
 TEST(ShrinkJPEGTest, TheFirstStepThatFitsIsSent) {
     const Data photo = noise(400, 300);
@@ -64,7 +67,8 @@ TEST(ShrinkJPEGTest, TheFirstStepThatFitsIsSent) {
     EXPECT_EQ(shrinkJPEG(photo, 400, steps[3].size() - 1), std::nullopt);
     EXPECT_EQ(shrinkJPEG(platform::dataFrom("not a photo"), 400, 1'000'000), std::nullopt);
     // A small photo is never enlarged.
-    EXPECT_EQ(platform::uprightJpegSize(shrinkJPEG(noise(64, 48), 1280, 700'000).value()), (platform::PixelSize{64, 48}));
+    EXPECT_EQ(platform::uprightJpegSize(shrinkJPEG(noise(64, 48), 1280, 700'000).value()),
+              (platform::PixelSize{64, 48}));
 }
 
 TEST(ShrinkJPEGTest, TheOrientationIsAppliedAndNoMarkerKept) {
@@ -151,7 +155,8 @@ TEST_F(AlertWatchFirstPhotoTest, APhotoThatCannotBeMadeSmallEnoughIsNotWrittenAn
         const char* name;
         Data photo;
     };
-    const Case cases[] = {{"too large even at 640 pixels", noise(1280, 960)}, {"not an image", platform::dataFrom("photo")}};
+    const Case cases[] = {{"too large even at 640 pixels", noise(1280, 960)},
+                          {"not an image", platform::dataFrom("photo")}};
     for (const auto& c : cases) {
         log.sink().clear();
         watch->sendPhoto(event, c.photo, std::nullopt);

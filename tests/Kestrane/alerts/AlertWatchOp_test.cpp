@@ -60,12 +60,18 @@ TEST(AlertWatchOpTest, OneBadOpEmptiesTheWholeOutbox) {
         std::string second;
     };
     const Case cases[] = {
-        {"unknown route", R"({"id":"11111111-2222-4333-8444-555555555556","route":"ping","createdAt":1,"attempts":0,"abandoned":false,"cancelAsked":false})"},
-        {"missing attempts", R"({"id":"11111111-2222-4333-8444-555555555556","route":"beat","createdAt":1,"abandoned":false,"cancelAsked":false})"},
-        {"date as text", R"({"id":"11111111-2222-4333-8444-555555555556","route":"beat","createdAt":"2026-01-01T00:00:00Z","attempts":0,"abandoned":false,"cancelAsked":false})"},
-        {"body not base64", R"({"id":"11111111-2222-4333-8444-555555555556","route":"beat","body":"@@","createdAt":1,"attempts":0,"abandoned":false,"cancelAsked":false})"},
-        {"id not a uuid", R"({"id":"nope","route":"beat","createdAt":1,"attempts":0,"abandoned":false,"cancelAsked":false})"},
-        {"required key null", R"({"id":"11111111-2222-4333-8444-555555555556","route":"beat","createdAt":1,"attempts":0,"abandoned":null,"cancelAsked":false})"},
+        {"unknown route",
+         R"({"id":"11111111-2222-4333-8444-555555555556","route":"ping","createdAt":1,"attempts":0,"abandoned":false,"cancelAsked":false})"},
+        {"missing attempts",
+         R"({"id":"11111111-2222-4333-8444-555555555556","route":"beat","createdAt":1,"abandoned":false,"cancelAsked":false})"},
+        {"date as text",
+         R"({"id":"11111111-2222-4333-8444-555555555556","route":"beat","createdAt":"2026-01-01T00:00:00Z","attempts":0,"abandoned":false,"cancelAsked":false})"},
+        {"body not base64",
+         R"({"id":"11111111-2222-4333-8444-555555555556","route":"beat","body":"@@","createdAt":1,"attempts":0,"abandoned":false,"cancelAsked":false})"},
+        {"id not a uuid",
+         R"({"id":"nope","route":"beat","createdAt":1,"attempts":0,"abandoned":false,"cancelAsked":false})"},
+        {"required key null",
+         R"({"id":"11111111-2222-4333-8444-555555555556","route":"beat","createdAt":1,"attempts":0,"abandoned":null,"cancelAsked":false})"},
     };
     ASSERT_TRUE(AlertWatchOutbox::fromJson(*platform::parseJson(R"({"ops":[)" + good + "]}")));
     for (const auto& c : cases)

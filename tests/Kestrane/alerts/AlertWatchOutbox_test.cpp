@@ -35,15 +35,42 @@ struct Op {
         if (event) v.eventID = num(*event, 2);
         v.createdAt = T0;
     }
-    Op& sent(double s) { v.sentAt = at(s); return *this; }
-    Op& tries(std::int64_t n) { v.attempts = n; return *this; }
-    Op& after(double s) { v.notBefore = at(s); return *this; }
-    Op& made(double s) { v.createdAt = at(s); return *this; }
-    Op& gone() { v.abandoned = true; return *this; }
-    Op& asked() { v.cancelAsked = true; return *this; }
-    Op& repeat(double s) { v.repeatAfter = s; return *this; }
-    Op& ahead(bool a) { v.aheadOfItsPending = a; return *this; }
-    Op& file(std::string f) { v.file = std::move(f); return *this; }
+    Op& sent(double s) {
+        v.sentAt = at(s);
+        return *this;
+    }
+    Op& tries(std::int64_t n) {
+        v.attempts = n;
+        return *this;
+    }
+    Op& after(double s) {
+        v.notBefore = at(s);
+        return *this;
+    }
+    Op& made(double s) {
+        v.createdAt = at(s);
+        return *this;
+    }
+    Op& gone() {
+        v.abandoned = true;
+        return *this;
+    }
+    Op& asked() {
+        v.cancelAsked = true;
+        return *this;
+    }
+    Op& repeat(double s) {
+        v.repeatAfter = s;
+        return *this;
+    }
+    Op& ahead(bool a) {
+        v.aheadOfItsPending = a;
+        return *this;
+    }
+    Op& file(std::string f) {
+        v.file = std::move(f);
+        return *this;
+    }
     operator AlertWatchOp() const { return v; }
 };
 
@@ -70,21 +97,27 @@ Call add(AlertWatchOp op) {
                " removed=" + names(r.removed);
     };
 }
-Call due(double s) { return [s](AlertWatchOutbox& o) { return names(o.due(at(s))); }; }
+Call due(double s) {
+    return [s](AlertWatchOutbox& o) { return names(o.due(at(s))); };
+}
 Call markSent(int n, double s) {
     return [n, s](AlertWatchOutbox& o) { return std::to_string(o.markSent(num(n, 1), at(s))); };
 }
 Call bringForward(double s) {
     return [s](AlertWatchOutbox& o) { return std::string(o.bringBeatForward(at(s)) ? "true" : "false"); };
 }
-Call hurry() { return [](AlertWatchOutbox& o) { return names(o.hurryList()); }; }
+Call hurry() {
+    return [](AlertWatchOutbox& o) { return names(o.hurryList()); };
+}
 Call answer(int n, std::int64_t attempt, int status, double s, bool atOnce = false) {
     return [=](AlertWatchOutbox& o) {
         auto r = o.applyAnswer(num(n, 1), attempt, status, at(s), atOnce);
         return r ? std::to_string(numberOf(r->op.id)) + " " + text(r->result) : std::string("none");
     };
 }
-Call stale(double s) { return [s](AlertWatchOutbox& o) { return names(o.dropStaleOps(at(s))); }; }
+Call stale(double s) {
+    return [s](AlertWatchOutbox& o) { return names(o.dropStaleOps(at(s))); };
+}
 Call toCancel(double s, bool force) {
     return [=](AlertWatchOutbox& o) { return names(o.abandonedToCancel(at(s), force)); };
 }
@@ -111,103 +144,184 @@ TEST(AlertWatchOutboxTest, Rules) {
     const Case cases[] = {
         // add: plain beats
         {"a beat replaces the waiting beat and abandons the one on its way",
-         {Op(1, R::beat).sent(0).tries(1), Op(2, R::beat)}, add(Op(3, R::beat)),
-         "added=1 cancelled=[1] removed=[2]", {Op(1, R::beat).sent(0).tries(1).gone().asked(), Op(3, R::beat)}},
+         {Op(1, R::beat).sent(0).tries(1), Op(2, R::beat)},
+         add(Op(3, R::beat)),
+         "added=1 cancelled=[1] removed=[2]",
+         {Op(1, R::beat).sent(0).tries(1).gone().asked(), Op(3, R::beat)}},
         {"a beat leaves an abandoned beat on its way alone",
-         {Op(1, R::beat).sent(0).tries(1).gone()}, add(Op(2, R::beat)), "added=1 cancelled=[] removed=[]",
+         {Op(1, R::beat).sent(0).tries(1).gone()},
+         add(Op(2, R::beat)),
+         "added=1 cancelled=[] removed=[]",
          {Op(1, R::beat).sent(0).tries(1).gone(), Op(2, R::beat)}},
-        {"an op that is neither a plain beat nor an unlock's is refused", {}, add(Op(1, R::extend)),
-         "added=0 cancelled=[] removed=[]", {}},
+        {"an op that is neither a plain beat nor an unlock's is refused",
+         {},
+         add(Op(1, R::extend)),
+         "added=0 cancelled=[] removed=[]",
+         {}},
         // add: ops of an unlock
-        {"a second pending is refused", {Op(1, R::pending, 1)}, add(Op(2, R::pending, 1)),
-         "added=0 cancelled=[] removed=[]", {Op(1, R::pending, 1)}},
-        {"a pending of another unlock is added", {Op(1, R::pending, 1)}, add(Op(2, R::pending, 2)),
-         "added=1 cancelled=[] removed=[]", {Op(1, R::pending, 1), Op(2, R::pending, 2)}},
-        {"a second photo is refused", {Op(1, R::pendingPhoto, 1).sent(0).tries(1)}, add(Op(2, R::pendingPhoto, 1)),
-         "added=0 cancelled=[] removed=[]", {Op(1, R::pendingPhoto, 1).sent(0).tries(1)}},
+        {"a second pending is refused",
+         {Op(1, R::pending, 1)},
+         add(Op(2, R::pending, 1)),
+         "added=0 cancelled=[] removed=[]",
+         {Op(1, R::pending, 1)}},
+        {"a pending of another unlock is added",
+         {Op(1, R::pending, 1)},
+         add(Op(2, R::pending, 2)),
+         "added=1 cancelled=[] removed=[]",
+         {Op(1, R::pending, 1), Op(2, R::pending, 2)}},
+        {"a second photo is refused",
+         {Op(1, R::pendingPhoto, 1).sent(0).tries(1)},
+         add(Op(2, R::pendingPhoto, 1)),
+         "added=0 cancelled=[] removed=[]",
+         {Op(1, R::pendingPhoto, 1).sent(0).tries(1)}},
         {"an extend replaces the waiting extend",
-         {Op(1, R::pending, 1).sent(0).tries(1), Op(2, R::extend, 1)}, add(Op(3, R::extend, 1)),
-         "added=1 cancelled=[] removed=[2]", {Op(1, R::pending, 1).sent(0).tries(1), Op(3, R::extend, 1)}},
-        {"an extend on its way stays", {Op(1, R::extend, 1).sent(0).tries(1)}, add(Op(2, R::extend, 1)),
-         "added=1 cancelled=[] removed=[]", {Op(1, R::extend, 1).sent(0).tries(1), Op(2, R::extend, 1)}},
+         {Op(1, R::pending, 1).sent(0).tries(1), Op(2, R::extend, 1)},
+         add(Op(3, R::extend, 1)),
+         "added=1 cancelled=[] removed=[2]",
+         {Op(1, R::pending, 1).sent(0).tries(1), Op(3, R::extend, 1)}},
+        {"an extend on its way stays",
+         {Op(1, R::extend, 1).sent(0).tries(1)},
+         add(Op(2, R::extend, 1)),
+         "added=1 cancelled=[] removed=[]",
+         {Op(1, R::extend, 1).sent(0).tries(1), Op(2, R::extend, 1)}},
         {"a cancel before the pending ever left takes the unlock out",
-         {Op(1, R::pending, 1), Op(9, R::beat), Op(2, R::pendingPhoto, 1)}, add(Op(3, R::cancel, 1)),
-         "added=0 cancelled=[] removed=[1,2]", {Op(9, R::beat)}},
+         {Op(1, R::pending, 1), Op(9, R::beat), Op(2, R::pendingPhoto, 1)},
+         add(Op(3, R::cancel, 1)),
+         "added=0 cancelled=[] removed=[1,2]",
+         {Op(9, R::beat)}},
         {"a cancel after a sent pending sweeps waiting ops and abandons those on their way",
          {Op(1, R::pending, 1).tries(1).after(5), Op(2, R::pendingPhoto, 1).sent(0).tries(1), Op(3, R::extend, 1)},
-         add(Op(4, R::cancel, 1)), "added=1 cancelled=[] removed=[3,1]",
+         add(Op(4, R::cancel, 1)),
+         "added=1 cancelled=[] removed=[3,1]",
          {Op(2, R::pendingPhoto, 1).sent(0).tries(1).gone(), Op(4, R::cancel, 1)}},
-        {"nothing after a cancel, not even a release", {Op(1, R::cancel, 1)}, add(Op(2, R::release, 1)),
-         "added=0 cancelled=[] removed=[]", {Op(1, R::cancel, 1)}},
+        {"nothing after a cancel, not even a release",
+         {Op(1, R::cancel, 1)},
+         add(Op(2, R::release, 1)),
+         "added=0 cancelled=[] removed=[]",
+         {Op(1, R::cancel, 1)}},
         // due
-        {"no beat while one is on its way", {Op(1, R::beat).sent(0).tries(1), Op(2, R::beat)}, due(0), "[]",
+        {"no beat while one is on its way",
+         {Op(1, R::beat).sent(0).tries(1), Op(2, R::beat)},
+         due(0),
+         "[]",
          {Op(1, R::beat).sent(0).tries(1), Op(2, R::beat)}},
-        {"the newest beat once the older is abandoned", {Op(1, R::beat).sent(0).tries(1).gone(), Op(2, R::beat)},
-         due(0), "[2]", {Op(1, R::beat).sent(0).tries(1).gone(), Op(2, R::beat)}},
+        {"the newest beat once the older is abandoned",
+         {Op(1, R::beat).sent(0).tries(1).gone(), Op(2, R::beat)},
+         due(0),
+         "[2]",
+         {Op(1, R::beat).sent(0).tries(1).gone(), Op(2, R::beat)}},
         {"a photo goes ahead of its retried pending",
-         {Op(1, R::pending, 1).tries(1).after(30), Op(2, R::pendingPhoto, 1), Op(3, R::extend, 1)}, due(0), "[2]",
+         {Op(1, R::pending, 1).tries(1).after(30), Op(2, R::pendingPhoto, 1), Op(3, R::extend, 1)},
+         due(0),
+         "[2]",
          {Op(1, R::pending, 1).tries(1).after(30), Op(2, R::pendingPhoto, 1), Op(3, R::extend, 1)}},
-        {"not behind an extend", {Op(1, R::pending, 1).tries(1).after(30), Op(3, R::extend, 1), Op(2, R::pendingPhoto, 1)},
-         due(0), "[]", {Op(1, R::pending, 1).tries(1).after(30), Op(3, R::extend, 1), Op(2, R::pendingPhoto, 1)}},
-        {"not behind a pending never sent", {Op(1, R::pending, 1).after(30), Op(2, R::pendingPhoto, 1)}, due(0), "[]",
+        {"not behind an extend",
+         {Op(1, R::pending, 1).tries(1).after(30), Op(3, R::extend, 1), Op(2, R::pendingPhoto, 1)},
+         due(0),
+         "[]",
+         {Op(1, R::pending, 1).tries(1).after(30), Op(3, R::extend, 1), Op(2, R::pendingPhoto, 1)}},
+        {"not behind a pending never sent",
+         {Op(1, R::pending, 1).after(30), Op(2, R::pendingPhoto, 1)},
+         due(0),
+         "[]",
          {Op(1, R::pending, 1).after(30), Op(2, R::pendingPhoto, 1)}},
         {"due at exactly notBefore, unlocks do not wait for each other",
-         {Op(1, R::pending, 1).after(5), Op(2, R::pending, 2).after(6), Op(3, R::beat)}, due(5), "[1,3]",
+         {Op(1, R::pending, 1).after(5), Op(2, R::pending, 2).after(6), Op(3, R::beat)},
+         due(5),
+         "[1,3]",
          {Op(1, R::pending, 1).after(5), Op(2, R::pending, 2).after(6), Op(3, R::beat)}},
         // markSent
         {"markSent counts, stamps and tells a photo ahead of its pending",
-         {Op(1, R::pending, 1).sent(0).tries(1), Op(2, R::pendingPhoto, 1).tries(2).after(9)}, markSent(2, 4), "3",
+         {Op(1, R::pending, 1).sent(0).tries(1), Op(2, R::pendingPhoto, 1).tries(2).after(9)},
+         markSent(2, 4),
+         "3",
          {Op(1, R::pending, 1).sent(0).tries(1), Op(2, R::pendingPhoto, 1).tries(3).sent(4).ahead(true)}},
-        {"markSent after the pending left", {Op(2, R::pendingPhoto, 1)}, markSent(2, 4), "1",
+        {"markSent after the pending left",
+         {Op(2, R::pendingPhoto, 1)},
+         markSent(2, 4),
+         "1",
          {Op(2, R::pendingPhoto, 1).tries(1).sent(4).ahead(false)}},
         {"markSent of an unknown op", {Op(1, R::beat)}, markSent(7, 4), "0", {Op(1, R::beat)}},
         // bringBeatForward, hurryList
         {"a waiting beat is brought forward", {Op(1, R::beat).after(50)}, bringForward(10), "true", {Op(1, R::beat)}},
-        {"a beat on its way is not", {Op(1, R::beat).sent(0).tries(1)}, bringForward(10), "false",
+        {"a beat on its way is not",
+         {Op(1, R::beat).sent(0).tries(1)},
+         bringForward(10),
+         "false",
          {Op(1, R::beat).sent(0).tries(1)}},
         {"hurry takes every waiting op, only the newest beat",
          {Op(1, R::beat), Op(2, R::pending, 1).sent(0).tries(1), Op(3, R::extend, 1).after(99), Op(4, R::beat),
           Op(5, R::release, 2).gone()},
-         hurry(), "[3,4]",
+         hurry(),
+         "[3,4]",
          {Op(1, R::beat), Op(2, R::pending, 1).sent(0).tries(1), Op(3, R::extend, 1).after(99), Op(4, R::beat),
           Op(5, R::release, 2).gone()}},
         // applyAnswer
-        {"a retried pending waits 2 s after its first send", {Op(1, R::pending, 1).sent(0).tries(1)},
-         answer(1, 1, 503, 1), "1 retryLater", {Op(1, R::pending, 1).tries(1).after(3)}},
-        {"60 s from the sixth send on", {Op(1, R::pending, 1).sent(0).tries(6)}, answer(1, 6, 500, 1), "1 retryLater",
+        {"a retried pending waits 2 s after its first send",
+         {Op(1, R::pending, 1).sent(0).tries(1)},
+         answer(1, 1, 503, 1),
+         "1 retryLater",
+         {Op(1, R::pending, 1).tries(1).after(3)}},
+        {"60 s from the sixth send on",
+         {Op(1, R::pending, 1).sent(0).tries(6)},
+         answer(1, 6, 500, 1),
+         "1 retryLater",
          {Op(1, R::pending, 1).tries(6).after(61)}},
-        {"a first-attempt beat retries at once", {Op(1, R::beat).sent(0).tries(1)}, answer(1, 1, 0, 1, true),
-         "1 retryLater", {Op(1, R::beat).tries(1)}},
-        {"an answer to an earlier attempt changes nothing", {Op(1, R::pending, 1).sent(0).tries(2)},
-         answer(1, 1, 200, 1), "none", {Op(1, R::pending, 1).sent(0).tries(2)}},
+        {"a first-attempt beat retries at once",
+         {Op(1, R::beat).sent(0).tries(1)},
+         answer(1, 1, 0, 1, true),
+         "1 retryLater",
+         {Op(1, R::beat).tries(1)}},
+        {"an answer to an earlier attempt changes nothing",
+         {Op(1, R::pending, 1).sent(0).tries(2)},
+         answer(1, 1, 200, 1),
+         "none",
+         {Op(1, R::pending, 1).sent(0).tries(2)}},
         {"a refusal removes the op", {Op(1, R::extend, 1).sent(0).tries(1)}, answer(1, 1, 410, 1), "1 rejected", {}},
-        {"a 404 to a photo ahead of its pending is retried", {Op(1, R::pendingPhoto, 1).sent(0).tries(1).ahead(true)},
-         answer(1, 1, 404, 1), "1 retryLater", {Op(1, R::pendingPhoto, 1).tries(1).after(3).ahead(true)}},
-        {"an abandoned op leaves on any answer", {Op(1, R::pending, 1).sent(0).tries(1).gone().repeat(10)},
-         answer(1, 1, 200, 1), "1 done", {}},
+        {"a 404 to a photo ahead of its pending is retried",
+         {Op(1, R::pendingPhoto, 1).sent(0).tries(1).ahead(true)},
+         answer(1, 1, 404, 1),
+         "1 retryLater",
+         {Op(1, R::pendingPhoto, 1).tries(1).after(3).ahead(true)}},
+        {"an abandoned op leaves on any answer",
+         {Op(1, R::pending, 1).sent(0).tries(1).gone().repeat(10)},
+         answer(1, 1, 200, 1),
+         "1 done",
+         {}},
         // dropStaleOps, abandonedToCancel, resetAfterRelaunch, nextWakeDate
-        {"a waiting op of exactly 900 s stays", {Op(1, R::pending, 1), Op(2, R::beat).made(0.5), Op(3, R::beat).sent(0)},
-         stale(900.5), "[1]", {Op(2, R::beat).made(0.5), Op(3, R::beat).sent(0)}},
+        {"a waiting op of exactly 900 s stays",
+         {Op(1, R::pending, 1), Op(2, R::beat).made(0.5), Op(3, R::beat).sent(0)},
+         stale(900.5),
+         "[1]",
+         {Op(2, R::beat).made(0.5), Op(3, R::beat).sent(0)}},
         {"an abandoned upload is ended 3 s after its send and its cancel goes twice",
          {Op(1, R::pending, 1).sent(0.1).tries(1).gone(), Op(2, R::pending, 2).sent(0).tries(1).gone(),
           Op(3, R::cancel, 2)},
-         toCancel(3, false), "[2]",
+         toCancel(3, false),
+         "[2]",
          {Op(1, R::pending, 1).sent(0.1).tries(1).gone(), Op(2, R::pending, 2).sent(0).tries(1).gone().asked(),
           Op(3, R::cancel, 2).repeat(10)}},
         {"with force at once, never twice",
          {Op(1, R::pending, 1).sent(0.1).tries(1).gone(), Op(2, R::pending, 2).sent(0).tries(1).gone().asked()},
-         toCancel(0.2, true), "[1]",
-         {Op(1, R::pending, 1).sent(0.1).tries(1).gone().asked(), Op(2, R::pending, 2).sent(0).tries(1).gone().asked()}},
+         toCancel(0.2, true),
+         "[1]",
+         {Op(1, R::pending, 1).sent(0.1).tries(1).gone().asked(),
+          Op(2, R::pending, 2).sent(0).tries(1).gone().asked()}},
         {"after a relaunch lost sends are due and abandoned ones go",
          {Op(1, R::pending, 1).sent(0).tries(1).after(5), Op(2, R::pendingPhoto, 1).sent(0).tries(2),
           Op(3, R::beat).sent(0).tries(1).gone(), Op(4, R::beat).after(7)},
-         relaunch({AlertWatchOp::sendKeyOf(num(2, 1), 2)}), "[3]",
+         relaunch({AlertWatchOp::sendKeyOf(num(2, 1), 2)}),
+         "[3]",
          {Op(1, R::pending, 1).tries(1), Op(2, R::pendingPhoto, 1).sent(0).tries(2), Op(4, R::beat).after(7)}},
         {"the next wake is the nearest wait or end of an abandoned upload",
          {Op(1, R::pending, 1).after(20), Op(2, R::pending, 2).sent(4).tries(1).gone(), Op(3, R::beat).after(1)},
-         wake(2), "7.000000",
+         wake(2),
+         "7.000000",
          {Op(1, R::pending, 1).after(20), Op(2, R::pending, 2).sent(4).tries(1).gone(), Op(3, R::beat).after(1)}},
-        {"no wake when everything is due", {Op(1, R::pending, 1).after(1), Op(2, R::beat)}, wake(2), "none",
+        {"no wake when everything is due",
+         {Op(1, R::pending, 1).after(1), Op(2, R::beat)},
+         wake(2),
+         "none",
          {Op(1, R::pending, 1).after(1), Op(2, R::beat)}},
     };
     for (const auto& c : cases) {
@@ -265,39 +379,40 @@ TEST(AlertWatchOutboxTest, TheQueueKeepsItsInvariantsUnderRandomCalls) {
         for (int step = 0; step < 300; ++step) {
             now += pick(4);
             switch (pick(7)) {
-            case 0:
-            case 1: {
-                const R routes[] = {R::beat, R::beat, R::pending, R::pendingPhoto, R::extend, R::cancel, R::release};
-                R route = routes[pick(7)];
-                Op op(next++ % 250, route, route == R::beat ? std::nullopt : std::optional(1 + pick(3)));
-                op.made(now);
-                if (!outbox.find(op.v.id)) outbox.add(op);
-                break;
-            }
-            case 2:
-            case 3:
-                for (const auto& op : outbox.due(at(now))) {
-                    auto attempt = outbox.markSent(op.id, at(now));
-                    out.insert({numberOf(op.id), attempt});
+                case 0:
+                case 1: {
+                    const R routes[] = {R::beat,   R::beat,   R::pending, R::pendingPhoto,
+                                        R::extend, R::cancel, R::release};
+                    R route = routes[pick(7)];
+                    Op op(next++ % 250, route, route == R::beat ? std::nullopt : std::optional(1 + pick(3)));
+                    op.made(now);
+                    if (!outbox.find(op.v.id)) outbox.add(op);
+                    break;
                 }
-                break;
-            case 4:
-                if (!out.empty()) {
-                    auto it = std::next(out.begin(), pick(static_cast<int>(out.size())));
-                    const int statuses[] = {200, 503, 0, 404, 410};
-                    outbox.applyAnswer(num(it->first, 1), it->second, statuses[pick(5)], at(now), pick(2) == 0);
-                    out.erase(it);
-                }
-                break;
-            case 5: outbox.abandonedToCancel(at(now), pick(2) == 0); break;
-            case 6:
-                if (pick(10) == 0) {
-                    outbox.resetAfterRelaunch({});
-                    out.clear();
-                } else {
-                    outbox.dropStaleOps(at(now));
-                }
-                break;
+                case 2:
+                case 3:
+                    for (const auto& op : outbox.due(at(now))) {
+                        auto attempt = outbox.markSent(op.id, at(now));
+                        out.insert({numberOf(op.id), attempt});
+                    }
+                    break;
+                case 4:
+                    if (!out.empty()) {
+                        auto it = std::next(out.begin(), pick(static_cast<int>(out.size())));
+                        const int statuses[] = {200, 503, 0, 404, 410};
+                        outbox.applyAnswer(num(it->first, 1), it->second, statuses[pick(5)], at(now), pick(2) == 0);
+                        out.erase(it);
+                    }
+                    break;
+                case 5: outbox.abandonedToCancel(at(now), pick(2) == 0); break;
+                case 6:
+                    if (pick(10) == 0) {
+                        outbox.resetAfterRelaunch({});
+                        out.clear();
+                    } else {
+                        outbox.dropStaleOps(at(now));
+                    }
+                    break;
             }
             int waitingBeats = 0;
             std::map<UUID, std::map<R, int>> perUnlock;

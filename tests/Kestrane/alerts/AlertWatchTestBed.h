@@ -45,8 +45,9 @@ protected:
         c.serviceURL = platform::URL::parse("https://service.test/");
         c.defaults = defaults;
         if (withIdentifier) c.sessionIdentifier = "vestagon.watch";
-        c.makeSession = [this](AlertWatchChannel channel, std::weak_ptr<platform::URLSessionDelegate> delegate)
-            -> std::shared_ptr<platform::URLSession> {
+        c.makeSession =
+            [this](AlertWatchChannel channel,
+                   std::weak_ptr<platform::URLSessionDelegate> delegate) -> std::shared_ptr<platform::URLSession> {
             if (!withIdentifier) {
                 if (!single_) single_ = net->makeSession(platform::URLSessionConfiguration::ephemeral(), delegate);
                 return single_;

@@ -97,9 +97,11 @@ TEST_F(AlertWatchLiveTest, EveryRouteGoesOverTheWireAsWritten) {
     rt.runUntilIdle();
     auto pending = service.requests("/api/watch/pending");
     ASSERT_EQ(pending.size(), 1u);
-    EXPECT_EQ(pending[0].body, R"({"at":"2026-03-05T14:07:09Z","device":"Mac","deviceId":")" + kDevice +
-                                   R"(","emailAlerts":true,"eventId":")" + kEvent.lowercased() +
-                                   R"(","kind":"watched-app","platform":"macos","targetName":"Report","timeZone":"Europe/Berlin","wrongPINs":2})");
+    EXPECT_EQ(
+        pending[0].body,
+        R"({"at":"2026-03-05T14:07:09Z","device":"Mac","deviceId":")" + kDevice +
+            R"(","emailAlerts":true,"eventId":")" + kEvent.lowercased() +
+            R"(","kind":"watched-app","platform":"macos","targetName":"Report","timeZone":"Europe/Berlin","wrongPINs":2})");
     auto photos = service.requests("/api/watch/pending-photo");
     ASSERT_EQ(photos.size(), 1u);
     EXPECT_EQ(photos[0].query, "eventId=" + kEvent.lowercased());
@@ -159,7 +161,8 @@ TEST_F(AlertWatchEndTest, AQuitCheckInOnItsWayWhenTheRuntimeEndsIsSentByTheNextS
     auto quitBeats = [&] {
         std::size_t n = 0;
         for (const auto& r : service.requests("/api/watch/beat"))
-            n += r.body.find(R"("on":false)") != std::string::npos && r.body.find(R"("reason":"quit")") != std::string::npos;
+            n += r.body.find(R"("on":false)") != std::string::npos &&
+                 r.body.find(R"("reason":"quit")") != std::string::npos;
         return n;
     };
     ASSERT_TRUE(testsupport::waitUntil([&] { return quitBeats() >= 1; }));

@@ -64,8 +64,9 @@ TEST_F(AlertWatchTest, TheStartChoosesItsResetReason) {
         defaults->setBool("watch.asleep", c.asleep);
         if (c.updating) defaults->setBool("watch.updating", true);
         if (c.storedBoot)
-            defaults->setData("watch.shutDownMark",
-                              platform::dataFrom(platform::dump(platform::Json{{"boot", *c.storedBoot}, {"session", 7}})));
+            defaults->setData(
+                "watch.shutDownMark",
+                platform::dataFrom(platform::dump(platform::Json{{"boot", *c.storedBoot}, {"session", 7}})));
         mark = platform::Json{{"boot", 1000.0}, {"session", 7}};
         signedIn = false;  // nothing is sent, so the reset stays stored
         started(c.on);
@@ -185,7 +186,7 @@ TEST_F(AlertWatchTest, AFailedImmediateCopyLeavesTheBackgroundCopyToAnswer) {
 TEST_F(AlertWatchTest, APlainBeatOnItsSecondAttemptGetsDelayedImmediateCopies) {
     net->answer("/api/watch/beat", Answer{.status = 0, .error = -1004}, 1);   // attempt 1 fails at once
     net->answer("/api/watch/beat", Answer{.status = 200, .delay = 1000}, 1);  // attempt 2, background: slow
-    net->answer("/api/watch/beat", Answer{.status = 503});                   // every immediate copy fails
+    net->answer("/api/watch/beat", Answer{.status = 503});                    // every immediate copy fails
     jitter = 1.0;
     started(true);
     auto beats = sentTo("beat");

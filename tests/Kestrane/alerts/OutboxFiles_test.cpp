@@ -43,12 +43,14 @@ TEST(OutboxFilesTest, TaskDescriptions) {
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->attempt, 2);
     EXPECT_FALSE(bare->cleanup);
-    const std::string refused[] = {"watch|" + id + "|3", "Watch|" + id + "|3|", "watch|" + id + "||",
-                                   "watch|" + id + "|99999999999999999999|", "watch|nope|1|", "watch|" + id + "|+-1|"};
+    const std::string refused[] = {"watch|" + id + "|3", "Watch|" + id + "|3|",
+                                   "watch|" + id + "||", "watch|" + id + "|99999999999999999999|",
+                                   "watch|nope|1|",      "watch|" + id + "|+-1|"};
     for (const auto& r : refused) EXPECT_FALSE(parseTaskDescription(r)) << r;
     EXPECT_FALSE(parseTaskDescription(std::nullopt));
     auto op = *platform::UUID::parse(id);
-    EXPECT_EQ(parseTaskDescription(watchTaskDescription(op, 4, std::filesystem::path("/x/y.json")))->cleanup, "/x/y.json");
+    EXPECT_EQ(parseTaskDescription(watchTaskDescription(op, 4, std::filesystem::path("/x/y.json")))->cleanup,
+              "/x/y.json");
 }
 
 TEST(OutboxFilesTest, PlaceFileKeepsAnEqualFileAndReplacesAnother) {

@@ -25,39 +25,51 @@ TEST(WatchRequestsTest, BeatBodies) {
         std::string body;
     };
     const Case cases[] = {
-        {"on, quit reset", {true, false, 7, std::nullopt, AlertWatchReset{"quit", kReset}},
+        {"on, quit reset",
+         {true, false, 7, std::nullopt, AlertWatchReset{"quit", kReset}},
          R"({"device":"Mac","deviceId":")" + D() + R"(","on":true,"platform":"macos","reset":"quit","resetId":")" +
              kReset.lowercased() + R"(","seq":7,"sleeping":false,"timeZone":"Europe/Berlin"})"},
-        {"off", {false, false, 8, "off", std::nullopt},
-         R"({"device":"Mac","deviceId":")" + D() + R"(","on":false,"platform":"macos","reason":"off","seq":8,"sleeping":false,"timeZone":"Europe/Berlin"})"},
-        {"signed out", {false, false, 9, "signed-out", std::nullopt},
-         R"({"device":"Mac","deviceId":")" + D() + R"(","on":false,"platform":"macos","reason":"signed-out","seq":9,"sleeping":false,"timeZone":"Europe/Berlin"})"},
-        {"backstop off", {false, false, 10, "backstop-off", std::nullopt},
-         R"({"device":"Mac","deviceId":")" + D() + R"(","on":false,"platform":"macos","reason":"backstop-off","seq":10,"sleeping":false,"timeZone":"Europe/Berlin"})"},
-        {"asleep; a reason with on is not sent", {true, true, 11, "ignored", std::nullopt},
-         R"({"device":"Mac","deviceId":")" + D() + R"(","on":true,"platform":"macos","seq":11,"sleeping":true,"timeZone":"Europe/Berlin"})"},
-        {"sleeping only counts while on", {false, true, 12, std::nullopt, std::nullopt},
-         R"({"device":"Mac","deviceId":")" + D() + R"(","on":false,"platform":"macos","seq":12,"sleeping":false,"timeZone":"Europe/Berlin"})"},
+        {"off",
+         {false, false, 8, "off", std::nullopt},
+         R"({"device":"Mac","deviceId":")" + D() +
+             R"(","on":false,"platform":"macos","reason":"off","seq":8,"sleeping":false,"timeZone":"Europe/Berlin"})"},
+        {"signed out",
+         {false, false, 9, "signed-out", std::nullopt},
+         R"({"device":"Mac","deviceId":")" + D() +
+             R"(","on":false,"platform":"macos","reason":"signed-out","seq":9,"sleeping":false,"timeZone":"Europe/Berlin"})"},
+        {"backstop off",
+         {false, false, 10, "backstop-off", std::nullopt},
+         R"({"device":"Mac","deviceId":")" + D() +
+             R"(","on":false,"platform":"macos","reason":"backstop-off","seq":10,"sleeping":false,"timeZone":"Europe/Berlin"})"},
+        {"asleep; a reason with on is not sent",
+         {true, true, 11, "ignored", std::nullopt},
+         R"({"device":"Mac","deviceId":")" + D() +
+             R"(","on":true,"platform":"macos","seq":11,"sleeping":true,"timeZone":"Europe/Berlin"})"},
+        {"sleeping only counts while on",
+         {false, true, 12, std::nullopt, std::nullopt},
+         R"({"device":"Mac","deviceId":")" + D() +
+             R"(","on":false,"platform":"macos","seq":12,"sleeping":false,"timeZone":"Europe/Berlin"})"},
     };
     for (const auto& c : cases) EXPECT_EQ(text(beatBody(device(), c.beat)), c.body) << c.name;
 }
 
 TEST(WatchRequestsTest, PendingBodyCleansItsTexts) {
-    WatchedUnlock unlock{kEvent, *platform::parseISO8601("2026-03-05T14:07:09.8Z"), "watched-app", 150,
+    WatchedUnlock unlock{kEvent,       *platform::parseISO8601("2026-03-05T14:07:09.8Z"), "watched-app", 150,
                          std::nullopt, std::string("  Report\u202E") + "fdp.exe  "};
-    EXPECT_EQ(text(pendingBody(device(), unlock, true)),
-              R"({"at":"2026-03-05T14:07:09Z","device":"Mac","deviceId":")" + D() +
-                  R"(","emailAlerts":true,"eventId":")" + E() +
-                  R"(","kind":"watched-app","platform":"macos","targetName":"Reportfdp.exe","timeZone":"Europe/Berlin","wrongPINs":99})");
+    EXPECT_EQ(
+        text(pendingBody(device(), unlock, true)),
+        R"({"at":"2026-03-05T14:07:09Z","device":"Mac","deviceId":")" + D() + R"(","emailAlerts":true,"eventId":")" +
+            E() +
+            R"(","kind":"watched-app","platform":"macos","targetName":"Reportfdp.exe","timeZone":"Europe/Berlin","wrongPINs":99})");
 
     // An unknown kind goes as "unlock" and names no target; a place is cleaned and cut to 80.
     unlock.kind = "idle-return";
     unlock.wrongPINs = -3;
     unlock.place = std::string(100, 'p') + "\u202E ";
     EXPECT_EQ(text(pendingBody(device(), unlock, false)),
-              R"({"at":"2026-03-05T14:07:09Z","device":"Mac","deviceId":")" + D() + R"(","emailAlerts":false,"eventId":")" +
-                  E() + R"(","kind":"unlock","place":")" + std::string(80, 'p') +
-                  R"(","platform":"macos","timeZone":"Europe/Berlin","wrongPINs":0})");
+              R"({"at":"2026-03-05T14:07:09Z","device":"Mac","deviceId":")" + D() +
+                  R"(","emailAlerts":false,"eventId":")" + E() + R"(","kind":"unlock","place":")" +
+                  std::string(80, 'p') + R"(","platform":"macos","timeZone":"Europe/Berlin","wrongPINs":0})");
 }
 
 TEST(WatchRequestsTest, EventBodies) {

@@ -79,7 +79,7 @@ protected:
             .advanced = [](vestagon::MainPane, WindowManager::Action) { return ui::EmptyView(); },
             .history = empty,
             .confirm = [](const std::shared_ptr<vestagon::KestraneStore>&, const vestagon::UnlockEvent&,
-                         WindowManager::Action) { return ui::EmptyView(); },
+                          WindowManager::Action) { return ui::EmptyView(); },
             .turnOnConfirm = [](WindowManager::Action, WindowManager::Action) { return ui::EmptyView(); },
         };
         makers.whatsNew = [this](bool) {
@@ -145,7 +145,7 @@ TEST_F(AppDelegateLaunchTest, ObserversActOnValuesSetBeforeTheyWereAttached) {
     make(true);
     unlockInHand();
     store->turnOnRefused = std::string("no PIN");
-    delegate->launch(true);  // a login start: only the observers open windows
+    delegate->launch(true);                         // a login start: only the observers open windows
     EXPECT_FALSE(wm->isOpen(WindowKind::confirm));  // not before the first turn after the launch work
     rt.runUntilIdle();
     EXPECT_TRUE(wm->isOpen(WindowKind::confirm));
@@ -209,16 +209,34 @@ TEST_F(AppDelegateLaunchTest, URLHostTable) {
     };
     const Case cases[] = {
         {"open", {"vestagon://open"}, false, {}, true, false, false, 1},
-        {"two opens: one window; the second offer stops at the open window", {"vestagon://open", "vestagon://open"}, false,
-         {}, true, false, false, 1},
+        {"two opens: one window; the second offer stops at the open window",
+         {"vestagon://open", "vestagon://open"},
+         false,
+         {},
+         true,
+         false,
+         false,
+         1},
         {"turn-on while off", {"vestagon://turn-on"}, false, {}, false, true, false, 0},
         {"turn-on while on does nothing", {"vestagon://turn-on"}, true, {}, false, false, false, 0},
         {"turn-off while off", {"vestagon://turn-off"}, false, {}, true, false, true, 0},
         {"vault-ready", {"vestagon://vault-ready"}, false, {"vault keys"}, true, false, false, 0},
-        {"signed-in goes whole to the account", {"vestagon://signed-in?t=T&s=S"}, false,
-         {"sign-in vestagon://signed-in?t=T&s=S"}, false, false, false, 0},
-        {"the callback scheme", {"com.example.callback:/oauth?code=1"}, false,
-         {"callback com.example.callback:/oauth?code=1"}, false, false, false, 0},
+        {"signed-in goes whole to the account",
+         {"vestagon://signed-in?t=T&s=S"},
+         false,
+         {"sign-in vestagon://signed-in?t=T&s=S"},
+         false,
+         false,
+         false,
+         0},
+        {"the callback scheme",
+         {"com.example.callback:/oauth?code=1"},
+         false,
+         {"callback com.example.callback:/oauth?code=1"},
+         false,
+         false,
+         false,
+         0},
         {"capital scheme", {"VESTAGON://open"}, false, {}, false, false, false, 0},
         {"capital host", {"vestagon://Open"}, false, {}, false, false, false, 0},
         {"no host", {"vestagon:open", "vestagon:///open"}, false, {}, false, false, false, 0},
@@ -294,10 +312,11 @@ TEST_F(AppDelegateLaunchTest, ARefusedQuitOpensTheQuitCheckWindow) {
     auto h = hooks();
     wm = std::make_shared<WindowManager>(
         store, defaults, windows.maker(),
-        WindowManager::Makers{.quitCheck = [&](bool, WindowManager::Action, WindowManager::Action) {
-            made = true;
-            return ui::EmptyView();
-        }},
+        WindowManager::Makers{.quitCheck =
+                                  [&](bool, WindowManager::Action, WindowManager::Action) {
+                                      made = true;
+                                      return ui::EmptyView();
+                                  }},
         WindowManager::Questions{});
     AppDelegate d(store, h, wm);
     EXPECT_EQ(d.handleQuit(false), AppDelegate::TerminateReply::cancel);

@@ -19,14 +19,14 @@ protected:
 
     AppDelegate delegate() {
         return AppDelegate(store, {
-            .openQuitCheck = [this] { ++quitChecks; },
-            .endModalWork = [this] { ++modalEnds; },
-            .waitForOutbox = [this](double seconds) -> platform::Async<void> {
-                outboxWaited = seconds;
-                co_await platform::sleepFor(1);
-            },
-            .terminate = [this] { ++terminations; },
-        });
+                                      .openQuitCheck = [this] { ++quitChecks; },
+                                      .endModalWork = [this] { ++modalEnds; },
+                                      .waitForOutbox = [this](double seconds) -> platform::Async<void> {
+                                          outboxWaited = seconds;
+                                          co_await platform::sleepFor(1);
+                                      },
+                                      .terminate = [this] { ++terminations; },
+                                  });
     }
 };
 
@@ -103,11 +103,11 @@ TEST_F(AppDelegateTest, WillTerminateTellsTheWatchThenWaitsABoundedTimeForItsOut
     auto told = platform::runtime().notices().addObserver(platform::application_notice::willTerminate,
                                                           [&](const platform::Notice&) { order.push_back("notice"); });
     AppDelegate d(store, {.waitForOutbox = [&](double seconds) -> platform::Async<void> {
-                              outboxWaited = seconds;
-                              order.push_back("waiting");
-                              co_await platform::sleepFor(2);
-                              order.push_back("sent");
-                          }});
+                      outboxWaited = seconds;
+                      order.push_back("waiting");
+                      co_await platform::sleepFor(2);
+                      order.push_back("sent");
+                  }});
     auto ending = d.willTerminate();
     EXPECT_EQ(order, std::vector<std::string>{"notice"});  // at once: the quit check-in is queued first
     rt.advance(1.9);
@@ -118,7 +118,8 @@ TEST_F(AppDelegateTest, WillTerminateTellsTheWatchThenWaitsABoundedTimeForItsOut
     EXPECT_EQ(outboxWaited, AppDelegate::outboxWait);
 
     // A wait that does not end by itself is cut off; without a check-in watch nothing is waited for.
-    AppDelegate stuck(store, {.waitForOutbox = [](double) -> platform::Async<void> { co_await platform::sleepFor(3600); }});
+    AppDelegate stuck(store,
+                      {.waitForOutbox = [](double) -> platform::Async<void> { co_await platform::sleepFor(3600); }});
     auto cutOff = stuck.willTerminate();
     rt.advance(AppDelegate::replyFallback - 0.1);
     EXPECT_FALSE(cutOff.isFinished());

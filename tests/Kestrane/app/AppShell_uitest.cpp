@@ -26,7 +26,9 @@ TEST_F(AppShellUiTest, TheGlyphIsARingWithADotOnlyWhileOn) {
     for (bool on : {false, true}) {
         QImage image = platform::host::renderView(vestagon::statusGlyph(on), 4).convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(image.width(), 64) << on;
-        auto alpha = [&](double x, double y) { return qAlpha(image.pixel(static_cast<int>(x * 4), static_cast<int>(y * 4))); };
+        auto alpha = [&](double x, double y) {
+            return qAlpha(image.pixel(static_cast<int>(x * 4), static_cast<int>(y * 4)));
+        };
         auto black = [&](double x, double y) {
             QRgb p = image.pixel(static_cast<int>(x * 4), static_cast<int>(y * 4));
             return qRed(p) < 40 && qGreen(p) < 40 && qBlue(p) < 40;
@@ -36,8 +38,8 @@ TEST_F(AppShellUiTest, TheGlyphIsARingWithADotOnlyWhileOn) {
         EXPECT_TRUE(black(8, 1)) << on;
         EXPECT_GT(alpha(1, 8), 200) << on;
         EXPECT_GT(alpha(15, 8), 200) << on;
-        EXPECT_LT(alpha(8, 3.5), 30) << on;   // between the ring and the dot
-        EXPECT_LT(alpha(0.5, 0.5), 30) << on; // the corner
+        EXPECT_LT(alpha(8, 3.5), 30) << on;    // between the ring and the dot
+        EXPECT_LT(alpha(0.5, 0.5), 30) << on;  // the corner
         // The dot: the circle inset 5 points (radius 3), filled.
         EXPECT_EQ(alpha(8, 8) > 200, on) << on;
         EXPECT_EQ(alpha(8, 6) > 200, on) << on;
@@ -49,12 +51,12 @@ TEST_F(AppShellUiTest, TheLiveWindowKeepsItsFittingSizeRefusesAPersonsCloseWhenA
     auto sheet = std::make_shared<bool>(true);
     auto window = platform::host::makeManagedWindow({
         .title = "Turn the alarm off",
-        .root = [sheet] {
-            return ui::Text("Stop")
-                .frame(240, 120)
-                .sheet(ui::Binding<bool>([sheet] { return *sheet; }, [sheet](bool v) { *sheet = v; }),
-                       [] { return ui::Text("Sheet").frame(100, 60); });
-        },
+        .root =
+            [sheet] {
+                return ui::Text("Stop").frame(240, 120).sheet(
+                    ui::Binding<bool>([sheet] { return *sheet; }, [sheet](bool v) { *sheet = v; }),
+                    [] { return ui::Text("Sheet").frame(100, 60); });
+            },
     });
     int closes = 0;
     bool allow = false;

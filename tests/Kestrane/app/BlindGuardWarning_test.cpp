@@ -32,8 +32,8 @@ TEST_F(BlindGuardWarningTest, ShownForAsLongAsTheGuardIsOnWhileBlind) {
     platform::Published<bool> armed{nullptr, false};
     std::optional<std::string> blind = "logind cannot be reached";
     std::vector<std::optional<std::string>> shown;
-    auto showing = vestagon::showWhenBlind(armed.publisher(), [&] { return blind; },
-                                           [&](std::optional<std::string> why) { shown.push_back(why); });
+    auto showing = vestagon::showWhenBlind(
+        armed.publisher(), [&] { return blind; }, [&](std::optional<std::string> why) { shown.push_back(why); });
     armed = true;
     armed = false;
     blind.reset();

@@ -1,8 +1,8 @@
 // The problem report: how it starts, the mailto link's encoding, the body and the system facts.
 #include <gtest/gtest.h>
 
-#include "Kestrane/upkeep/LastCrash.h"
 #include "Kestrane/app/ProblemReport.h"
+#include "Kestrane/upkeep/LastCrash.h"
 #include "tests/support/TempDir.h"
 
 namespace vestagon {
@@ -22,10 +22,11 @@ protected:
         return {.now = [this] { return now; },
                 .defaults = defaults,
                 .isOn = [] { return true; },
-                .openURL = [this](const std::string& url) {
-                    opened.push_back(url);
-                    return mailWorks;
-                }};
+                .openURL =
+                    [this](const std::string& url) {
+                        opened.push_back(url);
+                        return mailWorks;
+                    }};
     }
 };
 
@@ -81,7 +82,8 @@ TEST_F(ProblemReportTest, TheLinkEscapesEverythingButUnreservedCharactersWithCrL
 }
 
 TEST_F(ProblemReportTest, TheBodyListsTheFactsAndAChosenCrash) {
-    ProblemReport::AboutMac about{"1.5 (212)", true, "Debian GNU/Linux 12 (Linux 6.1.0-13-amd64)", "ThinkPad X1", false};
+    ProblemReport::AboutMac about{"1.5 (212)", true, "Debian GNU/Linux 12 (Linux 6.1.0-13-amd64)", "ThinkPad X1",
+                                  false};
     const std::string facts =
         "\n\nAbout this computer\nVestagon version: 1.5 (212)\nBuild: Website\n"
         "System: Debian GNU/Linux 12 (Linux 6.1.0-13-amd64)\nComputer model: ThinkPad X1\nVestagon: Off";

@@ -3,15 +3,15 @@
 // hands its link over and ends.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/foundation/Files.h"
@@ -42,14 +42,15 @@ protected:
         env = testsupport::privateDesktop(home.path(), {{"QT_QPA_PLATFORM", "offscreen"}});
         std::filesystem::create_directories(home / "data/dbus-1/services");
         // Made after the environment: programs the bus starts inherit it.
-        bus = std::make_unique<testsupport::PrivateBus>(testsupport::PrivateBus::Kind::session,
-                                                        std::vector<std::filesystem::path>{home / "data/dbus-1/services"});
+        bus = std::make_unique<testsupport::PrivateBus>(
+            testsupport::PrivateBus::Kind::session, std::vector<std::filesystem::path>{home / "data/dbus-1/services"});
     }
     /// The process that owns `name` on the bus; -1 when none does.
     pid_t owner(const std::string& name) {
         std::string command = "dbus-send --bus='" + bus->address() +
                               "' --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-                              "org.freedesktop.DBus.GetConnectionUnixProcessID string:" + name + " 2>/dev/null";
+                              "org.freedesktop.DBus.GetConnectionUnixProcessID string:" +
+                              name + " 2>/dev/null";
         auto out = commandOutput(command);
         std::smatch m;
         if (!std::regex_search(out, m, std::regex("uint32 (\\d+)"))) return -1;
@@ -63,9 +64,14 @@ TEST_F(ProgramDesktopTest, LinksReachTheRunningCopyOrStartOneAndTheEntrysCommand
     auto entryPath = home / "data/applications/com.quorix.vestagon.desktop";
     ASSERT_TRUE(waitFor([&] { return readText(log).find("started") != std::string::npos; }, 30)) << readText(log);
     ASSERT_TRUE(bus->waitForName("com.quorix.vestagon", 10));
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(entryPath) &&
-                                     readText(home / "config/mimeapps.list").find("vestagon") != std::string::npos; }, 10));
-    EXPECT_NE(readText(home / "data/dbus-1/services/com.quorix.vestagon.service").find("--gapplication-service"), std::string::npos);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return std::filesystem::exists(entryPath) &&
+                   readText(home / "config/mimeapps.list").find("vestagon") != std::string::npos;
+        },
+        10));
+    EXPECT_NE(readText(home / "data/dbus-1/services/com.quorix.vestagon.service").find("--gapplication-service"),
+              std::string::npos);
 
     // The entry's command line becomes a recorder: a launcher that ran it would leave a mark.
     auto recorder = home / "recorder.sh";
@@ -75,16 +81,19 @@ TEST_F(ProgramDesktopTest, LinksReachTheRunningCopyOrStartOneAndTheEntrysCommand
         out << "#!/bin/sh\necho \"$@\" > '" << mark.string() << "'\n";
     }
     std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
-    auto entry = std::regex_replace(readText(entryPath), std::regex("\nExec=[^\n]*"), "\nExec=" + recorder.string() + " %u");
+    auto entry = std::regex_replace(readText(entryPath), std::regex("\nExec=[^\n]*"),
+                                    "\nExec=" + recorder.string() + " %u");
     ASSERT_TRUE(platform::writeFileAtomically(entryPath, entry));
 
     // A link opened by the desktop reaches the running copy.
-    ASSERT_EQ(processes.finish(processes.spawn({"gio", "open", "vestagon://open"}, home / "gio.log"), 20), 0) << readText(home / "gio.log");
+    ASSERT_EQ(processes.finish(processes.spawn({"gio", "open", "vestagon://open"}, home / "gio.log"), 20), 0)
+        << readText(home / "gio.log");
     EXPECT_TRUE(waitFor([&] { return occurrences(readText(log), "links handed over") == 1; }, 10)) << readText(log);
 
     // A second start hands its link over and ends at once.
     auto secondLog = home / "second.log";
-    EXPECT_EQ(processes.finish(processes.spawn({VESTAGON_PROGRAM, "vestagon://turn-on"}, secondLog), 20), 0) << readText(secondLog);
+    EXPECT_EQ(processes.finish(processes.spawn({VESTAGON_PROGRAM, "vestagon://turn-on"}, secondLog), 20), 0)
+        << readText(secondLog);
     EXPECT_TRUE(waitFor([&] { return occurrences(readText(log), "links handed over") == 2; }, 10)) << readText(log);
     EXPECT_EQ(readText(secondLog).find("vestagon://"), std::string::npos) << "links are never logged";
     EXPECT_EQ(readText(log).find("vestagon://"), std::string::npos) << "links are never logged";
@@ -94,7 +103,8 @@ TEST_F(ProgramDesktopTest, LinksReachTheRunningCopyOrStartOneAndTheEntrysCommand
 
     // No copy runs: the bus starts one for the link, which arrives.
     auto daemonLog = bus->folder() / "dbus-daemon.log";
-    ASSERT_EQ(processes.finish(processes.spawn({"gio", "open", "vestagon://turn-off"}, home / "gio2.log"), 30), 0) << readText(home / "gio2.log");
+    ASSERT_EQ(processes.finish(processes.spawn({"gio", "open", "vestagon://turn-off"}, home / "gio2.log"), 30), 0)
+        << readText(home / "gio2.log");
     EXPECT_TRUE(waitFor([&] { return readText(daemonLog).find("links handed over") != std::string::npos; }, 30))
         << readText(daemonLog);
     pid_t started = owner("com.quorix.vestagon");

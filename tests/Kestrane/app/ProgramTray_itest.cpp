@@ -3,15 +3,15 @@
 // and menu over D-Bus, and a click on "Turn on Vestagon".
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/foundation/Files.h"
@@ -36,16 +36,17 @@ protected:
     /// Starts Xvfb on a free display; its number, or none.
     std::optional<std::string> startDisplay() {
         auto number = home / "display";
-        processes.spawn({"sh", "-c", "exec Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>'" + number.string() + "'"},
-              home / "xvfb.log");
+        processes.spawn(
+            {"sh", "-c", "exec Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>'" + number.string() + "'"},
+            home / "xvfb.log");
         if (!waitFor([&] { return readText(number).find('\n') != std::string::npos; }, 15)) return std::nullopt;
         auto text = readText(number);
         return ":" + text.substr(0, text.find('\n'));
     }
 
     std::string probe(const std::string& item, const std::string& command) {
-        return commandOutput("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/support/dbusmock/tray_probe.py '" + bus->address() +
-                   "' '" + item + "' " + command + " 2>&1");
+        return commandOutput("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/support/dbusmock/tray_probe.py '" +
+                             bus->address() + "' '" + item + "' " + command + " 2>&1");
     }
 };
 
@@ -63,16 +64,18 @@ TEST_F(ProgramTrayTest, TheItemRegistersShowsTheMenuAndItsTurnOnArms) {
     pid_t watcher = bus->startMockTemplate(VESTAGON_SOURCE_DIR "/tests/support/dbusmock/statusnotifier.py");
     ASSERT_TRUE(bus->waitForName("org.kde.StatusNotifierWatcher"));
     // The owner's PIN and secret answer are in the keychain (their presence is what turning on needs).
-    auto stored = commandOutput("/usr/bin/python3 -c \"import gi; gi.require_version('Secret', '1'); from gi.repository import Secret; "
-                      "s = Secret.Schema.new('com.quorix.vestagon.Item', Secret.SchemaFlags.NONE, "
-                      "{'service': Secret.SchemaAttributeType.STRING, 'account': Secret.SchemaAttributeType.STRING}); "
-                      "print([Secret.password_store_sync(s, {'service': item, 'account': 'owner'}, "
-                      "Secret.COLLECTION_DEFAULT, item, 'stored', None) for item in ('guard.pin', 'guard.answer')])\" 2>&1");
+    auto stored = commandOutput(
+        "/usr/bin/python3 -c \"import gi; gi.require_version('Secret', '1'); from gi.repository import Secret; "
+        "s = Secret.Schema.new('com.quorix.vestagon.Item', Secret.SchemaFlags.NONE, "
+        "{'service': Secret.SchemaAttributeType.STRING, 'account': Secret.SchemaAttributeType.STRING}); "
+        "print([Secret.password_store_sync(s, {'service': item, 'account': 'owner'}, "
+        "Secret.COLLECTION_DEFAULT, item, 'stored', None) for item in ('guard.pin', 'guard.answer')])\" 2>&1");
     ASSERT_EQ(stored, "[True, True]\n") << stored;
 
     auto log = home / "program.log";
     processes.spawn({VESTAGON_PROGRAM, "--login-item"}, log);
-    ASSERT_TRUE(waitFor([&] { return bus->serviceLog(watcher).find("RegisterStatusNotifierItem") != std::string::npos; }, 30))
+    ASSERT_TRUE(
+        waitFor([&] { return bus->serviceLog(watcher).find("RegisterStatusNotifierItem") != std::string::npos; }, 30))
         << readText(log) << bus->serviceLog(watcher);
     std::smatch m;
     auto watcherLog = bus->serviceLog(watcher);
@@ -80,9 +83,10 @@ TEST_F(ProgramTrayTest, TheItemRegistersShowsTheMenuAndItsTurnOnArms) {
     std::string item = m[1];
 
     EXPECT_TRUE(waitFor([&] { return probe(item, "state") == "Vestagon is off\nring\n"; }, 10)) << probe(item, "state");
-    EXPECT_EQ(probe(item, "menu"),
-              "Vestagon is off (disabled)\nTurn on Vestagon\n—\nUnlocks…\nOpen full window…\nOpen web vault…\nSettings…\n"
-              "Check for updates…\nReport a problem…\n—\nQuit Vestagon\n");
+    EXPECT_EQ(
+        probe(item, "menu"),
+        "Vestagon is off (disabled)\nTurn on Vestagon\n—\nUnlocks…\nOpen full window…\nOpen web vault…\nSettings…\n"
+        "Check for updates…\nReport a problem…\n—\nQuit Vestagon\n");
     EXPECT_EQ(probe(item, "click 'Turn on Vestagon'"), "clicked\n");
     // No logind on this bus: the guard is on but blind, and the item says so.
     EXPECT_TRUE(waitFor([&] { return probe(item, "state") == "Vestagon is on but can't see unlocks\ndot\n"; }, 15))

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -15,9 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/foundation/Defaults.h"
@@ -178,9 +178,9 @@ TEST(ProgramTest, StartsAndStopsCleanlyOnSigterm) {
 void addSession() {
     static bool added = false;
     if (added) return;
-    ASSERT_TRUE(logind("/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "AddSession",
-                       {"string:c1", "string:seat0", "uint32:" + std::to_string(getuid()), "string:tester",
-                        "boolean:true"}));
+    ASSERT_TRUE(
+        logind("/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "AddSession",
+               {"string:c1", "string:seat0", "uint32:" + std::to_string(getuid()), "string:tester", "boolean:true"}));
     added = true;
 }
 
@@ -188,7 +188,8 @@ void addSession() {
 void guardOn(const UserFolders& folders) {
     fs::create_directories(folders.data() / "Vestagon");
     ASSERT_TRUE(platform::writeFileAtomically(
-        folders.state(), std::string_view(R"({"armedAt":"2026-01-05T08:00:00Z","events":[],"armedBy":{"by":"owner"}})")));
+        folders.state(),
+        std::string_view(R"({"armedAt":"2026-01-05T08:00:00Z","events":[],"armedBy":{"by":"owner"}})")));
 }
 
 /// An unlock signal, sent again while the program still ignores it (a capture under way), until the
@@ -243,7 +244,8 @@ TEST(ProgramTest, TheLaunchRunsEveryStepOfTheServicesThisBuildHas) {
     EXPECT_EQ(program.said().find("launch: no "), std::string::npos) << program.said();
     // And the steps ran: the widget publisher wrote the widget's status for the host to read.
     const auto suite = folders.config() / "Vestagon" / (std::string(platform::Defaults::appGroupSuiteName) + ".json");
-    EXPECT_TRUE(waitFor([&] { return fileText(suite).find("widget.status") != std::string::npos; }, 10)) << fileText(suite);
+    EXPECT_TRUE(waitFor([&] { return fileText(suite).find("widget.status") != std::string::npos; }, 10))
+        << fileText(suite);
     EXPECT_EQ(program.terminate(), 0) << program.said();
 }
 
@@ -289,7 +291,8 @@ TEST(ProgramTest, TheGuardOnWithoutLogindSaysItIsBlind) {
     UserFolders folders;
     fs::create_directories(folders.data() / "Vestagon");
     ASSERT_TRUE(platform::writeFileAtomically(
-        folders.state(), std::string_view(R"({"armedAt":"2026-01-05T08:00:00Z","events":[],"armedBy":{"by":"owner"}})")));
+        folders.state(),
+        std::string_view(R"({"armedAt":"2026-01-05T08:00:00Z","events":[],"armedBy":{"by":"owner"}})")));
     Program program(folders, {{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (folders.home / "no-bus").string()}});
     ASSERT_TRUE(program.waitToSay("the guard is on but can't see unlocks: no system bus")) << program.said();
 }

@@ -45,7 +45,8 @@ TEST_F(ResolvedUnlockEndTest, AGuardedWindowKeepsTheReportedUnlockInHandUntilItC
     WindowManager::Makers makers;
     makers.confirm = [](const std::shared_ptr<vestagon::KestraneStore>&, const vestagon::UnlockEvent&,
                         WindowManager::Action) { return platform::ui::EmptyView(); };
-    auto wm = std::make_shared<WindowManager>(store, prefs, windows.maker(), std::move(makers), WindowManager::Questions{});
+    auto wm = std::make_shared<WindowManager>(store, prefs, windows.maker(), std::move(makers),
+                                              WindowManager::Questions{});
     auto ending = vestagon::endResolvedUnlocks(store, [wm] { return wm->isOpen(WindowKind::confirm); });
     platform::UUID id = unlockInHand();
     wm->openConfirm(*store->pendingConfirm.get());

@@ -32,14 +32,15 @@ protected:
             return platform::ui::EmptyView();
         };
         makers.alarm = empty;
-        wm = std::make_shared<WindowManager>(store, prefs, windows.maker(), std::move(makers), WindowManager::Questions{});
-        vestagon::PushSync::setShared(vestagon::PushSync::make(
-            {.account = std::make_shared<testsupport::FakeVaultAccount>(),
-             .serviceURL = *platform::URL::parse("https://s.test/"),
-             .defaults = prefs,
-             .otherDevicesOn = nullptr,
-             .backstopOn = nullptr,
-             .transport = nullptr}));
+        wm = std::make_shared<WindowManager>(store, prefs, windows.maker(), std::move(makers),
+                                             WindowManager::Questions{});
+        vestagon::PushSync::setShared(
+            vestagon::PushSync::make({.account = std::make_shared<testsupport::FakeVaultAccount>(),
+                                      .serviceURL = *platform::URL::parse("https://s.test/"),
+                                      .defaults = prefs,
+                                      .otherDevicesOn = nullptr,
+                                      .backstopOn = nullptr,
+                                      .transport = nullptr}));
         vestagon::connectWindows(wm);
     }
     void TearDown() override { vestagon::PushSync::setShared(nullptr); }

@@ -35,8 +35,12 @@ protected:
         publisher->start({armed.publisher(), events.publisher(), pending.publisher(), video.publisher()});
         return publisher;
     }
-    std::string stored() const { return platform::stringFrom(suite->dataForKey(WidgetStatus::key).value_or(platform::Data{})); }
-    static UnlockEvent event(double date) { return UnlockEvent(platform::UUID::random(), platform::Date::fromSince2001(date)); }
+    std::string stored() const {
+        return platform::stringFrom(suite->dataForKey(WidgetStatus::key).value_or(platform::Data{}));
+    }
+    static UnlockEvent event(double date) {
+        return UnlockEvent(platform::UUID::random(), platform::Date::fromSince2001(date));
+    }
 };
 
 TEST_F(WidgetPublisherTest, FirstPublishComesAfterTheQuietPeriodAndWritesTheOffRecordAndTheVideoFlag) {
@@ -112,7 +116,8 @@ TEST_F(WidgetPublisherTest, TheUnlockInTheGuardedWindowIsNotCountedAndRecentHold
     auto waiting = WidgetPublisher::makeStatus(true, std::nullopt, {twelve[0], twelve[1]}, twelve[1]);
     EXPECT_EQ(waiting.othersCount, 1);
     EXPECT_EQ(waiting.recent, std::vector<platform::Date>{platform::Date::fromSince2001(100)});
-    EXPECT_EQ(WidgetPublisher::makeStatus(false, platform::Date::fromSince2001(5), {}, std::nullopt).since, std::nullopt);
+    EXPECT_EQ(WidgetPublisher::makeStatus(false, platform::Date::fromSince2001(5), {}, std::nullopt).since,
+              std::nullopt);
 }
 
 TEST_F(WidgetPublisherTest, SwitchingVideoWritesTheFlagAndReloadsButSavesNoStatus) {
@@ -134,7 +139,8 @@ TEST_F(WidgetPublisherTest, ASecondStartDoesNothing) {
 }
 
 TEST_F(WidgetPublisherTest, WithoutTheSuiteNothingIsWrittenAndTheValueStillCountsAsPublished) {
-    auto publisher = std::make_shared<WidgetPublisher>(WidgetPublisher::Outputs{.reloadAllTimelines = [this] { ++reloads; }});
+    auto publisher = std::make_shared<WidgetPublisher>(
+        WidgetPublisher::Outputs{.reloadAllTimelines = [this] { ++reloads; }});
     publisher->start({armed.publisher(), events.publisher(), pending.publisher(), video.publisher()});
     rt.advance(0.3);
     EXPECT_EQ(reloads, 1);

@@ -37,33 +37,42 @@ protected:
         auto empty = [] { return ui::EmptyView(); };
         return {
             .settings = empty,
-            .advanced = [this](MainPane pane, WindowManager::Action simple) {
-                advancedPanes.push_back(pane);
-                useSimpleView = simple;
-                return ui::EmptyView();
-            },
+            .advanced =
+                [this](MainPane pane, WindowManager::Action simple) {
+                    advancedPanes.push_back(pane);
+                    useSimpleView = simple;
+                    return ui::EmptyView();
+                },
             .history = empty,
-            .confirm = [this](const std::shared_ptr<vestagon::KestraneStore>&, const vestagon::UnlockEvent& e,
-                              WindowManager::Action) {
-                confirmed.push_back(e.id);
-                return ui::EmptyView();
-            },
+            .confirm =
+                [this](const std::shared_ptr<vestagon::KestraneStore>&, const vestagon::UnlockEvent& e,
+                       WindowManager::Action) {
+                    confirmed.push_back(e.id);
+                    return ui::EmptyView();
+                },
             .alarm = empty,
-            .quitCheck = [this](bool, WindowManager::Action go, WindowManager::Action stop) {
-                proceed = go;
-                cancel = stop;
-                return ui::EmptyView();
-            },
+            .quitCheck =
+                [this](bool, WindowManager::Action go, WindowManager::Action stop) {
+                    proceed = go;
+                    cancel = stop;
+                    return ui::EmptyView();
+                },
             .updateRequired = empty,
-            .report = [] { return std::optional<std::function<ui::View(WindowManager::Action)>>([](auto) { return ui::EmptyView(); }); },
-            .whatsNew = [this](bool forced) {
-                whatsNewAsked.push_back(forced);
-                return sheet;
-            },
-            .turnOnConfirm = [this](WindowManager::Action on, WindowManager::Action) {
-                turnOn = on;
-                return ui::EmptyView();
-            },
+            .report =
+                [] {
+                    return std::optional<std::function<ui::View(WindowManager::Action)>>(
+                        [](auto) { return ui::EmptyView(); });
+                },
+            .whatsNew =
+                [this](bool forced) {
+                    whatsNewAsked.push_back(forced);
+                    return sheet;
+                },
+            .turnOnConfirm =
+                [this](WindowManager::Action on, WindowManager::Action) {
+                    turnOn = on;
+                    return ui::EmptyView();
+                },
             .shouldOfferVault = [] { return true; },
             .vaultOffer = [](WindowManager::Action) { return ui::EmptyView(); },
         };
@@ -212,9 +221,11 @@ TEST_F(WindowManagerTest, MainWindowsFollowTheViewModeAndTheLastOfTwoQuickSwitch
 TEST_F(WindowManagerTest, TheAdvancedWindowOpenAtAPaneIsAskedForItInsteadOfMadeAgain) {
     make();
     std::vector<std::string> panes;
-    auto token = platform::runtime().notices().addObserver(vestagon::mainPaneRequestedNotice, [&](const platform::Notice& n) {
-        if (auto p = vestagon::requestedMainPane(n)) panes.emplace_back(vestagon::text(*p));
-    });
+    auto token = platform::runtime().notices().addObserver(vestagon::mainPaneRequestedNotice,
+                                                           [&](const platform::Notice& n) {
+                                                               if (auto p = vestagon::requestedMainPane(n))
+                                                                   panes.emplace_back(vestagon::text(*p));
+                                                           });
     wm->openUnlocks(true);
     build(windows.last());
     wm->openPane(MainPane::settings);
@@ -272,7 +283,9 @@ TEST_F(WindowManagerTest, EndingModalWorkEndsSheetsButNeverClosesTheGuardedWindo
 TEST_F(WindowManagerTest, TurnOnConfirmedTwiceArmsOnce) {
     make();
     int armings = 0;
-    auto counting = store->armed.publisher().dropFirst().filter([](bool on) { return on; }).sink([&](bool) { ++armings; });
+    auto counting = store->armed.publisher().dropFirst().filter([](bool on) { return on; }).sink([&](bool) {
+        ++armings;
+    });
     wm->openTurnOnConfirm();
     wm->openTurnOnConfirm();
     EXPECT_EQ(windows.titled("Vestagon").size(), 1u);
@@ -306,9 +319,17 @@ TEST_F(WindowManagerTest, WhatsNewIsOfferedOnlyAtAQuietMoment) {
         {"an owner check open", [this] { store->ownerChecksOpen = 1; }, true, false, false},
         {"the quit check open", [this] { wm->openQuitCheck(); }, true, false, false},
         {"update required", [this] { wm->openUpdateRequired(); }, true, false, false},
-        {"on, owner not seen", [this] { store->turnOn(vestagon::ArmSource::owner()); inFlight().armedThisSitting() = false; },
+        {"on, owner not seen",
+         [this] {
+             store->turnOn(vestagon::ArmSource::owner());
+             inFlight().armedThisSitting() = false;
+         },
          false, false, false},
-        {"on, owner not seen, forced", [this] { store->turnOn(vestagon::ArmSource::owner()); inFlight().armedThisSitting() = false; },
+        {"on, owner not seen, forced",
+         [this] {
+             store->turnOn(vestagon::ArmSource::owner());
+             inFlight().armedThisSitting() = false;
+         },
          true, false, true},
         {"no sheet due", [this] { sheet.reset(); }, false, false, false},
     };
@@ -331,9 +352,9 @@ TEST_F(WindowManagerTest, WhatsNewTitlesAndItsGoActionOpenTheMainWindowThenAskFo
     std::function<void(WindowManager::Action)> go;
     bool placeAsked = false;
     sheet = WindowManager::WhatsNewSheet{.isVersion = false, .root = [&](auto g, auto) {
-        go = g;
-        return ui::EmptyView();
-    }};
+                                             go = g;
+                                             return ui::EmptyView();
+                                         }};
     wm->offerWhatsNew(false, false);
     auto* news = windows.last();
     EXPECT_EQ(news->spec.title, "New in Vestagon");

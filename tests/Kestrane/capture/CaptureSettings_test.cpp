@@ -37,8 +37,15 @@ TEST_F(CaptureSettingsTest, ReadsTheStoredSwitches) {
         {"location only", {{"capture.video", false}, {"capture.location", true}}, false, false, true, "Location"},
         {"all on; sound does not change the wording",
          {{"capture.video", true}, {"capture.sound", true}, {"capture.location", true}},
-         true, true, true, "Video and location"},
-        {"sound and location as texts", {{"capture.sound", "YES"}, {"capture.location", "1"}}, true, true, true,
+         true,
+         true,
+         true,
+         "Video and location"},
+        {"sound and location as texts",
+         {{"capture.sound", "YES"}, {"capture.location", "1"}},
+         true,
+         true,
+         true,
          "Video and location"},
     };
     for (const auto& c : cases) {
@@ -90,8 +97,10 @@ TEST_F(CaptureSettingsTest, ARefusedWriteLeavesEachSwitchAsStored) {
     EXPECT_FALSE(settings.addLocation());
     EXPECT_FALSE(defaults->objectForKey("capture.video")) << "memory holds what the file holds";
     EXPECT_TRUE(defaults->boolForKey("capture.sound"));
-    EXPECT_TRUE(logs.contains("capture: capture.video not saved: the settings file could not be written, the switch stays on"));
-    EXPECT_TRUE(logs.contains("capture: capture.location not saved: the settings file could not be written, the switch stays off"));
+    EXPECT_TRUE(
+        logs.contains("capture: capture.video not saved: the settings file could not be written, the switch stays on"));
+    EXPECT_TRUE(logs.contains(
+        "capture: capture.location not saved: the settings file could not be written, the switch stays off"));
 
     platform::FileFaults::reset();
     EXPECT_TRUE(settings.setAddLocation(true));
@@ -104,8 +113,7 @@ TEST_F(CaptureSettingsTest, ChoiceWithinThePermissions) {
         ExtrasChoice expected;
     };
     const std::vector<Case> cases = {
-        {true, true, true, true, true, {true, true, true}},
-        {true, true, true, false, true, {true, false, true}},
+        {true, true, true, true, true, {true, true, true}},       {true, true, true, false, true, {true, false, true}},
         {false, true, true, true, true, {false, false, true}},   // no sound without video
         {true, false, true, true, false, {true, false, false}},  // location not allowed
         {false, false, false, true, true, {false, false, false}},

@@ -80,7 +80,8 @@ protected:
         if (bytes.size() != static_cast<std::size_t>(width) * height) return rows;
         for (int y = 0; y < height; ++y) {
             double sum = 0;
-            for (int x = 0; x < width; ++x) sum += static_cast<unsigned char>(bytes[static_cast<std::size_t>(y) * width + x]);
+            for (int x = 0; x < width; ++x)
+                sum += static_cast<unsigned char>(bytes[static_cast<std::size_t>(y) * width + x]);
             rows.push_back(sum / width);
         }
         return rows;

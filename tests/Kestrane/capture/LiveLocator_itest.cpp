@@ -43,9 +43,8 @@ protected:
     std::optional<std::optional<UnlockLocation>> fix(double seconds) {
         services = platform::makeGeoClueLocationServices();
         LiveLocator locator(*services);
-        auto task = platform::spawn([&]() -> Async<std::optional<UnlockLocation>> {
-            co_return co_await locator.fixWithin(seconds);
-        });
+        auto task = platform::spawn(
+            [&]() -> Async<std::optional<UnlockLocation>> { co_return co_await locator.fixWithin(seconds); });
         testsupport::waitUntil([&] { return task.isFinished(); }, seconds + 2);
         if (!task.isFinished()) return std::nullopt;
         return task.peek();

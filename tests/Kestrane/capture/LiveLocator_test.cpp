@@ -49,8 +49,8 @@ TEST_F(LocatorTest, FixWithPlaceName) {
 }
 
 TEST_F(LocatorTest, NoPermissionGivesNothingAtOnceAndAsksNobody) {
-    for (auto status : {LocationAuthorization::notDetermined, LocationAuthorization::denied,
-                        LocationAuthorization::restricted}) {
+    for (auto status :
+         {LocationAuthorization::notDetermined, LocationAuthorization::denied, LocationAuthorization::restricted}) {
         services.status = status;
         auto task = fix();
         rt.runUntilIdle();
@@ -103,8 +103,14 @@ TEST_F(LocatorTest, ReadingsThatCannotBeWrittenDown) {
         std::optional<std::int64_t> accuracyKept;  // none: no location
     };
     const std::vector<Case> cases = {
-        {45, 7, 12.4, 12}, {45, 7, 12.5, 13}, {45, 7, -1, 0}, {45, 7, nan, 0}, {45, 7, inf, 0},
-        {nan, 7, 10, std::nullopt}, {45, inf, 10, std::nullopt}, {-inf, 7, 10, std::nullopt},
+        {45, 7, 12.4, 12},
+        {45, 7, 12.5, 13},
+        {45, 7, -1, 0},
+        {45, 7, nan, 0},
+        {45, 7, inf, 0},
+        {nan, 7, 10, std::nullopt},
+        {45, inf, 10, std::nullopt},
+        {-inf, 7, 10, std::nullopt},
     };
     for (const auto& c : cases) {
         services.answers = {reading(c.lat, c.lon, c.accuracy, 0.1)};

@@ -73,7 +73,8 @@ TEST(LiveCamera, BurstWritesRealPhotosAndAClip) {
     for (std::size_t i = 0; i < photos->size(); ++i) {
         EXPECT_TRUE(vestagon::photoBrightness((*photos)[i]));
         std::ofstream(temp / ("photo-" + std::to_string(i) + ".jpg"), std::ios::binary)
-            .write(reinterpret_cast<const char*>((*photos)[i].data()), static_cast<std::streamsize>((*photos)[i].size()));
+            .write(reinterpret_cast<const char*>((*photos)[i].data()),
+                   static_cast<std::streamsize>((*photos)[i].size()));
     }
     auto clip = finish(platform::spawn([&]() -> Async<bool> {
                            co_return co_await camera.record(temp / "clip.mp4", 2.0, false, nullptr);

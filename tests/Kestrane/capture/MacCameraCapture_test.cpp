@@ -137,9 +137,8 @@ TEST_F(CameraTest, SessionLostEndsTheBurstWithWhatItHas) {
     session->photoAnswers = {photo(25), noAnswer()};  // dark: no flash screen, so the burst goes on
     displays->list.clear();
     session->defaultPhoto = noAnswer();
-    auto task = platform::spawn([this]() -> Async<std::vector<Data>> {
-        co_return co_await camera.capturePhotos(1, nullptr, nullptr);
-    });
+    auto task = platform::spawn(
+        [this]() -> Async<std::vector<Data>> { co_return co_await camera.capturePhotos(1, nullptr, nullptr); });
     rt.runUntilIdle();
     rt.advance(1.0);
     session->loseCamera();

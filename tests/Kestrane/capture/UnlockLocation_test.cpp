@@ -27,7 +27,8 @@ TEST(UnlockLocationJson, NeedsItsThreeNumbers) {
         {R"({"lat":45,"lon":7,"accuracy":0,"place":4})", false},
         {R"([45,7,0])", false},
     };
-    for (auto [text, readable] : cases) EXPECT_EQ(UnlockLocation::fromJson(Json::parse(text)).has_value(), readable) << text;
+    for (auto [text, readable] : cases)
+        EXPECT_EQ(UnlockLocation::fromJson(Json::parse(text)).has_value(), readable) << text;
 }
 
 TEST(CleanPlaceText, TidiesAPlaceName) {
@@ -45,8 +46,16 @@ TEST(CleanPlaceText, TidiesAPlaceName) {
         {ninety, std::string(80, 'a')},
         {commaAt80, std::string(77, 'a')},
         // Eighty flags of two code points each are eighty characters: nothing is cut.
-        {[] { std::string s; for (int i = 0; i < 81; ++i) s += "\U0001F1EB\U0001F1F7"; return s; }(),
-         [] { std::string s; for (int i = 0; i < 80; ++i) s += "\U0001F1EB\U0001F1F7"; return s; }()},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 81; ++i) s += "\U0001F1EB\U0001F1F7";
+             return s;
+         }(),
+         [] {
+             std::string s;
+             for (int i = 0; i < 80; ++i) s += "\U0001F1EB\U0001F1F7";
+             return s;
+         }()},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(cleanPlaceText(in), out) << in.value_or("<none>");
 }

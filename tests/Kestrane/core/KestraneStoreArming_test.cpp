@@ -38,7 +38,8 @@ TEST_F(StoreArmingTest, TurningOnRefusesWithItsReason) {
          "Vestagon can't read your PIN and secret answer right now. You'd need them to turn Vestagon off, so it "
          "stays off. Try again.",
          false},
-        {"no PIN", P::absent, P::present, std::nullopt, "Vestagon has no PIN on this computer, so it stays off.", false},
+        {"no PIN", P::absent, P::present, std::nullopt, "Vestagon has no PIN on this computer, so it stays off.",
+         false},
         {"no answer", P::present, P::absent, std::nullopt, "earlier", true},
     };
     for (const auto& c : cases) {
@@ -148,8 +149,9 @@ TEST_F(StoreArmingTest, TheSettleEndsWithoutInstalling) {
     inFlight().lastUnlockSeenAt() = platform::Date::now();
     rt.advance(3);
     EXPECT_EQ(installs, 0);
-    EXPECT_TRUE(log.contains("settle over, not away (on 1, locked 1, display asleep 0, unlocked since 1, Mac asleep 0, "
-                             "unlock under way 0): waits for the next lock"));
+    EXPECT_TRUE(
+        log.contains("settle over, not away (on 1, locked 1, display asleep 0, unlocked since 1, Mac asleep 0, "
+                     "unlock under way 0): waits for the next lock"));
     // Sleep inside the settle, and a lock while asleep.
     rt.advance(1);
     monitor->lock(LockSignal::displaySleep);

@@ -53,14 +53,14 @@ TEST_F(StoreCaptureTest, AnUnlockBecomesAPendingEventWithItsBurstSavedFromZero) 
 TEST_F(StoreCaptureTest, TheFirstPhotoGoesToTheCheckInWatchByBrightness) {
     struct Case {
         std::vector<double> burst;
-        double firstSeen;      // the photo the hook gets while the burst runs
-        bool sentEarly;        // sent before the burst ends
+        double firstSeen;  // the photo the hook gets while the burst runs
+        bool sentEarly;    // sent before the burst ends
         std::optional<UnlockEvent::PhotoProblem> problem;
     };
     const Case cases[] = {
         {{0.5}, 0.5, true, std::nullopt},
-        {{0.2, 0.25}, 0.2, false, std::nullopt},                        // between 0.055 and 0.3
-        {{0.02, 0.03}, 0.02, false, UnlockEvent::PhotoProblem::dark},    // all below 0.055
+        {{0.2, 0.25}, 0.2, false, std::nullopt},                       // between 0.055 and 0.3
+        {{0.02, 0.03}, 0.02, false, UnlockEvent::PhotoProblem::dark},  // all below 0.055
     };
     armedStore();
     for (const auto& c : cases) {

@@ -42,19 +42,16 @@ TEST_F(StoreIntakeTest, AnUnlockDuringACaptureIsOnlyNoted) {
 TEST_F(StoreIntakeTest, ThreeSecondAbsorptionRules) {
     struct Case {
         const char* name;
-        bool watchedApp;        // the unlock in hand was set off by a watched app
-        bool relaunch;          // the relaunch check started it
-        double after;           // seconds from its date to the unlock signal
+        bool watchedApp;  // the unlock in hand was set off by a watched app
+        bool relaunch;    // the relaunch check started it
+        double after;     // seconds from its date to the unlock signal
         bool lockBetween;
-        std::size_t events;     // events afterwards
+        std::size_t events;  // events afterwards
     };
     const Case cases[] = {
-        {"app, no lock between", true, false, 2.5, false, 1},
-        {"app, a lock between", true, false, 2.5, true, 2},
-        {"app, too late", true, false, 3.5, false, 2},
-        {"relaunch, within", false, true, 2.5, false, 1},
-        {"relaunch, 3.1 s", false, true, 3.1, false, 2},
-        {"plain unlock", false, false, 2.5, false, 2},
+        {"app, no lock between", true, false, 2.5, false, 1}, {"app, a lock between", true, false, 2.5, true, 2},
+        {"app, too late", true, false, 3.5, false, 2},        {"relaunch, within", false, true, 2.5, false, 1},
+        {"relaunch, 3.1 s", false, true, 3.1, false, 2},      {"plain unlock", false, false, 2.5, false, 2},
     };
     features.on = {DripFeature::watched};
     for (const auto& c : cases) {

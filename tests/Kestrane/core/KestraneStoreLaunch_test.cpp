@@ -109,19 +109,19 @@ TEST_F(StoreLaunchTest, TheStateNoticeFollowsTheLoad) {
 TEST_F(StoreLaunchTest, LeftoversFromAStopInMidUnlock) {
     Date now = Date::now();
     auto eventJson = [](const UUID& id, Date date, bool pending, bool withPhoto) {
-        platform::Json e = {{"id", id.uuidString()},
-                            {"date", platform::iso8601(date)},
-                            {"photoFiles", withPhoto ? platform::Json::array({id.uuidString() + "-0.jpg"})
-                                                     : platform::Json::array()},
-                            {"resolved", false}};
+        platform::Json e = {
+            {"id", id.uuidString()},
+            {"date", platform::iso8601(date)},
+            {"photoFiles", withPhoto ? platform::Json::array({id.uuidString() + "-0.jpg"}) : platform::Json::array()},
+            {"resolved", false}};
         if (pending) e["photoPending"] = true;
         return e;
     };
     UUID young = UUID::random(), old = UUID::random(), photographed = UUID::random(), ahead = UUID::random();
     platform::Json state = {{"events", platform::Json::array({eventJson(young, now.adding(-10), true, false),
-                                                             eventJson(old, now.adding(-45), false, false),
-                                                             eventJson(photographed, now.adding(-100), true, true),
-                                                             eventJson(ahead, now.adding(86400), false, false)})}};
+                                                              eventJson(old, now.adding(-45), false, false),
+                                                              eventJson(photographed, now.adding(-100), true, true),
+                                                              eventJson(ahead, now.adding(86400), false, false)})}};
     writeState(platform::dump(state));
     launchStore();
     EXPECT_EQ(store->event(young)->photoProblem, UnlockEvent::PhotoProblem::closedEarly);
@@ -140,14 +140,14 @@ TEST_F(StoreLaunchTest, LeftoversFromAStopInMidUnlock) {
 
 TEST_F(StoreLaunchTest, QueuedAlertsWaitForAlertsThatCanBeSent) {
     UUID id = UUID::random(), cameraOffID = UUID::random();
-    platform::Json cameraOff = {{"id", cameraOffID.uuidString()}, {"at", platform::iso8601(Date::now())}, {"alert", "queued"}};
-    platform::Json state = {
-        {"events", platform::Json::array({{{"id", id.uuidString()},
-                                           {"date", platform::iso8601(Date::now().adding(-100))},
-                                           {"photoFiles", platform::Json::array()},
-                                           {"alert", "queued"},
-                                           {"resolved", true}}})},
-        {"cameraOff", cameraOff}};
+    platform::Json cameraOff = {
+        {"id", cameraOffID.uuidString()}, {"at", platform::iso8601(Date::now())}, {"alert", "queued"}};
+    platform::Json state = {{"events", platform::Json::array({{{"id", id.uuidString()},
+                                                               {"date", platform::iso8601(Date::now().adding(-100))},
+                                                               {"photoFiles", platform::Json::array()},
+                                                               {"alert", "queued"},
+                                                               {"resolved", true}}})},
+                            {"cameraOff", cameraOff}};
     writeState(platform::dump(state));
     alerts->canSend = false;
     cameraOK = false;  // still off, so the camera-off record stays

@@ -134,9 +134,7 @@ TEST_F(StoreOpeningsTest, AnOpeningClipStartsOnlyWhenEveryGateIsOpen) {
     armedStore();
     UUID id = unlockInHand();
     ExtrasChoice video{true, false, false};
-    auto pending = [] {
-        return platform::spawn([]() -> platform::Async<void> { co_await platform::sleepFor(1000); });
-    };
+    auto pending = [] { return platform::spawn([]() -> platform::Async<void> { co_await platform::sleepFor(1000); }); };
     auto clipState = [&](std::optional<ClipState> state) {
         store->clipStates.modify([&](std::map<UUID, ClipState>& states) {
             if (state)
@@ -153,7 +151,8 @@ TEST_F(StoreOpeningsTest, AnOpeningClipStartsOnlyWhenEveryGateIsOpen) {
     UUID other = UUID::random();
     const Gate gates[] = {
         {"the guard off", [&] { store->armed = false; }, [&] { store->armed = true; }, video},
-        {"no unlock in hand", [&] { inFlight().currentUnlockID().reset(); }, [&] { inFlight().currentUnlockID() = id; }, video},
+        {"no unlock in hand", [&] { inFlight().currentUnlockID().reset(); }, [&] { inFlight().currentUnlockID() = id; },
+         video},
         {"video off for the opening", [] {}, [] {}, ExtrasChoice{false, true, false}},
         {"no camera access", [&] { cameraOK = false; }, [&] { cameraOK = true; }, video},
         {"a capture runs", [&] { inFlight().captureTask() = pending(); },
@@ -168,7 +167,8 @@ TEST_F(StoreOpeningsTest, AnOpeningClipStartsOnlyWhenEveryGateIsOpen) {
              inFlight().clipTasks().erase(other);
          },
          video},
-        {"its clip is starting", [&] { clipState(ClipState::starting()); }, [&] { clipState(ClipState::off()); }, video},
+        {"its clip is starting", [&] { clipState(ClipState::starting()); }, [&] { clipState(ClipState::off()); },
+         video},
         {"its clip records", [&] { clipState(ClipState::recording()); }, [&] { clipState(ClipState::off()); }, video},
     };
     for (const auto& gate : gates) {
@@ -201,18 +201,15 @@ TEST_F(StoreOpeningsTest, AnOpeningClipTakesTheFirstFreeNumberFromTwo) {
     clips->starts = false;  // answers at once that nothing was kept
     struct Case {
         const char* name;
-        std::vector<int> listed;       // opening clips of the unlock
-        std::optional<int> own;        // the unlock's own clip, named like an opening's
-        std::vector<int> onDisk;       // files left in the photos folder, not listed
+        std::vector<int> listed;  // opening clips of the unlock
+        std::optional<int> own;   // the unlock's own clip, named like an opening's
+        std::vector<int> onDisk;  // files left in the photos folder, not listed
         int expected;
     };
     const Case cases[] = {
-        {"nothing there", {}, std::nullopt, {}, 2},
-        {"2 listed", {2}, std::nullopt, {}, 3},
-        {"2 is the unlock's own clip", {}, 2, {}, 3},
-        {"2 left on disk", {}, std::nullopt, {2}, 3},
-        {"2 listed, 3 on disk, 4 its own", {2}, 4, {3}, 5},
-        {"a gap is filled", {3}, std::nullopt, {}, 2},
+        {"nothing there", {}, std::nullopt, {}, 2},         {"2 listed", {2}, std::nullopt, {}, 3},
+        {"2 is the unlock's own clip", {}, 2, {}, 3},       {"2 left on disk", {}, std::nullopt, {2}, 3},
+        {"2 listed, 3 on disk, 4 its own", {2}, 4, {3}, 5}, {"a gap is filled", {3}, std::nullopt, {}, 2},
     };
     for (const auto& c : cases) {
         store->events.modify([&](std::vector<UnlockEvent>& list) {

@@ -36,7 +36,7 @@ protected:
 TEST_F(StoreProofTest, StepsPerPurposeAndWhatAFinishedProofDoes) {
     struct Case {
         Purpose purpose;
-        bool touchID;        // Touch ID usable and enrolled, and it passes
+        bool touchID;  // Touch ID usable and enrolled, and it passes
         bool answerStored;
         std::vector<int> steps;  // proofStep before each action: Touch ID (when offered), PIN, answer
     };
@@ -188,7 +188,9 @@ TEST_F(StoreProofTest, ConfirmingRemovesOrKeepsTheUnlock) {
             EXPECT_TRUE(store->event(id)->resolved) << c.name;
         }
         EXPECT_EQ(vaultClient->deleted.size(), c.vault != UnlockEvent::VaultState::none ? 1u : 0u) << c.name;
-        EXPECT_FALSE(inFlight().alertTask() && !inFlight().alertTask().isCancelled() && !inFlight().alertTask().isFinished()) << c.name;
+        EXPECT_FALSE(inFlight().alertTask() && !inFlight().alertTask().isCancelled() &&
+                     !inFlight().alertTask().isFinished())
+            << c.name;
         EXPECT_TRUE(store->ownerSeenThisSitting());
     }
 }

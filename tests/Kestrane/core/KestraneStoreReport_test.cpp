@@ -239,7 +239,9 @@ TEST_F(StoreReportTest, VaultUploadsCarryTheirFactsAndFollowTheResults) {
     scriptBurst({0.6, 0.7}, 0.5);
     WatchTarget file;
     file.kind = WatchTarget::Kind::file;
-    file.displayName = "Tax\x01" "es.pdf";
+    file.displayName =
+        "Tax\x01"
+        "es.pdf";
     watch->hit({file, platform::Date::now()});
     rt.advance(1);
     UUID id = front().id;
@@ -280,9 +282,9 @@ TEST(SealedTargetName, IsTidiedLikeAnAlertField) {
     const Case cases[] = {
         {"Taxes.pdf", "Taxes.pdf"},
         {"  Tax\tes\n.pdf  ", "Tax es .pdf"},
-        {"invoice\u202Efdp.exe", "invoicefdp.exe"},          // a bidirectional override vanishes
-        {"a\u2028b\u200Bc", "a b c"},                          // a line separator and a format character
-        {"\u00A0x", "\u00A0x"},                                 // other blanks stay
+        {"invoice\u202Efdp.exe", "invoicefdp.exe"},  // a bidirectional override vanishes
+        {"a\u2028b\u200Bc", "a b c"},                // a line separator and a format character
+        {"\u00A0x", "\u00A0x"},                      // other blanks stay
         {" \u200E\t ", std::nullopt},
         {eightyOne, std::string(80, 'a')},
         {std::string(79, 'a') + "e\u0301e", std::string(79, 'a') + "e\u0301"},  // never splits a character

@@ -69,8 +69,9 @@ TEST_F(LiveUnlockNotifierTest, OpenedNoticeTitleHasNoFinalFullStop) {
     EXPECT_EQ(openedNoticeTitle("tripwire", "  "), "Someone opened something you watch on your computer");
     // White space and new lines in the Unicode sense: no-break space, line and paragraph separators, ideographic space.
     EXPECT_EQ(openedNoticeTitle("watched-app", "\u00A0Mail\u2028"), "Someone opened Mail on your computer");
-    EXPECT_EQ(openedNoticeTitle("watched-app", "\u3000\u2029 Mail Box\u0085"), "Someone opened Mail Box on your "
-                                                                               "computer");
+    EXPECT_EQ(openedNoticeTitle("watched-app", "\u3000\u2029 Mail Box\u0085"),
+              "Someone opened Mail Box on your "
+              "computer");
     EXPECT_EQ(openedNoticeTitle("tripwire", "\u00A0\u2028"), "Someone opened something you watch on your computer");
 }
 

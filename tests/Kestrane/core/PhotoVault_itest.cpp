@@ -75,32 +75,56 @@ TEST_F(PhotoVaultTest, LoadOutcomes) {
     };
     const std::vector<Case> cases = {
         {"first launch", [](PhotoVaultTest&) {}, Load::missing(), false, {}, "", 0},
-        {"only a kept copy", [](PhotoVaultTest& t) {
+        {"only a kept copy",
+         [](PhotoVaultTest& t) {
              fs::create_directories(t.root);
              put(t.root / "state.partial-20260101-120000.json", "{}");
          },
-         Load::gone(1), false, {"state.partial-20260101-120000.json"},
-         "state.json missing, with 1 copies kept aside beside it: not a first launch, Vestagon starts off with no history",
+         Load::gone(1),
+         false,
+         {"state.partial-20260101-120000.json"},
+         "state.json missing, with 1 copies kept aside beside it: not a first launch, Vestagon starts off with no "
+         "history",
          0},
-        {"read whole", [](PhotoVaultTest& t) { t.putFixture("state-full.json"); }, Load::read(), false, {"state.json"},
-         "state.json read: 1 events, on", 1},
-        {"an unlock that doesn't read", [](PhotoVaultTest& t) { t.putFixture("state-partial.json"); },
-         Load::partial(1, {}), true, {"state.json"},
-         "state.json read in part: 1 events skipped, unreadable fields: ; the file is kept until something changes", 1},
-        {"fields that don't read", [](PhotoVaultTest& t) { t.putFixture("state-bad-fields.json"); },
-         Load::partial(1, {"armedAt", "armedBy"}), true, {"state.json"},
+        {"read whole",
+         [](PhotoVaultTest& t) { t.putFixture("state-full.json"); },
+         Load::read(),
+         false,
+         {"state.json"},
+         "state.json read: 1 events, on",
+         1},
+        {"an unlock that doesn't read",
+         [](PhotoVaultTest& t) { t.putFixture("state-partial.json"); },
+         Load::partial(1, {}),
+         true,
+         {"state.json"},
+         "state.json read in part: 1 events skipped, unreadable fields: ; the file is kept until something changes",
+         1},
+        {"fields that don't read",
+         [](PhotoVaultTest& t) { t.putFixture("state-bad-fields.json"); },
+         Load::partial(1, {"armedAt", "armedBy"}),
+         true,
+         {"state.json"},
          "state.json read in part: 1 events skipped, unreadable fields: armedAt armedBy; the file is kept until "
          "something changes",
          1},
-        {"not a saved state", [](PhotoVaultTest& t) { t.putFixture("state-not-json.json"); },
-         Load::unreadable("state.unreadable-20260105-090000.json"), false, {"state.unreadable-20260105-090000.json"},
-         "state.json is not a state: renamed beside it, Vestagon starts off with no history: <private>", 0},
-        {"bytes that can't be read", [](PhotoVaultTest& t) {
+        {"not a saved state",
+         [](PhotoVaultTest& t) { t.putFixture("state-not-json.json"); },
+         Load::unreadable("state.unreadable-20260105-090000.json"),
+         false,
+         {"state.unreadable-20260105-090000.json"},
+         "state.json is not a state: renamed beside it, Vestagon starts off with no history: <private>",
+         0},
+        {"bytes that can't be read",
+         [](PhotoVaultTest& t) {
              t.putFixture("state-full.json");
              FileFaults::failReads(t.stateFile(), EIO);
          },
-         Load::unreadable(std::nullopt), true, {"state.json"},
-         "state.json could not be read: 5 (Input/output error); kept as it is, Vestagon starts off with no history", 0},
+         Load::unreadable(std::nullopt),
+         true,
+         {"state.json"},
+         "state.json could not be read: 5 (Input/output error); kept as it is, Vestagon starts off with no history",
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,8 +138,8 @@ TEST_F(PhotoVaultTest, LoadOutcomes) {
         EXPECT_EQ(vault->held(), c.held);
         EXPECT_EQ(state.events.size(), c.events);
         EXPECT_EQ(rootFiles(), c.filesAfter);
-        EXPECT_EQ(logs.messages("state"), c.logLine.empty() ? std::vector<std::string>{}
-                                                            : std::vector<std::string>{c.logLine});
+        EXPECT_EQ(logs.messages("state"),
+                  c.logLine.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logLine});
     }
     // The unreadable file was tried three times, 100 ms apart.
     EXPECT_EQ(pauses, (std::vector<double>{0.1, 0.1}));
@@ -216,8 +240,9 @@ TEST_F(PhotoVaultTest, AFailedWriteUndoesTheKeepingAside) {
     EXPECT_EQ(rootFiles(), std::vector<std::string>{"state.json"});
     EXPECT_EQ(bytesOf(stateFile()), original);
     EXPECT_TRUE(vault->held());
-    EXPECT_TRUE(logs.contains("state.json not saved: the write failed: No space left on device; the file that didn't read whole is as it "
-                              "was"));
+    EXPECT_TRUE(logs.contains(
+        "state.json not saved: the write failed: No space left on device; the file that didn't read whole is as it "
+        "was"));
 
     // The next save tries again.
     FileFaults::reset();
@@ -309,8 +334,8 @@ TEST_F(PhotoVaultTest, DeleteAllSweepsWhatNoUnlockNames) {
     remaining.photoFiles = {unlockFile("-0.jpg")};
     vault->deleteAll({remaining}, {*platform::UUID::parse(spared)});
 
-    EXPECT_EQ(namesIn(vault->photos()), (std::vector<std::string>{spared + "-0.jpg", spared + "-video.mp4",
-                                                                   unlockFile("-0.jpg")}));
+    EXPECT_EQ(namesIn(vault->photos()),
+              (std::vector<std::string>{spared + "-0.jpg", spared + "-video.mp4", unlockFile("-0.jpg")}));
     EXPECT_EQ(rootFiles(), (std::vector<std::string>{"state.json", "unlock-log.json"}));
     EXPECT_FALSE(vault->held());
     EXPECT_TRUE(logs.contains("delete all: 4 files no unlock named and 1 kept copies of state.json removed"));

@@ -50,37 +50,69 @@ TEST(SavedStateJson, DropsWhatIsDamagedAndNamesIt) {
         {"empty object", "{}", 0, {"events"}, [](const SavedState& s) { EXPECT_EQ(s, SavedState{}); }},
         {"empty list", R"({"events":[]})", 0, {}, none},
         {"events not a list", R"({"events":{}})", 0, {"events"}, none},
-        {"bad records skipped", R"({"events":[)" + good + ",null," + noID + "," + good + "]}", 2, {},
+        {"bad records skipped",
+         R"({"events":[)" + good + ",null," + noID + "," + good + "]}",
+         2,
+         {},
          [](const SavedState& s) { EXPECT_EQ(s.events.size(), 2u); }},
-        {"arm source case matters", R"({"events":[],"armedAt":"2026-01-05T09:00:00Z","armedBy":{"by":"Owner"}})", 0,
-         {"armedBy"}, [](const SavedState& s) {
+        {"arm source case matters",
+         R"({"events":[],"armedAt":"2026-01-05T09:00:00Z","armedBy":{"by":"Owner"}})",
+         0,
+         {"armedBy"},
+         [](const SavedState& s) {
              EXPECT_FALSE(s.armedBy);
              EXPECT_EQ(s.armedAt, kNine);
          }},
         {"schedule needs its occurrence", R"({"events":[],"armedBy":{"by":"schedule"}})", 0, {"armedBy"}, none},
-        {"schedule with its occurrence", R"({"events":[],"armedBy":{"by":"schedule","occurrence":)" + occurrence + "}}",
-         0, {}, [](const SavedState& s) { EXPECT_EQ(s.armedBy->occurrence()->key, "k"); }},
-        {"occurrence beside the owner ignored", R"({"events":[],"armedBy":{"by":"owner","occurrence":5}})", 0, {},
+        {"schedule with its occurrence",
+         R"({"events":[],"armedBy":{"by":"schedule","occurrence":)" + occurrence + "}}",
+         0,
+         {},
+         [](const SavedState& s) { EXPECT_EQ(s.armedBy->occurrence()->key, "k"); }},
+        {"occurrence beside the owner ignored",
+         R"({"events":[],"armedBy":{"by":"owner","occurrence":5}})",
+         0,
+         {},
          [](const SavedState& s) { EXPECT_EQ(s.armedBy, ArmSource::owner()); }},
-        {"iphone-away", R"({"events":[],"armedBy":{"by":"iphone-away"}})", 0, {},
+        {"iphone-away",
+         R"({"events":[],"armedBy":{"by":"iphone-away"}})",
+         0,
+         {},
          [](const SavedState& s) { EXPECT_EQ(s.armedBy, ArmSource::iPhoneAway()); }},
         {"negative monotonic reading", R"({"events":[],"armedAtMonotonicNs":-1})", 0, {"armedAtMonotonicNs"}, none},
         {"fractional monotonic reading", R"({"events":[],"armedAtMonotonicNs":1.5})", 0, {"armedAtMonotonicNs"}, none},
-        {"whole boot time", R"({"events":[],"armedAtBoot":1767600000})", 0, {},
+        {"whole boot time",
+         R"({"events":[],"armedAtBoot":1767600000})",
+         0,
+         {},
          [](const SavedState& s) { EXPECT_EQ(s.armedAtBoot, 1767600000.0); }},
         {"boot time as text", R"({"events":[],"armedAtBoot":"1767600000"})", 0, {"armedAtBoot"}, none},
         {"null is absent", R"({"events":[],"armedAt":null,"cameraOff":null})", 0, {}, none},
-        {"fields named in field order", R"({"armedBy":{"by":"x"},"events":[],"armedAt":"today"})", 0,
-         {"armedAt", "armedBy"}, none},
-        {"camera-off alert needs every key", R"({"events":[],"cameraOff":{"id":"3F2504E0-4F89-41D3-9A0C-0305E82C3301",)"
-                                             R"("at":"2026-01-05T09:00:00Z","alert":"gone"}})",
-         0, {"cameraOff"}, none},
-        {"update install without boot", R"({"events":[],"updateInstall":{"at":"2026-01-05T09:00:00Z",)"
-                                        R"("signal":"none","screenLocked":false}})",
-         0, {}, [](const SavedState& s) { EXPECT_EQ(s.updateInstall, (vestagon::UpdateInstall{kNine, "none", false, {}})); }},
-        {"update install without screenLocked", R"({"events":[],"updateInstall":{"at":"2026-01-05T09:00:00Z",)"
-                                                R"("signal":"locked"}})",
-         0, {"updateInstall"}, none},
+        {"fields named in field order",
+         R"({"armedBy":{"by":"x"},"events":[],"armedAt":"today"})",
+         0,
+         {"armedAt", "armedBy"},
+         none},
+        {"camera-off alert needs every key",
+         R"({"events":[],"cameraOff":{"id":"3F2504E0-4F89-41D3-9A0C-0305E82C3301",)"
+         R"("at":"2026-01-05T09:00:00Z","alert":"gone"}})",
+         0,
+         {"cameraOff"},
+         none},
+        {"update install without boot",
+         R"({"events":[],"updateInstall":{"at":"2026-01-05T09:00:00Z",)"
+         R"("signal":"none","screenLocked":false}})",
+         0,
+         {},
+         [](const SavedState& s) {
+             EXPECT_EQ(s.updateInstall, (vestagon::UpdateInstall{kNine, "none", false, {}}));
+         }},
+        {"update install without screenLocked",
+         R"({"events":[],"updateInstall":{"at":"2026-01-05T09:00:00Z",)"
+         R"("signal":"locked"}})",
+         0,
+         {"updateInstall"},
+         none},
         {"unknown keys ignored", R"({"events":[],"later":true})", 0, {}, none},
     };
     for (const auto& c : cases) {
@@ -96,7 +128,8 @@ TEST(SavedStateJson, DropsWhatIsDamagedAndNamesIt) {
 }
 
 TEST(SavedStateJson, OnlyAnObjectIsASavedState) {
-    for (const char* text : {"[]", "null", "\"state\"", "{\"events\":[", ""}) EXPECT_FALSE(SavedState::decode(text)) << text;
+    for (const char* text : {"[]", "null", "\"state\"", "{\"events\":[", ""})
+        EXPECT_FALSE(SavedState::decode(text)) << text;
 }
 
 TEST(ArmSourceJson, NamesAnUnknownSource) {

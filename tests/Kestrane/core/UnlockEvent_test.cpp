@@ -15,7 +15,8 @@ using vestagon::UnlockEvent;
 using Photo = UnlockEvent::VaultPhoto;
 
 TEST(UnlockEventJson, WritesTheStoredBytesAndReadsThemBack) {
-    for (auto [name, event] : {std::pair{"unlock-fresh.json", freshEvent()}, std::pair{"unlock-full.json", fullEvent()}}) {
+    for (auto [name, event] :
+         {std::pair{"unlock-fresh.json", freshEvent()}, std::pair{"unlock-full.json", fullEvent()}}) {
         SCOPED_TRACE(name);
         std::string golden = fixture(name);
         EXPECT_EQ(platform::dump(event.toJson()), golden);
@@ -97,8 +98,9 @@ TEST(UnlockEventJson, EachKeyFollowsItsReadingRule) {
         {"resolved", R"("no")", unreadable},
         {"videoFile", R"("v.mp4")", reads([](auto& e) { EXPECT_EQ(e.videoFile, "v.mp4"); })},
         {"videoFile", "5", unreadable},
-        {"location", R"({"lat":1,"lon":2,"accuracy":3})",
-         reads([](auto& e) { EXPECT_EQ(e.location, (vestagon::UnlockLocation{1, 2, 3, std::nullopt})); })},
+        {"location", R"({"lat":1,"lon":2,"accuracy":3})", reads([](auto& e) {
+             EXPECT_EQ(e.location, (vestagon::UnlockLocation{1, 2, 3, std::nullopt}));
+         })},
         {"location", R"({"lat":1,"lon":2})", reads([](auto& e) { EXPECT_FALSE(e.location); })},
         {"location", R"("home")", reads([](auto& e) { EXPECT_FALSE(e.location); })},
         {"trigger", R"({"kind":"tripwire"})", reads([](auto& e) { EXPECT_FALSE(e.trigger); })},
@@ -182,12 +184,14 @@ TEST(UnlockEvent, HeadlinePhotoAndClip) {
     event.photoFiles.push_back("c.jpg");
     event.openingPhotos = {"c.jpg"};
     EXPECT_EQ(event.headlinePhoto(), (UnlockEvent::HeadlinePhoto{"c.jpg", kNine, true}));
-    event.vaultPhotos.push_back({"c.jpg", UUID::random(), kNine.adding(30), Photo::Kind::unlock, Photo::State::waiting});
+    event.vaultPhotos.push_back(
+        {"c.jpg", UUID::random(), kNine.adding(30), Photo::Kind::unlock, Photo::State::waiting});
     EXPECT_EQ(event.headlinePhoto()->takenAt, kNine.adding(30));
 
     EXPECT_FALSE(event.clipFollowsPhoto());
     event.openingClips = {"v.mp4"};
-    event.vaultPhotos.push_back({"v.mp4", UUID::random(), kNine.adding(29), Photo::Kind::unlock, Photo::State::waiting});
+    event.vaultPhotos.push_back(
+        {"v.mp4", UUID::random(), kNine.adding(29), Photo::Kind::unlock, Photo::State::waiting});
     EXPECT_FALSE(event.clipFollowsPhoto());
     event.vaultPhotos.back().takenAt = kNine.adding(30);
     EXPECT_TRUE(event.clipFollowsPhoto());

@@ -3,10 +3,10 @@
 // notice centres.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -87,8 +87,8 @@ protected:
               QVariantList{QVariant::fromValue(QDBusVariant(value))}});
     }
     static void screenSaver(bool active) {
-        call(sessionDriver(), QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
-             mockInterface, QStringLiteral("EmitSignal"),
+        call(sessionDriver(), QStringLiteral("org.freedesktop.ScreenSaver"),
+             QStringLiteral("/org/freedesktop/ScreenSaver"), mockInterface, QStringLiteral("EmitSignal"),
              {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"), QStringLiteral("b"),
               QVariantList{QVariant::fromValue(QDBusVariant(active))}});
     }

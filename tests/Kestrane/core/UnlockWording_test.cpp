@@ -41,8 +41,8 @@ TEST(UnlockWordingTest, OpeningWordsAndAlsoOpenedLines) {
     EXPECT_EQ(openingWords({"something-new", "Thing"}), "'Thing'");
     EXPECT_EQ(openingWords({"watched-folder", ""}), "a watched folder");
 
-    std::vector<Trigger> all{{"watched-file", "A"}, {"watched-app", "B"}, {"tripwire", ""}, {"watched-folder", "D"},
-                             {"watched-file", "E"}};
+    std::vector<Trigger> all{
+        {"watched-file", "A"}, {"watched-app", "B"}, {"tripwire", ""}, {"watched-folder", "D"}, {"watched-file", "E"}};
     auto first = [&](std::size_t n) { return std::vector<Trigger>(all.begin(), all.begin() + static_cast<long>(n)); };
     EXPECT_EQ(alsoOpenedLine({}), std::nullopt);
     EXPECT_EQ(alsoOpenedLine(first(1)), "Also opened 'A'");
@@ -59,7 +59,8 @@ TEST(UnlockWordingTest, OpeningLines) {
     UnlockEvent opened;
     opened.trigger = Trigger{"watched-file", "Taxes"};
     opened.watchedOpenings = 1;
-    EXPECT_EQ(openingLines(opened), (OpeningLines{"Someone opened 'Taxes' on your computer.", std::nullopt, std::nullopt}));
+    EXPECT_EQ(openingLines(opened),
+              (OpeningLines{"Someone opened 'Taxes' on your computer.", std::nullopt, std::nullopt}));
     opened.watchedOpenings = 3;
     opened.alsoOpened = {{"watched-app", "Mail"}};
     EXPECT_EQ(openingLines(opened),
@@ -68,8 +69,9 @@ TEST(UnlockWordingTest, OpeningLines) {
     UnlockEvent noTrigger;
     noTrigger.watchedOpenings = 2;
     noTrigger.alsoOpened = {{"tripwire", ""}, {"watched-folder", "Photos"}};
-    EXPECT_EQ(openingLines(noTrigger), (OpeningLines{"Someone opened a tripwire file on your computer.", "Opened 2 "
-                                                                                                         "times",
+    EXPECT_EQ(openingLines(noTrigger), (OpeningLines{"Someone opened a tripwire file on your computer.",
+                                                     "Opened 2 "
+                                                     "times",
                                                      "Also opened 'Photos'"}));
 }
 
@@ -99,8 +101,7 @@ TEST(UnlockWordingTest, PhotoProblemLines) {
 TEST(UnlockWordingTest, EachPhotoProblemHasItsSentence) {
     EXPECT_EQ(photoProblemWords(Problem::cameraDenied), "No photo: Vestagon's camera access was switched off.");
     EXPECT_EQ(photoProblemWords(Problem::cameraFailed), "No photo: the camera couldn't be used.");
-    EXPECT_EQ(photoProblemWords(Problem::closedEarly),
-              "No photo: Vestagon was closed before the photo was saved.");
+    EXPECT_EQ(photoProblemWords(Problem::closedEarly), "No photo: Vestagon was closed before the photo was saved.");
     EXPECT_EQ(photoProblemWords(std::nullopt), std::nullopt);
 }
 
@@ -129,7 +130,8 @@ TEST(UnlockWordingTest, WatchedItems) {
     EXPECT_EQ(watchedKindWords("watched-file", O("Taxes.pdf")), "'Taxes.pdf'");
     EXPECT_EQ(watchedKindWords("watched-file", O("\u00A0Notes\u2003")), "'Notes'");
 
-    EXPECT_EQ(openedItemWords("tripwire", O("Passwords.rtf"), O(" Documents ")), "'Passwords.rtf', your tripwire in Documents");
+    EXPECT_EQ(openedItemWords("tripwire", O("Passwords.rtf"), O(" Documents ")),
+              "'Passwords.rtf', your tripwire in Documents");
     EXPECT_EQ(openedItemWords("tripwire", std::nullopt, O("Documents")), "a tripwire file");
     EXPECT_EQ(openedItemWords("tripwire", O("x"), O("  ")), "'x'");
     EXPECT_EQ(openedItemWords("watched-file", O("x"), O("Documents")), "'x'");

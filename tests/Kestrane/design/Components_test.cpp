@@ -85,7 +85,11 @@ TEST_F(ComponentsTest, BrandSwitchFlipsItsBindingAndDimsOnlyItsTrackWhenDisabled
         return Toggle("Include sound", Binding<bool>::to(on)).toggleStyle(BrandSwitchStyle{}).disabled(!enabled);
     });
     Inspector ui(*graph);
-    auto track = [&] { return ui.find([](const Node& n) { return n.kind == NodeKind::shape && n.as<ShapeData>().shape.kind == Shape::Kind::capsule; }); };
+    auto track = [&] {
+        return ui.find([](const Node& n) {
+            return n.kind == NodeKind::shape && n.as<ShapeData>().shape.kind == Shape::Kind::capsule;
+        });
+    };
     auto knob = [&] { return ui.find([](const Node& n) { return fills(n, Color::white); }); };
     EXPECT_EQ(track()->as<ShapeData>().fill, ShapeStyle(Theme::cardEdge));
     EXPECT_EQ(ui.toggle("Include sound")->children[0]->semantics.accessibilityValue, "Off");
@@ -107,7 +111,9 @@ TEST_F(ComponentsTest, BrandSwitchFlipsItsBindingAndDimsOnlyItsTrackWhenDisabled
 }
 
 TEST_F(ComponentsTest, StatusCardInLightAndDark) {
-    auto cardView = [] { return StatusCard{"ON", VStack({Headline{"Vestagon is on."}, BodyText{"Lock your computer."}})}; };
+    auto cardView = [] {
+        return StatusCard{"ON", VStack({Headline{"Vestagon is on."}, BodyText{"Lock your computer."}})};
+    };
     {
         auto graph = show(cardView, ColorScheme::light);
         Inspector ui(*graph);
@@ -191,7 +197,8 @@ TEST_F(ComponentsTest, InsetGroupSeparatesRowsAndKeysThemById) {
                                                                    : View(ValueText{item.value.value_or("")});
                                          std::function<void()> action;
                                          if (item.opens) action = [&opened, id = item.id] { opened.push_back(id); };
-                                         return GroupRow{item.symbol, item.title, item.sub, item.opens, action, trailing};
+                                         return GroupRow{item.symbol, item.title, item.sub,
+                                                         item.opens,  action,     trailing};
                                      }};
     });
     Inspector ui(*graph);
@@ -238,7 +245,8 @@ TEST_F(ComponentsTest, MarksAndTilesAreDrawnToSizeAndHiddenFromAccessibility) {
         });
         EXPECT_DOUBLE_EQ(tile->as<ShapeData>().shape.cornerRadius, 5.4);
         bool dark = scheme == ColorScheme::dark;
-        EXPECT_EQ(tile->as<ShapeData>().fill, dark ? ShapeStyle(Color::rgb(0x0B0B0C)) : ShapeStyle(Theme::brandGradient.get()));
+        EXPECT_EQ(tile->as<ShapeData>().fill,
+                  dark ? ShapeStyle(Color::rgb(0x0B0B0C)) : ShapeStyle(Theme::brandGradient.get()));
         const Node* ring = ui.find([](const Node& n) { return edges(n, Color::white); });
         EXPECT_EQ(ring->frame.width, 12);
         EXPECT_DOUBLE_EQ(ring->as<ShapeData>().strokeStyle.lineWidth, 1.68);
@@ -246,15 +254,18 @@ TEST_F(ComponentsTest, MarksAndTilesAreDrawnToSizeAndHiddenFromAccessibility) {
         ASSERT_NE(dot, nullptr);
         EXPECT_DOUBLE_EQ(dot->frame.width, 4.8);
     }
-    for (auto make : std::vector<std::function<View()>>{[] { return Tile{"camera", Palette::red}; }, [] { return MarkTile{}; },
-                                                        [] { return StatusGlyph{true}; }}) {
+    for (auto make : std::vector<std::function<View()>>{[] {
+                                                            return Tile{"camera", Palette::red};
+                                                        },
+                                                        [] { return MarkTile{}; }, [] { return StatusGlyph{true}; }}) {
         auto graph = show(make);
         EXPECT_TRUE(graph->root().semantics.accessibilityHidden);
     }
     for (bool on : {true, false}) {
         auto graph = show([on] { return StatusGlyph{on}; });
         Inspector ui(*graph);
-        EXPECT_NE(ui.find([&](const Node& n) { return fills(n, on ? Palette::green : Theme::inkSoft.opacity(0.45)); }), nullptr);
+        EXPECT_NE(ui.find([&](const Node& n) { return fills(n, on ? Palette::green : Theme::inkSoft.opacity(0.45)); }),
+                  nullptr);
         const Node* ring = ui.find([](const Node& n) { return n.kind == NodeKind::shape && n.as<ShapeData>().stroke; });
         EXPECT_DOUBLE_EQ(ring->as<ShapeData>().shape.trimTo, on ? 1.0 : 0.78);
         EXPECT_EQ(ring->as<ShapeData>().strokeStyle.lineCap, LineCap::round);
@@ -264,7 +275,8 @@ TEST_F(ComponentsTest, MarksAndTilesAreDrawnToSizeAndHiddenFromAccessibility) {
 TEST_F(ComponentsTest, TextsOutsideTheGradientUseInk) {
     auto graph = show([] {
         return VStack({Headline{"Video and location"}, BodyText{"After the photo"}, SmallButton{"Clear", false, [] {}},
-                       SmallButton{"Install", true, [] {}}, GroupRow{.symbol = "envelope", .title = "Email alerts", .trailing = ValueText{"On"}}});
+                       SmallButton{"Install", true, [] {}},
+                       GroupRow{.symbol = "envelope", .title = "Email alerts", .trailing = ValueText{"On"}}});
     });
     Inspector ui(*graph);
     EXPECT_EQ(ui.colorOf("Video and location"), Theme::ink);

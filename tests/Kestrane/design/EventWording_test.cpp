@@ -18,8 +18,8 @@ protected:
 };
 
 TEST_F(EventWordingTest, RelativeDays) {
-    Date lateYesterday = kNow.adding(-120);      // 23:59 the day before
-    Date midnight = kNow.adding(-60);            // 00:00 today
+    Date lateYesterday = kNow.adding(-120);  // 23:59 the day before
+    Date midnight = kNow.adding(-60);        // 00:00 today
     Date twoDaysBack = kNow.adding(-86400 - 3600);
     Date tomorrow = kNow.adding(86400);
     EXPECT_EQ(relativeDay(lateYesterday, kNow), "23:59 yesterday");

@@ -63,8 +63,8 @@ protected:
     }
     std::shared_ptr<AlarmEngine> engine(platform::AudioSystem& audio) {
         scope = std::make_unique<platform::ScopedAudioSystem>(audio);
-        auto e = std::make_shared<AlarmEngine>(AlarmEngine::Options{
-            platform::Defaults::atPath(files / "defaults.json"), &workspace, files / "alarm.wav", true});
+        auto e = std::make_shared<AlarmEngine>(AlarmEngine::Options{platform::Defaults::atPath(files / "defaults.json"),
+                                                                    &workspace, files / "alarm.wav", true});
         e->openAlarm = [this] { ++opened; };
         e->closeAlarm = [] {};
         return e;

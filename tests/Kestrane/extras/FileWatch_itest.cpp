@@ -22,7 +22,14 @@ namespace fs = std::filesystem;
 namespace {
 
 WatchTarget target(const char* name, WatchTarget::Kind kind) {
-    return {platform::UUID::random(), kind, name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+    return {platform::UUID::random(),
+            kind,
+            name,
+            std::nullopt,
+            std::nullopt,
+            std::nullopt,
+            std::nullopt,
+            std::nullopt,
             Date::now()};
 }
 
@@ -68,10 +75,10 @@ protected:
         ASSERT_TRUE(writeDecoy(fs::canonical(dir / "other").string(), "Salaries.rtf"));
         decoy = fs::canonical(dir / "other").string() + "/Salaries.rtf";
         detector = std::make_unique<OpenDetector>(
-            std::vector<OpenDetector::Watched>{
-                {folderTarget, folder, OpenDetector::Watched::Mode::folder, {}, {}},
-                {fileTarget, file, OpenDetector::Watched::Mode::file, {}, {}},
-                {decoyTarget, decoy, OpenDetector::Watched::Mode::decoy, fs::canonical(dir / "other").string(), "Salaries.rtf"}},
+            std::vector<OpenDetector::Watched>{{folderTarget, folder, OpenDetector::Watched::Mode::folder, {}, {}},
+                                               {fileTarget, file, OpenDetector::Watched::Mode::file, {}, {}},
+                                               {decoyTarget, decoy, OpenDetector::Watched::Mode::decoy,
+                                                fs::canonical(dir / "other").string(), "Salaries.rtf"}},
             platform::lastUsedDate, [] { return Date::now(); });
         queue.sync([this] { detector->prime(nullptr); });
         ASSERT_TRUE(source.start(detector->streamPaths(), queue, [this](std::vector<platform::FileEvent> batch) {

@@ -18,7 +18,15 @@ namespace {
 const Date kNow = Date::fromSince2001(800000000);
 
 WatchTarget target(const char* name, WatchTarget::Kind kind) {
-    return {platform::UUID::random(), kind, name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, kNow};
+    return {platform::UUID::random(),
+            kind,
+            name,
+            std::nullopt,
+            std::nullopt,
+            std::nullopt,
+            std::nullopt,
+            std::nullopt,
+            kNow};
 }
 
 struct Disk {
@@ -42,8 +50,7 @@ protected:
                 auto it = disk.used.find(p);
                 return it == disk.used.end() ? std::nullopt : std::optional(it->second);
             },
-            [this] { return now; },
-            [this](const std::string& f) { return disk.folders[f]; },
+            [this] { return now; }, [this](const std::string& f) { return disk.folders[f]; },
             [this](const std::string& p) { return disk.present.count(p) != 0; });
     }
     std::unique_ptr<OpenDetector> standard() {
@@ -110,7 +117,8 @@ TEST_F(OpenDetectorTest, EventsMatchTheWatchedItemOrTheItemsDirectlyInAFolder) {
         disk = {};
         auto d = standard();
         d->prime(nullptr);
-        for (auto p : {"/home/x/a.odt", "/home/x/Documents", "/srv/report.txt", "/srv/Salaries.rtf", "/home/x/Documents/b.odt"})
+        for (auto p :
+             {"/home/x/a.odt", "/home/x/Documents", "/srv/report.txt", "/srv/Salaries.rtf", "/home/x/Documents/b.odt"})
             disk.used[p] = kNow;
         EXPECT_EQ(names(d->process({c.event})), c.opened) << c.name;
     }
@@ -126,7 +134,12 @@ TEST_F(OpenDetectorTest, RemovalsMarkDecoysGoneAndFilesForARebuild) {
         std::size_t opened;
     } cases[] = {
         {"a decoy deleted", {"/srv/Salaries.rtf", flag::itemRemoved}, {}, 1, false, 0},
-        {"a decoy moved away, another file in its place", {"/srv/Salaries.rtf", flag::itemRenamed | flag::itemCreated}, {"/srv/Salaries.rtf"}, 0, false, 1},
+        {"a decoy moved away, another file in its place",
+         {"/srv/Salaries.rtf", flag::itemRenamed | flag::itemCreated},
+         {"/srv/Salaries.rtf"},
+         0,
+         false,
+         1},
         {"a watched file deleted", {"/srv/report.txt", flag::itemRemoved}, {}, 0, true, 0},
         {"a folder item deleted", {"/home/x/a.odt", flag::itemRemoved}, {}, 0, false, 0},
         {"the root changed", {"/home/x", flag::rootChanged | flag::itemXattrMod}, {"/home/x"}, 0, true, 0},
@@ -160,7 +173,8 @@ TEST_F(OpenDetectorTest, ATargetIsReportedOncePerBatchAndARescanJudgesEverything
 
     disk.used["/srv/report.txt"] = kNow;
     disk.used["/home/x/1"] = kNow.adding(1);
-    EXPECT_EQ(names(d->process({{"/elsewhere", flag::mustScanSubDirs}})), (std::vector<std::string>{"x", "report.txt"}));
+    EXPECT_EQ(names(d->process({{"/elsewhere", flag::mustScanSubDirs}})),
+              (std::vector<std::string>{"x", "report.txt"}));
 }
 
 TEST_F(OpenDetectorTest, ARebuildCarriesTheBaselineOfTargetsThatStay) {
@@ -171,7 +185,8 @@ TEST_F(OpenDetectorTest, ARebuildCarriesTheBaselineOfTargetsThatStay) {
     disk.used["/srv/report.txt"] = kNow;
     auto second = standard();
     second->prime(first.get());
-    EXPECT_EQ(names(second->process({{"/srv/report.txt", flag::itemXattrMod}})), std::vector<std::string>{"report.txt"});
+    EXPECT_EQ(names(second->process({{"/srv/report.txt", flag::itemXattrMod}})),
+              std::vector<std::string>{"report.txt"});
     // A target new to the watch reads its baseline afresh: the same date is no opening.
     auto third = make({{target("report.txt", WatchTarget::Kind::file), "/srv/report.txt", Mode::file, {}, {}}});
     third->prime(second.get());
@@ -180,7 +195,8 @@ TEST_F(OpenDetectorTest, ARebuildCarriesTheBaselineOfTargetsThatStay) {
 
 TEST_F(OpenDetectorTest, StreamPathsNameEachPathOnceAndTheFirstEntryWins) {
     auto again = target("again", WatchTarget::Kind::file);
-    auto d = make({{report, "/srv/report.txt", Mode::file, {}, {}}, {again, "/srv/report.txt", Mode::file, {}, {}},
+    auto d = make({{report, "/srv/report.txt", Mode::file, {}, {}},
+                   {again, "/srv/report.txt", Mode::file, {}, {}},
                    {home, "/home/x", Mode::folder, {}, {}}});
     EXPECT_EQ(d->streamPaths(), (std::vector<std::string>{"/srv/report.txt", "/home/x"}));
     d->prime(nullptr);

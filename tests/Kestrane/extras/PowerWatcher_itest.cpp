@@ -2,10 +2,10 @@
 // bus: readings with and without battery, adapter and lid, one change per flip, and no daemon at all.
 #include "Kestrane/extras/PowerWatcher.h"
 
+#include <gtest/gtest.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <gtest/gtest.h>
 
 #include "platform/system/UPowerPowerSources.h"
 #include "tests/support/MockServiceTest.h"
@@ -35,9 +35,9 @@ protected:
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     }
     void setDaemonProperty(const char* name, bool value) {
-        auto ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.UPower"),
-                                                  QStringLiteral("/org/freedesktop/UPower"),
-                                                  QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        auto ask = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.UPower"), QStringLiteral("/org/freedesktop/UPower"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
         ask << QStringLiteral("org.freedesktop.UPower") << QString::fromUtf8(name)
             << QVariant::fromValue(QDBusVariant(value));
         auto reply = control().call(ask, QDBus::Block, 5000);
@@ -100,7 +100,8 @@ TEST_F(PowerWatcherLiveTest, NoBatteryNeverReportsTheAdapterAndNoLidIsAbsent) {
 }
 
 TEST_F(PowerWatcherLiveTest, WithoutTheDaemonTheReadingsAreEmptyAtOnce) {
-    sources = std::make_unique<platform::UPowerPowerSources>(platform::UPowerPowerSources::Options{bus->address(), 2000});
+    sources = std::make_unique<platform::UPowerPowerSources>(
+        platform::UPowerPowerSources::Options{bus->address(), 2000});
     sources->start();
     EXPECT_FALSE(sources->hasBattery());
     EXPECT_FALSE(sources->isOnAdapter());

@@ -123,7 +123,8 @@ TEST_F(TripwireTest, NothingIsEverWrittenOverAndRefusalsLeaveNothing) {
 TEST_F(TripwireTest, ATripwireWhoseSaveFailsTakesItsDecoyAway) {
     platform::ScopedFileFaults faults;
     platform::FileFaults::failWrites(dir / "watch-list.json");
-    EXPECT_EQ(list.createTripwire("Salaries", shared.string()), "The tripwire couldn't be put there. Choose another place.");
+    EXPECT_EQ(list.createTripwire("Salaries", shared.string()),
+              "The tripwire couldn't be put there. Choose another place.");
     EXPECT_FALSE(fs::exists(shared / "Salaries.rtf"));
     EXPECT_TRUE(list.targets.get().empty());
 }
@@ -138,11 +139,24 @@ TEST_F(TripwireTest, RemovingDeletesOnlyWhatStillLooksLikeADecoy) {
         {"untouched", [](const fs::path&) {}, true},
         {"edited, keeping the heading", [&](const fs::path& p) { put(p, "notes " + heading + " more"); }, true},
         {"replaced by a foreign file", [](const fs::path& p) { put(p, "someone's own text"); }, false},
-        {"65,535 bytes with the heading", [&](const fs::path& p) { put(p, heading + std::string(65535 - heading.size(), 'x')); }, true},
-        {"65,536 bytes with the heading", [&](const fs::path& p) { put(p, heading + std::string(65536 - heading.size(), 'x')); }, false},
+        {"65,535 bytes with the heading",
+         [&](const fs::path& p) { put(p, heading + std::string(65535 - heading.size(), 'x')); }, true},
+        {"65,536 bytes with the heading",
+         [&](const fs::path& p) { put(p, heading + std::string(65536 - heading.size(), 'x')); }, false},
         {"Latin-1 text with the heading", [&](const fs::path& p) { put(p, "\xE9t\xE9 " + heading); }, true},
-        {"a FIFO in its place", [](const fs::path& p) { fs::remove(p); ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
-        {"a link to a decoy in its place", [&](const fs::path& p) { fs::remove(p); put(p.string() + ".real", heading); fs::create_symlink(p.string() + ".real", p); }, false},
+        {"a FIFO in its place",
+         [](const fs::path& p) {
+             fs::remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+         },
+         false},
+        {"a link to a decoy in its place",
+         [&](const fs::path& p) {
+             fs::remove(p);
+             put(p.string() + ".real", heading);
+             fs::create_symlink(p.string() + ".real", p);
+         },
+         false},
         {"missing", [](const fs::path& p) { fs::remove(p); }, false},
     };
     for (const auto& c : cases) {
@@ -169,8 +183,15 @@ TEST_F(TripwireTest, AStoredDecoyNameThatEscapesItsFolderIsNeverDeletedOrWritten
     put(dir / "x.rtf", std::string(decoyTitle));
     put(shared / "a/b.rtf", std::string(decoyTitle));
     for (std::string stored : {"../x.rtf", "a/b.rtf"}) {
-        WatchTarget t{platform::UUID::random(), WatchTarget::Kind::tripwire, "x", *bookmarks->bookmark(shared, false),
-                      std::nullopt, std::nullopt, stored, std::string("Shared"), platform::Date::fromSince2001(1)};
+        WatchTarget t{platform::UUID::random(),
+                      WatchTarget::Kind::tripwire,
+                      "x",
+                      *bookmarks->bookmark(shared, false),
+                      std::nullopt,
+                      std::nullopt,
+                      stored,
+                      std::string("Shared"),
+                      platform::Date::fromSince2001(1)};
         extrastest::put(dir / "watch-list.json", WatchList::encode({t}));
         WatchList loaded(dir / "watch-list.json", std::nullopt, bookmarks);
         ASSERT_EQ(loaded.targets.get().size(), 1u) << stored << ": the target loads and stays removable";

@@ -2,9 +2,9 @@
 // on a private system bus, the live clock watch, and the schedule's timer aimed at the new zone's start.
 #include "Kestrane/extras/TurnOnSchedule.h"
 
+#include <gtest/gtest.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
@@ -31,11 +31,12 @@ protected:
         MockServiceTest::TearDown();
     }
     void setTimezone(const char* zone) {
-        auto ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.timedate1"),
-                                                  QStringLiteral("/org/freedesktop/timedate1"),
-                                                  QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("SetTimezone"));
+        auto ask = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
+            QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("SetTimezone"));
         ask << QString::fromUtf8(zone) << false;
-        auto connection = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), QStringLiteral("schedule-itest"));
+        auto connection = QDBusConnection::connectToBus(QString::fromStdString(bus->address()),
+                                                        QStringLiteral("schedule-itest"));
         auto reply = connection.call(ask, QDBus::Block, 5000);
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     }
@@ -52,8 +53,8 @@ TEST_F(TurnOnScheduleLiveTest, AZoneSetThroughTimedatedAimsTheTimerAtTheStartInT
                                [this] { clock.post(platform::clock_notice::timeZoneDidChange); });
     ASSERT_TRUE(watch.start());
 
-    auto schedule = std::make_shared<TurnOnSchedule>(
-        TurnOnSchedule::Options{.defaults = defaults, .calendar = nullptr, .now = nullptr, .workspace = &workspace, .clock = &clock});
+    auto schedule = std::make_shared<TurnOnSchedule>(TurnOnSchedule::Options{
+        .defaults = defaults, .calendar = nullptr, .now = nullptr, .workspace = &workspace, .clock = &clock});
     schedule->add({1, 2, 3, 4, 5, 6, 7}, 9, 0);
     schedule->start([](const Occurrence&) {});
     auto before = schedule->timerDeadline();

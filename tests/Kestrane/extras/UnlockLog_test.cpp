@@ -31,9 +31,12 @@ protected:
     std::shared_ptr<platform::Defaults> defaults = platform::Defaults::atPath(dir / "defaults.json");
 
     std::unique_ptr<UnlockLog> makeLog() {
-        return std::make_unique<UnlockLog>(file, defaults, [] { return kNow; }, kZone);
+        return std::make_unique<UnlockLog>(
+            file, defaults, [] { return kNow; }, kZone);
     }
-    static UnlockLogEntry entry(Date at, Outcome outcome = Outcome::unconfirmed) { return {UUID::random(), at, outcome, 0}; }
+    static UnlockLogEntry entry(Date at, Outcome outcome = Outcome::unconfirmed) {
+        return {UUID::random(), at, outcome, 0};
+    }
 };
 
 TEST_F(UnlockLogTest, TrimKeepsThirtyCalendarDaysAcrossADaylightSavingChange) {
@@ -115,10 +118,12 @@ TEST_F(UnlockLogTest, TheFileIsReadStrictlyAndKeptAsideBeforeItIsWrittenOver) {
         std::size_t loaded;
         bool keptAside;
     } cases[] = {
-        {"an extra key", R"([{"id":")" + id + R"(","at":797947200,"outcome":"wrong-pin","wrongTries":1,"x":0}])", 1, false},
+        {"an extra key", R"([{"id":")" + id + R"(","at":797947200,"outcome":"wrong-pin","wrongTries":1,"x":0}])", 1,
+         false},
         {"an unknown outcome", R"([{"id":")" + id + R"(","at":797947200,"outcome":"maybe","wrongTries":0}])", 0, true},
         {"a missing key", R"([{"id":")" + id + R"(","at":797947200,"outcome":"confirmed"}])", 0, true},
-        {"a date as text", R"([{"id":")" + id + R"(","at":"797947200","outcome":"confirmed","wrongTries":0}])", 0, true},
+        {"a date as text", R"([{"id":")" + id + R"(","at":"797947200","outcome":"confirmed","wrongTries":0}])", 0,
+         true},
         {"not JSON", "[{", 0, true},
     };
     for (const auto& c : cases) {
@@ -139,7 +144,8 @@ TEST_F(UnlockLogTest, TheFileIsReadStrictlyAndKeptAsideBeforeItIsWrittenOver) {
 }
 
 TEST_F(UnlockLogTest, ALogWithoutAFileWorksInMemory) {
-    UnlockLog log(std::nullopt, nullptr, [] { return kNow; }, kZone);
+    UnlockLog log(
+        std::nullopt, nullptr, [] { return kNow; }, kZone);
     log.record(UUID::random(), kNow, Outcome::unconfirmed, 0);
     EXPECT_EQ(log.entries.get().size(), 1u);
     EXPECT_FALSE(log.includeOwn.get());

@@ -22,15 +22,33 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<WatchTarget> goldenTargets() {
-    WatchTarget file{*UUID::parse("6f1c1e3a-0b6b-4c1f-9f5a-2d3e4f506172"), WatchTarget::Kind::file, "Tax/Returns ✓",
-                     platform::dataFrom("abc"), std::nullopt, Date::fromSince2001(789300000.5), std::nullopt,
-                     std::string("Documents"), Date::fromSince2001(789296400.25)};
-    WatchTarget app{*UUID::parse("0A1B2C3D-4E5F-4061-8273-849506172839"), WatchTarget::Kind::app, "Calculator",
-                    std::nullopt, std::string("org.gnome.Calculator"), std::nullopt, std::nullopt, std::nullopt,
+    WatchTarget file{*UUID::parse("6f1c1e3a-0b6b-4c1f-9f5a-2d3e4f506172"),
+                     WatchTarget::Kind::file,
+                     "Tax/Returns ✓",
+                     platform::dataFrom("abc"),
+                     std::nullopt,
+                     Date::fromSince2001(789300000.5),
+                     std::nullopt,
+                     std::string("Documents"),
+                     Date::fromSince2001(789296400.25)};
+    WatchTarget app{*UUID::parse("0A1B2C3D-4E5F-4061-8273-849506172839"),
+                    WatchTarget::Kind::app,
+                    "Calculator",
+                    std::nullopt,
+                    std::string("org.gnome.Calculator"),
+                    std::nullopt,
+                    std::nullopt,
+                    std::nullopt,
                     Date::fromSince2001(789296401)};
-    WatchTarget tripwire{*UUID::parse("FFFFFFFF-0000-4000-8000-000000000001"), WatchTarget::Kind::tripwire, "Salaries",
-                         platform::Data{0x00, 0xFF}, std::nullopt, std::nullopt, std::string("Salaries.rtf"),
-                         std::string("Shared"), Date::fromSince2001(789296402.125)};
+    WatchTarget tripwire{*UUID::parse("FFFFFFFF-0000-4000-8000-000000000001"),
+                         WatchTarget::Kind::tripwire,
+                         "Salaries",
+                         platform::Data{0x00, 0xFF},
+                         std::nullopt,
+                         std::nullopt,
+                         std::string("Salaries.rtf"),
+                         std::string("Shared"),
+                         Date::fromSince2001(789296402.125)};
     return {file, app, tripwire};
 }
 
@@ -68,7 +86,8 @@ TEST_F(WatchListTest, TheFileIsWrittenByteForByteAndReadsBackTheSame) {
 }
 
 TEST_F(WatchListTest, TheFileIsReadElementByElement) {
-    const std::string good = R"({"addedAt":1,"displayName":"A","id":"6F1C1E3A-0B6B-4C1F-9F5A-2D3E4F506172","kind":"file"})";
+    const std::string good =
+        R"({"addedAt":1,"displayName":"A","id":"6F1C1E3A-0B6B-4C1F-9F5A-2D3E4F506172","kind":"file"})";
     struct Case {
         const char* name;
         std::string text;
@@ -81,12 +100,22 @@ TEST_F(WatchListTest, TheFileIsReadElementByElement) {
         {"no targets", R"({"version":1})", 0, true},
         {"not JSON", "{targets", 0, true},
         {"an array at the top", "[]", 0, true},
-        {"without addedAt", R"({"targets":[{"displayName":"A","id":"6F1C1E3A-0B6B-4C1F-9F5A-2D3E4F506172","kind":"file"}]})", 0, true},
-        {"a date as text", R"({"targets":[{"addedAt":"1","displayName":"A","id":"6F1C1E3A-0B6B-4C1F-9F5A-2D3E4F506172","kind":"file"}]})", 0, true},
-        {"a bookmark not base64", R"({"targets":[{"addedAt":1,"bookmark":"a","displayName":"A","id":"6F1C1E3A-0B6B-4C1F-9F5A-2D3E4F506172","kind":"file"}]})", 0, true},
-        {"an id that is no UUID", R"({"targets":[{"addedAt":1,"displayName":"A","id":"nope","kind":"file"}]})", 0, true},
-        {"an unknown kind", R"({"targets":[{"addedAt":1,"displayName":"A","id":"6F1C1E3A-0B6B-4C1F-9F5A-2D3E4F506172","kind":"disk"}]})", 0, true},
-        {"a lower-case id, an extra key, a null place", R"({"targets":[{"addedAt":1,"displayName":"A","id":"6f1c1e3a-0b6b-4c1f-9f5a-2d3e4f506172","kind":"file","x":2,"placeName":null}]})", 1, false},
+        {"without addedAt",
+         R"({"targets":[{"displayName":"A","id":"6F1C1E3A-0B6B-4C1F-9F5A-2D3E4F506172","kind":"file"}]})", 0, true},
+        {"a date as text",
+         R"({"targets":[{"addedAt":"1","displayName":"A","id":"6F1C1E3A-0B6B-4C1F-9F5A-2D3E4F506172","kind":"file"}]})",
+         0, true},
+        {"a bookmark not base64",
+         R"({"targets":[{"addedAt":1,"bookmark":"a","displayName":"A","id":"6F1C1E3A-0B6B-4C1F-9F5A-2D3E4F506172","kind":"file"}]})",
+         0, true},
+        {"an id that is no UUID", R"({"targets":[{"addedAt":1,"displayName":"A","id":"nope","kind":"file"}]})", 0,
+         true},
+        {"an unknown kind",
+         R"({"targets":[{"addedAt":1,"displayName":"A","id":"6F1C1E3A-0B6B-4C1F-9F5A-2D3E4F506172","kind":"disk"}]})",
+         0, true},
+        {"a lower-case id, an extra key, a null place",
+         R"({"targets":[{"addedAt":1,"displayName":"A","id":"6f1c1e3a-0b6b-4c1f-9f5a-2d3e4f506172","kind":"file","x":2,"placeName":null}]})",
+         1, false},
         {"an element that is not an object", R"({"targets":[1,)" + good + "]}", 1, true},
     };
     for (const auto& c : cases) {
@@ -96,7 +125,8 @@ TEST_F(WatchListTest, TheFileIsReadElementByElement) {
         EXPECT_EQ(contents(file), c.text) << c.name << ": loading writes nothing";
 
         // The first save keeps what it would lose aside; a later one keeps nothing more.
-        list->markUsed(list->targets.get().empty() ? UUID::random() : list->targets.get()[0].id, Date::fromSince2001(5));
+        list->markUsed(list->targets.get().empty() ? UUID::random() : list->targets.get()[0].id,
+                       Date::fromSince2001(5));
         (void)list->addApp("org.example.one", "One");
         (void)list->addApp("org.example.two", "Two");
         std::size_t aside = 0;
@@ -113,7 +143,8 @@ TEST_F(WatchListTest, TheFileIsReadElementByElement) {
 }
 
 TEST_F(WatchListTest, ATargetWithoutPlaceAndBookmarkLoadsWithBothAbsent) {
-    put(file, R"({"targets":[{"addedAt":2.5,"displayName":"A","id":"6F1C1E3A-0B6B-4C1F-9F5A-2D3E4F506172","kind":"folder"}]})");
+    put(file,
+        R"({"targets":[{"addedAt":2.5,"displayName":"A","id":"6F1C1E3A-0B6B-4C1F-9F5A-2D3E4F506172","kind":"folder"}]})");
     auto list = makeList();
     ASSERT_EQ(list->targets.get().size(), 1u);
     const auto& t = list->targets.get()[0];
@@ -167,10 +198,11 @@ TEST_F(WatchListTest, AddsAreRefusedWithTheirSentences) {
          "Finder can't be watched: it comes to the front all the time."},
         {"\".DESKTOP\" without an id", [&] { return list->addFileOrFolder((dir / "apps/.DESKTOP").string()); },
          "That isn't an app Vestagon can watch."},
-        {"a desktop entry that is no application", [&] { return list->addFileOrFolder((dir / "apps/site.desktop").string()); },
+        {"a desktop entry that is no application",
+         [&] { return list->addFileOrFolder((dir / "apps/site.desktop").string()); },
          "That isn't an app Vestagon can watch."},
-        {"a desktop entry in capitals goes the application way", [&] { return list->addFileOrFolder((dir / "apps/Editor.DESKTOP").string()); },
-         std::nullopt},
+        {"a desktop entry in capitals goes the application way",
+         [&] { return list->addFileOrFolder((dir / "apps/Editor.DESKTOP").string()); }, std::nullopt},
     };
     for (const auto& c : cases) {
         auto before = list->targets.get().size();

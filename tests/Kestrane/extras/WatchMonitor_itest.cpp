@@ -33,9 +33,9 @@ protected:
         extrastest::put(dir / "report.txt", "figures");
         std::string path = fs::canonical(dir / "report.txt").string();
         EXPECT_EQ(WatchList::shared().addFileOrFolder(path), std::nullopt);
-        monitor = WatchMonitor::live([filesAllowed](WatchTarget::Kind kind) {
-            return kind == WatchTarget::Kind::file ? filesAllowed : true;
-        }, std::nullopt);
+        monitor = WatchMonitor::live(
+            [filesAllowed](WatchTarget::Kind kind) { return kind == WatchTarget::Kind::file ? filesAllowed : true; },
+            std::nullopt);
         monitor->onTrigger = [this](const WatchHit& hit) { hits.push_back(hit); };
         monitor->start();
         testsupport::turnLoop(0.5);  // the watch is set up on its queue

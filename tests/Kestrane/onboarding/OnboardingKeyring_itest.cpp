@@ -51,7 +51,8 @@ TEST_F(OnboardingKeyringTest, APINAndAnAnswerWrittenByAFirstRunProveTheOwner) {
     form->setAgain("the lake");
     int saves = 0;
     platform::spawn([form, s = store, &saves] {
-        return SecretAnswerForm::performSave(form, s, false, [&saves] { ++saves; }, SecretAnswerForm::Calls::live());
+        return SecretAnswerForm::performSave(
+            form, s, false, [&saves] { ++saves; }, SecretAnswerForm::Calls::live());
     });
     rt.runUntilIdle();
     ASSERT_EQ(saves, 1) << form->problem->value_or("");

@@ -29,7 +29,8 @@ protected:
         keychain.clearRecords();
         keychain.setDuring(nullptr);
         statuses.clear();
-        items = {{"guard.pin", vestagon::KeychainPresence::present}, {"guard.answer", vestagon::KeychainPresence::present}};
+        items = {{"guard.pin", vestagon::KeychainPresence::present},
+                 {"guard.answer", vestagon::KeychainPresence::present}};
         platform::Defaults::resetForTesting();
     }
 

@@ -28,8 +28,9 @@ protected:
     void open(bool answerStored = true) {
         start(false, answerStored);
         graph = std::make_unique<ViewGraph>([this] {
-            return SecretAnswerSetup{"Choose a secret question", "You'll need this if the fingerprint reader isn't "
-                                                                 "used, along with your PIN.",
+            return SecretAnswerSetup{"Choose a secret question",
+                                     "You'll need this if the fingerprint reader isn't "
+                                     "used, along with your PIN.",
                                      replaces, [this] { ++saves; }, store};
         });
         ui = std::make_unique<Inspector>(*graph);
@@ -196,8 +197,9 @@ TEST_F(AnswerFormTest, AFailedAnswerWritePutsTheEarlierQuestionBack) {
         save();
         EXPECT_TRUE(problem("Couldn't save it. Try again."));
         EXPECT_EQ(saves, 0);
-        const std::optional<std::string> before =
-            earlier ? std::optional<std::string>("What was the name of your first pet?") : std::nullopt;
+        const std::optional<std::string> before = earlier ? std::optional<std::string>(
+                                                                "What was the name of your first pet?")
+                                                          : std::nullopt;
         EXPECT_EQ(stored("guard.answer", "question"), before);
     }
 }

@@ -60,8 +60,9 @@ TEST_F(TouchIDCheckTest, TheStatesInTurnUnderEitherName) {
         touch.seconds = 3;
         touch.replies = {BiometricReply::failed(BiometricError::userCancel), BiometricReply::passed()};
         open(true);
-        const std::string invitation = "Use " + name + " once, so Vestagon knows the fingerprints on this computer "
-                                                       "now are yours.";
+        const std::string invitation = "Use " + name +
+                                       " once, so Vestagon knows the fingerprints on this computer "
+                                       "now are yours.";
         EXPECT_TRUE(ui->hasText(invitation));
         EXPECT_EQ(buttons(), std::vector<std::string>{"Check with " + name});
 

@@ -3,10 +3,10 @@
 // fake camera.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <unistd.h>
 
 #include "Kestrane/onboarding/TryItSession.h"
 #include "tests/support/FakeCamera.h"
@@ -25,8 +25,8 @@ const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 
 class LiveTryItTest : public ::testing::Test {
 protected:
-    std::unique_ptr<testsupport::PrivateBus> system =
-        std::make_unique<testsupport::PrivateBus>(testsupport::PrivateBus::Kind::system);
+    std::unique_ptr<testsupport::PrivateBus> system = std::make_unique<testsupport::PrivateBus>(
+        testsupport::PrivateBus::Kind::system);
     testsupport::ScopedEnv sessionID{"XDG_SESSION_ID", "c1"};
     pid_t screenSaver = -1;
 
@@ -36,8 +36,9 @@ protected:
         // The program's one session bus (the keyring test's environment).
         testsupport::PrivateBus* session = testsupport::SessionBusEnvironment::bus;
         ASSERT_TRUE(session);
-        screenSaver = session->startService({"/usr/bin/python3", "-m", "dbusmock", "--session", "org.freedesktop.ScreenSaver",
-                               "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver"});
+        screenSaver = session->startService({"/usr/bin/python3", "-m", "dbusmock", "--session",
+                                             "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                             "org.freedesktop.ScreenSaver"});
         ASSERT_TRUE(session->waitForName("org.freedesktop.ScreenSaver"));
         testsupport::ensureLiveRuntime();
         call(login1, QStringLiteral("/org/freedesktop/login1"), mockInterface, QStringLiteral("AddSession"),
@@ -51,8 +52,8 @@ protected:
     }
     void call(const QString& service, const QString& path, const QString& interface, const QString& method,
               const QVariantList& args = {}) {
-        QDBusConnection bus =
-            QDBusConnection::connectToBus(QString::fromStdString(system->address()), QStringLiteral("tryit-driver"));
+        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(system->address()),
+                                                            QStringLiteral("tryit-driver"));
         QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
         message.setArguments(args);
         QDBusMessage reply = bus.call(message);

@@ -29,9 +29,11 @@ protected:
 
     void SetUp() override {
         launchStore();
-        store->armed.publisher().sink([this](bool on) {
-            if (on) calls.push_back("turnOn");
-        }).store(watches);
+        store->armed.publisher()
+            .sink([this](bool on) {
+                if (on) calls.push_back("turnOn");
+            })
+            .store(watches);
         graph = std::make_unique<ViewGraph>([this] {
             if (!shown) return EmptyView();
             return View(TryItView{[this] { calls.push_back("done"); }, store, devices, camera,

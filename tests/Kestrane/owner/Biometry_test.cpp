@@ -14,11 +14,16 @@ class BiometryTest : public OwnerTest {
 protected:
     testsupport::FakeBiometrics touch;
 
-    bool verify() { return runTask([]() { return verifyTouchID("Confirm it was you"); }).value_or(false); }
-    TouchIDEnrolment enrol() {
-        return runTask([]() { return enrolTouchID("Set up the fingerprint reader"); }).value_or(TouchIDEnrolment::notPassed);
+    bool verify() {
+        return runTask([]() { return verifyTouchID("Confirm it was you"); }).value_or(false);
     }
-    std::optional<platform::Data> record() { return fake.bytes(Fake::dataProtection, "vestagon.biometry", "enrolment"); }
+    TouchIDEnrolment enrol() {
+        return runTask([]() { return enrolTouchID("Set up the fingerprint reader"); })
+            .value_or(TouchIDEnrolment::notPassed);
+    }
+    std::optional<platform::Data> record() {
+        return fake.bytes(Fake::dataProtection, "vestagon.biometry", "enrolment");
+    }
 };
 
 }  // namespace
@@ -50,7 +55,8 @@ TEST_F(BiometryTest, OnlyTheRecordedEnrolmentCountsUntilAProofWithoutItRewritesT
 
 TEST_F(BiometryTest, EveryFailedOrImpossibleCheckAnswersFalse) {
     saveBiometryRecord();
-    for (auto why : {BiometricError::userCancel, BiometricError::authenticationFailed, BiometricError::biometryLockout}) {
+    for (auto why :
+         {BiometricError::userCancel, BiometricError::authenticationFailed, BiometricError::biometryLockout}) {
         touch.replies.push_back(BiometricReply::failed(why));
         EXPECT_FALSE(verify());
     }

@@ -30,12 +30,16 @@ TEST_F(KeychainItemTest, ReadOutcomesFollowTheStatusTable) {
         std::string line;  // empty: nothing logged
     };
     const Case cases[] = {
-        {-25300, std::nullopt, KeychainRead::absent(), LogLevel::debug, "read guard.pin.owner absent: -25300 (item not found)"},
+        {-25300, std::nullopt, KeychainRead::absent(), LogLevel::debug,
+         "read guard.pin.owner absent: -25300 (item not found)"},
         {0, Data{1, 2}, KeychainRead::present({1, 2}), LogLevel::info, ""},
         {0, std::nullopt, KeychainRead::unknown(0), LogLevel::error, "read guard.pin.owner gave no data"},
-        {-25308, std::nullopt, KeychainRead::unknown(-25308), LogLevel::error, "read guard.pin.owner failed: -25308 (interaction not allowed)"},
-        {-34018, std::nullopt, KeychainRead::unknown(-34018), LogLevel::error, "read guard.pin.owner failed: -34018 (missing entitlement)"},
-        {-128, Data{9}, KeychainRead::unknown(-128), LogLevel::error, "read guard.pin.owner failed: -128 (cancelled by the user)"},
+        {-25308, std::nullopt, KeychainRead::unknown(-25308), LogLevel::error,
+         "read guard.pin.owner failed: -25308 (interaction not allowed)"},
+        {-34018, std::nullopt, KeychainRead::unknown(-34018), LogLevel::error,
+         "read guard.pin.owner failed: -34018 (missing entitlement)"},
+        {-128, Data{9}, KeychainRead::unknown(-128), LogLevel::error,
+         "read guard.pin.owner failed: -128 (cancelled by the user)"},
     };
     for (const auto& c : cases) {
         logs.sink().clear();
@@ -78,7 +82,8 @@ TEST_F(KeychainItemTest, FailedWriteIsAFailureAndLeavesTheMarkAlone) {
     fake.script(Call::update, Fake::dataProtection, platform::errSecItemNotFound);
     fake.script(Call::add, Fake::dataProtection, platform::errSecInteractionNotAllowed);
     EXPECT_FALSE(pin.write(bytes("x")));
-    EXPECT_EQ(logged(LogLevel::error), std::vector<std::string>{"write guard.pin.owner failed: -25308 (interaction not allowed)"});
+    EXPECT_EQ(logged(LogLevel::error),
+              std::vector<std::string>{"write guard.pin.owner failed: -25308 (interaction not allowed)"});
     EXPECT_FALSE(defaults().objectForKey("keychain.verified.guard.pin.owner"));
     EXPECT_FALSE(fake.item(Fake::dataProtection, "guard.pin", "owner"));
 }
@@ -90,7 +95,8 @@ TEST_F(KeychainItemTest, DeleteOfAMissingItemSucceedsAndMarksItVerified) {
     fake.put(Fake::dataProtection, "guard.pin", "owner", bytes("x"));
     fake.script(Call::remove, Fake::dataProtection, platform::errSecAuthFailed);
     EXPECT_FALSE(pin.erase());
-    EXPECT_EQ(logged(LogLevel::error), std::vector<std::string>{"delete guard.pin.owner failed: -25293 (authentication failed)"});
+    EXPECT_EQ(logged(LogLevel::error),
+              std::vector<std::string>{"delete guard.pin.owner failed: -25293 (authentication failed)"});
     EXPECT_TRUE(pin.erase());
     EXPECT_FALSE(fake.item(Fake::dataProtection, "guard.pin", "owner"));
 }
@@ -204,9 +210,11 @@ TEST(KeychainProbe, DecidesWhetherTheDataProtectionKeychainIsUsable) {
         EXPECT_EQ(usable, c.usable);
         EXPECT_EQ(probes, c.probes);
         EXPECT_EQ(waits, c.waits);
-        EXPECT_EQ(logs.contains("data protection keychain answered -34018 (missing entitlement) in a provisioned build: its reads are "
-                                "unknown, never the legacy keychain"),
-                  c.faultLogged);
+        EXPECT_EQ(
+            logs.contains(
+                "data protection keychain answered -34018 (missing entitlement) in a provisioned build: its reads are "
+                "unknown, never the legacy keychain"),
+            c.faultLogged);
     }
 
     using Groups = std::vector<std::string>;

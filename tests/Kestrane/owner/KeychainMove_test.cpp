@@ -39,12 +39,12 @@ TEST_F(KeychainMoveTest, ALegacyItemMovesInOrderAndItsLegacyCopyGoes) {
 
     EXPECT_EQ(quiet("guard.pin", "owner"), KeychainRead::present(bytes("record")));
     EXPECT_EQ(fake.log(), (std::vector<std::string>{
-                              "copy dp guard.pin/owner -25300",      // not here
-                              "copy legacy guard.pin/owner 0",       // there
-                              "update dp guard.pin/owner -25300",    // the write ...
-                              "add dp guard.pin/owner 0",            //
-                              "copy dp guard.pin/owner 0",           // ... read back
-                              "delete legacy guard.pin/owner 0",     // the legacy copy goes last
+                              "copy dp guard.pin/owner -25300",    // not here
+                              "copy legacy guard.pin/owner 0",     // there
+                              "update dp guard.pin/owner -25300",  // the write ...
+                              "add dp guard.pin/owner 0",          //
+                              "copy dp guard.pin/owner 0",         // ... read back
+                              "delete legacy guard.pin/owner 0",   // the legacy copy goes last
                           }));
     EXPECT_TRUE(markedBeforeDelete);
     EXPECT_EQ(fake.item(Fake::dataProtection, "guard.pin", "owner")->accessible, whenUnlocked);
@@ -229,8 +229,8 @@ TEST_F(KeychainMoveTest, AFreshInstallDeletesWhatAnEarlierInstallLeft) {
         if (c.deletes == 12) {
             EXPECT_EQ(fake.count(Fake::dataProtection) + fake.count(Fake::legacy), 0u);
         }
-        EXPECT_EQ(logs.messages("keychain"), c.line.empty() ? std::vector<std::string>{}
-                                                            : std::vector<std::string>{c.line});
+        EXPECT_EQ(logs.messages("keychain"),
+                  c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
         EXPECT_TRUE(defaults().boolForKey("install.marker"));
 
         // At most once per install.
@@ -271,7 +271,9 @@ TEST_F(KeychainMoveTest, AFirstStartThatCannotTellItIsFreshDeletesNothingAndLook
          },
          "fresh install: the settings were not read whole, nothing deleted"},
         {"state.json is there",
-         [&](const auto& data) { ASSERT_TRUE(platform::writeFileAtomically(data / "state.json", std::string_view("{}"))); },
+         [&](const auto& data) {
+             ASSERT_TRUE(platform::writeFileAtomically(data / "state.json", std::string_view("{}")));
+         },
          "fresh install: an earlier install's data is on disk, nothing deleted"},
         {"the photos folder is there", [&](const auto& data) { std::filesystem::create_directories(data / "photos"); },
          "fresh install: an earlier install's data is on disk, nothing deleted"},

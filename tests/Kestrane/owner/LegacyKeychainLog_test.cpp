@@ -37,8 +37,8 @@ TEST_F(LegacyKeychainLogTest, WhereThereIsALegacyKeychainItsAnswersAreLogged) {
     moveLegacyKeychainItems();
     moveLegacyKeychainItems();
     auto lines = aboutLegacy();
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "guard.pin.owner (legacy) absent: -25300 (item not found), marked moved"),
-              lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "guard.pin.owner (legacy) absent: -25300 (item not found), marked moved"),
+        lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "guard.pin.owner (legacy) not asked: marked moved"), lines.end());
 }

@@ -22,11 +22,11 @@ TEST(WeakPIN, RefusesRunsRepeatsCommonPINsAndNonDigits) {
         bool weak;
     };
     const Case cases[] = {
-        {"111111", true},       {"012345", true},  {"123456", true},  {"987654", true},
-        {"121212", true},       {"123123", true},  {"147258", true},  {"258369", true},
-        {"12a456", true},       {"12 456", true},  {"", true},        {"\u0661\u0662\u0663\u0664\u0665\u0666", true},
-        {"890123", false},      {"829174", false}, {"135790", false}, {"\u0668\u0662\u0669\u0661\u0667\u0664", false},
-        {"1", true},            {"121", true},     {"1231", true},    {"4738", false},
+        {"111111", true},  {"012345", true},  {"123456", true},  {"987654", true},
+        {"121212", true},  {"123123", true},  {"147258", true},  {"258369", true},
+        {"12a456", true},  {"12 456", true},  {"", true},        {"\u0661\u0662\u0663\u0664\u0665\u0666", true},
+        {"890123", false}, {"829174", false}, {"135790", false}, {"\u0668\u0662\u0669\u0661\u0667\u0664", false},
+        {"1", true},       {"121", true},     {"1231", true},    {"4738", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isWeakPIN(c.pin), c.weak) << c.pin;
     for (auto listed : weakPINList) EXPECT_TRUE(isWeakPIN(listed)) << listed;
@@ -109,7 +109,8 @@ TEST(UnreadableSecret, Sentences) {
     using enum UnreadableSecret;
     EXPECT_EQ(secretUnreadableRetryMessage(pin, true),
               "Vestagon can't read your PIN right now. Try again and choose Allow when your desktop asks.");
-    EXPECT_EQ(secretUnreadableRetryMessage(answer, false), "Vestagon can't read your secret answer right now. Try again.");
+    EXPECT_EQ(secretUnreadableRetryMessage(answer, false),
+              "Vestagon can't read your secret answer right now. Try again.");
     EXPECT_EQ(secretReadProblem(both, false),
               "Vestagon can't read your PIN and secret answer right now. You'd need them to turn Vestagon off, so it "
               "stays off. Try again.");

@@ -38,9 +38,8 @@ protected:
 }  // namespace
 
 TEST_F(SecretCheckTest, WrongTriesLockForLongerAndLonger) {
-    const std::optional<std::int64_t> locks[] = {std::nullopt, std::nullopt, std::nullopt, std::nullopt, 30, 60,
-                                                 120,          240,          480,          960,          1920, 3600,
-                                                 3600};
+    const std::optional<std::int64_t> locks[] = {std::nullopt, std::nullopt, std::nullopt, std::nullopt, 30,   60,  120,
+                                                 240,          480,          960,          1920,         3600, 3600};
     for (std::int64_t n = 1; n <= 13; ++n) {
         auto lock = locks[n - 1];
         EXPECT_EQ(pin("000000"), SecretCheck::wrong()) << n;
@@ -82,8 +81,7 @@ TEST_F(SecretCheckTest, TheLockFollowsTheClocksThatCantBeSetWithinOneBoot) {
         {"wall clock an hour back", [] {}, [&] { moveWall(-3600); }, 7200},
         {"asleep for 1000 s: uptime stood still", [] {}, [&] { rt.sleep(1000); }, 3600},
         {"awake for 1000 s", [] {}, [&] { rt.advance(1000); }, 2600},
-        {"restarted: the wall clock alone counts", [] {},
-         [&] { rt.virtualClock().reboot(boot + 500); }, 3600},
+        {"restarted: the wall clock alone counts", [] {}, [&] { rt.virtualClock().reboot(boot + 500); }, 3600},
         {"restarted, then the wall clock 3000 s forward", [] {},
          [&] {
              rt.virtualClock().reboot(boot + 900);

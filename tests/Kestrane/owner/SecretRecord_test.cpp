@@ -116,9 +116,10 @@ TEST_F(SecretRecordTest, AnUpgradeThatCannotBeWrittenKeepsTheOldRecordAndStillMa
         EXPECT_EQ(verify("482916"), SecretMatch::match);
     }
     EXPECT_EQ(stored(), legacyRecord("482916"));
-    EXPECT_EQ(logs.messages("keychain"), (std::vector<std::string>{"write guard.pin.owner failed: -25308 (interaction not allowed)",
-                                                                   "hash upgrade not written: the old record is kept",
-                                                                   "hash upgrade not written: the old record is kept"}));
+    EXPECT_EQ(logs.messages("keychain"),
+              (std::vector<std::string>{"write guard.pin.owner failed: -25308 (interaction not allowed)",
+                                        "hash upgrade not written: the old record is kept",
+                                        "hash upgrade not written: the old record is kept"}));
 }
 
 TEST_F(SecretRecordTest, OnlyTheTwoFormsEverMatch) {

@@ -2,8 +2,8 @@
 // update row's one button, the view switch and the help section, and that every control only calls its action.
 #include <gtest/gtest.h>
 
-#include "Kestrane/settings/HomeLayout.h"
 #include "Kestrane/design/ViewSwitch.h"
+#include "Kestrane/settings/HomeLayout.h"
 #include "platform/runtime/VirtualRuntime.h"
 #include "platform/ui/Inspector.h"
 #include "shared/Theme.h"
@@ -15,9 +15,17 @@ using vestagon::HomeLayout;
 
 /// The titles of the list's rows, top to bottom (the texts drawn in the row font before each chevron).
 std::vector<std::string> rowTitles(Inspector& ui) {
-    const std::vector<std::string> known = {"Email alerts", "If Vestagon is silenced", "Web vault", "Video and location",
-                                            "Watched files and apps", "Alarm", "Schedule", "Unlock log",
-                                            "Check in when you come back", "Account", "Turn Vestagon on from your iPhone"};
+    const std::vector<std::string> known = {"Email alerts",
+                                            "If Vestagon is silenced",
+                                            "Web vault",
+                                            "Video and location",
+                                            "Watched files and apps",
+                                            "Alarm",
+                                            "Schedule",
+                                            "Unlock log",
+                                            "Check in when you come back",
+                                            "Account",
+                                            "Turn Vestagon on from your iPhone"};
     std::vector<std::string> titles;
     for (const auto& t : ui.texts()) {
         if (t.find("unconfirmed unlock") != std::string::npos || t.rfind("Update", 0) == 0 ||
@@ -69,7 +77,8 @@ TEST(HomeLayoutTest, RowsShowByStateInTheirFixedOrder) {
     detailButHidden.watched = "2 items";
     detailButHidden.unlockCount = -3;
     const Case cases[] = {
-        {"every row", fullState(),
+        {"every row",
+         fullState(),
          {"2 unconfirmed unlocks", "Email alerts", "If Vestagon is silenced", "Web vault", "Video and location",
           "Watched files and apps", "Alarm", "Schedule", "Unlock log", "Check in when you come back", "Account",
           "Update to 1.2", "Turn Vestagon on from your iPhone"}},
@@ -91,8 +100,8 @@ TEST(HomeLayoutTest, DetailsDotAndUpdateButtonFollowTheState) {
     HomeLayout::State state = fullState();
     ViewGraph graph([&] { return HomeLayout{state, {}, {}}; });
     Inspector ui(graph);
-    for (const char* detail : {"On", "Shared", "Video", "2 items", "On, with photo", "Off", "3 times", "ann@example.com",
-                               "Coming soon", "Ready to install"})
+    for (const char* detail : {"On", "Shared", "Video", "2 items", "On, with photo", "Off", "3 times",
+                               "ann@example.com", "Coming soon", "Ready to install"})
         EXPECT_TRUE(ui.hasText(detail)) << detail;
     const std::size_t dots = ui.components("SignalDot").size();
     EXPECT_TRUE(ui.button("Install"));
@@ -132,8 +141,9 @@ TEST(HomeLayoutTest, CardButtonSwitchNoteAndHelpFollowTheState) {
         const char* caption;
         const char* note;
     };
-    const char* offBody = "Turn it on, then lock your computer. If anyone unlocks it while you're away, you'll see "
-                          "who.";
+    const char* offBody =
+        "Turn it on, then lock your computer. If anyone unlocks it while you're away, you'll see "
+        "who.";
     const Case cases[] = {
         {"off, video on", false, true, false, true, true, "Vestagon is off.", offBody, "Turn on Vestagon",
          "Vestagon adds an autostart entry for your desktop.",
@@ -151,8 +161,11 @@ TEST(HomeLayoutTest, CardButtonSwitchNoteAndHelpFollowTheState) {
     };
     for (const auto& c : cases) {
         platform::VirtualRuntime rt;
-        HomeLayout::State s{.armed = c.armed, .recordsVideo = c.video, .loginNeedsApproval = c.approval,
-                            .advancedView = c.advanced, .help = c.help};
+        HomeLayout::State s{.armed = c.armed,
+                            .recordsVideo = c.video,
+                            .loginNeedsApproval = c.approval,
+                            .advancedView = c.advanced,
+                            .help = c.help};
         ViewGraph graph([&] { return HomeLayout{s, {}, Text("NOTICE")}; });
         Inspector ui(graph);
         EXPECT_TRUE(ui.hasText(c.armed ? "ON" : "OFF")) << c.name;
@@ -201,10 +214,10 @@ TEST(HomeLayoutTest, ControlsCallTheirActionsAndTheSwitchesFollowOnlyTheState) {
     a.setAdvancedView = [&calls](bool adv) { calls.push_back(adv ? "advanced" : "simple"); };
     ViewGraph graph([&] { return HomeLayout{fullState(), a, {}}; });
     Inspector ui(graph);
-    for (const char* title : {"2 unconfirmed unlocks", "Email alerts", "If Vestagon is silenced", "Web vault",
-                              "Video and location", "Watched files and apps", "Alarm", "Schedule", "Unlock log",
-                              "Account", "Install", "Turn on Vestagon", "Report a problem\u2026", "5 min",
-                              "Advanced", "Simple"})
+    for (const char* title :
+         {"2 unconfirmed unlocks", "Email alerts", "If Vestagon is silenced", "Web vault", "Video and location",
+          "Watched files and apps", "Alarm", "Schedule", "Unlock log", "Account", "Install", "Turn on Vestagon",
+          "Report a problem\u2026", "5 min", "Advanced", "Simple"})
         EXPECT_TRUE(ui.press(title)) << title;
     EXPECT_EQ(ui.isOn(HomeLayout::startAtLoginTitle), false);
     EXPECT_TRUE(ui.flip(HomeLayout::startAtLoginTitle));

@@ -70,9 +70,7 @@ protected:
     /// How a protected request goes: Touch ID passes, it falls back to the PIN, or the PIN sheet is left.
     enum class Proof { touchID, pin, cancelled };
     /// Starts the store for `proof` (guard on) with Touch ID passing only for the first way.
-    void startFor(Proof proof) {
-        startStore(proof == Proof::touchID, false, true);
-    }
+    void startFor(Proof proof) { startStore(proof == Proof::touchID, false, true); }
     /// Answers the owner proof the request asked for.
     void answer(Proof proof) {
         rt.runUntilIdle();
@@ -198,15 +196,15 @@ TEST_F(HomeViewTest, TheBackstopAndPhotoSwitchesAskWhileOnExceptBackstopOn) {
         ui->root();
         EXPECT_TRUE(ui->hasText(S::signInNote));
         // Photo on, photo off, backstop off: each asks.
-        for (auto [title, expected] : {std::pair{S::photoTitle, true}, std::pair{S::photoTitle, false},
-                                       std::pair{S::backstopTitle, false}}) {
+        for (auto [title, expected] :
+             {std::pair{S::photoTitle, true}, std::pair{S::photoTitle, false}, std::pair{S::backstopTitle, false}}) {
             const bool before = std::string(title) == S::photoTitle ? backstop->includesFirstPhoto.get()
-                                                                     : backstop->sendsWhenSilenced.get();
+                                                                    : backstop->sendsWhenSilenced.get();
             ASSERT_TRUE(ui->flip(title));
             answer(proof);
             rt.runUntilIdle();
             const bool now = std::string(title) == S::photoTitle ? backstop->includesFirstPhoto.get()
-                                                                  : backstop->sendsWhenSilenced.get();
+                                                                 : backstop->sendsWhenSilenced.get();
             EXPECT_EQ(now, proof == Proof::cancelled ? before : expected) << title;
             if (proof == Proof::cancelled) {
                 // Leave the switch as the next step expects.
@@ -323,7 +321,8 @@ TEST_F(HomeViewTest, TheViewSwitchIgnoresTheCurrentModeAndSwapsOrAnnouncesTheOth
     defaults->setString(vestagon::viewModeKey, "advanced");
     rt.runUntilIdle();
     int notices = 0;
-    auto token = rt.notices().addObserver(vestagon::viewModeChangedNotice, [&notices](const platform::Notice&) { ++notices; });
+    auto token = rt.notices().addObserver(vestagon::viewModeChangedNotice,
+                                          [&notices](const platform::Notice&) { ++notices; });
     ASSERT_TRUE(ui->press("Simple"));
     rt.runUntilIdle();
     EXPECT_EQ(defaults->stringForKey(vestagon::viewModeKey), "simple");

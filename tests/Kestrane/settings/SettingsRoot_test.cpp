@@ -62,17 +62,30 @@ TEST_F(SettingsRootTest, TheScreenFollowsTheFirstRuleThatHolds) {
         SettingsScreen screen;
     };
     const Case cases[] = {
-        {.name = "terms first, even while on", .terms = true, .onboarding = true, .armed = true, .screen = SettingsScreen::terms},
+        {.name = "terms first, even while on",
+         .terms = true,
+         .onboarding = true,
+         .armed = true,
+         .screen = SettingsScreen::terms},
         {.name = "onboarding under way", .onboarding = true, .armed = true, .screen = SettingsScreen::onboarding},
         {.name = "on: home, even when resuming", .armed = true, .resumes = true, .screen = SettingsScreen::home},
         {.name = "resuming while off", .resumes = true, .screen = SettingsScreen::onboarding},
         {.name = "not onboarded, no PIN", .onboarded = false, .pin = P::absent, .screen = SettingsScreen::onboarding},
-        {.name = "not onboarded, PIN unreadable", .onboarded = false, .pin = P::unknown, .screen = SettingsScreen::cantCheckSecrets},
-        {.name = "not onboarded, PIN being replaced", .onboarded = false, .replacingPIN = true, .pin = P::unknown,
+        {.name = "not onboarded, PIN unreadable",
+         .onboarded = false,
+         .pin = P::unknown,
+         .screen = SettingsScreen::cantCheckSecrets},
+        {.name = "not onboarded, PIN being replaced",
+         .onboarded = false,
+         .replacingPIN = true,
+         .pin = P::unknown,
          .screen = SettingsScreen::onboarding},
         {.name = "onboarded, PIN unreadable: the answer decides", .pin = P::unknown, .screen = SettingsScreen::home},
         {.name = "no answer", .answer = P::absent, .screen = SettingsScreen::addAnswer},
-        {.name = "answer unreadable, replaceable", .answer = P::unknown, .canReplace = true, .screen = SettingsScreen::replaceAnswer},
+        {.name = "answer unreadable, replaceable",
+         .answer = P::unknown,
+         .canReplace = true,
+         .screen = SettingsScreen::replaceAnswer},
         {.name = "answer unreadable, not replaceable", .answer = P::unknown, .screen = SettingsScreen::home},
         {.name = "everything in place", .onboarded = false, .screen = SettingsScreen::home},
     };
@@ -98,8 +111,17 @@ TEST_F(SettingsRootTest, EachScreenShowsItsPageAndTheAdvancedFrameOffersTheSimpl
     };
     const Case cases[] = {
         {"terms", [] {}, "terms page", false},
-        {"onboarding", [this] { agree(); store->onboardingUnderWay = true; }, "onboarding page", false},
-        {"add answer", [this] { store->onboardingUnderWay = false; items["guard.answer"] = P::absent; },
+        {"onboarding",
+         [this] {
+             agree();
+             store->onboardingUnderWay = true;
+         },
+         "onboarding page", false},
+        {"add answer",
+         [this] {
+             store->onboardingUnderWay = false;
+             items["guard.answer"] = P::absent;
+         },
          "add answer page", true},
         {"home", [this] { items["guard.answer"] = P::present; }, "advanced page", false},
     };

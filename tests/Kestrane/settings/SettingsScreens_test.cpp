@@ -25,8 +25,9 @@ TEST_F(SettingsScreensTest, TheTurnOffSheetWordsItsProofByTheMethodsOnOffer) {
         const char* detail;
     };
     const Case cases[] = {
-        {true, true, "Turning it off takes the fingerprint reader, or your Vestagon PIN and your secret answer, "
-                     "never your login password."},
+        {true, true,
+         "Turning it off takes the fingerprint reader, or your Vestagon PIN and your secret answer, "
+         "never your login password."},
         {false, true, "Turning it off takes your Vestagon PIN and your secret answer, never your login password."},
         {false, false, "Turning it off takes your Vestagon PIN, never your login password."},
     };
@@ -50,7 +51,9 @@ TEST_F(SettingsScreensTest, TheTurnOffSheetWordsItsProofByTheMethodsOnOffer) {
 TEST_F(SettingsScreensTest, TheTurnOffSheetForgetsAnEarlierPartialProofAndTurnsOffWhenProved) {
     startStore(false, true, true);
     bool shown = true;
-    ViewGraph graph([&] { return shown ? View(vestagon::TurnOffSheet{store, [&shown] { shown = false; }}) : EmptyView(); });
+    ViewGraph graph([&] {
+        return shown ? View(vestagon::TurnOffSheet{store, [&shown] { shown = false; }}) : EmptyView();
+    });
     Inspector ui(graph);
     ASSERT_TRUE(ui.hasText("Enter your Vestagon PIN"));
     EXPECT_TRUE(ui.hasText("To turn Vestagon off. Not your login password."));
@@ -146,7 +149,8 @@ TEST_F(SettingsScreensTest, TheCantReadBannerNamesWhatCantBeRead) {
     const Case cases[] = {
         {KeychainPresence::unknown, KeychainPresence::present, "Vestagon can't read your PIN right now."},
         {KeychainPresence::present, KeychainPresence::unknown, "Vestagon can't read your secret answer right now."},
-        {KeychainPresence::unknown, KeychainPresence::unknown, "Vestagon can't read your PIN and secret answer right now."},
+        {KeychainPresence::unknown, KeychainPresence::unknown,
+         "Vestagon can't read your PIN and secret answer right now."},
     };
     startStore(false, true);
     for (const auto& c : cases) {
@@ -170,8 +174,9 @@ TEST_F(SettingsScreensTest, TheCantReadBannerNamesWhatCantBeRead) {
 
 TEST(QuitCheckSentenceTest, TheQuitSentenceNamesTheWaysToProveAndAWaitingUpdate) {
     using vestagon::QuitCheckView;
-    EXPECT_EQ(QuitCheckView::quitSentence(false, false, "the fingerprint reader", false), "To quit, prove it's you: "
-                                                                                          "your Vestagon PIN.");
+    EXPECT_EQ(QuitCheckView::quitSentence(false, false, "the fingerprint reader", false),
+              "To quit, prove it's you: "
+              "your Vestagon PIN.");
     EXPECT_EQ(QuitCheckView::quitSentence(true, true, "the fingerprint reader", true),
               "To quit, prove it's you: the fingerprint reader, or your Vestagon PIN and secret answer. The update "
               "installs when "
@@ -235,14 +240,16 @@ TEST_F(SettingsScreensTest, TheTurnOnConfirmationFollowsTheVideoSwitchAndAnswers
     Inspector ui(graph);
     capture.setRecordVideo(false);
     rt.runUntilIdle();
-    EXPECT_TRUE(ui.hasText("A widget or a link asked to turn Vestagon on. While it's on, anyone who unlocks this "
-                           "computer is "
-                           "photographed."));
+    EXPECT_TRUE(
+        ui.hasText("A widget or a link asked to turn Vestagon on. While it's on, anyone who unlocks this "
+                   "computer is "
+                   "photographed."));
     capture.setRecordVideo(true);
     rt.runUntilIdle();
-    EXPECT_TRUE(ui.hasText("A widget or a link asked to turn Vestagon on. While it's on, anyone who unlocks this "
-                           "computer is "
-                           "photographed and filmed."));
+    EXPECT_TRUE(
+        ui.hasText("A widget or a link asked to turn Vestagon on. While it's on, anyone who unlocks this "
+                   "computer is "
+                   "photographed and filmed."));
     ASSERT_TRUE(ui.pressShortcut("return"));
     EXPECT_EQ(turnOns, 1);
     ASSERT_TRUE(ui.pressShortcut("escape"));

@@ -22,10 +22,10 @@ protected:
              co_return std::make_pair(404, platform::Data{});
          },
          *platform::URL::parse("https://vestagon.app/terms"), *platform::URL::parse("https://vestagon.app/privacy")});
-    std::shared_ptr<vestagon::FeatureFlags> flags =
-        vestagon::FeatureFlags::make({.serviceURL = *platform::URL::parse("https://s.test/"), .defaults = defaults});
-    std::shared_ptr<vestagon::UpdateState> updates =
-        std::make_shared<vestagon::UpdateState>(defaults, [](const std::string&, const std::string&) {});
+    std::shared_ptr<vestagon::FeatureFlags> flags = vestagon::FeatureFlags::make(
+        {.serviceURL = *platform::URL::parse("https://s.test/"), .defaults = defaults});
+    std::shared_ptr<vestagon::UpdateState> updates = std::make_shared<vestagon::UpdateState>(
+        defaults, [](const std::string&, const std::string&) {});
     vestagon::CaptureSettings capture{defaults};
     std::shared_ptr<vestagon::AlarmSettings> alarm = std::make_shared<vestagon::AlarmSettings>(defaults);
     std::shared_ptr<vestagon::IdleCheckIn> checkIn = std::make_shared<vestagon::IdleCheckIn>(defaults);

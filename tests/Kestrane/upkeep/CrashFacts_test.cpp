@@ -99,7 +99,8 @@ TEST(CrashFactsTest, TheSummaryInItsOrder) {
     d.exceptionCode = 2;
     d.signal = 11;
     d.terminationReason = "  Namespace SIGNAL\nsecond line\t ";
-    d.callStack = R"({"callStacks":[{"threadAttributed":true,"callStackRootFrames":[{"binaryName":"/home/owner/bin/Vestagon","offsetIntoBinaryTextSegment":16}]}]})";
+    d.callStack =
+        R"({"callStacks":[{"threadAttributed":true,"callStackRootFrames":[{"binaryName":"/home/owner/bin/Vestagon","offsetIntoBinaryTextSegment":16}]}]})";
     Date when = Date::fromSince1970(1741338300);  // 7 Mar 2025, 09:05 UTC
     auto facts = CrashFacts::read(d, when, when.adding(60));
     EXPECT_EQ(facts.summary("UTC"),

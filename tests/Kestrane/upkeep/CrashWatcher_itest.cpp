@@ -111,7 +111,8 @@ TEST_F(CrashWatcherTest, AHostileReportIsReadOnceWithTheFramesTheHandlerWrites) 
     auto payload = CrashWatcher::payloadOf(*report);
     ASSERT_EQ(payload.crashes.size(), 1u);
     auto tree = platform::Json::parse(*payload.crashes[0].callStack);
-    EXPECT_EQ(tree["callStacks"][0]["callStackRootFrames"].size(), report->frames.size()) << "the frames are listed flat";
+    EXPECT_EQ(tree["callStacks"][0]["callStackRootFrames"].size(), report->frames.size())
+        << "the frames are listed flat";
 }
 
 }  // namespace

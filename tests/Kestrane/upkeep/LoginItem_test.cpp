@@ -107,9 +107,10 @@ protected:
             .defaults = defaults,
             .watchDefaults = defaults,
             .watchIsOn = withWatch ? std::function<bool()>([this] { return watchOn; }) : nullptr,
-            .registerItem = [this] {
-                return setLoginItem(true, items, installed ? "/usr/bin/Vestagon" : "/tmp/Vestagon", "/home/ann");
-            },
+            .registerItem =
+                [this] {
+                    return setLoginItem(true, items, installed ? "/usr/bin/Vestagon" : "/tmp/Vestagon", "/home/ann");
+                },
             .itemEnabled = [this] { return items.current == LoginItemStatus::enabled; },
         });
         observer->attach(armed.publisher());

@@ -19,7 +19,8 @@ protected:
     std::shared_ptr<platform::Defaults> defaults = platform::Defaults::atPath(home / "standard.json");
     std::vector<std::string> posted;
     std::shared_ptr<UpdateState> updates = std::make_shared<UpdateState>(
-        defaults, [this](const std::string& title, const std::string& body) { posted.push_back(title + " / " + body); });
+        defaults,
+        [this](const std::string& title, const std::string& body) { posted.push_back(title + " / " + body); });
     testsupport::FakeSoftwareUpdater* updater = nullptr;
     std::shared_ptr<UpdateDriver> driver;
     int checkWindows = 0;
@@ -55,7 +56,9 @@ protected:
         rt.runUntilIdle();
     }
 
-    std::string menu() const { return UpdateWording::menuText(updates->available.get(), updates->installsAtLock.get()); }
+    std::string menu() const {
+        return UpdateWording::menuText(updates->available.get(), updates->installsAtLock.get());
+    }
 };
 
 TEST_F(UpdateDriverTest, StartSetsTheBuildHeaderOrLeavesItOut) {

@@ -37,8 +37,8 @@ TEST_F(UpdateGateTest, TheWindowOpensBelowTheMinimumAndClosesWhenTheBuildMeetsIt
     minimum = 212;
     rt.runUntilIdle();
     EXPECT_EQ(window.back(), "close");
-    for (std::optional<std::int64_t> never : {std::optional<std::int64_t>(0), std::optional<std::int64_t>(-3),
-                                              std::optional<std::int64_t>()}) {
+    for (std::optional<std::int64_t> never :
+         {std::optional<std::int64_t>(0), std::optional<std::int64_t>(-3), std::optional<std::int64_t>()}) {
         minimum = never;
         rt.runUntilIdle();
         EXPECT_EQ(window.back(), "close");

@@ -17,14 +17,8 @@ TEST(UpdateWordingTest, VersionPartTakesOneToTwelveDigitsAndDotsStartingWithADig
         Opt result;
     };
     const Case cases[] = {
-        {"1.5", "1.5"},
-        {"212", "212"},
-        {"123456789012", "123456789012"},
-        {"", std::nullopt},
-        {"v1.5", std::nullopt},
-        {".5", std::nullopt},
-        {"1.5-beta", std::nullopt},
-        {"1.2.3.4.5.6.7", std::nullopt},
+        {"1.5", "1.5"},         {"212", "212"},       {"123456789012", "123456789012"}, {"", std::nullopt},
+        {"v1.5", std::nullopt}, {".5", std::nullopt}, {"1.5-beta", std::nullopt},       {"1.2.3.4.5.6.7", std::nullopt},
         {" 1.5", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(versionPart(c.text), c.result) << c.text;
@@ -52,8 +46,8 @@ TEST(UpdateWordingTest, VersionTextJoinsDisplayAndVersion) {
         std::string text;
     };
     const Case cases[] = {
-        {"1.5", "212", "1.5 (212)"}, {"1.5", "1.5", "1.5"}, {std::nullopt, "212", "212"},
-        {" 1.5 ", std::nullopt, "1.5"}, {"", "", ""},       {"\t1.6\n", " 300 ", "1.6 (300)"},
+        {"1.5", "212", "1.5 (212)"},    {"1.5", "1.5", "1.5"}, {std::nullopt, "212", "212"},
+        {" 1.5 ", std::nullopt, "1.5"}, {"", "", ""},          {"\t1.6\n", " 300 ", "1.6 (300)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(UpdateWording::versionText(c.display, c.version), c.text)
@@ -74,9 +68,17 @@ TEST(UpdateWordingTest, MenuTextAndRowFollowAvailabilityAndTheLockWait) {
         {"nothing", std::nullopt, true, "1.5 (212)", "Check for updates…", {"Vestagon 1.5 (212)", "Up to date", false}},
         {"empty text", "", false, "1.5 (212)", "Check for updates…", {"Vestagon 1.5 (212)", "Up to date", false}},
         {"no running version", std::nullopt, false, "", "Check for updates…", {"Vestagon", "Up to date", false}},
-        {"waits for the lock", "1.6 (300)", true, "1.5", "Update ready: installs next time your computer is locked",
+        {"waits for the lock",
+         "1.6 (300)",
+         true,
+         "1.5",
+         "Update ready: installs next time your computer is locked",
          {"Update ready", "Installs next time your computer is locked", true}},
-        {"available", "1.6 (300)", false, "1.5", "Update available: install…",
+        {"available",
+         "1.6 (300)",
+         false,
+         "1.5",
+         "Update available: install…",
          {"Update available", "Version 1.6 (300)", true}},
     };
     for (const auto& c : cases) {
@@ -92,7 +94,7 @@ TEST(UpdateWordingTest, ShouldRemindOfANewNonBlankVersionOnly) {
         bool remind;
     };
     const Case cases[] = {
-        {"1.6", std::nullopt, true}, {"1.6", "1.6", false},       {" 1.6 ", "1.6", false},
+        {"1.6", std::nullopt, true}, {"1.6", "1.6", false},         {" 1.6 ", "1.6", false},
         {"1.7", "1.6", true},        {"  \n", std::nullopt, false}, {"", "1.6", false},
     };
     for (const auto& c : cases)
@@ -108,20 +110,13 @@ TEST(UpdateWordingTest, BuildIsBelowMinimumOnlyForAWholeNumberBelowAPositiveMini
         bool below;
     };
     const Case cases[] = {
-        {" 212 ", 213, true},
-        {"+212", 213, true},
-        {"-5", 213, true},
-        {"212.1", 213, false},
-        {"212a", 213, false},
-        {"", 213, false},
-        {"+", 213, false},
-        {"+-5", 213, false},
-        {"213", 213, false},
-        {"99999999999999999999", 213, false},
-        {std::nullopt, 213, false},
-        {"212", std::nullopt, false},
-        {"212", 0, false},
-        {"212", -1, false},
+        {" 212 ", 213, true},       {"+212", 213, true},
+        {"-5", 213, true},          {"212.1", 213, false},
+        {"212a", 213, false},       {"", 213, false},
+        {"+", 213, false},          {"+-5", 213, false},
+        {"213", 213, false},        {"99999999999999999999", 213, false},
+        {std::nullopt, 213, false}, {"212", std::nullopt, false},
+        {"212", 0, false},          {"212", -1, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(UpdateGate::buildIsBelowMinimum(c.build, c.minimum), c.below)

@@ -29,7 +29,7 @@ TEST(WhatsNewTest, VersionArithmetic) {
         bool sameLine;
     };
     const Case cases[] = {
-        {"1.10", "1.9", 1, false}, {"2", "2.0.0", 0, true}, {"1", "1.0.7", -1, true},
+        {"1.10", "1.9", 1, false},  {"2", "2.0.0", 0, true},    {"1", "1.0.7", -1, true},
         {"1.5", "1.5.3", -1, true}, {"1.5", "1.4.9", 1, false}, {"0", "1.2", -1, false},
     };
     for (const auto& c : cases) {
@@ -56,7 +56,12 @@ TEST(WhatsNewTest, TheSheetDueForARunningVersionAndWhatWasSeen) {
         {"a first install of 1.5.2", "1.5.2", {}, {F::watched, F::backstop}, Kind::version, release15, {"1.5.2", {}}},
         {"an update from 1.2", "1.5", {"1.2", {}}, {}, Kind::version, since12, {"1.5", {}}},
         {"a first install of 1.2.1", "1.2.1", {}, {}, Kind::version, {"updates", "startAtLogin"}, {"1.2.1", {}}},
-        {"a feature switched on later", "1.5", {"1.5", {}}, {F::tripwires}, Kind::newFeatures, {"tripwires"},
+        {"a feature switched on later",
+         "1.5",
+         {"1.5", {}},
+         {F::tripwires},
+         Kind::newFeatures,
+         {"tripwires"},
          {"1.5", {F::tripwires}}},
         {"nothing new", "1.5", {"1.5", {F::tripwires}}, {F::tripwires}, std::nullopt, {}, {}},
         {"a downgrade", "1.5", {"1.6", {}}, {F::backstop}, Kind::newFeatures, {"backstop"}, {"1.6", {F::backstop}}},
@@ -86,7 +91,8 @@ TEST(WhatsNewTest, TheSeenRecordIsReadStrictlyAndKeptInTheDefaults) {
         std::optional<Seen> seen;
     };
     const Case cases[] = {
-        {R"({"version":"1.5","announced":["watched","backstop"]})", Seen{"1.5", {DripFeature::watched, DripFeature::backstop}}},
+        {R"({"version":"1.5","announced":["watched","backstop"]})",
+         Seen{"1.5", {DripFeature::watched, DripFeature::backstop}}},
         {R"({"version":null,"announced":[]})", Seen{}},
         {R"({"announced":[]})", Seen{}},
         {R"({"version":"1.5"})", std::nullopt},

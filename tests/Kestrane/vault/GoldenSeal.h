@@ -67,8 +67,8 @@ inline VC::Fixed goldenFixed() {
 }
 
 inline VC::Sealed goldenSeal() {
-    return VC::seal(goldenPhoto(), goldenMeta(), publicKeysOf(goldenRecipientKeys()), goldenPhotoID(),
-                    goldenEventID(), goldenFixed());
+    return VC::seal(goldenPhoto(), goldenMeta(), publicKeysOf(goldenRecipientKeys()), goldenPhotoID(), goldenEventID(),
+                    goldenFixed());
 }
 
 inline std::string fixturePath(const std::string& name) {

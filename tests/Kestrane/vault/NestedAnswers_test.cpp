@@ -25,7 +25,8 @@ TEST_F(NestedAnswersTest, AnAnswerNestedTooDeepIsUnreadableWhereverItIsRead) {
         std::string members;
         std::function<bool(const std::string& text)> reads;
     };
-    const std::string full = "This organisation has no free places left. Ask its security team to add one, then try again.";
+    const std::string full =
+        "This organisation has no free places left. Ask its security team to add one, then try again.";
     const Case cases[] = {
         {"an error answer", R"("error":"org_full")",
          [&](const std::string& text) { return VaultProblems::problemText(409, platform::dataFrom(text)) == full; }},

@@ -30,7 +30,7 @@ TEST(RecipientKeys, Base64URLDecodeAcceptsOnlyTheUnpaddedURLAlphabet) {
         {"ABCD", Data{0x00, 0x10, 0x83}},
         {"ABCDE", std::nullopt},  // length 1 modulo 4
         {"-_8", Data{0xfb, 0xff}},
-        {"+/8=", std::nullopt},   // the same bytes in standard base64
+        {"+/8=", std::nullopt},  // the same bytes in standard base64
         {"-_8=", std::nullopt},
         {"AB==", std::nullopt},
         {"=", std::nullopt},
@@ -60,7 +60,11 @@ TEST(RecipientKeys, RecipientKeyAcceptsOnlyUncompressedPointsOnTheCurve) {
     const Data good = generator();
     EXPECT_EQ(VC::recipientKey(good).x963(), good);
 
-    auto with = [&](auto change) { Data d = good; change(d); return d; };
+    auto with = [&](auto change) {
+        Data d = good;
+        change(d);
+        return d;
+    };
     struct Case {
         const char* name;
         Data bytes;
@@ -70,7 +74,10 @@ TEST(RecipientKeys, RecipientKeyAcceptsOnlyUncompressedPointsOnTheCurve) {
         {"64 bytes", Data(good.begin(), good.end() - 1)},
         {"66 bytes", with([](Data& d) { d.push_back(0); })},
         {"64 bytes without the prefix", Data(good.begin() + 1, good.end())},
-        {"compressed, 33 bytes", with([](Data& d) { d.resize(33); d[0] = 0x03; })},
+        {"compressed, 33 bytes", with([](Data& d) {
+             d.resize(33);
+             d[0] = 0x03;
+         })},
         {"prefix 0x02", with([](Data& d) { d[0] = 0x02; })},
         {"prefix 0x03", with([](Data& d) { d[0] = 0x03; })},
         {"prefix 0x00", with([](Data& d) { d[0] = 0x00; })},

@@ -18,15 +18,14 @@ inline platform::Data turnedPhotoWithGPS() {
             p[2] = x < 20 ? 0 : 255;
         }
     auto jpeg = *platform::encodeJpegFromRGB(rgb.data(), 40, 20, 120, 95);
-    const std::vector<std::uint8_t> tiff = {
-        'M', 'M', 0, 42, 0, 0, 0, 8,                        // header, IFD0 at 8
-        0, 2,                                               // two entries
-        0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0,           // orientation 6
-        0x88, 0x25, 0, 4, 0, 0, 0, 1, 0, 0, 0, 38,          // GPS IFD at 38
-        0, 0, 0, 0,                                         // no next IFD
-        0, 1,                                               // GPS: one entry
-        0x00, 0x01, 0, 2, 0, 0, 0, 2, 'N', 0, 0, 0,         // latitude ref "N"
-        0, 0, 0, 0};
+    const std::vector<std::uint8_t> tiff = {'M',  'M',  0, 42, 0, 0, 0, 8,                 // header, IFD0 at 8
+                                            0,    2,                                       // two entries
+                                            0x01, 0x12, 0, 3,  0, 0, 0, 1, 0,   6, 0, 0,   // orientation 6
+                                            0x88, 0x25, 0, 4,  0, 0, 0, 1, 0,   0, 0, 38,  // GPS IFD at 38
+                                            0,    0,    0, 0,                              // no next IFD
+                                            0,    1,                                       // GPS: one entry
+                                            0x00, 0x01, 0, 2,  0, 0, 0, 2, 'N', 0, 0, 0,   // latitude ref "N"
+                                            0,    0,    0, 0};
     std::vector<std::uint8_t> app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
     app1.insert(app1.end(), tiff.begin(), tiff.end());
     const std::size_t length = app1.size() - 2;

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     c.serviceURL = *platform::URL::parse(argv[1]);
     c.defaults = platform::Defaults::atPath(argv[2]);
     c.makeSession = [](platform::URLSessionConfiguration configuration, std::weak_ptr<platform::URLSessionDelegate> d) {
-        return std::static_pointer_cast<platform::URLSession>(platform::LiveURLSession::make(std::move(configuration), d));
+        return std::static_pointer_cast<platform::URLSession>(
+            platform::LiveURLSession::make(std::move(configuration), d));
     };
     c.sharedSession = [] { return platform::URLSession::shared(); };
     const std::filesystem::path blobs = argv[3];

@@ -88,8 +88,7 @@ TEST(VaultMeta, MetaJSONTable) {
         {"rounding", [](VC::Meta& m) { m.lat = 0.000005, m.lon = 179.999999; },
          withCoordinates("0.00001", "180.00000")},
         {"whole degrees", [](VC::Meta& m) { m.lat = -90, m.lon = 0; }, withCoordinates("-90.00000", "0.00000")},
-        {"non-ASCII text unchanged",
-         [](VC::Meta& m) { m.place = "Zürich, 東京"; },
+        {"non-ASCII text unchanged", [](VC::Meta& m) { m.place = "Zürich, 東京"; },
          baseText + R"(,"place":"Zürich, 東京"})"},
         {"target after place", [](VC::Meta& m) { m.target = "a/b"; }, baseText + R"(,"target":"a/b"})"},
     };
@@ -129,16 +128,24 @@ TEST(VaultMeta, EscapeJSONString) {
     };
     const Case cases[] = {
         {"", R"("")"},
-        {"a\"b\\c\td\x01" "e", R"("a\"b\\c\td\u0001e")"},
+        {"a\"b\\c\td\x01"
+         "e",
+         R"("a\"b\\c\td\u0001e")"},
         {"\b\f\n\r", R"("\b\f\n\r")"},
         {std::string("\0\x1f", 2), R"("\u0000\u001f")"},
         {"/\x7f", "\"/\x7f\""},
         {"Zürich 東京 😀", "\"Zürich 東京 😀\""},
         // Bytes that are not UTF-8 cannot reach the browser as text: each bad run becomes U+FFFD.
-        {"a\xff" "b", "\"a\xEF\xBF\xBD" "b\""},
-        {"\xE6\x9D" "x", "\"\xEF\xBF\xBD" "x\""},       // cut-off sequence
+        {"a\xff"
+         "b",
+         "\"a\xEF\xBF\xBD"
+         "b\""},
+        {"\xE6\x9D"
+         "x",
+         "\"\xEF\xBF\xBD"
+         "x\""},                                                       // cut-off sequence
         {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a surrogate
-        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},   // overlong slash
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                  // overlong slash
     };
     for (const auto& c : cases) EXPECT_EQ(VC::escapeJSONString(c.input), c.expected) << c.input;
 }

@@ -23,8 +23,8 @@ void writeFile(const fs::path& path, const Data& bytes) {
 void writeKeys(const fs::path& path, const std::vector<crypto::P256PrivateKey>& keys) {
     platform::Json list = platform::Json::array();
     for (const auto& k : keys) {
-        list.push_back({{"d", VC::base64URLEncode(k.rawRepresentation())},
-                        {"x963", VC::base64URLEncode(k.publicKey().x963())}});
+        list.push_back(
+            {{"d", VC::base64URLEncode(k.rawRepresentation())}, {"x963", VC::base64URLEncode(k.publicKey().x963())}});
     }
     std::ofstream(path) << platform::Json{{"keys", list}}.dump();
 }
@@ -40,7 +40,8 @@ protected:
     platform::Json open(const Data& blob, const std::vector<crypto::P256PrivateKey>& keys) {
         writeFile(dir_ / "item.blob", blob);
         writeKeys(dir_ / "keys.json", keys);
-        Outcome outcome = runNode(*node_, {openerScript().string(), (dir_ / "item.blob").string(), (dir_ / "keys.json").string()});
+        Outcome outcome = runNode(
+            *node_, {openerScript().string(), (dir_ / "item.blob").string(), (dir_ / "keys.json").string()});
         EXPECT_EQ(outcome.status, 0) << outcome.out;
         if (outcome.status != 0) return {};
         return platform::Json::parse(outcome.out);

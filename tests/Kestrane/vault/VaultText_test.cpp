@@ -18,7 +18,8 @@ const auto unlock = *platform::UUID::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F
 }  // namespace
 
 TEST(UploadDescriptionTest, ADescriptionReadsBackOnlyWhenItNamesAKeyAndAFile) {
-    EXPECT_EQ(UploadDescription::write({unlock, 3}, "/run/v/vault-X.blob"), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F|3|/run/v/vault-X.blob");
+    EXPECT_EQ(UploadDescription::write({unlock, 3}, "/run/v/vault-X.blob"),
+              "E621E1F8-C36C-495A-93FC-0C247A3E6E5F|3|/run/v/vault-X.blob");
     struct Case {
         const char* name;
         std::optional<std::string> text;
@@ -97,11 +98,15 @@ TEST(VaultProblemsTest, TheErrorCodeComesBeforeTheStatus) {
     };
     const Case cases[] = {
         {0, error("invalid_code"), std::nullopt, "Couldn't reach Vestagon. Check your connection."},
-        {401, error("invalid_code"), std::nullopt, "That code doesn't work. Check it, or ask your security team for a new one."},
-        {409, error("org_full"), "Acme", "Acme has no free places left. Ask its security team to add one, then try again."},
-        {409, error("org_full"), std::nullopt, "This organisation has no free places left. Ask its security team to add one, then try again."},
-        {400, error("too_many_orgs"), std::nullopt, "This computer already shares with as many organisations as it "
-                                                    "can. Leave one first."},
+        {401, error("invalid_code"), std::nullopt,
+         "That code doesn't work. Check it, or ask your security team for a new one."},
+        {409, error("org_full"), "Acme",
+         "Acme has no free places left. Ask its security team to add one, then try again."},
+        {409, error("org_full"), std::nullopt,
+         "This organisation has no free places left. Ask its security team to add one, then try again."},
+        {400, error("too_many_orgs"), std::nullopt,
+         "This computer already shares with as many organisations as it "
+         "can. Leave one first."},
         {401, error("INVALID_CODE"), std::nullopt, "Your sign-in has expired. Sign out, then sign in again."},
         {503, std::nullopt, std::nullopt, "The web vault isn't available right now. Try again in a little while."},
         {429, platform::dataFrom("<html>"), std::nullopt, "Too many tries. Wait a little, then try again."},
@@ -109,7 +114,8 @@ TEST(VaultProblemsTest, TheErrorCodeComesBeforeTheStatus) {
         {200, platform::dataFrom("{}"), std::nullopt, "Something went wrong. Try again."},
         {500, platform::dataFrom(R"({"error":7})"), std::nullopt, "Something went wrong. Try again."},
     };
-    for (const Case& c : cases) EXPECT_EQ(VaultProblems::problemText(c.status, c.body, c.name), c.sentence) << c.sentence;
+    for (const Case& c : cases)
+        EXPECT_EQ(VaultProblems::problemText(c.status, c.body, c.name), c.sentence) << c.sentence;
 }
 
 TEST(VaultProblemsTest, SecurityTeamsAreNamedInTheOrderGiven) {
@@ -128,9 +134,9 @@ TEST(WebVaultInviteCode, CleaningUpperCasesAndKeepsOnlyLettersAndNumbers) {
         {"abcd efgh jk12", "ABCDEFGHJK12"},
         {"ABCD-EFGH-JK12", "ABCDEFGHJK12"},
         {"abcdefghjk12", "ABCDEFGHJK12"},
-        {"straße", "STRASSE"},          // full upper-casing
+        {"straße", "STRASSE"},  // full upper-casing
         {"a_b.c!d€e", "ABCDE"},
-        {"٣x", "٣X"},                   // Arabic-Indic digit is a number
+        {"٣x", "٣X"},  // Arabic-Indic digit is a number
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(WebVault::cleanInviteCode(c.typed), c.clean) << c.typed;

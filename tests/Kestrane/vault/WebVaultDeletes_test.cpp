@@ -19,7 +19,9 @@ protected:
         for (const auto& s : sentTo("/api/vault/device-delete")) out.emplace_back(s.body.begin(), s.body.end());
         return out;
     }
-    std::optional<platform::DefaultsValue::Dictionary> stored(const char* name) const { return defaults->dictionaryForKey(name); }
+    std::optional<platform::DefaultsValue::Dictionary> stored(const char* name) const {
+        return defaults->dictionaryForKey(name);
+    }
 };
 
 }  // namespace
@@ -31,8 +33,8 @@ TEST_F(WebVaultDeletesTest, EachStatusKeepsOrDropsTheEntry) {
         bool confirmed;
     };
     const Case cases[] = {
-        {200, false, true}, {400, false, false}, {401, true, false}, {403, false, false},
-        {500, true, false}, {std::nullopt, true, false},
+        {200, false, true},  {400, false, false}, {401, true, false},
+        {403, false, false}, {500, true, false},  {std::nullopt, true, false},
     };
     for (const Case& c : cases) {
         defaults->removeObjectForKey("vault.pendingDeletes");
@@ -130,7 +132,8 @@ TEST_F(WebVaultDeletesTest, OnlyThisUnlocksUploadsAreCancelled) {
     for (const auto& id : {event, other}) {
         auto file = blobs / UploadDescription::newBlobName();
         std::ofstream(file) << "blob";
-        auto task = vault->session()->uploadTask(platform::URLRequest(*platform::URL::parse("https://vault.test/api/vault/upload")), file);
+        auto task = vault->session()->uploadTask(
+            platform::URLRequest(*platform::URL::parse("https://vault.test/api/vault/upload")), file);
         task->setTaskDescription(UploadDescription::write({id, 0}, file));
         task->resume();
     }

@@ -20,7 +20,8 @@ TEST(WebVaultKeysRecord, ReadingToleratesMissingAndNullMembersButNoWrongType) {
     };
     const Case cases[] = {
         {"empty object", "{}", true},
-        {"nulls", R"({"vault":null,"orgs":null,"pending":null,"retentionDays":null,"email":null,"fetchedAt":null})", true},
+        {"nulls", R"({"vault":null,"orgs":null,"pending":null,"retentionDays":null,"email":null,"fetchedAt":null})",
+         true},
         {"org without joinedAt", R"({"orgs":[{"orgId":"o","name":"n","keyId":"k","publicKey":"p"}]})", true},
         {"pending without dates", R"({"pending":[{"orgId":"o","name":"n"}]})", true},
         {"pending with a date that is no date", R"({"pending":[{"orgId":"o","name":"n","expiresAt":"soon"}]})", true},
@@ -44,13 +45,16 @@ TEST(WebVaultKeysRecord, ReadingToleratesMissingAndNullMembersButNoWrongType) {
 
 TEST(WebVaultKeysRecord, TheCachedCopyReadsBackEqual) {
     TestRecipient owner, org;
-    auto record = *WebVaultKeys::read(
-        Json{{"vault", owner.vaultJson()}, {"orgs", {org.orgJson("Acme")}}, {"pending", {{{"orgId", "p1"}, {"name", "Bolt"}}}}}.dump());
+    auto record = *WebVaultKeys::read(Json{{"vault", owner.vaultJson()},
+                                           {"orgs", {org.orgJson("Acme")}},
+                                           {"pending", {{{"orgId", "p1"}, {"name", "Bolt"}}}}}
+                                          .dump());
     record.orgs[0].joinedAt = "2026-12-01T10:00:00Z";
     record.email = "owner@example.com";
     record.fetchedAt = platform::Date::fromSince2001(819'000'000.25);
     EXPECT_EQ(WebVaultKeys::read(record.json()), record);
-    EXPECT_EQ(record.recipientKeys(), (std::vector<platform::Data>{owner.key.publicKey().x963(), org.key.publicKey().x963()}));
+    EXPECT_EQ(record.recipientKeys(),
+              (std::vector<platform::Data>{owner.key.publicKey().x963(), org.key.publicKey().x963()}));
 }
 
 TEST(WebVaultKeysRecord, ConsistencyChecksEveryKeyAgainstItsIds) {
@@ -103,8 +107,10 @@ TEST_F(WebVaultKeysTest, AnInconsistentOrUnreadableAnswerLeavesTheCacheAsItWas) 
     bad["orgs"][0]["keyId"] = owner.keyId;
     answerKeys(bad, 1);
     EXPECT_EQ(run(vault->refreshKeys(true)), "Something went wrong. Try again.");
-    net->answer("/api/vault/keys", {.status = 200, .body = platform::dataFrom(R"({"error":"invalid_code","orgs":5})")}, 1);
-    EXPECT_EQ(run(vault->refreshKeys(true)), "That code doesn't work. Check it, or ask your security team for a new one.");
+    net->answer("/api/vault/keys", {.status = 200, .body = platform::dataFrom(R"({"error":"invalid_code","orgs":5})")},
+                1);
+    EXPECT_EQ(run(vault->refreshKeys(true)),
+              "That code doesn't work. Check it, or ask your security team for a new one.");
     net->answer("/api/vault/keys", {.status = 503}, 1);
     EXPECT_EQ(run(vault->refreshKeys(true)), "The web vault isn't available right now. Try again in a little while.");
     EXPECT_EQ(vault->keys.get(), before);

@@ -21,7 +21,8 @@ protected:
 
 TEST_F(WebVaultRequestsTest, ALookupSendsTheCleanedCodeAndReadsThePreview) {
     start();
-    net->answer("/api/vault/org/lookup", {.status = 200, .body = platform::dataFrom(R"({"orgId":"o-1","name":"Acme","x":1})")});
+    net->answer("/api/vault/org/lookup",
+                {.status = 200, .body = platform::dataFrom(R"({"orgId":"o-1","name":"Acme","x":1})")});
     for (const char* typed : {"abcd efgh jk12", "ABCD-EFGH-JK12", "abcdefghjk12"}) {
         auto [preview, problem] = run(vault->lookup(typed));
         EXPECT_EQ(preview, (WebVault::OrgPreview{"o-1", "Acme", "ABCDEFGHJK12"})) << typed;
@@ -48,15 +49,20 @@ TEST_F(WebVaultRequestsTest, ALookupFailsWithOneSentence) {
     };
     const Case cases[] = {
         {"signed out", false, "ABCDEFGHJK12", 200, "{}", "Sign in first.", false},
-        {"eleven", true, "ABCD-EFGH-JK1", 200, "{}", "Invite codes have 12 letters and numbers. Check yours and try again.", false},
-        {"thirteen", true, "ABCD-EFGH-JK123", 200, "{}", "Invite codes have 12 letters and numbers. Check yours and try again.", false},
+        {"eleven", true, "ABCD-EFGH-JK1", 200, "{}",
+         "Invite codes have 12 letters and numbers. Check yours and try again.", false},
+        {"thirteen", true, "ABCD-EFGH-JK123", 200, "{}",
+         "Invite codes have 12 letters and numbers. Check yours and try again.", false},
         {"empty", true, "", 200, "{}", "Invite codes have 12 letters and numbers. Check yours and try again.", false},
         {"no name", true, "ABCDEFGHJK12", 200, R"({"orgId":"o"})", "Something went wrong. Try again.", true},
         {"full", true, "ABCDEFGHJK12", 409, R"({"error":"org_full"})",
          "This organisation has no free places left. Ask its security team to add one, then try again.", true},
     };
     for (const Case& c : cases) {
-        if (c.signedIn) account->signIn("tok-1", email); else account->signOut();
+        if (c.signedIn)
+            account->signIn("tok-1", email);
+        else
+            account->signOut();
         start();
         net->clearAnswers();
         net->answer("/api/vault/org/lookup", {.status = c.status, .body = platform::dataFrom(c.reply)});
@@ -82,7 +88,8 @@ TEST_F(WebVaultRequestsTest, AJoinSendsTheCodeAsGivenAndATrimmedNameThenRefreshe
         EXPECT_EQ(problem, std::nullopt);
         EXPECT_EQ(lastBody("/api/vault/org/join"), Json({{"code", "abcd-efgh"}, {"deviceName", c.sent}}));
     }
-    EXPECT_EQ(sentTo("/api/vault/org/join").back().request.url.absoluteString(), "https://vault.test/api/vault/org/join");
+    EXPECT_EQ(sentTo("/api/vault/org/join").back().request.url.absoluteString(),
+              "https://vault.test/api/vault/org/join");
     EXPECT_EQ(sentTo("/api/vault/keys").size(), 2u);
 
     net->clearAnswers();
@@ -120,7 +127,8 @@ TEST_F(WebVaultRequestsTest, ASetUpAddressIsOpenedOnlyWhenItIsTheServicesOwn) {
         {"browser fails", 200, R"({"url":"https://vault.test/vault/setup#s3cret"})", false,
          "Couldn't open your browser. Try again."},
         {"no fragment", 200, R"({"url":"https://vault.test/vault/setup"})", false, "Something went wrong. Try again."},
-        {"another host", 200, R"({"url":"https://evil.test/vault/setup#s"})", false, "Something went wrong. Try again."},
+        {"another host", 200, R"({"url":"https://evil.test/vault/setup#s"})", false,
+         "Something went wrong. Try again."},
         {"no url", 200, R"({"link":"x"})", false, "Something went wrong. Try again."},
         {"unavailable", 503, "", false, "The web vault isn't available right now. Try again in a little while."},
     };
@@ -145,7 +153,8 @@ TEST_F(WebVaultRequestsTest, ASetUpAddressIsOpenedOnlyWhenItIsTheServicesOwn) {
     start();
     vault->openURL = [](const platform::URL&) { return true; };
     net->clearAnswers();
-    net->answer("/api/vault/setup-link", {.status = 200, .body = platform::dataFrom(R"({"url":"https://vault.test/vault/setup#a"})")}, 1);
+    net->answer("/api/vault/setup-link",
+                {.status = 200, .body = platform::dataFrom(R"({"url":"https://vault.test/vault/setup#a"})")}, 1);
     opened.clear();
     EXPECT_EQ(run(vault->requestSetupLink()), std::nullopt);
     EXPECT_TRUE(opened.empty());  // the hook opened it

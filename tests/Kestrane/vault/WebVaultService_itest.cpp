@@ -55,8 +55,10 @@ protected:
         c.serviceURL = *platform::URL::parse(service.baseURL());
         c.defaults = defaults;
         c.sessionIdentifier = "vestagon.vault";
-        c.makeSession = [](platform::URLSessionConfiguration configuration, std::weak_ptr<platform::URLSessionDelegate> d) {
-            return std::static_pointer_cast<platform::URLSession>(platform::LiveURLSession::make(std::move(configuration), d));
+        c.makeSession = [](platform::URLSessionConfiguration configuration,
+                           std::weak_ptr<platform::URLSessionDelegate> d) {
+            return std::static_pointer_cast<platform::URLSession>(
+                platform::LiveURLSession::make(std::move(configuration), d));
         };
         c.sharedSession = [] { return platform::URLSession::shared(); };
         c.blobFolder = [this] { return std::optional<std::filesystem::path>(blobs); };
@@ -69,7 +71,9 @@ protected:
         return vault;
     }
     void listen() {
-        vault->onResult = [this](const WebVaultPhotoKey& key, WebVaultResult result) { results.emplace_back(key, result); };
+        vault->onResult = [this](const WebVaultPhotoKey& key, WebVaultResult result) {
+            results.emplace_back(key, result);
+        };
         vault->deliverUndelivered();
     }
 
@@ -114,8 +118,8 @@ protected:
         std::ofstream(dir / "item.blob", std::ios::binary)
             .write(reinterpret_cast<const char*>(blob.data()), static_cast<std::streamsize>(blob.size()));
         std::ofstream(dir / "keys.json") << vaultService->privateKeysJSON();
-        auto outcome = vaulttest::runNode(*node, {vaulttest::openerScript().string(), (dir / "item.blob").string(),
-                                                  (dir / "keys.json").string()});
+        auto outcome = vaulttest::runNode(
+            *node, {vaulttest::openerScript().string(), (dir / "item.blob").string(), (dir / "keys.json").string()});
         EXPECT_EQ(outcome.status, 0) << outcome.out;
         return outcome.status == 0 ? Json::parse(outcome.out) : Json(nullptr);
     }

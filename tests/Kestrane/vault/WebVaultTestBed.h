@@ -85,7 +85,9 @@ protected:
     std::shared_ptr<WebVault> start(bool withHandler = true) {
         vault = WebVault::make(collaborators());
         if (withHandler) {
-            vault->onResult = [this](const WebVaultPhotoKey& key, WebVaultResult result) { results.emplace_back(key, result); };
+            vault->onResult = [this](const WebVaultPhotoKey& key, WebVaultResult result) {
+                results.emplace_back(key, result);
+            };
             vault->deliverUndelivered();
         }
         return vault;
@@ -94,7 +96,8 @@ protected:
     static platform::Data body(const platform::Json& json) { return platform::dataFrom(json.dump()); }
 
     /// The service's keys answer: the owner's vault key and the named organisations.
-    platform::Json keysAnswer(bool withVault, const std::vector<std::pair<const TestRecipient*, std::string>>& orgs = {}) {
+    platform::Json keysAnswer(bool withVault,
+                              const std::vector<std::pair<const TestRecipient*, std::string>>& orgs = {}) {
         platform::Json json = platform::Json::object();
         if (withVault) json["vault"] = owner.vaultJson();
         json["orgs"] = platform::Json::array();

@@ -85,7 +85,10 @@ TEST_F(WebVaultUploadsTest, ABatchThatCannotBeSealedGetsOneOutcomeForEveryItem) 
     for (const Case& c : cases) {
         defaults->removeObjectForKey("vault.keys");
         if (c.cached) storeKeys(*c.cached);
-        if (c.signedIn) account->signIn("tok-1", email); else account->signOut();
+        if (c.signedIn)
+            account->signIn("tok-1", email);
+        else
+            account->signOut();
         blobFolderAvailable = c.folder;
         net->clearAnswers();
         net->answer("/api/vault/keys", {.status = c.keysStatus});
@@ -192,9 +195,13 @@ TEST_F(WebVaultUploadsTest, ARealPhotoIsTurnedUprightStrippedAndNotEnlarged) {
     EXPECT_EQ(info->width, 20);  // turned a quarter, not enlarged
     EXPECT_EQ(info->height, 40);
     auto upright = platform::jpegOrientedThumbnail(*shrunk, 100);
-    auto red = [&](int x, int y) { return upright->pixels[(y * 20 + x) * 3] > 200 && upright->pixels[(y * 20 + x) * 3 + 2] < 60; };
-    auto blue = [&](int x, int y) { return upright->pixels[(y * 20 + x) * 3] < 60 && upright->pixels[(y * 20 + x) * 3 + 2] > 200; };
-    EXPECT_TRUE(red(10, 5));    // the stored left half is now on top
+    auto red = [&](int x, int y) {
+        return upright->pixels[(y * 20 + x) * 3] > 200 && upright->pixels[(y * 20 + x) * 3 + 2] < 60;
+    };
+    auto blue = [&](int x, int y) {
+        return upright->pixels[(y * 20 + x) * 3] < 60 && upright->pixels[(y * 20 + x) * 3 + 2] > 200;
+    };
+    EXPECT_TRUE(red(10, 5));  // the stored left half is now on top
     EXPECT_TRUE(blue(10, 34));
     EXPECT_FALSE(PhotoShrinker::shrinkJPEG(platform::dataFrom("not a photo"), PhotoShrinker::jpegEncoder()));
 }
@@ -224,9 +231,9 @@ TEST_F(WebVaultUploadsTest, EveryCompletionRemovesItsBlobAndOnlyTwoHundredSaves)
         Result outcome;
     };
     const Case cases[] = {
-        {200, Result::saved},      {201, Result::retryLater}, {204, Result::retryLater}, {400, Result::rejected},
-        {401, Result::retryLater}, {403, Result::rejected},   {413, Result::rejected},   {500, Result::retryLater},
-        {std::nullopt, Result::retryLater},
+        {200, Result::saved},    {201, Result::retryLater}, {204, Result::retryLater},
+        {400, Result::rejected}, {401, Result::retryLater}, {403, Result::rejected},
+        {413, Result::rejected}, {500, Result::retryLater}, {std::nullopt, Result::retryLater},
     };
     for (const Case& c : cases) {
         net->clearAnswers();
@@ -264,7 +271,8 @@ TEST_F(WebVaultUploadsTest, ACompletionNamingAFileOutsideTheBlobFolderLeavesItAl
     start();
     auto outside = dir / "vault-E621E1F8-C36C-495A-93FC-0C247A3E6E5F.blob";
     ASSERT_TRUE(platform::writeFileAtomically(outside, std::string_view("mine")).ok());
-    auto task = vault->session()->uploadTask(platform::URLRequest(*platform::URL::parse("https://vault.test/api/vault/upload")), outside);
+    auto task = vault->session()->uploadTask(
+        platform::URLRequest(*platform::URL::parse("https://vault.test/api/vault/upload")), outside);
     task->setTaskDescription(UploadDescription::write({event, 0}, outside));
     task->resume();
     rt.runUntilIdle();

@@ -36,19 +36,25 @@ TEST_F(WebVaultTest, TheVaultStateIsDerivedFromTheAccountTheCachedKeysAndTheSwit
         {"deletion pending", true, true, keysAnswer(true), email, true, false, false, false, false},
         {"no keys, switch on", true, false, std::nullopt, email, true, false, false, false, true},
         {"no keys, switch off", true, false, std::nullopt, email, false, false, false, false, false},
-        {"no vault, one organisation", true, false, keysAnswer(false, {{&org, "Acme"}}), email, false, true, false, false, true},
+        {"no vault, one organisation", true, false, keysAnswer(false, {{&org, "Acme"}}), email, false, true, false,
+         false, true},
         {"no vault, no organisation", true, false, keysAnswer(false), email, true, true, false, false, false},
         {"set up, switch off", true, false, keysAnswer(true), email, false, true, true, false, false},
         {"set up, switch on", true, false, keysAnswer(true), email, true, true, true, true, true},
-        {"set up, switch off, one organisation", true, false, keysAnswer(true, {{&org, "Acme"}}), email, false, true, true, true, true},
+        {"set up, switch off, one organisation", true, false, keysAnswer(true, {{&org, "Acme"}}), email, false, true,
+         true, true, true},
         {"keys of another e-mail", true, false, keysAnswer(true), "other@example.com", true, false, false, false, true},
-        {"keys of the e-mail in another case", true, false, keysAnswer(true), "Owner@example.com", false, false, false, false, false},
+        {"keys of the e-mail in another case", true, false, keysAnswer(true), "Owner@example.com", false, false, false,
+         false, false},
     };
     for (const Case& c : cases) {
         defaults->removeObjectForKey("vault.keys");
         if (c.keys) storeKeys(*c.keys, 0, c.keysEmail);
         defaults->setBool("vault.on", c.wants);
-        if (c.signedIn) account->signIn("tok-1", email); else account->signOut();
+        if (c.signedIn)
+            account->signIn("tok-1", email);
+        else
+            account->signOut();
         account->deleting = c.deleting;
         start();
         EXPECT_EQ(vault->currentKeys().has_value(), c.current) << c.name;
@@ -73,9 +79,8 @@ TEST_F(WebVaultTest, StartReadsWhatIsReadableAndKeepsWhatIsNot) {
     defaults->setBool("vault.setupStarted", true);
     defaults->setData("vault.keys", platform::dataFrom("{\"retentionDays\": \"thirty\"}"));
     defaults->setObject("vault.pendingDeletes",
-                        platform::DefaultsValue::Dictionary{{"a", now.since1970() - 5.5},
-                                                            {"b", "not a number"},
-                                                            {"c", std::int64_t{1'600'000'000}}});
+                        platform::DefaultsValue::Dictionary{
+                            {"a", now.since1970() - 5.5}, {"b", "not a number"}, {"c", std::int64_t{1'600'000'000}}});
     defaults->setObject("vault.deleted", platform::DefaultsValue::Dictionary{{"old", now.since1970() - 86'400},
                                                                              {"young", now.since1970() - 86'399}});
     start();

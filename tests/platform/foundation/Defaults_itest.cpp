@@ -143,8 +143,8 @@ TEST_F(DefaultsFile, AHostileFileIsKeptAsideWithoutBeingRead) {
     };
     const Case cases[] = {
         // So deep that the text is refused before it is parsed.
-        {"a value nested 50,000 deep", [&](const fs::path& p) { (void)writeFileAtomically(p, "{\"v\": " + deep + "}"); },
-         "is not JSON"},
+        {"a value nested 50,000 deep",
+         [&](const fs::path& p) { (void)writeFileAtomically(p, "{\"v\": " + deep + "}"); }, "is not JSON"},
         {"a dictionary nested one level too deep",
          [](const fs::path& p) {
              (void)writeFileAtomically(p, "{\"v\": " + std::string(65, '[') + std::string(65, ']') + "}");

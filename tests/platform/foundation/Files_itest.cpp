@@ -217,10 +217,10 @@ TEST_F(Files, AStartNarrowsItsFoldersAndRemovesWhatUnfinishedWritesLeft) {
         {root / ".state.json.tmp-a1B2c3", true},
         {root / "photos" / ".E621E1F8-C36C-495A-93FC-0C247A3E6E5F-0.jpg.tmp-ZZ9zz9", true},
         {root / "state.json", false},
-        {root / ".state.json.tmp-a1B2c", false},     // five characters: not ours
-        {root / ".state.json.tmp-a1B2c3d", false},   // seven
-        {root / "state.json.tmp-a1B2c3", false},     // no leading dot
-        {root / ".state.json.tmp-a1B2-3", false},    // not mkstemp's alphabet
+        {root / ".state.json.tmp-a1B2c", false},    // five characters: not ours
+        {root / ".state.json.tmp-a1B2c3d", false},  // seven
+        {root / "state.json.tmp-a1B2c3", false},    // no leading dot
+        {root / ".state.json.tmp-a1B2-3", false},   // not mkstemp's alphabet
         {dir / "outside" / ".state.json.tmp-a1B2c3", false},
     };
     for (const auto& e : entries) ASSERT_TRUE(writeFileAtomically(e.path, std::string_view("part")));

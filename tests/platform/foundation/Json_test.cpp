@@ -27,13 +27,13 @@ TEST(JsonRead, TellsMissingNullWrongTypeAndPresentApart) {
     EXPECT_TRUE(readBool(kRecord, "count").wrongType());
 
     EXPECT_EQ(*readInt(kRecord, "count"), -3);
-    EXPECT_EQ(*readInt(kRecord, "whole"), 5);                // an integral floating number is an integer
+    EXPECT_EQ(*readInt(kRecord, "whole"), 5);  // an integral floating number is an integer
     EXPECT_TRUE(readInt(kRecord, "half").wrongType());
-    EXPECT_TRUE(readInt(kRecord, "big").wrongType());        // does not fit
+    EXPECT_TRUE(readInt(kRecord, "big").wrongType());  // does not fit
     EXPECT_EQ(*readUInt64(kRecord, "big"), std::numeric_limits<std::uint64_t>::max());
-    EXPECT_TRUE(readUInt64(kRecord, "count").wrongType());   // negative
+    EXPECT_TRUE(readUInt64(kRecord, "count").wrongType());  // negative
 
-    EXPECT_EQ(*readDouble(kRecord, "count"), -3.0);          // an integer reads as a double
+    EXPECT_EQ(*readDouble(kRecord, "count"), -3.0);  // an integer reads as a double
     EXPECT_EQ(*readDouble(kRecord, "half"), 5.5);
     EXPECT_TRUE(readDouble(kRecord, "name").wrongType());
 
@@ -48,8 +48,8 @@ TEST(JsonRead, TellsMissingNullWrongTypeAndPresentApart) {
 
 TEST(JsonWrite, NumbersAsThePlatformWroteThem) {
     const std::pair<double, const char*> cases[] = {
-        {789296400.0, "789296400"}, {0.25, "0.25"}, {-0.0, "0"},       {-12.0, "-12"},
-        {0.1, "0.1"},               {1e300, "1e+300"}, {789296400.5, "789296400.5"},
+        {789296400.0, "789296400"},   {0.25, "0.25"}, {-0.0, "0"}, {-12.0, "-12"}, {0.1, "0.1"}, {1e300, "1e+300"},
+        {789296400.5, "789296400.5"},
     };
     // A locale with a decimal comma must not change the text.
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
@@ -107,8 +107,8 @@ TEST(JsonParse, ATextNestedPastTheBoundIsRefusedBeforeItIsParsed) {
 // the program's sources would read a hostile text unbounded.
 TEST(JsonParse, NoProgramSourceCallsTheLibraryParserDirectly) {
     const std::filesystem::path root = VESTAGON_SOURCE_DIR;
-    const char* const directCalls[] = {"json::parse(", "Json::parse(", "sax_parse(", "::from_cbor(", "::from_msgpack(",
-                                       "::from_ubjson(", "::from_bson(", "::from_bjdata("};
+    const char* const directCalls[] = {"json::parse(",    "Json::parse(",   "sax_parse(",   "::from_cbor(",
+                                       "::from_msgpack(", "::from_ubjson(", "::from_bson(", "::from_bjdata("};
     std::vector<std::string> callers;
     for (const char* folder : {"Kestrane", "KestraneWidgets", "platform", "shared", "tools"}) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
@@ -153,4 +153,3 @@ TEST(JsonObject, KeepsOrderThroughGrowthAndErasureAndMovesMembersAsItGrows) {
 }
 
 }  // namespace
-

@@ -45,13 +45,12 @@ TEST_F(LoadedLibraryTest, TheLibraryClosesAWhileAfterTheLastUseUnlessKept) {
     std::size_t (*length)(const char*) = nullptr;
     int closes = 0;
     auto options = [&](double delay) {
-        return LoadedLibrary::Options{.name = "c library",
-                                      .sonames = {"libc.so.6"},
-                                      .bind = [&](const LoadedLibrary::Find& find) {
-                                          return bindFunction(find, "strlen", length);
-                                      },
-                                      .beforeClose = [&] { ++closes; },
-                                      .unloadDelay = delay};
+        return LoadedLibrary::Options{
+            .name = "c library",
+            .sonames = {"libc.so.6"},
+            .bind = [&](const LoadedLibrary::Find& find) { return bindFunction(find, "strlen", length); },
+            .beforeClose = [&] { ++closes; },
+            .unloadDelay = delay};
     };
     LoadedLibrary library(options(20));
     {

@@ -32,7 +32,8 @@ std::map<std::string, std::string> journalFields(const std::string& datagram) {
         } else {
             std::uint64_t size = 0;
             for (int i = 0; i < 8; ++i)
-                size |= std::uint64_t(static_cast<unsigned char>(datagram[end + 1 + static_cast<std::size_t>(i)])) << (8 * i);
+                size |= std::uint64_t(static_cast<unsigned char>(datagram[end + 1 + static_cast<std::size_t>(i)]))
+                        << (8 * i);
             fields[name] = datagram.substr(end + 9, size);
             pos = end + 9 + size + 1;
         }

@@ -33,7 +33,9 @@ std::vector<std::string> paintedChildren(QAccessibleInterface* node) {
     for (int i = 0; i < node->childCount(); ++i) {
         QAccessibleInterface* child = node->child(i);
         if (!child || child->object()) continue;
-        const char* role = child->role() == QAccessible::Heading ? "heading" : child->role() == QAccessible::StaticText ? "label" : "?";
+        const char* role = child->role() == QAccessible::Heading      ? "heading"
+                           : child->role() == QAccessible::StaticText ? "label"
+                                                                      : "?";
         out.push_back(std::string(role) + ": " + child->text(QAccessible::Name).toStdString());
     }
     return out;
@@ -53,8 +55,8 @@ TEST_F(AccessibilityTest, TheWindowIsAFrameAndItsPaintedTextsAreLabelsAndHeading
     Window window(
         [&] {
             return VStack({Text("Choose a PIN").accessibilityAddTraits(traitHeader), Text("Six digits."),
-                           when(!form.problem.get().empty(), Text(form.problem.get())), Text(" "), Text("faded").opacity(0),
-                           Button("Go", [] {}), Text("hidden").accessibilityHidden(),
+                           when(!form.problem.get().empty(), Text(form.problem.get())), Text(" "),
+                           Text("faded").opacity(0), Button("Go", [] {}), Text("hidden").accessibilityHidden(),
                            ScrollView(Text("Scrolled")).frame({.width = 100, .height = 40})})
                 .padding(20);
         },
@@ -71,9 +73,8 @@ TEST_F(AccessibilityTest, TheWindowIsAFrameAndItsPaintedTextsAreLabelsAndHeading
     // texts are its content's.
     using Texts = std::vector<std::string>;
     EXPECT_EQ(paintedChildren(frame), (Texts{"heading: Choose a PIN", "label: Six digits."}));
-    auto* scroll = qobject_cast<QScrollArea*>(window.widgetFor(Inspector(window.graph()).find([](const Node& n) {
-        return n.kind == NodeKind::scroll;
-    })->identity));
+    auto* scroll = qobject_cast<QScrollArea*>(window.widgetFor(
+        Inspector(window.graph()).find([](const Node& n) { return n.kind == NodeKind::scroll; })->identity));
     ASSERT_NE(scroll, nullptr);
     EXPECT_EQ(paintedChildren(QAccessible::queryAccessibleInterface(scroll->widget())), (Texts{"label: Scrolled"}));
     // Each text element knows its place: its parent, its index, where it is on screen.
@@ -88,7 +89,8 @@ TEST_F(AccessibilityTest, TheWindowIsAFrameAndItsPaintedTextsAreLabelsAndHeading
     // When it goes, so does its element.
     form.problem = "That PIN is too easy to guess.";
     drainEvents();
-    EXPECT_EQ(paintedChildren(frame), (Texts{"heading: Choose a PIN", "label: Six digits.", "label: That PIN is too easy to guess."}));
+    EXPECT_EQ(paintedChildren(frame),
+              (Texts{"heading: Choose a PIN", "label: Six digits.", "label: That PIN is too easy to guess."}));
     EXPECT_EQ(frame->child(frame->childCount() - 3), heading);
     form.problem = "";
     drainEvents();
@@ -99,11 +101,13 @@ TEST_F(AccessibilityTest, TheWindowIsAFrameAndItsPaintedTextsAreLabelsAndHeading
 TEST_F(AccessibilityTest, TogglesAndButtonsMarkedAsTogglingAreCheckBoxesWithTheirState) {
     Form form;
     Window window([&] {
-        return VStack({Toggle("Remember me", Binding<bool>([&] { return form.remember.get(); }, [&](bool on) { form.remember = on; })),
-                       Button(Text("I agree"), [&] { form.agreed = !form.agreed.get(); })
-                           .buttonStyle(ButtonStyle::plain)
-                           .accessibilityAddTraits(traitToggle | (form.agreed.get() ? std::uint32_t{traitSelected} : 0u)),
-                       Button("Continue", [] {})})
+        return VStack(
+                   {Toggle("Remember me",
+                           Binding<bool>([&] { return form.remember.get(); }, [&](bool on) { form.remember = on; })),
+                    Button(Text("I agree"), [&] { form.agreed = !form.agreed.get(); })
+                        .buttonStyle(ButtonStyle::plain)
+                        .accessibilityAddTraits(traitToggle | (form.agreed.get() ? std::uint32_t{traitSelected} : 0u)),
+                    Button("Continue", [] {})})
             .padding(20);
     });
     window.graph().observe(form);
@@ -132,7 +136,8 @@ TEST_F(AccessibilityTest, TogglesAndButtonsMarkedAsTogglingAreCheckBoxesWithThei
         EXPECT_FALSE(box->state().checked) << c.name;
         // The screen reader's toggle ticks it, and the box says so; a second one takes the tick back.
         ASSERT_NE(box->actionInterface(), nullptr) << c.name;
-        ASSERT_TRUE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction())) << c.name;
+        ASSERT_TRUE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()))
+            << c.name;
         for (bool expected : {true, false}) {
             box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
             drainEvents();

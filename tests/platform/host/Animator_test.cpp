@@ -12,9 +12,14 @@ namespace {
 TEST(AnimatorTest, ChangesUnderAnAnimationMoveFromOldToNew) {
     bool on = false;
     ViewGraph graph([&] {
-        return VStack({ZStack(on ? Alignment::trailing : Alignment::leading, {Rectangle().frame(40, 20), Circle().frame(20, 20).accessibilityLabel("knob")})
+        return VStack({ZStack(on ? Alignment::trailing : Alignment::leading,
+                              {Rectangle().frame(40, 20), Circle().frame(20, 20).accessibilityLabel("knob")})
                            .animation(Animation::easeInOut(0.2)),
-                       Circle().frame(9, 9).scaleEffect(on ? 2.6 : 1).opacity(on ? 0 : 1).accessibilityLabel("ring")
+                       Circle()
+                           .frame(9, 9)
+                           .scaleEffect(on ? 2.6 : 1)
+                           .opacity(on ? 0 : 1)
+                           .accessibilityLabel("ring")
                            .animation(Animation::linear(1.6).repeatForever(false)),
                        Text(on ? "on" : "off").accessibilityLabel("plain")});
     });
@@ -34,7 +39,7 @@ TEST(AnimatorTest, ChangesUnderAnAnimationMoveFromOldToNew) {
 
     const Node* ring = ui.find([](const Node& n) { return n.kind == NodeKind::opacity; });
     EXPECT_NEAR(*animator.valuesFor(*ring, 100.8)->opacity, 0.5, 1e-9);
-    EXPECT_NEAR(*animator.valuesFor(*ring, 101.6 + 0.4)->opacity, 0.75, 1e-9);  // started over
+    EXPECT_NEAR(*animator.valuesFor(*ring, 101.6 + 0.4)->opacity, 0.75, 1e-9);   // started over
     EXPECT_FALSE(animator.valuesFor(*ui.byAccessibilityLabel("plain"), 100.1));  // no animation: at once
 
     // The slide ends; the repeating pulse goes on until its view changes again or goes.

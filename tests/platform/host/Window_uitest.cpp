@@ -41,7 +41,8 @@ void click(QWidget* w) {
     QPointF at = QRectF(w->rect()).center();
     QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(w, &release);
 }
 
@@ -65,7 +66,8 @@ TEST_F(WindowTest, ATextFieldKeepsItsTextAndFocusAcrossRenders) {
     Window window([&] {
         return VStack({Text("ticks " + std::to_string(profile.ticks.get())),
                        when(profile.ticks.get() > 0, Text("a line before the field")),
-                       TextField("Name", Binding<std::string>([&] { return profile.name.get(); }, [&](std::string v) { profile.name = v; }))
+                       TextField("Name", Binding<std::string>([&] { return profile.name.get(); },
+                                                              [&](std::string v) { profile.name = v; }))
                            .frame({.width = 200})})
             .padding(20);
     });
@@ -98,7 +100,8 @@ TEST_F(WindowTest, ATextFieldKeepsItsTextAndFocusAcrossRenders) {
 TEST_F(WindowTest, AFieldEmptiedByItsBindingOverwritesItsCharactersInPlace) {
     Profile profile;
     Window window([&] {
-        return SecureField("", Binding<std::string>([&] { return profile.name.get(); }, [&](std::string v) { profile.name = v; }))
+        return SecureField("", Binding<std::string>([&] { return profile.name.get(); },
+                                                    [&](std::string v) { profile.name = v; }))
             .accessibilityLabel("Your PIN")
             .frame({.width = 200});
     });
@@ -132,7 +135,9 @@ TEST_F(WindowTest, AssistiveTechnologyFindsTextFieldsByNameAndSetsTheirText) {
                                                                   profile.name = v;
                                                               }))
                            .frame({.width = 200}),
-                       SecureField("", Binding<std::string>::to(pin)).accessibilityLabel("Your PIN").frame({.width = 200})})
+                       SecureField("", Binding<std::string>::to(pin))
+                           .accessibilityLabel("Your PIN")
+                           .frame({.width = 200})})
             .padding(20);
     });
     window.graph().observe(profile);
@@ -219,8 +224,10 @@ TEST_F(WindowTest, TheLastWindowToGoTakesTheImagesItDrewWithIt) {
     int lastGone = 0;
     auto token = runtime().notices().addObserver(platform::host::lastWindowGone, [&](const Notice&) { ++lastGone; });
     const Bitmap picture = Bitmap::filled(40, 30, 0x336699);
-    auto first = std::make_unique<Window>([picture] { return View(Image(picture)); }, platform::host::WindowOptions{.title = "one"});
-    auto second = std::make_unique<Window>([] { return View(Text("two")); }, platform::host::WindowOptions{.title = "two"});
+    auto first = std::make_unique<Window>([picture] { return View(Image(picture)); },
+                                          platform::host::WindowOptions{.title = "one"});
+    auto second = std::make_unique<Window>([] { return View(Text("two")); },
+                                           platform::host::WindowOptions{.title = "two"});
     first->show();
     second->show();
     drainEvents();
@@ -291,17 +298,15 @@ struct Opener {
     static constexpr StateKey<bool> kOpen{"open"};
     View body(ViewContext& ctx) const {
         auto open = ctx.state(kOpen, false);
-        return Button("Open", [open] { open.set(true); })
-            .padding(20)
-            .sheet(open, [] {
-                struct Sheet {
-                    View body(ViewContext& ctx) const {
-                        auto dismiss = ctx.environment().dismiss;
-                        return VStack({Text("In the sheet"), Button("Done", [dismiss] { dismiss(); })}).padding(30);
-                    }
-                };
-                return Sheet{};
-            });
+        return Button("Open", [open] { open.set(true); }).padding(20).sheet(open, [] {
+            struct Sheet {
+                View body(ViewContext& ctx) const {
+                    auto dismiss = ctx.environment().dismiss;
+                    return VStack({Text("In the sheet"), Button("Done", [dismiss] { dismiss(); })}).padding(30);
+                }
+            };
+            return Sheet{};
+        });
     }
 };
 
@@ -335,7 +340,8 @@ TEST_F(WindowTest, ASheetOpensAsAModalChildWindowAndCloses) {
 }
 
 TEST_F(WindowTest, SnapshotsShowTheTokensOfTheColourScheme) {
-    for (auto [scheme, expected] : {std::pair{ColorScheme::light, 0x1F5BFFu}, std::pair{ColorScheme::dark, 0xFF5B2Eu}}) {
+    for (auto [scheme, expected] :
+         {std::pair{ColorScheme::light, 0x1F5BFFu}, std::pair{ColorScheme::dark, 0xFF5B2Eu}}) {
         Window window([] { return Fill(vestagon::Theme::accent).frame(40, 30); }, {.colorScheme = scheme});
         QImage image = window.snapshot(2);
         EXPECT_EQ(image.size(), QSize(80, 60));
@@ -361,16 +367,16 @@ TEST_F(WindowTest, AScrollViewScrollsToTheViewItIsAskedFor) {
         [&] {
             std::vector<int> rows(30);
             for (int i = 0; i < 30; ++i) rows[static_cast<std::size_t>(i)] = i;
-            return ScrollView(VStack(0, {ForEach(rows, [](int i) { return "row-" + std::to_string(i); },
-                                                 [](int i) { return Text("Row " + std::to_string(i)).frame(180, 30); })}),
+            return ScrollView(VStack(0, {ForEach(
+                                            rows, [](int i) { return "row-" + std::to_string(i); },
+                                            [](int i) { return Text("Row " + std::to_string(i)).frame(180, 30); })}),
                               Binding<std::optional<std::string>>::to(target));
         },
         {.size = Size{200, 120}});
     window.show();
     drainEvents();
-    auto* scroll = qobject_cast<QScrollArea*>(window.widgetFor(Inspector(window.graph()).find([](const Node& n) {
-                                                                    return n.kind == NodeKind::scroll;
-                                                                })->identity));
+    auto* scroll = qobject_cast<QScrollArea*>(window.widgetFor(
+        Inspector(window.graph()).find([](const Node& n) { return n.kind == NodeKind::scroll; })->identity));
     ASSERT_NE(scroll, nullptr);
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
     target = "row-25";
@@ -399,8 +405,8 @@ TEST_F(WindowTest, ATimePickerEditsHourAndMinuteAndKeepsTheDay) {
 
 TEST_F(WindowTest, MenusRunTheChosenItem) {
     std::vector<std::string> chosen;
-    std::vector<MenuItem> items{MenuItem::button("Turn on Vestagon", [&] { chosen.push_back("on"); }), MenuItem::separator(),
-                                MenuItem::button("Quit", [&] { chosen.push_back("quit"); })};
+    std::vector<MenuItem> items{MenuItem::button("Turn on Vestagon", [&] { chosen.push_back("on"); }),
+                                MenuItem::separator(), MenuItem::button("Quit", [&] { chosen.push_back("quit"); })};
     items[2].shortcut = KeyboardShortcut{"q", EventModifiers::command};
     QMenu menu;
     platform::host::fillMenu(menu, items);

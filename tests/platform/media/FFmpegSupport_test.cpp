@@ -26,7 +26,9 @@ TEST(FFmpegEncoderTest, H264EncodersAreChosenByNameAndNothingElseStandsIn) {
         Names tried;
     };
     const Case cases[] = {
-        {"libx264 first, wherever it is listed", {mpeg4, vaapi, openh264, omx, x264}, {"libx264", "libopenh264", "h264_omx"}},
+        {"libx264 first, wherever it is listed",
+         {mpeg4, vaapi, openh264, omx, x264},
+         {"libx264", "libopenh264", "h264_omx"}},
         {"libopenh264 without libx264", {mpeg4, openh264}, {"libopenh264"}},
         {"another software H.264 encoder", {xvid, omx}, {"h264_omx"}},
         {"devices and RGB-only encoders are not taken", {nvenc, vaapi, x264rgb, mpeg4, xvid}, {}},
@@ -54,7 +56,8 @@ TEST(FFmpegEncoderTest, WithoutAnH264EncoderTheVideoStreamIsNotOpenedAndTheReaso
     };
     const Case cases[] = {
         {"none listed", {mpeg4, xvid, vaapi}, "movie: no H.264 encoder in this FFmpeg build, no movie written"},
-        {"listed but not in this build", {{"libnothing264", AV_CODEC_ID_H264, false, true}},
+        {"listed but not in this build",
+         {{"libnothing264", AV_CODEC_ID_H264, false, true}},
          "movie: no H.264 encoder opened, no movie written"},
     };
     for (const auto& c : cases) {

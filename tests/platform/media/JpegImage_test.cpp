@@ -62,7 +62,8 @@ double exactMean(const std::vector<std::uint8_t>& rgb) {
 double exactMean(const std::vector<std::uint8_t>& yuyv, int width, int height, int pitch) {
     double sum = 0;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) sum += yuyv[static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x) * 2];
+        for (int x = 0; x < width; ++x)
+            sum += yuyv[static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x) * 2];
     return sum / (static_cast<double>(width) * height * 255);
 }
 
@@ -91,8 +92,7 @@ TEST(JpegImageTest, EveryEncoderStoresTheMeanGreyOfItsFrameAndTheJpegReadsAsBefo
          exactMean(rgb)},
         {"a camera's 4:2:2 frame with padded rows", encodeJpegFromYUYV(yuyv.data(), 1280, 720, pitch, 90).value(), 1280,
          720, exactMean(yuyv, 1280, 720, pitch)},
-        {"a camera's JPEG written again from its planes", rewritten, 640, 480,
-         exactPlaneMean(planes.planes[0])},
+        {"a camera's JPEG written again from its planes", rewritten, 640, 480, exactPlaneMean(planes.planes[0])},
         {"grey, 5x3", testsupport::solidJpeg(77, 5, 3), 5, 3, 77.0 / 255},
     };
     for (const auto& c : cases) {

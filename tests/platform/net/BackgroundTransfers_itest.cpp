@@ -58,7 +58,8 @@ public:
                 buffer_.erase(0, nl + 1);
                 return l;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                              std::chrono::steady_clock::now());
             pollfd p{out_, POLLIN, 0};
             if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
             char chunk[512];
@@ -107,8 +108,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(service.start());
         service.addSession(kToken);
-        service.addRoute({"POST", "/api/test/upload", true, {"application/octet-stream"},
-                          [](const FakeWebService::Request&) { return FakeWebService::Reply::json(200, "{}"); }});
+        service.addRoute(
+            {"POST", "/api/test/upload", true, {"application/octet-stream"}, [](const FakeWebService::Request&) {
+                 return FakeWebService::Reply::json(200, "{}");
+             }});
         std::ofstream(body) << R"({"on":true,"seq":3})";
     }
 

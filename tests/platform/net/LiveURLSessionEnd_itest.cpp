@@ -85,9 +85,8 @@ protected:
         testsupport::ensureCoreApplication();
         ASSERT_FALSE(platform::hasRuntime());
         ASSERT_TRUE(service.start());
-        service.addRoute({"POST", "/api/watch/beat", false, {}, [this](const FakeWebService::Request&) {
-                              return gate.hold();
-                          }});
+        service.addRoute(
+            {"POST", "/api/watch/beat", false, {}, [this](const FakeWebService::Request&) { return gate.hold(); }});
     }
     void TearDown() override {
         gate.release();
@@ -118,8 +117,8 @@ TEST_F(LiveURLSessionEndTest, AnAnswerAfterTheRuntimeEndedReachesNobody) {
     withCompletion.httpBody = platform::dataFrom(R"({"seq":1})");
     immediate->dataTask(withCompletion, [&calls](const URLResult&) { ++calls; })->resume();
     immediate->dataTask(beat())->resume();
-    auto background =
-        platform::LiveURLSession::make(platform::URLSessionConfiguration::background("vestagon.itest.end"), recorder);
+    auto background = platform::LiveURLSession::make(
+        platform::URLSessionConfiguration::background("vestagon.itest.end"), recorder);
     background->dataTask(beat())->resume();
     ASSERT_TRUE(gate.waitForHeld(3));
 

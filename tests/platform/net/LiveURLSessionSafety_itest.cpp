@@ -82,7 +82,8 @@ public:
         port_ = server_->bind_to_any_port("127.0.0.1");
         if (port_ <= 0) return false;
         thread_ = std::thread([this] { server_->listen_after_bind(); });
-        for (int i = 0; i < 500 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 500 && !server_->is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return server_->is_running();
     }
     int port() const { return port_; }
@@ -164,16 +165,16 @@ TEST_F(LiveURLSessionSafetyTest, OnlyHttpAndHttpsAreSpoken) {
 TEST_F(LiveURLSessionSafetyTest, AnAnswerLongerThan16MiBEndsItsTaskWithAnError) {
     constexpr std::size_t limit = platform::CurlEngine::maxBodyBytes;
     ASSERT_EQ(limit, 16u * 1024 * 1024);
-    service.addRoute({"GET", "/api/test/big", false, {}, [](const FakeWebService::Request&) {
-                          return FakeWebService::Reply{200, std::string(17 * 1024 * 1024, 'x'), "application/octet-stream"};
-                      }});
+    service.addRoute(
+        {"GET", "/api/test/big", false, {}, [](const FakeWebService::Request&) {
+             return FakeWebService::Reply{200, std::string(17 * 1024 * 1024, 'x'), "application/octet-stream"};
+         }});
     service.addRoute({"GET", "/api/test/full", false, {}, [limit](const FakeWebService::Request&) {
                           return FakeWebService::Reply{200, std::string(limit, 'y'), "application/octet-stream"};
                       }});
     Loopback streaming(std::make_unique<httplib::Server>());
-    streaming.server().Get("/stream", [](const httplib::Request&, httplib::Response& res) {
-        streamBytes(res, 17 * 1024 * 1024);
-    });
+    streaming.server().Get("/stream",
+                           [](const httplib::Request&, httplib::Response& res) { streamBytes(res, 17 * 1024 * 1024); });
     ASSERT_TRUE(streaming.start());
 
     struct Case {
@@ -212,9 +213,8 @@ TEST_F(LiveURLSessionSafetyTest, TlsPeersAreVerifiedAndARedirectNeverLeavesHttps
     secure.server().Get("/hello", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("hello over TLS", "text/plain");
     });
-    secure.server().Get("/to-http", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect(plainURL + "/landing");
-    });
+    secure.server().Get(
+        "/to-http", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(plainURL + "/landing"); });
     secure.server().Get("/to-https", [&](const httplib::Request&, httplib::Response& res) {
         res.set_redirect("https://127.0.0.1:" + std::to_string(securePort) + "/hello");
     });
@@ -266,7 +266,9 @@ TEST_F(LiveURLSessionSafetyTest, ARedirectIsFollowedOnlyWithinTheOriginAndNeverD
     Loopback origin(std::make_unique<httplib::Server>());
     int originPort = 0;
     auto redirect = [&](const std::string& from, int status, std::function<std::string()> to) {
-        auto handler = [status, to](const httplib::Request&, httplib::Response& res) { res.set_redirect(to(), status); };
+        auto handler = [status, to](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(to(), status);
+        };
         origin.server().Post(from, handler);
         origin.server().Get(from, handler);
     };
@@ -281,9 +283,8 @@ TEST_F(LiveURLSessionSafetyTest, ARedirectIsFollowedOnlyWithinTheOriginAndNeverD
     origin.server().Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
         res.set_content("got " + req.body, "text/plain");
     });
-    origin.server().Get("/echo", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("got nothing", "text/plain");
-    });
+    origin.server().Get(
+        "/echo", [](const httplib::Request&, httplib::Response& res) { res.set_content("got nothing", "text/plain"); });
     ASSERT_TRUE(origin.start());
     originPort = origin.port();
     const std::string originURL = "http://127.0.0.1:" + std::to_string(originPort);
@@ -316,8 +317,8 @@ TEST_F(LiveURLSessionSafetyTest, ARedirectIsFollowedOnlyWithinTheOriginAndNeverD
             EXPECT_EQ(platform::stringFrom(result.data), c.body) << c.name;
         }
         ASSERT_TRUE(result.response) << c.name;
-        EXPECT_EQ(result.response->url.absoluteString().rfind(originURL, 0), 0u) << c.name << ": answered by "
-                                                                                 << result.response->url.absoluteString();
+        EXPECT_EQ(result.response->url.absoluteString().rfind(originURL, 0), 0u)
+            << c.name << ": answered by " << result.response->url.absoluteString();
     }
     EXPECT_EQ(elsewhere.load(), 0) << "a redirect off the origin was followed";
 }
@@ -394,15 +395,15 @@ TEST_F(RelaunchTest, ABearerTransferWaitsForTheProviderAndEndsWithoutAToken) {
 
 TEST_F(RelaunchTest, TransfersThatCanNoLongerBeSentEndWithTheirError) {
     const double now = platform::clockSeconds(platform::ClockKind::wall);
-    journaled(1, "other", now - 10);          // credentials the journal never keeps
-    journaled(2, "none", now - 3600);         // past the resource limit of one minute below
-    journaled(3, "bearer", now - 3600);       // also past it: it doesn't wait for a provider
+    journaled(1, "other", now - 10);     // credentials the journal never keeps
+    journaled(2, "none", now - 3600);    // past the resource limit of one minute below
+    journaled(3, "bearer", now - 3600);  // also past it: it doesn't wait for a provider
     platform::URLSession::setTokenProvider(nullptr);
     auto session = relaunch(60);
     std::map<std::string, int> ended(recorder->completions.begin(), recorder->completions.end());
     EXPECT_EQ(ended, (std::map<std::string, int>{{"task 1", URLError::userAuthenticationRequired},
-                                                  {"task 2", URLError::timedOut},
-                                                  {"task 3", URLError::timedOut}}));
+                                                 {"task 2", URLError::timedOut},
+                                                 {"task 3", URLError::timedOut}}));
     EXPECT_TRUE(service.requests().empty());
 }
 

@@ -35,8 +35,8 @@ public:
     std::vector<Completion> completions;
     void urlSessionTaskDidComplete(platform::URLSession&, platform::URLSessionTask& task,
                                    const std::optional<URLError>& error) override {
-        completions.push_back(
-            {task.taskDescription(), task.result().statusCode(), error ? error->code : 0, platform::runtime().isMainThread()});
+        completions.push_back({task.taskDescription(), task.result().statusCode(), error ? error->code : 0,
+                               platform::runtime().isMainThread()});
     }
 };
 
@@ -69,10 +69,10 @@ protected:
         service.addRoute({"POST", "/api/test/echo", true, {"application/json"}, [](const FakeWebService::Request& r) {
                               return FakeWebService::Reply::json(200, r.body);
                           }});
-        service.addRoute({"POST", "/api/test/upload", true, {"application/octet-stream"},
-                          [](const FakeWebService::Request& r) {
-                              return FakeWebService::Reply::json(200, "{\"stored\":" + std::to_string(r.body.size()) + "}");
-                          }});
+        service.addRoute(
+            {"POST", "/api/test/upload", true, {"application/octet-stream"}, [](const FakeWebService::Request& r) {
+                 return FakeWebService::Reply::json(200, "{\"stored\":" + std::to_string(r.body.size()) + "}");
+             }});
     }
 
     URLRequest post(const std::string& path, const std::string& type = "application/json") {
@@ -87,11 +87,13 @@ protected:
     URLResult send(platform::URLSession& session, URLRequest request) {
         std::optional<URLResult> result;
         int calls = 0;
-        session.dataTask(std::move(request), [&](const URLResult& r) {
-                   EXPECT_TRUE(platform::runtime().isMainThread());
-                   ++calls;
-                   result = r;
-               })
+        session
+            .dataTask(std::move(request),
+                      [&](const URLResult& r) {
+                          EXPECT_TRUE(platform::runtime().isMainThread());
+                          ++calls;
+                          result = r;
+                      })
             ->resume();
         rt.runUntilIdle();
         EXPECT_EQ(calls, 1);
@@ -104,9 +106,8 @@ TEST_F(LiveURLSessionTest, DataTaskAndUploadFromFileAreAnswered) {
 
     auto echo = post("api/test/echo");
     echo.httpBody = platform::dataFrom(R"({"seq":7})");
-    auto asked = platform::spawn([echo]() -> platform::Async<URLResult> {
-        co_return co_await platform::URLSession::shared()->data(echo);
-    });
+    auto asked = platform::spawn(
+        [echo]() -> platform::Async<URLResult> { co_return co_await platform::URLSession::shared()->data(echo); });
     rt.runUntilIdle();
     ASSERT_TRUE(asked.isFinished());
     URLResult answer = *asked.peek();
@@ -272,7 +273,9 @@ TEST_F(LiveURLSessionTest, ADamagedJournalLosesOnlyItsDamagedEntries) {
             << R"({"version":1,"id":)" << id << R"(,"method":"POST","url":"https://service.invalid/api/x",)"
             << R"("headers":[],"authorization":"bearer","created":0,)" << fields << "}";
     };
-    entry(1, R"("description":"kept answered","state":"completed","outcome":{"status":200,"url":"https://service.invalid/api/x","headers":[],"data":""})");
+    entry(
+        1,
+        R"("description":"kept answered","state":"completed","outcome":{"status":200,"url":"https://service.invalid/api/x","headers":[],"data":""})");
     std::ofstream(folder / "task-2.json") << R"({"version":1,"id":2,"method":"PO)";
     entry(3, R"("description":"escapes","body":"../../../etc/passwd","state":"running")");
     entry(4, R"("description":"kept cancelled","state":"canceling")");
@@ -282,7 +285,8 @@ TEST_F(LiveURLSessionTest, ADamagedJournalLosesOnlyItsDamagedEntries) {
 
     platform::ScopedLogCapture logs;
     {
-        auto session = platform::LiveURLSession::make(platform::URLSessionConfiguration::background("vestagon.itest"), recorder);
+        auto session = platform::LiveURLSession::make(platform::URLSessionConfiguration::background("vestagon.itest"),
+                                                      recorder);
         rt.runUntilIdle();
     }
     ASSERT_EQ(recorder->completions.size(), 2u);
@@ -297,7 +301,8 @@ TEST_F(LiveURLSessionTest, ADamagedJournalLosesOnlyItsDamagedEntries) {
     EXPECT_FALSE(std::filesystem::exists(folder / "task-7.body"));
     EXPECT_TRUE(service.requests().empty());
 
-    auto again = platform::LiveURLSession::make(platform::URLSessionConfiguration::background("vestagon.itest"), recorder);
+    auto again = platform::LiveURLSession::make(platform::URLSessionConfiguration::background("vestagon.itest"),
+                                                recorder);
     rt.runUntilIdle();
     EXPECT_EQ(recorder->completions.size(), 2u) << "an outcome was delivered twice";
 }
@@ -396,8 +401,10 @@ TEST(SharedURLSessionTest, EndsWithTheRuntimeItWasMadeUnder) {
 
 TEST_F(LiveURLSessionTest, OneIdentifierIsCarriedByOneSessionAtATime) {
     platform::ScopedLogCapture logs;
-    auto first = platform::LiveURLSession::make(platform::URLSessionConfiguration::background("vestagon.itest"), recorder);
-    auto second = platform::LiveURLSession::make(platform::URLSessionConfiguration::background("vestagon.itest"), recorder);
+    auto first = platform::LiveURLSession::make(platform::URLSessionConfiguration::background("vestagon.itest"),
+                                                recorder);
+    auto second = platform::LiveURLSession::make(platform::URLSessionConfiguration::background("vestagon.itest"),
+                                                 recorder);
     EXPECT_TRUE(first->journalFolder());
     EXPECT_FALSE(second->journalFolder());
     EXPECT_TRUE(logs.contains("another session holds the tasks of vestagon.itest"));
@@ -409,7 +416,8 @@ TEST_F(LiveURLSessionTest, AJournalLockThatCannotBeOpenedSaysWhy) {
     const auto folder = platform::applicationSupportFolder() / "transfers" / "vestagon.locked";
     std::filesystem::create_directories(folder);
     std::filesystem::create_symlink("/dev/null", folder / "lock");
-    auto session = platform::LiveURLSession::make(platform::URLSessionConfiguration::background("vestagon.locked"), recorder);
+    auto session = platform::LiveURLSession::make(platform::URLSessionConfiguration::background("vestagon.locked"),
+                                                  recorder);
     EXPECT_FALSE(session->journalFolder());
     EXPECT_TRUE(logs.contains("the lock of vestagon.locked could not be opened"));
     EXPECT_FALSE(logs.contains("another session holds the tasks of vestagon.locked"));

@@ -33,7 +33,8 @@ TEST(URLTest, RoutesAreAppendedAsPathComponents) {
 }
 
 TEST(URLTest, QueryItemsAndParts) {
-    auto url = URL::parse("https://vestagon.app/")->appendingPathComponent("api/watch/pending-photo")
+    auto url = URL::parse("https://vestagon.app/")
+                   ->appendingPathComponent("api/watch/pending-photo")
                    .withQueryItems({{"eventId", "5c1d6d3e-0b4b-4c43-9e0b-6a0d5f3b2c11"}});
     EXPECT_EQ(url.absoluteString(),
               "https://vestagon.app/api/watch/pending-photo?eventId=5c1d6d3e-0b4b-4c43-9e0b-6a0d5f3b2c11");

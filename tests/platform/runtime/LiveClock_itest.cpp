@@ -1,13 +1,13 @@
 // The machine's boot time is remembered per boot, so that setting the calendar clock cannot move it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/runtime/Clock.h"
 #include "tests/support/TempDir.h"

@@ -26,16 +26,24 @@ struct PipelineCase {
 TEST_F(PipelineTest, Operators) {
     const std::vector<PipelineCase> cases = {
         {"plain publisher sends the current value first", [](auto p) { return p; }, {{0, 1}, {0, 1}}, {0, 1, 1}},
-        {"remove duplicates", [](auto p) { return p.removeDuplicates(); }, {{0, 0}, {0, 1}, {0, 1}, {0, 2}, {0, 1}},
+        {"remove duplicates",
+         [](auto p) { return p.removeDuplicates(); },
+         {{0, 0}, {0, 1}, {0, 1}, {0, 2}, {0, 1}},
          {0, 1, 2, 1}},
         {"drop first", [](auto p) { return p.dropFirst(); }, {{0, 5}, {0, 6}}, {5, 6}},
         {"map", [](auto p) { return p.map([](int v) { return v * 10; }); }, {{0, 2}}, {0, 20}},
         {"debounce: a burst inside the window gives one value at its end",
-         [](auto p) { return p.dropFirst().debounce(0.25); }, {{0, 1}, {0.1, 2}, {0.1, 3}, {1.0, 4}}, {3, 4}},
-        {"debounce: values further apart than the window all pass", [](auto p) { return p.dropFirst().debounce(0.25); },
-         {{0, 1}, {0.3, 2}}, {1, 2}},
-        {"debounce: each value starts the window again", [](auto p) { return p.dropFirst().debounce(0.25); },
-         {{0, 1}, {0.2, 2}, {0.2, 3}, {0.2, 4}, {1.0, 5}}, {4, 5}},
+         [](auto p) { return p.dropFirst().debounce(0.25); },
+         {{0, 1}, {0.1, 2}, {0.1, 3}, {1.0, 4}},
+         {3, 4}},
+        {"debounce: values further apart than the window all pass",
+         [](auto p) { return p.dropFirst().debounce(0.25); },
+         {{0, 1}, {0.3, 2}},
+         {1, 2}},
+        {"debounce: each value starts the window again",
+         [](auto p) { return p.dropFirst().debounce(0.25); },
+         {{0, 1}, {0.2, 2}, {0.2, 3}, {0.2, 4}, {1.0, 5}},
+         {4, 5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

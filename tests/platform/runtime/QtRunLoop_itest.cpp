@@ -14,7 +14,8 @@ TEST(QtRunLoopLiveTest, ACalendarDeadlineWakesTheLoopWhenDue) {
     platform::QtRunLoop loop(clock);
     const double deadline = clock.seconds(platform::ClockKind::wall) + 0.05;
     double firedAt = 0;
-    (void)loop.schedule(platform::ClockKind::wall, deadline, [&] { firedAt = clock.seconds(platform::ClockKind::wall); });
+    (void)loop.schedule(platform::ClockKind::wall, deadline,
+                        [&] { firedAt = clock.seconds(platform::ClockKind::wall); });
     ASSERT_TRUE(testsupport::waitUntil([&] { return firedAt > 0; }, 5));
     EXPECT_GE(firedAt, deadline);
     EXPECT_LT(firedAt, deadline + 1);

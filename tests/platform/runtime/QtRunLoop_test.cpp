@@ -1,7 +1,7 @@
 #include "platform/runtime/QtRunLoop.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 #include <cmath>
 #include <limits>
@@ -26,18 +26,17 @@ TEST(QtRunLoopTest, TimersLookAgainInStepsAQTimerCanHold) {
         int milliseconds;
     } cases[] = {
         {ClockKind::uptime, 1.5, 1500},
-        {ClockKind::uptime, 0.0004, 1},              // never early
-        {ClockKind::uptime, 3e6, 86'400'000},        // five weeks: more milliseconds than an int holds
+        {ClockKind::uptime, 0.0004, 1},                  // never early
+        {ClockKind::uptime, 3e6, 86'400'000},            // five weeks: more milliseconds than an int holds
         {ClockKind::uptime, 63113904000.0, 86'400'000},  // the distant future
         {ClockKind::uptime, inf, 86'400'000},
-        {ClockKind::wall, 3600, 10'000},             // checked again after a sleep
+        {ClockKind::wall, 3600, 10'000},  // checked again after a sleep
         {ClockKind::boot, 2.5, 2500},
         {ClockKind::uptime, 0, 0},
-        {ClockKind::wall, -30, 0},                   // due already
+        {ClockKind::wall, -30, 0},  // due already
         {ClockKind::uptime, nan, 0},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(QtRunLoop::stepMilliseconds(c.kind, c.left), c.milliseconds) << c.left;
+    for (const auto& c : cases) EXPECT_EQ(QtRunLoop::stepMilliseconds(c.kind, c.left), c.milliseconds) << c.left;
 }
 
 TEST(QtRunLoopTest, CalendarAndBootDeadlinesWaitOnAKernelTimerForTheWholeWait) {

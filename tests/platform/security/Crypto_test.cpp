@@ -57,8 +57,8 @@ TEST(Crypto, Pbkdf2MatchesPublishedVectors) {
 }
 
 TEST(Crypto, HkdfMatchesRfc5869CaseOne) {
-    auto okm =
-        crypto::hkdfSHA256(repeated(0x0b, 22), hex("000102030405060708090a0b0c"), hex("f0f1f2f3f4f5f6f7f8f9"), 42);
+    auto okm = crypto::hkdfSHA256(repeated(0x0b, 22), hex("000102030405060708090a0b0c"), hex("f0f1f2f3f4f5f6f7f8f9"),
+                                  42);
     ASSERT_TRUE(okm);
     EXPECT_EQ(*okm, hex("3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865"));
     EXPECT_FALSE(crypto::hkdfSHA256(repeated(1, 32), {}, {}, 0));
@@ -111,8 +111,12 @@ TEST(Crypto, AesGcmRefusesTamperingAndBadSizes) {
     const auto aad = crypto::bytesOf("aad");
     auto box = *crypto::aesGCMSeal(key, nonce, crypto::bytesOf("hello"), aad);
 
-    auto flipped = [&](std::size_t i) { Data b = box; b[i] ^= 1; return b; };
-    EXPECT_FALSE(crypto::aesGCMOpen(key, nonce, flipped(0), aad));              // ciphertext
+    auto flipped = [&](std::size_t i) {
+        Data b = box;
+        b[i] ^= 1;
+        return b;
+    };
+    EXPECT_FALSE(crypto::aesGCMOpen(key, nonce, flipped(0), aad));               // ciphertext
     EXPECT_FALSE(crypto::aesGCMOpen(key, nonce, flipped(box.size() - 1), aad));  // tag
     EXPECT_FALSE(crypto::aesGCMOpen(key, nonce, box, crypto::bytesOf("aae")));
     EXPECT_FALSE(crypto::aesGCMOpen(key, repeated(8, 12), box, aad));

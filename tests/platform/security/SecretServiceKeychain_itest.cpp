@@ -46,7 +46,8 @@ std::string storedAttribute(const std::string& service, const std::string& accou
     GHashTable* match = g_hash_table_new(g_str_hash, g_str_equal);
     g_hash_table_insert(match, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
     g_hash_table_insert(match, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
-    SecretService* service_ = secret_service_open_sync(secret_service_get_type(), nullptr, SECRET_SERVICE_NONE, nullptr, nullptr);
+    SecretService* service_ = secret_service_open_sync(secret_service_get_type(), nullptr, SECRET_SERVICE_NONE, nullptr,
+                                                       nullptr);
     GList* found = secret_service_search_sync(service_, nullptr, match, SECRET_SEARCH_ALL, nullptr, nullptr);
     std::string value;
     if (found) {
@@ -61,9 +62,10 @@ std::string storedAttribute(const std::string& service, const std::string& accou
 }
 
 bool lockDefaultCollection() {
-    SecretService* service = secret_service_open_sync(secret_service_get_type(), nullptr, SECRET_SERVICE_NONE, nullptr, nullptr);
-    SecretCollection* collection =
-        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
+    SecretService* service = secret_service_open_sync(secret_service_get_type(), nullptr, SECRET_SERVICE_NONE, nullptr,
+                                                      nullptr);
+    SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                                    SECRET_COLLECTION_NONE, nullptr, nullptr);
     GList objects{collection, nullptr, nullptr};
     int locked = secret_service_lock_sync(service, &objects, nullptr, nullptr, nullptr);
     g_object_unref(collection);

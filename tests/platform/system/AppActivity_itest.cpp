@@ -13,10 +13,10 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 
+#include "platform/runtime/NoticeCenter.h"
 #include "platform/system/AppActivity.h"
 #include "platform/system/SystemdAppLaunches.h"
 #include "platform/system/X11ActiveWindow.h"
-#include "platform/runtime/NoticeCenter.h"
 #include "tests/support/LiveLoop.h"
 #include "tests/support/PrivateBus.h"
 
@@ -54,7 +54,8 @@ protected:
         auto call = QDBusMessage::createMethodCall("org.freedesktop.systemd1", "/org/freedesktop/systemd1",
                                                    "org.freedesktop.DBus.Mock", "EmitSignal");
         call << QString("org.freedesktop.systemd1.Manager") << QString("UnitNew") << QString("so")
-             << QVariantList{QString::fromStdString(unit), QVariant::fromValue(QDBusObjectPath("/org/freedesktop/systemd1/unit/x"))};
+             << QVariantList{QString::fromStdString(unit),
+                             QVariant::fromValue(QDBusObjectPath("/org/freedesktop/systemd1/unit/x"))};
         auto reply = session.call(call, QDBus::Block, 5000);
         ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
     }
@@ -99,7 +100,8 @@ public:
         for (int n = 90 + getpid() % 300; n < 990; ++n) {
             std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
             struct stat info {};
-            if (::stat(socket.c_str(), &info) == 0 || ::stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &info) == 0)
+            if (::stat(socket.c_str(), &info) == 0 ||
+                ::stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &info) == 0)
                 continue;
             display = ":" + std::to_string(n);
             pid_ = bus.startService({"/usr/bin/Xvfb", display, "-nolisten", "tcp", "-screen", "0", "640x480x24"});
@@ -118,7 +120,8 @@ private:
 };
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    auto reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    auto reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+                                       nullptr);
     xcb_atom_t a = reply ? reply->atom : 0;
     std::free(reply);
     return a;

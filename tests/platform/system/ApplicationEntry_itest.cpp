@@ -73,7 +73,8 @@ TEST_F(ApplicationEntryTest, APercentSignInThePathReadsBackWhole) {
     ASSERT_TRUE(entry.registerItem());
     std::unique_ptr<GKeyFile, decltype(&g_key_file_free)> file(g_key_file_new(), g_key_file_free);
     ASSERT_TRUE(g_key_file_load_from_file(file.get(), entry.entryPath().c_str(), G_KEY_FILE_NONE, nullptr));
-    std::unique_ptr<char, decltype(&g_free)> exec(g_key_file_get_string(file.get(), "Desktop Entry", "Exec", nullptr), g_free);
+    std::unique_ptr<char, decltype(&g_free)> exec(g_key_file_get_string(file.get(), "Desktop Entry", "Exec", nullptr),
+                                                  g_free);
     ASSERT_TRUE(exec);
     std::string expanded;
     for (const char* c = exec.get(); *c; ++c) {
@@ -99,8 +100,8 @@ TEST_F(ApplicationEntryTest, TheApplicationEntryBecomesTheDefaultHandlerAndOther
     std::filesystem::create_directories(program.parent_path());
     std::ofstream(program) << "#!/bin/sh\n";
     ::chmod(program.c_str(), 0700);
-    ApplicationEntry entry{.program = program, .schemes = {"vestagon", "com.example.callback"},
-                           .dataHome = home->path() / "data"};
+    ApplicationEntry entry{
+        .program = program, .schemes = {"vestagon", "com.example.callback"}, .dataHome = home->path() / "data"};
     const mode_t umask = ::umask(022);
     ASSERT_TRUE(entry.install());
     ::umask(umask);

@@ -71,8 +71,8 @@ TEST_F(ApplicationServiceTest, TheNameIsFreeAgainOnceTheOwnerIsGone) {
 }
 
 TEST_F(ApplicationServiceTest, TheReloadSignalGoesFromTheConnectionThatOwnsTheName) {
-    pid_t monitor = bus->startService({"dbus-monitor", "--address", bus->address(),
-                                       "type='signal',interface='com.quorix.vestagon.Widgets'"});
+    pid_t monitor = bus->startService(
+        {"dbus-monitor", "--address", bus->address(), "type='signal',interface='com.quorix.vestagon.Widgets'"});
     testsupport::turnLoop(0.5);  // the monitor is listening
     ApplicationService service("com.quorix.vestagon.reloads", {});
     SessionBusWidgetTimelines timelines(service);
@@ -86,8 +86,10 @@ TEST_F(ApplicationServiceTest, TheReloadSignalGoesFromTheConnectionThatOwnsTheNa
     EXPECT_NE(log.find("path=/com/quorix/vestagon/Widgets"), std::string::npos);
     // The sender is the name's owner, the one sender the widget host obeys.
     const std::string owner = testsupport::commandOutput(
-        "dbus-send --bus='" + bus->address() + "' --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-        "org.freedesktop.DBus.GetNameOwner string:com.quorix.vestagon.reloads | sed -n 's/.*string \"\\(.*\\)\"/\\1/p'");
+        "dbus-send --bus='" + bus->address() +
+        "' --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+        "org.freedesktop.DBus.GetNameOwner string:com.quorix.vestagon.reloads | sed -n 's/.*string "
+        "\"\\(.*\\)\"/\\1/p'");
     ASSERT_FALSE(owner.empty());
     EXPECT_NE(log.find("sender=" + owner.substr(0, owner.find('\n')) + " "), std::string::npos) << log << owner;
     bus->stopService(monitor);

@@ -11,7 +11,8 @@ namespace {
 class ComputerNameTest : public testsupport::MockServiceTest {
 protected:
     void startHostname(const std::string& parametersJson) {
-        startMock(VESTAGON_SOURCE_DIR "/tests/support/dbusmock/hostname1.py", "org.freedesktop.hostname1", parametersJson);
+        startMock(VESTAGON_SOURCE_DIR "/tests/support/dbusmock/hostname1.py", "org.freedesktop.hostname1",
+                  parametersJson);
     }
     void setPrettyName(const std::string& name) {
         auto pid = bus->startService({"/usr/bin/gdbus", "call", "--system", "--dest", "org.freedesktop.hostname1",

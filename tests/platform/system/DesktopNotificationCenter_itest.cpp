@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "platform/system/DesktopNotificationCenter.h"
 #include "platform/runtime/Task.h"
+#include "platform/system/DesktopNotificationCenter.h"
 #include "tests/support/LiveLoop.h"
 #include "tests/support/PrivateBus.h"
 
@@ -31,7 +31,8 @@ TEST_F(DesktopNotificationCenterTest, PostsOnceTheTriggerTimeHasPassedWithCatego
     DesktopNotificationCenter centre;
     NotificationRequest request;
     request.identifier = "A1";
-    request.content = {"Someone unlocked your computer", "At 9:41, while Vestagon was on.", true, "unlock", "unlocks", 1.0};
+    request.content = {
+        "Someone unlocked your computer", "At 9:41, while Vestagon was on.", true, "unlock", "unlocks", 1.0};
     request.triggerSeconds = 2.0;
     centre.add(request);
 
@@ -41,7 +42,8 @@ TEST_F(DesktopNotificationCenterTest, PostsOnceTheTriggerTimeHasPassedWithCatego
     ASSERT_TRUE(testsupport::waitUntil([&] { return bus->serviceLog(daemon).find("Notify") != std::string::npos; }));
     std::string log = bus->serviceLog(daemon);
     EXPECT_NE(log.find("\"Vestagon\""), std::string::npos) << log;
-    EXPECT_NE(log.find("\"Someone unlocked your computer\" \"At 9:41, while Vestagon was on.\""), std::string::npos) << log;
+    EXPECT_NE(log.find("\"Someone unlocked your computer\" \"At 9:41, while Vestagon was on.\""), std::string::npos)
+        << log;
     EXPECT_NE(log.find("\"x-vestagon-category\": \"unlock\""), std::string::npos) << log;
     EXPECT_NE(log.find("\"x-vestagon-thread\": \"unlocks\""), std::string::npos) << log;
     EXPECT_NE(log.find("\"sound-name\": \"message-new-instant\""), std::string::npos) << log;

@@ -37,7 +37,8 @@ TEST(FileBookmarkTest, ResolvingLooksAtThePathAgain) {
     fs::remove(dir / "a.txt");
     EXPECT_FALSE(platform::resolveFileBookmark(*file));
     EXPECT_FALSE(platform::makeFileBookmark((dir / "a.txt").string(), true));
-    for (std::string junk : {"", "vbm1", "vbm1{}", "vbm1{\"path\":\"rel\",\"device\":1,\"inode\":2,\"readOnly\":true}", "abc"})
+    for (std::string junk :
+         {"", "vbm1", "vbm1{}", "vbm1{\"path\":\"rel\",\"device\":1,\"inode\":2,\"readOnly\":true}", "abc"})
         EXPECT_FALSE(platform::resolveFileBookmark(platform::dataFrom(junk))) << junk;
 }
 

@@ -34,7 +34,8 @@ protected:
     }
     BiometricReply evaluate(FprintdBiometricContext& c) {
         auto task = spawn([&]() -> Async<BiometricReply> {
-            auto evaluation = c.evaluatePolicy(BiometricPolicy::deviceOwnerAuthenticationWithBiometrics, "Confirm it was you");
+            auto evaluation = c.evaluatePolicy(BiometricPolicy::deviceOwnerAuthenticationWithBiometrics,
+                                               "Confirm it was you");
             co_return co_await evaluation;
         });
         EXPECT_TRUE(testsupport::waitUntil([&] { return task.isFinished(); }, 10));

@@ -32,10 +32,12 @@ TEST_F(LogindSystemPowerTest, ALockIsHeldUntilTheSleepIsAllowedAndTakenAgainAfte
     startLogind();
     std::vector<SystemPower::Message> messages;
     SystemPower::Allow allow;
-    LogindSystemPower power([&](SystemPower::Message m, SystemPower::Allow a) {
-        messages.push_back(m);
-        allow = std::move(a);
-    }, {bus->address()});
+    LogindSystemPower power(
+        [&](SystemPower::Message m, SystemPower::Allow a) {
+            messages.push_back(m);
+            allow = std::move(a);
+        },
+        {bus->address()});
     ASSERT_TRUE(power.start());
     EXPECT_TRUE(power.isRegistered());
     auto locks = inhibitors();

@@ -21,7 +21,9 @@ public:
         asked.push_back(n.identifier);
         return answer;
     }
-    void didReceive(const DeliveredNotification& n) override { clicked.push_back(n.identifier + " " + dump(n.content.userInfo)); }
+    void didReceive(const DeliveredNotification& n) override {
+        clicked.push_back(n.identifier + " " + dump(n.content.userInfo));
+    }
 };
 
 class NotificationDelegateTest : public ::testing::Test {

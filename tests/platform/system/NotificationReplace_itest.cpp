@@ -59,15 +59,16 @@ TEST_F(NotificationReplaceTest, PostedReplacedOpenedAndClosed) {
                                    "ActionInvoked", "us", "[<uint32 1>, <'default'>]"});
     ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate->clicked.empty(); }, 5));
     bus->stopService(tool);
-    EXPECT_EQ(delegate->clicked,
-              std::vector<std::string>{"vestagon.update Version 1.7. Open Vestagon to install it."});
+    EXPECT_EQ(delegate->clicked, std::vector<std::string>{"vestagon.update Version 1.7. Open Vestagon to install it."});
 
     // Closed: taken off the screen by its identifier; an unknown identifier closes nothing.
     centre.removeDeliveredNotifications({"vestagon.update", "other"});
     ASSERT_TRUE(testsupport::waitUntil([&] { return logged("CloseNotification 1"); })) << bus->serviceLog(daemon);
     centre.add(reminder("1.8"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return logged("Notify \"Vestagon\" 0 \"\" \"A Vestagon update is ready\" \"Version 1.8"); }))
-        << "after a close the next notice is a new one: " << bus->serviceLog(daemon);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return logged("Notify \"Vestagon\" 0 \"\" \"A Vestagon update is ready\" \"Version 1.8");
+    })) << "after a close the next notice is a new one: "
+        << bus->serviceLog(daemon);
 }
 
 }  // namespace

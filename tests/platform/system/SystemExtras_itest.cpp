@@ -1,13 +1,13 @@
 // The stay-awake hold, the time-zone watch and the desktop's idle time against python3-dbusmock on
 // private buses: logind's inhibitor list, timedated's Timezone, and small idle-time services.
+#include <gtest/gtest.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
+#include <cstdlib>
+#include <fstream>
 
 #include "platform/system/ClockWatch.h"
 #include "platform/system/DesktopIdleTime.h"
@@ -55,11 +55,12 @@ protected:
     /// A bare dbusmock object with one method whose body is `code`.
     void startIdleMock(const std::string& name, const std::string& path, const std::string& method,
                        const std::string& code) {
-        started.emplace_back(session, session->startService({"/usr/bin/python3", "-m", "dbusmock", "--session", name,
-                                                             path, name}));
+        started.emplace_back(
+            session, session->startService({"/usr/bin/python3", "-m", "dbusmock", "--session", name, path, name}));
         ASSERT_TRUE(session->waitForName(name));
         auto ask = QDBusMessage::createMethodCall(QString::fromStdString(name), QString::fromStdString(path),
-                                                  QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMethod"));
+                                                  QStringLiteral("org.freedesktop.DBus.Mock"),
+                                                  QStringLiteral("AddMethod"));
         ask << QString() << QString::fromStdString(method) << QString() << QStringLiteral("t")
             << QString::fromStdString(code);
         auto reply = bus(*session, "extras-itest-session").call(ask, QDBus::Block, 5000);
@@ -107,9 +108,9 @@ TEST_F(SystemExtrasTest, ATimeZoneChangeFromTimedatedOrTheLocalTimeFileMovesIcuA
     ClockWatch watch({system->address(), localtime.string()}, nullptr, [&] { ++changes; });
     ASSERT_TRUE(watch.start());
 
-    auto ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.timedate1"),
-                                              QStringLiteral("/org/freedesktop/timedate1"),
-                                              QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("SetTimezone"));
+    auto ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
+        QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("SetTimezone"));
     ask << QStringLiteral("Europe/Berlin") << false;
     ASSERT_EQ(bus(*system, "extras-itest-system").call(ask, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
     ASSERT_TRUE(testsupport::waitUntil([&] { return changes == 1; }));
@@ -123,7 +124,10 @@ TEST_F(SystemExtrasTest, ATimeZoneChangeFromTimedatedOrTheLocalTimeFileMovesIcuA
     std::filesystem::rename(dir / "localtime.new", localtime);
     EXPECT_TRUE(testsupport::waitUntil([&] { return changes == 2; }));
     EXPECT_EQ(defaultZone(), "Asia/Tokyo");
-    if (before) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+    if (before)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     ClockWatch::adoptZone("");
 }
 

@@ -18,11 +18,11 @@ const std::string manager = "/usr/lib/systemd/systemd";
 
 SystemQuit::ProcessTable table() {
     static const std::map<pid_t, SystemQuit::Process> processes{
-        {900, {manager, me}},                 // this user's service manager
-        {901, {manager, 1001}},               // another user's
+        {900, {manager, me}},    // this user's service manager
+        {901, {manager, 1001}},  // another user's
         {950, {"/usr/bin/bash", me}},
         {951, {"/home/someone/bin/systemd", me}},  // a program named like the service manager
-        {952, {"/usr/bin/python3.11", me}},   // a script that called itself "systemd"
+        {952, {"/usr/bin/python3.11", me}},        // a script that called itself "systemd"
         {953, {"", me}},
     };
     SystemQuit::ProcessTable t;
@@ -82,8 +82,8 @@ TEST(SystemQuitTest, ProcessesAndTheServiceManagersFilesAreReadFromProc) {
         std::filesystem::create_directories(dir);
         std::filesystem::create_symlink(exe, dir / "exe");
         std::ofstream(dir / "comm") << name << "\n";
-        std::ofstream(dir / "status") << "Name:\t" << name << "\nUid:\t" << uid << "\t" << uid << "\t" << uid << "\t" << uid
-                                      << "\n";
+        std::ofstream(dir / "status") << "Name:\t" << name << "\nUid:\t" << uid << "\t" << uid << "\t" << uid << "\t"
+                                      << uid << "\n";
     };
     const uid_t self = getuid();
     process(1, "/sbin/init-of-this-machine", 0, "init");
@@ -103,9 +103,9 @@ TEST(SystemQuitTest, ProcessesAndTheServiceManagersFilesAreReadFromProc) {
     EXPECT_EQ(found->uid, self);
     EXPECT_FALSE(table.find(80));
     EXPECT_FALSE(table.find(81));
-    EXPECT_EQ(table.serviceManagers, (std::vector<std::string>{"/sbin/init-of-this-machine",
-                                                               "/opt/manager/bin/user-manager",
-                                                               std::filesystem::canonical(installed / "systemd").string()}));
+    EXPECT_EQ(table.serviceManagers,
+              (std::vector<std::string>{"/sbin/init-of-this-machine", "/opt/manager/bin/user-manager",
+                                        std::filesystem::canonical(installed / "systemd").string()}));
     auto sender = [&](pid_t pid, uid_t uid) {
         return SystemQuit::signalSender({SIGTERM, SI_USER, pid, uid}, self, table);
     };

@@ -44,8 +44,8 @@ TEST_F(LayoutTest, StacksShareSpaceBySpacingAlignmentAndSpacers) {
 }
 
 TEST_F(LayoutTest, FlexibleFramesClampWhatTheyAreOffered) {
-    View flexible = VStack(0, {Rectangle().frame({.minHeight = 64, .maxHeight = 300}).accessibilityLabel("card"),
-                               box("fixed", 10, 100)});
+    View flexible = VStack(
+        0, {Rectangle().frame({.minHeight = 64, .maxHeight = 300}).accessibilityLabel("card"), box("fixed", 10, 100)});
     // Tight: the card gives up height down to its minimum; ample: it stops at its maximum.
     EXPECT_EQ(frameOf(flexible, {100, 150}, "card").height, 64);
     EXPECT_EQ(frameOf(flexible, {100, 250}, "card").height, 150);
@@ -62,7 +62,9 @@ TEST_F(LayoutTest, PriorityGoesFirstAndWrappingTextsKeepTheirLines) {
     for (int i = 5; i < 60; i += 6) longText[static_cast<std::size_t>(i)] = ' ';
     View page = VStack(HAlign::leading, 0,
                        {Text(longText).font(Font::system(10)).accessibilityLabel("text"),
-                        Rectangle().frame({.maxWidth = infinity, .minHeight = 20, .maxHeight = 500}).layoutPriority(1)
+                        Rectangle()
+                            .frame({.maxWidth = infinity, .minHeight = 20, .maxHeight = 500})
+                            .layoutPriority(1)
                             .accessibilityLabel("card"),
                         Spacer(16)});
     Rect text = frameOf(page, {100, 200}, "text");
@@ -80,7 +82,8 @@ TEST_F(LayoutTest, AspectFillCoversItsFrameAndIsClipped) {
     // A 2:1 picture in a 100 × 100 frame is drawn 200 wide, centred.
     View photo = Rectangle()
                      .frame(100, 100)
-                     .overlay(Image(Bitmap::filled(40, 20, 0x808080)).resizable().scaledToFill().accessibilityLabel("img"))
+                     .overlay(
+                         Image(Bitmap::filled(40, 20, 0x808080)).resizable().scaledToFill().accessibilityLabel("img"))
                      .clipShape(Shape{Shape::Kind::roundedRectangle, 8});
     EXPECT_EQ(frameOf(photo, {}, "img"), (Rect{-50, 0, 200, 100}));
 }
@@ -119,7 +122,8 @@ TEST_F(LayoutTest, ViewThatFitsShowsTheFirstVariantWhoseHeightFits) {
         graph.setProposedSize({80, c.height});
         Inspector ui(graph);
         for (const char* label : {"tall", "mid", "short"})
-            EXPECT_EQ(ui.byAccessibilityLabel(label) != nullptr, std::string(label) == c.shown) << c.height << " " << label;
+            EXPECT_EQ(ui.byAccessibilityLabel(label) != nullptr, std::string(label) == c.shown)
+                << c.height << " " << label;
     }
     // Offered no height, the first is its ideal.
     EXPECT_EQ(frameOf(fits, {80, std::nullopt}, "tall"), (Rect{0, 0, 10, 60}));

@@ -33,7 +33,9 @@ std::vector<View> rows(int count, std::vector<int>& built) {
     return out;
 }
 
-int highest(const std::vector<int>& built) { return built.empty() ? -1 : *std::max_element(built.begin(), built.end()); }
+int highest(const std::vector<int>& built) {
+    return built.empty() ? -1 : *std::max_element(built.begin(), built.end());
+}
 
 TEST_F(LazyListTest, BuildsOnlyTheRowsNearTheVisiblePartAndMoreAsItScrolls) {
     std::vector<int> built;
@@ -84,7 +86,8 @@ TEST_F(LazyListTest, GridsAndNestedStacksBuildTheVisibleRowsOnly) {
 
     std::vector<int> tiles;
     ViewGraph grid([&] {
-        return ScrollView(LazyVGrid({GridItem::flexible(), GridItem::flexible()}, rows(500, tiles), HAlign::leading, 0));
+        return ScrollView(
+            LazyVGrid({GridItem::flexible(), GridItem::flexible()}, rows(500, tiles), HAlign::leading, 0));
     });
     grid.setProposedSize(ProposedSize::of({300, 400}));
     Inspector gridUI(grid);

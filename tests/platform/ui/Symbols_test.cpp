@@ -5,10 +5,27 @@
 using namespace platform::ui;
 
 TEST(SymbolsTest, EveryNameTheViewsUseIsDrawnAndUnknownNamesShowAPlaceholder) {
-    for (const char* name : {"chevron.right", "lock.fill", "checkmark.circle.fill", "exclamationmark.triangle.fill", "camera",
-                             "folder", "laptopcomputer.and.iphone", "person.crop.circle", "gearshape", "envelope", "lock",
-                             "video", "bell.slash", "doc.text", "iphone", "video.fill", "arrow.up.right", "play.fill",
-                             "rectangle.portrait", "building.2.fill", "dot.radiowaves.left.and.right"}) {
+    for (const char* name : {"chevron.right",
+                             "lock.fill",
+                             "checkmark.circle.fill",
+                             "exclamationmark.triangle.fill",
+                             "camera",
+                             "folder",
+                             "laptopcomputer.and.iphone",
+                             "person.crop.circle",
+                             "gearshape",
+                             "envelope",
+                             "lock",
+                             "video",
+                             "bell.slash",
+                             "doc.text",
+                             "iphone",
+                             "video.fill",
+                             "arrow.up.right",
+                             "play.fill",
+                             "rectangle.portrait",
+                             "building.2.fill",
+                             "dot.radiowaves.left.and.right"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(hasSymbol(name));
         EXPECT_FALSE(symbolDrawing(name).parts.empty());

@@ -30,8 +30,9 @@ TEST_F(ViewGraphTest, ViewStateFollowsIdentityNotPosition) {
     std::vector<std::string> items{"a", "b"};
     bool showFirst = true;
     ViewGraph graph([&] {
-        return VStack({when(showFirst, Text("top")),
-                       ForEach(items, [](const std::string& s) { return s; }, [](const std::string& s) { return Counter{s}; })});
+        return VStack({when(showFirst, Text("top")), ForEach(
+                                                         items, [](const std::string& s) { return s; },
+                                                         [](const std::string& s) { return Counter{s}; })});
     });
     Inspector ui(graph);
     ASSERT_TRUE(ui.press("b 0"));
@@ -98,7 +99,10 @@ TEST_F(ViewGraphTest, HooksRunWhenViewsComeAndGoAndTasksAreCancelledWithTheirVie
             return Text("x")
                 .onAppear([&] { log.push_back("appear"); })
                 .onDisappear([&] { log.push_back("disappear"); })
-                .onChange<int>(key, [&](const int& a, const int& b) { log.push_back("change " + std::to_string(a) + ">" + std::to_string(b)); })
+                .onChange<int>(key,
+                               [&](const int& a, const int& b) {
+                                   log.push_back("change " + std::to_string(a) + ">" + std::to_string(b));
+                               })
                 .task([&]() -> Async<void> {
                     log.push_back("task");
                     if (co_await sleepFor(100) == SleepResult::cancelled) taskCancelled = true;
@@ -141,7 +145,10 @@ struct Reader {
 TEST_F(ViewGraphTest, EnvironmentFlowsDownAndControlsReadIt) {
     ViewGraph graph([] {
         return VStack({Reader{}, View(Reader{}).environment<GradientKey>(true),
-                       VStack({Text("inner"), Button("Go", [] {})}).font(Font::system(20)).foregroundColor(Color::white).disabled(true)});
+                       VStack({Text("inner"), Button("Go", [] {})})
+                           .font(Font::system(20))
+                           .foregroundColor(Color::white)
+                           .disabled(true)});
     });
     Inspector ui(graph);
     EXPECT_TRUE(ui.hasText("plain"));
@@ -159,11 +166,12 @@ TEST_F(ViewGraphTest, ControlsAnswerToTheirTitles) {
     std::string choice = "light";
     int pressed = 0;
     ViewGraph graph([&] {
-        return VStack({Toggle("Sound", Binding<bool>::to(on)), TextField("Name", Binding<std::string>::to(name)),
-                       Picker("Look", Binding<std::string>::to(choice), {{"system", "Match system"}, {"light", "Light"}})
-                           .pickerStyle(PickerStyle::segmented),
-                       Button("Save", [&] { ++pressed; }).keyboardShortcut(KeyboardShortcut::defaultAction()),
-                       Button("Never", [] {}).disabled(name.empty())});
+        return VStack(
+            {Toggle("Sound", Binding<bool>::to(on)), TextField("Name", Binding<std::string>::to(name)),
+             Picker("Look", Binding<std::string>::to(choice), {{"system", "Match system"}, {"light", "Light"}})
+                 .pickerStyle(PickerStyle::segmented),
+             Button("Save", [&] { ++pressed; }).keyboardShortcut(KeyboardShortcut::defaultAction()),
+             Button("Never", [] {}).disabled(name.empty())});
     });
     Inspector ui(graph);
     EXPECT_TRUE(ui.flip("Sound"));
@@ -232,7 +240,8 @@ TEST_F(ViewGraphTest, AConfirmationDialogWithoutACancelOffersThePlatformsOwn) {
             .confirmationDialog("Delete it?", Binding<bool>::to(asking),
                                 {{"Delete", ButtonRole::destructive, [&] { ++deleted; }}})
             .confirmationDialog("Keep it?", Binding<bool>::to(declared),
-                                {{"Keep", ButtonRole::cancel, [&] { ++kept; }}, {"Delete", ButtonRole::destructive, [&] { ++deleted; }}});
+                                {{"Keep", ButtonRole::cancel, [&] { ++kept; }},
+                                 {"Delete", ButtonRole::destructive, [&] { ++deleted; }}});
     });
     Inspector ui(graph);
     ASSERT_NE(ui.alert(), nullptr);

@@ -31,7 +31,8 @@ protected:
         };
         return c;
     }();
-    TimelineScheduler scheduler{config, {}, [this](const DrawableEntry& e) { drawn.push_back(e.date.secondsSince2001); }};
+    TimelineScheduler scheduler{
+        config, {}, [this](const DrawableEntry& e) { drawn.push_back(e.date.secondsSince2001); }};
 };
 
 TEST_F(TimelineSchedulerTest, DrawsTheNextEntryAtMidnightAndAsksAgainAfterTheLast) {

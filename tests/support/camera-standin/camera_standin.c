@@ -40,19 +40,27 @@
 
 #define EXPORT __attribute__((visibility("default")))
 
-enum { width = 1280, height = 720, framesPerSecond = 30, maxBuffers = 8, maxFds = 16, maxDirs = 16,
-       maxFrames = 16, controlSize = 4096 };
+enum {
+    width = 1280,
+    height = 720,
+    framesPerSecond = 30,
+    maxBuffers = 8,
+    maxFds = 16,
+    maxDirs = 16,
+    maxFrames = 16,
+    controlSize = 4096
+};
 static const char nodePath[] = "/dev/video0";
 static const char nodeName[] = "video0";
 static const size_t bufferLength = (size_t)width * height * 2;  // room for any frame, as YUYV's size
 
 // --- The next library's functions ------------------------------------------------------------------------
 
-#define NEXT(name) \
-    static __typeof__(&name) next_##name(void) { \
-        static __typeof__(&name) fn; \
+#define NEXT(name)                                                \
+    static __typeof__(&name) next_##name(void) {                  \
+        static __typeof__(&name) fn;                              \
         if (!fn) fn = (__typeof__(&name))dlsym(RTLD_NEXT, #name); \
-        return fn; \
+        return fn;                                                \
     }
 NEXT(open)
 NEXT(open64)
@@ -88,7 +96,7 @@ typedef struct {
 } Control;
 
 typedef struct {
-    void* start;     // mapped by the program
+    void* start;  // mapped by the program
     int queued;
     uint32_t sequence;
     uint32_t bytesused;
@@ -97,7 +105,7 @@ typedef struct {
 
 typedef struct {
     int used;
-    int fd;          // a real descriptor of /dev/null: its number is ours alone while it is open
+    int fd;  // a real descriptor of /dev/null: its number is ours alone while it is open
     int bufferCount;
     Buffer buffers[maxBuffers];
     int streaming;
@@ -107,12 +115,12 @@ typedef struct {
     double darkFor;
     int garbage;
     int lost;
-    int lastDark;    // -1 before the first frame
+    int lastDark;  // -1 before the first frame
 } Handle;
 
 typedef struct {
     DIR* dir;
-    int added;       // our node was listed already
+    int added;  // our node was listed already
     struct dirent64 entry;
 } Listing;
 
@@ -121,7 +129,7 @@ static Control control;
 static char goneWith[controlSize];  // the control text the device went away under; empty while present
 static Handle handles[maxFds];
 static Listing listings[maxDirs];
-static int streamingFd = -1;        // one stream at a time, as a V4L2 device allows
+static int streamingFd = -1;  // one stream at a time, as a V4L2 device allows
 static Frame bright[maxFrames], dark[maxFrames];
 static int brightCount, darkCount;
 static char loadedFrom[1024];
@@ -185,14 +193,21 @@ static void readControl(void) {
     for (char* line = strtok_r(lines, "\n", &rest); line; line = strtok_r(NULL, "\n", &rest)) {
         char key[64], value[1024];
         if (sscanf(line, "%63s %1023[^\n]", key, value) != 2) continue;
-        if (!strcmp(key, "frames")) snprintf(fresh.frames, sizeof fresh.frames, "%s", value);
-        else if (!strcmp(key, "log")) snprintf(fresh.log, sizeof fresh.log, "%s", value);
-        else if (!strcmp(key, "dark-for")) fresh.darkFor = atof(value);
+        if (!strcmp(key, "frames"))
+            snprintf(fresh.frames, sizeof fresh.frames, "%s", value);
+        else if (!strcmp(key, "log"))
+            snprintf(fresh.log, sizeof fresh.log, "%s", value);
+        else if (!strcmp(key, "dark-for"))
+            fresh.darkFor = atof(value);
         else if (!strcmp(key, "state")) {
-            if (!strncmp(value, "absent", 6)) fresh.state = absent;
-            else if (!strncmp(value, "denied", 6)) fresh.state = denied;
-            else if (!strncmp(value, "garbage", 7)) fresh.state = garbage;
-            else if (sscanf(value, "lost-after %ld", &fresh.lostAfterFrames) == 1) fresh.state = lostAfter;
+            if (!strncmp(value, "absent", 6))
+                fresh.state = absent;
+            else if (!strncmp(value, "denied", 6))
+                fresh.state = denied;
+            else if (!strncmp(value, "garbage", 7))
+                fresh.state = garbage;
+            else if (sscanf(value, "lost-after %ld", &fresh.lostAfterFrames) == 1)
+                fresh.state = lostAfter;
         }
     }
     control = fresh;
@@ -211,11 +226,15 @@ static void loadFrames(void) {
         char path[1200];
         Frame f;
         snprintf(path, sizeof path, "%s/bright-%d.jpg", control.frames, i);
-        if ((f.size = readWhole(path, &f.bytes)) > 0 && brightCount < maxFrames) bright[brightCount++] = f;
-        else free(f.bytes);
+        if ((f.size = readWhole(path, &f.bytes)) > 0 && brightCount < maxFrames)
+            bright[brightCount++] = f;
+        else
+            free(f.bytes);
         snprintf(path, sizeof path, "%s/dark-%d.jpg", control.frames, i);
-        if ((f.size = readWhole(path, &f.bytes)) > 0 && darkCount < maxFrames) dark[darkCount++] = f;
-        else free(f.bytes);
+        if ((f.size = readWhole(path, &f.bytes)) > 0 && darkCount < maxFrames)
+            dark[darkCount++] = f;
+        else
+            free(f.bytes);
     }
 }
 
@@ -562,8 +581,10 @@ EXPORT int poll(struct pollfd* fds, nfds_t count, int timeout) {
             const int mine = handleOf(fds[i].fd) != NULL;
             const short events = mine ? nodeEvents(fds[i].fd, &due) : 0;
             pthread_mutex_unlock(&lock);
-            if (mine) fds[i].revents = (short)(events & (fds[i].events | POLLERR | POLLHUP));
-            else if (next_poll()(&fds[i], 1, 0) < 0) fds[i].revents = 0;
+            if (mine)
+                fds[i].revents = (short)(events & (fds[i].events | POLLERR | POLLHUP));
+            else if (next_poll()(&fds[i], 1, 0) < 0)
+                fds[i].revents = 0;
             ready += fds[i].revents != 0;
         }
         const double now = monotonicNow();
@@ -619,7 +640,8 @@ static struct dirent64* listed(DIR* dir, struct dirent64* (*next)(DIR*)) {
     pthread_mutex_unlock(&lock);
     if (!l) return next(dir);
     struct dirent64* entry;
-    while ((entry = next(dir)) && isVideoName(entry->d_name)) {}
+    while ((entry = next(dir)) && isVideoName(entry->d_name)) {
+    }
     if (entry) return entry;
     pthread_mutex_lock(&lock);
     const int add = !l->added && present();

@@ -88,10 +88,9 @@ TEST_F(LinuxWordsTest, TheLookoutCatchesEachForeignPlaceAndLetsTheServiceStandIn
 
 TEST_F(LinuxWordsTest, NoScreenOfTheGallerySendsTheOwnerToAPlaceLinuxHasNot) {
     std::vector<gallery::Section> screens = gallery::sections();
-    for (auto part : {gallery::accountScreens, gallery::extrasScreens, gallery::vaultScreens, gallery::advancedScreens,
-                      gallery::devicesScreens, gallery::historyScreens, gallery::onboardingScreens,
-                      gallery::settingsScreens})
-    {
+    for (auto part :
+         {gallery::accountScreens, gallery::extrasScreens, gallery::vaultScreens, gallery::advancedScreens,
+          gallery::devicesScreens, gallery::historyScreens, gallery::onboardingScreens, gallery::settingsScreens}) {
         auto more = part();
         ASSERT_FALSE(more.empty()) << "a part of the gallery has no screens";
         for (auto& s : more) screens.push_back(std::move(s));
@@ -125,8 +124,13 @@ TEST_F(LinuxWordsTest, NoTableOfTextsSendsTheOwnerToAPlaceLinuxHasNot) {
                             CaptureAuthorization::denied, CaptureAuthorization::authorized})
             for (auto notices : {vestagon::PermissionState::notAsked, vestagon::PermissionState::allowed,
                                  vestagon::PermissionState::denied})
-                facts.push_back({.login = login, .camera = camera, .notifications = notices, .email = "a@example.com",
-                                 .updateAvailable = "1.6", .installsAtLock = true, .shortVersion = "1.5"});
+                facts.push_back({.login = login,
+                                 .camera = camera,
+                                 .notifications = notices,
+                                 .email = "a@example.com",
+                                 .updateAvailable = "1.6",
+                                 .installsAtLock = true,
+                                 .shortVersion = "1.5"});
     for (const auto& f : facts)
         for (const auto& row : vestagon::readinessRows(f, now)) {
             look("readiness " + row.id, row.title, found);

@@ -51,7 +51,8 @@ void collectUnreachable(const Node& n, const Rect& reachable, std::vector<std::s
             return;
         case NodeKind::scroll:
             if (!inside(n.frame, reachable)) {
-                out.push_back("a scroll area at y " + std::to_string(n.frame.y) + " of height " + std::to_string(n.frame.height));
+                out.push_back("a scroll area at y " + std::to_string(n.frame.y) + " of height " +
+                              std::to_string(n.frame.height));
                 return;
             }
             collectUnreachable(*n.children[0], n.children[0]->frame, out);
@@ -73,9 +74,9 @@ protected:
 
 TEST_F(ScreensFit, EveryControlOfEveryScreenIsInViewOrInAScrollAreaThatReachesIt) {
     std::vector<gallery::Section> screens = gallery::accountScreens();
-    for (auto list : {gallery::extrasScreens(), gallery::vaultScreens(), gallery::advancedScreens(),
-                      gallery::devicesScreens(), gallery::historyScreens(), gallery::onboardingScreens(),
-                      gallery::settingsScreens()})
+    for (auto list :
+         {gallery::extrasScreens(), gallery::vaultScreens(), gallery::advancedScreens(), gallery::devicesScreens(),
+          gallery::historyScreens(), gallery::onboardingScreens(), gallery::settingsScreens()})
         for (auto& s : list) screens.push_back(std::move(s));
     ASSERT_GT(screens.size(), 50u);
     for (const auto& s : screens) {

@@ -42,7 +42,12 @@ TEST_F(AccountPaneTest, TheRowsAndActionsFollowTheAccountAndTheDeletion) {
     const Case cases[] = {
         {"signed out", std::nullopt, std::nullopt, false, {"Sign in"}, false},
         {"signed out, deleting", std::nullopt, std::nullopt, true, {"Sign in"}, true},
-        {"signed in", "ann@example.com", "Signed in with Apple", false, {"Open web vault", "Sign out", "Delete account"}, false},
+        {"signed in",
+         "ann@example.com",
+         "Signed in with Apple",
+         false,
+         {"Open web vault", "Sign out", "Delete account"},
+         false},
         {"signed in, deleting", "ann@example.com", "Signed in with Apple", true, {"Open web vault"}, true},
     };
     for (const auto& c : cases) {
@@ -91,7 +96,8 @@ TEST(AgreedLineTest, NeedsBothValuesAndKeepsAnEmptyVersion) {
     const auto at = platform::Date::fromSince1970(1'791'366'060);  // 2026-10-07 09:41 UTC
     EXPECT_EQ(agreedLine(std::nullopt, at), std::nullopt);
     EXPECT_EQ(agreedLine(std::string("2026-10-07.2"), std::nullopt), std::nullopt);
-    EXPECT_EQ(agreedLine(std::string("2026-10-07.2"), at), "You agreed to the terms (version 2026-10-07.2) on 7 October 2026 at 10:41.");
+    EXPECT_EQ(agreedLine(std::string("2026-10-07.2"), at),
+              "You agreed to the terms (version 2026-10-07.2) on 7 October 2026 at 10:41.");
     EXPECT_EQ(agreedLine(std::string(""), at), "You agreed to the terms (version ) on 7 October 2026 at 10:41.");
 }
 

@@ -68,7 +68,9 @@ int pixelsNear(const QImage& image, QRgb rgb, int tolerance) {
 
 /// The sign-in choices as the sheets place them: 28 points in from the sheet's edges, on its ground.
 View inSheet(View content) {
-    return content.padding(28).frame({.width = 460, .alignment = Alignment::topLeading}).background(Fill(Theme::ground));
+    return content.padding(28)
+        .frame({.width = 460, .alignment = Alignment::topLeading})
+        .background(Fill(Theme::ground));
 }
 
 TEST_F(AccountScreensLook, TermsGate) {
@@ -145,9 +147,9 @@ TEST_F(AccountScreensLook, AccountSheet) {
 }
 
 TEST_F(AccountScreensLook, AccountPane) {
-    vestagon::AccountPaneState state{"owner@example.com", "Signed in with Apple", "On",
-                                     "You agreed to the terms (version 2026-10-07.2) on October 7, 2026 at 9:41\u202fAM.",
-                                     false};
+    vestagon::AccountPaneState state{
+        "owner@example.com", "Signed in with Apple", "On",
+        "You agreed to the terms (version 2026-10-07.2) on October 7, 2026 at 9:41\u202fAM.", false};
     Shots pane = shoot(
         [state] {
             View name = TextField("Ann's Laptop", Binding<std::string>::constant("Studio Mac"))
@@ -164,7 +166,9 @@ TEST_F(AccountScreensLook, AlertsSheet) {
     auto sheet = [](AlertsLayout::State state) {
         return [state] {
             View choices = SignInOptionsLayout{{.offersApple = false, .offersGoogle = true}, {}};
-            return ScrollView(View(AlertsLayout{state, {}, choices}), true, true).frame(460, 560).background(Fill(Theme::ground));
+            return ScrollView(View(AlertsLayout{state, {}, choices}), true, true)
+                .frame(460, 560)
+                .background(Fill(Theme::ground));
         };
     };
     Shots signedOut = shoot(sheet({}), "alerts-signed-out");

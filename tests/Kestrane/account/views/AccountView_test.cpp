@@ -51,7 +51,8 @@ TEST_F(AccountViewTest, SignedOutShowsTheChoicesAndNoAccountButtons) {
     graph->setNeedsRender();
     ASSERT_TRUE(ui->textContaining("You agreed"));
     EXPECT_EQ(ui->textContaining("You agreed")->as<TextData>().text, agreedAt);
-    for (const char* link : {"Terms of Service", "Privacy Policy", "Help and contact"}) ASSERT_TRUE(ui->press(link)) << link;
+    for (const char* link : {"Terms of Service", "Privacy Policy", "Help and contact"})
+        ASSERT_TRUE(ui->press(link)) << link;
     EXPECT_EQ(opened, (std::vector<std::string>{"https://vestagon.app/terms", "https://vestagon.app/privacy",
                                                 vestagon::supportURL().absoluteString()}));
 }
@@ -79,10 +80,8 @@ TEST_F(AccountViewTest, TheAgreementLineNeedsBothValues) {
         bool shown;
     };
     const Case cases[] = {
-        {"both", "2026-10-07.2", tapAt, true},
-        {"no time", "2026-10-07.2", std::nullopt, false},
-        {"a time of 0", "2026-10-07.2", 0.0, false},
-        {"a time below 0", "2026-10-07.2", -5.0, false},
+        {"both", "2026-10-07.2", tapAt, true},       {"no time", "2026-10-07.2", std::nullopt, false},
+        {"a time of 0", "2026-10-07.2", 0.0, false}, {"a time below 0", "2026-10-07.2", -5.0, false},
         {"no version", std::nullopt, tapAt, false},
     };
     open();

@@ -64,7 +64,8 @@ protected:
             co_return std::make_pair(a.status, platform::dataFrom(a.body));
         };
         auto base = *platform::URL::parse("https://s.test/");
-        terms = vestagon::LiveTerms::make({base, defaults, transport, *platform::URL::parse("https://vestagon.app/terms"),
+        terms = vestagon::LiveTerms::make({base, defaults, transport,
+                                           *platform::URL::parse("https://vestagon.app/terms"),
                                            *platform::URL::parse("https://vestagon.app/privacy")});
         service = vestagon::ServiceContext{terms, base, transport, [] { return std::string("UTC"); }};
     }

@@ -43,7 +43,8 @@ protected:
         c.deviceName = [] { return std::string("Mac"); };
         c.timeZone = [] { return std::string("UTC"); };
         c.folder = dir / "outbox-alerts";
-        c.makeSession = [this](std::weak_ptr<platform::URLSessionDelegate> delegate) -> std::shared_ptr<platform::URLSession> {
+        c.makeSession =
+            [this](std::weak_ptr<platform::URLSessionDelegate> delegate) -> std::shared_ptr<platform::URLSession> {
             return net->makeSession(platform::URLSessionConfiguration::background("vestagon.alerts"), delegate);
         };
         sender = vestagon::AlertSender::make(std::move(c));

@@ -219,7 +219,8 @@ TEST_F(SignInOptionsTest, AMailedLinkWhoseSignInWasNotKeptSaysSoUnderTheWaitingC
 TEST_F(SignInOptionsTest, AppleSignsInAndACancelledSheetClearsTheLastProblem) {
     distribution("store");
     makeAccount();
-    answers["/api/auth/apple"] = {{500, "{}"}, {200, R"({"token":"tok-9","email":"owner@example.com","provider":"apple"})"}};
+    answers["/api/auth/apple"] = {{500, "{}"},
+                                  {200, R"({"token":"tok-9","email":"owner@example.com","provider":"apple"})"}};
     open();
     platform::AppleIDCredential credential;
     credential.identityToken = platform::dataFrom("identity");

@@ -41,7 +41,8 @@ TEST_F(PhotoCacheTest, HandsOutTheSamePictureUntilTheFileChanges) {
     EXPECT_FALSE(read(platform::UUID::random().uuidString() + "-1.jpg"));
 
     // A rewritten file (another size) is decoded again.
-    const platform::Data bigger = platform::encodeJpegFromGrey({64, 48, std::vector<std::uint8_t>(64 * 48, 200)}, 95).value();
+    const platform::Data bigger = platform::encodeJpegFromGrey({64, 48, std::vector<std::uint8_t>(64 * 48, 200)}, 95)
+                                      .value();
     ASSERT_TRUE(platform::writeFileAtomically(
                     testsupport::KestraneStoreProbe{*store}.collaborators().vault->photos() / name, bigger)
                     .ok());
@@ -103,10 +104,10 @@ TEST_F(PhotoCacheTest, ListsReadOffTheMainThreadAndHearWhenAPictureIsReady) {
     EXPECT_EQ(announced, 1);
     // A file that is no JPEG ends its decode with no picture, and is not announced either.
     const std::string broken = platform::UUID::random().uuidString() + "-1.jpg";
-    ASSERT_TRUE(platform::writeFileAtomically(
-                    testsupport::KestraneStoreProbe{*store}.collaborators().vault->photos() / broken,
-                    platform::Data{'n', 'o', 't'})
-                    .ok());
+    ASSERT_TRUE(
+        platform::writeFileAtomically(testsupport::KestraneStoreProbe{*store}.collaborators().vault->photos() / broken,
+                                      platform::Data{'n', 'o', 't'})
+            .ok());
     EXPECT_FALSE(soon(broken));
     rt.runUntilIdle();
     EXPECT_FALSE(soon(broken)) << "asked again, it is tried again and still gives none";

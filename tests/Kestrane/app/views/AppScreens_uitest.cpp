@@ -7,8 +7,8 @@
 #include "Kestrane/app/views/ReportProblemView.h"
 #include "Kestrane/app/views/UpdateRequiredView.h"
 #include "Kestrane/app/views/WhatsNewLayout.h"
-#include "shared/TextLocale.h"
 #include "platform/host/Window.h"
+#include "shared/TextLocale.h"
 #include "tests/support/OffscreenUi.h"
 
 namespace {
@@ -63,12 +63,11 @@ TEST_F(AppScreens, ReportInReviewAndCopyWithAndWithoutACrash) {
                           {"report-copy-crash", ReportProblemView::Mode::copy, true},
                           {"report-copy", ReportProblemView::Mode::copy, false}};
     for (const auto& c : cases) {
-        auto view = ReportProblemView{.mode = c.mode,
-                                      .crash = c.withCrash ? std::optional<LastCrash>(crash) : std::nullopt,
-                                      .close = [] {},
-                                      .services = {.openMail = [](bool) { return false; },
-                                                   .copy = [](const std::string&) {},
-                                                   .about = about}};
+        auto view = ReportProblemView{
+            .mode = c.mode,
+            .crash = c.withCrash ? std::optional<LastCrash>(crash) : std::nullopt,
+            .close = [] {},
+            .services = {.openMail = [](bool) { return false; }, .copy = [](const std::string&) {}, .about = about}};
         auto images = shoot([view] { return View(view); }, "Report a problem", c.name);
         EXPECT_EQ(images[0].width(), 440) << c.name;
     }
@@ -77,8 +76,10 @@ TEST_F(AppScreens, ReportInReviewAndCopyWithAndWithoutACrash) {
 TEST_F(AppScreens, WhatsNewWithOneItemAndWithFive) {
     auto one = *WhatsNew::dueSheet("1.5", {"1.5", {}}, {DripFeature::backstop}, true);
     auto five = *WhatsNew::versionSheet("1.5", {}, true);
-    for (const auto& [sheet, name, height] : {std::tuple{one, "whatsnew-one", 328}, std::tuple{five, "whatsnew-five", 680}}) {
-        auto view = WhatsNewView{.sheet = sheet, .go = [](WhatsNew::Place) {}, .close = [] {}, .markShown = [](const WhatsNew::Sheet&) {}};
+    for (const auto& [sheet, name, height] :
+         {std::tuple{one, "whatsnew-one", 328}, std::tuple{five, "whatsnew-five", 680}}) {
+        auto view = WhatsNewView{
+            .sheet = sheet, .go = [](WhatsNew::Place) {}, .close = [] {}, .markShown = [](const WhatsNew::Sheet&) {}};
         auto images = shoot([view] { return View(view); }, "What's New", name);
         EXPECT_EQ(images[0].height(), height) << name;
     }

@@ -32,7 +32,10 @@ protected:
                                  return mailWorks;
                              },
                          .copy = [this](const std::string& text) { copies.push_back(text); },
-                         .about = [] { return ProblemReport::AboutMac{"1.5 (212)", true, "12", "Box", true}; }}};
+                         .about =
+                             [] {
+                                 return ProblemReport::AboutMac{"1.5 (212)", true, "12", "Box", true};
+                             }}};
     }
 };
 
@@ -41,8 +44,9 @@ TEST_F(ReportProblemViewTest, ReviewWithACrashThatTheOwnerLeavesOut) {
     Inspector ui{graph};
     EXPECT_TRUE(ui.hasText("Report a problem"));
     EXPECT_TRUE(ui.textContaining("Your mail app opens a new email to "));
-    EXPECT_TRUE(ui.hasText("Vestagon crashed on 7 March 2025. This summary stays on this computer unless you "
-                           "include it."));
+    EXPECT_TRUE(
+        ui.hasText("Vestagon crashed on 7 March 2025. This summary stays on this computer unless you "
+                   "include it."));
     EXPECT_TRUE(ui.textContaining("Signal: SIGSEGV (11)")) << "the preview shows the crash while included";
     EXPECT_EQ(graph.root().frame.size().width, 440);
 

@@ -21,10 +21,10 @@ protected:
     CaptureSettingsLayout::State state;
     std::vector<std::pair<std::string, bool>> calls;
     ViewGraph graph{[this] {
-        return CaptureSettingsLayout{state,
-                                     {[this](bool on) { calls.emplace_back("video", on); },
-                                      [this](bool on) { calls.emplace_back("sound", on); },
-                                      [this](bool on) { calls.emplace_back("location", on); }}};
+        return CaptureSettingsLayout{
+            state,
+            {[this](bool on) { calls.emplace_back("video", on); }, [this](bool on) { calls.emplace_back("sound", on); },
+             [this](bool on) { calls.emplace_back("location", on); }}};
     }};
     Inspector ui{graph};
 };
@@ -48,7 +48,8 @@ TEST_F(LayoutTest, FlippingCallsTheActionAndLeavesTheSwitchToTheState) {
     EXPECT_TRUE(ui.flip(video));
     EXPECT_TRUE(ui.flip(sound));
     EXPECT_TRUE(ui.flip(location));
-    EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{"video", false}, {"sound", true}, {"location", true}}));
+    EXPECT_EQ(calls,
+              (std::vector<std::pair<std::string, bool>>{{"video", false}, {"sound", true}, {"location", true}}));
     EXPECT_EQ(ui.isOn(video), true);
     EXPECT_EQ(ui.isOn(sound), false);
 }
@@ -72,8 +73,9 @@ TEST_F(LayoutTest, SoundOnShowsTheWarningAsOneElement) {
 }
 
 TEST_F(LayoutTest, ProblemLineInDangerUnderTheCard) {
-    state.problem = "Microphone access is off: no sound server (PulseAudio or PipeWire) is running. Start one, then "
-                    "try again.";
+    state.problem =
+        "Microphone access is off: no sound server (PulseAudio or PipeWire) is running. Start one, then "
+        "try again.";
     ASSERT_TRUE(ui.hasText(*state.problem));
     EXPECT_EQ(ui.colorOf(*state.problem), Theme::danger);
     EXPECT_GT(ui.text(*state.problem)->frame.y, ui.text(location)->frame.y);

@@ -94,7 +94,8 @@ TEST_F(CaptureSettingsLook, SwitchesProblemAndWarning) {
     EXPECT_EQ(shapesOf(onDark, 0xFF5B2Eu, trackLeft, trackRight, 6, 16), 3);
 
     // With the video off, the sound switch below it is dimmed: only the location switch shows the full accent.
-    QImage noVideo = shoot({false, true, true, std::nullopt}, ColorScheme::light, "capture-settings-light-no-video.png");
+    QImage noVideo = shoot({false, true, true, std::nullopt}, ColorScheme::light,
+                           "capture-settings-light-no-video.png");
     EXPECT_EQ(shapesOf(noVideo, 0x1F5BFFu, trackLeft, trackRight, 6, 16), 1);
 }
 

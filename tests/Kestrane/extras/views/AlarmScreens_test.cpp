@@ -29,13 +29,18 @@ TEST(AlarmSettingsLayoutTest, RowsFollowBatteryAndLidAndTheClosingSentenceTheVol
         bool unplugRow, lidRow, note;
         const char* volume;
     };
-    const char* full = "It plays at full volume, and your computer's volume goes back to how it was once you turn "
-                       "the alarm off.";
+    const char* full =
+        "It plays at full volume, and your computer's volume goes back to how it was once you turn "
+        "the alarm off.";
     const char* asSet = "It plays at your computer's volume as it is set, so keep the volume up.";
     const Case cases[] = {
         {"desktop", {.proof = "your Vestagon PIN"}, false, false, false, asSet},
-        {"laptop on its adapter", {.hasBattery = true, .hasLid = true, .raisesVolume = true, .proof = "x"}, true, true,
-         false, full},
+        {"laptop on its adapter",
+         {.hasBattery = true, .hasLid = true, .raisesVolume = true, .proof = "x"},
+         true,
+         true,
+         false,
+         full},
         {"laptop on battery", {.hasBattery = true, .onBattery = true, .proof = "x"}, true, false, true, asSet},
         {"lid but no battery", {.onBattery = true, .hasLid = true, .proof = "x"}, false, true, false, asSet},
     };
@@ -48,8 +53,8 @@ TEST(AlarmSettingsLayoutTest, RowsFollowBatteryAndLidAndTheClosingSentenceTheVol
         EXPECT_TRUE(ui.toggle(Layout::stayAwakeTitle)) << c.name;
         EXPECT_TRUE(ui.toggle(Layout::unconfirmedTitle)) << c.name;
         EXPECT_EQ(ui.hasText(Layout::batteryNote), c.note) << c.name;
-        const std::string closing =
-            "The alarm keeps sounding until you turn it off with " + c.state.proof + ". " + c.volume;
+        const std::string closing = "The alarm keeps sounding until you turn it off with " + c.state.proof + ". " +
+                                    c.volume;
         EXPECT_TRUE(ui.hasText(closing)) << c.name;
         // One rule fewer than rows.
         const int rows = 2 + c.unplugRow + c.lidRow;
@@ -114,7 +119,8 @@ TEST_F(AlarmScreensTest, TheBatteryNoteFollowsTheAdapterWithinASecondAndTheBatte
 
 TEST_F(AlarmScreensTest, WithTheGuardOffEverySwitchChangesAtOnce) {
     openSettings(false);
-    for (const char* title : {Layout::unpluggedTitle, Layout::lidTitle, Layout::stayAwakeTitle, Layout::unconfirmedTitle})
+    for (const char* title :
+         {Layout::unpluggedTitle, Layout::lidTitle, Layout::stayAwakeTitle, Layout::unconfirmedTitle})
         flip(title);
     EXPECT_TRUE(settings->anyOn());
     EXPECT_TRUE(settings->unplugged.get() && settings->lid.get() && settings->stayAwake.get() &&
@@ -168,7 +174,8 @@ TEST_F(AlarmScreensTest, TheStopScreenNamesTheReasonForgetsTheAlarmProofAndAPass
 
     start(true, false, true);
     audio.add({.id = 7, .name = "speakers", .builtIn = true, .hasOutput = true});
-    auto engine = std::make_shared<AlarmEngine>(AlarmEngine::Options{defaults, &workspaceNotices, dir / "none.wav", false});
+    auto engine = std::make_shared<AlarmEngine>(
+        AlarmEngine::Options{defaults, &workspaceNotices, dir / "none.wav", false});
     int closed = 0;
     engine->openAlarm = [] {};
     engine->closeAlarm = [&closed] { ++closed; };
@@ -183,8 +190,9 @@ TEST_F(AlarmScreensTest, TheStopScreenNamesTheReasonForgetsTheAlarmProofAndAPass
     ViewGraph stop([&] { return AlarmStopView{store, engine}; });
     Inspector screen(stop);
     EXPECT_TRUE(screen.hasText("Turn the alarm off"));
-    EXPECT_TRUE(screen.textContaining("The lid was closed while Vestagon was on. The alarm keeps sounding until you "
-                                      "turn it off with the fingerprint reader, or your Vestagon PIN."));
+    EXPECT_TRUE(
+        screen.textContaining("The lid was closed while Vestagon was on. The alarm keeps sounding until you "
+                              "turn it off with the fingerprint reader, or your Vestagon PIN."));
     EXPECT_TRUE(screen.button("Turn off with the fingerprint reader"));
     EXPECT_EQ(store->proofs.get().count(Purpose::alarm), 0u);
     EXPECT_FALSE(screen.button("Cancel"));

@@ -126,7 +126,8 @@ TEST_F(ExtrasScreens, TheScreensBehindTheOwnerProof) {
     store->armed = true;
     auto list = std::make_shared<WatchList>(dir / "watch-list.json", "com.quorix.vestagon",
                                             std::make_shared<testsupport::FakeBookmarks>());
-    auto flags = FeatureFlags::make({.serviceURL = *platform::URL::parse("https://vestagon.invalid/"), .defaults = defaults});
+    auto flags = FeatureFlags::make(
+        {.serviceURL = *platform::URL::parse("https://vestagon.invalid/"), .defaults = defaults});
     flags->current = FeatureSet{{DripFeature::watched, DripFeature::tripwires}};
     platform::Subject<LockSignal> signals;
     both(
@@ -177,7 +178,8 @@ TEST_F(ExtrasScreens, TheFilesAndFoldersPanelReturnsAFileAndAFolderChosenTogethe
                 driven = true;
                 auto* buttons = dialog.findChild<QDialogButtonBox*>();
                 QPushButton* watch = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
-                EXPECT_TRUE(watch && watch->text().remove(QChar('&')) == "Watch") << (watch ? watch->text().toStdString() : "none");
+                EXPECT_TRUE(watch && watch->text().remove(QChar('&')) == "Watch")
+                    << (watch ? watch->text().toStdString() : "none");
                 if (watch) watch->click();
                 return;
             }

@@ -44,14 +44,16 @@ TEST(ScheduleDaysWordsTest, NamesSetsMondayFirst) {
 class ScheduleTest : public ownertest::OwnerProofTest {
 protected:
     std::shared_ptr<platform::Defaults> defaults = platform::Defaults::atPath(dir / "schedule-defaults.json");
-    std::shared_ptr<TurnOnSchedule> schedule =
-        std::make_shared<TurnOnSchedule>(TurnOnSchedule::Options{defaults, nullptr, [this] { return today; }, nullptr, nullptr});
+    std::shared_ptr<TurnOnSchedule> schedule = std::make_shared<TurnOnSchedule>(
+        TurnOnSchedule::Options{defaults, nullptr, [this] { return today; }, nullptr, nullptr});
     platform::Date today = summerDay;
     ScopedTextLocale pin{"en_US", "America/New_York"};
     std::unique_ptr<ViewGraph> graph;
     std::unique_ptr<Inspector> ui;
 
-    ScheduleSettingsView view() { return {schedule, store, [this] { return today; }}; }
+    ScheduleSettingsView view() {
+        return {schedule, store, [this] { return today; }};
+    }
     void open(bool armed) {
         start(false, false, armed);
         graph = std::make_unique<ViewGraph>([this] { return view(); });

@@ -58,9 +58,8 @@ TEST(UnlockLogLayoutTest, RowsCarryARedDotOnlyWhenNotConfirmedAndTheEmptyLogHasN
     UnlockLogLayout::State state{vestagon::unlockLogRows(threeEntries(), noon), false, false};
     std::vector<std::string> calls;
     ViewGraph graph([&] {
-        return UnlockLogLayout{state,
-                               {[&](bool on) { calls.push_back(on ? "own on" : "own off"); },
-                                [&] { calls.push_back("clear"); }}};
+        return UnlockLogLayout{
+            state, {[&](bool on) { calls.push_back(on ? "own on" : "own off"); }, [&] { calls.push_back("clear"); }}};
     });
     Inspector ui(graph);
     ASSERT_EQ(state.rows.size(), 3u);
@@ -127,8 +126,8 @@ class UnlockLogViewTest : public ownertest::OwnerProofTest {
 protected:
     vestagon::ScopedTextLocale pin{"en_US", "America/New_York"};
     std::shared_ptr<platform::Defaults> defaults = platform::Defaults::atPath(dir / "log-defaults.json");
-    std::shared_ptr<UnlockLog> log =
-        std::make_shared<UnlockLog>(dir / "unlock-log.json", defaults, [] { return noon; }, "America/New_York");
+    std::shared_ptr<UnlockLog> log = std::make_shared<UnlockLog>(
+        dir / "unlock-log.json", defaults, [] { return noon; }, "America/New_York");
     std::unique_ptr<ViewGraph> graph;
     std::unique_ptr<Inspector> ui;
 
@@ -138,9 +137,8 @@ protected:
         store->historyUnlocked = historyUnlocked;
         if (proofKept) store->proofs = std::map<Purpose, vestagon::OwnerProof>{{Purpose::history, {.pinPassed = true}}};
         log->entries = threeEntries();
-        graph = std::make_unique<ViewGraph>([this] {
-            return LogSheetHost{[this] { return View(UnlockLogView(store, log, [] { return noon; })); }};
-        });
+        graph = std::make_unique<ViewGraph>(
+            [this] { return LogSheetHost{[this] { return View(UnlockLogView(store, log, [] { return noon; })); }}; });
         ui = std::make_unique<Inspector>(*graph);
         ui->root();
         settle();

@@ -122,9 +122,8 @@ TEST_F(WatchLayoutTest, RowsShowTheProblemInsteadOfTheDetailAndRemoveTheirOwnRow
     EXPECT_EQ(ui.colorOf("Can't be found. Remove it and add it again."), Theme::danger);
     EXPECT_EQ(ui.colorOf("detail of Editor"), Theme::inkSoft);
     auto symbolColor = [&](const char* name) -> std::optional<ShapeStyle> {
-        const Node* n = ui.find([&](const Node& node) {
-            return node.kind == NodeKind::symbol && node.as<SymbolData>().name == name;
-        });
+        const Node* n = ui.find(
+            [&](const Node& node) { return node.kind == NodeKind::symbol && node.as<SymbolData>().name == name; });
         if (!n) return std::nullopt;
         return n->as<SymbolData>().style;
     };

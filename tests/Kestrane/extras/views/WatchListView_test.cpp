@@ -31,11 +31,11 @@ class WatchListViewTest : public ownertest::OwnerProofTest {
 protected:
     testsupport::TempDir files;
     std::shared_ptr<testsupport::FakeBookmarks> bookmarks = std::make_shared<testsupport::FakeBookmarks>();
-    std::shared_ptr<WatchList> list =
-        std::make_shared<WatchList>(dir / "watch-list.json", "com.quorix.vestagon", bookmarks);
+    std::shared_ptr<WatchList> list = std::make_shared<WatchList>(dir / "watch-list.json", "com.quorix.vestagon",
+                                                                  bookmarks);
     std::shared_ptr<platform::Defaults> defaults = platform::Defaults::atPath(dir / "flags-defaults.json");
-    std::shared_ptr<FeatureFlags> flags =
-        FeatureFlags::make({.serviceURL = *platform::URL::parse("https://vestagon.invalid/"), .defaults = defaults});
+    std::shared_ptr<FeatureFlags> flags = FeatureFlags::make(
+        {.serviceURL = *platform::URL::parse("https://vestagon.invalid/"), .defaults = defaults});
     std::shared_ptr<testsupport::FakeFilePanel> panel = std::make_shared<testsupport::FakeFilePanel>();
     std::set<std::string> installedApps;
     int appLookups = 0;

@@ -22,11 +22,11 @@ using vestagon::WatchList;
 class WatchedPaneTest : public ownertest::OwnerProofTest {
 protected:
     testsupport::TempDir files;
-    std::shared_ptr<WatchList> list = std::make_shared<WatchList>(
-        dir / "watch-list.json", "com.quorix.vestagon", std::make_shared<testsupport::FakeBookmarks>());
+    std::shared_ptr<WatchList> list = std::make_shared<WatchList>(dir / "watch-list.json", "com.quorix.vestagon",
+                                                                  std::make_shared<testsupport::FakeBookmarks>());
     std::shared_ptr<platform::Defaults> defaults = platform::Defaults::atPath(dir / "flags-defaults.json");
-    std::shared_ptr<FeatureFlags> flags =
-        FeatureFlags::make({.serviceURL = *platform::URL::parse("https://vestagon.invalid/"), .defaults = defaults});
+    std::shared_ptr<FeatureFlags> flags = FeatureFlags::make(
+        {.serviceURL = *platform::URL::parse("https://vestagon.invalid/"), .defaults = defaults});
     platform::Subject<LockSignal> signals;
     std::unique_ptr<ViewGraph> graph;
     std::unique_ptr<Inspector> ui;
@@ -98,8 +98,8 @@ TEST_F(WatchedPaneTest, WhileOnTheListOpensAfterTheProofAndHidesAtEachLockButWak
     settle();
     EXPECT_TRUE(locked());
 
-    for (LockSignal signal : {LockSignal::locked, LockSignal::switchedUser, LockSignal::displaySleep,
-                              LockSignal::sleep, LockSignal::shutDown}) {
+    for (LockSignal signal : {LockSignal::locked, LockSignal::switchedUser, LockSignal::displaySleep, LockSignal::sleep,
+                              LockSignal::shutDown}) {
         reveal();
         signals.send(LockSignal::wake);
         settle();

@@ -36,7 +36,8 @@ protected:
             unlock, {testsupport::greyJpeg(0.5)});
         store->events.modify([&](std::vector<UnlockEvent>& list) { list.insert(list.begin(), unlock); });
         probe().currentUnlockID() = unlock.id;
-        view = std::make_unique<ConfirmView>(store, unlock, [this] { ++resolutions; }, 900);
+        view = std::make_unique<ConfirmView>(
+            store, unlock, [this] { ++resolutions; }, 900);
         view->sharedWithNotice = [this]() -> std::optional<View> {
             if (!sharedWith) return std::nullopt;
             return Text(*sharedWith);

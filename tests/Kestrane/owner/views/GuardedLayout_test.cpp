@@ -42,8 +42,9 @@ protected:
 }  // namespace
 
 TEST_F(GuardedLayoutTest, APlainUnlockWithoutAPhoto) {
-    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Vestagon", "This computer is guarded.", "This unlock was "
-                                                                                             "recorded.",
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Vestagon", "This computer is guarded.",
+                                                    "This unlock was "
+                                                    "recorded.",
                                                     "Unlock recorded 10:13\u202fPM", "controls"}));
     EXPECT_EQ(ui.fontOf("This computer is guarded."), customFont(TextStyle::largeTitle, JakartaWeight::extraBold, 30));
     EXPECT_EQ(ui.colorOf("This unlock was recorded."), Theme::inkSoft);
@@ -76,11 +77,11 @@ TEST_F(GuardedLayoutTest, ATriggerItsCountsWhatElseWasOpenedAndTheProblemLine) {
     layout.isOpening = true;
     layout.reason = "The photo is dark: the camera may have been covered.";
     redraw();
-    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Vestagon", "This computer is guarded.",
-                                                    "Someone opened 'Taxes' on your computer.", "Opened 3 times",
-                                                    "Also opened Mail",
-                                                    "The photo is dark: the camera may have been covered.",
-                                                    "Photo taken 10:13\u202fPM", "controls"}));
+    EXPECT_EQ(ui.texts(),
+              (std::vector<std::string>{"Vestagon", "This computer is guarded.",
+                                        "Someone opened 'Taxes' on your computer.", "Opened 3 times",
+                                        "Also opened Mail", "The photo is dark: the camera may have been covered.",
+                                        "Photo taken 10:13\u202fPM", "controls"}));
     EXPECT_EQ(ui.colorOf("Opened 3 times"), Theme::danger);
     EXPECT_EQ(ui.fontOf("Also opened Mail"), customFont(TextStyle::callout, JakartaWeight::semiBold, 15));
     EXPECT_NE(ui.byAccessibilityLabel("The photo just taken of whoever opened it"), nullptr);

@@ -45,7 +45,8 @@ protected:
                            action);
             } else {
                 platform::spawn([pending, action]() -> platform::Async<void> {
-                    auto request = askOwnerThenRun("Switch e-mail alerts off", "To switch alerts off.", pending, action);
+                    auto request = askOwnerThenRun("Switch e-mail alerts off", "To switch alerts off.", pending,
+                                                   action);
                     co_await request;
                 });
             }
@@ -150,7 +151,8 @@ TEST_F(OwnerGateTest, AFingerThatPassesAfterTheSheetWasCancelledRunsNothingThenO
     start(true, false, true);
     touch.seconds = 1;
     int early = 0;
-    direct = OwnerAction{platform::UUID::random(), "Switch e-mail alerts off", "To switch alerts off.", [&] { ++early; }};
+    direct = OwnerAction{platform::UUID::random(), "Switch e-mail alerts off", "To switch alerts off.",
+                         [&] { ++early; }};
     press();
     ASSERT_TRUE(ui.hasSheet());
     ASSERT_TRUE(ui.sheet().press("Use the fingerprint reader"));

@@ -53,8 +53,9 @@ TEST_F(OwnerProofViewTest, TouchIDSkippedThenTheWrongAndRightPINAndAnswerGoThrou
     start(true, true, true);
     show();
     EXPECT_TRUE(ui->hasText("Turn Vestagon off?"));
-    EXPECT_TRUE(ui->hasText("This takes the fingerprint reader, or your Vestagon PIN and your secret answer, never "
-                            "your login password."));
+    EXPECT_TRUE(
+        ui->hasText("This takes the fingerprint reader, or your Vestagon PIN and your secret answer, never "
+                    "your login password."));
     EXPECT_NE(ui->button("Use the fingerprint reader"), nullptr);
     ASSERT_TRUE(ui->press("Use your PIN and answer"));
     EXPECT_TRUE(atPIN());
@@ -169,10 +170,10 @@ TEST_F(OwnerProofViewTest, TheProofMethodsNameTouchIDOnlyWhenItIsRecorded) {
         bool answer;
         const char* text;
     };
-    for (auto c : {Case{true, true, "the fingerprint reader, or your Vestagon PIN and your secret answer"},
-                   Case{true, false, "the fingerprint reader, or your Vestagon PIN"},
-                   Case{false, true, "your Vestagon PIN and your secret answer"},
-                   Case{false, false, "your Vestagon PIN"}}) {
+    for (auto c :
+         {Case{true, true, "the fingerprint reader, or your Vestagon PIN and your secret answer"},
+          Case{true, false, "the fingerprint reader, or your Vestagon PIN"},
+          Case{false, true, "your Vestagon PIN and your secret answer"}, Case{false, false, "your Vestagon PIN"}}) {
         start(c.biometrics, c.answer);
         EXPECT_EQ(proofMethodsText(), c.text);
     }

@@ -103,7 +103,8 @@ TEST_F(OwnerScreens, GuardedWindowBothFacesLightAndDark) {
     UnlockEvent shown = unlock(true);
     for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
         std::string look = scheme == ColorScheme::light ? "light" : "dark";
-        ConfirmView view(store, shown, [] {}, 800);
+        ConfirmView view(
+            store, shown, [] {}, 800);
         platform::host::Window window([view] { return View(view); }, {.title = "Is it you?", .colorScheme = scheme});
         window.show();
         QImage guarded = save(window, "owner-guarded-" + look + ".png");
@@ -126,7 +127,8 @@ TEST_F(OwnerScreens, AnOpeningWithoutAPhotoShowsTheFigure) {
         list.front().alsoOpened = {{"watched-app", "Mail"}, {"tripwire", ""}};
     });
     auth->biometry = false;
-    ConfirmView view(store, opening, [] {}, 800);
+    ConfirmView view(
+        store, opening, [] {}, 800);
     platform::host::Window window([view] { return View(view); }, {.colorScheme = ColorScheme::light});
     window.show();
     QImage image = save(window, "owner-guarded-opening-light.png");
@@ -138,12 +140,15 @@ namespace {
 /// The owner gate's sheet over a settings window, written as owner-proof-<step>-<look>.png.
 QImage saveProofSheet(const std::filesystem::path& folder, const std::string& step, ColorScheme scheme) {
     std::string look = scheme == ColorScheme::light ? "light" : "dark";
-    auto pending = Binding<std::optional<OwnerAction>>::stored(OwnerAction{
-        platform::UUID::random(), "Switch e-mail alerts off", "To switch e-mail alerts off. Not your login password.", [] {}});
+    auto pending = Binding<std::optional<OwnerAction>>::stored(
+        OwnerAction{platform::UUID::random(), "Switch e-mail alerts off",
+                    "To switch e-mail alerts off. Not your login password.", [] {}});
     platform::host::Window window(
         [pending] {
-            return Text("Settings").frame(520, 420).background(Fill(Color::dynamic(0xF4F6FB, 0x0B0B0C))).modifier(
-                OwnerGate{pending});
+            return Text("Settings")
+                .frame(520, 420)
+                .background(Fill(Color::dynamic(0xF4F6FB, 0x0B0B0C)))
+                .modifier(OwnerGate{pending});
         },
         {.colorScheme = scheme});
     window.show();

@@ -116,9 +116,15 @@ TEST(TouchIDStepTest, ButtonsOrTheProgressLineAndCancelOnlyWhenGiven) {
     bool checking = false;
     bool withCancel = true;
     ViewGraph graph([&] {
-        return TouchIDStep{"Is it you?", "This takes the fingerprint reader, or your Vestagon PIN, never your login "
-                                         "password.",
-                           "Use the fingerprint reader", "Use your PIN", "the fingerprint reader", checking, [&] { ++runs; }, [&] { ++skips; },
+        return TouchIDStep{"Is it you?",
+                           "This takes the fingerprint reader, or your Vestagon PIN, never your login "
+                           "password.",
+                           "Use the fingerprint reader",
+                           "Use your PIN",
+                           "the fingerprint reader",
+                           checking,
+                           [&] { ++runs; },
+                           [&] { ++skips; },
                            withCancel ? std::function<void()>([&] { ++cancels; }) : nullptr};
     });
     graph.setProposedSize({364, 500});

@@ -21,12 +21,11 @@ TEST(PinEntryTest, KeepsTheFirstSixNumbersOfAnyScriptAndHandsSixOnOnce) {
         std::optional<std::string> handed;
     };
     for (const auto& c : {
-             Case{"", "12-34-56", "123456", "123456"},
-             Case{"", "1234567", "123456", "123456"},
+             Case{"", "12-34-56", "123456", "123456"}, Case{"", "1234567", "123456", "123456"},
              Case{"123456", "1234567", "123456", std::nullopt},  // a seventh digit changes nothing
              Case{"12", "12a ,", "12", std::nullopt},
              Case{"", "\u0661\u0662\u0663", "\u0661\u0662\u0663", std::nullopt},  // Arabic-Indic digits
-             Case{"", "12\u00bd456", "12\u00bd456", "12\u00bd456"},                // a vulgar fraction is a number
+             Case{"", "12\u00bd456", "12\u00bd456", "12\u00bd456"},               // a vulgar fraction is a number
              Case{"", "\U0001D7E0", "\U0001D7E0", std::nullopt},                  // a mathematical digit
          }) {
         SCOPED_TRACE(c.typed);
@@ -60,20 +59,20 @@ protected:
     bool withCancel = true;
 
     std::unique_ptr<ViewGraph> graph = std::make_unique<ViewGraph>([this] {
-        return PinField{"Enter your Vestagon PIN",
-                        withSubtitle ? std::optional<std::string>("To quit Vestagon. Not your login password.")
-                                     : std::nullopt,
-                        [this](std::string digits) -> Async<std::optional<std::string>> {
-                            checked.push_back(digits);
-                            co_await platform::sleepFor(seconds);
-                            std::optional<std::string> answer;
-                            if (!answers.empty()) {
-                                answer = answers.front();
-                                answers.pop_front();
-                            }
-                            co_return answer;
-                        },
-                        withCancel ? std::function<void()>([this] { ++cancels; }) : nullptr};
+        return PinField{
+            "Enter your Vestagon PIN",
+            withSubtitle ? std::optional<std::string>("To quit Vestagon. Not your login password.") : std::nullopt,
+            [this](std::string digits) -> Async<std::optional<std::string>> {
+                checked.push_back(digits);
+                co_await platform::sleepFor(seconds);
+                std::optional<std::string> answer;
+                if (!answers.empty()) {
+                    answer = answers.front();
+                    answers.pop_front();
+                }
+                co_return answer;
+            },
+            withCancel ? std::function<void()>([this] { ++cancels; }) : nullptr};
     });
     Inspector ui{*graph};
 

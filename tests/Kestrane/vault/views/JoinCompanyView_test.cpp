@@ -23,7 +23,9 @@ protected:
     /// The sheet over a page, as the vault page presents it.
     void open() {
         graph = graphOf([this] {
-            return Text("page").sheet(Binding<bool>::to(joining), [this] { return View(JoinCompanyView{vault, account}); });
+            return Text("page").sheet(Binding<bool>::to(joining), [this] {
+                return View(JoinCompanyView{vault, account});
+            });
         });
         ui = std::make_unique<Inspector>(*graph);
         rt.runUntilIdle();
@@ -35,7 +37,8 @@ protected:
     }
     void answerJoin(const std::string& status) {
         net->answer("/api/vault/org/join",
-                    {.status = 200, .body = platform::dataFrom(R"({"orgId":"o-1","name":"Acme Corp","status":")" + status + "\"}")});
+                    {.status = 200,
+                     .body = platform::dataFrom(R"({"orgId":"o-1","name":"Acme Corp","status":")" + status + "\"}")});
     }
     void toPreview() {
         answerLookup();
@@ -109,8 +112,9 @@ TEST_F(JoinCompanyViewTest, ThePreviewNamesWhatTheTeamSeesAndJoinsUnderTheMacsNa
     ASSERT_TRUE(sheet().press("Join Acme"));
     settle();
     EXPECT_TRUE(sheet().hasText("Check your email"));
-    EXPECT_TRUE(sheet().hasText("We've sent a link to owner@example.com. Nothing is shared with Acme until you open it "
-                                "and confirm. The link works for 24 hours."));
+    EXPECT_TRUE(
+        sheet().hasText("We've sent a link to owner@example.com. Nothing is shared with Acme until you open it "
+                        "and confirm. The link works for 24 hours."));
     EXPECT_FALSE(sheet().button("Join Acme"));
 }
 

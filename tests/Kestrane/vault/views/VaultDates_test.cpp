@@ -118,7 +118,9 @@ TEST_F(SharedWithNoticeTest, ShowsTheTeamsOnlyWhileSharingAndFollowsTheKeys) {
 
 TEST_F(SharedWithNoticeTest, TheConfirmViewGetsTheNoticeOverTheVault) {
     startVault();
-    ConfirmView view = withSharedWithNotice(ConfirmView(nullptr, UnlockEvent{}, [] {}, 800), vault);
+    ConfirmView view = withSharedWithNotice(ConfirmView(
+                                                nullptr, UnlockEvent{}, [] {}, 800),
+                                            vault);
     EXPECT_EQ(view.vault, vault.get());
     ASSERT_TRUE(view.sharedWithNotice);
     keys(keysJson(true));

@@ -52,7 +52,8 @@ TEST_F(VaultScreens, FailuresAreDrawnInTheDangerColour) {
     };
     // The offer's wordmark has a few warm pixels of its own; its sentence adds many.
     EXPECT_GT(danger("vault-offer-failed"), danger("vault-offer") + 100);
-    EXPECT_GT(danger("vault-page-set-up-started"), danger("vault-page-not-set-up") + 20);  // its line starts at the fold
+    EXPECT_GT(danger("vault-page-set-up-started"),
+              danger("vault-page-not-set-up") + 20);  // its line starts at the fold
     EXPECT_GT(danger("vault-join-code"), 100);
 }
 

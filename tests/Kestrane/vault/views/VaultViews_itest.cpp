@@ -59,8 +59,10 @@ protected:
         c.serviceURL = base;
         c.defaults = defaults;
         c.sessionIdentifier = std::nullopt;
-        c.makeSession = [](platform::URLSessionConfiguration configuration, std::weak_ptr<platform::URLSessionDelegate> d) {
-            return std::static_pointer_cast<platform::URLSession>(platform::LiveURLSession::make(std::move(configuration), d));
+        c.makeSession = [](platform::URLSessionConfiguration configuration,
+                           std::weak_ptr<platform::URLSessionDelegate> d) {
+            return std::static_pointer_cast<platform::URLSession>(
+                platform::LiveURLSession::make(std::move(configuration), d));
         };
         c.sharedSession = [] { return platform::URLSession::shared(); };
         c.blobFolder = [this] { return std::optional<std::filesystem::path>(dir.path()); };
@@ -76,15 +78,17 @@ protected:
     /// The company section as the page fills it from the client, with the page's leave without a proof (the
     /// guard is off).
     View section() {
-        CompanySection::State state{vault->currentKeys(), account->email(), std::nullopt, std::nullopt, "your Vestagon PIN"};
+        CompanySection::State state{vault->currentKeys(), account->email(), std::nullopt, std::nullopt,
+                                    "your Vestagon PIN"};
         auto client = vault;
-        return CompanySection{state, {[client](CompanySection::Leaving l) {
-                                          platform::spawn([client, l]() -> platform::Async<void> {
-                                              auto request = client->leave(l.id);
-                                              (void)co_await request;
-                                          });
-                                      },
-                                      [] {}}};
+        return CompanySection{state,
+                              {[client](CompanySection::Leaving l) {
+                                   platform::spawn([client, l]() -> platform::Async<void> {
+                                       auto request = client->leave(l.id);
+                                       (void)co_await request;
+                                   });
+                               },
+                               [] {}}};
     }
     bool refreshed() {
         auto task = platform::spawn([client = vault]() -> platform::Async<void> {

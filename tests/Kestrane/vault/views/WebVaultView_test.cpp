@@ -145,15 +145,18 @@ TEST_F(WebVaultViewTest, TheCompanySectionListsOrganisationsThenRequestsInTheKey
         if (t.starts_with("Shared with ") || t == "Confirm by email") order.push_back(t);
     EXPECT_EQ(order, (std::vector<std::string>{"Shared with Globex's security team", "Shared with Acme's security team",
                                                "Confirm by email"}));
-    EXPECT_TRUE(ui->hasText(
-        "We've sent a link to owner@example.com. Nothing is shared with Initech until you open it and confirm. The link "
-        "works until Oct 7, 2026, 9:41\u202fAM."));
+    EXPECT_TRUE(
+        ui->hasText("We've sent a link to owner@example.com. Nothing is shared with Initech until you open it and "
+                    "confirm. The link "
+                    "works until Oct 7, 2026, 9:41\u202fAM."));
     // The join button and "Open your vault" are both secondary.
     EXPECT_EQ(ui->components("SecondaryButton").size(), 2u);
-    EXPECT_TRUE(ui->hasText("Joining needs your Vestagon PIN. Every change to sharing is emailed to owner@example.com, "
-                            "and you can leave at any time."));
+    EXPECT_TRUE(
+        ui->hasText("Joining needs your Vestagon PIN. Every change to sharing is emailed to owner@example.com, "
+                    "and you can leave at any time."));
     // A joining date that doesn't read leaves its sentence out.
-    EXPECT_TRUE(ui->textContaining("Photos and videos Vestagon takes on this computer are encrypted for them")->as<TextData>()
+    EXPECT_TRUE(ui->textContaining("Photos and videos Vestagon takes on this computer are encrypted for them")
+                    ->as<TextData>()
                     .text.starts_with("Photos and videos Vestagon takes"));
 
     // Without cards the join button is the primary one.
@@ -167,9 +170,9 @@ TEST_F(WebVaultViewTest, TheCompanySectionListsOrganisationsThenRequestsInTheKey
 
 TEST_F(WebVaultViewTest, CompanySectionCardsAsALayout) {
     // The "you" and "your email" fallbacks, the busy labels and what stays enabled, from the layout alone.
-    auto record = *WebVaultKeys::read(
-        keysJson(true, {{&acme, "Acme"}, {&globex, "Globex"}}, {request("o-wait", "Initech"), request("o-two", "Hooli")})
-            .dump());
+    auto record = *WebVaultKeys::read(keysJson(true, {{&acme, "Acme"}, {&globex, "Globex"}},
+                                               {request("o-wait", "Initech"), request("o-two", "Hooli")})
+                                          .dump());
     record.orgs[0].joinedAt = "2026-10-07T09:41:00.5Z";
     std::optional<CompanySection::Leaving> chosen;
     int joins = 0;
@@ -178,9 +181,10 @@ TEST_F(WebVaultViewTest, CompanySectionCardsAsALayout) {
         return View(CompanySection{state, {[&](CompanySection::Leaving l) { chosen = l; }, [&] { ++joins; }}});
     });
     Inspector ui(graph);
-    EXPECT_TRUE(ui.hasText("Since October 7, 2026. Photos and videos Vestagon takes on this computer are encrypted "
-                           "for them as "
-                           "well as for you, and their admins get an email, without any photo or video, when one arrives."));
+    EXPECT_TRUE(
+        ui.hasText("Since October 7, 2026. Photos and videos Vestagon takes on this computer are encrypted "
+                   "for them as "
+                   "well as for you, and their admins get an email, without any photo or video, when one arrives."));
     EXPECT_TRUE(ui.textContaining("Every change to sharing is emailed to you, and"));
     EXPECT_TRUE(ui.textContaining("We've sent a link to your email. Nothing is shared with Initech"));
     EXPECT_TRUE(ui.isDisabled("Leaving"));
@@ -225,15 +229,35 @@ TEST_F(WebVaultViewTest, OwnerRules) {
         {"leave while on", true, leave("Leave Acme", "Leave Acme"), true, left},
         {"leave while off", false, leave("Leave Acme", "Leave Acme"), false, left},
         {"withdraw while on", true, leave("Cancel request", "Cancel request"), false, left},
-        {"set up while off", false, [](WebVaultViewTest& t) { ASSERT_TRUE(t.ui->press("Set up web vault")); t.settle(); },
+        {"set up while off", false,
+         [](WebVaultViewTest& t) {
+             ASSERT_TRUE(t.ui->press("Set up web vault"));
+             t.settle();
+         },
          true, [](WebVaultViewTest& t) { return t.sentCount("/api/vault/setup-link") == 1; }},
-        {"saving on while on", true, [](WebVaultViewTest& t) { ASSERT_TRUE(t.ui->flip("Save photos and videos to the vault")); t.settle(); },
+        {"saving on while on", true,
+         [](WebVaultViewTest& t) {
+             ASSERT_TRUE(t.ui->flip("Save photos and videos to the vault"));
+             t.settle();
+         },
          false, [](WebVaultViewTest& t) { return t.vault->wantsUploads.get(); }},
-        {"saving off while on", true, [](WebVaultViewTest& t) { ASSERT_TRUE(t.ui->flip("Save photos and videos to the vault")); t.settle(); },
+        {"saving off while on", true,
+         [](WebVaultViewTest& t) {
+             ASSERT_TRUE(t.ui->flip("Save photos and videos to the vault"));
+             t.settle();
+         },
          true, [](WebVaultViewTest& t) { return !t.vault->wantsUploads.get(); }},
-        {"saving off while off", false, [](WebVaultViewTest& t) { ASSERT_TRUE(t.ui->flip("Save photos and videos to the vault")); t.settle(); },
+        {"saving off while off", false,
+         [](WebVaultViewTest& t) {
+             ASSERT_TRUE(t.ui->flip("Save photos and videos to the vault"));
+             t.settle();
+         },
          false, [](WebVaultViewTest& t) { return !t.vault->wantsUploads.get(); }},
-        {"join while off", false, [](WebVaultViewTest& t) { ASSERT_TRUE(t.ui->press("Join with a code")); t.settle(); },
+        {"join while off", false,
+         [](WebVaultViewTest& t) {
+             ASSERT_TRUE(t.ui->press("Join with a code"));
+             t.settle();
+         },
          true, [](WebVaultViewTest& t) { return t.ui->hasSheet() && t.ui->sheet().hasText("Join with a code"); }},
     };
     for (const auto& c : cases) {
@@ -250,9 +274,11 @@ TEST_F(WebVaultViewTest, OwnerRules) {
             bool setUp = name.find("set up") == std::string::npos;
             bool saving = name.find("saving") != std::string::npos;
             if (saving) vault->setWantsUploads(name.find("saving off") != std::string::npos);
-            keys(keysJson(setUp, saving ? std::vector<std::pair<const vaultviewstest::TestRecipient*, std::string>>{}
-                                        : std::vector<std::pair<const vaultviewstest::TestRecipient*, std::string>>{{&acme, "Acme"}},
-                          {request("o-wait", "Initech")}));
+            keys(keysJson(
+                setUp,
+                saving ? std::vector<std::pair<const vaultviewstest::TestRecipient*, std::string>>{}
+                       : std::vector<std::pair<const vaultviewstest::TestRecipient*, std::string>>{{&acme, "Acme"}},
+                {request("o-wait", "Initech")}));
             net->answer("/api/vault/setup-link", {.status = 503});
             open();
             c.press(*this);
@@ -356,7 +382,9 @@ TEST_F(WebVaultViewTest, ABrowserThatDoesNotOpenLeavesTheSetUpStarted) {
     startVault();
     keys(keysJson(false));
     net->answer("/api/vault/setup-link",
-                {.status = 200, .body = platform::dataFrom(R"({"url":"https://vault.test/vault/setup#one-time"})"), .hold = true});
+                {.status = 200,
+                 .body = platform::dataFrom(R"({"url":"https://vault.test/vault/setup#one-time"})"),
+                 .hold = true});
     browserOpens = false;
     open();
     EXPECT_TRUE(ui->hasText("It opens in your browser. You'll need your Vestagon PIN."));

@@ -56,30 +56,30 @@ TEST_F(ClipPlayerViewTest, TheViewPlaysAndPausesTheClipOnlyFromItsButton) {
     platform::host::registerClipPlayerView();
     EXPECT_FALSE(mapsQtMultimedia()) << "Qt Multimedia mapped before a clip was opened";
     {
-    std::shared_ptr<ClipPlayer> player = std::make_shared<platform::QtClipPlayer>(file);
-    EXPECT_TRUE(mapsQtMultimedia());
-    platform::host::Window window([player] {
-        return NativeView(platform::host::clipPlayerKind, std::any(player), Size{320, 240}).id("clip");
-    });
-    testsupport::drainEvents();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return player->duration() > 2.5 || !player->problem().empty(); }));
-    EXPECT_EQ(player->problem(), "");
-    EXPECT_NEAR(player->duration(), 3.0, 0.2);
-    EXPECT_EQ(player->state(), ClipPlayer::State::paused) << "never plays by itself";
+        std::shared_ptr<ClipPlayer> player = std::make_shared<platform::QtClipPlayer>(file);
+        EXPECT_TRUE(mapsQtMultimedia());
+        platform::host::Window window([player] {
+            return NativeView(platform::host::clipPlayerKind, std::any(player), Size{320, 240}).id("clip");
+        });
+        testsupport::drainEvents();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return player->duration() > 2.5 || !player->problem().empty(); }));
+        EXPECT_EQ(player->problem(), "");
+        EXPECT_NEAR(player->duration(), 3.0, 0.2);
+        EXPECT_EQ(player->state(), ClipPlayer::State::paused) << "never plays by itself";
 
-    QPushButton* button = nullptr;
-    for (QWidget* w : QApplication::allWidgets())
-        if (w->objectName() == "clip-play") button = qobject_cast<QPushButton*>(w);
-    ASSERT_TRUE(button);
-    EXPECT_EQ(button->text(), "Play");
-    button->click();
-    EXPECT_EQ(player->state(), ClipPlayer::State::playing);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return player->position() > 0.3; }));
-    button->click();
-    EXPECT_EQ(player->state(), ClipPlayer::State::paused);
-    const double at = player->position();
-    testsupport::turnLoop(0.4);
-    EXPECT_NEAR(player->position(), at, 0.05) << "paused stays put";
+        QPushButton* button = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->objectName() == "clip-play") button = qobject_cast<QPushButton*>(w);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->text(), "Play");
+        button->click();
+        EXPECT_EQ(player->state(), ClipPlayer::State::playing);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return player->position() > 0.3; }));
+        button->click();
+        EXPECT_EQ(player->state(), ClipPlayer::State::paused);
+        const double at = player->position();
+        testsupport::turnLoop(0.4);
+        EXPECT_NEAR(player->position(), at, 0.05) << "paused stays put";
     }
     // The player's decoding threads finish their own cleanup on the loop.
     testsupport::turnLoop(0.3);
