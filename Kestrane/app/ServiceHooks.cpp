@@ -9,6 +9,7 @@
 #include "Kestrane/core/ExtrasLaunch.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/extras/AlarmEngine.h"
+#include "Kestrane/extras/IdleCheckIn.h"
 #include "Kestrane/extras/LockSignals.h"
 #include "Kestrane/extras/TurnOnSchedule.h"
 #include "Kestrane/extras/UnlockLog.h"
@@ -62,15 +63,15 @@ void addAccountHooks(AppDelegate::Hooks& hooks, const HookServices& services) {
 void addExtrasHooks(AppDelegate::Hooks& hooks, const std::shared_ptr<KestraneStore>& store,
                     const HookServices& services) {
     std::weak_ptr<KestraneStore> weak = store;
-    hooks.startAlarmEngine = [weak] {
-        if (auto s = weak.lock()) startAlarmEngine(s);
+    hooks.startAlarmEngine = [weak, alarm = services.alarm, settings = services.alarmSettings] {
+        if (auto s = weak.lock()) startAlarmEngine(alarm, s, settings);
     };
     hooks.startSchedule = [schedule = services.schedule](std::function<void(const Occurrence&)> arm) {
         schedule->start(std::move(arm));
     };
     hooks.pruneUnlockLog = [unlockLog = services.unlockLog] { unlockLog->prune(); };
-    hooks.startIdleCheckIn = [weak] {
-        if (auto s = weak.lock()) startIdleCheckIn(s);
+    hooks.startIdleCheckIn = [weak, checkIn = services.checkIn] {
+        if (auto s = weak.lock()) startIdleCheckIn(*checkIn, s);
     };
     hooks.lockSignals = [] { return lockSignals(); };
 }

@@ -14,8 +14,10 @@ namespace vestagon {
 
 class Account;
 class AlarmEngine;
+class AlarmSettings;
 class AlertWatch;
 class FeatureFlags;
+class IdleCheckIn;
 class KestraneStore;
 class LiveTerms;
 class PushSync;
@@ -36,6 +38,8 @@ struct HookServices {
     std::shared_ptr<TurnOnSchedule> schedule;
     std::shared_ptr<UnlockLog> unlockLog;
     std::shared_ptr<AlarmEngine> alarm;
+    std::shared_ptr<AlarmSettings> alarmSettings;
+    std::shared_ptr<IdleCheckIn> checkIn;
 };
 
 /// The terms refresh, push sync, the feature flags (a change applies the check-in watch's backstop as the

@@ -40,6 +40,8 @@
 #include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/extras/AlarmEngine.h"
+#include "Kestrane/extras/AlarmSettings.h"
+#include "Kestrane/extras/IdleCheckIn.h"
 #include "Kestrane/extras/TurnOnSchedule.h"
 #include "Kestrane/extras/UnlockLog.h"
 #include "Kestrane/extras/WatchList.h"
@@ -169,7 +171,10 @@ std::shared_ptr<vestagon::WindowManager> makeWindows(const std::shared_ptr<vesta
         return platform::ui::View(
             vestagon::withSharedWithNotice(vestagon::ConfirmView(guarded, event, resolved, mainScreenVisibleHeight())));
     };
-    makers.shouldOfferVault = [standard] { return vestagon::VaultOfferView::shouldOffer(*standard); };
+    makers.shouldOfferVault = [standard, account = vestagon::Account::sharedPointer(),
+                               vault = vestagon::WebVault::sharedPointer()] {
+        return vestagon::VaultOfferView::shouldOffer(*standard, *account, *vault);
+    };
     makers.vaultOffer = [](vestagon::WindowManager::Action close) {
         return platform::ui::View(vestagon::VaultOfferView{close});
     };
@@ -201,7 +206,9 @@ vestagon::HookServices hookServices() {
             .watch = vestagon::AlertWatch::shared(),
             .schedule = vestagon::TurnOnSchedule::sharedPointer(),
             .unlockLog = vestagon::UnlockLog::sharedPointer(),
-            .alarm = vestagon::AlarmEngine::sharedPointer()};
+            .alarm = vestagon::AlarmEngine::sharedPointer(),
+            .alarmSettings = vestagon::AlarmSettings::sharedPointer(),
+            .checkIn = vestagon::IdleCheckIn::sharedPointer()};
 }
 
 /// The check-in watch's outbox; the watch is taken by value, so that the frame keeps it across the wait.
@@ -259,15 +266,15 @@ vestagon::StartAtLoginOnArm::Context startAtLoginContext(const std::shared_ptr<p
 /// delegate decides; "now" ends the loop.
 class QuitAnswers {
 public:
-    QuitAnswers(vestagon::AppDelegate& delegate, const platform::Logger& log)
+    QuitAnswers(vestagon::AppDelegate& delegate, const platform::Logger& log, platform::LoginSession& session)
         : delegate_(delegate),
           termination_([this, &log](const platform::TerminationRequest& request) {
               log.notice("quit: signal {} from pid {}", request.signal, static_cast<int>(request.senderPid));
               answer(platform::SystemQuit::fromSystem(request, getuid(), platform::SystemQuit::procLookup()));
           }),
-          shutdownWatch_(platform::LoginSession::shared().events().sink([this](const platform::SessionEvent& event) {
+          shutdownWatch_(session.events().sink([this, &session](const platform::SessionEvent& event) {
               if (event.kind != platform::SessionEvent::Kind::willPowerOff) return;
-              answer(platform::SystemQuit::fromSystem(event.sender, platform::LoginSession::shared().login1Owner()));
+              answer(platform::SystemQuit::fromSystem(event.sender, session.login1Owner()));
           })) {}
 
     void answer(bool fromSystem) {
@@ -376,8 +383,9 @@ int main(int argc, char** argv) {
     vestagon::freshInstallCleanup();
     vestagon::moveLegacyKeychainItems();
     auto store = vestagon::KestraneStore::sharedPointer();
-    auto blindWarning = vestagon::warnWhenBlind(store->armed.publisher(), vestagon::liveBlindReason());
-    auto blindShown = vestagon::showWhenBlind(store->armed.publisher(), vestagon::liveBlindReason(),
+    auto& session = platform::LoginSession::shared();
+    auto blindWarning = vestagon::warnWhenBlind(store->armed.publisher(), vestagon::liveBlindReason(session));
+    auto blindShown = vestagon::showWhenBlind(store->armed.publisher(), vestagon::liveBlindReason(session),
                                               [store](std::optional<std::string> why) { store->blindReason.set(why); });
     auto standard = platform::Defaults::standardShared();
 
@@ -404,7 +412,7 @@ int main(int argc, char** argv) {
     vestagon::StartAtLoginOnArm startAtLogin(startAtLoginContext(standard, services.watch));
     platform::runtime().loop().post([&startAtLogin, store] { startAtLogin.attach(store->armed.publisher()); });
 
-    QuitAnswers quit(delegate, log);
+    QuitAnswers quit(delegate, log, session);
     *requestQuit = [&quit] { quit.answer(false); };
 
     addMenuHooks(menuHooks, requestQuit, services.vault);
