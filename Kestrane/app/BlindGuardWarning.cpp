@@ -32,9 +32,8 @@ platform::AnyCancellable showWhenBlind(const platform::Publisher<bool>& armed, B
     return armed.sink([why = std::move(why), show = std::move(show)](bool on) { show(on ? why() : std::nullopt); });
 }
 
-BlindReason liveBlindReason() {
-    return []() -> std::optional<std::string> {
-        auto& session = platform::LoginSession::shared();
+BlindReason liveBlindReason(const platform::LoginSession& session) {
+    return [&session]() -> std::optional<std::string> {
         if (session.isStarted()) return std::nullopt;
         return session.problem().empty() ? std::string("logind cannot be reached") : session.problem();
     };

@@ -8,6 +8,10 @@
 
 #include "platform/runtime/Published.h"
 
+namespace platform {
+class LoginSession;
+}
+
 namespace vestagon {
 
 /// Why unlocks cannot be seen, or none while they can.
@@ -22,7 +26,7 @@ using BlindReason = std::function<std::optional<std::string>()>;
 [[nodiscard]] platform::AnyCancellable showWhenBlind(const platform::Publisher<bool>& armed, BlindReason why,
                                                      std::function<void(std::optional<std::string>)> show);
 
-/// The live reason: logind's session could not be watched.
-BlindReason liveBlindReason();
+/// The live reason: logind's session could not be watched. `session` lives for the process.
+BlindReason liveBlindReason(const platform::LoginSession& session);
 
 }  // namespace vestagon

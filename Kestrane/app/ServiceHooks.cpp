@@ -9,6 +9,7 @@
 #include "Kestrane/core/ExtrasLaunch.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/extras/AlarmEngine.h"
+#include "Kestrane/extras/IdleCheckIn.h"
 #include "Kestrane/extras/LockSignals.h"
 #include "Kestrane/extras/TurnOnSchedule.h"
 #include "Kestrane/extras/UnlockLog.h"
@@ -16,62 +17,70 @@
 
 namespace vestagon {
 
-void addAccountHooks(AppDelegate::Hooks& hooks) {
-    hooks.refreshTerms = [] {
-        auto terms = LiveTerms::sharedPointer();
+namespace {
+
+/// The vault is taken by value: the frame keeps it across the wait.
+platform::Async<void> refreshKeysNow(std::shared_ptr<WebVault> vault) {
+    auto refreshing = vault->refreshKeysNow();
+    (void)co_await refreshing;  // the caller waits for the keys; a failed refresh is tried again when due
+}
+
+}  // namespace
+
+void addAccountHooks(AppDelegate::Hooks& hooks, const HookServices& services) {
+    const auto& account = services.account;
+    hooks.refreshTerms = [terms = services.terms] {
         (void)platform::spawn([terms]() -> platform::Async<void> {  // runs to its end on its own
             auto refreshing = terms->refresh(true);
             co_await refreshing;
         });
     };
-    hooks.startPushSync = [] { PushSync::shared().start(); };
-    hooks.applyBackstopFromService = [] {
-        if (auto watch = AlertWatch::shared()) watch->applyBackstop(true);
+    hooks.startPushSync = [push = services.push] { push->start(); };
+    hooks.applyBackstopFromService = [watch = services.watch] {
+        if (watch) watch->applyBackstop(true);
     };
-    hooks.startFeatureFlags = [](std::function<void()> onChange) {
-        auto& flags = FeatureFlags::shared();
-        flags.onChange = [onChange](const FeatureSet&, const FeatureSet&) {
+    hooks.startFeatureFlags = [flags = services.features](std::function<void()> onChange) {
+        flags->onChange = [onChange](const FeatureSet&, const FeatureSet&) {
             if (onChange) onChange();
         };
-        flags.start();
+        flags->start();
     };
-    hooks.retryUnreadableAccount = [] { Account::shared().retryUnreadable(); };
-    hooks.hasAgreedToCurrentTerms = [] { return LiveTerms::shared().hasAgreedToCurrentTerms(); };
-    hooks.handleSignInLink = [](const std::string& url) {
-        auto& account = Account::shared();
-        return account.handleSignInLink(url) && account.linkProblem.get().has_value();
+    hooks.retryUnreadableAccount = [account] { account->retryUnreadable(); };
+    hooks.hasAgreedToCurrentTerms = [terms = services.terms] { return terms->hasAgreedToCurrentTerms(); };
+    hooks.handleSignInLink = [account](const std::string& url) {
+        return account->handleSignInLink(url) && account->linkProblem.get().has_value();
     };
-    hooks.callbackScheme = Account::shared().callbackScheme().value_or("");
+    hooks.callbackScheme = account->callbackScheme().value_or("");
     // False: no sign-in waits for the link, which then has nothing to do.
-    hooks.handleCallback = [](const std::string& url) { (void)Account::shared().handleCallback(url); };
-    hooks.refreshVaultKeysNow = []() -> platform::Async<void> {
-        auto refreshing = WebVault::shared().refreshKeysNow();
-        (void)co_await refreshing;  // the caller waits for the keys; a failed refresh is tried again when due
+    hooks.handleCallback = [account](const std::string& url) { (void)account->handleCallback(url); };
+    hooks.refreshVaultKeysNow = [vault = services.vault] { return refreshKeysNow(vault); };
+    // Weakly: the account keeps its hooks for as long as it lives.
+    account->hooks.resetVault = [weak = std::weak_ptr<WebVault>(services.vault)] {
+        if (auto vault = weak.lock()) vault->reset();
     };
-    Account::shared().hooks.resetVault = [] { WebVault::shared().reset(); };
 }
 
-void addExtrasHooks(AppDelegate::Hooks& hooks, const std::shared_ptr<KestraneStore>& store) {
+void addExtrasHooks(AppDelegate::Hooks& hooks, const std::shared_ptr<KestraneStore>& store,
+                    const HookServices& services) {
     std::weak_ptr<KestraneStore> weak = store;
-    hooks.startAlarmEngine = [weak] {
-        if (auto s = weak.lock()) startAlarmEngine(s);
+    hooks.startAlarmEngine = [weak, alarm = services.alarm, settings = services.alarmSettings] {
+        if (auto s = weak.lock()) startAlarmEngine(alarm, s, settings);
     };
-    hooks.startSchedule = [](std::function<void(const Occurrence&)> arm) {
-        TurnOnSchedule::shared().start(std::move(arm));
+    hooks.startSchedule = [schedule = services.schedule](std::function<void(const Occurrence&)> arm) {
+        schedule->start(std::move(arm));
     };
-    hooks.pruneUnlockLog = [] { UnlockLog::shared().prune(); };
-    hooks.startIdleCheckIn = [weak] {
-        if (auto s = weak.lock()) startIdleCheckIn(s);
+    hooks.pruneUnlockLog = [unlockLog = services.unlockLog] { unlockLog->prune(); };
+    hooks.startIdleCheckIn = [weak, checkIn = services.checkIn] {
+        if (auto s = weak.lock()) startIdleCheckIn(*checkIn, s);
     };
     hooks.lockSignals = [] { return lockSignals(); };
 }
 
-void connectWindows(const std::shared_ptr<WindowManager>& windows) {
+void connectWindows(const std::shared_ptr<WindowManager>& windows, PushSync& push, AlarmEngine& alarm) {
     std::weak_ptr<WindowManager> weak = windows;
-    PushSync::shared().openUnlocks = [weak] {
+    push.openUnlocks = [weak] {
         if (auto w = weak.lock()) w->openUnlocks(true);
     };
-    auto& alarm = AlarmEngine::shared();
     alarm.openAlarm = [weak] {
         if (auto w = weak.lock()) w->openAlarm();
     };

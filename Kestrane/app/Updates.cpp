@@ -19,7 +19,7 @@
 namespace vestagon {
 
 void addUpdates(AppDelegate::Hooks& hooks, AppMenu::Hooks& menu, std::shared_ptr<KestraneStore> store,
-                std::shared_ptr<WindowManager> windows) {
+                std::shared_ptr<WindowManager> windows, const HookServices& services) {
     std::weak_ptr<WindowManager> weakWindows = windows;
     auto updates = UpdateState::sharedPointer();
     auto driver = UpdateDriver::make({
@@ -39,11 +39,11 @@ void addUpdates(AppDelegate::Hooks& hooks, AppMenu::Hooks& menu, std::shared_ptr
     UpdateDriver::setShared(driver);
 
     hooks.startUpdateDriver = [driver] { driver->start(); };
-    hooks.startUpdateGate = [weakWindows] {
+    hooks.startUpdateGate = [weakWindows, terms = services.terms] {
         static std::shared_ptr<UpdateGate> gate;  // lives for the program
         if (gate) return;
         gate = std::make_shared<UpdateGate>(UpdateGate::Collaborators{
-            .minimumBuild = LiveTerms::shared().minimumMacBuild.publisher(),
+            .minimumBuild = terms->minimumMacBuild.publisher(),
             .build = &UpdateGate::appBuildNumber,
             .openUpdateRequired =
                 [weakWindows] {
@@ -54,9 +54,9 @@ void addUpdates(AppDelegate::Hooks& hooks, AppMenu::Hooks& menu, std::shared_ptr
                     if (auto w = weakWindows.lock()) w->close(WindowKind::updateRequired);
                 },
             .refreshTerms =
-                [] {
-                    platform::spawn([]() -> platform::Async<void> {
-                        auto refreshing = LiveTerms::shared().refresh(false);
+                [terms] {
+                    platform::spawn([terms]() -> platform::Async<void> {
+                        auto refreshing = terms->refresh(false);
                         co_await refreshing;
                     });
                 },
@@ -65,7 +65,7 @@ void addUpdates(AppDelegate::Hooks& hooks, AppMenu::Hooks& menu, std::shared_ptr
     };
 
     // A clicked reminder: the main window, then the update row brought into view.
-    PushSync::shared().openMainForUpdate = [weakWindows, updates] {
+    services.push->openMainForUpdate = [weakWindows, updates] {
         if (auto w = weakWindows.lock()) w->openMain();
         updates->showRowRequested = true;
     };

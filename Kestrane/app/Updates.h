@@ -6,6 +6,7 @@
 
 #include "Kestrane/app/AppDelegate.h"
 #include "Kestrane/app/AppMenu.h"
+#include "Kestrane/app/ServiceHooks.h"
 
 namespace vestagon {
 
@@ -13,10 +14,10 @@ class KestraneStore;
 class WindowManager;
 
 /// Fills the launch steps "start the update driver" and "start the update gate", and the tray's update
-/// hooks, and what a clicked reminder does. The driver is made at once (UpdateDriver::shared()); the gate
-/// when its step runs.
+/// hooks, and what a clicked reminder does (through `services`' push sync). The driver is made at once and
+/// kept as the shared one; the gate, over `services`' terms, when its step runs.
 void addUpdates(AppDelegate::Hooks& hooks, AppMenu::Hooks& menu, std::shared_ptr<KestraneStore> store,
-                std::shared_ptr<WindowManager> windows);
+                std::shared_ptr<WindowManager> windows, const HookServices& services);
 
 /// The update-required window's button: with the "direct" distribution the program updates itself (the
 /// waiting install, else a check the person asked for); otherwise the desktop's software centre opens at

@@ -18,8 +18,13 @@
 #include <vector>
 
 #include "Kestrane/account/Account.h"
+#include "Kestrane/account/FeatureFlags.h"
+#include "Kestrane/account/LiveTerms.h"
+#include "Kestrane/account/PushSync.h"
 #include "Kestrane/advanced/OpenWebVault.h"
 #include "Kestrane/advanced/live/AdvancedWindowLive.h"
+#include "Kestrane/advanced/live/PhotoCache.h"
+#include "Kestrane/alerts/AlertSender.h"
 #include "Kestrane/alerts/AlertWatch.h"
 #include "Kestrane/app/AppDelegate.h"
 #include "Kestrane/app/AppMenu.h"
@@ -34,11 +39,19 @@
 #include "Kestrane/app/views/SettingsWindows.h"
 #include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/extras/AlarmEngine.h"
+#include "Kestrane/extras/AlarmSettings.h"
+#include "Kestrane/extras/IdleCheckIn.h"
+#include "Kestrane/extras/TurnOnSchedule.h"
+#include "Kestrane/extras/UnlockLog.h"
+#include "Kestrane/extras/WatchList.h"
 #include "Kestrane/extras/views/AlarmStopView.h"
 #include "Kestrane/owner/KeychainMove.h"
 #include "Kestrane/owner/views/ConfirmView.h"
 #include "Kestrane/upkeep/CrashWatcher.h"
 #include "Kestrane/upkeep/LoginItem.h"
+#include "Kestrane/upkeep/UpdateDriver.h"
+#include "Kestrane/upkeep/UpdateState.h"
 #include "Kestrane/upkeep/WhatsNewCenter.h"
 #include "Kestrane/vault/WebVault.h"
 #include "Kestrane/vault/views/SharedWithNotice.h"
@@ -128,6 +141,26 @@ void tidyOwnFolders(const platform::Logger& log) {
     }
 }
 
+/// The objects of the advanced and history windows, read each time one is made: the update driver comes after
+/// the windows, and the photo cache is made with the first window that shows photos.
+vestagon::AdvancedServices advancedServices() {
+    return {.store = vestagon::KestraneStore::sharedPointer(),
+            .account = vestagon::Account::sharedPointer(),
+            .vault = vestagon::WebVault::sharedPointer(),
+            .push = vestagon::PushSync::sharedPointer(),
+            .features = vestagon::FeatureFlags::sharedPointer(),
+            .watchList = vestagon::WatchList::sharedPointer(),
+            .unlockLog = vestagon::UnlockLog::sharedPointer(),
+            .updates = vestagon::UpdateState::sharedPointer(),
+            .defaults = platform::Defaults::standardShared(),
+            .alerts = vestagon::AlertSender::shared(),
+            .watch = vestagon::AlertWatch::shared(),
+            .updateDriver = vestagon::UpdateDriver::shared(),
+            .capture = &vestagon::CaptureSettings::shared(),
+            .whatsNew = &vestagon::WhatsNewCenter::shared(),
+            .photos = &vestagon::PhotoCache::shared()};
+}
+
 /// The window manager with every window's maker; `requestQuit` is what its "quit" asks.
 std::shared_ptr<vestagon::WindowManager> makeWindows(const std::shared_ptr<vestagon::KestraneStore>& store,
                                                      const std::shared_ptr<platform::Defaults>& standard,
@@ -138,12 +171,15 @@ std::shared_ptr<vestagon::WindowManager> makeWindows(const std::shared_ptr<vesta
         return platform::ui::View(
             vestagon::withSharedWithNotice(vestagon::ConfirmView(guarded, event, resolved, mainScreenVisibleHeight())));
     };
-    makers.shouldOfferVault = [standard] { return vestagon::VaultOfferView::shouldOffer(*standard); };
+    makers.shouldOfferVault = [standard, account = vestagon::Account::sharedPointer(),
+                               vault = vestagon::WebVault::sharedPointer()] {
+        return vestagon::VaultOfferView::shouldOffer(*standard, *account, *vault);
+    };
     makers.vaultOffer = [](vestagon::WindowManager::Action close) {
         return platform::ui::View(vestagon::VaultOfferView{close});
     };
     vestagon::addAppWindows(makers);
-    auto advancedMakers = vestagon::advancedWindowMakers();
+    auto advancedMakers = vestagon::advancedWindowMakers(advancedServices);
     makers.advanced = std::move(advancedMakers.advanced);
     makers.history = std::move(advancedMakers.history);
     makers.alarm = vestagon::alarmWindowView;
@@ -153,25 +189,42 @@ std::shared_ptr<vestagon::WindowManager> makeWindows(const std::shared_ptr<vesta
         .terminate = [requestQuit] { (*requestQuit)(); },
     };
     auto windowsSlot = std::make_shared<std::weak_ptr<vestagon::WindowManager>>();
-    vestagon::addSettingsWindows(makers, questions, windowsSlot);
+    vestagon::addSettingsWindows(makers, questions, windowsSlot, advancedServices);
     auto windows = std::make_shared<vestagon::WindowManager>(store, standard, platform::host::makeManagedWindow,
                                                              std::move(makers), std::move(questions));
     *windowsSlot = windows;
     return windows;
 }
 
+/// The services the delegate's hooks, the menu and the vault offer reach, read once after the store is made.
+vestagon::HookServices hookServices() {
+    return {.account = vestagon::Account::sharedPointer(),
+            .terms = vestagon::LiveTerms::sharedPointer(),
+            .push = vestagon::PushSync::sharedPointer(),
+            .features = vestagon::FeatureFlags::sharedPointer(),
+            .vault = vestagon::WebVault::sharedPointer(),
+            .watch = vestagon::AlertWatch::shared(),
+            .schedule = vestagon::TurnOnSchedule::sharedPointer(),
+            .unlockLog = vestagon::UnlockLog::sharedPointer(),
+            .alarm = vestagon::AlarmEngine::sharedPointer(),
+            .alarmSettings = vestagon::AlarmSettings::sharedPointer(),
+            .checkIn = vestagon::IdleCheckIn::sharedPointer()};
+}
+
+/// The check-in watch's outbox; the watch is taken by value, so that the frame keeps it across the wait.
+platform::Async<void> waitForOutbox(std::shared_ptr<vestagon::AlertWatch> watch, double seconds) {
+    if (!watch) co_return;
+    auto waiting = watch->waitForOutbox(seconds);
+    co_await waiting;
+}
+
 /// What the delegate's launch and quit reach: the windows, the outbox, the widget's status, the services'
 /// launch steps, links and windows (the delegate runs the steps in its order).
 void addDelegateHooks(vestagon::AppDelegate::Hooks& hooks, const std::shared_ptr<vestagon::KestraneStore>& store,
-                      const std::shared_ptr<vestagon::WindowManager>& windows) {
+                      const std::shared_ptr<vestagon::WindowManager>& windows, const vestagon::HookServices& services) {
     hooks.endModalWork = [windows] { windows->endModalWork(); };
     hooks.terminate = [] { QApplication::quit(); };
-    hooks.waitForOutbox = [](double seconds) -> platform::Async<void> {
-        auto watch = vestagon::AlertWatch::shared();
-        if (!watch) co_return;
-        auto waiting = watch->waitForOutbox(seconds);
-        co_await waiting;
-    };
+    hooks.waitForOutbox = [watch = services.watch](double seconds) { return waitForOutbox(watch, seconds); };
     hooks.startWidgetPublisher = [store] {
         static auto publisher = std::make_shared<vestagon::WidgetPublisher>(vestagon::WidgetPublisher::Outputs{
             .suite = platform::Defaults::suite(platform::Defaults::appGroupSuiteName),
@@ -182,9 +235,9 @@ void addDelegateHooks(vestagon::AppDelegate::Hooks& hooks, const std::shared_ptr
         publisher->start({store->armed.publisher(), store->events.publisher(), store->pendingConfirm.publisher(),
                           vestagon::CaptureSettings::shared().recordVideoPublisher()});
     };
-    vestagon::addAccountHooks(hooks);
-    vestagon::addExtrasHooks(hooks, store);
-    vestagon::connectWindows(windows);
+    vestagon::addAccountHooks(hooks, services);
+    vestagon::addExtrasHooks(hooks, store, services);
+    vestagon::connectWindows(windows, *services.push, *services.alarm);
     vestagon::connectAdvancedWindow({
         .guardedWindow =
             [weak = std::weak_ptr<vestagon::WindowManager>(windows)] {
@@ -198,15 +251,12 @@ void addDelegateHooks(vestagon::AppDelegate::Hooks& hooks, const std::shared_ptr
 }
 
 /// Registers the login item each time the guard is turned on during this run.
-vestagon::StartAtLoginOnArm::Context startAtLoginContext(const std::shared_ptr<platform::Defaults>& standard) {
+vestagon::StartAtLoginOnArm::Context startAtLoginContext(const std::shared_ptr<platform::Defaults>& standard,
+                                                         std::shared_ptr<vestagon::AlertWatch> watch) {
     return {
         .defaults = standard,
         .watchDefaults = standard,
-        .watchIsOn =
-            [] {
-                auto watch = vestagon::AlertWatch::shared();
-                return watch && watch->isOn();
-            },
+        .watchIsOn = [watch = std::move(watch)] { return watch && watch->isOn(); },
         .registerItem = [] { return vestagon::setLoginItem(true); },
         .itemEnabled = [] { return platform::makeLoginItems()->status() == platform::LoginItemStatus::enabled; },
     };
@@ -216,15 +266,15 @@ vestagon::StartAtLoginOnArm::Context startAtLoginContext(const std::shared_ptr<p
 /// delegate decides; "now" ends the loop.
 class QuitAnswers {
 public:
-    QuitAnswers(vestagon::AppDelegate& delegate, const platform::Logger& log)
+    QuitAnswers(vestagon::AppDelegate& delegate, const platform::Logger& log, platform::LoginSession& session)
         : delegate_(delegate),
           termination_([this, &log](const platform::TerminationRequest& request) {
               log.notice("quit: signal {} from pid {}", request.signal, static_cast<int>(request.senderPid));
               answer(platform::SystemQuit::fromSystem(request, getuid(), platform::SystemQuit::procLookup()));
           }),
-          shutdownWatch_(platform::LoginSession::shared().events().sink([this](const platform::SessionEvent& event) {
+          shutdownWatch_(session.events().sink([this, &session](const platform::SessionEvent& event) {
               if (event.kind != platform::SessionEvent::Kind::willPowerOff) return;
-              answer(platform::SystemQuit::fromSystem(event.sender, platform::LoginSession::shared().login1Owner()));
+              answer(platform::SystemQuit::fromSystem(event.sender, session.login1Owner()));
           })) {}
 
     void answer(bool fromSystem) {
@@ -243,10 +293,11 @@ private:
 
 /// The tray's links, quit and web vault page. Without a status area the desktop entry is the way back to the
 /// windows.
-void addMenuHooks(vestagon::AppMenu::Hooks& menuHooks, std::shared_ptr<std::function<void()>> requestQuit) {
+void addMenuHooks(vestagon::AppMenu::Hooks& menuHooks, std::shared_ptr<std::function<void()>> requestQuit,
+                  std::shared_ptr<vestagon::WebVault> vault) {
     menuHooks.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     menuHooks.quit = [requestQuit] { (*requestQuit)(); };
-    menuHooks.webVaultURL = [] { return vestagon::webVaultPage(vestagon::WebVault::shared().serviceURL()); };
+    menuHooks.webVaultURL = [vault = std::move(vault)] { return vestagon::webVaultPage(vault->serviceURL()); };
 }
 
 /// The desktop entry, the bus's service file and the default handler of the program's links.
@@ -257,15 +308,18 @@ void installDesktopEntry(std::vector<std::string> schemes, const platform::Logge
     if (!entry.install()) log.error("start: the desktop entry is not in place");
 }
 
+/// The vault is taken by value, so that the frame keeps it across the wait.
+platform::Async<void> refreshVaultKeys(std::shared_ptr<vestagon::WebVault> vault) {
+    auto refreshing = vault->refreshKeysNow();
+    (void)co_await refreshing;  // the offer follows either way
+}
+
 /// Offers the web vault once an account is signed in.
-platform::AnyCancellable offerVaultWhenSignedIn(const std::shared_ptr<vestagon::WindowManager>& windows) {
+platform::AnyCancellable offerVaultWhenSignedIn(const std::shared_ptr<vestagon::WindowManager>& windows,
+                                                const vestagon::HookServices& services) {
     return vestagon::inviteToVault({
-        .signedIn = vestagon::Account::shared().session.publisher().map(
-            [](const auto& session) { return session.has_value(); }),
-        .refreshKeys = []() -> platform::Async<void> {
-            auto refreshing = vestagon::WebVault::shared().refreshKeysNow();
-            (void)co_await refreshing;  // the offer follows either way
-        },
+        .signedIn = services.account->session.publisher().map([](const auto& session) { return session.has_value(); }),
+        .refreshKeys = [vault = services.vault] { return refreshVaultKeys(vault); },
         .offer = [windows] { windows->offerVault(); },
     });
 }
@@ -329,8 +383,9 @@ int main(int argc, char** argv) {
     vestagon::freshInstallCleanup();
     vestagon::moveLegacyKeychainItems();
     auto store = vestagon::KestraneStore::sharedPointer();
-    auto blindWarning = vestagon::warnWhenBlind(store->armed.publisher(), vestagon::liveBlindReason());
-    auto blindShown = vestagon::showWhenBlind(store->armed.publisher(), vestagon::liveBlindReason(),
+    auto& session = platform::LoginSession::shared();
+    auto blindWarning = vestagon::warnWhenBlind(store->armed.publisher(), vestagon::liveBlindReason(session));
+    auto blindShown = vestagon::showWhenBlind(store->armed.publisher(), vestagon::liveBlindReason(session),
                                               [store](std::optional<std::string> why) { store->blindReason.set(why); });
     auto standard = platform::Defaults::standardShared();
 
@@ -341,10 +396,11 @@ int main(int argc, char** argv) {
         return w && w->isOpen(vestagon::WindowKind::confirm);
     });
 
+    const auto services = hookServices();
     vestagon::AppDelegate::Hooks hooks;
-    addDelegateHooks(hooks, store, windows);
+    addDelegateHooks(hooks, store, windows, services);
     vestagon::AppMenu::Hooks menuHooks;
-    vestagon::addUpdates(hooks, menuHooks, store, windows);
+    vestagon::addUpdates(hooks, menuHooks, store, windows, services);
     hooks.startCrashWatcher = &vestagon::CrashWatcher::launchStep;
     menuHooks.whatsNewAvailable = &vestagon::WhatsNewCenter::runningVersionHasSheet;
 
@@ -353,20 +409,20 @@ int main(int argc, char** argv) {
     vestagon::AppDelegate delegate(store, std::move(hooks), windows);
     delegatePointer = &delegate;
 
-    vestagon::StartAtLoginOnArm startAtLogin(startAtLoginContext(standard));
+    vestagon::StartAtLoginOnArm startAtLogin(startAtLoginContext(standard, services.watch));
     platform::runtime().loop().post([&startAtLogin, store] { startAtLogin.attach(store->armed.publisher()); });
 
-    QuitAnswers quit(delegate, log);
+    QuitAnswers quit(delegate, log, session);
     *requestQuit = [&quit] { quit.answer(false); };
 
-    addMenuHooks(menuHooks, requestQuit);
+    addMenuHooks(menuHooks, requestQuit, services.vault);
     vestagon::AppMenu menu(store, windows, standard, std::move(menuHooks));
     platform::host::TrayIcon tray;
     menu.attachTray(tray);
     installDesktopEntry(schemes, log);
 
     delegate.launch(args.loginItem);
-    auto vaultInvitation = offerVaultWhenSignedIn(windows);
+    auto vaultInvitation = offerVaultWhenSignedIn(windows, services);
     if (!args.urls.empty()) delegate.handleURLs(args.urls);
 
     int status = QApplication::exec();

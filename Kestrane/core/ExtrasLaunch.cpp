@@ -44,12 +44,7 @@ void startAlarmEngine(const std::shared_ptr<AlarmEngine>& engine, const std::sha
     engine->start(guardLinkOf(store), settings);
 }
 
-void startAlarmEngine(const std::shared_ptr<KestraneStore>& store) {
-    startAlarmEngine(AlarmEngine::sharedPointer(), store, AlarmSettings::sharedPointer());
-}
-
-void startIdleCheckIn(const std::shared_ptr<KestraneStore>& store) {
-    auto& checkIn = IdleCheckIn::shared();
+void startIdleCheckIn(IdleCheckIn& checkIn, const std::shared_ptr<KestraneStore>& store) {
     checkIn.setGuard(guardLinkOf(store));
     checkIn.reschedule();
 }

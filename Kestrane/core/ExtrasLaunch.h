@@ -11,6 +11,7 @@ namespace vestagon {
 
 class AlarmEngine;
 class AlarmSettings;
+class IdleCheckIn;
 class KestraneStore;
 
 /// The store as the extras see it; the link holds the store weakly.
@@ -20,10 +21,8 @@ GuardLink guardLinkOf(const std::shared_ptr<KestraneStore>& store);
 /// unlocks may sound it.
 void startAlarmEngine(const std::shared_ptr<AlarmEngine>& engine, const std::shared_ptr<KestraneStore>& store,
                       const std::shared_ptr<AlarmSettings>& settings);
-/// Starts the shared alarm engine over the store and the shared alarm settings.
-void startAlarmEngine(const std::shared_ptr<KestraneStore>& store);
 
-/// Gives the shared idle check-in the store and starts its poll when a time is chosen.
-void startIdleCheckIn(const std::shared_ptr<KestraneStore>& store);
+/// Gives `checkIn` the store and starts its poll when a time is chosen.
+void startIdleCheckIn(IdleCheckIn& checkIn, const std::shared_ptr<KestraneStore>& store);
 
 }  // namespace vestagon

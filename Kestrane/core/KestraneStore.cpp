@@ -57,9 +57,8 @@ std::optional<bool> startsAtLogin() {
 }
 
 /// Whether the service lets this computer use the feature behind a watch target of `kind`.
-bool featureAllows(WatchTarget::Kind kind) {
-    return FeatureFlags::shared().allows(kind == WatchTarget::Kind::tripwire ? DripFeature::tripwires
-                                                                             : DripFeature::watched);
+bool featureAllows(const FeatureFlags& flags, WatchTarget::Kind kind) {
+    return flags.allows(kind == WatchTarget::Kind::tripwire ? DripFeature::tripwires : DripFeature::watched);
 }
 
 /// `c` with every missing function that has a sensible answer filled in.
@@ -177,11 +176,12 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
     PushSync::setShared(push);
     c.push = push;
     c.uploads = WebVault::sharedPointer();
-    c.features = [] { return FeatureFlags::shared().current.get(); };
+    auto flags = FeatureFlags::sharedPointer();
+    c.features = [flags] { return flags->current.get(); };
     c.deviceName = [] { return macName(); };
     // The monitor watches only the kinds the service allows, and looks again whenever the flags change.
-    c.watch = WatchMonitor::live(featureAllows,
-                                 FeatureFlags::shared().current.publisher().removeDuplicates().dropFirst().signal());
+    c.watch = WatchMonitor::live([flags](WatchTarget::Kind kind) { return featureAllows(*flags, kind); },
+                                 flags->current.publisher().removeDuplicates().dropFirst().signal());
     c.unlockLog = UnlockLog::sharedPointer();
     c.now = [] { return Date::now(); };
     c.extras = [] { return currentExtrasChoice(); };
@@ -199,7 +199,7 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
         return p ? p->deviceId() : std::string();
     };
     checkIns.deviceName = [] { return macName(); };
-    checkIns.backstopOn = [] { return FeatureFlags::shared().allows(DripFeature::backstop); };
+    checkIns.backstopOn = [flags] { return flags->allows(DripFeature::backstop); };
     checkIns.loginItem = startsAtLogin;
     checkIns.timeZone = currentTimeZoneIdentifier;
     checkIns.serviceURL = serviceBaseURL();

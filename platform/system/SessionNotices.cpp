@@ -28,12 +28,17 @@ const char* workspaceName(SessionEvent::Kind kind) {
     return nullptr;
 }
 
+/// The live backends; none without a QCoreApplication (tests without one, tools).
+LoginSession* liveSession() { return QCoreApplication::instance() ? &LoginSession::shared() : nullptr; }
+ScreenSaverWatch* liveScreenSaver() { return QCoreApplication::instance() ? &ScreenSaverWatch::shared() : nullptr; }
+
 Centres& centres() {
     static Centres* c = [] {
         auto* made = new Centres();  // observers may be removed at any time until the process ends
-        if (QCoreApplication::instance()) {
-            LoginSession::shared()
-                .events()
+        auto* session = liveSession();
+        auto* screenSaver = liveScreenSaver();
+        if (session && screenSaver) {
+            session->events()
                 .sink([made](const SessionEvent& event) {
                     if (event.kind == SessionEvent::Kind::locked)
                         made->distributed.post(login_notice::screenIsLocked);
@@ -41,8 +46,7 @@ Centres& centres() {
                         made->workspace.post(name);
                 })
                 .store(made->feeds);
-            ScreenSaverWatch::shared()
-                .activeChanges()
+            screenSaver->activeChanges()
                 .sink([made](bool active) {
                     made->workspace.post(active ? workspace_notice::screensDidSleep : workspace_notice::screensDidWake);
                 })
@@ -59,19 +63,19 @@ NoticeCenter& workspaceNoticeCenter() { return centres().workspace; }
 NoticeCenter& distributedNoticeCenter() { return centres().distributed; }
 
 Publisher<SessionEvent> sessionEvents() {
-    if (QCoreApplication::instance()) return LoginSession::shared().events();
+    if (auto* session = liveSession()) return session->events();
     static const Subject<SessionEvent> none;
     return none.publisher();
 }
 
 bool displaysAreAsleep() {
-    if (!QCoreApplication::instance()) return false;
-    return ScreenSaverWatch::shared().isActive();
+    auto* screenSaver = liveScreenSaver();
+    return screenSaver && screenSaver->isActive();
 }
 
 bool sessionScreenIsLocked() {
-    if (!QCoreApplication::instance()) return false;
-    return LoginSession::shared().isScreenLocked();
+    auto* session = liveSession();
+    return session && session->isScreenLocked();
 }
 
 }  // namespace platform

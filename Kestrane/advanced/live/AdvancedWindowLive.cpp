@@ -35,6 +35,7 @@
 #include "platform/host/ClipPlayerView.h"
 #include "platform/media/V4L2CaptureSession.h"
 #include "platform/system/DesktopFiles.h"
+#include "platform/system/LocationServices.h"
 #include "platform/system/LoginItems.h"
 #include "platform/system/NotificationPermission.h"
 #include "platform/system/SystemSettingsPages.h"
@@ -120,15 +121,11 @@ private:
     std::optional<platform::CaptureAuthorization> camera_;
 };
 
-DashboardFacts liveFacts(const std::shared_ptr<KestraneStore>& store) {
-    auto& account = Account::shared();
-    auto& vault = WebVault::shared();
-    auto& updates = UpdateState::shared();
-    auto& capture = CaptureSettings::shared();
-    auto& watchList = WatchList::shared();
-    auto& features = FeatureFlags::shared();
-    auto alerts = AlertSender::shared();
-    auto watch = AlertWatch::shared();
+DashboardFacts liveFacts(const AdvancedServices& s, FolderFacts& folders) {
+    const auto& store = s.store;
+    auto& vault = *s.vault;
+    auto& watchList = *s.watchList;
+    const auto& watch = s.watch;
     const auto keys = vault.currentKeys();
     DashboardFacts f;
     f.armed = store->armed.get();
@@ -137,11 +134,11 @@ DashboardFacts liveFacts(const std::shared_ptr<KestraneStore>& store) {
     f.armedBy = armedByKey(store->armedBy.get());
     f.events = store->events.get();
     f.historyUnlocked = store->historyUnlocked.get();
-    f.recordVideo = capture.recordVideo();
-    f.captureSummary = capture.summary();
-    f.email = account.email();
-    f.canSendAlerts = alerts && alerts->canSendAlerts();
-    f.vault = {.signedIn = account.isSignedIn(),
+    f.recordVideo = s.capture->recordVideo();
+    f.captureSummary = s.capture->summary();
+    f.email = s.account->email();
+    f.canSendAlerts = s.alerts && s.alerts->canSendAlerts();
+    f.vault = {.signedIn = s.account->isSignedIn(),
                .setUp = vault.isSetUp(),
                .saving = vault.isSaving(),
                .sharedWithOrg = keys && !keys->orgs.empty(),
@@ -149,100 +146,117 @@ DashboardFacts liveFacts(const std::shared_ptr<KestraneStore>& store) {
     f.lastCheckIn = watch ? watch->lastCheckIn.get() : std::nullopt;
     f.sendsWhenSilenced = watch && watch->sendsWhenSilenced.get();
     f.includesFirstPhoto = watch && watch->includesFirstPhoto.get();
-    f.features = features.current.get();
+    f.features = s.features->current.get();
     f.targets = watchList.targets.get();
     f.watchedSummary = watchList.summary(f.features);
-    f.login = FolderFacts::shared().login();
-    f.camera = FolderFacts::shared().camera();
-    f.updateAvailable = updates.available.get();
-    f.installsAtLock = updates.installsAtLock.get();
+    f.login = folders.login();
+    f.camera = folders.camera();
+    f.updateAvailable = s.updates->available.get();
+    f.installsAtLock = s.updates->installsAtLock.get();
     f.shortVersion = platform::Bundle::main().shortVersion();
-    f.visibleNotices = PushSync::shared().visibleNotices();
+    f.visibleNotices = s.push->visibleNotices();
     return f;
 }
 
-View dashboard(AdvancedWindowView::Show show, AdvancedWindowView::ShowUnlock showUnlock) {
-    auto store = KestraneStore::sharedPointer();
+/// The dashboard's sheets over the window's objects.
+View dashboardSheet(const AdvancedServices& s, DashboardPane::DashboardSheet which) {
+    switch (which) {
+        case DashboardPane::DashboardSheet::capture:
+            return View(CaptureSettingsView(*s.capture, s.store, platform::liveCaptureDevices(),
+                                            platform::liveLocationServices()));
+        case DashboardPane::DashboardSheet::alerts:
+            return View(AlertsView{.alerts = s.alerts, .account = s.account, .capture = s.capture});
+        case DashboardPane::DashboardSheet::vault:
+            return View(WebVaultView{.vault = s.vault, .account = s.account, .store = s.store, .capture = s.capture});
+        case DashboardPane::DashboardSheet::silenced:
+            return View(SilencedAlertView{.watch = s.watch, .account = s.account, .store = s.store});
+    }
+    return platform::ui::EmptyView();
+}
+
+View dashboard(const AdvancedServices& services, AdvancedWindowView::Show show,
+               AdvancedWindowView::ShowUnlock showUnlock) {
+    const auto& store = services.store;
     DashboardPane::Sources s;
     s.store = store;
-    s.observed = {store.get(),          AlertSender::shared().get(), &Account::shared(),
-                  &WebVault::shared(),  &UpdateState::shared(),      &CaptureSettings::shared(),
-                  &WatchList::shared(), &FeatureFlags::shared(),     &PushSync::shared()};
+    s.observed = {store.get(),
+                  services.alerts.get(),
+                  services.account.get(),
+                  services.vault.get(),
+                  services.updates.get(),
+                  services.capture,
+                  services.watchList.get(),
+                  services.features.get(),
+                  services.push.get()};
     // The check-in watch announces no changes: its last check-in is read again at every minute boundary.
-    s.facts = [store] { return liveFacts(store); };
+    s.facts = [services] { return liveFacts(services, FolderFacts::shared()); };
     // Twice the card's 112 x 63 points, for sharp pictures on dense screens; read through the store like the
     // history's photos, from the same cache.
-    s.photo = PhotoCache::shared().reader(store, 224, 126);
+    s.photo = services.photos->reader(store, 224, 126);
     s.notificationPermission = []() -> platform::Async<PermissionState> {
         auto permission = platform::makeNotificationPermission();
         auto reading = permission->authorizationStatus();
         platform::NotificationAuthorization status = co_await reading;
         co_return permissionState(status);
     };
-    s.showRowRequested = [] { return UpdateState::shared().showRowRequested.get(); };
-    s.resetShowRowRequested = [] { UpdateState::shared().showRowRequested = false; };
+    s.showRowRequested = [updates = services.updates] { return updates->showRowRequested.get(); };
+    s.resetShowRowRequested = [updates = services.updates] { updates->showRowRequested = false; };
     s.readiness = {.openSettings =
                        [](const std::string& address) {
                            if (!platform::makeSystemSettingsPages()->open(address))
                                log().notice("dashboard: the settings page was not opened");
                        },
                    .checkForUpdates =
-                       [] {
-                           if (auto driver = UpdateDriver::shared()) driver->checkForUpdates();
+                       [driver = services.updateDriver] {
+                           if (driver) driver->checkForUpdates();
                        }};
-    s.clearNotices = [] { PushSync::shared().clearNotices(); };
+    s.clearNotices = [push = services.push] { push->clearNotices(); };
     s.closeGuardedWindow = lateClosing().guardedWindow;
-    s.sheet = [](DashboardPane::DashboardSheet which) {
-        switch (which) {
-            case DashboardPane::DashboardSheet::capture: return View(CaptureSettingsView());
-            case DashboardPane::DashboardSheet::alerts: return View(AlertsView{});
-            case DashboardPane::DashboardSheet::vault: return View(WebVaultView{});
-            case DashboardPane::DashboardSheet::silenced: return View(SilencedAlertView{});
-        }
-        return platform::ui::EmptyView();
-    };
+    s.sheet = [services](DashboardPane::DashboardSheet which) { return dashboardSheet(services, which); };
     return DashboardPane{s, std::move(show), std::move(showUnlock)};
 }
 
 }  // namespace
 
-View advancedWindowRoot(MainPane pane, std::function<void()> useSimpleView, std::function<View()> home) {
-    auto store = KestraneStore::sharedPointer();
-    auto defaults = platform::Defaults::standardShared();
-    AdvancedWindowView::Sources sources{.observed = {store.get(), &Account::shared(), &WatchList::shared(),
-                                                     &FeatureFlags::shared(), &WhatsNewCenter::shared()},
-                                        .email = [] { return Account::shared().email(); },
-                                        .unconfirmed = [store] { return static_cast<int>(store->events.get().size()); },
-                                        .watchTargets = [] { return WatchList::shared().targets.get(); },
-                                        .features = [] { return FeatureFlags::shared().current.get(); },
-                                        .shortVersion = [] { return platform::Bundle::main().shortVersion(); },
-                                        .requestedPlace =
-                                            [] {
-                                                auto place = WhatsNewCenter::shared().placeRequested.get();
-                                                return place ? std::optional<std::string>(WhatsNew::text(*place))
-                                                             : std::nullopt;
-                                            },
-                                        .storedViewMode = [defaults] { return defaults->stringForKey(viewModeKey); },
-                                        .notices = nullptr};
+View advancedWindowRoot(const AdvancedServices& services, MainPane pane, std::function<void()> useSimpleView,
+                        std::function<View()> home) {
+    const auto& store = services.store;
+    AdvancedWindowView::Sources sources{
+        .observed = {store.get(), services.account.get(), services.watchList.get(), services.features.get(),
+                     services.whatsNew},
+        .email = [account = services.account] { return account->email(); },
+        .unconfirmed = [store] { return static_cast<int>(store->events.get().size()); },
+        .watchTargets = [watchList = services.watchList] { return watchList->targets.get(); },
+        .features = [features = services.features] { return features->current.get(); },
+        .shortVersion = [] { return platform::Bundle::main().shortVersion(); },
+        .requestedPlace =
+            [whatsNew = services.whatsNew] {
+                auto place = whatsNew->placeRequested.get();
+                return place ? std::optional<std::string>(WhatsNew::text(*place)) : std::nullopt;
+            },
+        .storedViewMode = [defaults = services.defaults] { return defaults->stringForKey(viewModeKey); },
+        .notices = nullptr};
     AdvancedWindowView::Panes panes;
-    panes.dashboard = dashboard;
-    panes.unlocks = [](auto focus, auto leave) {
-        return unlocksPane(std::move(focus), std::move(leave), lateClosing());
+    panes.dashboard = [services](auto show, auto showUnlock) {
+        return dashboard(services, std::move(show), std::move(showUnlock));
+    };
+    panes.unlocks = [services](auto focus, auto leave) {
+        return unlocksPane(services, std::move(focus), std::move(leave), lateClosing());
     };
     panes.watched = [] { return View(WatchedPane()); };
-    panes.devices = devicesPane;
-    panes.account = accountPane;
+    panes.devices = [services] { return devicesPane(services); };
+    panes.account = [services] { return accountPane(services); };
     panes.home = std::move(home);
     return View(AdvancedWindowView{sources, panes, pane, std::move(useSimpleView)});
 }
 
-AdvancedWindowMakers advancedWindowMakers() {
+AdvancedWindowMakers advancedWindowMakers(std::function<AdvancedServices()> services) {
     platform::host::registerClipPlayerView();
     return {.advanced =
-                [](MainPane pane, std::function<void()> useSimpleView) {
-                    return advancedWindowRoot(pane, std::move(useSimpleView), nullptr);
+                [services](MainPane pane, std::function<void()> useSimpleView) {
+                    return advancedWindowRoot(services(), pane, std::move(useSimpleView), nullptr);
                 },
-            .history = [] { return historyWindow(lateClosing()); }};
+            .history = [services] { return historyWindow(services(), lateClosing()); }};
 }
 
 void connectAdvancedWindow(WindowClosing closing) { connectedClosing() = std::move(closing); }

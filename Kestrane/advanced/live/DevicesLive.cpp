@@ -20,53 +20,54 @@ namespace vestagon {
 
 using platform::ui::View;
 
-View devicesPane() {
-    auto store = KestraneStore::sharedPointer();
-    auto watch = AlertWatch::shared();
+View devicesPane(const AdvancedServices& services) {
+    const auto& store = services.store;
+    const auto& watch = services.watch;
+    const auto& account = services.account;
+    const auto& push = services.push;
     // The watch announces nothing itself: a new check-in is worded at once, not at the next minute.
     std::shared_ptr<platform::ObservableObject> checkIns;
     if (watch) checkIns = std::make_shared<ChangeRelay<std::optional<platform::Date>>>(watch->lastCheckIn.publisher());
     DevicesPane::Sources s;
-    s.observed = {store.get(), &Account::shared(), &FeatureFlags::shared(), &PushSync::shared(), checkIns.get()};
+    s.observed = {store.get(), account.get(), services.features.get(), push.get(), checkIns.get()};
     // The facts keep the relay alive for as long as the pane's sources live.
-    s.facts = [store, watch, checkIns] {
+    s.facts = [store, watch, checkIns, account, push] {
         return DevicesFacts{.macName = macName(),
                             .shortVersion = platform::Bundle::main().shortVersion(),
                             .armed = store->armed.get(),
                             .historyUnlocked = store->historyUnlocked.get(),
                             .lastCheckIn = watch ? watch->lastCheckIn.get() : std::nullopt,
-                            .email = Account::shared().email(),
-                            .visibleNotices = PushSync::shared().visibleNotices(),
+                            .email = account->email(),
+                            .visibleNotices = push->visibleNotices(),
                             .iPhoneTurnOnSoon = iPhoneTurnOnSoon()};
     };
-    s.clearNotices = [] { PushSync::shared().clearNotices(); };
-    s.serviceURL = [] { return WebVault::shared().serviceURL(); };
-    s.accountSheet = [] { return View(AccountView{}); };
+    s.clearNotices = [push] { push->clearNotices(); };
+    s.serviceURL = [vault = services.vault] { return vault->serviceURL(); };
+    s.accountSheet = [account] { return View(AccountView{.account = account}); };
     return DevicesPane{s};
 }
 
-View accountPane() {
-    auto store = KestraneStore::sharedPointer();
-    auto account = Account::sharedPointer();
+View accountPane(const AdvancedServices& services) {
+    const auto& account = services.account;
+    const auto& vault = services.vault;
     AccountPane::Sources s;
-    s.observed = {store.get(), account.get(), &WebVault::shared()};
-    s.facts = [account] {
-        auto& vault = WebVault::shared();
-        const auto keys = vault.currentKeys();
+    s.observed = {services.store.get(), account.get(), vault.get()};
+    s.facts = [account, vault] {
+        const auto keys = vault->currentKeys();
         return AccountFacts{.email = account->email(),
                             .providerLabel = account->providerLabel(),
                             .deletionPending = account->deletionPending.get(),
                             .vault = {.signedIn = account->isSignedIn(),
-                                      .setUp = vault.isSetUp(),
-                                      .saving = vault.isSaving(),
+                                      .setUp = vault->isSetUp(),
+                                      .saving = vault->isSaving(),
                                       .sharedWithOrg = keys && !keys->orgs.empty(),
-                                      .setupStarted = vault.setupStarted.get()}};
+                                      .setupStarted = vault->setupStarted.get()}};
     };
-    s.defaults = platform::Defaults::standardShared();
+    s.defaults = services.defaults;
     s.signOut = [account] { account->signOut(); };
     s.deleteAccount = [account] { return account->deleteAccount(); };
-    s.serviceURL = [] { return WebVault::shared().serviceURL(); };
-    s.signInSheet = [] { return View(AccountView{}); };
+    s.serviceURL = [vault] { return vault->serviceURL(); };
+    s.signInSheet = [account] { return View(AccountView{.account = account}); };
     return AccountPane{s};
 }
 

@@ -25,21 +25,21 @@ platform::Logger& log() {
     return logger;
 }
 
-std::vector<TripwireSpot> tripwireSpots() {
+std::vector<TripwireSpot> tripwireSpots(const WatchList& watchList) {
     std::vector<TripwireSpot> spots;
-    for (const auto& t : WatchList::shared().targets.get())
+    for (const auto& t : watchList.targets.get())
         if (t.kind == WatchTarget::Kind::tripwire) spots.push_back({t.displayName, t.placeName});
     return spots;
 }
 
 /// The vault page through the same http-and-https gate as the devices and account panes.
-void openVaultPage() {
+void openVaultPage(const WebVault& vault) {
     bool opened = false;
     const auto inBrowser = [&opened](const std::string& page) {
         auto url = platform::URL::parse(page);
         opened = url && platform::openInBrowser(*url);
     };
-    (void)openWebVault(inBrowser, WebVault::shared().serviceURL());
+    (void)openWebVault(inBrowser, vault.serviceURL());
     if (!opened) log().notice("the web vault page was not opened");
 }
 
@@ -51,38 +51,44 @@ std::function<void()> orNothing(std::function<void()> action) {
 
 }  // namespace
 
-View unlocksPane(platform::ui::Binding<std::optional<platform::UUID>> focus, std::function<void()> leave,
-                 WindowClosing close) {
-    auto store = KestraneStore::sharedPointer();
-    auto unlockLog = UnlockLog::sharedPointer();
+View unlocksPane(const AdvancedServices& services, platform::ui::Binding<std::optional<platform::UUID>> focus,
+                 std::function<void()> leave, WindowClosing close) {
+    const auto& store = services.store;
+    const auto& push = services.push;
+    auto& photos = *services.photos;
     UnlocksPane::Sources s;
-    s.observed = {store.get(),     &PushSync::shared(),  &FeatureFlags::shared(), &Account::shared(),
-                  unlockLog.get(), &WatchList::shared(), &PhotoCache::shared()};
+    s.observed = {store.get(),
+                  push.get(),
+                  services.features.get(),
+                  services.account.get(),
+                  services.unlockLog.get(),
+                  services.watchList.get(),
+                  &photos};
     s.store = store;
-    s.log = unlockLog;
-    auto& photos = PhotoCache::shared();
+    s.log = services.unlockLog;
     s.cellPhoto = photos.soonReader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
     s.detailPhoto = photos.reader(store, PhotoCache::detailWidth, PhotoCache::detailHeight);
-    s.notices = [] { return PushSync::shared().visibleNotices(); };
-    s.email = [] { return Account::shared().email(); };
-    s.tripwires = tripwireSpots;
-    s.clearNotices = [] { PushSync::shared().clearNotices(); };
-    s.openVault = openVaultPage;
+    s.notices = [push] { return push->visibleNotices(); };
+    s.email = [account = services.account] { return account->email(); };
+    s.tripwires = [watchList = services.watchList] { return tripwireSpots(*watchList); };
+    s.clearNotices = [push] { push->clearNotices(); };
+    s.openVault = [vault = services.vault] { openVaultPage(*vault); };
     s.closeGuardedWindow = orNothing(close.guardedWindow);
     return UnlocksPane{s, std::move(focus), std::move(leave)};
 }
 
-View historyWindow(WindowClosing close) {
-    auto store = KestraneStore::sharedPointer();
+View historyWindow(const AdvancedServices& services, WindowClosing close) {
+    const auto& store = services.store;
+    const auto& push = services.push;
+    auto& photos = *services.photos;
     HistoryView::Sources s;
-    s.observed = {store.get(), &PushSync::shared(), &FeatureFlags::shared(), &PhotoCache::shared()};
+    s.observed = {store.get(), push.get(), services.features.get(), &photos};
     s.store = store;
-    auto& photos = PhotoCache::shared();
     s.tilePhoto = photos.soonReader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
     s.detailPhoto = photos.reader(store, PhotoCache::detailWidth, PhotoCache::detailHeight);
-    s.notices = [] { return PushSync::shared().visibleNotices(); };
-    s.clearNotices = [] { PushSync::shared().clearNotices(); };
-    s.openVault = openVaultPage;
+    s.notices = [push] { return push->visibleNotices(); };
+    s.clearNotices = [push] { push->clearNotices(); };
+    s.openVault = [vault = services.vault] { openVaultPage(*vault); };
     s.closeHistory = orNothing(close.history);
     s.closeGuardedWindow = orNothing(close.guardedWindow);
     return HistoryView{s};

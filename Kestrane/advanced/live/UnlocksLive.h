@@ -1,12 +1,13 @@
 #pragma once
-// The Unlocks pane and the simple view's history window over the program's shared objects: the store, the
-// push sync, the feature flags, the account, the unlock log, the watch list and the web vault. Photos are read
+// The Unlocks pane and the simple view's history window over the program's objects: the store, the push sync,
+// the feature flags, the account, the unlock log, the watch list, the web vault and the photo cache. Photos are read
 // only through the store's lookup of unlock files, decoded at the size they are shown and kept in a small
 // cache of recent pictures; clips play in the host's video view. Main actor.
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "Kestrane/advanced/live/AdvancedServices.h"
 #include "platform/foundation/UUID.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/View.h"
@@ -21,9 +22,10 @@ struct WindowClosing {
 };
 
 /// The advanced window's Unlocks pane; `leave` goes back to the dashboard.
-platform::ui::View unlocksPane(platform::ui::Binding<std::optional<platform::UUID>> focus, std::function<void()> leave,
+platform::ui::View unlocksPane(const AdvancedServices& services,
+                               platform::ui::Binding<std::optional<platform::UUID>> focus, std::function<void()> leave,
                                WindowClosing close);
 /// The root of the "Unlocks" history window.
-platform::ui::View historyWindow(WindowClosing close);
+platform::ui::View historyWindow(const AdvancedServices& services, WindowClosing close);
 
 }  // namespace vestagon

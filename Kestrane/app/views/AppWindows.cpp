@@ -39,11 +39,16 @@ void addAppWindows(WindowManager::Makers& makers) {
         WindowManager::WhatsNewSheet offer;
         offer.isVersion = sheet->kind == WhatsNew::Sheet::Kind::version;
         offer.version = sheet->version;
-        offer.root = [sheet = *sheet](std::function<void(WindowManager::Action)> go, WindowManager::Action close) {
-            auto goTo = [go](WhatsNew::Place place) {
-                if (go) go([place] { WhatsNewCenter::shared().placeRequested = place; });
+        offer.root = [sheet = *sheet, center = &center](std::function<void(WindowManager::Action)> go,
+                                                        WindowManager::Action close) {
+            auto goTo = [go, center](WhatsNew::Place place) {
+                if (go) go([center, place] { center->placeRequested = place; });
             };
-            return platform::ui::View(WhatsNewView{.sheet = sheet, .go = goTo, .close = std::move(close)});
+            return platform::ui::View(
+                WhatsNewView{.sheet = sheet,
+                             .go = goTo,
+                             .close = std::move(close),
+                             .markShown = [center](const WhatsNew::Sheet& shown) { center->markShown(shown); }});
         };
         return offer;
     };

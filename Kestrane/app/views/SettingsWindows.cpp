@@ -42,11 +42,13 @@ std::optional<double> visibleScreenHeight() {
 
 }  // namespace
 
-SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> windows) {
+SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> windows,
+                            std::function<AdvancedServices()> services) {
     SettingsPages pages;
     pages.termsGate = [](SettingsPages::Action done) { return View(TermsGateView{.done = std::move(done)}); };
-    pages.advancedRoot = [](MainPane pane, SettingsPages::Action useSimpleView, SettingsPages::Page home) {
-        return advancedWindowRoot(pane, std::move(useSimpleView), std::move(home));
+    pages.advancedRoot = [services = std::move(services)](MainPane pane, SettingsPages::Action useSimpleView,
+                                                          SettingsPages::Page home) {
+        return advancedWindowRoot(services(), pane, std::move(useSimpleView), std::move(home));
     };
     pages.account = [] { return View(AccountView{}); };
     pages.capture = [] { return View(CaptureSettingsView()); };
@@ -75,8 +77,9 @@ SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> window
 }
 
 void addSettingsWindows(WindowManager::Makers& makers, WindowManager::Questions& questions,
-                        std::shared_ptr<std::weak_ptr<WindowManager>> windows) {
-    SettingsPages pages = settingsPages(windows);
+                        std::shared_ptr<std::weak_ptr<WindowManager>> windows,
+                        std::function<AdvancedServices()> services) {
+    SettingsPages pages = settingsPages(windows, std::move(services));
     makers.settings = [pages] { return View(SettingsView::simple(pages)); };
     makers.advanced = [pages](MainPane pane, WindowManager::Action useSimpleView) {
         return View(SettingsView::advanced(pages, pane, std::move(useSimpleView)));

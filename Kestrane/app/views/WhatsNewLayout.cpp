@@ -74,10 +74,7 @@ View WhatsNewView::body() const {
     return withAppearance(
                scroll.frame({.width = 460, .height = height(sheet.items.size())}).background(Fill(Theme::ground)))
         .onAppear([shown, mark] {
-            if (mark)
-                mark(shown);
-            else
-                WhatsNewCenter::shared().markShown(shown);
+            if (mark) mark(shown);
         });
 }
 

@@ -25,7 +25,7 @@ struct WhatsNewView {
     WhatsNew::Sheet sheet;
     std::function<void(WhatsNew::Place)> go = nullptr;
     std::function<void()> close = nullptr;
-    /// Records the sheet when the view comes on screen; none: WhatsNewCenter::shared().
+    /// Records the sheet when the view comes on screen; none: it is not recorded.
     std::function<void(const WhatsNew::Sheet&)> markShown = nullptr;
 
     /// min(200 + 128 per item, 680).

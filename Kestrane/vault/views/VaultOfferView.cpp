@@ -11,10 +11,6 @@ using namespace platform::ui;
 using platform::Async;
 using Sentence = std::optional<std::string>;
 
-bool VaultOfferView::shouldOffer(const platform::Defaults& defaults) {
-    return shouldOffer(defaults, Account::shared(), WebVault::shared());
-}
-
 bool VaultOfferView::shouldOffer(const platform::Defaults& defaults, const Account& account, const WebVault& vault) {
     return !defaults.boolForKey(offeredKey) && account.isSignedIn() && !vault.isSetUp();
 }

@@ -24,9 +24,7 @@ struct VaultOfferView {
 
     static constexpr const char* offeredKey = "vault.offered";
 
-    /// Not offered yet in `defaults`, the shared account signed in and the shared client not set up.
-    static bool shouldOffer(const platform::Defaults& defaults);
-    /// The same over a given account and client.
+    /// Not offered yet in `defaults`, `account` signed in and `vault` not set up.
     static bool shouldOffer(const platform::Defaults& defaults, const Account& account, const WebVault& vault);
 };
 

@@ -21,6 +21,7 @@ protected:
     testsupport::FakeWindows windows;
     std::shared_ptr<platform::Defaults> prefs = platform::Defaults::atPath(dir / "standard.json");
     std::shared_ptr<WindowManager> wm;
+    std::shared_ptr<vestagon::PushSync> push;
     std::vector<vestagon::MainPane> panes;
 
     void SetUp() override {
@@ -34,21 +35,18 @@ protected:
         makers.alarm = empty;
         wm = std::make_shared<WindowManager>(store, prefs, windows.maker(), std::move(makers),
                                              WindowManager::Questions{});
-        vestagon::PushSync::setShared(
-            vestagon::PushSync::make({.account = std::make_shared<testsupport::FakeVaultAccount>(),
-                                      .serviceURL = *platform::URL::parse("https://s.test/"),
-                                      .defaults = prefs,
-                                      .otherDevicesOn = nullptr,
-                                      .backstopOn = nullptr,
-                                      .transport = nullptr}));
-        vestagon::connectWindows(wm);
+        push = vestagon::PushSync::make({.account = std::make_shared<testsupport::FakeVaultAccount>(),
+                                         .serviceURL = *platform::URL::parse("https://s.test/"),
+                                         .defaults = prefs,
+                                         .otherDevicesOn = nullptr,
+                                         .backstopOn = nullptr,
+                                         .transport = nullptr});
+        vestagon::connectWindows(wm, *push, vestagon::AlarmEngine::shared());
     }
-    void TearDown() override { vestagon::PushSync::setShared(nullptr); }
 };
 
 TEST_F(ServiceHooksTest, ClickedNoticesAndTheAlarmOpenTheirWindows) {
-    auto& push = vestagon::PushSync::shared();
-    push.openUnlocks();
+    push->openUnlocks();
     ASSERT_TRUE(wm->isOpen(WindowKind::main));
     (void)windows.last()->spec.root();  // built as the host shows it
     ASSERT_FALSE(panes.empty());
@@ -63,7 +61,7 @@ TEST_F(ServiceHooksTest, ClickedNoticesAndTheAlarmOpenTheirWindows) {
 
 TEST_F(ServiceHooksTest, AfterTheWindowsAreGoneTheHooksDoNothing) {
     wm.reset();
-    vestagon::PushSync::shared().openUnlocks();
+    push->openUnlocks();
     vestagon::AlarmEngine::shared().openAlarm();
     EXPECT_TRUE(windows.made.empty());
 }
