@@ -1,7 +1,6 @@
 #include "Kestrane/advanced/live/AdvancedWindowLive.h"
 
 #include <QCoreApplication>
-#include <QFileSystemWatcher>
 #include <QPointer>
 
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "Kestrane/account/views/AlertsView.h"
 #include "Kestrane/advanced/AdvancedWindowView.h"
 #include "Kestrane/advanced/DashboardPane.h"
+#include "Kestrane/advanced/live/DashboardLive.h"
 #include "Kestrane/advanced/live/DevicesLive.h"
 #include "Kestrane/advanced/live/PhotoCache.h"
 #include "Kestrane/advanced/live/UnlocksLive.h"
@@ -74,52 +74,6 @@ std::optional<std::string> armedByKey(const std::optional<ArmSource>& source) {
     return json["by"].get<std::string>();
 }
 
-/// The dashboard's facts that only a change on disk changes: whether the autostart entry is in place and
-/// whether a camera opens. Read once, and again only after a watch on their folders saw a change, so that
-/// the minute refresh reads no file.
-class FolderFacts {
-public:
-    static FolderFacts& shared() {
-        static FolderFacts facts;
-        return facts;
-    }
-
-    platform::LoginItemStatus login() {
-        if (!login_ || !watcher_) login_ = platform::makeLoginItems()->status();
-        return *login_;
-    }
-    platform::CaptureAuthorization camera() {
-        if (!camera_ || !watcher_)
-            camera_ = platform::liveCaptureDevices()->authorizationStatus(platform::CaptureMedia::video);
-        return *camera_;
-    }
-
-private:
-    FolderFacts() {
-        // The application's child: it goes with the application, before this object does.
-        watcher_ = new QFileSystemWatcher(QCoreApplication::instance());
-        // The configuration folder too: it sees the autostart folder made.
-        const auto config = platform::DesktopFiles::configHome();
-        for (const auto& folder : {std::filesystem::path("/dev"), config, config / "autostart"})
-            if (std::filesystem::is_directory(folder)) watcher_->addPath(QString::fromStdString(folder.string()));
-        QObject::connect(watcher_, &QFileSystemWatcher::directoryChanged, [this](const QString& folder) {
-            if (folder == "/dev") {
-                camera_.reset();
-                return;
-            }
-            login_.reset();
-            const auto autostart = platform::DesktopFiles::configHome() / "autostart";
-            const auto name = QString::fromStdString(autostart.string());
-            if (!watcher_->directories().contains(name) && std::filesystem::is_directory(autostart))
-                watcher_->addPath(name);
-        });
-    }
-
-    QPointer<QFileSystemWatcher> watcher_;
-    std::optional<platform::LoginItemStatus> login_;
-    std::optional<platform::CaptureAuthorization> camera_;
-};
-
 DashboardFacts liveFacts(const std::shared_ptr<KestraneStore>& store) {
     auto& account = Account::shared();
     auto& vault = WebVault::shared();
@@ -152,8 +106,8 @@ DashboardFacts liveFacts(const std::shared_ptr<KestraneStore>& store) {
     f.features = features.current.get();
     f.targets = watchList.targets.get();
     f.watchedSummary = watchList.summary(f.features);
-    f.login = FolderFacts::shared().login();
-    f.camera = FolderFacts::shared().camera();
+    f.login = DashboardFolders::shared().login();
+    f.camera = DashboardFolders::shared().camera();
     f.updateAvailable = updates.available.get();
     f.installsAtLock = updates.installsAtLock.get();
     f.shortVersion = platform::Bundle::main().shortVersion();
@@ -168,7 +122,11 @@ View dashboard(AdvancedWindowView::Show show, AdvancedWindowView::ShowUnlock sho
     s.observed = {store.get(),          AlertSender::shared().get(), &Account::shared(),
                   &WebVault::shared(),  &UpdateState::shared(),      &CaptureSettings::shared(),
                   &WatchList::shared(), &FeatureFlags::shared(),     &PushSync::shared()};
-    // The check-in watch announces no changes: its last check-in is read again at every minute boundary.
+    s.observed.push_back(&DashboardFolders::shared());
+    // The check-in watch announces no changes: its values are followed one by one.
+    if (auto watch = AlertWatch::shared())
+        s.changes = {watch->lastCheckIn.publisher().signal(), watch->sendsWhenSilenced.publisher().signal(),
+                     watch->includesFirstPhoto.publisher().signal()};
     s.facts = [store] { return liveFacts(store); };
     // Twice the card's 112 x 63 points, for sharp pictures on dense screens; read through the store like the
     // history's photos, from the same cache.
