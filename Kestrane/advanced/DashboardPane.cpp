@@ -114,21 +114,74 @@ constexpr StateKey<std::optional<DashboardSheet>> kSheet{"sheet"};
 constexpr StateKey<std::optional<UnlockEvent>> kWasMe{"wasMe"};
 constexpr StateKey<std::optional<std::string>> kScrollTarget{"scrollTarget"};
 
+/// The facts as last read, and the subscriptions that tell when a change has passed them by.
+struct FactsMemo {
+    std::optional<DashboardFacts> facts;
+    /// The uptime of the reading: the guard has been on for that much longer since.
+    double readAt = 0;
+    /// The activation they were read for.
+    int refresh = 0;
+    bool stale = true;
+    bool subscribed = false;
+    std::vector<platform::AnyCancellable> watches;
+
+    /// The facts at the uptime now.
+    DashboardFacts now() const {
+        DashboardFacts f = facts.value_or(DashboardFacts{});
+        if (f.secondsOn) *f.secondsOn += platform::clockSeconds(platform::ClockKind::uptime) - readAt;
+        return f;
+    }
+};
+constexpr StateKey<std::shared_ptr<FactsMemo>> kFacts{"facts"};
+constexpr StateKey<int> kChanges{"changes"};
+
 /// The pane's view state.
 struct PaneState {
     Binding<PermissionState> notifications;
-    /// Moves on when the application becomes active: the layout is built anew and the permission read again.
+    /// Moves on when the application becomes active: the layout is built anew, the facts and the permission
+    /// read again.
     Binding<int> refresh;
     Binding<std::optional<DashboardSheet>> sheet;
     Binding<std::optional<UnlockEvent>> wasMe;
     Binding<std::optional<std::string>> scrollTarget;
+    std::shared_ptr<FactsMemo> facts;
+    /// Moves on when a change passed the facts by: the pane renders again and reads them.
+    Binding<int> changes;
 
     static PaneState read(ViewContext& ctx) {
-        return {ctx.state(kNotifications, PermissionState::notAsked), ctx.state(kRefresh, 0),
-                ctx.state(kSheet, std::nullopt), ctx.state(kWasMe, std::nullopt),
-                ctx.state(kScrollTarget, std::nullopt)};
+        return {ctx.state(kNotifications, PermissionState::notAsked),
+                ctx.state(kRefresh, 0),
+                ctx.state(kSheet, std::nullopt),
+                ctx.state(kWasMe, std::nullopt),
+                ctx.state(kScrollTarget, std::nullopt),
+                ctx.state(kFacts, std::make_shared<FactsMemo>()).get(),
+                ctx.state(kChanges, 0)};
     }
 };
+
+/// The facts, read again only when a change or an activation has passed the last reading by.
+std::shared_ptr<const FactsMemo> currentFacts(const DashboardPane::Sources& src, const PaneState& st) {
+    FactsMemo& memo = *st.facts;
+    if (!memo.subscribed) {
+        memo.subscribed = true;
+        auto passed = [weak = std::weak_ptr<FactsMemo>(st.facts), changes = st.changes](const auto&) {
+            auto m = weak.lock();
+            if (!m || m->stale) return;  // before the first reading, or a render is on its way
+            m->stale = true;
+            changes.set(changes.get() + 1);
+        };
+        for (auto* object : src.observed)
+            if (object) memo.watches.push_back(object->objectWillChange.publisher().sink(passed));
+        for (const auto& change : src.changes) memo.watches.push_back(change.sink(passed));
+    }
+    if (memo.stale || !memo.facts || memo.refresh != st.refresh.get()) {
+        memo.facts = src.facts ? src.facts() : DashboardFacts{};
+        memo.readAt = platform::clockSeconds(platform::ClockKind::uptime);
+        memo.refresh = st.refresh.get();
+        memo.stale = false;
+    }
+    return st.facts;
+}
 
 DashboardLayout::Actions paneActions(const DashboardPane& pane, const PaneState& st) {
     auto src = pane.sources;
@@ -186,12 +239,13 @@ DashboardLayout::Actions paneActions(const DashboardPane& pane, const PaneState&
     };
 }
 
-/// The layout on the minute timeline, in the scroll view that can be asked to show a row.
-View timeline(const DashboardPane::Sources& src, const PaneState& st, DashboardLayout::Actions actions) {
+/// The layout on the minute timeline, in the scroll view that can be asked to show a row. A minute boundary
+/// words the facts as read at its new time.
+View timeline(const DashboardPane::Sources& src, const PaneState& st, std::shared_ptr<const FactsMemo> facts,
+              DashboardLayout::Actions actions) {
     const PermissionState permission = st.notifications.get();
-    return ScrollView(View(MinuteTimeline{[src, permission, actions](platform::Date now) {
-                          const DashboardFacts at = src.facts ? src.facts() : DashboardFacts{};
-                          return View(DashboardLayout{dashboardState(at, permission, src.photo, now), actions});
+    return ScrollView(View(MinuteTimeline{[facts, photo = src.photo, permission, actions](platform::Date now) {
+                          return View(DashboardLayout{dashboardState(facts->now(), permission, photo, now), actions});
                       }}).id("layout-" + std::to_string(st.refresh.get())),
                       st.scrollTarget);
 }
@@ -245,18 +299,16 @@ View withSheets(View content, const DashboardPane::Sources& src, const PaneState
 }  // namespace
 
 View DashboardPane::body(ViewContext& ctx) const {
-    for (auto* object : sources.observed)
-        if (object) ctx.observe(*object);
     const PaneState st = PaneState::read(ctx);
-    const DashboardFacts facts = sources.facts ? sources.facts() : DashboardFacts{};
+    const auto facts = currentFacts(sources, st);
 
-    View pane = timeline(sources, st, paneActions(*this, st));
+    View pane = timeline(sources, st, facts, paneActions(*this, st));
     pane = scrollsWhenAsked(std::move(pane), sources, st);
     pane = readsPermission(std::move(pane), sources, st);
-    pane = withSheets(std::move(pane), sources, st, facts.features.contains(DripFeature::backstop));
+    pane = withSheets(std::move(pane), sources, st, facts->facts->features.contains(DripFeature::backstop));
     auto wasMe = st.wasMe;
     return pane
-        .onChange<bool>(facts.historyUnlocked,
+        .onChange<bool>(facts->facts->historyUnlocked,
                         [wasMe](const bool&, const bool& now) {
                             if (!now) wasMe.set(std::nullopt);
                         })

@@ -1,9 +1,11 @@
 #pragma once
-// The dashboard pane: DashboardLayout bound to the live store and services. On every rendering, and at
-// every minute boundary, it words one State from what the shared objects hold now (DashboardFacts) and
-// hands it to the layout with Actions that change its own view state, the window's selection or the
-// services. Its view state: the notification permission as last read, a refresh counter bumped on every
-// activation (which rebuilds the layout and reads the permission again), the settings sheet shown, and the
+// The dashboard pane: DashboardLayout bound to the live store and services. It reads what the shared
+// objects hold (DashboardFacts) once, and again only after one of them announced a change or the
+// application became active; at every minute boundary it words the same facts at the new time, so that
+// only the words of time change and nothing is read. It hands the State to the layout with Actions that
+// change its own view state, the window's selection or the services. Its view state: the facts as last
+// read, the notification permission as last read, a refresh counter bumped on every activation (which
+// rebuilds the layout and reads the facts and the permission again), the settings sheet shown, and the
 // unlock whose That-was-me confirmation is open.
 //
 // While the history is locked the card shows a lock and no photo, no notices are shown, "Clear" does
@@ -74,10 +76,12 @@ struct DashboardPane {
     enum class DashboardSheet { alerts, vault, capture, silenced };
 
     struct Sources {
-        /// Any change these announce re-renders the pane.
+        /// Any change these announce reads the facts again and re-renders the pane.
         std::vector<platform::ObservableObject*> observed = {};
+        /// As `observed`, for values that no object announces: each value sent after the subscription counts.
+        std::vector<platform::Publisher<platform::Unit>> changes = {};
         std::shared_ptr<KestraneStore> store = nullptr;
-        /// What the shared objects hold now (the store's part included).
+        /// What the shared objects hold now (the store's part included); read only after a change.
         std::function<DashboardFacts()> facts = nullptr;
         std::function<std::optional<platform::ui::Bitmap>(const std::string& file)> photo = nullptr;
         /// Reads the application's notification permission (asynchronous).

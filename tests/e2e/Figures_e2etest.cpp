@@ -148,11 +148,28 @@ double warmStart(testsupport::PrivateDesktop& desktop, const std::string& progra
     return rounds[rounds.size() / 2];
 }
 
-/// What a process spends over a stretch: CPU and its threads' context switches.
+/// What a process spends over a stretch: CPU and its threads' context switches, those of the main thread
+/// (its wakes, each a switch when it sleeps again) and how many threads switched at all.
 struct Spending {
     double cpuMs = 0;
     long long switches = 0;
+    long long mainSwitches = 0;
+    int threadsSwitched = 0;
 };
+
+/// The switches of the main thread and the number of threads that switched, from `before` to `after`.
+std::pair<long long, int> mainAndThreads(pid_t pid, const std::map<std::string, long long>& before,
+                                         const std::map<std::string, long long>& after) {
+    long long main = 0;
+    int threads = 0;
+    for (const auto& [tid, count] : after) {
+        auto it = before.find(tid);
+        const long long switched = count - (it == before.end() ? 0 : it->second);
+        if (tid == std::to_string(pid)) main = switched;
+        if (switched > 0) ++threads;
+    }
+    return {main, threads};
+}
 
 /// Sleeps `seconds` and answers what each process spent meanwhile.
 std::vector<Spending> spendingOver(const std::vector<pid_t>& pids, int seconds) {
@@ -164,8 +181,11 @@ std::vector<Spending> spendingOver(const std::vector<pid_t>& pids, int seconds) 
     }
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     std::vector<Spending> out;
-    for (std::size_t i = 0; i < pids.size(); ++i)
-        out.push_back({(cpuSeconds(pids[i]) - cpu[i]) * 1000, switchesBetween(switches[i], contextSwitches(pids[i]))});
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        const auto after = contextSwitches(pids[i]);
+        const auto [main, threads] = mainAndThreads(pids[i], switches[i], after);
+        out.push_back({(cpuSeconds(pids[i]) - cpu[i]) * 1000, switchesBetween(switches[i], after), main, threads});
+    }
     return out;
 }
 
@@ -239,10 +259,13 @@ TEST(FiguresTest, DISABLED_TheGuardedProgramAtRest) {
               << ratio(writtenOpen, floorWritten) << "; " << openThreads << " threads\n"
               << "figure: over 60 s idle, windows closed: CPU " << closed[0].cpuMs << " ms, " << closed[0].switches
               << " context switches (floor " << closed[1].cpuMs << " ms, " << closed[1].switches << "), " << requests
-              << " requests to the service\n"
+              << " requests to the service; main thread " << closed[0].mainSwitches << " switches, "
+              << closed[0].threadsSwitched << " threads switched\n"
               << "figure: over 60 s idle, Dashboard open: CPU " << withDashboard[0].cpuMs << " ms, "
               << withDashboard[0].switches << " context switches (floor " << withDashboard[1].cpuMs << " ms, "
-              << withDashboard[1].switches << "; goal: one wake a minute)\n";
+              << withDashboard[1].switches << "; goal: one wake a minute); main thread "
+              << withDashboard[0].mainSwitches << " switches, " << withDashboard[0].threadsSwitched
+              << " threads switched\n";
     for (std::size_t i = 0; i < byMapping.size() && i < 8; ++i)
         std::cout << "figure:   private " << byMapping[i].first << " kB " << byMapping[i].second << "\n";
 

@@ -1,10 +1,5 @@
 #include "Kestrane/advanced/live/AdvancedWindowLive.h"
 
-#include <QCoreApplication>
-#include <QFileSystemWatcher>
-#include <QPointer>
-
-#include <filesystem>
 #include <optional>
 
 #include "Kestrane/account/Account.h"
@@ -13,6 +8,7 @@
 #include "Kestrane/account/views/AlertsView.h"
 #include "Kestrane/advanced/AdvancedWindowView.h"
 #include "Kestrane/advanced/DashboardPane.h"
+#include "Kestrane/advanced/live/DashboardLive.h"
 #include "Kestrane/advanced/live/DevicesLive.h"
 #include "Kestrane/advanced/live/PhotoCache.h"
 #include "Kestrane/advanced/live/UnlocksLive.h"
@@ -75,53 +71,7 @@ std::optional<std::string> armedByKey(const std::optional<ArmSource>& source) {
     return json["by"].get<std::string>();
 }
 
-/// The dashboard's facts that only a change on disk changes: whether the autostart entry is in place and
-/// whether a camera opens. Read once, and again only after a watch on their folders saw a change, so that
-/// the minute refresh reads no file.
-class FolderFacts {
-public:
-    static FolderFacts& shared() {
-        static FolderFacts facts;
-        return facts;
-    }
-
-    platform::LoginItemStatus login() {
-        if (!login_ || !watcher_) login_ = platform::makeLoginItems()->status();
-        return *login_;
-    }
-    platform::CaptureAuthorization camera() {
-        if (!camera_ || !watcher_)
-            camera_ = platform::liveCaptureDevices()->authorizationStatus(platform::CaptureMedia::video);
-        return *camera_;
-    }
-
-private:
-    FolderFacts() {
-        // The application's child: it goes with the application, before this object does.
-        watcher_ = new QFileSystemWatcher(QCoreApplication::instance());
-        // The configuration folder too: it sees the autostart folder made.
-        const auto config = platform::DesktopFiles::configHome();
-        for (const auto& folder : {std::filesystem::path("/dev"), config, config / "autostart"})
-            if (std::filesystem::is_directory(folder)) watcher_->addPath(QString::fromStdString(folder.string()));
-        QObject::connect(watcher_, &QFileSystemWatcher::directoryChanged, [this](const QString& folder) {
-            if (folder == "/dev") {
-                camera_.reset();
-                return;
-            }
-            login_.reset();
-            const auto autostart = platform::DesktopFiles::configHome() / "autostart";
-            const auto name = QString::fromStdString(autostart.string());
-            if (!watcher_->directories().contains(name) && std::filesystem::is_directory(autostart))
-                watcher_->addPath(name);
-        });
-    }
-
-    QPointer<QFileSystemWatcher> watcher_;
-    std::optional<platform::LoginItemStatus> login_;
-    std::optional<platform::CaptureAuthorization> camera_;
-};
-
-DashboardFacts liveFacts(const AdvancedServices& s, FolderFacts& folders) {
+DashboardFacts liveFacts(const AdvancedServices& s, DashboardFolders& folders) {
     const auto& store = s.store;
     auto& vault = *s.vault;
     auto& watchList = *s.watchList;
@@ -187,9 +137,13 @@ View dashboard(const AdvancedServices& services, AdvancedWindowView::Show show,
                   services.capture,
                   services.watchList.get(),
                   services.features.get(),
-                  services.push.get()};
-    // The check-in watch announces no changes: its last check-in is read again at every minute boundary.
-    s.facts = [services] { return liveFacts(services, FolderFacts::shared()); };
+                  services.push.get(),
+                  &DashboardFolders::shared()};
+    // The check-in watch announces no changes: its values are followed one by one.
+    if (const auto& watch = services.watch)
+        s.changes = {watch->lastCheckIn.publisher().signal(), watch->sendsWhenSilenced.publisher().signal(),
+                     watch->includesFirstPhoto.publisher().signal()};
+    s.facts = [services] { return liveFacts(services, DashboardFolders::shared()); };
     // Twice the card's 112 x 63 points, for sharp pictures on dense screens; read through the store like the
     // history's photos, from the same cache.
     s.photo = services.photos->reader(store, 224, 126);

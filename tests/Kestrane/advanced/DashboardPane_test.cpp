@@ -116,19 +116,30 @@ protected:
     int cleared = 0;
     std::vector<vestagon::OtherDeviceNotice> notices;
     std::vector<std::string> shown;
+    std::optional<double> secondsOn;
+    platform::CaptureAuthorization camera = platform::CaptureAuthorization::notDetermined;
+    /// Announces a change of the plain facts above, as a shared object or the folder watch would.
+    platform::ObservableObject factsSource;
+    /// A value no object announces, as the check-in watch's.
+    platform::Published<int> checkIns;
+    int factsReads = 0;
     std::unique_ptr<ViewGraph> graph;
     std::unique_ptr<Inspector> ui;
 
     void showPane() {
         DashboardPane::Sources sources;
         sources.store = store;
-        sources.observed = {store.get()};
+        sources.observed = {store.get(), &factsSource};
+        sources.changes = {checkIns.publisher().signal()};
         sources.facts = [this] {
+            ++factsReads;
             return DashboardFacts{.armed = store->armed.get(),
+                                  .secondsOn = secondsOn,
                                   .events = store->events.get(),
                                   .historyUnlocked = store->historyUnlocked.get(),
                                   .lastCheckIn = lastCheckIn,
                                   .features = features,
+                                  .camera = camera,
                                   .visibleNotices = notices};
         };
         sources.notificationPermission = [this]() -> platform::Async<PermissionState> {
@@ -152,7 +163,7 @@ protected:
         rt.runUntilIdle();
     }
     void changed() {
-        graph->setNeedsRender();
+        factsSource.objectWillChange.send({});
         rt.runUntilIdle();
     }
     std::optional<std::string> scrollTarget() {
@@ -258,6 +269,81 @@ TEST_F(DashboardPaneTest, JustNowBecomesOneMinuteAgoAtTheMinuteBoundary) {
     rt.advance(wait);
     rt.runUntilIdle();
     EXPECT_TRUE(ui->textContaining("Last check-in 1 minute ago."));
+}
+
+TEST_F(DashboardPaneTest, AMinuteBoundaryRendersOnceReadsNothingAndChangesOnlyTheWordsOfTime) {
+    armedStore();
+    (void)unlockInHand();
+    rt.advance(600);  // the unlock's photos and report settle first
+    rt.runUntilIdle();
+    const platform::Date now = platform::Date::now();
+    const double wait = platform::ui::secondsToNextMinute(now);
+    lastCheckIn = now.adding(wait - 60);
+    secondsOn = 7200;
+    showPane();
+    const int reads = factsReads;
+    const auto renders = graph->renderCount();
+    auto before = ui->texts();
+    const auto since = ui->textContaining("Since ");
+    ASSERT_TRUE(since);
+    const std::string sinceWords = since->joinedText();
+
+    rt.advance(wait);
+    rt.runUntilIdle();
+    EXPECT_EQ(factsReads, reads) << "the minute words the facts it has";
+    EXPECT_EQ(graph->renderCount(), renders + 1);
+    auto after = ui->texts();
+    ASSERT_EQ(after.size(), before.size());
+    std::vector<std::pair<std::string, std::string>> moved;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        if (after[i] != before[i]) moved.emplace_back(before[i], after[i]);
+    ASSERT_EQ(moved.size(), 1u) << "only the header's sentence words a time that moved";
+    EXPECT_NE(moved[0].second.find("Last check-in 1 minute ago."), std::string::npos) << moved[0].second;
+    ASSERT_TRUE(ui->textContaining("Since "));
+    EXPECT_EQ(ui->textContaining("Since ")->joinedText().substr(0, sinceWords.find('.')),
+              sinceWords.substr(0, sinceWords.find('.')))
+        << "the guard's start stays where it was, though its seconds on were read a minute ago";
+
+    rt.advance(180);
+    rt.runUntilIdle();
+    EXPECT_TRUE(ui->textContaining("Last check-in 4 minutes ago."));
+}
+
+TEST_F(DashboardPaneTest, AnAnnouncedChangeIsShownAtOnceAndReadOnce) {
+    launchStore();
+    showPane();
+    EXPECT_TRUE(ui->hasText("Not asked yet"));
+    const platform::Date now = platform::Date::now();
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string shown;
+    };
+    const std::vector<Case> cases{
+        {"a camera the folder watch saw plugged in",
+         [&] {
+             camera = platform::CaptureAuthorization::authorized;
+             // Announced twice in one turn, as a folder watch may: one reading.
+             factsSource.objectWillChange.send({});
+             factsSource.objectWillChange.send({});
+         },
+         "Allowed"},
+        {"a check-in that no object announces",
+         [&] {
+             lastCheckIn = now;
+             checkIns = 1;
+         },
+         "Last check-in just now."},
+    };
+    for (const auto& c : cases) {
+        const int reads = factsReads;
+        c.change();
+        rt.runUntilIdle();
+        EXPECT_EQ(factsReads, reads + 1) << c.what;
+        EXPECT_TRUE(ui->textContaining(c.shown)) << c.what;
+    }
+    EXPECT_TRUE(platform::Date::now() == now) << "no time passed";
 }
 
 }  // namespace
