@@ -49,9 +49,10 @@ View AdvancedSettingsPane::body() const {
                    .background(groupBackground())
                    .clipShape(Shape{Shape::Kind::roundedRectangle, 10})
                    .frame({.width = 460});
-    return ScrollView(VStack(HAlign::center, 14, {row, home.clipShape(Shape{Shape::Kind::roundedRectangle, 10})})
-                          .padding(Edge::vertical, 16)
-                          .frame({.maxWidth = infinity}))
+    // The home page below the note scrolls on its own and takes the rest of the pane's height.
+    return VStack(HAlign::center, 14, {row, home.clipShape(Shape{Shape::Kind::roundedRectangle, 10})})
+        .padding(Edge::vertical, 16)
+        .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top})
         .background(ShapeStyle(Theme::ground));
 }
 

@@ -358,8 +358,9 @@ View HomeView::body(ViewContext& ctx) const {
     const Requests requests(*this, sheets, scrollTarget, mode);
     View notices = banners(s, pages);
     HomeLayout layout{state(startAtLoginWanted, mode == ViewMode::advanced), actions(sheets), std::move(notices)};
-    View page =
-        ScrollView(View(std::move(layout)), scrollTarget, true, true).frame(460, 680).background(Fill(Theme::ground));
+    View page = ScrollView(View(std::move(layout)), scrollTarget, true, true);
+    page = (fillsPane ? page.frame({.width = 460, .maxHeight = infinity}) : page.frame(460, 680))
+               .background(Fill(Theme::ground));
     page = withSheets(page, sheets, s, pages);
     page = closingHiddenSheets(page, s, sheets);
     page = servingRequests(page, s, requests);

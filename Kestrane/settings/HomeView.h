@@ -68,6 +68,9 @@ struct HomeView {
 
     SettingsPages pages;
     Services services = Services::live();
+    /// Inside the advanced window's Settings pane: the page takes the height the pane gives it, so that its own
+    /// scroll bar is the only one.
+    bool fillsPane = false;
 
     // ---- The words of the rows ------------------------------------------------------------------------
     struct VaultFacts {

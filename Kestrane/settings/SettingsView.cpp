@@ -139,8 +139,11 @@ View screenContent(const SettingsView& root, SettingsScreen screen) {
                                    : EmptyView();
         case SettingsScreen::home:
             if (root.advancedPane && pages.advancedRoot)
-                return pages.advancedRoot(*root.advancedPane, root.useSimpleView,
-                                          [root] { return View(root.homeView()); });
+                return pages.advancedRoot(*root.advancedPane, root.useSimpleView, [root] {
+                    HomeView home = root.homeView();
+                    home.fillsPane = true;
+                    return View(std::move(home));
+                });
             // A program without the advanced window's screens shows the home view there too.
             return root.homeView();
         case SettingsScreen::cantCheckSecrets: return CantCheckSecretsView{s};

@@ -182,6 +182,21 @@ TEST_F(AdvancedWindowViewTest, TheSimpleViewIsAskedForOnce) {
     EXPECT_EQ(simpleCalls, 1);
 }
 
+TEST_F(AdvancedWindowViewTest, TheSettingsPaneLeavesScrollingToTheHomePage) {
+    first = MainPane::settings;
+    open();
+    // The home page scrolls on its own; a scroll view of the pane around it showed a second scroll bar.
+    std::function<bool(const Node&, bool)> homeInsideScroll = [&](const Node& n, bool inScroll) {
+        inScroll = inScroll || n.kind == NodeKind::scroll;
+        if (n.kind == NodeKind::text && n.as<TextData>().text == "home 0") return inScroll;
+        for (const auto& c : n.children)
+            if (homeInsideScroll(*c, inScroll)) return true;
+        return false;
+    };
+    ASSERT_TRUE(ui->hasText("home 0"));
+    EXPECT_FALSE(homeInsideScroll(ui->root(), false));
+}
+
 TEST_F(AdvancedWindowViewTest, AModeNoticeLeavesOnlyForSimple) {
     first = MainPane::settings;
     open();
