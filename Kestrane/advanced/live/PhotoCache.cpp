@@ -4,6 +4,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/host/MemoryRelief.h"
 #include "platform/media/JpegImage.h"
+#include "platform/runtime/After.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Task.h"
 
@@ -89,11 +90,30 @@ std::optional<Bitmap> PhotoCache::readSoon(const std::filesystem::path& file, in
         // A clear since: the picture is not kept, and the rows that still want it start it again.
         if (auto p = cache.pending_.find(key); p != cache.pending_.end() && p->second == started)
             cache.pending_.erase(p);
-        if (!bitmap || started != cache.generation_) co_return;
-        cache.keep(key, *bitmap);
-        cache.objectWillChange.send(platform::Unit{});
+        if (bitmap && started == cache.generation_) {
+            cache.keep(key, *bitmap);
+            cache.unannounced_ = true;
+        }
+        cache.decodeEnded();
     });
     return std::nullopt;
+}
+
+void PhotoCache::decodeEnded() {
+    if (!unannounced_) return;
+    if (pending_.empty()) return announce();
+    if (announceLater_ && !announceLater_.isFinished()) return;
+    std::weak_ptr<PhotoCache*> weak = self_;
+    announceLater_ = platform::after(batchWait, [weak] {
+        if (auto self = weak.lock()) (**self).announce();
+    });
+}
+
+void PhotoCache::announce() {
+    announceLater_.cancel();
+    if (!unannounced_) return;
+    unannounced_ = false;
+    objectWillChange.send(platform::Unit{});
 }
 
 PhotoReader PhotoCache::readerThrough(std::weak_ptr<KestraneStore> store, int width, int height, PathRead read) {
@@ -118,6 +138,8 @@ void PhotoCache::clear() {
     order_.clear();
     index_.clear();
     pending_.clear();
+    unannounced_ = false;
+    announceLater_.cancel();
     ++generation_;
     bytes_ = 0;
 }
