@@ -15,10 +15,18 @@ using platform::ui::Bitmap;
 namespace {
 
 Bitmap toBitmap(const platform::RGBImage& image) {
-    std::vector<std::uint8_t> rgba;
-    rgba.reserve(image.pixels.size() / 3 * 4);
-    for (std::size_t i = 0; i + 2 < image.pixels.size(); i += 3)
-        rgba.insert(rgba.end(), {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2], 255});
+    // Sized once and filled in a plain loop: a detail photo has near a million pixels, and this runs on the
+    // main thread for it.
+    const std::size_t count = image.pixels.size() / 3;
+    std::vector<std::uint8_t> rgba(count * 4);
+    const std::uint8_t* from = image.pixels.data();
+    std::uint8_t* to = rgba.data();
+    for (std::size_t i = 0; i < count; ++i, from += 3, to += 4) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+        to[3] = 255;
+    }
     return Bitmap(image.width, image.height, std::move(rgba));
 }
 
