@@ -32,6 +32,14 @@ TEST_F(PhotoCacheTest, HandsOutTheSamePictureUntilTheFileChanges) {
 
     auto first = read(name);
     ASSERT_TRUE(first);
+    // Every pixel the grey it was written with (51), opaque.
+    ASSERT_EQ(first->rgba().size(), std::size_t{32} * 24 * 4);
+    for (std::size_t i = 0; i < first->rgba().size(); i += 4) {
+        ASSERT_NEAR(first->rgba()[i], 51, 2) << i;
+        ASSERT_EQ(first->rgba()[i + 1], first->rgba()[i]) << i;
+        ASSERT_EQ(first->rgba()[i + 2], first->rgba()[i]) << i;
+        ASSERT_EQ(first->rgba()[i + 3], 255) << i;
+    }
     auto again = read(name);
     EXPECT_TRUE(again && *again == *first) << "the same pixels, so the host's copy is kept too";
     EXPECT_EQ(cache.decodes(), 1u);
