@@ -69,11 +69,18 @@ std::vector<UnlocksPaneLayout::Group> dayGroups(const std::vector<UnlockEntry>& 
                      [](const UnlockEntry* a, const UnlockEntry* b) { return a->date > b->date; });
     const auto calendar = wordingCalendar();
     std::vector<UnlocksPaneLayout::Group> groups;
+    // The last group's day start as the calendar gave it. Newest first, a date not before it falls in that
+    // day: the calendar is asked once per day rather than once per unlock.
+    std::optional<platform::Date> dayStart;
     for (const UnlockEntry* e : sorted) {
+        if (dayStart && e->date >= *dayStart) {
+            groups.back().ids.push_back(e->id);
+            continue;
+        }
         // The day's start is the group's identity; when the calendar cannot give it, the date stands in.
         platform::Date day = e->date;
-        if (calendar)
-            if (auto start = schedulecalendar::startOfDay(e->date, *calendar)) day = *start;
+        dayStart = calendar ? schedulecalendar::startOfDay(e->date, *calendar) : std::nullopt;
+        if (dayStart) day = *dayStart;
         if (!groups.empty() && groups.back().day == day) {
             groups.back().ids.push_back(e->id);
             continue;

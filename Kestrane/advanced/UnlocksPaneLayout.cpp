@@ -1,5 +1,7 @@
 #include "Kestrane/advanced/UnlocksPaneLayout.h"
 
+#include <unordered_map>
+
 #include "Kestrane/advanced/PhotoProblemNote.h"
 #include "Kestrane/capture/MapLink.h"
 #include "Kestrane/core/UnlockWording.h"
@@ -100,16 +102,19 @@ View groups(const Layout& l) {
                       {Text(Layout::emptyTitle).font(Palette::subheadBoldFont).foregroundColor(Theme::ink),
                        wrapping(Layout::emptyText, Palette::caption2Font, Theme::inkSoft)})
             .padding(Edge::horizontal, 16);
+    // Looked up by id once: a scan per row made a list of a thousand unlocks cost a million comparisons.
+    std::unordered_map<platform::UUID, const UnlockEntry*> byID;
+    byID.reserve(l.state.entries.size());
+    for (const auto& e : l.state.entries) byID.emplace(e.id, &e);
     std::vector<View> rows;
     for (const auto& group : l.state.groups) {
         std::vector<View> items{
             Text(group.title).font(headingFont()).foregroundColor(Theme::inkSoft).padding(EdgeInsets{8, 16, 4, 0})};
         for (const auto& id : group.ids) {
-            auto entry = std::find_if(l.state.entries.begin(), l.state.entries.end(),
-                                      [&](const UnlockEntry& e) { return e.id == id; });
-            if (entry == l.state.entries.end()) continue;
+            auto entry = byID.find(id);
+            if (entry == byID.end()) continue;
             auto select = l.actions.select;
-            items.push_back(View(UnlockCell{*entry, l.state.selectedID == id,
+            items.push_back(View(UnlockCell{*entry->second, l.state.selectedID == id,
                                             [select, id] {
                                                 if (select) select(id);
                                             }})

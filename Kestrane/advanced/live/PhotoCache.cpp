@@ -4,6 +4,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/host/MemoryRelief.h"
 #include "platform/media/JpegImage.h"
+#include "platform/runtime/After.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Task.h"
 
@@ -14,10 +15,18 @@ using platform::ui::Bitmap;
 namespace {
 
 Bitmap toBitmap(const platform::RGBImage& image) {
-    std::vector<std::uint8_t> rgba;
-    rgba.reserve(image.pixels.size() / 3 * 4);
-    for (std::size_t i = 0; i + 2 < image.pixels.size(); i += 3)
-        rgba.insert(rgba.end(), {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2], 255});
+    // Sized once and filled in a plain loop: a detail photo has near a million pixels, and this runs on the
+    // main thread for it.
+    const std::size_t count = image.pixels.size() / 3;
+    std::vector<std::uint8_t> rgba(count * 4);
+    const std::uint8_t* from = image.pixels.data();
+    std::uint8_t* to = rgba.data();
+    for (std::size_t i = 0; i < count; ++i, from += 3, to += 4) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+        to[3] = 255;
+    }
     return Bitmap(image.width, image.height, std::move(rgba));
 }
 
@@ -89,11 +98,30 @@ std::optional<Bitmap> PhotoCache::readSoon(const std::filesystem::path& file, in
         // A clear since: the picture is not kept, and the rows that still want it start it again.
         if (auto p = cache.pending_.find(key); p != cache.pending_.end() && p->second == started)
             cache.pending_.erase(p);
-        if (!bitmap || started != cache.generation_) co_return;
-        cache.keep(key, *bitmap);
-        cache.objectWillChange.send(platform::Unit{});
+        if (bitmap && started == cache.generation_) {
+            cache.keep(key, *bitmap);
+            cache.unannounced_ = true;
+        }
+        cache.decodeEnded();
     });
     return std::nullopt;
+}
+
+void PhotoCache::decodeEnded() {
+    if (!unannounced_) return;
+    if (pending_.empty()) return announce();
+    if (announceLater_ && !announceLater_.isFinished()) return;
+    std::weak_ptr<PhotoCache*> weak = self_;
+    announceLater_ = platform::after(batchWait, [weak] {
+        if (auto self = weak.lock()) (**self).announce();
+    });
+}
+
+void PhotoCache::announce() {
+    announceLater_.cancel();
+    if (!unannounced_) return;
+    unannounced_ = false;
+    objectWillChange.send(platform::Unit{});
 }
 
 PhotoReader PhotoCache::readerThrough(std::weak_ptr<KestraneStore> store, int width, int height, PathRead read) {
@@ -118,6 +146,8 @@ void PhotoCache::clear() {
     order_.clear();
     index_.clear();
     pending_.clear();
+    unannounced_ = false;
+    announceLater_.cancel();
     ++generation_;
     bytes_ = 0;
 }

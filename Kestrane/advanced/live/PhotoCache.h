@@ -5,8 +5,10 @@
 // converted copy too, so a window drawn again after a change decodes and converts nothing. Main actor only.
 //
 // The lists read through soonReader(): a picture not decoded yet is decoded on a worker thread while the row
-// shows its placeholder, and the cache announces (objectWillChange) each picture that became ready, so that
-// the windows observing it draw it.
+// shows its placeholder, and the cache announces (objectWillChange) the pictures that became ready, so that
+// the windows observing it draw them. One announcement covers a whole batch: it comes when no decode is left
+// running, or a moment (batchWait) after the first unannounced picture when some still run, so that a window
+// is drawn again once for the photos of the rows it built, not once per photo.
 #include <cstddef>
 #include <filesystem>
 #include <list>
@@ -18,6 +20,7 @@
 #include "Kestrane/advanced/UnlockRecords.h"
 #include "platform/media/ThumbnailLoader.h"
 #include "platform/runtime/Published.h"
+#include "platform/runtime/Task.h"
 #include "platform/ui/Bitmap.h"
 
 namespace vestagon {
@@ -32,6 +35,8 @@ public:
     /// The size a detail reads.
     static constexpr int detailWidth = 1280;
     static constexpr int detailHeight = 720;
+    /// How long a ready picture waits for the decodes still running before it is announced anyway.
+    static constexpr double batchWait = 0.05;
 
     explicit PhotoCache(std::size_t budget) : budget_(budget) {}
 
@@ -61,6 +66,10 @@ private:
     void keep(const std::string& key, const platform::ui::Bitmap& bitmap);
     using PathRead = std::optional<platform::ui::Bitmap> (PhotoCache::*)(const std::filesystem::path&, int, int);
     PhotoReader readerThrough(std::weak_ptr<KestraneStore> store, int width, int height, PathRead read);
+    /// After a decode ended: announces the unannounced pictures when none is left running, otherwise makes
+    /// sure they are announced after batchWait.
+    void decodeEnded();
+    void announce();
 
     std::size_t budget_;
     std::size_t bytes_ = 0;
@@ -71,6 +80,8 @@ private:
     std::unordered_map<std::string, std::uint64_t> pending_;  // key -> the generation it was started in
     std::uint64_t generation_ = 0;                            // moves on at every clear
     std::size_t decodesOff_ = 0;
+    bool unannounced_ = false;  // a picture was kept since the last announcement
+    platform::Task<void> announceLater_;
     // A late decode of a cache that is gone does nothing.
     std::shared_ptr<PhotoCache*> self_ = std::make_shared<PhotoCache*>(this);
 };

@@ -32,6 +32,14 @@ TEST_F(PhotoCacheTest, HandsOutTheSamePictureUntilTheFileChanges) {
 
     auto first = read(name);
     ASSERT_TRUE(first);
+    // Every pixel the grey it was written with (51), opaque.
+    ASSERT_EQ(first->rgba().size(), std::size_t{32} * 24 * 4);
+    for (std::size_t i = 0; i < first->rgba().size(); i += 4) {
+        ASSERT_NEAR(first->rgba()[i], 51, 2) << i;
+        ASSERT_EQ(first->rgba()[i + 1], first->rgba()[i]) << i;
+        ASSERT_EQ(first->rgba()[i + 2], first->rgba()[i]) << i;
+        ASSERT_EQ(first->rgba()[i + 3], 255) << i;
+    }
     auto again = read(name);
     EXPECT_TRUE(again && *again == *first) << "the same pixels, so the host's copy is kept too";
     EXPECT_EQ(cache.decodes(), 1u);
@@ -113,6 +121,38 @@ TEST_F(PhotoCacheTest, ListsReadOffTheMainThreadAndHearWhenAPictureIsReady) {
     EXPECT_FALSE(soon(broken)) << "asked again, it is tried again and still gives none";
     rt.runUntilIdle();
     EXPECT_EQ(announced, 1);
+}
+
+TEST_F(PhotoCacheTest, PicturesThatComeInTogetherAreAnnouncedOnce) {
+    launchStore();
+    PhotoCache cache(1 << 20);
+    int announced = 0;
+    auto heard = cache.objectWillChange.publisher().sink([&](const platform::Unit&) { ++announced; });
+    auto soon = cache.soonReader(store, 32, 24);
+    std::vector<std::string> names;
+    for (double level : {0.2, 0.4, 0.6, 0.8}) names.push_back(write(platform::UUID::random(), level));
+
+    // The rows a window built ask for their photos in one go: one announcement once all are in, so that the
+    // window is drawn again once rather than once per photo.
+    for (const auto& name : names) EXPECT_FALSE(soon(name));
+    EXPECT_EQ(cache.decoding(), names.size());
+    rt.runUntilIdle();
+    EXPECT_EQ(announced, 1);
+    for (const auto& name : names) EXPECT_TRUE(soon(name)) << name;
+
+    // The batch is announced even when the last decode of it gives no picture.
+    const std::string good = write(platform::UUID::random(), 0.5);
+    const std::string broken = platform::UUID::random().uuidString() + "-1.jpg";
+    ASSERT_TRUE(
+        platform::writeFileAtomically(testsupport::KestraneStoreProbe{*store}.collaborators().vault->photos() / broken,
+                                      platform::Data{'n', 'o', 't'})
+            .ok());
+    EXPECT_FALSE(soon(good));
+    EXPECT_FALSE(soon(broken));
+    rt.runUntilIdle();
+    rt.advance(PhotoCache::batchWait);
+    EXPECT_EQ(announced, 2);
+    EXPECT_TRUE(soon(good));
 }
 
 }  // namespace
