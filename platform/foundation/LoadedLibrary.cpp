@@ -1,7 +1,12 @@
 #include "platform/foundation/LoadedLibrary.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <malloc.h>
+
+#include <algorithm>
+#include <set>
+#include <string_view>
 
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/Runtime.h"
@@ -15,22 +20,71 @@ const Logger& log() {
     return logger;
 }
 
+/// The files of the shared objects in the process now.
+std::set<std::string> loadedObjects() {
+    std::set<std::string> names;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            if (info->dlpi_name && *info->dlpi_name) static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    return names;
+}
+
+/// Whether the loaded object `handle` names GLib's object library among those it needs.
+bool needsGObject(void* handle) {
+    link_map* map = nullptr;
+    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_ld) return false;
+    const char* strings = nullptr;
+    for (const ElfW(Dyn)* d = map->l_ld; d->d_tag != DT_NULL; ++d)
+        if (d->d_tag == DT_STRTAB) {
+            // The loader makes the address absolute where the dynamic section is writable, not elsewhere.
+            auto at = static_cast<ElfW(Addr)>(d->d_un.d_ptr);
+            if (at < map->l_addr) at += map->l_addr;
+            strings = reinterpret_cast<const char*>(at);
+        }
+    if (!strings) return false;
+    for (const ElfW(Dyn)* d = map->l_ld; d->d_tag != DT_NULL; ++d)
+        if (d->d_tag == DT_NEEDED && std::string_view(strings + d->d_un.d_val).starts_with("libgobject-2.0.so"))
+            return true;
+    return false;
+}
+
+/// Keeps for good the libraries of the chain, loaded since `before`, that build on GLib's objects: a type they
+/// registered stays registered in GLib, which is never unloaded, and must not point into unmapped code. The
+/// libraries in `own` still go (a caller whose own library registers types keeps it with a negative delay).
+void pinObjectLibraries(const std::set<std::string>& before, const std::vector<void*>& own) {
+    for (const auto& name : loadedObjects()) {
+        if (before.count(name)) continue;
+        void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (!handle) continue;
+        if (std::find(own.begin(), own.end(), handle) == own.end() && needsGObject(handle)) {
+            if (void* pinned = ::dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) ::dlclose(pinned);
+        }
+        ::dlclose(handle);
+    }
+}
+
 }  // namespace
 
 LoadedLibrary::LoadedLibrary(Options options) : options_(std::move(options)) {}
 
 bool LoadedLibrary::open() {
+    const auto before = loadedObjects();
     for (const auto& soname : options_.sonames) {
         void* handle = ::dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             const char* reason = ::dlerror();
             log().error("libraries: {} unavailable, {} not loaded: {}", Public(options_.name), Public(soname),
                         Public(std::string(reason ? reason : "")));
+            pinObjectLibraries(before, handles_);
             close();
             return false;
         }
         handles_.push_back(handle);
     }
+    pinObjectLibraries(before, handles_);
     Find find = [this](const char* name) -> void* {
         for (void* handle : handles_)
             if (void* symbol = ::dlsym(handle, name)) return symbol;

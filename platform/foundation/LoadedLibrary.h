@@ -13,6 +13,11 @@
 // A library that can't be opened, or lacks a function, is logged and nothing of it stays loaded; the next Use
 // tries again. The last Use to end schedules the close on the main actor's loop `unloadDelay` later; without
 // a runtime, or with a negative delay, the library stays open. Any thread.
+//
+// A library the chain brings in that builds on GLib's objects (libgobject among what it needs) is never
+// unloaded: the types it registers stay in GLib, which stays loaded, and would point into unmapped code. It is
+// kept from the moment it is loaded. The libraries named in `sonames` still close; one that registers types of
+// its own is kept with a negative delay.
 #include <cstdint>
 #include <functional>
 #include <mutex>
