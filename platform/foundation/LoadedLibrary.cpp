@@ -5,7 +5,7 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <set>
+#include <map>
 #include <string_view>
 
 #include "platform/foundation/Logger.h"
@@ -20,16 +20,17 @@ const Logger& log() {
     return logger;
 }
 
-/// The files of the shared objects in the process now.
-std::set<std::string> loadedObjects() {
-    std::set<std::string> names;
+/// The files of the shared objects in the process now, each with whether it has thread-local storage.
+std::map<std::string, bool> loadedObjects() {
+    std::map<std::string, bool> objects;
     ::dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* out) {
-            if (info->dlpi_name && *info->dlpi_name) static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+            if (info->dlpi_name && *info->dlpi_name)
+                (*static_cast<std::map<std::string, bool>*>(out))[info->dlpi_name] = info->dlpi_tls_modid != 0;
             return 0;
         },
-        &names);
-    return names;
+        &objects);
+    return objects;
 }
 
 /// Whether the loaded object `handle` names GLib's object library among those it needs.
@@ -51,15 +52,18 @@ bool needsGObject(void* handle) {
     return false;
 }
 
-/// Keeps for good the libraries of the chain, loaded since `before`, that build on GLib's objects: a type they
-/// registered stays registered in GLib, which is never unloaded, and must not point into unmapped code. The
-/// libraries in `own` still go (a caller whose own library registers types keeps it with a negative delay).
-void pinObjectLibraries(const std::set<std::string>& before, const std::vector<void*>& own) {
-    for (const auto& name : loadedObjects()) {
+/// Keeps for good the libraries of the chain, loaded since `before`, that must not be unloaded:
+/// - those that build on GLib's objects: a type they registered stays registered in GLib, which is never
+///   unloaded, and must not point into unmapped code;
+/// - those with thread-local storage: the leak checker keeps the range of every thread's block of it and scans
+///   it at exit, and after an unload that range is stale (its exit scan crashed after libcurl's TLS library went).
+/// The libraries in `own` still go (a caller whose own library must stay keeps it with a negative delay).
+void pinChainLibraries(const std::map<std::string, bool>& before, const std::vector<void*>& own) {
+    for (const auto& [name, threadLocal] : loadedObjects()) {
         if (before.count(name)) continue;
         void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD);
         if (!handle) continue;
-        if (std::find(own.begin(), own.end(), handle) == own.end() && needsGObject(handle)) {
+        if (std::find(own.begin(), own.end(), handle) == own.end() && (threadLocal || needsGObject(handle))) {
             if (void* pinned = ::dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) ::dlclose(pinned);
         }
         ::dlclose(handle);
@@ -78,13 +82,13 @@ bool LoadedLibrary::open() {
             const char* reason = ::dlerror();
             log().error("libraries: {} unavailable, {} not loaded: {}", Public(options_.name), Public(soname),
                         Public(std::string(reason ? reason : "")));
-            pinObjectLibraries(before, handles_);
+            pinChainLibraries(before, handles_);
             close();
             return false;
         }
         handles_.push_back(handle);
     }
-    pinObjectLibraries(before, handles_);
+    pinChainLibraries(before, handles_);
     Find find = [this](const char* name) -> void* {
         for (void* handle : handles_)
             if (void* symbol = ::dlsym(handle, name)) return symbol;

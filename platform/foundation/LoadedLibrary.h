@@ -14,10 +14,11 @@
 // tries again. The last Use to end schedules the close on the main actor's loop `unloadDelay` later; without
 // a runtime, or with a negative delay, the library stays open. Any thread.
 //
-// A library the chain brings in that builds on GLib's objects (libgobject among what it needs) is never
-// unloaded: the types it registers stay in GLib, which stays loaded, and would point into unmapped code. It is
-// kept from the moment it is loaded. The libraries named in `sonames` still close; one that registers types of
-// its own is kept with a negative delay.
+// A library the chain brings in is never unloaded when it builds on GLib's objects (libgobject among what it
+// needs: the types it registers stay in GLib, which stays loaded, and would point into unmapped code) or has
+// thread-local storage (the leak checker keeps every thread's block of it and scans it at exit). It is kept
+// from the moment it is loaded. The libraries named in `sonames` still close; one of those that must stay is
+// kept with a negative delay.
 #include <cstdint>
 #include <functional>
 #include <mutex>
