@@ -52,18 +52,17 @@ bool needsGObject(void* handle) {
     return false;
 }
 
-/// Keeps for good the libraries of the chain, loaded since `before`, that must not be unloaded:
-/// - those that build on GLib's objects: a type they registered stays registered in GLib, which is never
-///   unloaded, and must not point into unmapped code;
-/// - those with thread-local storage: the leak checker keeps the range of every thread's block of it and scans
-///   it at exit, and after an unload that range is stale (its exit scan crashed after libcurl's TLS library went).
-/// The libraries in `own` still go (a caller whose own library must stay keeps it with a negative delay).
-void pinChainLibraries(const std::map<std::string, bool>& before, const std::vector<void*>& own) {
+/// Keeps for good the libraries of the chain, loaded since `before`, that must not be unloaded: those that build
+/// on GLib's objects (a type they registered stays registered in GLib, which is never unloaded, and must not
+/// point into unmapped code), and with `threadLocals` those with thread-local storage. The libraries in `own`
+/// still go.
+void pinChainLibraries(const std::map<std::string, bool>& before, const std::vector<void*>& own, bool threadLocals) {
     for (const auto& [name, threadLocal] : loadedObjects()) {
         if (before.count(name)) continue;
         void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD);
         if (!handle) continue;
-        if (std::find(own.begin(), own.end(), handle) == own.end() && (threadLocal || needsGObject(handle))) {
+        if (std::find(own.begin(), own.end(), handle) == own.end() &&
+            ((threadLocals && threadLocal) || needsGObject(handle))) {
             if (void* pinned = ::dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) ::dlclose(pinned);
         }
         ::dlclose(handle);
@@ -82,13 +81,13 @@ bool LoadedLibrary::open() {
             const char* reason = ::dlerror();
             log().error("libraries: {} unavailable, {} not loaded: {}", Public(options_.name), Public(soname),
                         Public(std::string(reason ? reason : "")));
-            pinChainLibraries(before, handles_);
+            pinChainLibraries(before, handles_, options_.keepThreadLocalLibraries);
             close();
             return false;
         }
         handles_.push_back(handle);
     }
-    pinChainLibraries(before, handles_);
+    pinChainLibraries(before, handles_, options_.keepThreadLocalLibraries);
     Find find = [this](const char* name) -> void* {
         for (void* handle : handles_)
             if (void* symbol = ::dlsym(handle, name)) return symbol;

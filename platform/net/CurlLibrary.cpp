@@ -16,7 +16,8 @@ LoadedLibrary& library() {
                                        return true VESTAGON_CURL_FUNCTIONS(VESTAGON_LIBRARY_BIND) &&
                                               table.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
                                    },
-                               .beforeClose = [] { table.curl_global_cleanup(); }});
+                               .beforeClose = [] { table.curl_global_cleanup(); },
+                               .keepThreadLocalLibraries = true});
     return curl;
 }
 
