@@ -13,6 +13,11 @@
 // A library that can't be opened, or lacks a function, is logged and nothing of it stays loaded; the next Use
 // tries again. The last Use to end schedules the close on the main actor's loop `unloadDelay` later; without
 // a runtime, or with a negative delay, the library stays open. Any thread.
+//
+// A library the chain brings in is never unloaded when it builds on GLib's objects (libgobject among what it
+// needs: the types it registers stay in GLib, which stays loaded, and would point into unmapped code), nor,
+// where the caller asks, when it has thread-local storage. It is kept from the moment it is loaded. The
+// libraries named in `sonames` still close; one of those that must stay is kept with a negative delay.
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -37,6 +42,10 @@ public:
         std::function<void()> beforeClose = nullptr;
         /// Seconds on the uptime clock from the last Use to the close; negative: open for good once opened.
         double unloadDelay = 20.0;
+        /// Keeps for good the libraries of the chain that have thread-local storage: the leak checker keeps the
+        /// range of every thread's block of it and scans it at exit, and after their unload it read a stale range
+        /// and crashed (libcurl's chain, whose TLS library's storage is touched as it loads).
+        bool keepThreadLocalLibraries = false;
     };
 
     explicit LoadedLibrary(Options options);

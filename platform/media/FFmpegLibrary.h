@@ -1,7 +1,8 @@
 #pragma once
 // FFmpeg's libraries, loaded on first use and unloaded a while after the last use: a guard at rest maps none
 // of them (with their codec chain they are the largest part of its resident memory and start-up). Internal to
-// platform/media: every call into FFmpeg goes through ffmpeg::fn(), within the life of a Use.
+// platform/media: every call into FFmpeg goes through ffmpeg::fn(), within the life of a Use. The libraries of
+// the codec chain that register GLib types stay once loaded (see LoadedLibrary.h).
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -14,6 +15,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
+
+#include "platform/foundation/LoadedLibrary.h"
 
 namespace platform::ffmpeg {
 
@@ -39,33 +42,24 @@ namespace platform::ffmpeg {
 // clang-format on
 
 struct Functions {
-#define VESTAGON_FFMPEG_SLOT(name) decltype(&::name) name = nullptr;
-    VESTAGON_FFMPEG_FUNCTIONS(VESTAGON_FFMPEG_SLOT)
-#undef VESTAGON_FFMPEG_SLOT
+    VESTAGON_FFMPEG_FUNCTIONS(VESTAGON_LIBRARY_SLOT)
 };
 
 /// How long the libraries stay loaded after the last Use ended, in seconds on the uptime clock: a clip's
 /// steps follow one another within it, and the guard is back at its resting size soon after.
 inline constexpr double unloadDelay = 20.0;
 
-/// Keeps the libraries loaded for its life (any thread). The last one to end schedules the unload on the
-/// main actor's loop; without a runtime they stay loaded.
-class Use {
+LoadedLibrary& library();
+
+/// Keeps the libraries loaded for its life (any thread); ok() false, logged, when a library or one of its
+/// functions is missing (no movie is read or written).
+class Use : public LoadedLibrary::Use {
 public:
-    Use();
-    ~Use();
-    Use(const Use&) = delete;
-    Use& operator=(const Use&) = delete;
-
-    /// Loaded: false, logged, when a library or one of its functions is missing (no movie is read or written).
-    bool ok() const { return ok_; }
-
-private:
-    bool ok_ = false;
+    Use() : LoadedLibrary::Use(library()) {}
 };
 
 /// True when the libraries are loaded now; loads nothing.
-bool isLoaded();
+inline bool isLoaded() { return library().isLoaded(); }
 /// The functions: only within the life of a Use whose ok() is true.
 const Functions& fn();
 

@@ -16,8 +16,8 @@ LoadedLibrary& library() {
                                        return true VESTAGON_CURL_FUNCTIONS(VESTAGON_LIBRARY_BIND) &&
                                               table.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
                                    },
-                               // Once loaded it stays (see CurlLibrary.h).
-                               .unloadDelay = -1});
+                               .beforeClose = [] { table.curl_global_cleanup(); },
+                               .keepThreadLocalLibraries = true});
     return curl;
 }
 

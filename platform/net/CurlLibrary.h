@@ -1,9 +1,9 @@
 #pragma once
-// libcurl, loaded on first use and kept from then on: its chain of libraries (TLS, HTTP/2, international
-// names, directory and Kerberos clients) stays off the program's start. It is never unloaded: after an unload
-// the leak checker's scan at exit crashed on state one of those libraries had left behind. Internal to platform/net:
-// every call into libcurl goes through curl::fn(), within the life of a curl::Use whose ok() is true. Its global set-up
-// runs as it loads.
+// libcurl, loaded on first use and let go a while after the last: its chain of libraries (TLS, HTTP/2,
+// international names, directory and Kerberos clients) stays off the program's start and leaves once requests
+// are over. What of the chain must not be unloaded stays (see LoadedLibrary.h): GnuTLS and com_err, which have
+// thread-local storage. Internal to platform/net: every call into libcurl goes through curl::fn(), within the life of
+// a curl::Use whose ok() is true. The library's global set-up runs as it loads and its clean-up before it goes.
 #include <curl/curl.h>
 
 // libcurl's type-checking macros would take over the table's members of these names.

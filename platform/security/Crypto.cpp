@@ -266,16 +266,17 @@ bool aesGCMSealAppend(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad, Data& 
         return failed(false);
     };
     out.reserve(start + plaintext.size() + gcmTagSize);
-    // A chunk is copied in and encrypted in place while it is still in the first-level cache: the plaintext
-    // is read once and the output written once.
+    // The output grows a chunk at a time, and the chunk is encrypted into it straight from the plaintext while
+    // its lines are still in the first-level cache. Copying the plaintext in to encrypt it in place reads it twice;
+    // zero-filling the whole output first writes it twice.
     constexpr std::size_t chunkSize = 16 * 1024;
     for (std::size_t done = 0; done < plaintext.size();) {
         const std::size_t chunk = std::min(plaintext.size() - done, chunkSize);
         const std::size_t at = out.size();
-        out.insert(out.end(), plaintext.begin() + static_cast<std::ptrdiff_t>(done),
-                   plaintext.begin() + static_cast<std::ptrdiff_t>(done + chunk));
+        out.resize(at + chunk);
+        const std::uint8_t* in = plaintext.data() + done;
         int written = 0;
-        if (EVP_EncryptUpdate(ctx.get(), out.data() + at, &written, out.data() + at, static_cast<int>(chunk)) != 1 ||
+        if (EVP_EncryptUpdate(ctx.get(), out.data() + at, &written, in, static_cast<int>(chunk)) != 1 ||
             static_cast<std::size_t>(written) != chunk) {
             return undo();
         }

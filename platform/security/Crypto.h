@@ -89,8 +89,8 @@ using GCMNonce = std::array<std::uint8_t, gcmNonceSize>;
 /// 12 bytes, a wrong output size or a library failure.
 [[nodiscard]] bool aesGCMSealInto(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad, std::span<std::uint8_t> out);
 
-/// Appends ciphertext then tag to `out`, whose bytes so far are kept; on failure `out` is as it was. Writes
-/// each byte once: no zero-filled buffer precedes it. False as for aesGCMSealInto.
+/// Appends ciphertext then tag to `out`, whose bytes so far are kept; on failure `out` is as it was. The output
+/// is never zero-filled whole before it is written. False as for aesGCMSealInto.
 [[nodiscard]] bool aesGCMSealAppend(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad, Data& out);
 
 /// Ciphertext followed by the 16-byte tag, or nullopt (see aesGCMSealInto).

@@ -1,6 +1,5 @@
-// The guard at rest maps none of the libraries only a sound or a clip needs: libsndfile and libpulse (for a
-// sound), Qt Multimedia (for a clip). libcurl comes with the first request and stays (the set-up's sign-in makes
-// requests at once, so it is loaded here; tests/platform/net shows it is not mapped before).
+// The guard at rest maps none of the libraries only a sound, a request or a clip needs: libcurl (loaded for
+// requests and let go once they are over), libsndfile and libpulse (for a sound), Qt Multimedia (for a clip).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,14 +32,15 @@ std::string joined(const std::vector<std::string>& names) {
     return out;
 }
 
-TEST(LibrariesAtRest, TheGuardAtRestMapsNoSoundOrClipLibrary) {
+TEST(LibrariesAtRest, TheGuardAtRestMapsNoSoundRequestOrClipLibrary) {
     PrivateDesktop desktop({.x11 = true, .accessibility = true});
     if (auto why = GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
     GuardedProgram program(desktop);
+    // The set-up signs in and checks in over the network: libcurl is loaded for those requests.
     ASSERT_TRUE(program.startGuarded()) << program.failure();
-    const std::vector<std::string> optional = {"/libsndfile.so", "/libpulse.so", "/libpulse-simple.so",
+    const std::vector<std::string> optional = {"/libcurl.so", "/libsndfile.so", "/libpulse.so", "/libpulse-simple.so",
                                                "/libQt6Multimedia"};
-    // A library goes a while after its last use (20 s).
+    // A library goes a while after its last use (20 s for libcurl's transfers, 20 s more for the library).
     std::vector<std::string> left;
     EXPECT_TRUE(testsupport::waitFor(
         [&] {

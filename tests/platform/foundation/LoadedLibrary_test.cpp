@@ -4,12 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/support/VirtualTime.h"
 
 namespace platform {
 namespace {
 
 class LoadedLibraryTest : public testsupport::VirtualTimeTest {};
+
+bool mapped(const std::string& soname) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/" + soname) != std::string::npos) return true;
+    return false;
+}
 
 TEST_F(LoadedLibraryTest, AMissingLibraryOrFunctionIsUnavailableAndTriedAgain) {
     struct Case {
@@ -79,6 +88,28 @@ TEST_F(LoadedLibraryTest, TheLibraryClosesAWhileAfterTheLastUseUnlessKept) {
     rt.runUntilIdle();
     rt.advance(3600);
     EXPECT_TRUE(kept.isLoaded());
+}
+
+// A library of the chain that registers GLib types is never unloaded: its types stay in GLib, and GLib stays.
+// The library named still goes. (libinput needs libwacom, which builds on GLib's objects.)
+TEST_F(LoadedLibraryTest, ALibraryOfTheChainBuiltOnGLibObjectsStaysMappedAfterTheClose) {
+    ASSERT_FALSE(mapped("libinput.so.10") || mapped("libwacom.so.9")) << "mapped before the test: it shows nothing";
+    void* function = nullptr;
+    LoadedLibrary library(
+        {.name = "input", .sonames = {"libinput.so.10"}, .bind = [&](const LoadedLibrary::Find& find) {
+             return (function = find("libinput_get_user_data")) != nullptr;
+         }});
+    {
+        LoadedLibrary::Use use(library);
+        ASSERT_TRUE(use.ok());
+        EXPECT_TRUE(mapped("libinput.so.10"));
+        EXPECT_TRUE(mapped("libwacom.so.9"));
+    }
+    rt.runUntilIdle();
+    rt.advance(21);
+    EXPECT_FALSE(library.isLoaded());
+    EXPECT_FALSE(mapped("libinput.so.10")) << "the library named stays mapped";
+    EXPECT_TRUE(mapped("libwacom.so.9")) << "a library that registers GLib types was unmapped";
 }
 
 }  // namespace

@@ -12,12 +12,14 @@
 namespace platform::ffmpeg {
 namespace {
 
-bool mapsLibavcodec() {
+bool maps(const std::string& library) {
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);)
-        if (line.find("/libavcodec.so") != std::string::npos) return true;
+        if (line.find("/" + library + ".so") != std::string::npos) return true;
     return false;
 }
+
+bool mapsLibavcodec() { return maps("libavcodec"); }
 
 /// Opens an H.264 encoder into a new movie: the functions are there and work.
 bool encoderOpens(const std::filesystem::path& file) {
@@ -48,6 +50,8 @@ TEST_F(FFmpegLibraryTest, TheLibrariesGoAWhileAfterTheLastUseAndComeBackForTheNe
     rt.advance(unloadDelay);
     EXPECT_FALSE(isLoaded());
     EXPECT_FALSE(mapsLibavcodec()) << "libavcodec still mapped after the unload";
+    // The codec chain's SVG reader registers GLib types: it stays.
+    EXPECT_TRUE(maps("librsvg-2")) << "a library that registers GLib types was unmapped";
 
     Use next;
     ASSERT_TRUE(next.ok());

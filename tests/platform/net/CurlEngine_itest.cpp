@@ -1,5 +1,6 @@
 // libcurl is loaded with the engine's first transfer, let go once the engine has been idle, and loaded again
-// by the next transfer, which still works.
+// by the next transfer, which still works. Run under the leak checker, the process's exit scan after the unload
+// is part of the test.
 #include "platform/net/CurlEngine.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,14 @@
 namespace platform {
 namespace {
 
-bool mapsLibcurl() {
+bool maps(const std::string& library) {
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);)
-        if (line.find("/libcurl.so") != std::string::npos) return true;
+        if (line.find("/" + library + ".so") != std::string::npos) return true;
     return false;
 }
+
+bool mapsLibcurl() { return maps("libcurl"); }
 
 class CurlEngineTest : public testsupport::VirtualTimeTest {
 protected:
@@ -37,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(CurlEngineTest, LibcurlComesWithTheFirstTransferAndStaysWhileTheIdleEngineStopsItsThread) {
+TEST_F(CurlEngineTest, LibcurlComesWithTheFirstTransferAndGoesWhenTheEngineIsIdle) {
     CurlEngine engine(0.1);
     EXPECT_FALSE(mapsLibcurl()) << "mapped before any transfer";
 
@@ -46,15 +49,19 @@ TEST_F(CurlEngineTest, LibcurlComesWithTheFirstTransferAndStaysWhileTheIdleEngin
     EXPECT_EQ(first.error->code, URLError::cannotConnectToHost);
     EXPECT_TRUE(mapsLibcurl());
 
-    // The engine's thread ends after its idle time (real, a tenth of a second here); the library, once loaded,
-    // stays (what it loads in turn cannot be unloaded safely), and the next transfer starts the thread again.
-    for (int i = 0; i < 10; ++i) {
+    // The engine's thread ends after its idle time (real, a tenth of a second here), and the library a while
+    // after its last use (virtual).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (curl::library().isLoaded() && std::chrono::steady_clock::now() < limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         rt.runUntilIdle();
         rt.advance(30);
     }
-    EXPECT_TRUE(curl::library().isLoaded());
-    EXPECT_TRUE(mapsLibcurl());
+    ASSERT_FALSE(curl::library().isLoaded());
+    EXPECT_FALSE(mapsLibcurl()) << "libcurl still mapped once the engine was idle";
+    // GnuTLS, which libcurl's chain brings in, has thread-local storage: it stays, so that the leak checker's
+    // scan at the end of this process does not read the stale range of its freed block (it crashed on it).
+    EXPECT_TRUE(maps("libgnutls")) << "a library with thread-local storage was unmapped";
 
     auto second = refusedTransfer(engine, 2);
     ASSERT_TRUE(second.error);
