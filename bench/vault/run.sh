@@ -44,7 +44,7 @@ print(f"  of which the recipients (ECDH, HKDF, key wraps) and header: {empty * 1
 print(f"  AES-256-GCM of the clip inside the seal: {gb(aes_in_seal)}")
 print(f"stand-in AES-256-GCM on 2 MiB, buffer reused: {gb(aes_alone)}")
 print(f"openssl speed -evp aes-256-gcm: {gb(openssl_16k)} (16 KiB blocks), {gb(openssl_clip)} (2 MiB)")
-print(f"ratio, AES-GCM inside the seal / openssl 16 KiB: {aes_in_seal / openssl_16k:.2f}  (goal >= 0.8)")
+print(f"ratio, AES-GCM inside the seal / openssl 16 KiB: {aes_in_seal / openssl_16k:.2f}  (goal >= 1.0)")
 print(f"ratio, AES-GCM inside the seal / openssl 2 MiB:  {aes_in_seal / openssl_clip:.2f}")
 print(f"ratio, stand-in AES-GCM / openssl 16 KiB:        {aes_alone / openssl_16k:.2f}")
 print(f"ratio, whole seal / openssl 16 KiB:              {clip / seal / openssl_16k:.2f}")
