@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -66,8 +67,10 @@ long long switchesBetween(const std::map<std::string, long long>& before,
     return total;
 }
 
-/// Private memory (kB) by what is mapped (a file, "[heap]", "[anon]" for anonymous memory), largest first.
-std::vector<std::pair<long long, std::string>> privateByMapping(pid_t pid) {
+/// Written private memory (kB, the figure's own measure) by what is mapped (a file, "[heap]", "[anon]" for
+/// anonymous memory), largest first. Clean private pages are left out: the program's code is private only
+/// because no other process maps it, and it costs no written memory.
+std::vector<std::pair<long long, std::string>> writtenByMapping(pid_t pid) {
     std::map<std::string, long long> sums;
     std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
     std::string current = "[anon]";
@@ -80,8 +83,8 @@ std::vector<std::pair<long long, std::string>> privateByMapping(pid_t pid) {
             current = path.empty() ? "[anon]" : path;
             continue;
         }
-        for (const char* key : {"Private_Clean:", "Private_Dirty:"})
-            if (line.rfind(key, 0) == 0) sums[current] += std::stoll(line.substr(std::string(key).size()));
+        constexpr std::string_view key = "Private_Dirty:";
+        if (line.rfind(key, 0) == 0) sums[current] += std::stoll(line.substr(key.size()));
     }
     std::vector<std::pair<long long, std::string>> out;
     for (const auto& [path, kb] : sums) out.emplace_back(kb, path);
@@ -231,7 +234,7 @@ TEST(FiguresTest, DISABLED_TheGuardedProgramAtRest) {
     ASSERT_TRUE(program.running()) << program.log();
     auto memory = procFields(pid, "smaps_rollup");
     auto floorMemory = procFields(floorPid, "smaps_rollup");
-    auto byMapping = privateByMapping(pid);
+    auto byMapping = writtenByMapping(pid);
     const long long threads = threadCount(pid), floorThreads = threadCount(floorPid);
     const auto requestsBefore = desktop.service().requests().size();
     const auto closed = spendingOver({pid, floorPid}, 60);
@@ -267,7 +270,7 @@ TEST(FiguresTest, DISABLED_TheGuardedProgramAtRest) {
               << withDashboard[0].mainSwitches << " switches, " << withDashboard[0].threadsSwitched
               << " threads switched\n";
     for (std::size_t i = 0; i < byMapping.size() && i < 8; ++i)
-        std::cout << "figure:   private " << byMapping[i].first << " kB " << byMapping[i].second << "\n";
+        std::cout << "figure:   written " << byMapping[i].first << " kB " << byMapping[i].second << "\n";
 
     // Start-up, warm: exec to the tray item on the status notifier watcher, the guarded program killed first.
     const std::string self = std::getenv("VESTAGON_E2E_PROGRAM") ? std::getenv("VESTAGON_E2E_PROGRAM")
