@@ -197,7 +197,7 @@ platform::Task<void> PushSync::send(const CrossDeviceNotice& notice) {
     return post("notify", std::move(body), *bearer);
 }
 
-platform::Task<void> PushSync::post(std::string route, platform::Json body, std::string bearer,
+platform::Task<void> PushSync::post(const std::string& route, const platform::Json& body, std::string bearer,
                                     std::function<void(int)> done) {
     platform::URLRequest request(serviceRoute(parts_.serviceURL, "api/push/" + route));
     request.httpMethod = "POST";
@@ -207,10 +207,11 @@ platform::Task<void> PushSync::post(std::string route, platform::Json body, std:
     request.httpBody = platform::dataFrom(platform::dump(body));
     platform::secureWipe(bearer);
     auto transport = parts_.transport;
-    return platform::spawn([transport, request = std::move(request), done]() mutable -> platform::Async<void> {
-        int status = co_await transport(std::move(request));
-        if (done) done(status);
-    });
+    return platform::spawn(
+        [transport, request = std::move(request), done = std::move(done)]() mutable -> platform::Async<void> {
+            int status = co_await transport(std::move(request));
+            if (done) done(status);
+        });
 }
 
 void PushSync::merge(const std::vector<OtherDeviceNotice>& incoming) {
