@@ -187,7 +187,7 @@ DashboardLayout::Actions paneActions(const DashboardPane& pane, const PaneState&
 }
 
 /// The layout on the minute timeline, in the scroll view that can be asked to show a row.
-View timeline(const DashboardPane::Sources& src, const PaneState& st, DashboardLayout::Actions actions) {
+View timeline(const DashboardPane::Sources& src, const PaneState& st, const DashboardLayout::Actions& actions) {
     const PermissionState permission = st.notifications.get();
     return ScrollView(View(MinuteTimeline{[src, permission, actions](platform::Date now) {
                           const DashboardFacts at = src.facts ? src.facts() : DashboardFacts{};
@@ -197,7 +197,7 @@ View timeline(const DashboardPane::Sources& src, const PaneState& st, DashboardL
 }
 
 /// A request to show the update row lands on the checklist, one turn after it is set back.
-View scrollsWhenAsked(View content, const DashboardPane::Sources& src, const PaneState& st) {
+View scrollsWhenAsked(const View& content, const DashboardPane::Sources& src, const PaneState& st) {
     auto scrollIfAsked = [src, scrollTarget = st.scrollTarget] {
         if (!src.showRowRequested || !src.showRowRequested()) return;
         if (src.resetShowRowRequested) src.resetShowRowRequested();
@@ -210,7 +210,7 @@ View scrollsWhenAsked(View content, const DashboardPane::Sources& src, const Pan
 }
 
 /// The permission read on every refresh, and the refresh moved on when the application becomes active.
-View readsPermission(View content, const DashboardPane::Sources& src, const PaneState& st) {
+View readsPermission(const View& content, const DashboardPane::Sources& src, const PaneState& st) {
     auto readPermission = [reader = src.notificationPermission,
                            notifications = st.notifications]() -> platform::Async<void> {
         if (!reader) co_return;
@@ -227,7 +227,7 @@ View readsPermission(View content, const DashboardPane::Sources& src, const Pane
 }
 
 /// The settings sheets; the silenced one closes when its feature goes.
-View withSheets(View content, const DashboardPane::Sources& src, const PaneState& st, bool backstop) {
+View withSheets(const View& content, const DashboardPane::Sources& src, const PaneState& st, bool backstop) {
     auto sheet = st.sheet;
     Binding<bool> sheetShown([sheet] { return sheet.get().has_value(); },
                              [sheet](bool shown) {
