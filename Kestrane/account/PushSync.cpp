@@ -155,7 +155,7 @@ platform::Task<void> PushSync::registerDevice(bool force) {
     body["env"] = parts_.environment;
     body["deviceName"] = parts_.fixedName ? *parts_.fixedName : parts_.deviceName();
     std::weak_ptr<PushSync> weak = weak_from_this();
-    return post("register", std::move(body), *bearer, [weak, sentToken = *token, sentEmail = *email](int status) {
+    return post("register", body, *bearer, [weak, sentToken = *token, sentEmail = *email](int status) {
         auto self = weak.lock();
         if (!self) return;
         self->registering_ = false;
@@ -175,7 +175,7 @@ platform::Task<void> PushSync::unregister(const std::string& bearer) {
     d.removeObjectForKey("push.registeredAt");
     platform::Json body = platform::Json::object();
     body["deviceId"] = deviceId();
-    return post("unregister", std::move(body), bearer);
+    return post("unregister", body, bearer);
 }
 
 platform::Task<void> PushSync::send(const CrossDeviceNotice& notice) {
@@ -194,7 +194,7 @@ platform::Task<void> PushSync::send(const CrossDeviceNotice& notice) {
         if (auto name = cleanPushField(notice.targetName, 80)) body["targetName"] = *name;
     if (onOff)
         if (auto source = cleanPushField(notice.source, 20)) body["source"] = *source;
-    return post("notify", std::move(body), *bearer);
+    return post("notify", body, *bearer);
 }
 
 platform::Task<void> PushSync::post(const std::string& route, const platform::Json& body, std::string bearer,

@@ -251,9 +251,9 @@ View DashboardPane::body(ViewContext& ctx) const {
     const DashboardFacts facts = sources.facts ? sources.facts() : DashboardFacts{};
 
     View pane = timeline(sources, st, paneActions(*this, st));
-    pane = scrollsWhenAsked(std::move(pane), sources, st);
-    pane = readsPermission(std::move(pane), sources, st);
-    pane = withSheets(std::move(pane), sources, st, facts.features.contains(DripFeature::backstop));
+    pane = scrollsWhenAsked(pane, sources, st);
+    pane = readsPermission(pane, sources, st);
+    pane = withSheets(pane, sources, st, facts.features.contains(DripFeature::backstop));
     auto wasMe = st.wasMe;
     return pane
         .onChange<bool>(facts.historyUnlocked,
