@@ -155,7 +155,7 @@ platform::Task<void> PushSync::registerDevice(bool force) {
     body["env"] = parts_.environment;
     body["deviceName"] = parts_.fixedName ? *parts_.fixedName : parts_.deviceName();
     std::weak_ptr<PushSync> weak = weak_from_this();
-    return post("register", std::move(body), *bearer, [weak, sentToken = *token, sentEmail = *email](int status) {
+    return post("register", body, *bearer, [weak, sentToken = *token, sentEmail = *email](int status) {
         auto self = weak.lock();
         if (!self) return;
         self->registering_ = false;
@@ -175,7 +175,7 @@ platform::Task<void> PushSync::unregister(const std::string& bearer) {
     d.removeObjectForKey("push.registeredAt");
     platform::Json body = platform::Json::object();
     body["deviceId"] = deviceId();
-    return post("unregister", std::move(body), bearer);
+    return post("unregister", body, bearer);
 }
 
 platform::Task<void> PushSync::send(const CrossDeviceNotice& notice) {
@@ -194,10 +194,10 @@ platform::Task<void> PushSync::send(const CrossDeviceNotice& notice) {
         if (auto name = cleanPushField(notice.targetName, 80)) body["targetName"] = *name;
     if (onOff)
         if (auto source = cleanPushField(notice.source, 20)) body["source"] = *source;
-    return post("notify", std::move(body), *bearer);
+    return post("notify", body, *bearer);
 }
 
-platform::Task<void> PushSync::post(std::string route, platform::Json body, std::string bearer,
+platform::Task<void> PushSync::post(const std::string& route, const platform::Json& body, std::string bearer,
                                     std::function<void(int)> done) {
     platform::URLRequest request(serviceRoute(parts_.serviceURL, "api/push/" + route));
     request.httpMethod = "POST";
@@ -207,10 +207,11 @@ platform::Task<void> PushSync::post(std::string route, platform::Json body, std:
     request.httpBody = platform::dataFrom(platform::dump(body));
     platform::secureWipe(bearer);
     auto transport = parts_.transport;
-    return platform::spawn([transport, request = std::move(request), done]() mutable -> platform::Async<void> {
-        int status = co_await transport(std::move(request));
-        if (done) done(status);
-    });
+    return platform::spawn(
+        [transport, request = std::move(request), done = std::move(done)]() mutable -> platform::Async<void> {
+            int status = co_await transport(std::move(request));
+            if (done) done(status);
+        });
 }
 
 void PushSync::merge(const std::vector<OtherDeviceNotice>& incoming) {

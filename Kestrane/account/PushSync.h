@@ -106,7 +106,7 @@ public:
 
 private:
     explicit PushSync(Parts parts);
-    platform::Task<void> post(std::string route, platform::Json body, std::string bearer,
+    platform::Task<void> post(const std::string& route, const platform::Json& body, std::string bearer,
                               std::function<void(int)> done = nullptr);
 
     Parts parts_;

@@ -21,8 +21,8 @@ AccountPaneState accountPaneState(const AccountFacts& f, const platform::Default
     };
 }
 
-View withDeletionDialog(View content, Binding<bool> shown, std::function<void()> confirmed) {
-    return content.confirmationDialog(AccountView::confirmTitle, shown,
+View withDeletionDialog(const View& content, Binding<bool> shown, std::function<void()> confirmed) {
+    return content.confirmationDialog(AccountView::confirmTitle, std::move(shown),
                                       {{"Delete account", ButtonRole::destructive, std::move(confirmed)}},
                                       std::string(AccountView::confirmMessage), true);
 }
@@ -51,7 +51,7 @@ View AccountPane::body(ViewContext& ctx) const {
     // The field cuts a longer entry at once, counting what a person sees as one character; it stores the
     // name only on Return and when it goes away, never per keystroke.
     Binding<std::string> typed([name] { return name.get(); },
-                               [name](std::string text) { name.set(firstCharacters(text, longestName)); });
+                               [name](const std::string& text) { name.set(firstCharacters(text, longestName)); });
     View nameField = TextField(computerName(), typed)
                          .textFieldStyle(TextFieldStyle::roundedBorder)
                          .onSubmit([name, defaults] {

@@ -37,7 +37,7 @@ AccountPaneState accountPaneState(const AccountFacts& facts, const platform::Def
 
 /// `content` with the deletion confirmation bound to `shown`: its destructive "Delete account" calls
 /// `confirmed`; the dialog's Cancel and its dismissal only close it.
-platform::ui::View withDeletionDialog(platform::ui::View content, platform::ui::Binding<bool> shown,
+platform::ui::View withDeletionDialog(const platform::ui::View& content, platform::ui::Binding<bool> shown,
                                       std::function<void()> confirmed);
 
 struct AccountPane {

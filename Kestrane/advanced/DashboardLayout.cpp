@@ -89,7 +89,8 @@ View readinessSection(const DashboardLayout& layout) {
     return paneSection(SectionHead{"Is Vestagon ready?"}, group, readinessFootnote(layout.state.readiness));
 }
 
-View itemGroup(std::vector<GroupItem> items, std::function<Action(const std::string&)> actionFor, bool chevrons) {
+View itemGroup(std::vector<GroupItem> items, const std::function<Action(const std::string&)>& actionFor,
+               bool chevrons) {
     return InsetGroup<GroupItem>{std::move(items), 38, [actionFor, chevrons](const GroupItem& item) {
                                      Action action = (chevrons || item.opens) ? actionFor(item.id) : nullptr;
                                      return View(GroupRow{.symbol = item.symbol,

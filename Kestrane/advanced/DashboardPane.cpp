@@ -241,8 +241,8 @@ DashboardLayout::Actions paneActions(const DashboardPane& pane, const PaneState&
 
 /// The layout on the minute timeline, in the scroll view that can be asked to show a row. A minute boundary
 /// words the facts as read at its new time.
-View timeline(const DashboardPane::Sources& src, const PaneState& st, std::shared_ptr<const FactsMemo> facts,
-              DashboardLayout::Actions actions) {
+View timeline(const DashboardPane::Sources& src, const PaneState& st, const std::shared_ptr<const FactsMemo>& facts,
+              const DashboardLayout::Actions& actions) {
     const PermissionState permission = st.notifications.get();
     return ScrollView(View(MinuteTimeline{[facts, photo = src.photo, permission, actions](platform::Date now) {
                           return View(DashboardLayout{dashboardState(facts->now(), permission, photo, now), actions});
@@ -251,7 +251,7 @@ View timeline(const DashboardPane::Sources& src, const PaneState& st, std::share
 }
 
 /// A request to show the update row lands on the checklist, one turn after it is set back.
-View scrollsWhenAsked(View content, const DashboardPane::Sources& src, const PaneState& st) {
+View scrollsWhenAsked(const View& content, const DashboardPane::Sources& src, const PaneState& st) {
     auto scrollIfAsked = [src, scrollTarget = st.scrollTarget] {
         if (!src.showRowRequested || !src.showRowRequested()) return;
         if (src.resetShowRowRequested) src.resetShowRowRequested();
@@ -264,7 +264,7 @@ View scrollsWhenAsked(View content, const DashboardPane::Sources& src, const Pan
 }
 
 /// The permission read on every refresh, and the refresh moved on when the application becomes active.
-View readsPermission(View content, const DashboardPane::Sources& src, const PaneState& st) {
+View readsPermission(const View& content, const DashboardPane::Sources& src, const PaneState& st) {
     auto readPermission = [reader = src.notificationPermission,
                            notifications = st.notifications]() -> platform::Async<void> {
         if (!reader) co_return;
@@ -281,7 +281,7 @@ View readsPermission(View content, const DashboardPane::Sources& src, const Pane
 }
 
 /// The settings sheets; the silenced one closes when its feature goes.
-View withSheets(View content, const DashboardPane::Sources& src, const PaneState& st, bool backstop) {
+View withSheets(const View& content, const DashboardPane::Sources& src, const PaneState& st, bool backstop) {
     auto sheet = st.sheet;
     Binding<bool> sheetShown([sheet] { return sheet.get().has_value(); },
                              [sheet](bool shown) {
@@ -303,9 +303,9 @@ View DashboardPane::body(ViewContext& ctx) const {
     const auto facts = currentFacts(sources, st);
 
     View pane = timeline(sources, st, facts, paneActions(*this, st));
-    pane = scrollsWhenAsked(std::move(pane), sources, st);
-    pane = readsPermission(std::move(pane), sources, st);
-    pane = withSheets(std::move(pane), sources, st, facts->facts->features.contains(DripFeature::backstop));
+    pane = scrollsWhenAsked(pane, sources, st);
+    pane = readsPermission(pane, sources, st);
+    pane = withSheets(pane, sources, st, facts->facts->features.contains(DripFeature::backstop));
     auto wasMe = st.wasMe;
     return pane
         .onChange<bool>(facts->facts->historyUnlocked,

@@ -4,8 +4,8 @@
 
 namespace vestagon {
 
-std::function<platform::Async<void>()> noticeTask(platform::NoticeCenter* centre, std::string name,
-                                                  std::function<void(const platform::Notice&)> handler) {
+std::function<platform::Async<void>()> noticeTask(platform::NoticeCenter* centre, const std::string& name,
+                                                  const std::function<void(const platform::Notice&)>& handler) {
     return [centre, name, handler]() -> platform::Async<void> {
         platform::NoticeCenter& notices = centre ? *centre : platform::runtime().notices();
         platform::ObserverToken token = notices.addObserver(name, handler);

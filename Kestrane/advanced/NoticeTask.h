@@ -11,7 +11,7 @@
 namespace vestagon {
 
 /// `centre` none: the installed runtime's notice centre.
-std::function<platform::Async<void>()> noticeTask(platform::NoticeCenter* centre, std::string name,
-                                                  std::function<void(const platform::Notice&)> handler);
+std::function<platform::Async<void>()> noticeTask(platform::NoticeCenter* centre, const std::string& name,
+                                                  const std::function<void(const platform::Notice&)>& handler);
 
 }  // namespace vestagon

@@ -72,8 +72,8 @@ std::optional<UnlockEvent> selectedUnlock(const std::vector<UnlockEvent>& events
     return events.front();
 }
 
-View withDeleteAllCheck(View content, const std::vector<UnlockEvent>& events, const Binding<bool>& asked,
-                        std::weak_ptr<KestraneStore> store) {
+View withDeleteAllCheck(const View& content, const std::vector<UnlockEvent>& events, const Binding<bool>& asked,
+                        const std::weak_ptr<KestraneStore>& store) {
     return content.confirmationDialog(deleteAllTitle(events), asked,
                                       {{"Delete all", ButtonRole::destructive,
                                         [store] {

@@ -39,8 +39,9 @@ std::string historyProofDetail(const std::vector<UnlockEvent>& events, const std
 std::string deleteAllTitle(const std::vector<UnlockEvent>& events);
 /// `content` with "Delete all" asked once more while `asked` holds; a relock closes it, and a press that still
 /// arrives after one does nothing.
-platform::ui::View withDeleteAllCheck(platform::ui::View content, const std::vector<UnlockEvent>& events,
-                                      const platform::ui::Binding<bool>& asked, std::weak_ptr<KestraneStore> store);
+platform::ui::View withDeleteAllCheck(const platform::ui::View& content, const std::vector<UnlockEvent>& events,
+                                      const platform::ui::Binding<bool>& asked,
+                                      const std::weak_ptr<KestraneStore>& store);
 /// The owner proof before the history shows: for the history purpose, Touch ID starting by itself unless the
 /// view was `relocked`.
 OwnerProofView historyProof(std::shared_ptr<KestraneStore> store, bool relocked, std::function<void()> proved,

@@ -193,7 +193,7 @@ View photo(const Layout::Detail& d) {
     return ground.clipShape(Shape{Shape::Kind::roundedRectangle, 10});
 }
 
-View detailContent(const Layout& l, const Layout::Detail& d, Binding<bool> playing) {
+View detailContent(const Layout& l, const Layout::Detail& d, const Binding<bool>& playing) {
     auto wasMe = l.actions.wasMe;
     auto openVault = l.actions.openVault;
     View bar = HStack(VAlign::center, 8,

@@ -20,7 +20,7 @@ std::string wasMeMessage(const UnlockEvent& event) {
            "inbox.";
 }
 
-View WasMeDialog::body(View content) const {
+View WasMeDialog::body(const View& content) const {
     auto held = event;
     Binding<bool> presented([held] { return held.get().has_value(); },
                             [held](bool shown) {

@@ -23,7 +23,7 @@ struct WasMeDialog {
     /// Closes the guarded window if it is open (the window manager's confirm window).
     std::function<void()> closeGuardedWindow = nullptr;
 
-    platform::ui::View body(platform::ui::View content) const;
+    platform::ui::View body(const platform::ui::View& content) const;
 };
 
 /// "Yes, delete these photos", "... and the video" or "... and videos", by the unlock's clips.

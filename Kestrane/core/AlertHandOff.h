@@ -75,7 +75,7 @@ public:
     /// The camera-off alert waiting or sent since the camera was switched off; none while it may be used.
     const std::optional<CameraOffAlert>& cameraOff() const { return cameraOff_; }
     /// Takes back the camera-off alert saved before a stop.
-    void restoreCameraOff(std::optional<CameraOffAlert> saved) { cameraOff_ = std::move(saved); }
+    void restoreCameraOff(const std::optional<CameraOffAlert>& saved) { cameraOff_ = saved; }
 
 private:
     friend struct ::testsupport::KestraneStoreProbe;  // the tests look at the camera-off alert

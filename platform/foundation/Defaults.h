@@ -79,7 +79,7 @@ public:
     /// The deepest a value may nest (arrays and dictionaries within each other); no setting comes near it.
     static constexpr int maxNesting = 64;
     /// The largest suite file read; the program writes far less.
-    static constexpr std::size_t maxFileBytes = 16 * 1024 * 1024;
+    static constexpr std::size_t maxFileBytes = std::size_t{16} * 1024 * 1024;
 
     /// The standard store. Its folder is read from the environment on first use (see resetForTesting).
     static Defaults& standard();

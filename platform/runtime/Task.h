@@ -158,7 +158,7 @@ public:
         state_->outcome.value.emplace();
         return state_->settle();
     }
-    bool fail(std::exception_ptr error) {
+    bool fail(std::exception_ptr error) {  // NOLINT(performance-unnecessary-value-param): moved below
         if (state_->outcome.ready()) return false;
         state_->outcome.error = std::move(error);
         return state_->settle();

@@ -3,6 +3,8 @@
 //
 // A Color holds a light and a dark sRGB value; which one is drawn is decided when the view is drawn, from
 // the environment's colour scheme. A fixed colour has the same value twice.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <variant>
 #include <vector>
@@ -25,9 +27,9 @@ struct RGBA {
         return {static_cast<double>((rgb >> 16) & 0xFF) / 255.0, static_cast<double>((rgb >> 8) & 0xFF) / 255.0,
                 static_cast<double>(rgb & 0xFF) / 255.0, alpha};
     }
-    /// The 24-bit value, each component rounded to its nearest byte.
-    constexpr std::uint32_t rgbHex() const {
-        auto byte = [](double c) { return static_cast<std::uint32_t>(c * 255.0 + 0.5) & 0xFF; };
+    /// The 24-bit value, each component rounded to its nearest byte (one outside 0 to 1 taken to its end).
+    std::uint32_t rgbHex() const {
+        auto byte = [](double c) { return static_cast<std::uint32_t>(std::lround(std::clamp(c, 0.0, 1.0) * 255.0)); };
         return (byte(r) << 16) | (byte(g) << 8) | byte(b);
     }
     bool operator==(const RGBA&) const = default;

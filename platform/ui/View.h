@@ -327,6 +327,7 @@ View ForEach(const Range& items, IdFn id, RowFn row) {
 template <class Range, class IdFn, class RowFn>
 View ForEachIndexed(const Range& items, IdFn id, RowFn row) {
     std::vector<View> out;
+    out.reserve(std::size(items));
     std::size_t i = 0;
     for (const auto& item : items) out.push_back(View(row(i++, item)).id(std::string(id(item))));
     return Group(std::move(out));
@@ -397,7 +398,7 @@ View Picker(std::string title, Binding<T> selection, std::vector<std::pair<T, st
                 if (options[i].first == now) return std::to_string(i);
             return std::string();
         },
-        [selection, options](std::string tag) {
+        [selection, options](const std::string& tag) {
             for (std::size_t i = 0; i < options.size(); ++i)
                 if (std::to_string(i) == tag) selection.set(options[i].first);
         });

@@ -38,7 +38,7 @@ struct LinkRow {
 
 View separator() { return Rectangle().fill(Theme::cardEdge).frame({.height = 1}).padding(Edge::leading, 20); }
 
-View cardOf(View content) {
+View cardOf(const View& content) {
     return content.padding(20)
         .frame({.maxWidth = infinity, .alignment = Alignment::leading})
         .background(cardBackground(24))
@@ -46,7 +46,8 @@ View cardOf(View content) {
 }
 
 View section(const char* title, View content) {
-    return VStack(HAlign::leading, 8, {Text(title).font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink), content})
+    return VStack(HAlign::leading, 8,
+                  {Text(title).font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink), std::move(content)})
         .padding(Edge::top, 28);
 }
 

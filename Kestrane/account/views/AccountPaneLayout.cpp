@@ -18,7 +18,7 @@ using namespace platform::ui;
 namespace {
 
 /// A group of one row showing the item's symbol, title and sub line, with `trailing` at its end.
-View oneRow(GroupItem item, View trailing) {
+View oneRow(GroupItem item, const View& trailing) {
     return InsetGroup<GroupItem>{{std::move(item)}, 38, [trailing](const GroupItem& i) {
                                      return GroupRow{i.symbol, i.title, i.sub, false, nullptr, trailing};
                                  }};

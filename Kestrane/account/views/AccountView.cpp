@@ -35,7 +35,7 @@ View AccountView::body(ViewContext& ctx) const {
     auto store = defaults;
     AccountLayout::Actions actions{
         // A longer entry is cut at once, counting what a person sees as one character.
-        [deviceName](std::string typed) { deviceName.set(firstCharacters(typed, longestName)); },
+        [deviceName](const std::string& typed) { deviceName.set(firstCharacters(typed, longestName)); },
         [deviceName, store] {
             setMacName(deviceName.get(), *store);
             deviceName.set(macName(*store));

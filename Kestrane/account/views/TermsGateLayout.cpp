@@ -60,6 +60,7 @@ View checkbox(bool agreed, const std::function<void()>& toggle) {
 
 View TermsGateLayout::body() const {
     std::vector<View> pointViews;
+    pointViews.reserve(points.size());
     for (const char* p : points) pointViews.push_back(Point{p});
     const Font linkFont = customFont(JakartaWeight::bold, 13, TextStyle::subheadline);
     View links = HStack(
