@@ -17,15 +17,10 @@
 
 namespace vestagon {
 
-namespace {
-
-/// The vault is taken by value: the frame keeps it across the wait.
-platform::Async<void> refreshKeysNow(std::shared_ptr<WebVault> vault) {
+platform::Async<void> refreshVaultKeys(std::shared_ptr<WebVault> vault) {
     auto refreshing = vault->refreshKeysNow();
-    (void)co_await refreshing;  // the caller waits for the keys; a failed refresh is tried again when due
+    (void)co_await refreshing;  // the caller goes on either way
 }
-
-}  // namespace
 
 void addAccountHooks(AppDelegate::Hooks& hooks, const HookServices& services) {
     const auto& account = services.account;
@@ -53,7 +48,7 @@ void addAccountHooks(AppDelegate::Hooks& hooks, const HookServices& services) {
     hooks.callbackScheme = account->callbackScheme().value_or("");
     // False: no sign-in waits for the link, which then has nothing to do.
     hooks.handleCallback = [account](const std::string& url) { (void)account->handleCallback(url); };
-    hooks.refreshVaultKeysNow = [vault = services.vault] { return refreshKeysNow(vault); };
+    hooks.refreshVaultKeysNow = [vault = services.vault] { return refreshVaultKeys(vault); };
     // Weakly: the account keeps its hooks for as long as it lives.
     account->hooks.resetVault = [weak = std::weak_ptr<WebVault>(services.vault)] {
         if (auto vault = weak.lock()) vault->reset();

@@ -45,6 +45,10 @@ struct HookServices {
 /// The terms refresh, push sync, the feature flags (a change applies the check-in watch's backstop as the
 /// service switched it), the unreadable account's retry, the terms agreement, the e-mail sign-in link and
 /// the sign-in provider's callback scheme with its handler.
+/// Refreshes the vault's keys now; a failed refresh is left to the next one due. The vault is taken by value,
+/// so that the frame keeps it across the wait.
+platform::Async<void> refreshVaultKeys(std::shared_ptr<WebVault> vault);
+
 void addAccountHooks(AppDelegate::Hooks& hooks, const HookServices& services);
 
 /// The alarm engine over the store, the turn-on schedule, the unlock log's prune, the idle check-in over

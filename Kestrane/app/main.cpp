@@ -308,12 +308,6 @@ void installDesktopEntry(std::vector<std::string> schemes, const platform::Logge
     if (!entry.install()) log.error("start: the desktop entry is not in place");
 }
 
-/// The vault is taken by value, so that the frame keeps it across the wait.
-platform::Async<void> refreshVaultKeys(std::shared_ptr<vestagon::WebVault> vault) {
-    auto refreshing = vault->refreshKeysNow();
-    (void)co_await refreshing;  // the offer follows either way
-}
-
 /// Offers the web vault once an account is signed in.
 platform::AnyCancellable offerVaultWhenSignedIn(const std::shared_ptr<vestagon::WindowManager>& windows,
                                                 const vestagon::HookServices& services) {
