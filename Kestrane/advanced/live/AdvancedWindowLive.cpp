@@ -8,7 +8,7 @@
 #include "Kestrane/account/views/AlertsView.h"
 #include "Kestrane/advanced/AdvancedWindowView.h"
 #include "Kestrane/advanced/DashboardPane.h"
-#include "Kestrane/advanced/live/DashboardLive.h"
+#include "Kestrane/advanced/live/DashboardFolders.h"
 #include "Kestrane/advanced/live/DevicesLive.h"
 #include "Kestrane/advanced/live/PhotoCache.h"
 #include "Kestrane/advanced/live/UnlocksLive.h"

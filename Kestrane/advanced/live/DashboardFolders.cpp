@@ -1,4 +1,4 @@
-#include "Kestrane/advanced/live/DashboardLive.h"
+#include "Kestrane/advanced/live/DashboardFolders.h"
 
 #include <QCoreApplication>
 #include <QFileSystemWatcher>

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Kestrane/advanced/live/DashboardLive.h"
+#include "Kestrane/advanced/live/DashboardFolders.h"
 #include "tests/support/LiveLoop.h"
 #include "tests/support/TempDir.h"
 
