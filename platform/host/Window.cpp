@@ -32,6 +32,7 @@
 #include "platform/host/MemoryRelief.h"
 #include "platform/host/MenuBuilder.h"
 #include "platform/host/NativeViews.h"
+#include "platform/host/PaintRecord.h"
 #include "platform/host/Painter.h"
 #include "platform/host/QtConvert.h"
 #include "platform/host/QtTextMeasurer.h"
@@ -183,6 +184,10 @@ private:
     Placed nativeWidget(const Node& n);
     /// Keeps the widget this turn, at its node's frame, above what was placed before it.
     void place(const Placed& placed, const Node& n, std::set<std::string>& seen);
+    /// Asks Qt to paint again what the new tree draws differently from the one painted before.
+    void repaintChanges(bool animating);
+    /// Stacks the widgets placed this turn in the order they were placed, when they are not so already.
+    void restack();
 
     CoreRef core_;
     bool paintsGround_;
@@ -191,6 +196,12 @@ private:
     const Node* root_ = nullptr;
     Point origin_;
     std::map<std::string, QPointer<QWidget>> widgets_;
+    /// The widgets placed this turn, bottom first.
+    std::vector<QWidget*> stack_;
+    /// What the tree painted last drew, where, and on which ground; none before the first render.
+    std::optional<PaintRecord> painted_;
+    Point paintedAt_;
+    ColorScheme paintedGround_ = ColorScheme::light;
     /// While walking a toggle's style: the toggle, whose button is a check box named by it.
     const Node* toggle_ = nullptr;
 };
@@ -518,7 +529,7 @@ void Canvas::walk(const Node& n, double opacity, std::set<std::string>& seen) {
                     }
                     d.target->set(std::nullopt);
                 }
-            s->raise();
+            stack_.push_back(s);
             return;
         }
         case NodeKind::native: place(nativeWidget(n), n, seen); return;
@@ -531,7 +542,19 @@ void Canvas::place(const Placed& placed, const Node& n, std::set<std::string>& s
     if (!placed.widget) return;
     seen.insert(placed.key);
     placed.widget->setGeometry(toWidgetRect(n.frame, origin_));
-    placed.widget->raise();
+    stack_.push_back(placed.widget);
+}
+
+void Canvas::restack() {
+    // Raising a widget that is not on top paints it again, and the canvas under it when it is transparent:
+    // on every render, that was every control's area.
+    const std::set<QObject*> placed(stack_.begin(), stack_.end());
+    std::vector<QWidget*> order;
+    for (QObject* child : children())
+        if (placed.count(child)) order.push_back(static_cast<QWidget*>(child));
+    if (order != stack_)
+        for (QWidget* w : stack_) w->raise();
+    stack_.clear();
 }
 
 Canvas::Placed Canvas::buttonWidget(const Node& n) {
@@ -602,13 +625,17 @@ Canvas::Placed Canvas::nativeWidget(const Node& n) {
 }
 
 void Canvas::reconcile() {
+    bool animating = false;
     if (root_) {
         double now = steadySeconds();
         animator_.update(*root_, now);
-        if (animator_.active(now) && !ticker_.isActive()) ticker_.start();
+        animating = animator_.active(now);
+        if (animating && !ticker_.isActive()) ticker_.start();
     }
     std::set<std::string> seen;
+    stack_.clear();
     if (root_) walk(*root_, 1.0, seen);
+    restack();
     for (auto it = widgets_.begin(); it != widgets_.end();) {
         if (seen.count(it->first)) {
             ++it;
@@ -620,8 +647,23 @@ void Canvas::reconcile() {
         }
         it = widgets_.erase(it);
     }
-    update();
+    repaintChanges(animating);
     paintedContentChanged(this);
+}
+
+void Canvas::repaintChanges(bool animating) {
+    PaintRecord now = root_ ? PaintRecord::of(*root_) : PaintRecord();
+    const ColorScheme ground = root_ && root_->env ? root_->env->colorScheme : ColorScheme::light;
+    // Whole: the first time, on a new ground or origin, and while something moves (the ticker paints it all).
+    if (!painted_ || animating || paintedAt_ != origin_ || (paintsGround_ && paintedGround_ != ground)) {
+        update();
+    } else {
+        const QRegion changed = PaintRecord::changed(*painted_, now);
+        if (!changed.isEmpty()) update(changed.translated(-QPointF(origin_.x, origin_.y).toPoint()));
+    }
+    painted_ = std::move(now);
+    paintedAt_ = origin_;
+    paintedGround_ = ground;
 }
 
 /// The top-level widget of a window.

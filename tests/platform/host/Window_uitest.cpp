@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimeEdit>
@@ -95,6 +96,71 @@ TEST_F(WindowTest, ATextFieldKeepsItsTextAndFocusAcrossRenders) {
     drainEvents();
     EXPECT_EQ(profile.name.get(), "Anna");
     EXPECT_EQ(field->cursorPosition(), 4);
+}
+
+/// The areas Qt is asked to paint on a widget, for as long as it lives.
+class PaintedAreas : public QObject {
+public:
+    explicit PaintedAreas(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+    QRegion painted;
+    int events = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(e)->region();
+            ++events;
+        }
+        return false;
+    }
+};
+
+TEST_F(WindowTest, ARenderPaintsAgainOnlyWhatItDrawsDifferently) {
+    Profile profile;
+    Window window(
+        [&] {
+            std::string ticks = std::to_string(profile.ticks.get());
+            return VStack(HAlign::leading, 20,
+                          {Text("ticks " + ticks).accessibilityLabel("ticks"),
+                           Text("stays").accessibilityLabel("stays"), Button("Open", [] {}).accessibilityLabel("open"),
+                           ScrollView(VStack(HAlign::leading, 20,
+                                             {Text("row " + ticks).accessibilityLabel("row"),
+                                              Text("row that stays").accessibilityLabel("row that stays")})
+                                          .frame({.maxWidth = infinity, .alignment = Alignment::topLeading}))
+                               .frame(200, 100)})
+                .padding(20);
+        },
+        {.size = Size{260, 300}});
+    window.graph().observe(profile);
+    window.show();
+    drainEvents();
+    auto* scroll = qobject_cast<QScrollArea*>(window.widgetFor(
+        Inspector(window.graph()).find([](const Node& n) { return n.kind == NodeKind::scroll; })->identity));
+    ASSERT_NE(scroll, nullptr);
+    PaintedAreas root(window.widget()), content(scroll->widget());
+    const auto frame = [&](const std::string& label, QWidget* in) {
+        QRect r = host::toQRect(Inspector(window.graph()).byAccessibilityLabel(label)->frame).toAlignedRect();
+        return in == window.widget() ? r : r.translated(-scroll->widget()->mapTo(window.widget(), QPoint()));
+    };
+
+    profile.ticks = 1;
+    drainEvents();
+    ASSERT_TRUE(Inspector(window.graph()).hasText("ticks 1"));
+    EXPECT_TRUE(root.painted.contains(frame("ticks", window.widget())));
+    EXPECT_FALSE(root.painted.intersects(frame("stays", window.widget())));
+    EXPECT_FALSE(root.painted.intersects(frame("open", window.widget()))) << "nor the controls laid over it";
+    EXPECT_LT(root.painted.boundingRect().width(), 150) << "not the whole window";
+    // In the scroll view too: the row that changed, not its neighbour.
+    EXPECT_TRUE(content.painted.contains(frame("row", scroll->widget())));
+    EXPECT_FALSE(content.painted.intersects(frame("row that stays", scroll->widget())));
+
+    // A render that draws the same: nothing is painted.
+    root.events = content.events = 0;
+    profile.name = "not shown";
+    drainEvents();
+    EXPECT_GE(window.graph().renderCount(), 3u);
+    EXPECT_EQ(root.events, 0);
+    EXPECT_EQ(content.events, 0);
 }
 
 TEST_F(WindowTest, AFieldEmptiedByItsBindingOverwritesItsCharactersInPlace) {
