@@ -74,6 +74,26 @@ QRectF areaOf(const Rect& frame, double outset = 0) {
 
 }  // namespace
 
+QRectF ownArea(const Node& n) {
+    switch (n.kind) {
+        case NodeKind::text:
+        case NodeKind::image:
+        case NodeKind::symbol:
+        case NodeKind::divider:
+        case NodeKind::progress: return areaOf(n.frame);
+        case NodeKind::shape: {
+            const auto& d = n.as<ShapeData>();
+            // A centred stroke and its mitres reach past the frame.
+            const double reach = d.stroke && !d.strokeInside ? d.strokeStyle.lineWidth * d.strokeStyle.miterLimit / 2
+                                                             : 0;
+            QRectF area = areaOf(n.frame, reach);
+            if (d.shape.kind == Shape::Kind::custom) area |= areaOf(d.shape.path(n.frame).bounds(), reach);
+            return area;
+        }
+        default: return {};
+    }
+}
+
 /// Walks a tree the way paintTree draws it.
 class PaintRecorder {
 public:
@@ -93,7 +113,7 @@ public:
 
         Digest look;
         look.add(static_cast<std::uint64_t>(n.kind));
-        QRectF own;            // what the node itself draws
+        const QRectF own = ownArea(n);
         bool covers = false;   // its look decides how its whole subtree is drawn
         bool drawsOwn = true;  // it has a look at all
         Bitmap bitmap;
@@ -113,19 +133,16 @@ public:
                 look.add(d.tracking).add(d.lineSpacing).add(static_cast<std::uint64_t>(d.lineLimit.value_or(-1)));
                 look.add(static_cast<std::uint64_t>(d.truncationMode)).add(static_cast<std::uint64_t>(d.alignment));
                 look.add(d.minimumScaleFactor).add(d.underline).add(d.drawScale);
-                own = areaOf(n.frame);
                 break;
             }
             case NodeKind::image:
                 bitmap = n.as<ImageData>().bitmap;
                 if (!bitmap) return {};
                 look.add(n.frame);
-                own = areaOf(n.frame);
                 break;
             case NodeKind::symbol: {
                 const auto& d = n.as<SymbolData>();
                 look.add(n.frame).add(std::string_view(d.name)).add(d.font).add(d.style, scheme);
-                own = areaOf(n.frame);
                 break;
             }
             case NodeKind::shape: {
@@ -136,22 +153,14 @@ public:
                 look.add(d.strokeStyle.lineWidth).add(static_cast<std::uint64_t>(d.strokeStyle.lineCap));
                 look.add(static_cast<std::uint64_t>(d.strokeStyle.lineJoin)).add(d.strokeStyle.miterLimit);
                 look.add(d.strokeInside);
-                // A centred stroke and its mitres reach past the frame.
-                double reach = d.stroke && !d.strokeInside ? d.strokeStyle.lineWidth * d.strokeStyle.miterLimit / 2 : 0;
-                own = areaOf(n.frame, reach);
-                if (d.shape.kind == Shape::Kind::custom) own |= areaOf(d.shape.path(n.frame).bounds(), reach);
                 break;
             }
-            case NodeKind::divider:
-                look.add(n.frame).add(Color::separator.resolve(scheme));
-                own = areaOf(n.frame);
-                break;
+            case NodeKind::divider: look.add(n.frame).add(Color::separator.resolve(scheme)); break;
             case NodeKind::progress: {
                 const auto& d = n.as<ProgressData>();
                 look.add(n.frame).add(d.fraction.has_value()).add(d.fraction.value_or(0));
                 look.add(static_cast<std::uint64_t>(d.style)).add(n.env->tint.resolve(scheme));
                 look.add(Color::separator.resolve(scheme)).add(Color::primary.resolve(scheme));
-                own = areaOf(n.frame);
                 break;
             }
             case NodeKind::fits:

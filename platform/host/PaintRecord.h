@@ -22,6 +22,10 @@
 
 namespace platform::host {
 
+/// Where a node's own drawing falls (a text, picture, symbol, shape, divider or progress), with the edges
+/// antialiasing touches, in the tree's coordinates; empty for nodes that draw nothing of their own.
+QRectF ownArea(const ui::Node& n);
+
 class PaintRecord {
 public:
     /// The record of what `root` draws, in the tree's coordinates.

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "platform/host/ImageCache.h"
+#include "platform/host/PaintRecord.h"
 #include "platform/host/QtConvert.h"
 #include "platform/host/QtTextMeasurer.h"
 #include "platform/ui/Symbols.h"
@@ -70,7 +71,7 @@ QImage shadowOf(const QImage& source, const QColor& color, double radius) {
 
 class TreePainter {
 public:
-    TreePainter(QPainter& p, const PaintOptions& o) : p_(p), o_(o) {}
+    TreePainter(QPainter& p, const PaintOptions& o) : p_(p), o_(o), clipped_(p.hasClipping()) {}
 
     void paint(const Node& n) {
         std::optional<AnimatedValues> moving = o_.animation ? o_.animation(n) : std::nullopt;
@@ -89,6 +90,7 @@ public:
 
     void paintHere(const Node& n, const std::optional<AnimatedValues>& moving) {
         ColorScheme scheme = n.env ? n.env->colorScheme : ColorScheme::light;
+        if (outsideClip(ownArea(n))) return;
         switch (n.kind) {
             case NodeKind::hidden:
             case NodeKind::textField:
@@ -169,6 +171,12 @@ public:
 private:
     void children(const Node& n) {
         for (const auto& c : n.children) paint(*c);
+    }
+
+    /// Laying out a text, outlining a symbol or blurring a shadow costs the same whether it shows or not:
+    /// what falls wholly outside the area being painted again is left out.
+    bool outsideClip(const QRectF& area) const {
+        return clipped_ && !area.isEmpty() && !area.intersects(p_.clipBoundingRect());
     }
 
     void text(const Node& n, ColorScheme scheme) {
@@ -315,6 +323,7 @@ private:
             // Drawn at one pixel per point whatever the device: a blur needs no more, and costs a quarter.
             double pad = s.radius * 2 + 2;
             QRectF area = toQRect(n.frame).adjusted(-pad, -pad, pad, pad);
+            if (outsideClip(area.translated(s.x, s.y))) return children(n);
             QImage layer(area.size().toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
             layer.fill(Qt::transparent);
             {
@@ -336,6 +345,7 @@ private:
 
     QPainter& p_;
     const PaintOptions& o_;
+    const bool clipped_;
     bool moved_ = false;
 };
 

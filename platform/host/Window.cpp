@@ -140,8 +140,10 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
         QPainter p(this);
+        // Named, so that the painter leaves out what lies wholly outside it.
+        p.setClipRegion(e->region());
         if (paintsGround_) {
             ColorScheme scheme = root_ && root_->env ? root_->env->colorScheme : ColorScheme::light;
             p.fillRect(rect(), toQColor(Color::windowBackground, scheme));

@@ -163,6 +163,34 @@ TEST_F(WindowTest, ARenderPaintsAgainOnlyWhatItDrawsDifferently) {
     EXPECT_EQ(content.events, 0);
 }
 
+TEST_F(WindowTest, PaintingPartOfAWindowDrawsThereWhatPaintingAllOfItDraws) {
+    Window window([] {
+        return VStack(12, {Text("Guarding since 9:12").font(Font::system(17, FontWeight::semibold)),
+                           HStack({SystemImage("camera").font(Font::system(22)), Text("Camera ready")})
+                               .padding(10)
+                               .background(RoundedRectangle(8).fill(Color::white))
+                               .shadow(Color::black.opacity(0.4), 6, 0, 3),
+                           Rectangle().fill(Color::rgb(0x3366FF)).frame(60, 12).rotationEffect(30),
+                           Circle().stroke(Color::rgb(0xFF0000), 4).frame(30, 30), Divider()})
+            .padding(24);
+    });
+    window.show();
+    drainEvents();
+    QWidget* w = window.widget();
+    QImage whole(w->size(), QImage::Format_ARGB32_Premultiplied);
+    w->render(&whole);
+    // Bands across the window, each cutting through some views and missing others.
+    for (int y = 0; y < w->height(); y += 5) {
+        const QRect band(0, y, w->width(), 3);
+        QImage part(w->size(), QImage::Format_ARGB32_Premultiplied);
+        part.fill(Qt::transparent);
+        w->render(&part, band.topLeft(), QRegion(band));
+        for (int py = band.top(); py <= band.bottom() && py < w->height(); ++py)
+            for (int px = 0; px < w->width(); ++px)
+                ASSERT_EQ(part.pixel(px, py), whole.pixel(px, py)) << "at " << px << "," << py;
+    }
+}
+
 TEST_F(WindowTest, AFieldEmptiedByItsBindingOverwritesItsCharactersInPlace) {
     Profile profile;
     Window window([&] {
