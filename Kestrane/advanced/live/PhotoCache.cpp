@@ -1,5 +1,7 @@
 #include "Kestrane/advanced/live/PhotoCache.h"
 
+#include <sys/stat.h>
+
 #include "Kestrane/core/KestraneStore.h"
 #include "platform/foundation/Files.h"
 #include "platform/host/MemoryRelief.h"
@@ -50,13 +52,12 @@ PhotoCache::PhotoCache(std::size_t budget, Decoder decoder) : budget_(budget), d
 }
 
 std::optional<std::string> PhotoCache::keyOf(const std::filesystem::path& file, int width, int height) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error) return std::nullopt;
-    const auto written = std::filesystem::last_write_time(file, error);
-    if (error) return std::nullopt;
-    return file.string() + '\n' + std::to_string(width) + 'x' + std::to_string(height) + '\n' + std::to_string(size) +
-           '\n' + std::to_string(written.time_since_epoch().count());
+    // One stat for the size and the time: every row asks on every drawing.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return file.string() + '\n' + std::to_string(width) + 'x' + std::to_string(height) + '\n' +
+           std::to_string(info.st_size) + '\n' + std::to_string(info.st_mtim.tv_sec) + '.' +
+           std::to_string(info.st_mtim.tv_nsec);
 }
 
 std::optional<Bitmap> PhotoCache::kept(const std::string& key) {
