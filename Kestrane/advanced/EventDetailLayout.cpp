@@ -31,8 +31,9 @@ View photoArea(const EventDetailLayout::State& s) {
         if (s.problem) photo = photo.overlay(PhotoProblemNote{*s.problem, true, false}, Alignment::bottom);
         return photo.clipShape(kRounded);
     }
-    return View(PhotoProblemNote{s.problem.value_or(""), false, false})
-        .frame({.maxWidth = infinity, .maxHeight = infinity})
+    View inside = s.photoComing && !s.problem ? View(EmptyView())
+                                              : View(PhotoProblemNote{s.problem.value_or(""), false, false});
+    return inside.frame({.maxWidth = infinity, .maxHeight = infinity})
         .background(Fill(ShapeStyle(Theme::card)).clipShape(kRounded));
 }
 

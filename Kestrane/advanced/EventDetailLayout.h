@@ -17,6 +17,8 @@ struct EventDetailLayout {
     struct State {
         /// The unlock's photo; none when there is none or it is unreadable.
         std::optional<platform::ui::Bitmap> image = std::nullopt;
+        /// The photo is still being read: its place is shown empty until it comes.
+        bool photoComing = false;
         /// A sentence about the photo (missing, dark), shown over the photo or in its place.
         std::optional<std::string> problem = std::nullopt;
         platform::Date date = {};

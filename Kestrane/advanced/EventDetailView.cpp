@@ -29,9 +29,7 @@ std::optional<std::string> vaultLine(UnlockEvent::VaultState state) {
 EventDetailLayout::State eventDetailState(const UnlockEvent& opened, const UnlockEvent& current,
                                           const PhotoReader& photo, bool hasPlayer) {
     EventDetailLayout::State s;
-    if (!opened.photoFiles.empty() && photo) s.image = photo(opened.photoFiles.front());
-    s.problem = photoProblemWords(opened.photoProblem);
-    if (!s.problem && !s.image) s.problem = "No photo: the camera couldn't be used.";
+    fillDetailPhoto(s, opened, photo);
     s.date = opened.date;
     const OpeningLines lines = openingLines(current);
     s.opened = lines.headline;

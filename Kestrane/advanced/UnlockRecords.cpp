@@ -18,11 +18,6 @@ namespace {
 
 using platform::ui::Bitmap;
 
-std::optional<Bitmap> firstPhoto(const UnlockEvent& event, const PhotoReader& photo) {
-    if (event.photoFiles.empty() || !photo) return std::nullopt;
-    return photo(event.photoFiles.front());
-}
-
 /// A calendar in the locale and time zone dates are worded in; none when ICU cannot make one.
 std::unique_ptr<icu::Calendar> wordingCalendar() {
     const TextLocale t = currentTextLocale();
@@ -90,13 +85,21 @@ std::vector<UnlocksPaneLayout::Group> dayGroups(const std::vector<UnlockEntry>& 
     return groups;
 }
 
+void fillDetailPhoto(EventDetailLayout::State& state, const UnlockEvent& event, const PhotoReader& photo) {
+    if (!event.photoFiles.empty() && photo) state.image = photo(event.photoFiles.front());
+    if (state.image && !*state.image) {
+        state.image.reset();
+        state.photoComing = true;
+    }
+    state.problem = photoProblemWords(event.photoProblem);
+    if (!state.problem && !state.image && !state.photoComing)
+        state.problem = photoProblemWords(UnlockEvent::PhotoProblem::cameraFailed);
+}
+
 UnlocksPaneLayout::Detail unlockDetail(const UnlockEvent& event, const UnlockDetailSources& sources) {
     const OpeningLines lines = openingLines(event);
     UnlocksPaneLayout::Detail d;
-    d.event.image = firstPhoto(event, sources.photo);
-    d.event.problem = photoProblemWords(event.photoProblem);
-    if (!d.event.problem && !d.event.image)
-        d.event.problem = photoProblemWords(UnlockEvent::PhotoProblem::cameraFailed);
+    fillDetailPhoto(d.event, event, sources.photo);
     d.event.date = event.date;
     d.event.opened = lines.headline;
     d.event.openedTimes = lines.openedTimes;

@@ -16,7 +16,8 @@
 
 namespace vestagon {
 
-/// Reads a photo file of the photos folder by its name; none when it is missing or unreadable.
+/// Reads a photo file of the photos folder by its name; none when it is missing or unreadable. A reader that
+/// does not wait may give an empty bitmap: the photo is on its way.
 using PhotoReader = std::function<std::optional<platform::ui::Bitmap>(const std::string& name)>;
 
 /// What the unlock detail is worded from besides the unlock itself.
@@ -36,6 +37,9 @@ std::vector<UnlockEntry> unlockEntries(const std::vector<UnlockEvent>& events, c
 /// The entries by day, newest first (stable for equal dates), titled "Today", "Yesterday" or the date
 /// against `now`; one group per run of equal days.
 std::vector<UnlocksPaneLayout::Group> dayGroups(const std::vector<UnlockEntry>& entries, platform::Date now);
+/// The unlock's first photo in `state` (image, or photoComing while it is read) and its problem; with neither
+/// a photo nor a problem to show, the note that the camera could not be used.
+void fillDetailPhoto(EventDetailLayout::State& state, const UnlockEvent& event, const PhotoReader& photo);
 UnlocksPaneLayout::Detail unlockDetail(const UnlockEvent& event, const UnlockDetailSources& sources);
 
 }  // namespace vestagon

@@ -1,7 +1,9 @@
 #pragma once
-// The host's copies of the bitmaps it draws, converted once and kept while they are drawn again. The most
-// recently drawn are kept up to a byte budget; each copy holds its bitmap, so that the pixels' address (the
-// key) is not reused while the copy is kept. Main actor only.
+// The host's images of the bitmaps it draws, kept while they are drawn again. An image shares its bitmap's
+// pixels rather than copying them: a bitmap's pixels never change, so the image of a bitmap is keyed by the
+// pixels' address, and each entry holds its bitmap so that the address is not reused while it is kept. An
+// entry goes when it is the last holder of its bitmap (the picture left every view and cache), when the
+// budget is passed (least recently drawn first) and at clear(). Main actor only.
 #include <QImage>
 
 #include <cstddef>
@@ -17,10 +19,10 @@ class ImageCache {
 public:
     explicit ImageCache(std::size_t budget) : budget_(budget) {}
 
-    /// The converted copy of `bitmap`; valid until the next call.
+    /// The image of `bitmap`; valid until the next call.
     const QImage& imageOf(const platform::ui::Bitmap& bitmap);
 
-    /// Lets every copy go (no window is left to draw them).
+    /// Lets every image go (no window is left to draw them).
     void clear();
 
     std::size_t bytes() const { return bytes_; }
@@ -32,6 +34,9 @@ public:
 
 private:
     using Entry = std::pair<platform::ui::Bitmap, QImage>;
+    /// Drops the entries whose bitmap nothing else holds any more.
+    void dropUnheld();
+    void drop(std::list<Entry>::iterator entry);
     std::size_t budget_;
     std::size_t bytes_ = 0;
     std::size_t conversions_ = 0;

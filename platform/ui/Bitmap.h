@@ -18,6 +18,8 @@ public:
     explicit operator bool() const { return pixels_ && pixels_->width > 0 && pixels_->height > 0; }
     /// Two bitmaps are equal when they share their pixels.
     bool operator==(const Bitmap& other) const { return pixels_ == other.pixels_; }
+    /// How many bitmaps share these pixels: a cache that finds only its own copy left may let them go.
+    long holders() const { return pixels_.use_count(); }
 
     /// A bitmap of one colour (0xRRGGBB), for tests and placeholders.
     static Bitmap filled(int width, int height, std::uint32_t rgb);

@@ -1,5 +1,7 @@
 #include "Kestrane/advanced/live/PhotoCache.h"
 
+#include <sys/stat.h>
+
 #include "Kestrane/core/KestraneStore.h"
 #include "platform/foundation/Files.h"
 #include "platform/host/MemoryRelief.h"
@@ -31,24 +33,31 @@ Bitmap toBitmap(const platform::RGBImage& image) {
 }
 
 /// Reads and decodes on a worker thread; touches nothing of the cache.
-std::optional<Bitmap> decodeOff(const std::filesystem::path& file, int width, int height) {
+std::optional<Bitmap> decodeOff(const PhotoCache::Decoder& decoder, const std::filesystem::path& file, int width,
+                                int height) {
     platform::FileRead read = platform::readFile(file);
     if (!read.ok()) return std::nullopt;
-    auto image = platform::decodeJpegRGB(*read.data, std::max(width, 0), std::max(height, 0));
+    auto image = decoder(*read.data, std::max(width, 0), std::max(height, 0));
     if (!image || image->empty()) return std::nullopt;
     return toBitmap(*image);
 }
 
 }  // namespace
 
+PhotoCache::PhotoCache(std::size_t budget, Decoder decoder) : budget_(budget), decoder_(std::move(decoder)) {
+    if (!decoder_)
+        decoder_ = [](const platform::Data& jpeg, int width, int height) {
+            return platform::decodeJpegRGB(jpeg, width, height);
+        };
+}
+
 std::optional<std::string> PhotoCache::keyOf(const std::filesystem::path& file, int width, int height) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error) return std::nullopt;
-    const auto written = std::filesystem::last_write_time(file, error);
-    if (error) return std::nullopt;
-    return file.string() + '\n' + std::to_string(width) + 'x' + std::to_string(height) + '\n' + std::to_string(size) +
-           '\n' + std::to_string(written.time_since_epoch().count());
+    // One stat for the size and the time: every row asks on every drawing.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return file.string() + '\n' + std::to_string(width) + 'x' + std::to_string(height) + '\n' +
+           std::to_string(info.st_size) + '\n' + std::to_string(info.st_mtim.tv_sec) + '.' +
+           std::to_string(info.st_mtim.tv_nsec);
 }
 
 std::optional<Bitmap> PhotoCache::kept(const std::string& key) {
@@ -85,26 +94,50 @@ std::optional<Bitmap> PhotoCache::readSoon(const std::filesystem::path& file, in
     const auto key = keyOf(file, width, height);
     if (!key) return std::nullopt;
     if (auto bitmap = kept(*key)) return bitmap;
-    if (pending_.count(*key)) return std::nullopt;
-    pending_[*key] = generation_;
+    if (!pending_.count(*key)) decodeSoon(file, width, height, *key, false);
+    return std::nullopt;
+}
+
+std::optional<Bitmap> PhotoCache::readOrPlaceholder(const std::filesystem::path& file, int width, int height) {
+    const auto key = keyOf(file, width, height);
+    if (!key || unreadable_.count(*key)) return std::nullopt;
+    if (auto bitmap = kept(*key)) return bitmap;
+    if (auto p = pending_.find(*key); p != pending_.end())
+        p->second.holdsPlace = true;
+    else
+        decodeSoon(file, width, height, *key, true);
+    return Bitmap();
+}
+
+void PhotoCache::decodeSoon(const std::filesystem::path& file, int width, int height, const std::string& key,
+                            bool holdsPlace) {
+    pending_[key] = {generation_, holdsPlace};
     ++decodesOff_;
     std::weak_ptr<PhotoCache*> weak = self_;
-    platform::spawn([weak, file, width, height, key = *key, started = generation_]() -> platform::Async<void> {
-        auto decode = platform::onWorker([file, width, height] { return decodeOff(file, width, height); });
-        std::optional<Bitmap> bitmap = co_await decode;
-        auto self = weak.lock();
-        if (!self) co_return;
-        PhotoCache& cache = **self;
-        // A clear since: the picture is not kept, and the rows that still want it start it again.
-        if (auto p = cache.pending_.find(key); p != cache.pending_.end() && p->second == started)
-            cache.pending_.erase(p);
-        if (bitmap && started == cache.generation_) {
-            cache.keep(key, *bitmap);
-            cache.unannounced_ = true;
-        }
-        cache.decodeEnded();
-    });
-    return std::nullopt;
+    platform::spawn(
+        [weak, file, width, height, key, decoder = decoder_, started = generation_]() -> platform::Async<void> {
+            auto decode = platform::onWorker(
+                [decoder, file, width, height] { return decodeOff(decoder, file, width, height); });
+            std::optional<Bitmap> bitmap = co_await decode;
+            auto self = weak.lock();
+            if (!self) co_return;
+            PhotoCache& cache = **self;
+            // A clear since: the picture is not kept, and the rows that still want it start it again.
+            bool awaited = false;
+            if (auto p = cache.pending_.find(key); p != cache.pending_.end() && p->second.generation == started) {
+                awaited = p->second.holdsPlace;
+                cache.pending_.erase(p);
+            }
+            if (bitmap && started == cache.generation_) {
+                cache.keep(key, *bitmap);
+                cache.unannounced_ = true;
+            } else if (awaited) {
+                // The placeholder waiting for it gives way to the note that there is no photo.
+                cache.unreadable_.insert(key);
+                cache.unannounced_ = true;
+            }
+            cache.decodeEnded();
+        });
 }
 
 void PhotoCache::decodeEnded() {
@@ -142,10 +175,15 @@ PhotoReader PhotoCache::soonReader(std::weak_ptr<KestraneStore> store, int width
     return readerThrough(std::move(store), width, height, &PhotoCache::readSoon);
 }
 
+PhotoReader PhotoCache::placeholderReader(std::weak_ptr<KestraneStore> store, int width, int height) {
+    return readerThrough(std::move(store), width, height, &PhotoCache::readOrPlaceholder);
+}
+
 void PhotoCache::clear() {
     order_.clear();
     index_.clear();
     pending_.clear();
+    unreadable_.clear();
     unannounced_ = false;
     announceLater_.cancel();
     ++generation_;

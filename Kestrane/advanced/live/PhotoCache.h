@@ -9,13 +9,19 @@
 // the windows observing it draw them. One announcement covers a whole batch: it comes when no decode is left
 // running, or a moment (batchWait) after the first unannounced picture when some still run, so that a window
 // is drawn again once for the photos of the rows it built, not once per photo.
+//
+// A detail reads through placeholderReader(): as soonReader, but a picture on its way reads as an empty
+// bitmap, so that the detail keeps the photo's place rather than saying there is none. Its decode that gives
+// no picture is announced too, and the file is not tried again at that size until it changes.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Kestrane/advanced/UnlockRecords.h"
 #include "platform/media/ThumbnailLoader.h"
@@ -38,7 +44,11 @@ public:
     /// How long a ready picture waits for the decodes still running before it is announced anyway.
     static constexpr double batchWait = 0.05;
 
-    explicit PhotoCache(std::size_t budget) : budget_(budget) {}
+    /// Turns a file's bytes into pixels covering width x height, off the main thread.
+    using Decoder = std::function<std::optional<platform::RGBImage>(const platform::Data& jpeg, int width, int height)>;
+
+    /// `decoder` (tests) stands in for the JPEG decoder of the pictures read off the main thread.
+    explicit PhotoCache(std::size_t budget, Decoder decoder = nullptr);
 
     std::optional<platform::ui::Bitmap> read(const std::filesystem::path& file, int width, int height);
     /// As read, without waiting: a picture not kept yet gives none now, and is decoded off the main thread.
@@ -47,6 +57,8 @@ public:
     PhotoReader reader(std::weak_ptr<KestraneStore> store, int width, int height);
     /// As reader, through readSoon.
     PhotoReader soonReader(std::weak_ptr<KestraneStore> store, int width, int height);
+    /// As soonReader; a picture on its way reads as an empty bitmap.
+    PhotoReader placeholderReader(std::weak_ptr<KestraneStore> store, int width, int height);
     /// Forgets every picture; decodes still running are dropped when they end.
     void clear();
 
@@ -66,6 +78,9 @@ private:
     void keep(const std::string& key, const platform::ui::Bitmap& bitmap);
     using PathRead = std::optional<platform::ui::Bitmap> (PhotoCache::*)(const std::filesystem::path&, int, int);
     PhotoReader readerThrough(std::weak_ptr<KestraneStore> store, int width, int height, PathRead read);
+    std::optional<platform::ui::Bitmap> readOrPlaceholder(const std::filesystem::path& file, int width, int height);
+    /// Starts the decode of `key` off the main thread; `holdsPlace`: a placeholder waits for it.
+    void decodeSoon(const std::filesystem::path& file, int width, int height, const std::string& key, bool holdsPlace);
     /// After a decode ended: announces the unannounced pictures when none is left running, otherwise makes
     /// sure they are announced after batchWait.
     void decodeEnded();
@@ -77,8 +92,15 @@ private:
     std::unordered_map<std::string, std::list<Entry>::iterator> index_;
     // This cache keeps the pictures; the loader's own only spares a decode between two sizes of one file.
     platform::ThumbnailLoader thumbnails_{4};
-    std::unordered_map<std::string, std::uint64_t> pending_;  // key -> the generation it was started in
-    std::uint64_t generation_ = 0;                            // moves on at every clear
+    Decoder decoder_;
+    struct Pending {
+        std::uint64_t generation;  // the one it was started in
+        bool holdsPlace;
+    };
+    std::unordered_map<std::string, Pending> pending_;
+    // Keys whose decode for a placeholder gave no picture: the detail says so rather than asking again.
+    std::unordered_set<std::string> unreadable_;
+    std::uint64_t generation_ = 0;  // moves on at every clear
     std::size_t decodesOff_ = 0;
     bool unannounced_ = false;  // a picture was kept since the last announcement
     platform::Task<void> announceLater_;

@@ -67,7 +67,7 @@ View unlocksPane(const AdvancedServices& services, platform::ui::Binding<std::op
     s.store = store;
     s.log = services.unlockLog;
     s.cellPhoto = photos.soonReader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
-    s.detailPhoto = photos.reader(store, PhotoCache::detailWidth, PhotoCache::detailHeight);
+    s.detailPhoto = photos.placeholderReader(store, PhotoCache::detailWidth, PhotoCache::detailHeight);
     s.notices = [push] { return push->visibleNotices(); };
     s.email = [account = services.account] { return account->email(); };
     s.tripwires = [watchList = services.watchList] { return tripwireSpots(*watchList); };
@@ -85,7 +85,7 @@ View historyWindow(const AdvancedServices& services, WindowClosing close) {
     s.observed = {store.get(), push.get(), services.features.get(), &photos};
     s.store = store;
     s.tilePhoto = photos.soonReader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
-    s.detailPhoto = photos.reader(store, PhotoCache::detailWidth, PhotoCache::detailHeight);
+    s.detailPhoto = photos.placeholderReader(store, PhotoCache::detailWidth, PhotoCache::detailHeight);
     s.notices = [push] { return push->visibleNotices(); };
     s.clearNotices = [push] { push->clearNotices(); };
     s.openVault = [vault = services.vault] { openVaultPage(*vault); };

@@ -1,9 +1,15 @@
 // The history's photo cache: photos read only through the store's lookup, the same picture handed out again
-// without a decode, a changed file read anew, and the least recently used dropped past the budget.
+// without a decode, a changed file read anew, the least recently used dropped past the budget, and the
+// Unlocks pane's detail photo read off the main thread behind a placeholder.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "Kestrane/advanced/UnlocksPane.h"
 #include "Kestrane/advanced/live/PhotoCache.h"
 #include "platform/media/JpegImage.h"
+#include "platform/runtime/Runtime.h"
+#include "tests/Kestrane/advanced/HistoryTestBed.h"
 #include "tests/support/KestraneStoreProbe.h"
 #include "tests/support/StoreTestBed.h"
 
@@ -153,6 +159,87 @@ TEST_F(PhotoCacheTest, PicturesThatComeInTogetherAreAnnouncedOnce) {
     rt.advance(PhotoCache::batchWait);
     EXPECT_EQ(announced, 2);
     EXPECT_TRUE(soon(good));
+}
+
+/// The pane over a cache whose decoder notes the threads it ran on and gives a picture of one colour.
+class DetailPhotoTest : public historytest::HistoryTestBed {
+protected:
+    std::atomic<int> decodesOnMain{0}, decodesOff{0}, detailDecodes{0};
+    std::atomic<bool> failing{false};  // every decode gives no picture
+    PhotoCache cache{
+        std::size_t{64} << 20, [this](const platform::Data&, int width, int height) {
+            (platform::runtime().isMainThread() ? decodesOnMain : decodesOff)++;
+            if (width == PhotoCache::detailWidth) ++detailDecodes;
+            if (failing) return std::optional<platform::RGBImage>();
+            return std::optional<platform::RGBImage>(platform::RGBImage{
+                width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, 0x80)});
+        }};
+
+    void show() {
+        vestagon::UnlocksPane::Sources s;
+        s.store = store;
+        s.observed = {store.get(), &cache};
+        s.cellPhoto = cache.soonReader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
+        s.detailPhoto = cache.placeholderReader(store, PhotoCache::detailWidth, PhotoCache::detailHeight);
+        present([s] {
+            return platform::ui::View(vestagon::UnlocksPane{
+                s, platform::ui::Binding<std::optional<platform::UUID>>::stored(std::nullopt), [] {}});
+        });
+    }
+    /// The detail's photo as drawn: the one picture at the detail's size.
+    const platform::ui::Node* detailImage() {
+        return ui->find([](const platform::ui::Node& n) {
+            return n.kind == platform::ui::NodeKind::image &&
+                   n.as<platform::ui::ImageData>().bitmap.width() == PhotoCache::detailWidth;
+        });
+    }
+};
+
+TEST_F(DetailPhotoTest, TheDetailPhotoIsDecodedOffTheMainThreadAndShowsOnceDecoded) {
+    startWithTouchID();
+    store->historyUnlocked = true;
+    show();
+    ASSERT_TRUE(ui->hasText("No unlocks by anyone else")) << "the history is open";
+
+    vestagon::UnlockEvent e(platform::UUID::random(), platform::Date::now().adding(-60));
+    e.photoFiles = {historytest::photoName(e)};
+    file(historytest::photoName(e));
+    store->events = std::vector<vestagon::UnlockEvent>{e};
+
+    // The drawing that shows the unlock asks for its photo and keeps the photo's place: no picture yet, and
+    // no note that there is none.
+    graph->setNeedsRender();
+    ui->root();
+    EXPECT_EQ(cache.decoding(), 2u) << "the cell's and the detail's picture";
+    EXPECT_EQ(detailImage(), nullptr);
+    EXPECT_FALSE(ui->hasText("No photo: the camera couldn't be used."));
+    EXPECT_TRUE(ui->button("That was me…"));
+
+    // Once decoded (off the main thread), the cache's announcement draws it.
+    rt.runUntilIdle();
+    ui->root();
+    EXPECT_EQ(decodesOnMain.load(), 0);
+    EXPECT_EQ(decodesOff.load(), 2);
+    const platform::ui::Node* photo = detailImage();
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(photo->as<platform::ui::ImageData>().bitmap.rgba()[0], 0x80);
+    EXPECT_FALSE(ui->hasText("No photo: the camera couldn't be used."));
+
+    // A photo file that gives no picture ends the wait with the note, and is not decoded again.
+    vestagon::UnlockEvent broken(platform::UUID::random(), platform::Date::now().adding(-30));
+    broken.photoFiles = {historytest::photoName(broken)};
+    ASSERT_TRUE(platform::writeFileAtomically(
+                    testsupport::KestraneStoreProbe{*store}.collaborators().vault->photos() / broken.photoFiles[0],
+                    platform::Data{'n', 'o', 't'})
+                    .ok());
+    failing = true;
+    store->events = std::vector<vestagon::UnlockEvent>{broken, e};
+    rt.runUntilIdle();
+    ui->root();
+    EXPECT_TRUE(ui->hasText("No photo: the camera couldn't be used."));
+    EXPECT_EQ(detailDecodes.load(), 2);
+    changed();
+    EXPECT_EQ(detailDecodes.load(), 2) << "the detail asks once";
 }
 
 }  // namespace
