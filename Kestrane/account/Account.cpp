@@ -15,11 +15,6 @@ const platform::Logger& log() {
     return logger;
 }
 
-std::shared_ptr<Account>& sharedSlot() {
-    static std::shared_ptr<Account> slot;
-    return slot;
-}
-
 std::optional<platform::Date> dateMember(const platform::Json& json, std::string_view key) {
     auto seconds = platform::readDouble(json, key);
     if (!seconds) return std::nullopt;
@@ -81,19 +76,11 @@ KeychainItem Account::item(std::string_view name) const {
                         std::string(platform::kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly), parts_.calls};
 }
 
-Account& Account::shared() { return *sharedPointer(); }
-
-std::shared_ptr<Account> Account::sharedPointer() {
-    auto& slot = sharedSlot();
-    if (!slot) slot = make(liveParts());
-    return slot;
-}
-
-void Account::setShared(std::shared_ptr<Account> account) { sharedSlot() = std::move(account); }
+constinit platform::SharedInstance<Account> Account::instance{[] { return make(liveParts()); }};
 
 Account::Parts Account::liveParts() {
     return Parts{.defaults = platform::Defaults::standardShared(),
-                 .service = ServiceContext{LiveTerms::sharedPointer(), serviceBaseURL()},
+                 .service = ServiceContext{LiveTerms::instance.pointer(), serviceBaseURL()},
                  .googleClientID = googleClientID()};
 }
 

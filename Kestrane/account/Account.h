@@ -26,6 +26,7 @@
 #include "Kestrane/owner/KeychainItem.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Defaults.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/runtime/Published.h"
 #include "platform/runtime/Task.h"
 #include "platform/system/AppleIDAuthorization.h"
@@ -77,9 +78,8 @@ public:
     };
 
     static std::shared_ptr<Account> make(Parts parts);
-    static Account& shared();
-    static std::shared_ptr<Account> sharedPointer();
-    static void setShared(std::shared_ptr<Account> account);
+    static platform::SharedInstance<Account> instance;
+    static Account& shared() { return instance.get(); }
     static Parts liveParts();
 
     Hooks hooks;

@@ -17,11 +17,6 @@ const platform::Logger& log() {
 
 constexpr std::string_view cacheKey = "features.answer";
 
-std::shared_ptr<FeatureFlags>& sharedSlot() {
-    static std::shared_ptr<FeatureFlags> slot;
-    return slot;
-}
-
 }  // namespace
 
 std::shared_ptr<FeatureFlags> FeatureFlags::make(Parts parts) {
@@ -33,15 +28,7 @@ FeatureFlags::FeatureFlags(Parts parts) : parts_(std::move(parts)) {
         if (auto set = featureSetFromJson(platform::stringFrom(*cached))) current.set(*set);
 }
 
-FeatureFlags& FeatureFlags::shared() { return *sharedPointer(); }
-
-std::shared_ptr<FeatureFlags> FeatureFlags::sharedPointer() {
-    auto& slot = sharedSlot();
-    if (!slot) slot = make(liveParts());
-    return slot;
-}
-
-void FeatureFlags::setShared(std::shared_ptr<FeatureFlags> flags) { sharedSlot() = std::move(flags); }
+constinit platform::SharedInstance<FeatureFlags> FeatureFlags::instance{[] { return make(liveParts()); }};
 
 void FeatureFlags::start() {
     if (timer_) return;
@@ -125,7 +112,7 @@ void FeatureFlags::apply(const FeatureSet& set) {
 }
 
 FeatureFlags::Parts FeatureFlags::liveParts() {
-    auto account = Account::sharedPointer();
+    auto account = Account::instance.pointer();
     std::weak_ptr<Account> weak = account;
     return Parts{.serviceURL = serviceBaseURL(),
                  .defaults = platform::Defaults::standardShared(),

@@ -22,6 +22,7 @@
 #include "Kestrane/account/ServiceEndpoint.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Defaults.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/net/URLRequest.h"
 #include "platform/runtime/NoticeCenter.h"
 #include "platform/runtime/Published.h"
@@ -48,11 +49,10 @@ public:
 
     static std::shared_ptr<FeatureFlags> make(Parts parts);
 
-    /// The shared instance, made on first use with the live parts (liveParts()).
-    static FeatureFlags& shared();
-    static std::shared_ptr<FeatureFlags> sharedPointer();
-    /// Puts `flags` in the shared instance's place (the builder, tests); nullptr forgets it.
-    static void setShared(std::shared_ptr<FeatureFlags> flags);
+    /// The shared instance, made on first use with the live parts (liveParts()); the builder and tests may
+    /// set their own.
+    static platform::SharedInstance<FeatureFlags> instance;
+    static FeatureFlags& shared() { return instance.get(); }
     /// The service base URL, the standard defaults, the shared account's token (while it may use the service)
     /// and e-mail, the workspace's wake.
     static Parts liveParts();

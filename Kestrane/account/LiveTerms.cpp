@@ -10,11 +10,6 @@ namespace vestagon {
 
 namespace {
 
-std::shared_ptr<LiveTerms>& sharedSlot() {
-    static std::shared_ptr<LiveTerms> slot;
-    return slot;
-}
-
 bool digits(std::string_view text) {
     for (char c : text)
         if (!std::isdigit(static_cast<unsigned char>(c))) return false;
@@ -65,15 +60,7 @@ LiveTerms::LiveTerms(Parts parts)
         if (const auto* n = stored->get<std::int64_t>()) minimumMacBuild.set(*n);
 }
 
-LiveTerms& LiveTerms::shared() { return *sharedPointer(); }
-
-std::shared_ptr<LiveTerms> LiveTerms::sharedPointer() {
-    auto& slot = sharedSlot();
-    if (!slot) slot = make(liveParts());
-    return slot;
-}
-
-void LiveTerms::setShared(std::shared_ptr<LiveTerms> terms) { sharedSlot() = std::move(terms); }
+constinit platform::SharedInstance<LiveTerms> LiveTerms::instance{[] { return make(liveParts()); }};
 
 LiveTerms::Parts LiveTerms::liveParts() {
     return Parts{serviceBaseURL(), platform::Defaults::standardShared(), sendToService, termsURL(), privacyURL()};

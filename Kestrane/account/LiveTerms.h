@@ -18,6 +18,7 @@
 
 #include "Kestrane/account/ServiceEndpoint.h"
 #include "platform/foundation/Defaults.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/net/URL.h"
 #include "platform/runtime/Published.h"
 #include "platform/runtime/Task.h"
@@ -44,9 +45,8 @@ public:
     };
 
     static std::shared_ptr<LiveTerms> make(Parts parts);
-    static LiveTerms& shared();
-    static std::shared_ptr<LiveTerms> sharedPointer();
-    static void setShared(std::shared_ptr<LiveTerms> terms);
+    static platform::SharedInstance<LiveTerms> instance;
+    static LiveTerms& shared() { return instance.get(); }
     static Parts liveParts();
 
     platform::Published<std::optional<std::string>> version{this, std::nullopt};

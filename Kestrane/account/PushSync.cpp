@@ -19,11 +19,6 @@ namespace vestagon {
 
 namespace {
 
-std::shared_ptr<PushSync>& sharedSlot() {
-    static std::shared_ptr<PushSync> slot;
-    return slot;
-}
-
 bool isUpdateReminder(const platform::Json& userInfo) {
     const platform::Json* part = platform::findMember(userInfo, "vestagon");
     return part && part->is_string() && part->get<std::string>() == "update";
@@ -64,10 +59,8 @@ PushSync::PushSync(Parts parts) : parts_(std::move(parts)) {
         if (auto list = decodeNotices(*stored)) notices.set(std::move(*list));
 }
 
-PushSync& PushSync::shared() { return *sharedPointer(); }
-
 PushSync::Parts PushSync::liveParts() {
-    auto account = Account::sharedPointer();
+    auto account = Account::instance.pointer();
     return Parts{.account = account,
                  .serviceURL = serviceBaseURL(),
                  .defaults = platform::Defaults::standardShared(),
@@ -82,13 +75,7 @@ PushSync::Parts PushSync::liveParts() {
                  .signedInEmail = account->signedInEmail()};
 }
 
-std::shared_ptr<PushSync> PushSync::sharedPointer() {
-    auto& slot = sharedSlot();
-    if (!slot) slot = make(liveParts());
-    return slot;
-}
-
-void PushSync::setShared(std::shared_ptr<PushSync> push) { sharedSlot() = std::move(push); }
+constinit platform::SharedInstance<PushSync> PushSync::instance{[] { return make(liveParts()); }};
 
 void PushSync::start() {
     if (started_) return;

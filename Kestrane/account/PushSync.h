@@ -22,6 +22,7 @@
 #include "Kestrane/account/ServiceEndpoint.h"
 #include "Kestrane/account/VaultAccount.h"
 #include "platform/foundation/Defaults.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/runtime/Published.h"
 #include "platform/system/RemoteNotifications.h"
 #include "platform/system/UserNotifications.h"
@@ -62,9 +63,8 @@ public:
     };
 
     static std::shared_ptr<PushSync> make(Parts parts);
-    static PushSync& shared();
-    static std::shared_ptr<PushSync> sharedPointer();
-    static void setShared(std::shared_ptr<PushSync> push);
+    static platform::SharedInstance<PushSync> instance;
+    static PushSync& shared() { return instance.get(); }
     /// The shared account, the service base URL, the standard defaults, the feature flags' switches, the
     /// service transport, the user notification centre and the live token source; no categories.
     static Parts liveParts();

@@ -31,7 +31,7 @@ void connectAccount(const std::shared_ptr<Account>& account, const std::shared_p
         if (auto w = weakWatch.lock()) w->accountDeleted();
     };
     hooks.alertsOff = [] {
-        if (auto sender = AlertSender::shared()) sender->alertsOff();
+        if (auto sender = AlertSender::instance.pointer()) sender->alertsOff();
     };
     // The signed-out beats owed to the service carry their session's token: they wait in the keychain.
     if (watch) {

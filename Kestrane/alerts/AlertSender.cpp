@@ -22,11 +22,6 @@ namespace {
 
 constexpr double kStaleAfter = 86'400;
 
-std::shared_ptr<AlertSender>& sharedSlot() {
-    static std::shared_ptr<AlertSender> slot;
-    return slot;
-}
-
 // The content modification date; the distant past when it cannot be read.
 platform::Date modificationDate(const fs::path& path) {
     struct stat info {};
@@ -75,8 +70,7 @@ std::shared_ptr<AlertSender> AlertSender::make(Collaborators collaborators) {
     return sender;
 }
 
-std::shared_ptr<AlertSender> AlertSender::shared() { return sharedSlot(); }
-void AlertSender::setShared(std::shared_ptr<AlertSender> sender) { sharedSlot() = std::move(sender); }
+constinit platform::SharedInstance<AlertSender> AlertSender::instance;
 
 void AlertSender::setWantsAlerts(bool on) {
     wantsAlerts.set(on);
@@ -285,7 +279,7 @@ std::shared_ptr<AlertSender> makeLiveAlertSender(std::shared_ptr<VaultAccount> a
     c.deviceName = std::move(deviceName);
     c.timeZone = std::move(timeZone);
     auto sender = AlertSender::make(std::move(c));
-    AlertSender::setShared(sender);
+    AlertSender::instance.set(sender);
     return sender;
 }
 

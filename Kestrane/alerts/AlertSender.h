@@ -24,6 +24,7 @@
 #include "Kestrane/alerts/AlertSending.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Defaults.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLSession.h"
 #include "platform/runtime/Published.h"
@@ -63,8 +64,7 @@ public:
     ~AlertSender() override;
 
     /// The program's one sender (set by makeLiveAlertSender; none before).
-    static std::shared_ptr<AlertSender> shared();
-    static void setShared(std::shared_ptr<AlertSender> sender);
+    static platform::SharedInstance<AlertSender> instance;
 
     /// The owner's e-mail alert switch ("alerts.on"), bound by the alerts view.
     platform::Published<bool> wantsAlerts;
@@ -115,7 +115,7 @@ private:
     platform::Task<void> cleanup_;
 };
 
-/// The program's sender over the live account and the live session, kept as AlertSender::shared().
+/// The program's sender over the live account and the live session, kept as AlertSender::instance.pointer().
 std::shared_ptr<AlertSender> makeLiveAlertSender(std::shared_ptr<VaultAccount> account, platform::URL serviceURL,
                                                  std::function<std::string()> deviceName,
                                                  std::function<std::string()> timeZone);

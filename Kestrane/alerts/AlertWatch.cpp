@@ -15,11 +15,6 @@ using platform::UUID;
 
 namespace {
 
-std::shared_ptr<AlertWatch>& sharedSlot() {
-    static std::shared_ptr<AlertWatch> watch;
-    return watch;
-}
-
 double randomJitter() {
     std::uint64_t bits = 0;
     if (!platform::crypto::fillRandom(std::span(reinterpret_cast<std::uint8_t*>(&bits), sizeof bits))) return 0.5;
@@ -44,8 +39,7 @@ AlertWatch::Account AlertWatch::accountOver(std::shared_ptr<VaultAccount> accoun
             [account] { return account->sessionUnreadable(); }};
 }
 
-std::shared_ptr<AlertWatch> AlertWatch::shared() { return sharedSlot(); }
-void AlertWatch::setShared(std::shared_ptr<AlertWatch> watch) { sharedSlot() = std::move(watch); }
+constinit platform::SharedInstance<AlertWatch> AlertWatch::instance;
 
 void AlertWatch::loadState() {
     auto& c = c_;

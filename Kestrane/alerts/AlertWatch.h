@@ -35,6 +35,7 @@
 #include "Kestrane/alerts/WatchRequests.h"
 #include "platform/foundation/Defaults.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/net/URLSession.h"
 #include "platform/runtime/NoticeCenter.h"
 #include "platform/runtime/Published.h"
@@ -122,8 +123,7 @@ public:
     ~AlertWatch() override;
 
     /// The program's one watch (set by its builder; none before).
-    static std::shared_ptr<AlertWatch> shared();
-    static void setShared(std::shared_ptr<AlertWatch> watch);
+    static platform::SharedInstance<AlertWatch> instance;
 
     // Published state for the views.
     platform::Published<bool> sendsWhenSilenced;

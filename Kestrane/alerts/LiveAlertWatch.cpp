@@ -11,13 +11,13 @@ std::shared_ptr<AlertWatch> makeLiveAlertWatch(AlertWatch::Collaborators c) {
     // The pending check-ins tell the service whether this computer's e-mail alert will come.
     if (!c.emailAlerts)
         c.emailAlerts = [] {
-            auto sender = AlertSender::shared();
+            auto sender = AlertSender::instance.pointer();
             return sender && sender->canSendAlerts();
         };
     // Unlocks are seen through logind's session; without it the guard is blind.
     if (!c.seesUnlocks) c.seesUnlocks = [] { return platform::LoginSession::shared().isStarted(); };
     auto watch = AlertWatch::make(std::move(c));
-    AlertWatch::setShared(watch);
+    AlertWatch::instance.set(watch);
     return watch;
 }
 

@@ -10,7 +10,7 @@
 
 namespace vestagon {
 
-/// Makes the watch, keeps it as AlertWatch::shared() and returns it. Nothing is started.
+/// Makes the watch, keeps it as AlertWatch::instance.pointer() and returns it. Nothing is started.
 std::shared_ptr<AlertWatch> makeLiveAlertWatch(AlertWatch::Collaborators fromBuilder);
 
 }  // namespace vestagon

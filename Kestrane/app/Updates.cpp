@@ -21,7 +21,7 @@ namespace vestagon {
 void addUpdates(AppDelegate::Hooks& hooks, AppMenu::Hooks& menu, std::shared_ptr<KestraneStore> store,
                 std::shared_ptr<WindowManager> windows, const HookServices& services) {
     std::weak_ptr<WindowManager> weakWindows = windows;
-    auto updates = UpdateState::sharedPointer();
+    auto updates = UpdateState::instance.pointer();
     auto driver = UpdateDriver::make({
         .store = store,
         .updates = updates,
@@ -36,7 +36,7 @@ void addUpdates(AppDelegate::Hooks& hooks, AppMenu::Hooks& menu, std::shared_ptr
         .removeDeliveredNotice = &UpdateState::removeDeliveredNotice,
         .versionLabel = appVersionLabel(),
     });
-    UpdateDriver::setShared(driver);
+    UpdateDriver::instance.set(driver);
 
     hooks.startUpdateDriver = [driver] { driver->start(); };
     hooks.startUpdateGate = [weakWindows, terms = services.terms] {
@@ -80,7 +80,7 @@ void addUpdates(AppDelegate::Hooks& hooks, AppMenu::Hooks& menu, std::shared_ptr
 
 std::function<void()> updateRequiredAction() {
     return [] {
-        auto driver = UpdateDriver::shared();
+        auto driver = UpdateDriver::instance.pointer();
         if (platform::Bundle::main().string("VestagonDistribution") == "direct" && driver) {
             if (driver->installWaits())
                 driver->checkForUpdates();

@@ -144,18 +144,18 @@ void tidyOwnFolders(const platform::Logger& log) {
 /// The objects of the advanced and history windows, read each time one is made: the update driver comes after
 /// the windows, and the photo cache is made with the first window that shows photos.
 vestagon::AdvancedServices advancedServices() {
-    return {.store = vestagon::KestraneStore::sharedPointer(),
-            .account = vestagon::Account::sharedPointer(),
-            .vault = vestagon::WebVault::sharedPointer(),
-            .push = vestagon::PushSync::sharedPointer(),
-            .features = vestagon::FeatureFlags::sharedPointer(),
-            .watchList = vestagon::WatchList::sharedPointer(),
-            .unlockLog = vestagon::UnlockLog::sharedPointer(),
-            .updates = vestagon::UpdateState::sharedPointer(),
+    return {.store = vestagon::KestraneStore::instance.pointer(),
+            .account = vestagon::Account::instance.pointer(),
+            .vault = vestagon::WebVault::instance.pointer(),
+            .push = vestagon::PushSync::instance.pointer(),
+            .features = vestagon::FeatureFlags::instance.pointer(),
+            .watchList = vestagon::WatchList::instance.pointer(),
+            .unlockLog = vestagon::UnlockLog::instance.pointer(),
+            .updates = vestagon::UpdateState::instance.pointer(),
             .defaults = platform::Defaults::standardShared(),
-            .alerts = vestagon::AlertSender::shared(),
-            .watch = vestagon::AlertWatch::shared(),
-            .updateDriver = vestagon::UpdateDriver::shared(),
+            .alerts = vestagon::AlertSender::instance.pointer(),
+            .watch = vestagon::AlertWatch::instance.pointer(),
+            .updateDriver = vestagon::UpdateDriver::instance.pointer(),
             .capture = &vestagon::CaptureSettings::shared(),
             .whatsNew = &vestagon::WhatsNewCenter::shared(),
             .photos = &vestagon::PhotoCache::shared()};
@@ -171,8 +171,8 @@ std::shared_ptr<vestagon::WindowManager> makeWindows(const std::shared_ptr<vesta
         return platform::ui::View(
             vestagon::withSharedWithNotice(vestagon::ConfirmView(guarded, event, resolved, mainScreenVisibleHeight())));
     };
-    makers.shouldOfferVault = [standard, account = vestagon::Account::sharedPointer(),
-                               vault = vestagon::WebVault::sharedPointer()] {
+    makers.shouldOfferVault = [standard, account = vestagon::Account::instance.pointer(),
+                               vault = vestagon::WebVault::instance.pointer()] {
         return vestagon::VaultOfferView::shouldOffer(*standard, *account, *vault);
     };
     makers.vaultOffer = [](vestagon::WindowManager::Action close) {
@@ -198,17 +198,17 @@ std::shared_ptr<vestagon::WindowManager> makeWindows(const std::shared_ptr<vesta
 
 /// The services the delegate's hooks, the menu and the vault offer reach, read once after the store is made.
 vestagon::HookServices hookServices() {
-    return {.account = vestagon::Account::sharedPointer(),
-            .terms = vestagon::LiveTerms::sharedPointer(),
-            .push = vestagon::PushSync::sharedPointer(),
-            .features = vestagon::FeatureFlags::sharedPointer(),
-            .vault = vestagon::WebVault::sharedPointer(),
-            .watch = vestagon::AlertWatch::shared(),
-            .schedule = vestagon::TurnOnSchedule::sharedPointer(),
-            .unlockLog = vestagon::UnlockLog::sharedPointer(),
-            .alarm = vestagon::AlarmEngine::sharedPointer(),
-            .alarmSettings = vestagon::AlarmSettings::sharedPointer(),
-            .checkIn = vestagon::IdleCheckIn::sharedPointer()};
+    return {.account = vestagon::Account::instance.pointer(),
+            .terms = vestagon::LiveTerms::instance.pointer(),
+            .push = vestagon::PushSync::instance.pointer(),
+            .features = vestagon::FeatureFlags::instance.pointer(),
+            .vault = vestagon::WebVault::instance.pointer(),
+            .watch = vestagon::AlertWatch::instance.pointer(),
+            .schedule = vestagon::TurnOnSchedule::instance.pointer(),
+            .unlockLog = vestagon::UnlockLog::instance.pointer(),
+            .alarm = vestagon::AlarmEngine::instance.pointer(),
+            .alarmSettings = vestagon::AlarmSettings::instance.pointer(),
+            .checkIn = vestagon::IdleCheckIn::instance.pointer()};
 }
 
 /// The check-in watch's outbox; the watch is taken by value, so that the frame keeps it across the wait.
@@ -376,7 +376,7 @@ int main(int argc, char** argv) {
     // what is there. The store restores the saved state and starts watching when the guard is on.
     vestagon::freshInstallCleanup();
     vestagon::moveLegacyKeychainItems();
-    auto store = vestagon::KestraneStore::sharedPointer();
+    auto store = vestagon::KestraneStore::instance.pointer();
     auto& session = platform::LoginSession::shared();
     auto blindWarning = vestagon::warnWhenBlind(store->armed.publisher(), vestagon::liveBlindReason(session));
     auto blindShown = vestagon::showWhenBlind(store->armed.publisher(), vestagon::liveBlindReason(session),

@@ -21,10 +21,8 @@ CaptureSettings::CaptureSettings(std::shared_ptr<platform::Defaults> store)
       includeSound_(this, defaults->boolForKey(soundKey)),
       addLocation_(this, defaults->boolForKey(locationKey)) {}
 
-CaptureSettings& CaptureSettings::shared() {
-    static CaptureSettings settings(platform::Defaults::standardShared());
-    return settings;
-}
+constinit platform::SharedInstance<CaptureSettings> CaptureSettings::instance{
+    [] { return std::make_shared<CaptureSettings>(platform::Defaults::standardShared()); }};
 
 bool CaptureSettings::setRecordVideo(bool on) { return assign(recordVideo_, videoKey, on); }
 

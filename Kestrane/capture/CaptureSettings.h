@@ -7,6 +7,7 @@
 
 #include "Kestrane/capture/ExtrasChoice.h"
 #include "platform/foundation/Defaults.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/media/CaptureSession.h"
 #include "platform/runtime/Published.h"
 #include "platform/system/LocationServices.h"
@@ -22,7 +23,8 @@ public:
     /// Reads the switches: video is on unless a Boolean says otherwise; sound and location read as Booleans.
     explicit CaptureSettings(std::shared_ptr<platform::Defaults> defaults);
     /// The one instance over the standard defaults, made on first use.
-    static CaptureSettings& shared();
+    static platform::SharedInstance<CaptureSettings> instance;
+    static CaptureSettings& shared() { return instance.get(); }
 
     bool recordVideo() const { return recordVideo_.get(); }
     bool includeSound() const { return includeSound_.get(); }

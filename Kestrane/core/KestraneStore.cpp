@@ -35,16 +35,6 @@ using platform::UUID;
 
 namespace {
 
-std::function<std::shared_ptr<KestraneStore>()>& sharedBuilder() {
-    static std::function<std::shared_ptr<KestraneStore>()> builder;
-    return builder;
-}
-
-std::shared_ptr<KestraneStore>& sharedSlot() {
-    static std::shared_ptr<KestraneStore> store;
-    return store;
-}
-
 /// Whether the program starts at login, as the desktop's autostart entry says; none when it cannot tell.
 std::optional<bool> startsAtLogin() {
     switch (platform::makeLoginItems()->status()) {
@@ -164,25 +154,25 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
     c.auth = std::make_shared<LiveAuthenticator>();
     c.clock = ArmClock::standard();
     c.alerts = makeLiveAlertSender(
-        Account::sharedPointer(), serviceBaseURL(), [] { return macName(); }, currentTimeZoneIdentifier);
+        Account::instance.pointer(), serviceBaseURL(), [] { return macName(); }, currentTimeZoneIdentifier);
     c.secretItems = SecretItems::live();
     c.locator = std::make_shared<LiveLocator>();
     // The account and push sync exist before the check-in watch reads them; push sync registers the
     // unlock notices' category after each sign-in.
-    auto account = Account::sharedPointer();
+    auto account = Account::instance.pointer();
     auto pushParts = PushSync::liveParts();
     pushParts.categories = {unlockCategory()};
     auto push = PushSync::make(std::move(pushParts));
-    PushSync::setShared(push);
+    PushSync::instance.set(push);
     c.push = push;
-    c.uploads = WebVault::sharedPointer();
-    auto flags = FeatureFlags::sharedPointer();
+    c.uploads = WebVault::instance.pointer();
+    auto flags = FeatureFlags::instance.pointer();
     c.features = [flags] { return flags->current.get(); };
     c.deviceName = [] { return macName(); };
     // The monitor watches only the kinds the service allows, and looks again whenever the flags change.
     c.watch = WatchMonitor::live([flags](WatchTarget::Kind kind) { return featureAllows(*flags, kind); },
                                  flags->current.publisher().removeDuplicates().dropFirst().signal());
-    c.unlockLog = UnlockLog::sharedPointer();
+    c.unlockLog = UnlockLog::instance.pointer();
     c.now = [] { return Date::now(); };
     c.extras = [] { return currentExtrasChoice(); };
     c.displayAsleep = platform::displaysAreAsleep;
@@ -222,18 +212,7 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
     return store;
 }
 
-void KestraneStore::setSharedBuilder(std::function<std::shared_ptr<KestraneStore>()> builder) {
-    sharedBuilder() = std::move(builder);
-    sharedSlot().reset();
-}
-
-std::shared_ptr<KestraneStore> KestraneStore::sharedPointer() {
-    auto& slot = sharedSlot();
-    if (!slot) slot = sharedBuilder() ? sharedBuilder()() : build();
-    return slot;
-}
-
-KestraneStore& KestraneStore::shared() { return *sharedPointer(); }
+constinit platform::SharedInstance<KestraneStore> KestraneStore::instance{&build};
 
 void KestraneStore::save(bool on) {
     SavedState state;

@@ -62,6 +62,7 @@
 #include "Kestrane/owner/OwnerVerifying.h"
 #include "Kestrane/vault/VaultUploading.h"
 #include "platform/foundation/Logger.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/runtime/NoticeCenter.h"
 #include "platform/runtime/Published.h"
 #include "platform/runtime/Task.h"
@@ -166,11 +167,9 @@ public:
     static std::shared_ptr<KestraneStore> make(Collaborators collaborators);
     /// The program's store: the live collaborators, then the launch steps.
     static std::shared_ptr<KestraneStore> build();
-    /// The one shared store, built on first use.
-    static KestraneStore& shared();
-    static std::shared_ptr<KestraneStore> sharedPointer();
-    /// Replaces how the shared store is made (a store of your own, or none to build again). For tests.
-    static void setSharedBuilder(std::function<std::shared_ptr<KestraneStore>()> builder);
+    /// The one shared store, built on first use; tests set a store of their own (nullptr: build again).
+    static platform::SharedInstance<KestraneStore> instance;
+    static KestraneStore& shared() { return instance.get(); }
 
     explicit KestraneStore(Collaborators collaborators);
     ~KestraneStore() override;

@@ -54,10 +54,8 @@ AppearanceSetting::AppearanceSetting(std::shared_ptr<platform::Defaults> store)
     });
 }
 
-AppearanceSetting& AppearanceSetting::shared() {
-    static AppearanceSetting setting(platform::Defaults::standardShared());
-    return setting;
-}
+constinit platform::SharedInstance<AppearanceSetting> AppearanceSetting::instance{
+    [] { return std::make_shared<AppearanceSetting>(platform::Defaults::standardShared()); }};
 
 void AppearanceSetting::set(Appearance appearance) { store_->setString(key, std::string(rawValue(appearance))); }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/foundation/Defaults.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/runtime/Published.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/View.h"
@@ -30,7 +31,8 @@ public:
 
     explicit AppearanceSetting(std::shared_ptr<platform::Defaults> store);
     /// Over the standard user defaults; made on first use, on the main actor.
-    static AppearanceSetting& shared();
+    static platform::SharedInstance<AppearanceSetting> instance;
+    static AppearanceSetting& shared() { return instance.get(); }
 
     Appearance appearance() const { return current_.get(); }
     /// Stores a new choice.

@@ -34,13 +34,10 @@ AlarmEngine::~AlarmEngine() {
     if (awake_) platform::powerAssertions().release(*awake_);
 }
 
-std::shared_ptr<AlarmEngine> AlarmEngine::sharedPointer() {
-    static auto engine = std::make_shared<AlarmEngine>(
+constinit platform::SharedInstance<AlarmEngine> AlarmEngine::instance{[] {
+    return std::make_shared<AlarmEngine>(
         Options{platform::Defaults::standardShared(), nullptr, {}, isDirectDistribution()});
-    return engine;
-}
-
-AlarmEngine& AlarmEngine::shared() { return *sharedPointer(); }
+}};
 
 bool AlarmEngine::isDirectDistribution() {
     static const bool direct = platform::Bundle::main().string("VestagonDistribution") == std::string("direct");

@@ -24,6 +24,7 @@
 #include "Kestrane/extras/GuardLink.h"
 #include "Kestrane/extras/PowerWatcher.h"
 #include "platform/foundation/Defaults.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/media/AudioSystem.h"
 #include "platform/runtime/NoticeCenter.h"
 #include "platform/runtime/Published.h"
@@ -52,8 +53,8 @@ public:
     explicit AlarmEngine(Options options);
     ~AlarmEngine() override;
 
-    static AlarmEngine& shared();
-    static std::shared_ptr<AlarmEngine> sharedPointer();
+    static platform::SharedInstance<AlarmEngine> instance;
+    static AlarmEngine& shared() { return instance.get(); }
 
     /// The Info file's "VestagonDistribution" is "direct"; read once.
     static bool isDirectDistribution();

@@ -20,12 +20,8 @@ AlarmSettings::AlarmSettings(std::shared_ptr<platform::Defaults> defaults) : def
     stayAwake.set(defaults_->boolForKey(stayAwakeKey));
 }
 
-std::shared_ptr<AlarmSettings> AlarmSettings::sharedPointer() {
-    static auto settings = std::make_shared<AlarmSettings>(platform::Defaults::standardShared());
-    return settings;
-}
-
-AlarmSettings& AlarmSettings::shared() { return *sharedPointer(); }
+constinit platform::SharedInstance<AlarmSettings> AlarmSettings::instance{
+    [] { return std::make_shared<AlarmSettings>(platform::Defaults::standardShared()); }};
 
 void AlarmSettings::change(platform::Published<bool>& field, std::string_view key, bool on) {
     field.set(on);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/foundation/Defaults.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/runtime/Published.h"
 
 namespace vestagon {
@@ -21,8 +22,8 @@ public:
 
     explicit AlarmSettings(std::shared_ptr<platform::Defaults> defaults);
 
-    static AlarmSettings& shared();
-    static std::shared_ptr<AlarmSettings> sharedPointer();
+    static platform::SharedInstance<AlarmSettings> instance;
+    static AlarmSettings& shared() { return instance.get(); }
 
     platform::Published<bool> unplugged{this, false};
     platform::Published<bool> lid{this, false};

@@ -29,12 +29,8 @@ IdleCheckIn::IdleCheckIn(std::shared_ptr<platform::Defaults> defaults) : default
     minutes.set(isChoice(stored) ? static_cast<int>(stored) : 0);
 }
 
-std::shared_ptr<IdleCheckIn> IdleCheckIn::sharedPointer() {
-    static auto checkIn = std::make_shared<IdleCheckIn>(platform::Defaults::standardShared());
-    return checkIn;
-}
-
-IdleCheckIn& IdleCheckIn::shared() { return *sharedPointer(); }
+constinit platform::SharedInstance<IdleCheckIn> IdleCheckIn::instance{
+    [] { return std::make_shared<IdleCheckIn>(platform::Defaults::standardShared()); }};
 
 void IdleCheckIn::setMinutes(int value) {
     minutes.set(value);

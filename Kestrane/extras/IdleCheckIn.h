@@ -15,6 +15,7 @@
 
 #include "Kestrane/extras/GuardLink.h"
 #include "platform/foundation/Defaults.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/runtime/Published.h"
 #include "platform/runtime/RepeatingTimer.h"
 #include "platform/runtime/Task.h"
@@ -36,8 +37,8 @@ public:
     /// Reads the minutes (a value that is not a choice is 0); starts no timer.
     explicit IdleCheckIn(std::shared_ptr<platform::Defaults> defaults);
 
-    static IdleCheckIn& shared();
-    static std::shared_ptr<IdleCheckIn> sharedPointer();
+    static platform::SharedInstance<IdleCheckIn> instance;
+    static IdleCheckIn& shared() { return instance.get(); }
 
     platform::Published<int> minutes{this, 0};
     /// Publishes, stores and reschedules.

@@ -47,12 +47,9 @@ TurnOnSchedule::TurnOnSchedule(Options options) : options_(std::move(options)) {
 
 TurnOnSchedule::~TurnOnSchedule() { cancelTimer(); }
 
-std::shared_ptr<TurnOnSchedule> TurnOnSchedule::sharedPointer() {
-    static auto schedule = std::make_shared<TurnOnSchedule>(Options{platform::Defaults::standardShared(), {}, {}});
-    return schedule;
-}
-
-TurnOnSchedule& TurnOnSchedule::shared() { return *sharedPointer(); }
+constinit platform::SharedInstance<TurnOnSchedule> TurnOnSchedule::instance{[] {
+    return std::make_shared<TurnOnSchedule>(Options{platform::Defaults::standardShared(), {}, {}});
+}};
 
 std::unique_ptr<icu::Calendar> TurnOnSchedule::calendar() const {
     if (options_.calendar) return options_.calendar();

@@ -22,6 +22,7 @@
 #include "Kestrane/extras/Occurrence.h"
 #include "Kestrane/extras/ScheduleTime.h"
 #include "platform/foundation/Defaults.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/runtime/NoticeCenter.h"
 #include "platform/runtime/Published.h"
 #include "platform/runtime/RunLoop.h"
@@ -57,8 +58,8 @@ public:
     explicit TurnOnSchedule(Options options);
     ~TurnOnSchedule() override;
 
-    static TurnOnSchedule& shared();
-    static std::shared_ptr<TurnOnSchedule> sharedPointer();
+    static platform::SharedInstance<TurnOnSchedule> instance;
+    static TurnOnSchedule& shared() { return instance.get(); }
 
     /// The times in the order they were added.
     platform::Published<std::vector<ScheduleTime>> times{this, {}};

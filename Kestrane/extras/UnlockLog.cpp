@@ -53,11 +53,10 @@ UnlockLog::UnlockLog(std::optional<std::filesystem::path> file_, std::shared_ptr
     load();
 }
 
-std::shared_ptr<UnlockLog> UnlockLog::sharedPointer() {
-    static std::shared_ptr<UnlockLog> log = std::make_shared<UnlockLog>(
-        platform::applicationSupportFolder() / "unlock-log.json", platform::Defaults::standardShared());
-    return log;
-}
+constinit platform::SharedInstance<UnlockLog> UnlockLog::instance{[] {
+    return std::make_shared<UnlockLog>(platform::applicationSupportFolder() / "unlock-log.json",
+                                       platform::Defaults::standardShared());
+}};
 
 std::vector<UnlockLogEntry> UnlockLog::trim(std::vector<UnlockLogEntry> list, Date now, const std::string& timeZone) {
     Date from = cutoff(now, timeZone);

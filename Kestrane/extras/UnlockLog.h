@@ -15,6 +15,7 @@
 
 #include "Kestrane/extras/UnlockLogging.h"
 #include "platform/foundation/Defaults.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/runtime/Published.h"
 
 namespace vestagon {
@@ -29,8 +30,8 @@ public:
               std::function<platform::Date()> now = nullptr, std::string timeZone = {});
 
     /// unlock-log.json in the Application Support folder, the standard defaults.
-    static std::shared_ptr<UnlockLog> sharedPointer();
-    static UnlockLog& shared() { return *sharedPointer(); }
+    static platform::SharedInstance<UnlockLog> instance;
+    static UnlockLog& shared() { return instance.get(); }
 
     platform::Published<std::vector<UnlockLogEntry>> entries{this, {}};
     platform::Published<bool> includeOwn{this, false};

@@ -104,11 +104,10 @@ WatchList::WatchList(std::optional<std::filesystem::path> file, std::optional<st
     load();
 }
 
-std::shared_ptr<WatchList> WatchList::sharedPointer() {
-    static std::shared_ptr<WatchList> list = std::make_shared<WatchList>(
-        std::nullopt, platform::Bundle::main().identifier(), std::make_shared<SecurityScopedBookmarks>());
-    return list;
-}
+constinit platform::SharedInstance<WatchList> WatchList::instance{[] {
+    return std::make_shared<WatchList>(std::nullopt, platform::Bundle::main().identifier(),
+                                       std::make_shared<SecurityScopedBookmarks>());
+}};
 
 std::string WatchList::encode(const std::vector<WatchTarget>& list) {
     Json array = Json::array();

@@ -24,6 +24,7 @@
 #include "Kestrane/extras/WatchBookmarking.h"
 #include "Kestrane/extras/WatchTarget.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/runtime/Published.h"
 
 namespace vestagon {
@@ -35,8 +36,8 @@ public:
               std::shared_ptr<WatchBookmarking> bookmarks, std::function<platform::Date()> now = nullptr);
 
     /// The default file, the program's own identifier, the live bookmarks.
-    static std::shared_ptr<WatchList> sharedPointer();
-    static WatchList& shared() { return *sharedPointer(); }
+    static platform::SharedInstance<WatchList> instance;
+    static WatchList& shared() { return instance.get(); }
 
     platform::Published<std::vector<WatchTarget>> targets{this, {}};
     const std::shared_ptr<WatchBookmarking> bookmarks;

@@ -47,7 +47,7 @@ std::shared_ptr<WatchMonitor> WatchMonitor::live(std::function<bool(WatchTarget:
                                                  std::optional<platform::Publisher<platform::Unit>> allowChanges) {
     platform::startApplicationActivityFeed();
     Parts parts;
-    parts.list = WatchList::sharedPointer();
+    parts.list = WatchList::instance.pointer();
     parts.source = platform::makeFileEventSource();
     parts.queue = std::make_shared<platform::SerialEventQueue>("app.vestagon.watch");
     parts.workspace = &platform::workspaceNoticeCenter();

@@ -26,7 +26,7 @@ platform::Async<void> proveReplacement(std::shared_ptr<AddSecretAnswerView::Box>
 }  // namespace
 
 AddSecretAnswerView AddSecretAnswerView::live(bool replacing, std::function<void()> added) {
-    return AddSecretAnswerView{replacing, std::move(added), KestraneStore::sharedPointer()};
+    return AddSecretAnswerView{replacing, std::move(added), KestraneStore::instance.pointer()};
 }
 
 namespace {

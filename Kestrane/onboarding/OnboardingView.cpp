@@ -29,9 +29,9 @@ OnboardingView OnboardingView::live(bool resumes, std::function<void()> done, st
                                     std::optional<double> mainScreenVisibleHeight) {
     return OnboardingView{resumes,
                           std::move(done),
-                          KestraneStore::sharedPointer(),
-                          Account::sharedPointer(),
-                          AlertSender::shared(),
+                          KestraneStore::instance.pointer(),
+                          Account::instance.pointer(),
+                          AlertSender::instance.pointer(),
                           platform::liveCaptureDevices(),
                           std::move(openMain),
                           mainScreenVisibleHeight};

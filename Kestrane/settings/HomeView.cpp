@@ -56,24 +56,24 @@ std::function<View()> pageSheet(const SettingsPages::Page& page) {
 
 HomeView::Services HomeView::Services::live() {
     Services s;
-    s.store = KestraneStore::sharedPointer();
-    s.alerts = AlertSender::shared();
-    s.account = Account::sharedPointer();
-    s.vault = WebVault::sharedPointer();
-    s.updates = UpdateState::sharedPointer();
+    s.store = KestraneStore::instance.pointer();
+    s.alerts = AlertSender::instance.pointer();
+    s.account = Account::instance.pointer();
+    s.vault = WebVault::instance.pointer();
+    s.updates = UpdateState::instance.pointer();
     s.capture = &CaptureSettings::shared();
-    s.watchList = WatchList::sharedPointer();
-    s.alertWatch = AlertWatch::shared();
-    s.alarm = AlarmSettings::sharedPointer();
-    s.schedule = TurnOnSchedule::sharedPointer();
-    s.checkIn = IdleCheckIn::sharedPointer();
-    s.features = FeatureFlags::sharedPointer();
+    s.watchList = WatchList::instance.pointer();
+    s.alertWatch = AlertWatch::instance.pointer();
+    s.alarm = AlarmSettings::instance.pointer();
+    s.schedule = TurnOnSchedule::instance.pointer();
+    s.checkIn = IdleCheckIn::instance.pointer();
+    s.features = FeatureFlags::instance.pointer();
     s.whatsNew = &WhatsNewCenter::shared();
     s.defaults = platform::Defaults::standardShared();
     s.lockSignals = vestagon::lockSignals();
     s.setLoginItem = [](bool on) { return vestagon::setLoginItem(on); };
     s.loginItemEnabled = [] { return platform::makeLoginItems()->status() == platform::LoginItemStatus::enabled; };
-    s.updateDriver = UpdateDriver::shared();
+    s.updateDriver = UpdateDriver::instance.pointer();
     s.direct = AlarmEngine::isDirectDistribution();
     return s;
 }

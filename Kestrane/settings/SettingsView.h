@@ -38,8 +38,8 @@ struct SettingsView {
     std::optional<MainPane> advancedPane = std::nullopt;
     /// Switches the program to the simple view (advanced window only).
     std::function<void()> useSimpleView = nullptr;
-    std::shared_ptr<KestraneStore> store = KestraneStore::sharedPointer();
-    std::shared_ptr<LiveTerms> liveTerms = LiveTerms::sharedPointer();
+    std::shared_ptr<KestraneStore> store = KestraneStore::instance.pointer();
+    std::shared_ptr<LiveTerms> liveTerms = LiveTerms::instance.pointer();
     /// The standard defaults: "onboarded" and "agreement.version".
     std::shared_ptr<platform::Defaults> defaults = platform::Defaults::standardShared();
     /// What the home view reads and calls; none: the live services.

@@ -18,11 +18,6 @@ std::string textOf(const platform::UpdateItem& item) {
     return UpdateWording::versionText(item.displayVersion, item.version);
 }
 
-std::shared_ptr<UpdateDriver>& sharedDriver() {
-    static std::shared_ptr<UpdateDriver> driver;
-    return driver;
-}
-
 }  // namespace
 
 UpdateDriver::UpdateDriver(Collaborators collaborators) : c_(std::move(collaborators)) {}
@@ -33,8 +28,7 @@ std::shared_ptr<UpdateDriver> UpdateDriver::make(Collaborators collaborators) {
     return driver;
 }
 
-std::shared_ptr<UpdateDriver> UpdateDriver::shared() { return sharedDriver(); }
-void UpdateDriver::setShared(std::shared_ptr<UpdateDriver> driver) { sharedDriver() = std::move(driver); }
+constinit platform::SharedInstance<UpdateDriver> UpdateDriver::instance;
 
 bool UpdateDriver::guardOn() const { return c_.store && c_.store->armed.get(); }
 

@@ -16,6 +16,7 @@
 
 #include "Kestrane/upkeep/ReadyInstall.h"
 #include "Kestrane/upkeep/UpdateState.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/runtime/Published.h"
 #include "platform/runtime/Task.h"
 #include "platform/system/SoftwareUpdater.h"
@@ -51,8 +52,7 @@ public:
     static std::shared_ptr<UpdateDriver> make(Collaborators collaborators);
 
     /// The program's driver, once installed (none before).
-    static std::shared_ptr<UpdateDriver> shared();
-    static void setShared(std::shared_ptr<UpdateDriver> driver);
+    static platform::SharedInstance<UpdateDriver> instance;
 
     /// Once, at launch: mirrors the store's lock wait, sets the build header, starts the updater and plans
     /// the first background check.

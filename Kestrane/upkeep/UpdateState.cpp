@@ -8,12 +8,8 @@ namespace vestagon {
 UpdateState::UpdateState(std::shared_ptr<platform::Defaults> defaults, Post post)
     : defaults_(std::move(defaults)), post_(std::move(post)) {}
 
-std::shared_ptr<UpdateState> UpdateState::sharedPointer() {
-    static auto state = std::make_shared<UpdateState>(platform::Defaults::standardShared(), &postUpdateNotice);
-    return state;
-}
-
-UpdateState& UpdateState::shared() { return *sharedPointer(); }
+constinit platform::SharedInstance<UpdateState> UpdateState::instance{
+    [] { return std::make_shared<UpdateState>(platform::Defaults::standardShared(), &postUpdateNotice); }};
 
 void UpdateState::remind(const std::string& version) {
     auto last = defaults_ ? defaults_->stringForKey(reminderVersionKey) : std::nullopt;

@@ -10,6 +10,7 @@
 
 #include "platform/foundation/Defaults.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/runtime/Published.h"
 
 namespace vestagon {
@@ -28,8 +29,8 @@ public:
     UpdateState(std::shared_ptr<platform::Defaults> defaults, Post post);
 
     /// The shared state over the standard defaults, posting through postUpdateNotice.
-    static UpdateState& shared();
-    static std::shared_ptr<UpdateState> sharedPointer();
+    static platform::SharedInstance<UpdateState> instance;
+    static UpdateState& shared() { return instance.get(); }
 
     platform::Published<std::optional<std::string>> available{this, std::nullopt};
     platform::Published<bool> installsAtLock{this, false};

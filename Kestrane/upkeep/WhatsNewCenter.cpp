@@ -5,10 +5,8 @@
 
 namespace vestagon {
 
-WhatsNewCenter& WhatsNewCenter::shared() {
-    static auto* center = new WhatsNewCenter(platform::Defaults::standardShared());  // lives for the program
-    return *center;
-}
+constinit platform::SharedInstance<WhatsNewCenter> WhatsNewCenter::instance{
+    [] { return std::make_shared<WhatsNewCenter>(platform::Defaults::standardShared()); }};
 
 WhatsNew::Seen WhatsNewCenter::seen() const {
     auto data = defaults_->dataForKey(seenKey);

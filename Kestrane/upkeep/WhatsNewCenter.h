@@ -8,6 +8,7 @@
 
 #include "Kestrane/upkeep/WhatsNew.h"
 #include "platform/foundation/Defaults.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/runtime/Published.h"
 
 namespace vestagon {
@@ -21,7 +22,8 @@ public:
 
     explicit WhatsNewCenter(std::shared_ptr<platform::Defaults> defaults) : defaults_(std::move(defaults)) {}
     /// Over the standard defaults, made on first use.
-    static WhatsNewCenter& shared();
+    static platform::SharedInstance<WhatsNewCenter> instance;
+    static WhatsNewCenter& shared() { return instance.get(); }
 
     platform::Published<std::optional<WhatsNew::Place>> placeRequested{this, std::nullopt};
 

@@ -44,7 +44,7 @@ DefaultsValue::Dictionary writeDeleteMap(const std::map<std::string, Date>& map)
 
 WebVault::Collaborators WebVault::live() {
     Collaborators c;
-    c.account = Account::sharedPointer();
+    c.account = Account::instance.pointer();
     c.serviceURL = serviceBaseURL();
     c.defaults = platform::Defaults::standardShared();
     c.makeSession = [](platform::URLSessionConfiguration configuration,
@@ -64,12 +64,7 @@ std::shared_ptr<WebVault> WebVault::make(Collaborators collaborators) {
     return vault;
 }
 
-std::shared_ptr<WebVault> WebVault::sharedPointer() {
-    static std::shared_ptr<WebVault> vault = make(live());
-    return vault;
-}
-
-WebVault& WebVault::shared() { return *sharedPointer(); }
+constinit platform::SharedInstance<WebVault> WebVault::instance{[] { return make(live()); }};
 
 WebVault::WebVault(Collaborators collaborators) : c_(std::move(collaborators)) {}
 

@@ -31,6 +31,7 @@
 #include "Kestrane/vault/WebVaultKeys.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Defaults.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/net/URLSession.h"
 #include "platform/runtime/Published.h"
 #include "platform/runtime/Task.h"
@@ -94,8 +95,8 @@ public:
     /// A client started from its saved state (see start()).
     static std::shared_ptr<WebVault> make(Collaborators collaborators);
     /// The one client of the process, made on first use over live().
-    static std::shared_ptr<WebVault> sharedPointer();
-    static WebVault& shared();
+    static platform::SharedInstance<WebVault> instance;
+    static WebVault& shared() { return instance.get(); }
 
     explicit WebVault(Collaborators collaborators);
     ~WebVault() override;

@@ -40,9 +40,7 @@ void ImageCache::clear() {
     bytes_ = 0;
 }
 
-ImageCache& ImageCache::shared() {
-    static ImageCache cache(std::size_t{128} << 20);
-    return cache;
-}
+constinit platform::SharedInstance<ImageCache> ImageCache::instance{
+    [] { return std::make_shared<ImageCache>(std::size_t{128} << 20); }};
 
 }  // namespace platform::host

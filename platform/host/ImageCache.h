@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/foundation/SharedInstance.h"
 #include "platform/ui/Bitmap.h"
 
 namespace platform::host {
@@ -30,7 +31,8 @@ public:
     std::size_t conversions() const { return conversions_; }
 
     /// What a window's drawing uses: 128 MiB.
-    static ImageCache& shared();
+    static platform::SharedInstance<ImageCache> instance;
+    static ImageCache& shared() { return instance.get(); }
 
 private:
     using Entry = std::pair<platform::ui::Bitmap, QImage>;

@@ -25,10 +25,7 @@ Font Font::system(TextStyle style) {
     return {"", defaultSize(style), style == TextStyle::headline ? FontWeight::bold : FontWeight::regular, style};
 }
 
-FontCatalog& FontCatalog::shared() {
-    static FontCatalog catalog;
-    return catalog;
-}
+constinit SharedInstance<FontCatalog> FontCatalog::instance{[] { return std::make_shared<FontCatalog>(); }};
 
 void FontCatalog::add(FontFace face) {
     std::lock_guard lock(mutex_);

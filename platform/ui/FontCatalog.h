@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/SharedInstance.h"
 #include "platform/ui/Font.h"
 
 namespace platform::ui {
@@ -21,7 +22,8 @@ struct FontFace {
 class FontCatalog {
 public:
     /// The process's catalogue.
-    static FontCatalog& shared();
+    static SharedInstance<FontCatalog> instance;
+    static FontCatalog& shared() { return instance.get(); }
 
     void add(FontFace face);
     std::optional<FontFace> face(std::string_view postScriptName) const;

@@ -17,8 +17,8 @@
 namespace vestagon {
 
 struct AccountView {
-    std::shared_ptr<Account> account = Account::sharedPointer();
-    std::shared_ptr<LiveTerms> liveTerms = LiveTerms::sharedPointer();
+    std::shared_ptr<Account> account = Account::instance.pointer();
+    std::shared_ptr<LiveTerms> liveTerms = LiveTerms::instance.pointer();
     /// Holds "device.name" and the agreement record.
     std::shared_ptr<platform::Defaults> defaults = platform::Defaults::standardShared();
     /// None: the shared appearance setting.

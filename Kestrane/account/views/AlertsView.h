@@ -20,8 +20,8 @@ namespace vestagon {
 
 struct AlertsView {
     /// None (no sender was made): the switch shows off and moving it changes nothing but "alerts.touched".
-    std::shared_ptr<AlertSender> alerts = AlertSender::shared();
-    std::shared_ptr<Account> account = Account::sharedPointer();
+    std::shared_ptr<AlertSender> alerts = AlertSender::instance.pointer();
+    std::shared_ptr<Account> account = Account::instance.pointer();
     CaptureSettings* capture = &CaptureSettings::shared();
     /// Holds "alerts.touched".
     std::shared_ptr<platform::Defaults> defaults = platform::Defaults::standardShared();

@@ -14,7 +14,7 @@ namespace vestagon {
 struct TermsGateView {
     std::function<void()> done;
     /// The shared live terms; their defaults hold the agreement record.
-    std::shared_ptr<LiveTerms> liveTerms = LiveTerms::sharedPointer();
+    std::shared_ptr<LiveTerms> liveTerms = LiveTerms::instance.pointer();
 
     platform::ui::View body(platform::ui::ViewContext& ctx) const;
 };

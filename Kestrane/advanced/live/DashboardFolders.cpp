@@ -21,14 +21,13 @@ DashboardFolders::DashboardFolders(Readers readers)
 
 DashboardFolders::~DashboardFolders() { delete watcher_.data(); }
 
-DashboardFolders& DashboardFolders::shared() {
-    static DashboardFolders folders(
-        {.devices = "/dev",
-         .config = platform::DesktopFiles::configHome(),
-         .login = [] { return platform::makeLoginItems()->status(); },
-         .camera = [] { return platform::liveCaptureDevices()->authorizationStatus(platform::CaptureMedia::video); }});
-    return folders;
-}
+constinit platform::SharedInstance<DashboardFolders> DashboardFolders::instance{[] {
+    return std::make_shared<DashboardFolders>(Readers{
+        .devices = "/dev",
+        .config = platform::DesktopFiles::configHome(),
+        .login = [] { return platform::makeLoginItems()->status(); },
+        .camera = [] { return platform::liveCaptureDevices()->authorizationStatus(platform::CaptureMedia::video); }});
+}};
 
 // Without a watch every reading is fresh.
 platform::LoginItemStatus DashboardFolders::login() {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/foundation/SharedInstance.h"
 #include "platform/media/CaptureSession.h"
 #include "platform/runtime/Published.h"
 #include "platform/system/LoginItems.h"
@@ -41,7 +42,8 @@ public:
     DashboardFolders& operator=(const DashboardFolders&) = delete;
 
     /// The live folders and readers, made on first use.
-    static DashboardFolders& shared();
+    static platform::SharedInstance<DashboardFolders> instance;
+    static DashboardFolders& shared() { return instance.get(); }
 
     platform::LoginItemStatus login();
     platform::CaptureAuthorization camera();

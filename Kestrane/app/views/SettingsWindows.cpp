@@ -58,7 +58,7 @@ SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> window
     pages.unlockLog = [] { return View(UnlockLogView()); };
     pages.alerts = [] { return View(AlertsView{}); };
     pages.vault = [] { return View(WebVaultView{}); };
-    pages.sharedWithNotice = [] { return sharedWithNoticeIfSharing(WebVault::sharedPointer()); };
+    pages.sharedWithNotice = [] { return sharedWithNoticeIfSharing(WebVault::instance.pointer()); };
     pages.report = reportSheet;
     pages.onboarding = [windows](bool resume, SettingsPages::Action finished) {
         return View(OnboardingView::live(resume, std::move(finished),
@@ -85,7 +85,7 @@ void addSettingsWindows(WindowManager::Makers& makers, WindowManager::Questions&
         return View(SettingsView::advanced(pages, pane, std::move(useSimpleView)));
     };
     makers.quitCheck = [](bool forUpdate, WindowManager::Action proceed, WindowManager::Action cancel) {
-        return View(QuitCheckView{KestraneStore::sharedPointer(), UpdateState::sharedPointer(), forUpdate,
+        return View(QuitCheckView{KestraneStore::instance.pointer(), UpdateState::instance.pointer(), forUpdate,
                                   std::move(proceed), std::move(cancel)});
     };
     makers.turnOnConfirm = [](WindowManager::Action turnOn, WindowManager::Action cancel) {

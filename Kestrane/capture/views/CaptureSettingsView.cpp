@@ -57,7 +57,7 @@ Async<void> locationStep(CaptureSettings* settings, std::shared_ptr<LiveLocator>
 }  // namespace
 
 CaptureSettingsView::CaptureSettingsView()
-    : CaptureSettingsView(CaptureSettings::shared(), KestraneStore::sharedPointer(), platform::liveCaptureDevices(),
+    : CaptureSettingsView(CaptureSettings::shared(), KestraneStore::instance.pointer(), platform::liveCaptureDevices(),
                           platform::liveLocationServices()) {}
 
 CaptureSettingsView::CaptureSettingsView(CaptureSettings& s, std::shared_ptr<KestraneStore> st,

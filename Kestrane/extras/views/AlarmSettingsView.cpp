@@ -28,7 +28,7 @@ std::function<void(bool)> switchRule(Binding<std::optional<OwnerAction>> ownerFo
 }  // namespace
 
 AlarmSettingsView::AlarmSettingsView()
-    : AlarmSettingsView(AlarmSettings::sharedPointer(), KestraneStore::sharedPointer(),
+    : AlarmSettingsView(AlarmSettings::instance.pointer(), KestraneStore::instance.pointer(),
                         AlarmEngine::isDirectDistribution()) {}
 
 AlarmSettingsView::AlarmSettingsView(std::shared_ptr<AlarmSettings> s, std::shared_ptr<KestraneStore> st, bool raises)

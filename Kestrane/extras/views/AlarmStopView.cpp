@@ -44,6 +44,6 @@ View AlarmStopView::body(ViewContext& ctx) const {
     }));
 }
 
-View alarmWindowView() { return AlarmStopView{KestraneStore::sharedPointer(), AlarmEngine::sharedPointer()}; }
+View alarmWindowView() { return AlarmStopView{KestraneStore::instance.pointer(), AlarmEngine::instance.pointer()}; }
 
 }  // namespace vestagon

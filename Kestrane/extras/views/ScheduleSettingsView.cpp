@@ -58,7 +58,7 @@ platform::Date todayAtClockTime(int hour, int minute, platform::Date now) {
 }
 
 ScheduleSettingsView::ScheduleSettingsView()
-    : ScheduleSettingsView(TurnOnSchedule::sharedPointer(), KestraneStore::sharedPointer(),
+    : ScheduleSettingsView(TurnOnSchedule::instance.pointer(), KestraneStore::instance.pointer(),
                            [] { return platform::Date::now(); }) {}
 
 ScheduleSettingsView::ScheduleSettingsView(std::shared_ptr<TurnOnSchedule> s, std::shared_ptr<KestraneStore> st,

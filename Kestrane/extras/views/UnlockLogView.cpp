@@ -28,7 +28,8 @@ UnlockLogLayout::Actions unlockLogActions(std::weak_ptr<UnlockLog> log) {
 }
 
 UnlockLogView::UnlockLogView()
-    : UnlockLogView(KestraneStore::sharedPointer(), UnlockLog::sharedPointer(), [] { return platform::Date::now(); }) {}
+    : UnlockLogView(KestraneStore::instance.pointer(), UnlockLog::instance.pointer(),
+                    [] { return platform::Date::now(); }) {}
 
 UnlockLogView::UnlockLogView(std::shared_ptr<KestraneStore> s, std::shared_ptr<UnlockLog> l,
                              std::function<platform::Date()> n)

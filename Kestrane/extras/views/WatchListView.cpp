@@ -52,9 +52,9 @@ struct PageState {
 }  // namespace
 
 WatchListView::WatchListView()
-    : list(WatchList::sharedPointer()),
-      features(FeatureFlags::sharedPointer()),
-      store(KestraneStore::sharedPointer()),
+    : list(WatchList::instance.pointer()),
+      features(FeatureFlags::instance.pointer()),
+      store(KestraneStore::instance.pointer()),
       panel(platform::ui::filePanel()),
       appInstalled(platform::desktopEntryInstalled) {}
 

@@ -47,9 +47,9 @@ View lockedCard(std::function<void()> show) {
 }  // namespace
 
 WatchedPane::WatchedPane()
-    : store(KestraneStore::sharedPointer()),
-      watchList(WatchList::sharedPointer()),
-      features(FeatureFlags::sharedPointer()),
+    : store(KestraneStore::instance.pointer()),
+      watchList(WatchList::instance.pointer()),
+      features(FeatureFlags::instance.pointer()),
       lockSignals(vestagon::lockSignals()),
       listPage([] { return View(WatchListView()); }) {}
 

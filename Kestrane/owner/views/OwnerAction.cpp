@@ -12,7 +12,7 @@ namespace {
 
 /// The proof for `action`, by value: the request outlives whatever made it.
 Async<void> proveThenRun(OwnerAction action, Binding<std::optional<OwnerAction>> pending) {
-    auto store = KestraneStore::sharedPointer();
+    auto store = KestraneStore::instance.pointer();
     // Progress left over from an earlier request never counts.
     store->forgetProof(Purpose::action);
     auto check = store->proveWithTouchID(Purpose::action, action.reason);

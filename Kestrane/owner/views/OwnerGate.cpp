@@ -24,7 +24,7 @@ struct GatedContent {
         return content.sheet(presenceBinding(request), [request, passed]() -> View {
             std::optional<OwnerAction> action = request.get();
             if (!action) return EmptyView();
-            auto store = KestraneStore::sharedPointer();
+            auto store = KestraneStore::instance.pointer();
             OwnerAction shown = *action;
             View proof = OwnerProofView{store,
                                         Purpose::action,

@@ -5,8 +5,6 @@
 
 namespace vestagon {
 
-std::string proofMethodsText() { return proofMethodsText(KestraneStore::shared()); }
-
 bool biometryOffered(const KestraneStore& store) { return store.biometryOffered(); }
 
 std::string proofMethodsText(const KestraneStore& store) {

@@ -9,10 +9,8 @@ class KestraneStore;
 /// Touch ID can be offered as the owner proof: biometrics can be evaluated and the record is there, as the
 /// store's verifier sees them.
 bool biometryOffered(const KestraneStore& store);
-/// How the owner can prove it is them: "Touch ID, or your Vestagon PIN" and its three siblings. Reads the
-/// shared store; main actor.
-std::string proofMethodsText();
-/// The same for a given store.
+/// How the owner can prove it is them: "Touch ID, or your Vestagon PIN" and its three siblings, as `store`
+/// sees them; main actor.
 std::string proofMethodsText(const KestraneStore& store);
 
 }  // namespace vestagon

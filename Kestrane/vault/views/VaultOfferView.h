@@ -16,7 +16,7 @@ namespace vestagon {
 
 struct VaultOfferView {
     std::function<void()> close;
-    std::shared_ptr<WebVault> vault = WebVault::sharedPointer();
+    std::shared_ptr<WebVault> vault = WebVault::instance.pointer();
     /// Where "vault.offered" is written.
     std::shared_ptr<platform::Defaults> defaults = platform::Defaults::standardShared();
 

@@ -22,9 +22,9 @@
 namespace vestagon {
 
 struct WebVaultView {
-    std::shared_ptr<WebVault> vault = WebVault::sharedPointer();
-    std::shared_ptr<Account> account = Account::sharedPointer();
-    std::shared_ptr<KestraneStore> store = KestraneStore::sharedPointer();
+    std::shared_ptr<WebVault> vault = WebVault::instance.pointer();
+    std::shared_ptr<Account> account = Account::instance.pointer();
+    std::shared_ptr<KestraneStore> store = KestraneStore::instance.pointer();
     /// None: CaptureSettings::shared().
     CaptureSettings* capture = nullptr;
 

@@ -66,19 +66,15 @@ TEST_F(StoreEditsTest, DeleteAllSparesTheFilesOfACaptureUnderWay) {
     EXPECT_EQ(store->photoURL("../state.json"), std::nullopt);
 }
 
-TEST_F(StoreEditsTest, TheSharedStoreComesFromItsBuilder) {
-    int built = 0;
-    KestraneStore::setSharedBuilder([&] {
-        ++built;
-        auto made = KestraneStore::make(collaborators());
-        made->launch();
-        return made;
-    });
+TEST_F(StoreEditsTest, TheSharedStoreIsTheOneSetUntilItIsTakenBack) {
+    auto made = KestraneStore::make(collaborators());
+    made->launch();
+    KestraneStore::instance.set(made);
     KestraneStore& first = KestraneStore::shared();
+    EXPECT_EQ(&first, made.get());
     EXPECT_EQ(&KestraneStore::shared(), &first);
-    EXPECT_EQ(built, 1);
     testsupport::KestraneStoreProbe{KestraneStore::shared()}.observers().clear();
-    KestraneStore::setSharedBuilder(nullptr);
+    EXPECT_EQ(KestraneStore::instance.set(nullptr), made);
 }
 
 }  // namespace

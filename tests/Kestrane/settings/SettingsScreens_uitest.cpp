@@ -75,9 +75,9 @@ protected:
         c.cameraAllowed = [] { return true; };
         c.now = [] { return platform::Date::now(); };
         store = KestraneStore::make(c);
-        KestraneStore::setSharedBuilder([this] { return store; });
+        KestraneStore::instance.set(store);
     }
-    void TearDown() override { KestraneStore::setSharedBuilder(nullptr); }
+    void TearDown() override { KestraneStore::instance.set(nullptr); }
 
     QImage shoot(const std::function<View()>& view, ColorScheme scheme, const std::string& name) {
         return testsupport::shootScreen(view, scheme, "settings-" + name);

@@ -66,11 +66,11 @@ protected:
         rt.runUntilIdle();
         // Only the flag: the views read nothing else of the guard being on.
         if (armed) store->armed = true;
-        Store::setSharedBuilder([this] { return store; });
+        Store::instance.set(store);
     }
 
     void TearDown() override {
-        Store::setSharedBuilder(nullptr);
+        Store::instance.set(nullptr);
         StoreTestBed::TearDown();
     }
 

@@ -175,6 +175,6 @@ TEST_F(OwnerProofViewTest, TheProofMethodsNameTouchIDOnlyWhenItIsRecorded) {
           Case{true, false, "the fingerprint reader, or your Vestagon PIN"},
           Case{false, true, "your Vestagon PIN and your secret answer"}, Case{false, false, "your Vestagon PIN"}}) {
         start(c.biometrics, c.answer);
-        EXPECT_EQ(proofMethodsText(), c.text);
+        EXPECT_EQ(proofMethodsText(*store), c.text);
     }
 }
