@@ -66,6 +66,7 @@
 #include "platform/host/QtFilePanel.h"
 #include "platform/host/TrayIcon.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/security/Keychain.h"
 #include "platform/system/ApplicationEntry.h"
 #include "platform/system/ApplicationService.h"
 #include "platform/system/DesktopFiles.h"
@@ -327,6 +328,8 @@ int main(int argc, char** argv) {
     const auto args = takeArguments(argc, argv);
     platform::SingleInstance instance;
     if (handedToRunningCopy(instance, argc, argv, args)) return 0;
+    // The keychain's first reads come before the tray item: its service is reached while Qt sets up.
+    platform::keychain().connectAhead();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vestagon");
