@@ -66,6 +66,7 @@
 #include "platform/host/QtFilePanel.h"
 #include "platform/host/TrayIcon.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/security/Keychain.h"
 #include "platform/system/ApplicationEntry.h"
 #include "platform/system/ApplicationService.h"
 #include "platform/system/DesktopFiles.h"
@@ -327,6 +328,8 @@ int main(int argc, char** argv) {
     const auto args = takeArguments(argc, argv);
     platform::SingleInstance instance;
     if (handedToRunningCopy(instance, argc, argv, args)) return 0;
+    // The keychain's first reads come before the tray item: its service is reached while Qt sets up.
+    platform::keychain().connectAhead();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vestagon");
@@ -363,7 +366,6 @@ int main(int argc, char** argv) {
     const auto& bundle = platform::Bundle::main();
     log.notice("start: {} {} started", platform::Public(bundle.identifier().value_or("?")),
                platform::Public(bundle.shortVersion().value_or("?")));
-    log.notice("start: {} faces of the brand typeface", platform::host::registerBrandFonts());
     tidyOwnFolders(log);
     platform::host::ApplicationActivity activity;
     // The store and the check-in watch act on each activation (hand-offs again, the camera check, an
@@ -413,6 +415,9 @@ int main(int argc, char** argv) {
     vestagon::AppMenu menu(store, windows, standard, std::move(menuHooks));
     platform::host::TrayIcon tray;
     menu.attachTray(tray);
+    // The tray's glyph and menu use no typeface of ours: the faces are read once the item is up, before the
+    // first window.
+    log.notice("start: {} faces of the brand typeface", platform::host::registerBrandFonts());
     installDesktopEntry(schemes, log);
 
     delegate.launch(args.loginItem);

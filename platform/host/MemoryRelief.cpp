@@ -15,9 +15,10 @@ bool trimPending = false;
 
 void restLightly() {
     // Qt converts and scales a large image in strips on its global pool, one thread per core: a window's
-    // repaint would start eight threads a minute. One thread, kept once made, does the strips in turn.
+    // repaint would start eight threads a minute. One thread does the strips in turn, and ends a while after
+    // its last strip, so that a guard at rest keeps no idle thread (nor its stack) for good.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
-    QThreadPool::globalInstance()->setExpiryTimeout(-1);
+    QThreadPool::globalInstance()->setExpiryTimeout(poolThreadExpiryMs);
     trimHeapSoon();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the resident program gives back while it rests: the heap's free pages once the start-up has settled
-// and whenever the last window has gone, and no burst of Qt's image threads for a repaint. Main thread.
+// and whenever the last window has gone, no burst of Qt's image threads for a repaint, and no idle pool
+// thread kept. Main thread.
 //
 // Caches of what windows draw (decoded photos, converted images) observe lastWindowGone and empty
 // themselves: a guard at rest shows no window and draws nothing.
@@ -9,8 +10,11 @@ namespace platform::host {
 /// Posted on the runtime's notice centre once the last window's views have been destroyed.
 inline constexpr char lastWindowGone[] = "host.lastWindowGone";
 
-/// Once, after the QApplication is made: keeps Qt's own pool to one thread, and trims the heap after the
-/// first turn of the loop, once the start-up's work has run.
+/// How long Qt's pool thread waits for more work before it ends.
+inline constexpr int poolThreadExpiryMs = 10'000;
+
+/// Once, after the QApplication is made: keeps Qt's own pool to one thread that ends when idle, and trims the
+/// heap after the first turn of the loop, once the start-up's work has run.
 void restLightly();
 
 /// Returns the heap's free pages to the system at the next turn of the loop (once, however often asked

@@ -109,6 +109,9 @@ public:
     /// waits for the answer (never on the main actor). Only for a read the person asked for: no other call
     /// ever prompts. Success when the collection is unlocked afterwards; -128 when the prompt was dismissed.
     virtual OSStatus unlockForUser() { return errSecSuccess; }
+    /// Starts connecting to the keychain's service in the background, so that the first call at start-up
+    /// finds the connection ready instead of waiting for it. Does nothing where there is nothing to connect.
+    virtual void connectAhead() {}
 };
 
 /// The keychain every call goes to: the one a test installed, else the live one (made on first use).

@@ -3,6 +3,7 @@
 #include <libsecret/secret.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace platform {
@@ -245,6 +246,14 @@ Outcome withConnection(std::unique_ptr<SecretServiceKeychain::Connection>& conne
 }
 
 }  // namespace
+
+void SecretServiceKeychain::connectAhead() {
+    // The live keychain is never destroyed (keychain()), so the thread may outlive any caller.
+    std::thread([this] {
+        std::lock_guard lock(mutex_);
+        (void)withConnection(connection_, [](Connection&) { return Outcome::done; });
+    }).detach();
+}
 
 KeychainCopyResult SecretServiceKeychain::copyMatching(const KeychainDictionary& query) {
     if (!addressesDataProtection(query)) return {errSecItemNotFound, std::nullopt};

@@ -27,6 +27,10 @@ public:
     bool hasLegacyKeychain() const override { return false; }
     /// On a connection of its own, so that the other calls go on while the prompt is up.
     OSStatus unlockForUser() override;
+    /// On a short-lived thread of its own, which may outlive the caller: only for an object that lives for
+    /// the process, as the live one does. A call made meanwhile waits for it; a failure is left to the next
+    /// call, which tries again.
+    void connectAhead() override;
 
     /// The libsecret side; defined in the implementation only.
     struct Connection;

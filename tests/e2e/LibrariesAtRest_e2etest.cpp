@@ -1,8 +1,10 @@
 // The guard at rest maps none of the libraries only a sound, a request or a clip needs: libcurl (loaded for
-// requests and let go once they are over), libsndfile and libpulse (for a sound), Qt Multimedia (for a clip).
+// requests and let go once they are over), libsndfile and libpulse (for a sound), Qt Multimedia (for a clip);
+// nor does it keep the thread of Qt's image pool, which ends a while after its last strip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,13 +28,25 @@ std::vector<std::string> mapped(pid_t pid, const std::vector<std::string>& names
     return found;
 }
 
+/// The names of the threads of process `pid` now.
+std::vector<std::string> threadNames(pid_t pid) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name)) names.push_back(name);
+    }
+    return names;
+}
+
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
     for (const auto& name : names) out += name + " ";
     return out;
 }
 
-TEST(LibrariesAtRest, TheGuardAtRestMapsNoSoundRequestOrClipLibrary) {
+TEST(LibrariesAtRest, TheGuardAtRestMapsNoSoundRequestOrClipLibraryAndKeepsNoIdlePoolThread) {
     PrivateDesktop desktop({.x11 = true, .accessibility = true});
     if (auto why = GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
     GuardedProgram program(desktop);
@@ -50,6 +64,15 @@ TEST(LibrariesAtRest, TheGuardAtRestMapsNoSoundRequestOrClipLibrary) {
         90))
         << "still mapped at rest: " << joined(left) << "\n"
         << program.log();
+    // The set-up's windows converted images on Qt's pool; its thread has ended by now.
+    std::vector<std::string> threads;
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] {
+            threads = threadNames(program.pid());
+            return std::find(threads.begin(), threads.end(), "Thread (pooled)") == threads.end();
+        },
+        30))
+        << "threads at rest: " << joined(threads);
     EXPECT_TRUE(program.running()) << program.log();
 }
 

@@ -156,6 +156,20 @@ TEST(SecretServiceKeychain, NoSecretServiceOnTheBusIsNotAvailable) {
     EXPECT_EQ(kc.copyMatching(reading(pin)).status, errSecItemNotFound);
 }
 
+TEST(SecretServiceKeychain, AConnectionStartedAheadServesTheNextCallsAndOneThatFailedIsTriedAgain) {
+    // Lives for the program, as the live keychain does: the thread that connects may outlive the test.
+    static auto* const kc = new SecretServiceKeychain;
+    auto pin = item("guard.pin", "owner");
+    // No service yet: the call after a failed connection says so, and nothing of the failure is kept.
+    kc->connectAhead();
+    EXPECT_EQ(kc->copyMatching(reading(pin)).status, errSecNotAvailable);
+
+    testsupport::PrivateKeyring keyring(*bus);
+    kc->connectAhead();
+    EXPECT_EQ(kc->add(withData(pin, {1, 2})), errSecSuccess);
+    EXPECT_EQ(kc->copyMatching(reading(pin)).data, (Data{1, 2}));
+}
+
 TEST(SecretServiceKeychain, UnlockForUserLeavesAnUnlockedCollectionAsItIsAndNeedsAService) {
     {
         SecretServiceKeychain kc;
