@@ -8,7 +8,8 @@ const QImage& ImageCache::imageOf(const platform::ui::Bitmap& bitmap) {
         order_.splice(order_.begin(), order_, kept->second);
         return order_.front().second;
     }
-    QImage view(bitmap.rgba().data(), bitmap.width(), bitmap.height(), bitmap.width() * 4, QImage::Format_RGBA8888);
+    QImage view(bitmap.rgba().data(), bitmap.width(), bitmap.height(), qsizetype{bitmap.width()} * 4,
+                QImage::Format_RGBA8888);
     ++conversions_;
     order_.emplace_front(bitmap, view.copy());
     index_[key] = order_.begin();
