@@ -138,7 +138,8 @@ struct LiveLocator::Core : std::enable_shared_from_this<Core> {
     }
 
     // Kept out of the coroutine: closures made here live in plain frames.
-    static platform::TimerId startPlaceTimer(std::shared_ptr<platform::Geocoder> geocoder, std::shared_ptr<Once> once,
+    static platform::TimerId startPlaceTimer(const std::shared_ptr<platform::Geocoder>& geocoder,
+                                             const std::shared_ptr<Once>& once,
                                              Future<std::optional<std::string>> answer) {
         return captureclock::after(placeNameLimit, [geocoder, once, answer]() mutable {
             if (!once->claim()) return;
@@ -147,7 +148,7 @@ struct LiveLocator::Core : std::enable_shared_from_this<Core> {
         });
     }
     static std::function<void(std::vector<platform::Placemark>)> placemarksHandler(
-        std::shared_ptr<Once> once, Future<std::optional<std::string>> answer) {
+        const std::shared_ptr<Once>& once, Future<std::optional<std::string>> answer) {
         return [once, answer](std::vector<platform::Placemark> placemarks) mutable {
             if (!once->claim()) return;
             answer.resolve(placemarks.empty() ? std::nullopt : composePlace(placemarks.front()));

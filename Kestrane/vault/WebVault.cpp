@@ -129,8 +129,8 @@ platform::URL WebVault::vaultPageURL() const { return c_.serviceURL.appendingPat
 
 void WebVault::reset() {
     auto tasks = session();
-    tasks->getAllTasks([](platform::URLTaskList list) {
-        for (auto& task : list) task->cancel();
+    tasks->getAllTasks([](const platform::URLTaskList& list) {
+        for (const auto& task : list) task->cancel();
     });
     keys.set(std::nullopt);
     setWantsUploads(false);

@@ -10,7 +10,8 @@ const QImage& ImageCache::imageOf(const platform::ui::Bitmap& bitmap) {
     }
     dropUnheld();
     // The image reads the bitmap's own pixels, which the entry keeps alive and which never change.
-    QImage view(bitmap.rgba().data(), bitmap.width(), bitmap.height(), bitmap.width() * 4, QImage::Format_RGBA8888);
+    QImage view(bitmap.rgba().data(), bitmap.width(), bitmap.height(), qsizetype{bitmap.width()} * 4,
+                QImage::Format_RGBA8888);
     ++conversions_;
     order_.emplace_front(bitmap, std::move(view));
     index_[key] = order_.begin();

@@ -18,6 +18,11 @@ using namespace platform::ui;
 
 namespace {
 
+/// Where pixel (x, y) of a `width`-wide picture lies in a row-by-row buffer, counted in the buffer's size type.
+std::size_t cellOf(int x, int y, int width) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+}
+
 /// A blurred copy of an image's alpha, tinted: a shadow. Three box blurs approximate a Gaussian.
 QImage shadowOf(const QImage& source, const QColor& color, double radius) {
     QImage img = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -25,8 +30,7 @@ QImage shadowOf(const QImage& source, const QColor& color, double radius) {
     std::vector<float> a(static_cast<std::size_t>(w) * static_cast<std::size_t>(h)), tmp(a.size());
     for (int y = 0; y < h; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < w; ++x)
-            a[static_cast<std::size_t>(y * w + x)] = static_cast<float>(qAlpha(line[x])) / 255.f;
+        for (int x = 0; x < w; ++x) a[cellOf(x, y, w)] = static_cast<float>(qAlpha(line[x])) / 255.f;
     }
     // Box width for three passes with the given sigma (radius / 2).
     double sigma = std::max(0.5, radius / 2 * img.devicePixelRatio());
@@ -35,12 +39,8 @@ QImage shadowOf(const QImage& source, const QColor& color, double radius) {
         int n = horizontal ? w : h, m = horizontal ? h : w;
         for (int j = 0; j < m; ++j) {
             float sum = 0;
-            auto at = [&](int i) -> float& {
-                return horizontal ? a[static_cast<std::size_t>(j * w + i)] : a[static_cast<std::size_t>(i * w + j)];
-            };
-            auto out = [&](int i) -> float& {
-                return horizontal ? tmp[static_cast<std::size_t>(j * w + i)] : tmp[static_cast<std::size_t>(i * w + j)];
-            };
+            auto at = [&](int i) -> float& { return horizontal ? a[cellOf(i, j, w)] : a[cellOf(j, i, w)]; };
+            auto out = [&](int i) -> float& { return horizontal ? tmp[cellOf(i, j, w)] : tmp[cellOf(j, i, w)]; };
             for (int i = -r; i <= r; ++i) sum += (i >= 0 && i < n) ? at(i) : 0.f;
             for (int i = 0; i < n; ++i) {
                 out(i) = sum / static_cast<float>(2 * r + 1);
@@ -61,9 +61,9 @@ QImage shadowOf(const QImage& source, const QColor& color, double radius) {
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            float alpha = std::clamp(a[static_cast<std::size_t>(y * w + x)], 0.f, 1.f) * strength * 255.f;
-            auto c = [alpha](float v) { return static_cast<int>(v * alpha + 0.5f); };
-            line[x] = qRgba(c(red), c(green), c(blue), static_cast<int>(alpha + 0.5f));
+            float alpha = std::clamp(a[cellOf(x, y, w)], 0.f, 1.f) * strength * 255.f;
+            auto c = [alpha](float v) { return static_cast<int>(std::lround(v * alpha)); };
+            line[x] = qRgba(c(red), c(green), c(blue), static_cast<int>(std::lround(alpha)));
         }
     }
     return out;

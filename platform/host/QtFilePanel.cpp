@@ -36,7 +36,7 @@ public:
             QStringList paths = selectedRows();
             if (!paths.isEmpty()) {
                 chosen = paths;
-                QDialog::accept();
+                QDialog::accept();  // NOLINT(bugprone-parent-virtual-call): QFileDialog's would open the folder
                 return;
             }
         }

@@ -101,7 +101,7 @@ using CoreRef = std::shared_ptr<Window::Core>;
 class Canvas : public QWidget, public PaintedContent {
 public:
     Canvas(CoreRef core, QWidget* parent, bool paintsGround)
-        : QWidget(parent), core_(core), paintsGround_(paintsGround) {
+        : QWidget(parent), core_(std::move(core)), paintsGround_(paintsGround) {
         // A canvas that paints the ground covers every pixel. One that does not (a scroll view's content)
         // is transparent: the window system keeps no pixels of its own, so Qt must draw what lies behind it
         // (the ground and the views under the scroll view) before it, on every change.
@@ -212,7 +212,7 @@ private:
 class ButtonWidget : public QAbstractButton {
 public:
     ButtonWidget(QWidget* parent, CoreRef core, std::string identity)
-        : QAbstractButton(parent), core_(core), id_(std::move(identity)) {
+        : QAbstractButton(parent), core_(std::move(core)), id_(std::move(identity)) {
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::ArrowCursor);
         QObject::connect(this, &QAbstractButton::pressed, this, [this] { setPressed(true); });
@@ -270,7 +270,7 @@ private:
 /// A tap area: clicks anywhere on it run its action; it takes no focus.
 class TapWidget : public QWidget {
 public:
-    TapWidget(QWidget* parent, CoreRef core) : QWidget(parent), core_(core) {}
+    TapWidget(QWidget* parent, CoreRef core) : QWidget(parent), core_(std::move(core)) {}
     std::function<void()> action;
 
 protected:
@@ -289,7 +289,7 @@ private:
 /// A one-line text field bound to a text binding, with its submit action and focus binding.
 class FieldWidget : public CanvasField {
 public:
-    FieldWidget(QWidget* parent, CoreRef core) : CanvasField(parent), core_(core) {
+    FieldWidget(QWidget* parent, CoreRef core) : CanvasField(parent), core_(std::move(core)) {
         // Typing, and assistive technology setting the whole text at once (which Qt reports as a change,
         // not an edit), reach the binding; the binding's own value put back by apply() does not.
         QObject::connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
@@ -373,7 +373,7 @@ private:
 /// A text field of several lines.
 class EditorWidget : public QPlainTextEdit {
 public:
-    EditorWidget(QWidget* parent, CoreRef core) : QPlainTextEdit(parent), core_(core) {
+    EditorWidget(QWidget* parent, CoreRef core) : QPlainTextEdit(parent), core_(std::move(core)) {
         QObject::connect(this, &QPlainTextEdit::textChanged, this, [this] {
             if (applying_) return;
             data_.text.set(toPlainText().toStdString());
@@ -458,7 +458,7 @@ void setFocusShape(ButtonWidget& b, const Node& n) {
 
 class ScrollWidget : public QScrollArea {
 public:
-    ScrollWidget(QWidget* parent, CoreRef core) : QScrollArea(parent) {
+    ScrollWidget(QWidget* parent, const CoreRef& core) : QScrollArea(parent) {
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(false);
         // Nothing of the scroll area paints a ground of its own: the content shows the canvas under it.
@@ -671,7 +671,7 @@ void Canvas::repaintChanges(bool animating) {
 /// The top-level widget of a window.
 class RootWidget : public Canvas {
 public:
-    RootWidget(CoreRef core) : Canvas(core, nullptr, true), core_(core) {}
+    RootWidget(const CoreRef& core) : Canvas(core, nullptr, true), core_(core) {}
 
 protected:
     void resizeEvent(QResizeEvent* e) override {
@@ -703,7 +703,7 @@ private:
 /// A sheet, alert, dialog or popover: a modal child window around a canvas.
 class PresentationDialog : public QDialog {
 public:
-    PresentationDialog(QWidget* parent, CoreRef core, bool popover)
+    PresentationDialog(QWidget* parent, const CoreRef& core, bool popover)
         : QDialog(parent, popover ? Qt::Popup : Qt::Dialog), canvas(new Canvas(core, this, true)), core_(core) {
         setWindowModality(popover ? Qt::NonModal : Qt::WindowModal);
     }

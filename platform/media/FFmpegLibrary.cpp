@@ -15,6 +15,7 @@ LoadedLibrary& library() {
     // library is opened after those it needs. Every FFmpeg object and thread lives within a Use, so none is left
     // to call into the libraries when they close.
     static LoadedLibrary ffmpeg({.name = "FFmpeg",
+                                 // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): each name is joined by the macro
                                  .sonames = {VESTAGON_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR),
                                              VESTAGON_SONAME(swresample, LIBSWRESAMPLE_VERSION_MAJOR),
                                              VESTAGON_SONAME(swscale, LIBSWSCALE_VERSION_MAJOR),

@@ -1,4 +1,5 @@
 // The live MovieConverter: FFmpeg libraries on the worker pool.
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -218,8 +219,8 @@ private:
         if (srcW <= 0 || srcH <= 0) return true;
         // Fill the frame: scale until both sides are covered, crop the middle.
         const double scale = std::max(static_cast<double>(outW) / srcW, static_cast<double>(outH) / srcH);
-        const int cropW = std::min(srcW, static_cast<int>(outW / scale + 0.5));
-        const int cropH = std::min(srcH, static_cast<int>(outH / scale + 0.5));
+        const int cropW = std::min(srcW, static_cast<int>(std::lround(outW / scale)));
+        const int cropH = std::min(srcH, static_cast<int>(std::lround(outH / scale)));
         if (fn().av_frame_make_writable(picture_.get()) < 0) return false;
         if (!scaler_.convertCropped(frame, (srcW - cropW) / 2, (srcH - cropH) / 2, cropW, cropH, picture_.get()))
             return false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -62,7 +63,7 @@ const unsigned char* bytesOf(std::span<const std::uint8_t> data) { return data.d
 // The segment with the mean grey level: APP15, a name, then the level as a big-endian 16-bit fraction of
 // 65535.
 constexpr std::uint8_t greyMarker = 0xEF;
-constexpr std::string_view greyName{"VestagonGrey", 13};  // with its terminating zero
+constexpr std::string_view greyName{"VestagonGrey\0", 13};  // with its terminating zero
 constexpr std::size_t greyLength = 2 + greyName.size() + 2;
 
 /// The mean of a plane of 8-bit samples, 0 to 1. Every sample counts: a stride through the picture would
@@ -102,7 +103,7 @@ Data withMeanGrey(const TjBuffer& jpeg, double grey) {
     if (out.size() >= 6 && out[2] == 0xFF && out[3] == 0xE0)
         at = 4 + ((static_cast<std::size_t>(out[4]) << 8) | out[5]);
     if (at > out.size()) return out;
-    const auto level = static_cast<std::uint16_t>(std::clamp(grey, 0.0, 1.0) * 65535.0 + 0.5);
+    const auto level = static_cast<std::uint16_t>(std::lround(std::clamp(grey, 0.0, 1.0) * 65535.0));
     std::array<std::uint8_t, 2 + greyLength> segment{0xFF, greyMarker, 0, static_cast<std::uint8_t>(greyLength)};
     std::copy(greyName.begin(), greyName.end(), segment.begin() + 4);
     segment[4 + greyName.size()] = static_cast<std::uint8_t>(level >> 8);
@@ -146,8 +147,8 @@ std::optional<GreyImage> jpegGreyThumbnail(std::span<const std::uint8_t> jpeg, i
     int thumbWidth = info->width, thumbHeight = info->height;
     if (longSide > maxPixelSize) {
         const double scale = static_cast<double>(maxPixelSize) / longSide;
-        thumbWidth = std::max(1, static_cast<int>(info->width * scale + 0.5));
-        thumbHeight = std::max(1, static_cast<int>(info->height * scale + 0.5));
+        thumbWidth = std::max(1, static_cast<int>(std::lround(info->width * scale)));
+        thumbHeight = std::max(1, static_cast<int>(std::lround(info->height * scale)));
     }
 
     auto [decodedWidth, decodedHeight] = coveringScale(*info, thumbWidth, thumbHeight);
@@ -251,7 +252,7 @@ std::optional<Data> encodeJpegFromYUYV(const std::uint8_t* yuyv, int width, int 
         std::uint8_t* py = planes.planes[0].data() + static_cast<std::size_t>(y) * planes.width;
         std::uint8_t* pu = planes.planes[1].data() + static_cast<std::size_t>(y) * chromaWidth;
         std::uint8_t* pv = planes.planes[2].data() + static_cast<std::size_t>(y) * chromaWidth;
-        for (int x = 0; x < chromaWidth; ++x) {
+        for (std::size_t x = 0; x < static_cast<std::size_t>(chromaWidth); ++x) {
             py[2 * x] = row[4 * x];
             pu[x] = row[4 * x + 1];
             py[2 * x + 1] = row[4 * x + 2];

@@ -75,7 +75,8 @@ RGBImage scaledByArea(const RGBImage& image, int width, int height) {
             const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(tx + 1) * image.width / width));
             std::uint64_t sum[3] = {0, 0, 0};
             for (int y = y0; y < y1; ++y) {
-                const std::uint8_t* p = image.pixels.data() + static_cast<std::size_t>(y) * stride + x0 * 3;
+                const std::uint8_t* p = image.pixels.data() + static_cast<std::size_t>(y) * stride +
+                                        static_cast<std::size_t>(x0) * 3;
                 for (int x = x0; x < x1; ++x, p += 3) {
                     sum[0] += p[0];
                     sum[1] += p[1];

@@ -227,7 +227,7 @@ std::shared_ptr<PulseAudioSystem::Connection> PulseAudioSystem::connection() {
 }
 
 void PulseAudioSystem::releaseWhenIdle(std::weak_ptr<PulseAudioSystem*> self, double at) {
-    platform::runtime().loop().schedule(ClockKind::uptime, at, [self] {
+    platform::runtime().loop().schedule(ClockKind::uptime, at, [self = std::move(self)] {
         auto held = self.lock();
         if (!held) return;
         PulseAudioSystem& audio = **held;

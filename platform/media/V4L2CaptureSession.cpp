@@ -129,6 +129,7 @@ std::vector<std::filesystem::path> videoNodes(const std::filesystem::path& folde
     }
     std::sort(found.begin(), found.end());
     std::vector<std::filesystem::path> nodes;
+    nodes.reserve(found.size());
     for (auto& [n, path] : found) nodes.push_back(path);
     return nodes;
 }

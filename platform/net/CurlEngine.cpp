@@ -58,6 +58,7 @@ struct CurlEngine::Transfer {
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     int fd = -1;
+    curl_off_t bodySize = -1;  // none to send
     std::size_t bodyOffset = 0;
     int redirects = 0;  // followed so far
     bool loopback = false;
@@ -120,6 +121,82 @@ struct CurlEngine::Transfer {
             if (n >= 0) return static_cast<std::size_t>(n);
             if (errno != EINTR) return CURL_READFUNC_ABORT;
         }
+    }
+
+    /// Opens the file the body is read from, or measures the body in memory (bodySize); the error of a
+    /// file that cannot be sent.
+    std::optional<URLError> openBody() {
+        if (job.file) {
+            fd = ::open(job.file->c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat st {};
+            if (fd < 0) return urlErrorForFile(errno);
+            if (::fstat(fd, &st) != 0) return urlErrorForFile(errno);
+            if (S_ISDIR(st.st_mode)) return urlErrorForFile(EISDIR);
+            bodySize = st.st_size;
+            job.body.reset();
+        } else if (job.body) {
+            bodySize = static_cast<curl_off_t>(job.body->size());
+        }
+        return std::nullopt;
+    }
+
+    /// Where the transfer goes, how its peer is checked, and where its answer is written.
+    void setConnection(const URL& url) {
+        curl::fn().curl_easy_setopt(easy, CURLOPT_URL, url.absoluteString().c_str());
+        curl::fn().curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        // Redirects are followed here, not by libcurl (see followRedirect).
+        curl::fn().curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl::fn().curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl::fn().curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (job.anchorCertificates) {
+            curl::fn().curl_easy_setopt(easy, CURLOPT_CAINFO, job.anchorCertificates->c_str());
+            curl::fn().curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+        }
+        // A declared length over the limit is refused before the body comes; the write callback counts the rest.
+        curl::fn().curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes));
+        curl::fn().curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl::fn().curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl::fn().curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+        curl::fn().curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+        curl::fn().curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+        curl::fn().curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl::fn().curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+        curl::fn().curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    }
+
+    /// The request method, with the body (read by onRead) when there is one.
+    void setMethod() {
+        const std::string& method = job.method;
+        if (bodySize >= 0) {
+            curl::fn().curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl::fn().curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, bodySize);
+            curl::fn().curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Transfer::onRead);
+            curl::fn().curl_easy_setopt(easy, CURLOPT_READDATA, this);
+            if (method != "POST") curl::fn().curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        } else if (method == "GET") {
+            curl::fn().curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        } else if (method == "HEAD") {
+            curl::fn().curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        } else if (method == "POST") {
+            curl::fn().curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl::fn().curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
+            curl::fn().curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+        } else {
+            curl::fn().curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+    }
+
+    void setHeaderFields() {
+        // A field that could split the request (a line break in it) is not sent.
+        for (const auto& [name, value] : job.headers.fields()) {
+            if (!isToken(name) || !isFieldValue(value)) continue;
+            std::string line = name;
+            line += value.empty() ? ";" : ": ";
+            line += value;
+            headerList = curl::fn().curl_slist_append(headerList, line.c_str());
+        }
+        if (!job.headers.contains("Expect")) headerList = curl::fn().curl_slist_append(headerList, "Expect:");
+        curl::fn().curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
     }
 };
 
@@ -251,74 +328,16 @@ void CurlEngine::open(std::unique_ptr<Transfer> t) {
         return failNow(URLError{url ? URLError::unsupportedURL : URLError::badURL, "not an http or https URL"});
     if (!isToken(t->job.method)) return failNow(URLError{URLError::badURL, "not a request method"});
     t->loopback = isLoopback(url->host());
+    if (auto unreadable = t->openBody()) return failNow(std::move(*unreadable));
 
-    curl_off_t bodySize = -1;
-    if (t->job.file) {
-        t->fd = ::open(t->job.file->c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (t->fd < 0) return failNow(urlErrorForFile(errno));
-        if (::fstat(t->fd, &st) != 0) return failNow(urlErrorForFile(errno));
-        if (S_ISDIR(st.st_mode)) return failNow(urlErrorForFile(EISDIR));
-        bodySize = st.st_size;
-        t->job.body.reset();
-    } else if (t->job.body) {
-        bodySize = static_cast<curl_off_t>(t->job.body->size());
-    }
-
-    CURL* e = curl::fn().curl_easy_init();
-    if (!e) return failNow(URLError{URLError::unknown, "libcurl could not make a transfer"});
-    t->easy = e;
-    curl::fn().curl_easy_setopt(e, CURLOPT_URL, url->absoluteString().c_str());
-    curl::fn().curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    // Redirects are followed here, not by libcurl (see followRedirect).
-    curl::fn().curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl::fn().curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl::fn().curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (t->job.anchorCertificates) {
-        curl::fn().curl_easy_setopt(e, CURLOPT_CAINFO, t->job.anchorCertificates->c_str());
-        curl::fn().curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
-    }
-    // A declared length over the limit is refused before the body comes; the write callback counts the rest.
-    curl::fn().curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes));
-    curl::fn().curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl::fn().curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    curl::fn().curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
-    curl::fn().curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-    curl::fn().curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-    curl::fn().curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl::fn().curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-    curl::fn().curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-
-    const std::string& method = t->job.method;
-    if (bodySize >= 0) {
-        curl::fn().curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl::fn().curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, bodySize);
-        curl::fn().curl_easy_setopt(e, CURLOPT_READFUNCTION, &Transfer::onRead);
-        curl::fn().curl_easy_setopt(e, CURLOPT_READDATA, t.get());
-        if (method != "POST") curl::fn().curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
-    } else if (method == "GET") {
-        curl::fn().curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    } else if (method == "HEAD") {
-        curl::fn().curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-    } else if (method == "POST") {
-        curl::fn().curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl::fn().curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
-        curl::fn().curl_easy_setopt(e, CURLOPT_POSTFIELDS, "");
-    } else {
-        curl::fn().curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
-    }
-
-    // A field that could split the request (a line break in it) is not sent.
-    for (const auto& [name, value] : t->job.headers.fields()) {
-        if (!isToken(name) || !isFieldValue(value)) continue;
-        std::string line = value.empty() ? name + ";" : name + ": " + value;
-        t->headerList = curl::fn().curl_slist_append(t->headerList, line.c_str());
-    }
-    if (!t->job.headers.contains("Expect")) t->headerList = curl::fn().curl_slist_append(t->headerList, "Expect:");
-    curl::fn().curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+    t->easy = curl::fn().curl_easy_init();
+    if (!t->easy) return failNow(URLError{URLError::unknown, "libcurl could not make a transfer"});
+    t->setConnection(*url);
+    t->setMethod();
+    t->setHeaderFields();
 
     auto id = t->id;
-    curl::fn().curl_multi_add_handle(static_cast<CURLM*>(multi_), e);
+    curl::fn().curl_multi_add_handle(static_cast<CURLM*>(multi_), t->easy);
     active_[id] = std::move(t);
 }
 

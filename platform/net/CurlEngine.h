@@ -31,7 +31,7 @@ class Use;
 class CurlEngine {
 public:
     /// The longest answer body kept (16 MiB): no answer of the service comes near it.
-    static constexpr std::size_t maxBodyBytes = 16 * 1024 * 1024;
+    static constexpr std::size_t maxBodyBytes = std::size_t{16} * 1024 * 1024;
     /// The most redirects one request follows.
     static constexpr int maxRedirects = 5;
 

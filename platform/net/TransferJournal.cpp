@@ -106,6 +106,86 @@ bool isRegularFile(const fs::path& p) {
     return fs::symlink_status(p, ec).type() == fs::file_type::regular;
 }
 
+/// What is wrong with a journal entry, in a few words; none when the part read is sound.
+using EntryProblem = std::optional<std::string_view>;
+
+/// The request of an entry: its method, URL, header fields (without secret ones) and authorization.
+EntryProblem readRequest(const Json& j, TransferRecord& r) {
+    auto method = readString(j, "method");
+    if (!method || method->empty() || method->find_first_of(" \t\r\n:/") != std::string::npos) return "bad method";
+    r.method = *method;
+    auto url = readString(j, "url");
+    auto parsed = url ? URL::parse(*url) : std::nullopt;
+    if (!parsed || (parsed->scheme() != "http" && parsed->scheme() != "https")) return "bad url";
+    r.url = parsed->absoluteString();
+    const Json* headers = findMember(j, "headers");
+    auto h = headers ? readHeaders(*headers) : std::optional<HTTPHeaders>(HTTPHeaders());
+    if (!h) return "bad headers";
+    TransferRecord::Authorization ignored;
+    r.headers = TransferJournal::withoutSecrets(*h, &ignored);
+    std::string auth = readString(j, "authorization").valueOr("none");
+    if (auth == "bearer")
+        r.authorization = TransferRecord::Authorization::bearer;
+    else if (auth == "other")
+        r.authorization = TransferRecord::Authorization::other;
+    else if (auth != "none")
+        return "bad authorization";
+    return std::nullopt;
+}
+
+/// The time limits of an entry, each absent or a finite number of seconds above zero.
+EntryProblem readLimits(const Json& j, TransferRecord& r) {
+    auto timeout = readDouble(j, "timeout");
+    if (timeout.wrongType() || (timeout && !(std::isfinite(*timeout) && *timeout > 0))) return "bad timeout";
+    r.timeout = timeout.value;
+    auto whole = readDouble(j, "wholeTimeout");
+    if (whole.wrongType() || (whole && !(std::isfinite(*whole) && *whole > 0))) return "bad whole timeout";
+    r.wholeTimeout = whole.value;
+    return std::nullopt;
+}
+
+/// The outcome of a completed task: the answer's head, its body and the error, at least one of head or error.
+EntryProblem readOutcome(const Json& outcome, URLResult& o) {
+    auto status = readInt(outcome, "status");
+    if (!status || *status < 0 || *status > 999) return "bad status";
+    if (*status > 0) {
+        auto answerURL = URL::parse(readString(outcome, "url").valueOr(""));
+        const Json* answerHeaders = findMember(outcome, "headers");
+        auto ah = answerHeaders ? readHeaders(*answerHeaders) : std::nullopt;
+        if (!answerURL || !ah) return "bad answer";
+        o.response = HTTPURLResponse{*answerURL, static_cast<int>(*status), *ah};
+    }
+    auto data = base64Decode(readString(outcome, "data").valueOr(""));
+    if (!data) return "bad answer body";
+    o.data = std::move(*data);
+    auto error = readObject(outcome, "error");
+    if (error.wrongType()) return "bad error";
+    if (error) {
+        auto code = readInt(*error, "code");
+        if (!code || *code < -100000 || *code > 100000) return "bad error code";
+        o.error = URLError{static_cast<int>(*code), readString(*error, "message").valueOr("")};
+    }
+    if (!o.response && !o.error) return "outcome without answer or error";
+    return std::nullopt;
+}
+
+/// The state of an entry, with the outcome when it is completed.
+EntryProblem readState(const Json& j, TransferRecord& r) {
+    std::string state = readString(j, "state").valueOr("");
+    if (state == "running")
+        r.state = TransferRecord::State::running;
+    else if (state == "canceling")
+        r.state = TransferRecord::State::canceling;
+    else if (state == "completed")
+        r.state = TransferRecord::State::completed;
+    else
+        return "bad state";
+    if (r.state != TransferRecord::State::completed) return std::nullopt;
+    auto outcome = readObject(j, "outcome");
+    if (!outcome) return "no outcome";
+    return readOutcome(*outcome, r.outcome);
+}
+
 }  // namespace
 
 std::optional<TransferJournal> TransferJournal::open(const std::string& identifier) {
@@ -219,8 +299,8 @@ std::optional<URLError> TransferJournal::writeBody(std::uint64_t id, const Data&
 }
 
 std::optional<TransferRecord> TransferJournal::read(std::uint64_t id, std::string* problem) const {
-    auto fail = [&](std::string why) -> std::optional<TransferRecord> {
-        *problem = std::move(why);
+    auto fail = [&](std::string_view why) -> std::optional<TransferRecord> {
+        *problem = why;
         return std::nullopt;
     };
     auto bytes = readFile(folder_ / entryName(id));
@@ -236,32 +316,8 @@ std::optional<TransferRecord> TransferJournal::read(std::uint64_t id, std::strin
     auto description = readString(j, "description");
     if (description.wrongType()) return fail("bad description");
     r.description = description.value;
-    auto method = readString(j, "method");
-    if (!method || method->empty() || method->find_first_of(" \t\r\n:/") != std::string::npos)
-        return fail("bad method");
-    r.method = *method;
-    auto url = readString(j, "url");
-    auto parsed = url ? URL::parse(*url) : std::nullopt;
-    if (!parsed || (parsed->scheme() != "http" && parsed->scheme() != "https")) return fail("bad url");
-    r.url = parsed->absoluteString();
-    const Json* headers = findMember(j, "headers");
-    auto h = headers ? readHeaders(*headers) : std::optional<HTTPHeaders>(HTTPHeaders());
-    if (!h) return fail("bad headers");
-    TransferRecord::Authorization ignored;
-    r.headers = withoutSecrets(*h, &ignored);
-    std::string auth = readString(j, "authorization").valueOr("none");
-    if (auth == "bearer")
-        r.authorization = TransferRecord::Authorization::bearer;
-    else if (auth == "other")
-        r.authorization = TransferRecord::Authorization::other;
-    else if (auth != "none")
-        return fail("bad authorization");
-    auto timeout = readDouble(j, "timeout");
-    if (timeout.wrongType() || (timeout && !(std::isfinite(*timeout) && *timeout > 0))) return fail("bad timeout");
-    r.timeout = timeout.value;
-    auto whole = readDouble(j, "wholeTimeout");
-    if (whole.wrongType() || (whole && !(std::isfinite(*whole) && *whole > 0))) return fail("bad whole timeout");
-    r.wholeTimeout = whole.value;
+    if (auto bad = readRequest(j, r)) return fail(*bad);
+    if (auto bad = readLimits(j, r)) return fail(*bad);
     auto body = readString(j, "body");
     if (body.wrongType()) return fail("bad body");
     if (body) {
@@ -273,39 +329,7 @@ std::optional<TransferRecord> TransferJournal::read(std::uint64_t id, std::strin
     auto created = readDouble(j, "created");
     if (!created || !std::isfinite(*created)) return fail("bad creation time");
     r.created = *created;
-    std::string state = readString(j, "state").valueOr("");
-    if (state == "running")
-        r.state = TransferRecord::State::running;
-    else if (state == "canceling")
-        r.state = TransferRecord::State::canceling;
-    else if (state == "completed")
-        r.state = TransferRecord::State::completed;
-    else
-        return fail("bad state");
-    if (r.state == TransferRecord::State::completed) {
-        auto outcome = readObject(j, "outcome");
-        if (!outcome) return fail("no outcome");
-        auto status = readInt(*outcome, "status");
-        if (!status || *status < 0 || *status > 999) return fail("bad status");
-        if (*status > 0) {
-            auto answerURL = URL::parse(readString(*outcome, "url").valueOr(""));
-            const Json* answerHeaders = findMember(*outcome, "headers");
-            auto ah = answerHeaders ? readHeaders(*answerHeaders) : std::nullopt;
-            if (!answerURL || !ah) return fail("bad answer");
-            r.outcome.response = HTTPURLResponse{*answerURL, static_cast<int>(*status), *ah};
-        }
-        auto data = base64Decode(readString(*outcome, "data").valueOr(""));
-        if (!data) return fail("bad answer body");
-        r.outcome.data = std::move(*data);
-        auto error = readObject(*outcome, "error");
-        if (error.wrongType()) return fail("bad error");
-        if (error) {
-            auto code = readInt(*error, "code");
-            if (!code || *code < -100000 || *code > 100000) return fail("bad error code");
-            r.outcome.error = URLError{static_cast<int>(*code), readString(*error, "message").valueOr("")};
-        }
-        if (!r.outcome.response && !r.outcome.error) return fail("outcome without answer or error");
-    }
+    if (auto bad = readState(j, r)) return fail(*bad);
     return r;
 }
 

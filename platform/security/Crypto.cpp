@@ -269,7 +269,7 @@ bool aesGCMSealAppend(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad, Data& 
     // The output grows a chunk at a time, and the chunk is encrypted into it straight from the plaintext while
     // its lines are still in the first-level cache. Copying the plaintext in to encrypt it in place reads it twice;
     // zero-filling the whole output first writes it twice.
-    constexpr std::size_t chunkSize = 16 * 1024;
+    constexpr std::size_t chunkSize = std::size_t{16} * 1024;
     for (std::size_t done = 0; done < plaintext.size();) {
         const std::size_t chunk = std::min(plaintext.size() - done, chunkSize);
         const std::size_t at = out.size();

@@ -138,6 +138,7 @@ void appendLine(const char* key, const std::string& value) {
     for (char c : value) line += (c == '\n' || c == '\r') ? ' ' : c;
     line += "\n";
     if (versionLinesLength + line.size() >= sizeof versionLines) return;
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the lines are written by their length, never as a string
     std::memcpy(versionLines + versionLinesLength, line.data(), line.size());
     versionLinesLength += line.size();
 }

@@ -40,7 +40,7 @@ public:
         std::string text;
     };
     /// The largest report read: the handler writes the head, 64 frames and the load map, far less.
-    static constexpr std::size_t maxReportBytes = 8 * 1024 * 1024;
+    static constexpr std::size_t maxReportBytes = std::size_t{8} * 1024 * 1024;
     /// The most reports taken at one start; the rest are removed unread.
     static constexpr std::size_t maxReports = 16;
 

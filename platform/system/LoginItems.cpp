@@ -11,8 +11,8 @@ std::string fileName() { return std::string(DesktopFiles::applicationID) + ".des
 
 }  // namespace
 
-XdgAutostart::XdgAutostart(std::filesystem::path program, std::filesystem::path autostartFolder)
-    : program_(std::move(program)), entry_(std::move(autostartFolder) / fileName()) {}
+XdgAutostart::XdgAutostart(std::filesystem::path program, const std::filesystem::path& autostartFolder)
+    : program_(std::move(program)), entry_(autostartFolder / fileName()) {}
 
 XdgAutostart::XdgAutostart()
     : XdgAutostart(DesktopFiles::runningProgram().value_or(std::filesystem::path()),

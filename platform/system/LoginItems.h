@@ -34,7 +34,7 @@ inline constexpr char loginItemArgument[] = "--login-item";
 /// The autostart entry for `program` in `autostartFolder`.
 class XdgAutostart final : public LoginItems {
 public:
-    XdgAutostart(std::filesystem::path program, std::filesystem::path autostartFolder);
+    XdgAutostart(std::filesystem::path program, const std::filesystem::path& autostartFolder);
     /// The running program in $XDG_CONFIG_HOME/autostart.
     XdgAutostart();
 

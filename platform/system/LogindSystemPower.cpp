@@ -36,7 +36,7 @@ LogindSystemPower::~LogindSystemPower() {
 }
 
 void LogindSystemPower::detach() {
-    handler_ = [](Message, Allow allow) { allow(); };
+    handler_ = [](Message, const Allow& allow) { allow(); };
     if (lock_ && *lock_ >= 0) {
         ::close(*lock_);
         *lock_ = -1;

@@ -89,8 +89,8 @@ bool SystemQuit::fromSystem(std::string_view busSender, std::string_view login1O
     return logRefused(shutdownSender(busSender, login1Owner));
 }
 
-SystemQuit::ProcessTable SystemQuit::procLookup(std::filesystem::path proc,
-                                                std::vector<std::filesystem::path> installed) {
+SystemQuit::ProcessTable SystemQuit::procLookup(const std::filesystem::path& proc,
+                                                const std::vector<std::filesystem::path>& installed) {
     ProcessTable table;
     table.find = [proc](pid_t pid) -> std::optional<Process> {
         std::filesystem::path dir = proc / std::to_string(pid);

@@ -47,9 +47,9 @@ struct SystemQuit {
 
     /// Processes as /proc (or a folder laid out like it) shows them. The service manager's files are those
     /// pid 1 and $MANAGERPID (when it is this user's) run, and those of `installed` that exist.
-    static ProcessTable procLookup(std::filesystem::path proc = "/proc",
-                                   std::vector<std::filesystem::path> installed = {"/usr/lib/systemd/systemd",
-                                                                                   "/lib/systemd/systemd"});
+    static ProcessTable procLookup(const std::filesystem::path& proc = "/proc",
+                                   const std::vector<std::filesystem::path>& installed = {"/usr/lib/systemd/systemd",
+                                                                                          "/lib/systemd/systemd"});
 };
 
 std::string_view text(SystemQuit::Sender sender);

@@ -12,7 +12,7 @@ using namespace platform::ui;
 
 namespace {
 
-View wrapping(View text) { return text.fixedSize(false, true); }
+View wrapping(const View& text) { return text.fixedSize(false, true); }
 
 /// A brand switch showing `on`; flipping it hands the new value to `change` and nothing else.
 View switchRow(const std::string& title, const std::string& detail, bool on, const std::function<void(bool)>& change) {

@@ -30,7 +30,7 @@ constexpr SwitchWords locationWords{"Turn location on", "Turn location off",
 /// A switch change: behind the owner proof while the guard is on, at once while it is off.
 std::function<void(bool)> guarded(SwitchWords words, Binding<std::optional<OwnerAction>> ownerFor,
                                   std::function<void()> turnOn, std::function<void()> turnOff) {
-    return [words, ownerFor, turnOn, turnOff](bool on) {
+    return [words, ownerFor = std::move(ownerFor), turnOn = std::move(turnOn), turnOff = std::move(turnOff)](bool on) {
         runAsOwner(on ? words.turnOn : words.turnOff, words.subtitle, ownerFor, on ? turnOn : turnOff);
     };
 }

@@ -34,7 +34,7 @@ std::optional<View> sharedWithNoticeIfSharing(const std::shared_ptr<WebVault>& v
 
 ConfirmView withSharedWithNotice(ConfirmView view, std::shared_ptr<WebVault> vault) {
     view.vault = vault.get();
-    view.sharedWithNotice = [vault] { return sharedWithNoticeIfSharing(vault); };
+    view.sharedWithNotice = [vault = std::move(vault)] { return sharedWithNoticeIfSharing(vault); };
     return view;
 }
 

@@ -163,7 +163,7 @@ View WebVaultView::body(ViewContext& ctx) const {
         [page] { page.openVaultPage(); },
         [leaving = page.leaving](Leaving l) { leaving.set(std::move(l)); },
         [page] { page.joinWithCode(); },
-        [page](Leaving l) { page.confirmLeave(l); },
+        [page](const Leaving& l) { page.confirmLeave(l); },
         [leaving = page.leaving] { leaving.set(std::nullopt); },
     };
 
