@@ -31,7 +31,8 @@ std::shared_ptr<AlertSender>& sharedSlot() {
 platform::Date modificationDate(const fs::path& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return platform::Date::distantPast();
-    return platform::Date::fromSince1970(static_cast<double>(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec / 1e9);
+    return platform::Date::fromSince1970(static_cast<double>(info.st_mtim.tv_sec) +
+                                         static_cast<double>(info.st_mtim.tv_nsec) / 1e9);
 }
 
 bool itemExists(const fs::path& path) {
