@@ -107,7 +107,7 @@ View openHistory(const HistoryView::Sources& sources, const WindowState& st,
                           {UnlocksHeader{!events.empty(), [confirmDeleteAll] { confirmDeleteAll.set(true); }},
                            tileList(sources, st, events, weakStore)})
                        .sheet(sheetShown, detail);
-    return withDeleteAllCheck(std::move(content), events, confirmDeleteAll, weakStore);
+    return withDeleteAllCheck(content, events, confirmDeleteAll, weakStore);
 }
 
 }  // namespace

@@ -116,7 +116,8 @@ platform::Data scaleForAlert(const platform::Data& photo) {
     auto image = platform::decodeUprightJpeg(photo, sent.width, sent.height);
     if (!image) return photo;
     auto jpeg = platform::encodeJpeg(*image, kAlertPhotoQuality);
-    return jpeg ? std::move(*jpeg) : photo;
+    if (!jpeg) return photo;
+    return std::move(*jpeg);
 }
 
 platform::Data makeAlertBody(std::string_view boundary, const std::vector<AlertField>& fields,

@@ -26,7 +26,8 @@ constexpr double kStaleAfter = 86'400;
 platform::Date modificationDate(const fs::path& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return platform::Date::distantPast();
-    return platform::Date::fromSince1970(static_cast<double>(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec / 1e9);
+    return platform::Date::fromSince1970(static_cast<double>(info.st_mtim.tv_sec) +
+                                         static_cast<double>(info.st_mtim.tv_nsec) / 1e9);
 }
 
 bool itemExists(const fs::path& path) {

@@ -34,7 +34,7 @@ std::shared_ptr<AlertWatch> AlertWatch::make(Collaborators collaborators) {
     return watch;
 }
 
-AlertWatch::Account AlertWatch::accountOver(std::shared_ptr<VaultAccount> account) {
+AlertWatch::Account AlertWatch::accountOver(const std::shared_ptr<VaultAccount>& account) {
     return {[account] { return account->canUseService(); }, [account] { return account->token(); },
             [account] { return account->sessionUnreadable(); }};
 }
@@ -170,8 +170,8 @@ void AlertWatch::startWatch(bool on) {
         if (signedIn()) {
             auto background = sessions().second;
             std::weak_ptr<AlertWatch> weak = weak_from_this();
-            background->getAllTasks([weak](platform::URLTaskList tasks) {
-                if (auto self = weak.lock()) self->recoverTasks(std::move(tasks));
+            background->getAllTasks([weak](const platform::URLTaskList& tasks) {
+                if (auto self = weak.lock()) self->recoverTasks(tasks);
             });
         } else {
             stopNotingSentThisRun();

@@ -66,7 +66,7 @@ public:
     };
 
     /// The closures over the account object: its service test, its token and its unreadable session.
-    static Account accountOver(std::shared_ptr<VaultAccount> account);
+    static Account accountOver(const std::shared_ptr<VaultAccount>& account);
 
     struct Collaborators {
         Account account;
@@ -352,7 +352,7 @@ private:
     void sweepOutboxFolder();
     void clearTemporaryFolder(const std::vector<WatchTaskInfo>& tasks);
     std::set<std::string> filesKeptForTasks(const std::vector<WatchTaskInfo>& tasks) const;
-    void recoverTasks(platform::URLTaskList tasks);
+    void recoverTasks(const platform::URLTaskList& tasks);
     bool legacyDiffers() const;
     void deleteFiles(const std::vector<AlertWatchOp>& ops);
 

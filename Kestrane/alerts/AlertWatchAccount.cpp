@@ -225,7 +225,7 @@ void AlertWatch::accountDeleted() {
         if (auto id = sendSignedOutBeat(*bearer)) forgetCheckIns_.insert(*id);
     const std::set<UUID> keep = forgetCheckIns_;
     for (const auto& session : allSessions())
-        session->getAllTasks([keep](platform::URLTaskList tasks) {
+        session->getAllTasks([keep](const platform::URLTaskList& tasks) {
             for (const auto& task : tasks) {
                 auto info = parseTaskDescription(task->taskDescription());
                 if (info && !keep.count(info->id)) task->cancel();

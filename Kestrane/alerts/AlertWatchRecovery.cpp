@@ -88,7 +88,7 @@ void AlertWatch::sweepOutboxFolder() {
     }
 }
 
-void AlertWatch::recoverTasks(platform::URLTaskList tasks) {
+void AlertWatch::recoverTasks(const platform::URLTaskList& tasks) {
     std::vector<WatchTaskInfo> surviving;
     std::set<std::string> onTheirWay;
     for (const auto& [key, send] : sends_)

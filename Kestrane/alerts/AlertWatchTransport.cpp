@@ -242,7 +242,7 @@ void AlertWatch::cancelOpTasks(const std::vector<UUID>& ids) {
     if (ids.empty()) return;
     std::set<UUID> doomed(ids.begin(), ids.end());
     for (const auto& session : allSessions())
-        session->getAllTasks([doomed](platform::URLTaskList tasks) {
+        session->getAllTasks([doomed](const platform::URLTaskList& tasks) {
             for (const auto& task : tasks) {
                 auto info = parseTaskDescription(task->taskDescription());
                 if (info && doomed.count(info->id)) task->cancel();

@@ -200,7 +200,7 @@ void AppDelegate::answerLater(std::function<platform::Async<void>()> work) {
         *pending = false;
         if (terminate) terminate();
     };
-    replyTask_ = platform::spawn([work, reply]() -> platform::Async<void> {
+    replyTask_ = platform::spawn([work = std::move(work), reply]() -> platform::Async<void> {
         auto working = work();
         co_await working;
         reply();

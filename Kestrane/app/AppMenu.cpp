@@ -60,7 +60,7 @@ MenuContent AppMenu::content() const {
 }
 
 void AppMenu::observe(std::function<void()> changed) {
-    auto ping = [changed](const auto&) { changed(); };
+    auto ping = [changed = std::move(changed)](const auto&) { changed(); };
     store_->armed.publisher().removeDuplicates().sink(ping).store(subscriptions_);
     store_->blindReason.publisher().removeDuplicates().sink(ping).store(subscriptions_);
     store_->events.publisher()

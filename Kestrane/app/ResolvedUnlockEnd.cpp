@@ -18,7 +18,8 @@ bool inHandAndResolved(const KestraneStore& store) {
 platform::AnyCancellable endResolvedUnlocks(const std::shared_ptr<KestraneStore>& store,
                                             std::function<bool()> shownInWindow) {
     std::weak_ptr<KestraneStore> weak = store;
-    return store->events.publisher().sink([weak, shownInWindow](const std::vector<UnlockEvent>&) {
+    return store->events.publisher().sink([weak,
+                                           shownInWindow = std::move(shownInWindow)](const std::vector<UnlockEvent>&) {
         auto self = weak.lock();
         if (!self || !inHandAndResolved(*self)) return;
         // Not inside the report that published the change: one turn later, when it has finished.

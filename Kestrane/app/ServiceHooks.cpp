@@ -35,7 +35,7 @@ void addAccountHooks(AppDelegate::Hooks& hooks, const HookServices& services) {
         if (watch) watch->applyBackstop(true);
     };
     hooks.startFeatureFlags = [flags = services.features](std::function<void()> onChange) {
-        flags->onChange = [onChange](const FeatureSet&, const FeatureSet&) {
+        flags->onChange = [onChange = std::move(onChange)](const FeatureSet&, const FeatureSet&) {
             if (onChange) onChange();
         };
         flags->start();

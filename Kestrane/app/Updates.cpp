@@ -19,11 +19,11 @@
 namespace vestagon {
 
 void addUpdates(AppDelegate::Hooks& hooks, AppMenu::Hooks& menu, std::shared_ptr<KestraneStore> store,
-                std::shared_ptr<WindowManager> windows, const HookServices& services) {
+                const std::shared_ptr<WindowManager>& windows, const HookServices& services) {
     std::weak_ptr<WindowManager> weakWindows = windows;
     auto updates = UpdateState::instance.pointer();
     auto driver = UpdateDriver::make({
-        .store = store,
+        .store = std::move(store),
         .updates = updates,
         .updater = platform::makeSoftwareUpdater([weakWindows](const std::string& line) {
             if (auto w = weakWindows.lock()) w->openUpdateAnswer(line);

@@ -17,7 +17,7 @@ class WindowManager;
 /// hooks, and what a clicked reminder does (through `services`' push sync). The driver is made at once and
 /// kept as the shared one; the gate, over `services`' terms, when its step runs.
 void addUpdates(AppDelegate::Hooks& hooks, AppMenu::Hooks& menu, std::shared_ptr<KestraneStore> store,
-                std::shared_ptr<WindowManager> windows, const HookServices& services);
+                const std::shared_ptr<WindowManager>& windows, const HookServices& services);
 
 /// The update-required window's button: with the "direct" distribution the program updates itself (the
 /// waiting install, else a check the person asked for); otherwise the desktop's software centre opens at

@@ -266,7 +266,7 @@ void WindowManager::openUpdateCheck(Action install, Action declined) {
     if (bringForward(WindowKind::updateCheck, true)) return;  // it keeps the install it was made with
     if (!hasMaker(bool(makers_.quitCheck), WindowKind::updateCheck)) return;
     auto weak = weak_from_this();
-    Action proceed = [weak, install] {
+    Action proceed = [weak, install = std::move(install)] {
         if (auto self = weak.lock()) {
             self->updateDeclined_ = nullptr;  // so that the close reports no decline
             self->close(WindowKind::updateCheck);
@@ -353,7 +353,7 @@ void WindowManager::offerWhatsNew(bool forced, bool mainWasOpen) {
     Action close = [weak] {
         if (auto self = weak.lock()) self->close(WindowKind::whatsNew);
     };
-    auto go = [weak](Action requestPlace) {
+    auto go = [weak](const Action& requestPlace) {
         if (auto self = weak.lock()) {
             self->close(WindowKind::whatsNew);
             self->openMain();

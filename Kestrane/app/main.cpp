@@ -165,19 +165,19 @@ vestagon::AdvancedServices advancedServices() {
 /// The window manager with every window's maker; `requestQuit` is what its "quit" asks.
 std::shared_ptr<vestagon::WindowManager> makeWindows(const std::shared_ptr<vestagon::KestraneStore>& store,
                                                      const std::shared_ptr<platform::Defaults>& standard,
-                                                     std::shared_ptr<std::function<void()>> requestQuit) {
+                                                     const std::shared_ptr<std::function<void()>>& requestQuit) {
     vestagon::WindowManager::Makers makers;
     makers.confirm = [](const std::shared_ptr<vestagon::KestraneStore>& guarded, const vestagon::UnlockEvent& event,
                         vestagon::WindowManager::Action resolved) {
-        return platform::ui::View(
-            vestagon::withSharedWithNotice(vestagon::ConfirmView(guarded, event, resolved, mainScreenVisibleHeight())));
+        return platform::ui::View(vestagon::withSharedWithNotice(
+            vestagon::ConfirmView(guarded, event, std::move(resolved), mainScreenVisibleHeight())));
     };
     makers.shouldOfferVault = [standard, account = vestagon::Account::instance.pointer(),
                                vault = vestagon::WebVault::instance.pointer()] {
         return vestagon::VaultOfferView::shouldOffer(*standard, *account, *vault);
     };
     makers.vaultOffer = [](vestagon::WindowManager::Action close) {
-        return platform::ui::View(vestagon::VaultOfferView{close});
+        return platform::ui::View(vestagon::VaultOfferView{std::move(close)});
     };
     vestagon::addAppWindows(makers);
     auto advancedMakers = vestagon::advancedWindowMakers(advancedServices);
@@ -294,7 +294,7 @@ private:
 
 /// The tray's links, quit and web vault page. Without a status area the desktop entry is the way back to the
 /// windows.
-void addMenuHooks(vestagon::AppMenu::Hooks& menuHooks, std::shared_ptr<std::function<void()>> requestQuit,
+void addMenuHooks(vestagon::AppMenu::Hooks& menuHooks, const std::shared_ptr<std::function<void()>>& requestQuit,
                   std::shared_ptr<vestagon::WebVault> vault) {
     menuHooks.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     menuHooks.quit = [requestQuit] { (*requestQuit)(); };
@@ -381,8 +381,9 @@ int main(int argc, char** argv) {
     auto store = vestagon::KestraneStore::instance.pointer();
     auto& session = platform::LoginSession::shared();
     auto blindWarning = vestagon::warnWhenBlind(store->armed.publisher(), vestagon::liveBlindReason(session));
-    auto blindShown = vestagon::showWhenBlind(store->armed.publisher(), vestagon::liveBlindReason(session),
-                                              [store](std::optional<std::string> why) { store->blindReason.set(why); });
+    auto blindShown = vestagon::showWhenBlind(
+        store->armed.publisher(), vestagon::liveBlindReason(session),
+        [store](std::optional<std::string> why) { store->blindReason.set(std::move(why)); });
     auto standard = platform::Defaults::standardShared();
 
     auto requestQuit = std::make_shared<std::function<void()>>();

@@ -21,7 +21,7 @@ constexpr std::string_view kPartialPrefix = "state.partial";
 constexpr std::string_view kUnreadablePrefix = "state.unreadable";
 constexpr int kLastClashNumber = 100;
 // Far past any history the program writes; a larger file is damage, not a history to load into memory.
-constexpr std::size_t kStateFileLimit = 128 * 1024 * 1024;
+constexpr std::size_t kStateFileLimit = std::size_t{128} * 1024 * 1024;
 
 bool entryExists(const fs::path& path) {
     std::error_code ec;
@@ -312,6 +312,7 @@ void PhotoVault::deleteAll(const std::vector<UnlockEvent>& events, const std::un
     for (const auto& event : events)
         for (auto& name : event.files()) named.insert(std::move(name));
     std::vector<std::string> sparedPrefixes;
+    sparedPrefixes.reserve(spare.size());
     for (const auto& id : spare) sparedPrefixes.push_back(id.uuidString() + "-");
 
     // Entries are gathered first: removing while iterating a folder is not safe.

@@ -93,7 +93,7 @@ private:
     void attachLocation(const std::optional<UnlockLocation>& location, const platform::UUID& id);
     void keepOpeningPhotos(const platform::UUID& id, platform::Date at, const std::vector<platform::Data>& photos,
                            ExtrasChoice choice);
-    void startClip(const platform::UUID& id, bool sound, std::optional<std::string> fileName, bool opening);
+    void startClip(const platform::UUID& id, bool sound, const std::optional<std::string>& fileName, bool opening);
     void advanceClipState(ClipOutcome outcome, const platform::UUID& id, const std::string& fileName = {});
     void attachClip(const std::string& fileName, const platform::UUID& id, platform::Date date, bool opening);
     void setClipState(const platform::UUID& id, std::optional<ClipState> state);

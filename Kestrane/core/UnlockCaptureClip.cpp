@@ -17,7 +17,7 @@ namespace {
 constexpr double clipSeconds = 5.0;
 }
 
-void UnlockCapture::startClip(const UUID& id, bool sound, std::optional<std::string> fileName, bool opening) {
+void UnlockCapture::startClip(const UUID& id, bool sound, const std::optional<std::string>& fileName, bool opening) {
     if (!parts_.clips) return;
     auto state = store_.clipStates.get().find(id);
     if (state == store_.clipStates.get().end() || !state->second.is(ClipState::Case::starting)) return;

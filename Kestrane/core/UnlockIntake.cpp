@@ -162,7 +162,7 @@ void UnlockIntake::lockSignalled(Date date) {
 }
 
 UUID UnlockIntake::newUnlock(Date date, std::optional<std::string> triggerKindGiven,
-                             std::optional<std::string> triggerName, std::uint64_t up) {
+                             const std::optional<std::string>& triggerName, std::uint64_t up) {
     if (store_.historyUnlocked.get()) store_.lockHistory();
     UnlockEvent e = parts_.vault->newEvent(date, {}, UnlockEvent::VaultPhoto::Kind::unlock);
     if (triggerKindGiven) {

@@ -90,7 +90,7 @@ private:
     friend struct ::testsupport::KestraneStoreProbe;  // the tests stage the sitting's marks
 
     platform::UUID newUnlock(platform::Date date, std::optional<std::string> triggerKind,
-                             std::optional<std::string> triggerName, std::uint64_t uptimeNs);
+                             const std::optional<std::string>& triggerName, std::uint64_t uptimeNs);
     void recordOpening(std::size_t index, const std::string& kind, const std::string& name);
     void postEndNotice(const UnlockEvent& event);
 

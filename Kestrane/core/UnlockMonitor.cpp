@@ -42,7 +42,7 @@ void UnlockMonitor::start() {
     if (!tokens_.empty()) return;
     std::weak_ptr<UnlockMonitor> weak = weak_from_this();
     auto observe = [&](platform::NoticeCenter& centre, const char* name, std::function<void(UnlockMonitor&)> work) {
-        tokens_.push_back(centre.addObserver(name, [weak, work](const platform::Notice&) {
+        tokens_.push_back(centre.addObserver(name, [weak, work = std::move(work)](const platform::Notice&) {
             if (auto self = weak.lock()) work(*self);
         }));
     };

@@ -80,6 +80,7 @@ std::string openingWords(const UnlockEvent::Trigger& opening) {
 
 std::optional<std::string> alsoOpenedLine(const std::vector<UnlockEvent::Trigger>& openings) {
     std::vector<std::string> words;
+    words.reserve(openings.size());
     for (const auto& opening : openings) words.push_back(openingWords(opening));
     const std::size_t n = words.size();
     if (n == 0) return std::nullopt;

@@ -130,7 +130,7 @@ void UpdateAtLock::turnedOff(platform::Task<void> noticeLeaving) {
     waitsForLock_ = false;
     // One wait at a time: the destructor can end only the task it holds.
     offInstall_.cancel();
-    offInstall_ = platform::spawn([this, noticeLeaving]() -> platform::Async<void> {
+    offInstall_ = platform::spawn([this, noticeLeaving = std::move(noticeLeaving)]() -> platform::Async<void> {
         // The "turned-off" notice leaves before the program quits for the update.
         if (noticeLeaving) co_await noticeLeaving.value();
         if (platform::isCancelled()) co_return;

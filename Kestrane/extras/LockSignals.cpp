@@ -11,7 +11,7 @@ namespace {
 platform::Publisher<LockSignal> notices(platform::NoticeCenter& center, const char* name, LockSignal value) {
     return platform::Publisher<LockSignal>([&center, name, value](platform::Publisher<LockSignal>::Sink sink) {
         auto token = std::make_shared<platform::ObserverToken>(
-            center.addObserver(name, [sink, value](const platform::Notice&) { sink(value); }));
+            center.addObserver(name, [sink = std::move(sink), value](const platform::Notice&) { sink(value); }));
         return platform::AnyCancellable([token] { token->reset(); });
     });
 }

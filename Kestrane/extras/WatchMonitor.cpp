@@ -71,6 +71,7 @@ bool WatchMonitor::isIgnoredApp(const std::string& id) const {
 
 std::vector<std::array<std::string, 4>> WatchMonitor::targetSignature(const std::vector<WatchTarget>& targets) {
     std::vector<std::array<std::string, 4>> out;
+    out.reserve(targets.size());
     for (const auto& t : targets)
         out.push_back(
             {t.id.uuidString(), std::string(text(t.kind)), t.bundleID.value_or(""), t.decoyFileName.value_or("")});
@@ -197,17 +198,18 @@ void WatchMonitor::rebuild(std::shared_ptr<OpenDetector> previous) {
 
     auto detector = std::make_shared<OpenDetector>(std::move(entries), p_.lastUsed, p_.now, p_.listFolder);
     detector_ = detector;
-    p_.queue->async([detector, previous] { detector->prime(previous.get()); });
+    p_.queue->async([detector, previous = std::move(previous)] { detector->prime(previous.get()); });
     auto paths = detector->streamPaths();
     std::weak_ptr<WatchMonitor> weak = weak_from_this();
     std::uint64_t mine = generation_;
-    bool started = p_.source->start(paths, *p_.queue, [detector, weak, mine](std::vector<platform::FileEvent> events) {
+    auto batch = [detector, weak, mine](const std::vector<platform::FileEvent>& events) {
         auto result = detector->process(events);
         if (result.opened.empty() && result.gone.empty() && !result.needsRebuild) return;
         platform::runtime().loop().post([weak, mine, result = std::move(result)] {
             if (auto self = weak.lock()) self->handleBatch(result, mine);
         });
-    });
+    };
+    bool started = p_.source->start(paths, *p_.queue, batch);
     if (!started) watchLog().error("Vestagon: the file watch couldn't start");
 }
 

@@ -6,7 +6,7 @@ namespace vestagon {
 
 using namespace platform::ui;
 
-View OnboardingFrame::screen(View column) {
+View OnboardingFrame::screen(const View& column) {
     return column.padding(margin)
         .frame({.width = width, .alignment = Alignment::topLeading})
         .background(Fill(Theme::ground));
@@ -14,7 +14,7 @@ View OnboardingFrame::screen(View column) {
 
 namespace {
 
-View inFieldBox(View content, FrameSpec frame) {
+View inFieldBox(const View& content, FrameSpec frame) {
     return content.font(Theme::bodyFont)
         .foregroundColor(Theme::ink)
         .padding(Edge::horizontal, 16)
@@ -25,11 +25,11 @@ View inFieldBox(View content, FrameSpec frame) {
 
 }  // namespace
 
-View OnboardingFrame::field(View field) {
+View OnboardingFrame::field(const View& field) {
     return inFieldBox(field.textFieldStyle(TextFieldStyle::plain), {.height = 44});
 }
 
-View OnboardingFrame::picker(View picker) {
+View OnboardingFrame::picker(const View& picker) {
     return inFieldBox(picker.buttonStyle(ButtonStyle::plain), {.height = 44, .maxWidth = infinity});
 }
 

@@ -48,9 +48,10 @@ std::string SecretAnswerForm::question() const {
 void SecretAnswerForm::save(const std::shared_ptr<SecretAnswerForm>& form, std::shared_ptr<KestraneStore> store,
                             bool replacesUnreadable, std::function<void()> saved, Calls calls) {
     if (form->saving.get()) return;
-    platform::spawn([form, store, replacesUnreadable, saved, calls]() {
-        return performSave(form, store, replacesUnreadable, saved, calls);
-    });
+    platform::spawn(
+        [form, store = std::move(store), replacesUnreadable, saved = std::move(saved), calls = std::move(calls)]() {
+            return performSave(form, store, replacesUnreadable, saved, calls);
+        });
 }
 
 platform::Async<void> SecretAnswerForm::performSave(std::shared_ptr<SecretAnswerForm> form,

@@ -29,12 +29,13 @@ View SecretAnswerSetupLayout::body() const {
         if (!saving && save) save();
     };
     std::vector<std::pair<std::string, std::string>> options;
+    options.reserve(SecretAnswerForm::presetQuestions.size() + 1);
     for (const char* preset : SecretAnswerForm::presetQuestions) options.emplace_back(preset, preset);
     options.emplace_back(SecretAnswerForm::ownQuestionChoice, SecretAnswerForm::ownQuestionChoice);
 
     View menu = OnboardingFrame::picker(
         Picker("Question", shown(state.choice, actions.choose), options).pickerStyle(PickerStyle::menu).labelsHidden());
-    auto field = [&](View f) { return OnboardingFrame::field(f.onSubmit(submit)).padding(Edge::top, 8); };
+    auto field = [&](const View& f) { return OnboardingFrame::field(f.onSubmit(submit)).padding(Edge::top, 8); };
 
     return OnboardingFrame::screen(VStack(
         HAlign::leading, 0,

@@ -12,7 +12,7 @@ TouchIDCheckView::TouchIDCheckView(std::function<void()> d, Enrol e)
 void TouchIDCheckView::runTouchIDCheck(const std::shared_ptr<Box>& box, Enrol enrol) {
     if (box->checking.get()) return;
     box->checking = true;
-    platform::spawn([box, enrol]() -> platform::Async<void> {
+    platform::spawn([box, enrol = std::move(enrol)]() -> platform::Async<void> {
         auto checking = enrol("Check it's you");
         TouchIDEnrolment result = co_await checking;
         // A finger that passed but could not be recorded is no proof later: it counts as not passed.

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* startAtLoginKey = "startAtLogin";
 
 std::function<void()> opening(Binding<bool> flag) {
-    return [flag] { flag.set(true); };
+    return [flag = std::move(flag)] { flag.set(true); };
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using namespace platform::ui;
 namespace {
 
 /// The card every row of the list sits on: 20 points in from the sides, 52 high.
-View rowCard(View face) {
+View rowCard(const View& face) {
     return face.padding(Edge::horizontal, 20).frame({.height = 52}).background(cardBackground(24));
 }
 

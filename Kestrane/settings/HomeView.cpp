@@ -209,7 +209,7 @@ void followSignals(ViewContext& ctx, const HomeView::Services& s, Binding<bool> 
     }
     std::weak_ptr<KestraneStore> weak = s.store;
     if (s.lockSignals)
-        subs->push_back(s.lockSignals->sink([weak, watched](LockSignal signal) {
+        subs->push_back(s.lockSignals->sink([weak, watched = std::move(watched)](LockSignal signal) {
             auto store = weak.lock();
             if (store && store->armed.get() && signal != LockSignal::wake) watched.set(false);
         }));
@@ -260,7 +260,7 @@ View withSheets(View page, const Sheets& sheets, const HomeView::Services& s, co
 }
 
 /// A change of the guard or of the service's features closes the sheets that may no longer show.
-View closingHiddenSheets(View page, const HomeView::Services& s, const Sheets& sheets) {
+View closingHiddenSheets(const View& page, const HomeView::Services& s, const Sheets& sheets) {
     const std::string featureKey = std::string(featureOn(s.features, DripFeature::watched) ? "w" : "") +
                                    (featureOn(s.features, DripFeature::tripwires) ? "t" : "") +
                                    (featureOn(s.features, DripFeature::backstop) ? "b" : "");
@@ -291,7 +291,7 @@ struct Requests {
               home.goTo(*asked, sheets);
           }),
           turnOff(servingTurnOff(home.services.store, mode == ViewMode::simple, sheets.turnOff)),
-          updateRow([updates = home.services.updates, scrollTarget] {
+          updateRow([updates = home.services.updates, scrollTarget = std::move(scrollTarget)] {
               if (!updates || !updates->showRowRequested.get()) return;
               updates->showRowRequested = false;
               nextTurn([scrollTarget] { scrollTarget.set(std::string(HomeLayout::updatesIdentity)); });
@@ -304,7 +304,7 @@ struct Requests {
     }
 };
 
-View servingRequests(View page, const HomeView::Services& s, const Requests& requests) {
+View servingRequests(const View& page, const HomeView::Services& s, const Requests& requests) {
     WhatsNewCenter* center = s.whatsNew;
     using Place = std::optional<WhatsNew::Place>;
     return page
@@ -317,7 +317,7 @@ View servingRequests(View page, const HomeView::Services& s, const Requests& req
 }
 
 /// A row an action asked for is brought into view one turn later, once the list holds it.
-View scrollingTo(View page, RowToShow scrollTo, RowToShow scrollTarget) {
+View scrollingTo(const View& page, const RowToShow& scrollTo, const RowToShow& scrollTarget) {
     using Row = std::optional<std::string>;
     return page.onChange<Row>(scrollTo.get(), [scrollTo, scrollTarget](const Row&, const Row& now) {
         if (!now) return;
@@ -327,7 +327,7 @@ View scrollingTo(View page, RowToShow scrollTo, RowToShow scrollTarget) {
 }
 
 /// The switch's setting is carried to the login item.
-View followingLoginItem(View page, const HomeView::Services& s, bool startAtLoginWanted) {
+View followingLoginItem(const View& page, const HomeView::Services& s, bool startAtLoginWanted) {
     auto carry = [setLoginItem = s.setLoginItem, loginItemEnabled = s.loginItemEnabled, defaults = s.defaults](
                      const bool&, const bool& on) {
         if (!setLoginItem || setLoginItem(on)) return;

@@ -174,13 +174,13 @@ View inWindow(const SettingsView& root, View content, SettingsScreen screen) {
 }
 
 /// The alert of a refused turn-on; "Try again" reads the secrets again and turns on when both are there.
-View withRefusedTurnOn(View root, std::shared_ptr<KestraneStore> s, Binding<int> refreshes) {
+View withRefusedTurnOn(const View& root, const std::shared_ptr<KestraneStore>& s, Binding<int> refreshes) {
     const auto refusal = s->turnOnRefused.get();
     Binding<bool> refused([s] { return s->turnOnRefused.get().has_value(); },
                           [s](bool shown) {
                               if (!shown) s->turnOnRefused = std::nullopt;
                           });
-    auto tryAgain = [s, refreshes] {
+    auto tryAgain = [s, refreshes = std::move(refreshes)] {
         platform::spawn([s, refreshes]() -> platform::Async<void> {
             auto reading = s->readSecretsAgain();
             co_await reading;
@@ -199,7 +199,8 @@ View withRefusedTurnOn(View root, std::shared_ptr<KestraneStore> s, Binding<int>
 /// Each showing: the secret states read again, "onboarded" recorded once both secrets are there outside
 /// the onboarding, and the live terms refreshed.
 std::function<platform::Async<void>()> refreshOnShowing(const SettingsView& root, Binding<int> refreshes) {
-    return [s = root.store, d = root.defaults, live = root.liveTerms, refreshes]() -> platform::Async<void> {
+    return [s = root.store, d = root.defaults, live = root.liveTerms,
+            refreshes = std::move(refreshes)]() -> platform::Async<void> {
         s->refreshSecretStates();
         refreshes.set(refreshes.get() + 1);
         if (s->pinState.get() == Presence::present && s->secretAnswerState.get() == Presence::present &&

@@ -26,10 +26,11 @@ void guarded(const KestraneStore& store, const char* reason, const char* subtitl
         action();
         return;
     }
-    platform::spawn([reason, subtitle, ownerFor, action]() -> platform::Async<void> {
-        auto asking = askOwnerThenRun(reason, subtitle, ownerFor, action);
-        co_await asking;
-    });
+    platform::spawn(
+        [reason, subtitle, ownerFor = std::move(ownerFor), action = std::move(action)]() -> platform::Async<void> {
+            auto asking = askOwnerThenRun(reason, subtitle, ownerFor, action);
+            co_await asking;
+        });
 }
 
 constexpr StateKey<std::optional<OwnerAction>> kOwnerFor{"ownerFor"};

@@ -12,7 +12,7 @@ namespace vestagon {
 
 class StoredKeys : public platform::ObservableObject {
 public:
-    StoredKeys(std::shared_ptr<platform::Defaults> defaults, const std::vector<std::string>& keys);
+    StoredKeys(const std::shared_ptr<platform::Defaults>& defaults, const std::vector<std::string>& keys);
 
 private:
     std::vector<platform::AnyCancellable> observations_;

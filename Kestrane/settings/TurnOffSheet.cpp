@@ -38,7 +38,7 @@ View proofPage(OwnerProofView proof) {
 View TurnOffSheet::body() const { return proofPage(proofView()); }
 
 std::function<void()> servingTurnOff(std::shared_ptr<KestraneStore> store, bool servesHere, Binding<bool> sheetShown) {
-    return [store = std::move(store), servesHere, sheetShown] {
+    return [store = std::move(store), servesHere, sheetShown = std::move(sheetShown)] {
         if (!servesHere || !store->turnOffRequested.get()) return;
         store->turnOffRequested = false;
         if (store->armed.get()) sheetShown.set(true);

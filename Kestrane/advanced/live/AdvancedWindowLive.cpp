@@ -204,7 +204,7 @@ View advancedWindowRoot(const AdvancedServices& services, MainPane pane, std::fu
     return View(AdvancedWindowView{sources, panes, pane, std::move(useSimpleView)});
 }
 
-AdvancedWindowMakers advancedWindowMakers(std::function<AdvancedServices()> services) {
+AdvancedWindowMakers advancedWindowMakers(const std::function<AdvancedServices()>& services) {
     platform::host::registerClipPlayerView();
     return {.advanced =
                 [services](MainPane pane, std::function<void()> useSimpleView) {

@@ -27,7 +27,7 @@ struct AdvancedWindowMakers {
     std::function<platform::ui::View()> history;
 };
 /// Registers the host's clip view and returns the makers; each window made takes its objects from `services`.
-AdvancedWindowMakers advancedWindowMakers(std::function<AdvancedServices()> services);
+AdvancedWindowMakers advancedWindowMakers(const std::function<AdvancedServices()>& services);
 /// How the views close the guarded window (a confirmed unlock in hand) and the history window.
 void connectAdvancedWindow(WindowClosing closing);
 

@@ -52,7 +52,7 @@ std::function<void()> orNothing(std::function<void()> action) {
 }  // namespace
 
 View unlocksPane(const AdvancedServices& services, platform::ui::Binding<std::optional<platform::UUID>> focus,
-                 std::function<void()> leave, WindowClosing close) {
+                 std::function<void()> leave, const WindowClosing& close) {
     const auto& store = services.store;
     const auto& push = services.push;
     auto& photos = *services.photos;
@@ -77,7 +77,7 @@ View unlocksPane(const AdvancedServices& services, platform::ui::Binding<std::op
     return UnlocksPane{s, std::move(focus), std::move(leave)};
 }
 
-View historyWindow(const AdvancedServices& services, WindowClosing close) {
+View historyWindow(const AdvancedServices& services, const WindowClosing& close) {
     const auto& store = services.store;
     const auto& push = services.push;
     auto& photos = *services.photos;

@@ -24,8 +24,8 @@ struct WindowClosing {
 /// The advanced window's Unlocks pane; `leave` goes back to the dashboard.
 platform::ui::View unlocksPane(const AdvancedServices& services,
                                platform::ui::Binding<std::optional<platform::UUID>> focus, std::function<void()> leave,
-                               WindowClosing close);
+                               const WindowClosing& close);
 /// The root of the "Unlocks" history window.
-platform::ui::View historyWindow(const AdvancedServices& services, WindowClosing close);
+platform::ui::View historyWindow(const AdvancedServices& services, const WindowClosing& close);
 
 }  // namespace vestagon

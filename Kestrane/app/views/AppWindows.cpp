@@ -41,7 +41,7 @@ void addAppWindows(WindowManager::Makers& makers) {
         offer.version = sheet->version;
         offer.root = [sheet = *sheet, center = &center](std::function<void(WindowManager::Action)> go,
                                                         WindowManager::Action close) {
-            auto goTo = [go, center](WhatsNew::Place place) {
+            auto goTo = [go = std::move(go), center](WhatsNew::Place place) {
                 if (go) go([center, place] { center->placeRequested = place; });
             };
             return platform::ui::View(

@@ -42,7 +42,7 @@ std::optional<double> visibleScreenHeight() {
 
 }  // namespace
 
-SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> windows,
+SettingsPages settingsPages(const std::shared_ptr<std::weak_ptr<WindowManager>>& windows,
                             std::function<AdvancedServices()> services) {
     SettingsPages pages;
     pages.termsGate = [](SettingsPages::Action done) { return View(TermsGateView{.done = std::move(done)}); };
@@ -77,7 +77,7 @@ SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> window
 }
 
 void addSettingsWindows(WindowManager::Makers& makers, WindowManager::Questions& questions,
-                        std::shared_ptr<std::weak_ptr<WindowManager>> windows,
+                        const std::shared_ptr<std::weak_ptr<WindowManager>>& windows,
                         std::function<AdvancedServices()> services) {
     SettingsPages pages = settingsPages(windows, std::move(services));
     makers.settings = [pages] { return View(SettingsView::simple(pages)); };

@@ -13,13 +13,13 @@ namespace vestagon {
 
 /// The program's pages; window actions go to the manager `windows` holds (nothing while it is empty). The
 /// advanced root takes its objects from `services` each time it is made.
-SettingsPages settingsPages(std::shared_ptr<std::weak_ptr<WindowManager>> windows,
+SettingsPages settingsPages(const std::shared_ptr<std::weak_ptr<WindowManager>>& windows,
                             std::function<AdvancedServices()> services);
 
 /// Fills the makers of the settings, advanced, quit-check and turn-on windows and the home-ready question,
 /// over `settingsPages(windows, services)`. `windows` is set to the manager once it is made.
 void addSettingsWindows(WindowManager::Makers& makers, WindowManager::Questions& questions,
-                        std::shared_ptr<std::weak_ptr<WindowManager>> windows,
+                        const std::shared_ptr<std::weak_ptr<WindowManager>>& windows,
                         std::function<AdvancedServices()> services);
 
 }  // namespace vestagon

@@ -16,7 +16,7 @@ namespace {
 
 /// On at once; off at once while the guard is off, else only after the owner proof.
 std::function<void(bool)> switchRule(Binding<std::optional<OwnerAction>> ownerFor, std::function<void(bool)> set) {
-    return [ownerFor, set](bool on) {
+    return [ownerFor = std::move(ownerFor), set = std::move(set)](bool on) {
         if (on) {
             set(true);
             return;

@@ -21,8 +21,7 @@ std::string TripwireLayout::trimmed(std::string_view name) {
 
 View TripwireLayout::body() const {
     const bool named = !trimmed(state.name).empty();
-    const std::string name = state.name;
-    Binding<std::string> text([name] { return name; },
+    Binding<std::string> text([name = state.name] { return name; },
                               [set = actions.setName](std::string typed) {
                                   if (set) set(std::move(typed));
                               });

@@ -13,7 +13,7 @@ namespace vestagon {
 using namespace platform::ui;
 using Purpose = KestraneStore::OwnerPurpose;
 
-UnlockLogLayout::Actions unlockLogActions(std::weak_ptr<UnlockLog> log) {
+UnlockLogLayout::Actions unlockLogActions(const std::weak_ptr<UnlockLog>& log) {
     return {
         [log](bool on) {
             if (auto l = log.lock()) l->setIncludeOwn(on);

@@ -15,7 +15,7 @@ class KestraneStore;
 class UnlockLog;
 
 /// What the log's controls do: the switch stores the choice, and clearing saves the emptied log.
-UnlockLogLayout::Actions unlockLogActions(std::weak_ptr<UnlockLog> log);
+UnlockLogLayout::Actions unlockLogActions(const std::weak_ptr<UnlockLog>& log);
 
 struct UnlockLogView {
     /// The shared store and log, the current date.

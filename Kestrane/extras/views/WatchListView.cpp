@@ -123,7 +123,7 @@ using Panel = std::shared_ptr<platform::ui::FilePanel>;
 
 /// Files and folders to watch, from the open panel; the first refusal is the page's problem.
 std::function<void()> choosingFiles(PageState page, std::shared_ptr<WatchList> watched, Panel files) {
-    return [page, watched, files] {
+    return [page = std::move(page), watched = std::move(watched), files = std::move(files)] {
         page.problem.set(std::nullopt);
         later([page, watched, files] {
             OpenPanelOptions options{.canChooseFiles = true,
@@ -140,7 +140,7 @@ std::function<void()> choosingFiles(PageState page, std::shared_ptr<WatchList> w
 
 /// Applications to watch, chosen among the installed desktop entries.
 std::function<void()> choosingApps(PageState page, std::shared_ptr<WatchList> watched, Panel files) {
-    return [page, watched, files] {
+    return [page = std::move(page), watched = std::move(watched), files = std::move(files)] {
         page.problem.set(std::nullopt);
         later([page, watched, files] {
             OpenPanelOptions options{.canChooseFiles = true,
@@ -158,7 +158,8 @@ std::function<void()> choosingApps(PageState page, std::shared_ptr<WatchList> wa
 }
 
 /// The list's actions, each behind the owner proof while the guard is on.
-WatchListLayout::Actions listActions(PageState page, std::shared_ptr<WatchList> watched, Panel files) {
+WatchListLayout::Actions listActions(const PageState& page, const std::shared_ptr<WatchList>& watched,
+                                     const Panel& files) {
     auto owner = [page](std::function<void()> change) {
         runAsOwner(WatchListView::changeReason, WatchListView::changeSubtitle, page.ownerFor, std::move(change));
     };
@@ -183,7 +184,7 @@ WatchListLayout::Actions listActions(PageState page, std::shared_ptr<WatchList> 
 }
 
 /// The tripwire sheet: its name checked first, then the folder to put it in, from the open panel.
-TripwireLayout tripwireSheet(PageState page, std::shared_ptr<WatchList> watched, Panel files) {
+TripwireLayout tripwireSheet(const PageState& page, const std::shared_ptr<WatchList>& watched, const Panel& files) {
     auto choosePlace = [page, watched, files] {
         const std::string name = page.tripwireName.get();
         auto checked = tripwireFileName(name);

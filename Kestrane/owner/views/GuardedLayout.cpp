@@ -22,7 +22,7 @@ View dotRow(View text) {
 }
 
 /// A text that keeps the full height of all its lines and wraps within the width.
-View wrapping(View text) { return text.fixedSize(false, true); }
+View wrapping(const View& text) { return text.fixedSize(false, true); }
 
 }  // namespace
 

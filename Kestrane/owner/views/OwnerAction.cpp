@@ -28,7 +28,7 @@ Async<void> proveThenRun(OwnerAction action, Binding<std::optional<OwnerAction>>
 }  // namespace
 
 Async<void> OwnerAction::perform(Binding<std::optional<OwnerAction>> pending) const {
-    return proveThenRun(*this, pending);
+    return proveThenRun(*this, std::move(pending));
 }
 
 void runAsOwner(std::string reason, std::string subtitle, Binding<std::optional<OwnerAction>> pending,
@@ -37,7 +37,7 @@ void runAsOwner(std::string reason, std::string subtitle, Binding<std::optional<
         if (action) action();
         return;
     }
-    platform::spawn([reason = std::move(reason), subtitle = std::move(subtitle), pending,
+    platform::spawn([reason = std::move(reason), subtitle = std::move(subtitle), pending = std::move(pending),
                      action = std::move(action)]() -> Async<void> {
         auto request = askOwnerThenRun(reason, subtitle, pending, action);
         co_await request;

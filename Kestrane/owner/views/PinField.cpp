@@ -61,7 +61,7 @@ constexpr StateKey<bool> kFocused{"focused"};
 /// and any refusal empties the field and asks for the focus again.
 std::function<void(std::string)> submitting(Binding<PinEntry> entry, Binding<std::string> text,
                                             PinField::Submit check) {
-    return [entry, text, check](std::string digits) {
+    return [entry = std::move(entry), text = std::move(text), check = std::move(check)](std::string digits) {
         PinEntry e = entry.get();
         e.busy = true;
         entry.set(e);
@@ -94,25 +94,26 @@ std::function<void(std::string)> submitting(Binding<PinEntry> entry, Binding<std
 }
 
 /// Every keystroke and paste: keep the accepted digits only, and check six new ones at once.
-Binding<std::string> typing(Binding<PinEntry> entry, Binding<std::string> text,
+Binding<std::string> typing(Binding<PinEntry> entry, const Binding<std::string>& text,
                             std::function<void(std::string)> submitDigits) {
-    return Binding<std::string>([text] { return text.get(); },
-                                [entry, text, submitDigits](std::string contents) {
-                                    text.set(contents);
-                                    PinEntry e = entry.get();
-                                    std::optional<std::string> six = e.accept(contents);
-                                    entry.set(e);
-                                    if (six) submitDigits(*six);
-                                    if (text.get() != e.digits) text.set(e.digits);
-                                    // The copies made here go as soon as they are handed on.
-                                    platform::secureWipe(contents);
-                                    platform::secureWipe(e.digits);
-                                    if (six) platform::secureWipe(*six);
-                                });
+    return Binding<std::string>(
+        [text] { return text.get(); },
+        [entry = std::move(entry), text, submitDigits = std::move(submitDigits)](std::string contents) {
+            text.set(contents);
+            PinEntry e = entry.get();
+            std::optional<std::string> six = e.accept(contents);
+            entry.set(e);
+            if (six) submitDigits(*six);
+            if (text.get() != e.digits) text.set(e.digits);
+            // The copies made here go as soon as they are handed on.
+            platform::secureWipe(contents);
+            platform::secureWipe(e.digits);
+            if (six) platform::secureWipe(*six);
+        });
 }
 
 /// Asks for the keyboard focus again, through the entry, so that it is taken after the next render.
-void requestFocus(Binding<PinEntry> entry) {
+void requestFocus(const Binding<PinEntry>& entry) {
     PinEntry e = entry.get();
     e.focusRequests += 1;
     entry.set(e);
@@ -133,7 +134,8 @@ View fieldItems(const PinField& field, View hidden, const PinEntry& now) {
             .multilineTextAlignment(TextAlignment::center)
             .padding(Edge::top, 8);
     }));
-    items.push_back(ZStack({hidden, Shake{static_cast<double>(now.shakes), dots(now.count())}}).padding(Edge::top, 28));
+    items.push_back(
+        ZStack({std::move(hidden), Shake{static_cast<double>(now.shakes), dots(now.count())}}).padding(Edge::top, 28));
     items.push_back(Text(now.message.value_or(" "))
                         .font(customFont(TextStyle::subheadline, JakartaWeight::semiBold, 13))
                         .foregroundColor(Theme::danger)
