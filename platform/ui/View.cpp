@@ -485,11 +485,11 @@ View Divider() {
     });
 }
 
-View ScrollView(View content, bool vertical, bool showsIndicators) {
+View ScrollView(const View& content, bool vertical, bool showsIndicators) {
     return wrap(content, NodeKind::scroll, ScrollData{vertical, !vertical, showsIndicators, std::nullopt});
 }
 
-View ScrollView(View content, Binding<std::optional<std::string>> target, bool vertical, bool showsIndicators) {
+View ScrollView(const View& content, Binding<std::optional<std::string>> target, bool vertical, bool showsIndicators) {
     return wrap(content, NodeKind::scroll, ScrollData{vertical, !vertical, showsIndicators, target});
 }
 
