@@ -480,8 +480,11 @@ void Defaults::keepAsideLocked(const std::string& reason) {
     const std::string stamp = fileStamp(Date::now());
     fs::path target;
     for (int n = 1; n <= 100; ++n) {
-        std::string suffix = n == 1 ? "" : "-" + std::to_string(n);
-        target = file_.parent_path() / (stem + ".unreadable-" + stamp + suffix + ".json");
+        std::string name = stem + ".unreadable-";
+        name += stamp;
+        if (n > 1) name += "-" + std::to_string(n);
+        name += ".json";
+        target = file_.parent_path() / name;
         if (!fs::exists(target)) break;
     }
     if (auto moved = moveFile(file_, target); moved) {
@@ -726,7 +729,7 @@ AnyCancellable Defaults::observe(std::string_view key, Observer observer) {
 
 Publisher<std::optional<DefaultsValue>> Defaults::publisher(std::string_view key) {
     return Publisher<std::optional<DefaultsValue>>(
-        [weak = weak_from_this(), key = std::string(key)](Publisher<std::optional<DefaultsValue>>::Sink sink) {
+        [weak = weak_from_this(), key = std::string(key)](const Publisher<std::optional<DefaultsValue>>::Sink& sink) {
             auto self = weak.lock();
             if (!self) return AnyCancellable();
             auto subscription = self->observe(key, sink);

@@ -159,7 +159,8 @@ std::optional<Date> parseISO8601(std::string_view text) {
     if (pos != text.size()) return std::nullopt;
 
     std::int64_t days = julianDayOf({year, month, day}) - kJulianDayOf2001;
-    double seconds = static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds);
+    const std::int64_t ofDay = std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second - offsetSeconds;
+    double seconds = static_cast<double>(days * 86400 + ofDay);
     return Date{seconds + fraction};
 }
 

@@ -43,6 +43,7 @@ bool needsGObject(void* handle) {
             // The loader makes the address absolute where the dynamic section is writable, not elsewhere.
             auto at = static_cast<ElfW(Addr)>(d->d_un.d_ptr);
             if (at < map->l_addr) at += map->l_addr;
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the dynamic section holds addresses as integers
             strings = reinterpret_cast<const char*>(at);
         }
     if (!strings) return false;

@@ -99,5 +99,6 @@ bool bindFunction(const LoadedLibrary::Find& find, const char* name, Function*& 
 //     struct Functions { MY_FUNCTIONS(VESTAGON_LIBRARY_SLOT) };
 //     bind = [](const LoadedLibrary::Find& find) { return true MY_FUNCTIONS(VESTAGON_LIBRARY_BIND); };
 // (the table is named `table` where the bind is written).
+// NOLINTNEXTLINE(bugprone-macro-parentheses): `name` is the member's name, not an expression
 #define VESTAGON_LIBRARY_SLOT(name) decltype(&::name) name = nullptr;
 #define VESTAGON_LIBRARY_BIND(name) &&::platform::bindFunction(find, #name, table.name)

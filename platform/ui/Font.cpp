@@ -14,8 +14,8 @@ double defaultSize(TextStyle style) {
         case TextStyle::subheadline: return 11;
         case TextStyle::body: return 13;
         case TextStyle::callout: return 12;
-        case TextStyle::footnote: return 10;
-        case TextStyle::caption: return 10;
+        case TextStyle::footnote:
+        case TextStyle::caption:
         case TextStyle::caption2: return 10;
     }
     return 13;

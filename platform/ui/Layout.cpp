@@ -146,74 +146,27 @@ private:
         switch (n.kind) {
             case NodeKind::empty: return {};
             case NodeKind::text: return textSize(n, p);
-            case NodeKind::symbol: {
-                const auto& d = n.as<SymbolData>();
-                Size natural = symbolSize(d.name, d.font.size);
-                if (!d.resizable) return natural;
-                return {finite(p.width) ? *p.width : natural.width, finite(p.height) ? *p.height : natural.height};
-            }
-            case NodeKind::image: {
-                const auto& d = n.as<ImageData>();
-                Size natural{static_cast<double>(d.bitmap.width()), static_cast<double>(d.bitmap.height())};
-                if (!d.resizable) return natural;
-                return {p.width ? *p.width : natural.width, p.height ? *p.height : natural.height};
-            }
+            case NodeKind::symbol: return symbolNodeSize(n, p);
+            case NodeKind::image: return imageSize(n, p);
             case NodeKind::shape:
                 return {p.width ? (std::isfinite(*p.width) ? *p.width : infinity) : 10.0,
                         p.height ? (std::isfinite(*p.height) ? *p.height : infinity) : 10.0};
-            case NodeKind::spacer: {
-                double minLength = n.as<SpacerData>().minLength.value_or(defaultSpacerLength);
-                if (ctx == Context::horizontal) return {std::max(minLength, p.width.value_or(0)), 0};
-                if (ctx == Context::vertical) return {0, std::max(minLength, p.height.value_or(0))};
-                return {orZero(p.width), orZero(p.height)};
-            }
+            case NodeKind::spacer: return spacerSize(n, p, ctx);
             case NodeKind::divider:
                 if (ctx == Context::horizontal) return {1, orZero(p.height)};
                 return {orZero(p.width), 1};
-            case NodeKind::progress: {
-                const auto& d = n.as<ProgressData>();
-                bool linear = d.style == ProgressStyle::linear || (d.style == ProgressStyle::automatic && d.fraction);
-                if (!linear) {
-                    double side = n.env->controlSize == ControlSize::small  ? 16
-                                  : n.env->controlSize == ControlSize::mini ? 10
-                                                                            : 20;
-                    return {side, side};
-                }
-                return {p.width ? *p.width : 160.0, 6};
-            }
+            case NodeKind::progress: return progressSize(n, p);
             case NodeKind::native: {
                 const auto& d = n.as<NativeData>();
                 return {p.width ? *p.width : d.idealSize.width, p.height ? *p.height : d.idealSize.height};
             }
-            case NodeKind::textField: {
-                const auto& d = n.as<TextFieldData>();
-                double line = measurer_.lineHeight(d.font);
-                bool bordered = d.style != TextFieldStyle::plain;
-                double height = d.multiline ? (finite(p.height) ? *p.height : line * 4 + 8) : line + (bordered ? 6 : 0);
-                double width = p.width ? std::max(20.0, *p.width) : (d.multiline ? 240.0 : 120.0);
-                return {width, height};
-            }
+            case NodeKind::textField: return textFieldSize(n, p);
             case NodeKind::datePicker: return {76, measurer_.lineHeight(n.env->font.value_or(Font::body())) + 6};
             case NodeKind::stack: return stackSize(n, p);
             case NodeKind::grid: return gridSize(n, p);
-            case NodeKind::scroll: {
-                const auto& d = n.as<ScrollData>();
-                Node& c = *n.children[0];
-                ProposedSize offer{d.horizontal ? std::nullopt : p.width, d.vertical ? std::nullopt : p.height};
-                Size cs = size(c, offer, Context::none);
-                return {p.width ? *p.width : cs.width, p.height ? *p.height : cs.height};
-            }
+            case NodeKind::scroll: return scrollSize(n, p);
             case NodeKind::geometry: return {p.width ? *p.width : 10.0, p.height ? *p.height : 10.0};
-            case NodeKind::padding: {
-                const auto& in = n.as<PaddingData>().insets;
-                auto less = [](std::optional<double> v, double d) -> std::optional<double> {
-                    if (!v) return v;
-                    return std::max(0.0, *v - d);
-                };
-                Size cs = size(*n.children[0],
-                               {less(p.width, in.leading + in.trailing), less(p.height, in.top + in.bottom)}, ctx);
-                return {cs.width + in.leading + in.trailing, cs.height + in.top + in.bottom};
-            }
+            case NodeKind::padding: return paddingSize(n, p, ctx);
             case NodeKind::frame: return frameSize(n, p, ctx);
             case NodeKind::fixedSize: return size(*n.children[0], fixedOffer(n, p), ctx);
             case NodeKind::aspectRatio: return aspectSize(n, p, ctx);
@@ -226,6 +179,68 @@ private:
                 if (n.children.empty()) return {};
                 return size(*n.children[0], p, ctx);
         }
+    }
+
+    static Size symbolNodeSize(const Node& n, ProposedSize p) {
+        const auto& d = n.as<SymbolData>();
+        Size natural = symbolSize(d.name, d.font.size);
+        if (!d.resizable) return natural;
+        return {finite(p.width) ? *p.width : natural.width, finite(p.height) ? *p.height : natural.height};
+    }
+
+    static Size imageSize(const Node& n, ProposedSize p) {
+        const auto& d = n.as<ImageData>();
+        Size natural{static_cast<double>(d.bitmap.width()), static_cast<double>(d.bitmap.height())};
+        if (!d.resizable) return natural;
+        return {p.width ? *p.width : natural.width, p.height ? *p.height : natural.height};
+    }
+
+    static Size spacerSize(const Node& n, ProposedSize p, Context ctx) {
+        double minLength = n.as<SpacerData>().minLength.value_or(defaultSpacerLength);
+        if (ctx == Context::horizontal) return {std::max(minLength, p.width.value_or(0)), 0};
+        if (ctx == Context::vertical) return {0, std::max(minLength, p.height.value_or(0))};
+        return {orZero(p.width), orZero(p.height)};
+    }
+
+    static Size progressSize(const Node& n, ProposedSize p) {
+        const auto& d = n.as<ProgressData>();
+        bool linear = d.style == ProgressStyle::linear || (d.style == ProgressStyle::automatic && d.fraction);
+        if (!linear) {
+            double side = n.env->controlSize == ControlSize::small  ? 16
+                          : n.env->controlSize == ControlSize::mini ? 10
+                                                                    : 20;
+            return {side, side};
+        }
+        return {p.width ? *p.width : 160.0, 6};
+    }
+
+    Size textFieldSize(Node& n, ProposedSize p) {
+        const auto& d = n.as<TextFieldData>();
+        double line = measurer_.lineHeight(d.font);
+        bool bordered = d.style != TextFieldStyle::plain;
+        double height = d.multiline ? (finite(p.height) ? *p.height : line * 4 + 8) : line + (bordered ? 6 : 0);
+        double width = p.width ? std::max(20.0, *p.width) : (d.multiline ? 240.0 : 120.0);
+        return {width, height};
+    }
+
+    // Offered nothing along the axes it scrolls, the content takes its ideal length there.
+    Size scrollSize(Node& n, ProposedSize p) {
+        const auto& d = n.as<ScrollData>();
+        Node& c = *n.children[0];
+        ProposedSize offer{d.horizontal ? std::nullopt : p.width, d.vertical ? std::nullopt : p.height};
+        Size cs = size(c, offer, Context::none);
+        return {p.width ? *p.width : cs.width, p.height ? *p.height : cs.height};
+    }
+
+    Size paddingSize(Node& n, ProposedSize p, Context ctx) {
+        const auto& in = n.as<PaddingData>().insets;
+        auto less = [](std::optional<double> v, double d) -> std::optional<double> {
+            if (!v) return v;
+            return std::max(0.0, *v - d);
+        };
+        Size cs = size(*n.children[0], {less(p.width, in.leading + in.trailing), less(p.height, in.top + in.bottom)},
+                       ctx);
+        return {cs.width + in.leading + in.trailing, cs.height + in.top + in.bottom};
     }
 
     // The first variant whose ideal height at the offered width fits the offered height; the last otherwise.

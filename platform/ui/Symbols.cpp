@@ -94,6 +94,7 @@ Path gear() {
     return p;
 }
 
+// NOLINTNEXTLINE(readability-function-size): a data table
 const std::map<std::string, SymbolDrawing, std::less<>>& table() {
     static const std::map<std::string, SymbolDrawing, std::less<>> symbols = [] {
         std::map<std::string, SymbolDrawing, std::less<>> t;

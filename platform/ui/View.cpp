@@ -65,31 +65,34 @@ View modify(const View& child, ResolveFn fn) { return View(std::make_shared<FnNo
 
 /// A wrapper node of `kind` around `child`, sharing its identity.
 View wrap(const View& child, NodeKind kind, NodeData data) {
-    return modify(child, [child, kind, data](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
-        auto node = makeNode(kind, data, id, env);
-        node->children.push_back(ctx.resolve(child, id, env));
-        return node;
-    });
+    return modify(child,
+                  [child, kind, data = std::move(data)](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
+                      auto node = makeNode(kind, data, id, env);
+                      node->children.push_back(ctx.resolve(child, id, env));
+                      return node;
+                  });
 }
 
 View withEnv(const View& child, std::function<void(Environment&)> change) {
-    return modify(child, [child, change](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
-        auto e = std::make_shared<Environment>(*env);
-        change(*e);
-        return ctx.resolve(child, id, e);
-    });
+    return modify(child,
+                  [child, change = std::move(change)](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
+                      auto e = std::make_shared<Environment>(*env);
+                      change(*e);
+                      return ctx.resolve(child, id, e);
+                  });
 }
 
 View withSemantics(const View& child, std::function<void(Semantics&)> change) {
-    return modify(child, [child, change](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
-        auto node = ctx.resolve(child, id, env);
-        change(node->semantics);
-        return node;
-    });
+    return modify(child,
+                  [child, change = std::move(change)](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
+                      auto node = ctx.resolve(child, id, env);
+                      change(node->semantics);
+                      return node;
+                  });
 }
 
 View hook(const View& child, std::function<void(ResolveContext&, const std::string&)> add) {
-    return modify(child, [child, add](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
+    return modify(child, [child, add = std::move(add)](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
         auto node = ctx.resolve(child, id, env);
         add(ctx, id);
         return node;
@@ -113,7 +116,9 @@ View stack(StackData data, std::vector<View> children) {
 
 View presentation(const View& child, Presentation::Kind kind, std::string title, std::optional<std::string> message,
                   Binding<bool> isPresented, std::function<View()> content) {
-    return modify(child, [=](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
+    return modify(child, [child, kind, title = std::move(title), message = std::move(message),
+                          isPresented = std::move(isPresented),
+                          content = std::move(content)](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
         auto node = ctx.resolve(child, id, env);
         if (isPresented.get()) {
             const char* suffix = kind == Presentation::Kind::sheet     ? "/sheet"
@@ -480,11 +485,11 @@ View Divider() {
     });
 }
 
-View ScrollView(View content, bool vertical, bool showsIndicators) {
+View ScrollView(const View& content, bool vertical, bool showsIndicators) {
     return wrap(content, NodeKind::scroll, ScrollData{vertical, !vertical, showsIndicators, std::nullopt});
 }
 
-View ScrollView(View content, Binding<std::optional<std::string>> target, bool vertical, bool showsIndicators) {
+View ScrollView(const View& content, Binding<std::optional<std::string>> target, bool vertical, bool showsIndicators) {
     return wrap(content, NodeKind::scroll, ScrollData{vertical, !vertical, showsIndicators, target});
 }
 
@@ -505,7 +510,8 @@ View Fill(const ShapeStyle& style) { return Rectangle().fill(style); }
 namespace {
 View shapeView(const Shape& shape, std::optional<ShapeStyle> fill, std::optional<ShapeStyle> stroke,
                StrokeStyle strokeStyle, bool inside) {
-    return leaf([=](ResolveContext&, const std::string& id, const EnvPtr& env) {
+    return leaf([shape, fill = std::move(fill), stroke = std::move(stroke), strokeStyle, inside](
+                    ResolveContext&, const std::string& id, const EnvPtr& env) {
         ShapeData d{shape, fill, stroke, strokeStyle, inside};
         if (!d.fill && !d.stroke) d.fill = defaultStyle(*env);
         return makeNode(NodeKind::shape, std::move(d), id, env);
@@ -563,7 +569,8 @@ View Button(std::string title, std::function<void()> action, ButtonRole role) {
 }
 
 View Button(View label, std::function<void()> action, ButtonRole role) {
-    return leaf([label, action, role](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
+    return leaf([label = std::move(label), action = std::move(action), role](ResolveContext& ctx, const std::string& id,
+                                                                             const EnvPtr& env) {
         auto labelEnv = std::make_shared<Environment>(*env);
         auto shortcut = labelEnv->keyboardShortcut;
         labelEnv->keyboardShortcut.reset();
@@ -578,7 +585,8 @@ View Button(View label, std::function<void()> action, ButtonRole role) {
 View Toggle(std::string title, Binding<bool> isOn) { return Toggle(Text(std::move(title)), std::move(isOn)); }
 
 View Toggle(View label, Binding<bool> isOn) {
-    return leaf([label, isOn](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
+    return leaf([label = std::move(label), isOn = std::move(isOn)](ResolveContext& ctx, const std::string& id,
+                                                                   const EnvPtr& env) {
         static const auto checkbox = std::make_shared<const CheckboxStyle>();
         const auto& style = env->toggleStyle ? env->toggleStyle : checkbox;
         bool on = isOn.get();
@@ -592,7 +600,8 @@ View Toggle(View label, Binding<bool> isOn) {
 
 namespace {
 View textField(std::string placeholder, Binding<std::string> text, bool secure, bool multiline) {
-    return leaf([=](ResolveContext&, const std::string& id, const EnvPtr& env) {
+    return leaf([placeholder = std::move(placeholder), text = std::move(text), secure, multiline](
+                    ResolveContext&, const std::string& id, const EnvPtr& env) {
         TextFieldData d;
         d.text = text;
         d.placeholder = placeholder;
@@ -618,7 +627,8 @@ View TextEditor(Binding<std::string> text) { return textField("", std::move(text
 
 View Picker(std::string title, Binding<std::string> selection,
             std::vector<std::pair<std::string, std::string>> options) {
-    return leaf([=](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
+    return leaf([title = std::move(title), selection = std::move(selection), options = std::move(options)](
+                    ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
         PickerData data{selection, options, env->pickerStyle};
         View control = data.style == PickerStyle::segmented    ? segmentedPicker(data, *env)
                        : data.style == PickerStyle::radioGroup ? radioPicker(data, *env)
@@ -633,7 +643,8 @@ View Picker(std::string title, Binding<std::string> selection,
 }
 
 View DatePicker(std::string label, Binding<platform::Date> selection) {
-    return leaf([label, selection](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
+    return leaf([label = std::move(label), selection = std::move(selection)](ResolveContext& ctx, const std::string& id,
+                                                                             const EnvPtr& env) {
         View picker = leaf([selection](ResolveContext&, const std::string& pid, const EnvPtr& penv) {
             return makeNode(NodeKind::datePicker, DatePickerData{selection}, pid, penv);
         });
@@ -657,7 +668,8 @@ View ProgressView(double fraction) {
 }
 
 View Link(std::string title, std::string url) {
-    return leaf([title, url](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
+    return leaf([title = std::move(title), url = std::move(url)](ResolveContext& ctx, const std::string& id,
+                                                                 const EnvPtr& env) {
         auto open = env->openURL;
         View b = Button(Text(title), [open, url] {
                      if (open) open(url);
@@ -672,7 +684,8 @@ View Link(std::string title, std::string url) {
 View Menu(std::string title, std::vector<MenuItem> items) { return Menu(Text(std::move(title)), std::move(items)); }
 
 View Menu(View label, std::vector<MenuItem> items) {
-    return leaf([label, items](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
+    return leaf([label = std::move(label), items = std::move(items)](ResolveContext& ctx, const std::string& id,
+                                                                     const EnvPtr& env) {
         auto node = makeNode(NodeKind::menu, MenuData{items}, id, env);
         node->semantics.traits |= traitButton;
         node->children.push_back(
@@ -682,13 +695,14 @@ View Menu(View label, std::vector<MenuItem> items) {
 }
 
 View NativeView(std::string kind, std::any parameters, Size idealSize) {
-    return leaf([=](ResolveContext&, const std::string& id, const EnvPtr& env) {
+    return leaf([kind = std::move(kind), parameters = std::move(parameters), idealSize](
+                    ResolveContext&, const std::string& id, const EnvPtr& env) {
         return makeNode(NodeKind::native, NativeData{kind, parameters, idealSize}, id, env);
     });
 }
 
 View GeometryReader(std::function<View(Size)> content) {
-    return leaf([content](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
+    return leaf([content = std::move(content)](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
         Size size = ctx.core.geometrySize(id);
         auto node = makeNode(NodeKind::geometry, GeometryData{size}, id, env);
         node->children.push_back(ctx.resolve(content(size), id + "/content", env));
@@ -807,7 +821,7 @@ View View::buttonStyle(ButtonStyle s) const {
     return withEnv(*this, [s](Environment& e) { e.buttonStyle = s; });
 }
 View View::toggleStyle(std::shared_ptr<const ToggleStyle> s) const {
-    return withEnv(*this, [s](Environment& e) { e.toggleStyle = s; });
+    return withEnv(*this, [s = std::move(s)](Environment& e) { e.toggleStyle = s; });
 }
 View View::pickerStyle(PickerStyle s) const {
     return withEnv(*this, [s](Environment& e) { e.pickerStyle = s; });
@@ -825,19 +839,19 @@ View View::labelsHidden() const { return environment<LabelsHiddenKey>(true); }
 
 View View::id(std::string id) const { return View(std::make_shared<IdNode>(*this, std::move(id))); }
 View View::tag(std::string tag) const {
-    return withSemantics(*this, [tag](Semantics& s) { s.tag = tag; });
+    return withSemantics(*this, [tag = std::move(tag)](Semantics& s) { s.tag = tag; });
 }
 View View::navigationTitle(std::string title) const {
-    return withSemantics(*this, [title](Semantics& s) { s.navigationTitle = title; });
+    return withSemantics(*this, [title = std::move(title)](Semantics& s) { s.navigationTitle = title; });
 }
 View View::help(std::string text) const {
-    return withSemantics(*this, [text](Semantics& s) { s.help = text; });
+    return withSemantics(*this, [text = std::move(text)](Semantics& s) { s.help = text; });
 }
 View View::accessibilityLabel(std::string label) const {
-    return withSemantics(*this, [label](Semantics& s) { s.accessibilityLabel = label; });
+    return withSemantics(*this, [label = std::move(label)](Semantics& s) { s.accessibilityLabel = label; });
 }
 View View::accessibilityValue(std::string value) const {
-    return withSemantics(*this, [value](Semantics& s) { s.accessibilityValue = value; });
+    return withSemantics(*this, [value = std::move(value)](Semantics& s) { s.accessibilityValue = value; });
 }
 View View::accessibilityHidden(bool hidden) const {
     return withSemantics(*this, [hidden](Semantics& s) { s.accessibilityHidden = hidden; });
@@ -853,37 +867,38 @@ View View::onTapGesture(std::function<void()> action) const {
     return wrap(*this, NodeKind::tap, TapData{std::move(action)});
 }
 View View::keyboardShortcut(KeyboardShortcut shortcut) const {
-    return withEnv(*this, [shortcut](Environment& e) { e.keyboardShortcut = shortcut; });
+    return withEnv(*this, [shortcut = std::move(shortcut)](Environment& e) { e.keyboardShortcut = shortcut; });
 }
 View View::keyboardShortcut(std::optional<KeyboardShortcut> shortcut) const {
     return shortcut ? keyboardShortcut(*shortcut) : *this;
 }
 View View::onSubmit(std::function<void()> action) const {
-    return withEnv(*this, [action](Environment& e) { e.onSubmit = action; });
+    return withEnv(*this, [action = std::move(action)](Environment& e) { e.onSubmit = action; });
 }
 View View::focused(Binding<bool> f) const {
-    return withEnv(*this, [f](Environment& e) { e.focusBinding = f; });
+    return withEnv(*this, [f = std::move(f)](Environment& e) { e.focusBinding = f; });
 }
 
 View View::onAppear(std::function<void()> action) const {
-    return hook(*this, [action](ResolveContext& ctx, const std::string& id) {
+    return hook(*this, [action = std::move(action)](ResolveContext& ctx, const std::string& id) {
         ctx.hooks.push_back({HookRecord::Kind::appear, ctx.hookKey(id, "appear"), action, {}, {}, {}, {}});
     });
 }
 View View::onDisappear(std::function<void()> action) const {
-    return hook(*this, [action](ResolveContext& ctx, const std::string& id) {
+    return hook(*this, [action = std::move(action)](ResolveContext& ctx, const std::string& id) {
         ctx.hooks.push_back({HookRecord::Kind::disappear, ctx.hookKey(id, "disappear"), action, {}, {}, {}, {}});
     });
 }
 View View::task(std::function<Async<void>()> body) const { return task("", std::move(body)); }
 View View::task(std::string key, std::function<Async<void>()> body) const {
-    return hook(*this, [key, body](ResolveContext& ctx, const std::string& id) {
+    return hook(*this, [key = std::move(key), body = std::move(body)](ResolveContext& ctx, const std::string& id) {
         ctx.hooks.push_back({HookRecord::Kind::task, ctx.hookKey(id, "task") + "=" + key, {}, body, {}, {}, {}});
     });
 }
 View View::changeHook(std::any value, std::function<bool(const std::any&, const std::any&)> equal,
                       std::function<void(const std::any&, const std::any&)> action) const {
-    return hook(*this, [value, equal, action](ResolveContext& ctx, const std::string& id) {
+    return hook(*this, [value = std::move(value), equal = std::move(equal), action = std::move(action)](
+                           ResolveContext& ctx, const std::string& id) {
         ctx.hooks.push_back({HookRecord::Kind::change, ctx.hookKey(id, "change"), {}, {}, value, equal, action});
     });
 }
@@ -897,17 +912,21 @@ View View::popover(Binding<bool> isPresented, std::function<View()> content) con
 }
 View View::alert(std::string title, Binding<bool> isPresented, std::vector<AlertButton> buttons,
                  std::optional<std::string> message) const {
-    return presentation(*this, Presentation::Kind::alert, title, message, isPresented, [=] {
+    auto body = [title, isPresented, message, buttons = std::move(buttons)] {
         PendingPresentation p{Presentation::Kind::alert, "", title, message, {}, {}, "", isPresented};
         return alertBody(p, buttons, false, true);
-    });
+    };
+    return presentation(*this, Presentation::Kind::alert, std::move(title), std::move(message), std::move(isPresented),
+                        std::move(body));
 }
 View View::confirmationDialog(std::string title, Binding<bool> isPresented, std::vector<AlertButton> buttons,
                               std::optional<std::string> message, bool titleVisible) const {
-    return presentation(*this, Presentation::Kind::confirmationDialog, title, message, isPresented, [=] {
+    auto body = [title, isPresented, message, buttons = std::move(buttons), titleVisible] {
         PendingPresentation p{Presentation::Kind::confirmationDialog, "", title, message, {}, {}, "", isPresented};
         return alertBody(p, buttons, true, titleVisible);
-    });
+    };
+    return presentation(*this, Presentation::Kind::confirmationDialog, std::move(title), std::move(message),
+                        std::move(isPresented), std::move(body));
 }
 
 }  // namespace platform::ui

@@ -351,10 +351,10 @@ View LazyVGrid(std::vector<GridItem> columns, std::vector<View> children, HAlign
 View Spacer(std::optional<double> minLength = std::nullopt);
 /// A 1-point line across the stack it is in.
 View Divider();
-View ScrollView(View content, bool vertical = true, bool showsIndicators = true);
+View ScrollView(const View& content, bool vertical = true, bool showsIndicators = true);
 /// A scroll view that scrolls the view of identity `*target` into view whenever the binding holds one,
 /// then clears it.
-View ScrollView(View content, Binding<std::optional<std::string>> target, bool vertical = true,
+View ScrollView(const View& content, Binding<std::optional<std::string>> target, bool vertical = true,
                 bool showsIndicators = true);
 /// Takes all the space offered and builds its content for that size.
 View GeometryReader(std::function<View(Size)> content);

@@ -94,6 +94,79 @@ bool lazyMoved(const Node& n, GraphCore& core, const LazyBuilt& built, const std
     return moved;
 }
 
+/// Resolves and lays out the presentations found while resolving into `shown`; true when a geometry reader
+/// inside one must be built again.
+bool resolvePresentations(GraphCore& core, ResolveContext* ctx, std::vector<std::unique_ptr<Presentation>>& shown) {
+    bool moved = false;
+    for (std::size_t i = 0; i < ctx->presentations.size(); ++i) {
+        auto pending = ctx->presentations[i];
+        auto penv = std::make_shared<Environment>(*pending.env);
+        auto binding = pending.isPresented;
+        penv->dismiss = [binding] { binding.set(false); };
+        std::size_t before = ctx->presentations.size();
+        auto content = ctx->resolve(pending.content(), pending.identity, penv);
+        for (std::size_t k = before; k < ctx->presentations.size(); ++k)
+            ctx->presentations[k].parentIdentity = pending.identity;
+        layout(*content, ProposedSize::unspecified(), *core.measurer);
+        moved = geometryMoved(*content, core) || moved;
+        auto p = std::make_unique<Presentation>();
+        p->kind = pending.kind;
+        p->identity = pending.identity;
+        p->title = pending.title;
+        p->message = pending.message;
+        p->content = std::move(content);
+        p->anchorIdentity = pending.anchorIdentity;
+        p->parentIdentity = pending.parentIdentity;
+        p->dismiss = [binding] { binding.set(false); };
+        shown.push_back(std::move(p));
+    }
+    return moved;
+}
+
+/// Forgets the state, observations and lazy windows of the views `ctx` did not meet.
+void dropGoneViews(GraphCore& core, ResolveContext* ctx) {
+    for (auto it = core.states.begin(); it != core.states.end();)
+        it = ctx->touchedStates.count(it->first) ? std::next(it) : core.states.erase(it);
+    for (auto it = core.viewObservers.begin(); it != core.viewObservers.end();)
+        it = ctx->touchedObservers.count(it->first) ? std::next(it) : core.viewObservers.erase(it);
+    for (auto it = core.lazyWindows.begin(); it != core.lazyWindows.end();)
+        it = ctx->built.lazy.count(it->first) ? std::next(it) : core.lazyWindows.erase(it);
+    core.lazyBuilt = std::move(ctx->built);
+}
+
+/// Brings the live hooks up to `ctx`'s and returns the calls that follow: what went, then what came, then
+/// what changed.
+std::vector<std::function<void()>> updateHooks(GraphCore& core, ResolveContext* ctx) {
+    std::map<std::string, HookRecord> now;
+    for (auto& h : ctx->hooks) now.emplace(h.key, h);
+    std::vector<std::function<void()>> calls;
+    for (auto& [key, old] : core.liveHooks) {
+        if (now.count(key)) continue;
+        if (old.kind == HookRecord::Kind::disappear && old.action) calls.push_back(old.action);
+        if (old.kind == HookRecord::Kind::task)
+            if (auto t = core.tasks.find(key); t != core.tasks.end()) {
+                t->second.cancel();
+                core.tasks.erase(t);
+            }
+    }
+    for (auto& [key, h] : now) {
+        auto old = core.liveHooks.find(key);
+        bool appeared = old == core.liveHooks.end();
+        if (appeared && h.kind == HookRecord::Kind::appear && h.action) calls.push_back(h.action);
+        if (appeared && h.kind == HookRecord::Kind::task && h.task) {
+            auto body = h.task;
+            core.tasks[key] = spawn([body] { return body(); });
+        }
+        if (!appeared && h.kind == HookRecord::Kind::change && !h.equal(old->second.value, h.value)) {
+            auto changed = h.changed;
+            auto before = old->second.value, after = h.value;
+            calls.push_back([changed, before, after] { changed(before, after); });
+        }
+    }
+    core.liveHooks = std::move(now);
+    return calls;
+}
+
 void renderCore(GraphCore& core);
 
 }  // namespace
@@ -137,28 +210,7 @@ void renderCore(GraphCore& core) {
         core.scrollBuiltFor.clear();
         moved = lazyMoved(*root, core, ctx->built, std::nullopt) || moved;
         // Presentations found while resolving; contents may present further ones.
-        for (std::size_t i = 0; i < ctx->presentations.size(); ++i) {
-            auto pending = ctx->presentations[i];
-            auto penv = std::make_shared<Environment>(*pending.env);
-            auto binding = pending.isPresented;
-            penv->dismiss = [binding] { binding.set(false); };
-            std::size_t before = ctx->presentations.size();
-            auto content = ctx->resolve(pending.content(), pending.identity, penv);
-            for (std::size_t k = before; k < ctx->presentations.size(); ++k)
-                ctx->presentations[k].parentIdentity = pending.identity;
-            layout(*content, ProposedSize::unspecified(), *core.measurer);
-            moved = geometryMoved(*content, core) || moved;
-            auto p = std::make_unique<Presentation>();
-            p->kind = pending.kind;
-            p->identity = pending.identity;
-            p->title = pending.title;
-            p->message = pending.message;
-            p->content = std::move(content);
-            p->anchorIdentity = pending.anchorIdentity;
-            p->parentIdentity = pending.parentIdentity;
-            p->dismiss = [binding] { binding.set(false); };
-            shown.push_back(std::move(p));
-        }
+        moved = resolvePresentations(core, ctx.get(), shown) || moved;
         for (auto& p : shown) {
             const Node* holder = root.get();
             for (auto& q : shown)
@@ -170,43 +222,8 @@ void renderCore(GraphCore& core) {
     core.root = std::move(root);
     core.presentations = std::move(shown);
 
-    // View state and observations of views that are gone.
-    for (auto it = core.states.begin(); it != core.states.end();)
-        it = ctx->touchedStates.count(it->first) ? std::next(it) : core.states.erase(it);
-    for (auto it = core.viewObservers.begin(); it != core.viewObservers.end();)
-        it = ctx->touchedObservers.count(it->first) ? std::next(it) : core.viewObservers.erase(it);
-    for (auto it = core.lazyWindows.begin(); it != core.lazyWindows.end();)
-        it = ctx->built.lazy.count(it->first) ? std::next(it) : core.lazyWindows.erase(it);
-    core.lazyBuilt = std::move(ctx->built);
-
-    // Hooks: what went, then what came, then what changed.
-    std::map<std::string, HookRecord> now;
-    for (auto& h : ctx->hooks) now.emplace(h.key, h);
-    std::vector<std::function<void()>> calls;
-    for (auto& [key, old] : core.liveHooks) {
-        if (now.count(key)) continue;
-        if (old.kind == HookRecord::Kind::disappear && old.action) calls.push_back(old.action);
-        if (old.kind == HookRecord::Kind::task)
-            if (auto t = core.tasks.find(key); t != core.tasks.end()) {
-                t->second.cancel();
-                core.tasks.erase(t);
-            }
-    }
-    for (auto& [key, h] : now) {
-        auto old = core.liveHooks.find(key);
-        bool appeared = old == core.liveHooks.end();
-        if (appeared && h.kind == HookRecord::Kind::appear && h.action) calls.push_back(h.action);
-        if (appeared && h.kind == HookRecord::Kind::task && h.task) {
-            auto body = h.task;
-            core.tasks[key] = spawn([body] { return body(); });
-        }
-        if (!appeared && h.kind == HookRecord::Kind::change && !h.equal(old->second.value, h.value)) {
-            auto changed = h.changed;
-            auto before = old->second.value, after = h.value;
-            calls.push_back([changed, before, after] { changed(before, after); });
-        }
-    }
-    core.liveHooks = std::move(now);
+    dropGoneViews(core, ctx.get());
+    auto calls = updateHooks(core, ctx.get());
     core.rendering = false;
     ++core.renders;
     for (auto& c : calls) c();

@@ -61,11 +61,11 @@ struct StaticConfiguration {
             return drawable(provider->placeholder(ctx));
         };
         c.snapshot = [provider, drawable](const TimelineContext& ctx, std::function<void(DrawableEntry)> done) {
-            provider->getSnapshot(ctx, [done, drawable](Entry e) { done(drawable(e)); });
+            provider->getSnapshot(ctx, [done = std::move(done), drawable](Entry e) { done(drawable(e)); });
         };
         c.timeline = [provider, drawable](const TimelineContext& ctx,
                                           std::function<void(Timeline<DrawableEntry>)> done) {
-            provider->getTimeline(ctx, [done, drawable](Timeline<Entry> t) {
+            provider->getTimeline(ctx, [done = std::move(done), drawable](Timeline<Entry> t) {
                 Timeline<DrawableEntry> out;
                 out.policy = t.policy;
                 for (const auto& e : t.entries) out.entries.push_back(drawable(e));

@@ -49,12 +49,15 @@ std::optional<WidgetFamily> familyNamed(std::string_view name) {
 
 ui::Size displaySize(WidgetFamily family) { return row(family).size; }
 
-ui::View widgetAccentable(ui::View view, bool accentable) { return view.environment<WidgetAccentableKey>(accentable); }
+ui::View widgetAccentable(const ui::View& view, bool accentable) {
+    return view.environment<WidgetAccentableKey>(accentable);
+}
 
 bool isWidgetAccentable(const ui::Node& node) { return node.env && node.environment().get<WidgetAccentableKey>(); }
 
 ui::View widgetURL(ui::View view, std::string url) {
-    return ui::View(TapToOpen{std::move(view), url}).environment<WidgetURLKey>(url);
+    ui::View tappable(TapToOpen{std::move(view), url});
+    return tappable.environment<WidgetURLKey>(std::move(url));
 }
 
 std::string widgetURLOf(const ui::Node& node) {

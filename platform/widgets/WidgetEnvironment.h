@@ -53,7 +53,7 @@ ui::Size displaySize(WidgetFamily family);
 inline constexpr double contentMargin = 16;
 
 /// `view` marked as joining (true) or not joining the accent group in the accented mode.
-ui::View widgetAccentable(ui::View view, bool accentable = true);
+ui::View widgetAccentable(const ui::View& view, bool accentable = true);
 /// Whether a resolved node lies inside a part marked accentable.
 bool isWidgetAccentable(const ui::Node& node);
 /// `view` opening `url` when tapped outside its own buttons.

@@ -132,6 +132,19 @@ TEST_F(DefaultsFile, AnUnreadableFileIsKeptAsideAndReported) {
     }
 }
 
+TEST_F(DefaultsFile, AnotherUnreadableFileInTheSameSecondIsKeptAsideUnderTheNextName) {
+    fs::path path = folders.root() / "twice" / "suite.json";
+    fs::create_directories(path.parent_path());
+    for (const char* name : {"suite.unreadable-20260105-090000.json", "suite.unreadable-20260105-090000-2.json",
+                             "suite.unreadable-20260105-090000-3.json"}) {
+        ASSERT_TRUE(writeFileAtomically(path, std::string_view("{not json")));
+        ScopedLogCapture capture;
+        auto aside = Defaults::atPath(path)->keptAsideFile();
+        ASSERT_TRUE(aside) << name;
+        EXPECT_EQ(aside->filename(), name);
+    }
+}
+
 // A value nested past the bound, a pipe, a link to an endless device, a huge file: each would crash, hang
 // or fill memory at every start if it were read; each is kept aside like any other damage.
 TEST_F(DefaultsFile, AHostileFileIsKeptAsideWithoutBeingRead) {
