@@ -238,6 +238,8 @@ bool AnswerPairCheck::pairsWithItemHere(const Data& candidate) const {
 }
 
 void moveLegacyKeychainItems() {
+    // Nothing to move from where the platform has no legacy keychain; each item is read when it is needed.
+    if (!platform::keychain().hasLegacyKeychain()) return;
     const auto& live = KeychainCalls::live();
     for (const auto& row : knownKeychainItems) {
         if (keychainRead(keychainQuery(row.service, std::string(row.account)), live.copy).isAbsent())

@@ -25,12 +25,14 @@ TEST_F(LegacyKeychainLogTest, NoLineAboutALegacyKeychainThePlatformDoesNotHave) 
     fake.put(Fake::dataProtection, "guard.pin", "owner", bytes("record"));
     testsupport::TempDir data;
     freshInstallCleanup(data.path());
-    moveLegacyKeychainItems();  // the first start: every item but one absent
-    moveLegacyKeychainItems();  // the next: marked moved
+    moveLegacyKeychainItems();  // a start: nothing to move, so nothing is read
     EXPECT_EQ(aboutLegacy(), std::vector<std::string>{});
     EXPECT_TRUE(logs.contains("fresh install: 6 deletes"));
-    // The data-protection reads are logged as before, with the status named.
+    EXPECT_FALSE(logs.contains("read guard."));
+    // An item is read when it is needed, and the read is logged with the status named.
+    EXPECT_TRUE(keychainRead(keychainQuery("guard.answer", "owner"), KeychainCalls::live().copy).isAbsent());
     EXPECT_TRUE(logs.contains("read guard.answer.owner absent: -25300 (item not found)"));
+    EXPECT_EQ(aboutLegacy(), std::vector<std::string>{});
 }
 
 TEST_F(LegacyKeychainLogTest, WhereThereIsALegacyKeychainItsAnswersAreLogged) {
