@@ -224,6 +224,7 @@ platform::Async<void> waitForOutbox(std::shared_ptr<vestagon::AlertWatch> watch,
 void addDelegateHooks(vestagon::AppDelegate::Hooks& hooks, const std::shared_ptr<vestagon::KestraneStore>& store,
                       const std::shared_ptr<vestagon::WindowManager>& windows, const vestagon::HookServices& services) {
     hooks.endModalWork = [windows] { windows->endModalWork(); };
+    hooks.startCrashWatcher = &vestagon::CrashWatcher::launchStep;
     hooks.terminate = [] { QApplication::quit(); };
     hooks.waitForOutbox = [watch = services.watch](double seconds) { return waitForOutbox(watch, seconds); };
     hooks.startWidgetPublisher = [store] {
@@ -297,6 +298,7 @@ private:
 void addMenuHooks(vestagon::AppMenu::Hooks& menuHooks, const std::shared_ptr<std::function<void()>>& requestQuit,
                   std::shared_ptr<vestagon::WebVault> vault) {
     menuHooks.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
+    menuHooks.whatsNewAvailable = &vestagon::WhatsNewCenter::runningVersionHasSheet;
     menuHooks.quit = [requestQuit] { (*requestQuit)(); };
     menuHooks.webVaultURL = [vault = std::move(vault)] { return vestagon::webVaultPage(vault->serviceURL()); };
 }
@@ -317,6 +319,68 @@ platform::AnyCancellable offerVaultWhenSignedIn(const std::shared_ptr<vestagon::
         .refreshKeys = [vault = services.vault] { return refreshVaultKeys(vault); },
         .offer = [windows] { windows->offerVault(); },
     });
+}
+
+/// What the session bus's activations and opened links do: they reach the delegate once it exists.
+platform::ApplicationService::Handlers serviceHandlers(vestagon::AppDelegate*& delegate) {
+    return {
+        .activate =
+            [&delegate] {
+                if (delegate) delegate->reopen();
+            },
+        .open =
+            [&delegate](const std::vector<std::string>& uris) {
+                if (delegate) delegate->handleURLs(uris);
+            },
+    };
+}
+
+/// True when a copy of another login holds the bus name: it gets this start's links, as a second start would.
+bool handedToNameHolder(platform::ApplicationService& service, const Arguments& args, const platform::Logger& log) {
+    if (service.claim() != platform::ApplicationService::Claim::taken) return false;
+    bool handed = platform::ApplicationService::handOver(platform::DesktopFiles::applicationID, args.urls);
+    log.notice("start: another copy holds the name; {}",
+               platform::Public(handed ? "handed over" : "it did not answer"));
+    return true;
+}
+
+/// Says which program started, and tidies the folders it owns.
+void announceStart(const platform::Logger& log) {
+    const auto& bundle = platform::Bundle::main();
+    log.notice("start: {} {} started", platform::Public(bundle.identifier().value_or("?")),
+               platform::Public(bundle.shortVersion().value_or("?")));
+    tidyOwnFolders(log);
+}
+
+/// Resolved unlocks end, though not under an open confirm window.
+platform::AnyCancellable endResolvedUnlocks(const std::shared_ptr<vestagon::KestraneStore>& store,
+                                            const std::shared_ptr<vestagon::WindowManager>& windows) {
+    return vestagon::endResolvedUnlocks(store, [weak = std::weak_ptr<vestagon::WindowManager>(windows)] {
+        auto w = weak.lock();
+        return w && w->isOpen(vestagon::WindowKind::confirm);
+    });
+}
+
+/// The warning and the store's reason while the guard is on but cannot see an unlock.
+std::pair<platform::AnyCancellable, platform::AnyCancellable> watchBlindness(
+    const std::shared_ptr<vestagon::KestraneStore>& store, platform::LoginSession& session) {
+    return {
+        vestagon::warnWhenBlind(store->armed.publisher(), vestagon::liveBlindReason(session)),
+        vestagon::showWhenBlind(store->armed.publisher(), vestagon::liveBlindReason(session),
+                                [store](std::optional<std::string> why) { store->blindReason.set(std::move(why)); })};
+}
+
+/// Runs the application until it quits. The check-in watch says "quit" and sends its waiting check-ins; the
+/// loop turns on (without user input) for a bounded time while the quit check-in goes. The runtime, which ends
+/// after everything made before this in main, stops the URL sessions' transfers before its loop goes; the
+/// services kept in statics outlive it.
+int runUntilQuit(vestagon::AppDelegate& delegate, const platform::Logger& log) {
+    int status = QApplication::exec();
+    auto ending = delegate.willTerminate();
+    while (!ending.isFinished())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    log.notice("quit: stopped");
+    return status;
 }
 
 }  // namespace
@@ -341,32 +405,14 @@ int main(int argc, char** argv) {
     // The name on the session bus: links and later starts reach this copy. A copy of another login on the
     // same bus that holds it gets this start's links, as a second start would.
     vestagon::AppDelegate* delegatePointer = nullptr;
-    platform::ApplicationService service(platform::DesktopFiles::applicationID,
-                                         {
-                                             .activate =
-                                                 [&delegatePointer] {
-                                                     if (delegatePointer) delegatePointer->reopen();
-                                                 },
-                                             .open =
-                                                 [&delegatePointer](const std::vector<std::string>& uris) {
-                                                     if (delegatePointer) delegatePointer->handleURLs(uris);
-                                                 },
-                                         });
-    if (service.claim() == platform::ApplicationService::Claim::taken) {
-        bool handed = platform::ApplicationService::handOver(platform::DesktopFiles::applicationID, args.urls);
-        log.notice("start: another copy holds the name; {}",
-                   platform::Public(handed ? "handed over" : "it did not answer"));
-        return 0;
-    }
+    platform::ApplicationService service(platform::DesktopFiles::applicationID, serviceHandlers(delegatePointer));
+    if (handedToNameHolder(service, args, log)) return 0;
 
     // The widget host obeys a reload only from the connection that owns the name.
     platform::SessionBusWidgetTimelines widgetTimelines(service);
     platform::ScopedWidgetTimelines installedTimelines(widgetTimelines);
 
-    const auto& bundle = platform::Bundle::main();
-    log.notice("start: {} {} started", platform::Public(bundle.identifier().value_or("?")),
-               platform::Public(bundle.shortVersion().value_or("?")));
-    tidyOwnFolders(log);
+    announceStart(log);
     platform::host::ApplicationActivity activity;
     // The store and the check-in watch act on each activation (hand-offs again, the camera check, an
     // outbox pass); the line says when one came.
@@ -380,26 +426,18 @@ int main(int argc, char** argv) {
     vestagon::moveLegacyKeychainItems();
     auto store = vestagon::KestraneStore::instance.pointer();
     auto& session = platform::LoginSession::shared();
-    auto blindWarning = vestagon::warnWhenBlind(store->armed.publisher(), vestagon::liveBlindReason(session));
-    auto blindShown = vestagon::showWhenBlind(
-        store->armed.publisher(), vestagon::liveBlindReason(session),
-        [store](std::optional<std::string> why) { store->blindReason.set(std::move(why)); });
+    auto blindness = watchBlindness(store, session);
     auto standard = platform::Defaults::standardShared();
 
     auto requestQuit = std::make_shared<std::function<void()>>();
     auto windows = makeWindows(store, standard, requestQuit);
-    auto resolvedEnd = vestagon::endResolvedUnlocks(store, [weak = std::weak_ptr<vestagon::WindowManager>(windows)] {
-        auto w = weak.lock();
-        return w && w->isOpen(vestagon::WindowKind::confirm);
-    });
+    auto resolvedEnd = endResolvedUnlocks(store, windows);
 
     const auto services = hookServices();
     vestagon::AppDelegate::Hooks hooks;
     addDelegateHooks(hooks, store, windows, services);
     vestagon::AppMenu::Hooks menuHooks;
     vestagon::addUpdates(hooks, menuHooks, store, windows, services);
-    hooks.startCrashWatcher = &vestagon::CrashWatcher::launchStep;
-    menuHooks.whatsNewAvailable = &vestagon::WhatsNewCenter::runningVersionHasSheet;
 
     std::vector<std::string> schemes{"vestagon"};
     if (!hooks.callbackScheme.empty()) schemes.push_back(hooks.callbackScheme);
@@ -425,13 +463,5 @@ int main(int argc, char** argv) {
     auto vaultInvitation = offerVaultWhenSignedIn(windows, services);
     if (!args.urls.empty()) delegate.handleURLs(args.urls);
 
-    int status = QApplication::exec();
-    // The check-in watch says "quit" and sends its waiting check-ins; the loop turns on (without user input)
-    // for a bounded time while the quit check-in goes. The runtime, which ends after everything made after it
-    // here, stops the URL sessions' transfers before its loop goes; the services kept in statics outlive it.
-    auto ending = delegate.willTerminate();
-    while (!ending.isFinished())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-    log.notice("quit: stopped");
-    return status;
+    return runUntilQuit(delegate, log);
 }
