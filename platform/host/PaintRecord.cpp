@@ -111,100 +111,15 @@ public:
         // Two nodes of one identity and kind (rare) are told apart by their order.
         if (int seen = occurrences_[key]++; seen > 0) key += "#" + std::to_string(seen);
 
-        Digest look;
-        look.add(static_cast<std::uint64_t>(n.kind));
-        const QRectF own = ownArea(n);
-        bool covers = false;   // its look decides how its whole subtree is drawn
-        bool drawsOwn = true;  // it has a look at all
-        Bitmap bitmap;
+        Look own = lookOf(n, scheme);
+        if (own.skipped) return {};
+        Digest& look = own.digest;
         std::vector<const Node*> drawnChildren;
-        switch (n.kind) {
-            case NodeKind::hidden:
-            case NodeKind::textField:
-            case NodeKind::native:
-            case NodeKind::datePicker:
-            case NodeKind::scroll:
-            case NodeKind::empty:
-            case NodeKind::spacer: return {};
-            case NodeKind::text: {
-                const auto& d = n.as<TextData>();
-                if (d.text.empty()) return {};
-                look.add(n.frame).add(std::string_view(d.text)).add(d.font).add(d.style, scheme);
-                look.add(d.tracking).add(d.lineSpacing).add(static_cast<std::uint64_t>(d.lineLimit.value_or(-1)));
-                look.add(static_cast<std::uint64_t>(d.truncationMode)).add(static_cast<std::uint64_t>(d.alignment));
-                look.add(d.minimumScaleFactor).add(d.underline).add(d.drawScale);
-                break;
-            }
-            case NodeKind::image:
-                bitmap = n.as<ImageData>().bitmap;
-                if (!bitmap) return {};
-                look.add(n.frame);
-                break;
-            case NodeKind::symbol: {
-                const auto& d = n.as<SymbolData>();
-                look.add(n.frame).add(std::string_view(d.name)).add(d.font).add(d.style, scheme);
-                break;
-            }
-            case NodeKind::shape: {
-                const auto& d = n.as<ShapeData>();
-                look.add(n.frame).add(d.shape, n.frame).add(d.fill.has_value()).add(d.stroke.has_value());
-                if (d.fill) look.add(*d.fill, scheme);
-                if (d.stroke) look.add(*d.stroke, scheme);
-                look.add(d.strokeStyle.lineWidth).add(static_cast<std::uint64_t>(d.strokeStyle.lineCap));
-                look.add(static_cast<std::uint64_t>(d.strokeStyle.lineJoin)).add(d.strokeStyle.miterLimit);
-                look.add(d.strokeInside);
-                break;
-            }
-            case NodeKind::divider: look.add(n.frame).add(Color::separator.resolve(scheme)); break;
-            case NodeKind::progress: {
-                const auto& d = n.as<ProgressData>();
-                look.add(n.frame).add(d.fraction.has_value()).add(d.fraction.value_or(0));
-                look.add(static_cast<std::uint64_t>(d.style)).add(n.env->tint.resolve(scheme));
-                look.add(Color::separator.resolve(scheme)).add(Color::primary.resolve(scheme));
-                break;
-            }
-            case NodeKind::fits:
-                if (const Node* variant = n.shownVariant()) drawnChildren.push_back(variant);
-                look.add(static_cast<std::uint64_t>(n.as<FitsData>().chosen));
-                covers = true;
-                break;
-            case NodeKind::layer:
-                look.add(n.as<LayerData>().behind);
-                covers = true;
-                break;
-            case NodeKind::clip:
-                look.add(n.frame).add(n.as<ClipData>().shape, n.frame);
-                covers = true;
-                break;
-            case NodeKind::opacity:
-                look.add(n.as<OpacityData>().value);
-                covers = true;
-                break;
-            case NodeKind::button:
-            case NodeKind::menu:
-                look.add(!n.isEnabled() && n.env->buttonStyle == ButtonStyle::automatic);
-                covers = true;
-                break;
-            case NodeKind::transform: {
-                const auto& t = n.as<TransformData>();
-                look.add(n.frame).add(t.scale).add(t.rotationDegrees);
-                covers = true;
-                break;
-            }
-            case NodeKind::shadow: {
-                const auto& s = n.as<ShadowData>();
-                look.add(s.color.resolve(scheme)).add(s.radius).add(s.x).add(s.y);
-                covers = true;
-                break;
-            }
-            case NodeKind::stack:
-                // Overlapping children are drawn in order: their order is part of the look.
-                drawsOwn = covers = n.as<StackData>().axis == StackData::Axis::depth;
-                break;
-            default: drawsOwn = false;
-        }
-        if (n.kind != NodeKind::fits)
+        if (n.kind == NodeKind::fits) {
+            if (const Node* variant = n.shownVariant()) drawnChildren.push_back(variant);
+        } else {
             for (const auto& c : n.children) drawnChildren.push_back(c.get());
+        }
 
         Digest all;
         all.add(std::string_view(key)).add(look.value());
@@ -212,17 +127,149 @@ public:
         for (const Node* c : drawnChildren) {
             Subtree s = record(*c);
             all.add(s.digest);
-            if (n.kind == NodeKind::stack && covers) look.add(std::string_view(c->identity));
+            if (n.kind == NodeKind::stack && own.covers) look.add(std::string_view(c->identity));
             if (!s.area.isEmpty()) below |= s.area;
         }
-        QRectF area = own | below;
+        const QRectF area = coveredArea(n, own.area | below, below, look, all.value());
+        if (own.drawsOwn) record_.drawn_[key] = {look.value(), own.covers ? area : own.area, own.bitmap};
+        return {all.value(), area};
+    }
+
+    /// A node's own look, apart from its children.
+    struct Look {
+        Digest digest;
+        QRectF area;           // what it draws itself
+        bool skipped = false;  // nothing of it or below it is drawn by the canvas
+        bool covers = false;   // its look decides how its whole subtree is drawn
+        bool drawsOwn = true;  // it has a look at all
+        Bitmap bitmap;
+    };
+
+    static Look skipped() {
+        Look l;
+        l.skipped = true;
+        return l;
+    }
+
+    static Look lookOf(const Node& n, ColorScheme scheme) {
+        Look l;
+        l.digest.add(static_cast<std::uint64_t>(n.kind));
+        l.area = ownArea(n);
+        switch (n.kind) {
+            case NodeKind::hidden:
+            case NodeKind::textField:
+            case NodeKind::native:
+            case NodeKind::datePicker:
+            case NodeKind::scroll:
+            case NodeKind::empty:
+            case NodeKind::spacer: return skipped();
+            case NodeKind::text:
+            case NodeKind::image:
+            case NodeKind::symbol:
+            case NodeKind::shape:
+            case NodeKind::divider:
+            case NodeKind::progress:
+                if (!addLeafLook(n, scheme, l)) return skipped();
+                break;
+            case NodeKind::fits:
+                l.digest.add(static_cast<std::uint64_t>(n.as<FitsData>().chosen));
+                l.covers = true;
+                break;
+            case NodeKind::layer:
+                l.digest.add(n.as<LayerData>().behind);
+                l.covers = true;
+                break;
+            case NodeKind::clip:
+                l.digest.add(n.frame).add(n.as<ClipData>().shape, n.frame);
+                l.covers = true;
+                break;
+            case NodeKind::opacity:
+                l.digest.add(n.as<OpacityData>().value);
+                l.covers = true;
+                break;
+            case NodeKind::button:
+            case NodeKind::menu:
+                l.digest.add(!n.isEnabled() && n.env->buttonStyle == ButtonStyle::automatic);
+                l.covers = true;
+                break;
+            case NodeKind::transform: {
+                const auto& t = n.as<TransformData>();
+                l.digest.add(n.frame).add(t.scale).add(t.rotationDegrees);
+                l.covers = true;
+                break;
+            }
+            case NodeKind::shadow: {
+                const auto& s = n.as<ShadowData>();
+                l.digest.add(s.color.resolve(scheme)).add(s.radius).add(s.x).add(s.y);
+                l.covers = true;
+                break;
+            }
+            case NodeKind::stack:
+                // Overlapping children are drawn in order: their order is part of the look.
+                l.drawsOwn = l.covers = n.as<StackData>().axis == StackData::Axis::depth;
+                break;
+            default: l.drawsOwn = false;
+        }
+        return l;
+    }
+
+    /// The look of a node that draws itself and holds nothing; false when it draws nothing.
+    static bool addLeafLook(const Node& n, ColorScheme scheme, Look& l) {
+        switch (n.kind) {
+            case NodeKind::text: {
+                const auto& d = n.as<TextData>();
+                if (d.text.empty()) return false;
+                l.digest.add(n.frame).add(std::string_view(d.text)).add(d.font).add(d.style, scheme);
+                l.digest.add(d.tracking).add(d.lineSpacing).add(static_cast<std::uint64_t>(d.lineLimit.value_or(-1)));
+                l.digest.add(static_cast<std::uint64_t>(d.truncationMode)).add(static_cast<std::uint64_t>(d.alignment));
+                l.digest.add(d.minimumScaleFactor).add(d.underline).add(d.drawScale);
+                break;
+            }
+            case NodeKind::image:
+                l.bitmap = n.as<ImageData>().bitmap;
+                if (!l.bitmap) return false;
+                l.digest.add(n.frame);
+                break;
+            case NodeKind::symbol: {
+                const auto& d = n.as<SymbolData>();
+                l.digest.add(n.frame).add(std::string_view(d.name)).add(d.font).add(d.style, scheme);
+                break;
+            }
+            case NodeKind::shape: {
+                const auto& d = n.as<ShapeData>();
+                l.digest.add(n.frame).add(d.shape, n.frame).add(d.fill.has_value()).add(d.stroke.has_value());
+                if (d.fill) l.digest.add(*d.fill, scheme);
+                if (d.stroke) l.digest.add(*d.stroke, scheme);
+                l.digest.add(d.strokeStyle.lineWidth).add(static_cast<std::uint64_t>(d.strokeStyle.lineCap));
+                l.digest.add(static_cast<std::uint64_t>(d.strokeStyle.lineJoin)).add(d.strokeStyle.miterLimit);
+                l.digest.add(d.strokeInside);
+                break;
+            }
+            case NodeKind::divider: l.digest.add(n.frame).add(Color::separator.resolve(scheme)); break;
+            case NodeKind::progress: {
+                const auto& d = n.as<ProgressData>();
+                l.digest.add(n.frame).add(d.fraction.has_value()).add(d.fraction.value_or(0));
+                l.digest.add(static_cast<std::uint64_t>(d.style)).add(n.env->tint.resolve(scheme));
+                l.digest.add(Color::separator.resolve(scheme)).add(Color::primary.resolve(scheme));
+                break;
+            }
+            default: break;
+        }
+        return true;
+    }
+
+    /// The area a node's drawing covers, with what it draws below it: a shadow or a turned view draws its
+    /// subtree again elsewhere, so any change below changes its look too.
+    static QRectF coveredArea(const Node& n, const QRectF& plain, const QRectF& below, Digest& look,
+                              std::uint64_t all) {
+        QRectF area = plain;
         if (n.kind == NodeKind::shadow) {
             // Everything below is drawn again, blurred and offset: any change there changes the shadow.
             const auto& s = n.as<ShadowData>();
             const double pad = s.radius * 2 + 2;
             if (!below.isEmpty())
                 area = below | below.adjusted(-pad, -pad, pad, pad).translated(s.x, s.y).adjusted(-1, -1, 1, 1);
-            look.add(all.value());
+            look.add(all);
         } else if (n.kind == NodeKind::transform) {
             const auto& t = n.as<TransformData>();
             if (t.scale != 1 || t.rotationDegrees != 0) {
@@ -233,11 +280,10 @@ public:
                 m.scale(t.scale, t.scale);
                 m.translate(-n.frame.midX(), -n.frame.midY());
                 area = m.mapRect(below).adjusted(-1, -1, 1, 1);
-                look.add(all.value());
+                look.add(all);
             }
         }
-        if (drawsOwn) record_.drawn_[key] = {look.value(), covers ? area : own, bitmap};
-        return {all.value(), area};
+        return area;
     }
 
 private:
