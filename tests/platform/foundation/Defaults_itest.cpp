@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -334,14 +335,18 @@ TEST_F(DefaultsFile, AWriteByAnotherProcessIsSeenAndObserversAreTold) {
     int otherKeyCalls = 0;
     auto other = store.observe("device.name", [&](const auto&) { ++otherKeyCalls; });
 
+    // A second program with its own store over the same file: this test program started again, running only
+    // the writer below. It is a new process, not a fork: a fork would copy a lock the file watcher's thread
+    // may hold at that moment, and the child would wait on it for ever.
+    ASSERT_EQ(::setenv("VESTAGON_DEFAULTS_OTHER", store.filePath().c_str(), 1), 0);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // A second program with its own store over the same file.
-        auto theirs = Defaults::atPath(store.filePath());
-        bool ok = theirs->integerForKey("watch.seq") == 1 && theirs->setInteger("watch.seq", 7);
-        ::_exit(ok ? 0 : 1);
+        ::execl("/proc/self/exe", "other", "--gtest_filter=DefaultsFileOtherProgram.DISABLED_WritesTheSequence",
+                "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+        ::_exit(127);
     }
+    ::unsetenv("VESTAGON_DEFAULTS_OTHER");
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -355,6 +360,15 @@ TEST_F(DefaultsFile, AWriteByAnotherProcessIsSeenAndObserversAreTold) {
     // A later write here keeps the other program's change.
     store.setBool("alerts.on", true);
     EXPECT_EQ(Defaults::atPath(store.filePath())->integerForKey("watch.seq"), 7);
+}
+
+// The other program of AWriteByAnotherProcessIsSeenAndObserversAreTold; run only by it.
+TEST(DefaultsFileOtherProgram, DISABLED_WritesTheSequence) {
+    const char* path = std::getenv("VESTAGON_DEFAULTS_OTHER");
+    ASSERT_NE(path, nullptr);
+    auto theirs = Defaults::atPath(path);
+    ASSERT_EQ(theirs->integerForKey("watch.seq"), 1);
+    ASSERT_TRUE(theirs->setInteger("watch.seq", 7));
 }
 
 TEST_F(DefaultsFile, SuitesLiveInTheConfigFolder) {
