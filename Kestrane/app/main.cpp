@@ -372,7 +372,7 @@ std::pair<platform::AnyCancellable, platform::AnyCancellable> watchBlindness(
 
 /// Runs the application until it quits. The check-in watch says "quit" and sends its waiting check-ins; the
 /// loop turns on (without user input) for a bounded time while the quit check-in goes. The runtime, which ends
-/// after everything made before this in main, stops the URL sessions' transfers before its loop goes; the
+/// after everything main made after it, stops the URL sessions' transfers before its loop goes; the
 /// services kept in statics outlive it.
 int runUntilQuit(vestagon::AppDelegate& delegate, const platform::Logger& log) {
     int status = QApplication::exec();
