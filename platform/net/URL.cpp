@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 
-// libcurl's URL parser, loaded for the life of the handle. Without libcurl no text is a URL.
+// libcurl's URL parser, loaded for the life of the handle. Without libcurl no text but a plain URL is a URL.
 struct UrlHandle {
     curl::Use library;  // first: it goes last
     CURLU* h = library.ok() ? curl::fn().curl_url() : nullptr;
