@@ -1,21 +1,33 @@
-// URLs from settings, links and answers, and the ones built from them. Every URL made reads back as itself.
+// URLs from settings, links and answers, and the ones built from them. Every URL made reads back as itself, and
+// a plain URL, read without libcurl, reads as libcurl reads it.
 #include <cstdlib>
 
 #include "fuzz/FuzzScratch.h"
 #include "platform/net/URL.h"
+#include "platform/net/URLReading.h"
 
 namespace {
 
-/// A URL's text parses back as the same URL; anything else is a fault.
+/// When the text is plain, libcurl takes it as it is, with the same parts; anything else is a fault.
+void plainAgreesWithLibcurl(std::string_view text) {
+    auto plain = platform::readPlainURL(text);
+    if (!plain) return;
+    auto curl = platform::readURLWithLibcurl(text);
+    if (!curl || *curl != *plain || plain->text != text) std::abort();
+}
+
+/// A URL's text parses back as the same URL, and libcurl agrees when it is plain; anything else is a fault.
 void readsBack(const platform::URL& url) {
     auto again = platform::URL::parse(url.absoluteString());
     if (!again || !(*again == url)) std::abort();
+    plainAgreesWithLibcurl(url.absoluteString());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto [first, second] = fuzzing::split(fuzzing::text(data, size));
+    plainAgreesWithLibcurl(first);
     auto url = platform::URL::parse(first);
     if (!url) return 0;
     readsBack(*url);

@@ -1,14 +1,17 @@
 #include "platform/net/URL.h"
 
+#include <charconv>
 #include <memory>
+#include <system_error>
 
 #include "platform/net/CurlLibrary.h"
+#include "platform/net/URLReading.h"
 
 namespace platform {
 
 namespace {
 
-// libcurl's URL parser, loaded for the life of the handle. Without libcurl no text is a URL.
+// libcurl's URL parser, loaded for the life of the handle. Without libcurl no text but a plain URL is a URL.
 struct UrlHandle {
     curl::Use library;  // first: it goes last
     CURLU* h = library.ok() ? curl::fn().curl_url() : nullptr;
@@ -78,55 +81,54 @@ std::optional<std::string> fixedPoint(const std::string& text) {
     return once;
 }
 
+/// libcurl's parts of `text`, a normal text; none when libcurl does not read it.
+std::optional<URLReading> curlReading(const std::string& text) {
+    auto u = handleFor(text);
+    if (!u) return std::nullopt;
+    URLReading url{.text = text,
+                   .scheme = part(u->h, CURLUPART_SCHEME).value_or(""),
+                   .host = part(u->h, CURLUPART_HOST).value_or(""),
+                   .path = part(u->h, CURLUPART_PATH).value_or("/"),
+                   .query = part(u->h, CURLUPART_QUERY),
+                   .fragment = part(u->h, CURLUPART_FRAGMENT),
+                   .userInfo = part(u->h, CURLUPART_USER) || part(u->h, CURLUPART_PASSWORD)};
+    // libcurl writes the port it keeps in decimal digits.
+    if (auto port = part(u->h, CURLUPART_PORT)) {
+        int number = 0;
+        auto [end, error] = std::from_chars(port->data(), port->data() + port->size(), number);
+        if (error == std::errc() && end == port->data() + port->size()) url.port = number;
+    }
+    return url;
+}
+
+/// The parts of a URL's text: a plain URL's without libcurl. With libcurl missing, those of no URL.
+URLReading readingOf(const std::string& text) {
+    if (auto plain = readPlainURL(text)) return *plain;
+    return curlReading(text).value_or(URLReading{.text = text});
+}
+
 }  // namespace
 
+std::optional<URLReading> readURLWithLibcurl(std::string_view text) {
+    auto full = fixedPoint(std::string(text));
+    return full ? curlReading(*full) : std::nullopt;
+}
+
 std::optional<URL> URL::parse(std::string_view text) {
+    // A plain URL is its own normal form, and so a fixed point.
+    if (readPlainURL(text)) return URL(std::string(text));
     auto full = fixedPoint(std::string(text));
     if (!full) return std::nullopt;
     return URL(*full);
 }
 
-std::string URL::scheme() const {
-    auto u = handleFor(text_);
-    return u ? part(u->h, CURLUPART_SCHEME).value_or("") : "";
-}
-
-std::string URL::host() const {
-    auto u = handleFor(text_);
-    return u ? part(u->h, CURLUPART_HOST).value_or("") : "";
-}
-
-std::optional<int> URL::port() const {
-    auto u = handleFor(text_);
-    if (!u) return std::nullopt;
-    auto p = part(u->h, CURLUPART_PORT);
-    if (!p) return std::nullopt;
-    try {
-        return std::stoi(*p);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-std::string URL::path() const {
-    auto u = handleFor(text_);
-    return u ? part(u->h, CURLUPART_PATH).value_or("/") : "/";
-}
-
-std::optional<std::string> URL::query() const {
-    auto u = handleFor(text_);
-    return u ? part(u->h, CURLUPART_QUERY) : std::nullopt;
-}
-
-std::optional<std::string> URL::fragment() const {
-    auto u = handleFor(text_);
-    return u ? part(u->h, CURLUPART_FRAGMENT) : std::nullopt;
-}
-
-bool URL::hasUserInfo() const {
-    auto u = handleFor(text_);
-    return u && (part(u->h, CURLUPART_USER) || part(u->h, CURLUPART_PASSWORD));
-}
+std::string URL::scheme() const { return readingOf(text_).scheme; }
+std::string URL::host() const { return readingOf(text_).host; }
+std::optional<int> URL::port() const { return readingOf(text_).port; }
+std::string URL::path() const { return readingOf(text_).path; }
+std::optional<std::string> URL::query() const { return readingOf(text_).query; }
+std::optional<std::string> URL::fragment() const { return readingOf(text_).fragment; }
+bool URL::hasUserInfo() const { return readingOf(text_).userInfo; }
 
 URL URL::appendingPathComponent(std::string_view component) const {
     auto u = handleFor(text_);

@@ -2,6 +2,10 @@
 // An absolute URL, kept in its normalised text form (scheme and host lower-cased, an empty path written "/").
 // The form is a fixed point: a URL's text parses back as the same URL. Text whose normal form would read as
 // another URL is refused, so that a URL checked in one form is never used in another.
+//
+// libcurl reads and builds URLs, loaded on first use (CurlLibrary.h); a plain URL, the common case written as
+// libcurl would write it (URLReading.h), is parsed and answers its parts without it, so that the addresses
+// read at start load nothing. Building a URL from another always goes through libcurl.
 #include <optional>
 #include <string>
 #include <string_view>

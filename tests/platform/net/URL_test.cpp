@@ -1,17 +1,28 @@
+// URLs: their normal text, the parts read from it (plain URLs without libcurl), and the URLs built from them.
 #include "platform/net/URL.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "platform/net/CurlErrorMap.h"
+#include "platform/net/CurlLibrary.h"
+#include "platform/net/URLReading.h"
 #include "platform/net/URLRequest.h"
 
 namespace {
 
 using platform::URL;
 using platform::URLError;
+using platform::URLReading;
+
+/// The parts URL's accessors answer.
+URLReading accessorsOf(const URL& url) {
+    return {url.absoluteString(), url.scheme(), url.host(),     url.port(),
+            url.path(),           url.query(),  url.fragment(), url.hasUserInfo()};
+}
 
 TEST(URLTest, RoutesAreAppendedAsPathComponents) {
     struct Case {
@@ -83,6 +94,113 @@ TEST(URLTest, AURLsTextReadsBackAsTheSameURLOrTheFirstParseRefusesIt) {
     EXPECT_FALSE(setup->hasUserInfo());
     EXPECT_TRUE(URL::parse("https://u@vault.test/")->hasUserInfo());
     EXPECT_FALSE(URL::parse("https://vault.test/")->fragment());
+}
+
+TEST(URLTest, APlainURLReadsWithoutLibcurlAsLibcurlReadsIt) {
+    struct Case {
+        const char* text;
+        URLReading parts;  // all but the text
+    };
+    const Case cases[] = {
+        {"https://vestagon.app/", {.scheme = "https", .host = "vestagon.app"}},
+        {"https://vestagon.app/terms", {.scheme = "https", .host = "vestagon.app", .path = "/terms"}},
+        {"http://127.0.0.1:8089/", {.scheme = "http", .host = "127.0.0.1", .port = 8089}},
+        {"http://127.0.0.1:8089/base/api/vault/org/join",
+         {.scheme = "http", .host = "127.0.0.1", .port = 8089, .path = "/base/api/vault/org/join"}},
+        {"https://accounts.google.com/o/oauth2/v2/auth",
+         {.scheme = "https", .host = "accounts.google.com", .path = "/o/oauth2/v2/auth"}},
+        {"http://0.0.0.0:1/", {.scheme = "http", .host = "0.0.0.0", .port = 1}},
+        {"http://255.255.255.255:65535/", {.scheme = "http", .host = "255.255.255.255", .port = 65535}},
+        // The other scheme's default port is an ordinary port.
+        {"http://h.test:443/", {.scheme = "http", .host = "h.test", .port = 443}},
+        {"https://h.test:80/", {.scheme = "https", .host = "h.test", .port = 80}},
+        // Labels may start with a digit or '-', as long as the last one starts with a letter.
+        {"https://1password.example/", {.scheme = "https", .host = "1password.example"}},
+        {"https://0x1.example/", {.scheme = "https", .host = "0x1.example"}},
+        {"https://xn--bcher-kva.example/", {.scheme = "https", .host = "xn--bcher-kva.example"}},
+        {"http://localhost/a-b_c.d~E/", {.scheme = "http", .host = "localhost", .path = "/a-b_c.d~E/"}},
+        {"https://h.test/.../.a/a.", {.scheme = "https", .host = "h.test", .path = "/.../.a/a."}},
+        {"https://h.test/p?q=1&r=2#fr=a&b",
+         {.scheme = "https", .host = "h.test", .path = "/p", .query = "q=1&r=2", .fragment = "fr=a&b"}},
+        {"https://h.test/?=&#&", {.scheme = "https", .host = "h.test", .query = "=&", .fragment = "&"}},
+        {"https://h.test/a/#k", {.scheme = "https", .host = "h.test", .path = "/a/", .fragment = "k"}},
+    };
+    for (const auto& c : cases) {
+        auto expected = c.parts;
+        expected.text = c.text;
+        EXPECT_EQ(platform::readPlainURL(c.text), expected) << c.text;
+        EXPECT_EQ(platform::readURLWithLibcurl(c.text), expected) << c.text;
+        auto url = URL::parse(c.text);
+        ASSERT_TRUE(url) << c.text;
+        EXPECT_EQ(accessorsOf(*url), expected) << c.text;
+    }
+}
+
+TEST(URLTest, TextLibcurlRewritesOrRefusesIsNotPlainAndGoesThroughLibcurl) {
+    struct Case {
+        const char* why;
+        std::string text;
+        std::optional<std::string> parsed;
+    };
+    const Case cases[] = {
+        {"no path", "https://vestagon.app", "https://vestagon.app/"},
+        {"an upper-case scheme", "HTTPS://vestagon.app/", "https://vestagon.app/"},
+        {"an upper-case host", "https://Vestagon.app/", "https://Vestagon.app/"},
+        {"a short address", "http://127.1/", "http://127.0.0.1/"},
+        {"an address with a leading zero", "http://127.0.0.01/", "http://127.0.0.1/"},
+        {"a hexadecimal address", "http://0x7f.0.0.1/", "http://127.0.0.1/"},
+        {"a number for a host", "http://2130706433/", "http://127.0.0.1/"},
+        {"a number over 255", "http://256.0.0.1/", "http://256.0.0.1/"},
+        {"five numbers", "http://1.2.3.4.5/", "http://1.2.3.4.5/"},
+        {"a trailing dot", "https://vestagon.app./", "https://vestagon.app./"},
+        {"an empty label", "https://vestagon..app/", "https://vestagon..app/"},
+        {"the default port", "https://vestagon.app:443/", "https://vestagon.app:443/"},
+        {"the default port", "http://h.test:80/", "http://h.test:80/"},
+        {"a port with a leading zero", "http://h.test:080/", "http://h.test:80/"},
+        {"port zero", "http://h.test:0/", "http://h.test:0/"},
+        {"a port over 65535", "http://h.test:65536/", std::nullopt},
+        {"an empty port", "http://h.test:/", "http://h.test/"},
+        {"a dot-dot segment", "https://h.test/a/../b", "https://h.test/b"},
+        {"a dot segment", "https://h.test/./b", "https://h.test/b"},
+        {"a dot segment at the end", "https://h.test/a/.", "https://h.test/a/"},
+        {"an empty segment", "https://h.test/a//b", "https://h.test/a//b"},
+        {"a percent escape", "https://h.test/a%20b", "https://h.test/a%20b"},
+        {"a space", "https://h.test/a b", std::nullopt},
+        {"an empty query", "https://h.test/?", "https://h.test/"},
+        {"an empty fragment", "https://h.test/#", "https://h.test/"},
+        {"a '?' in the fragment", "https://h.test/a#b?c", "https://h.test/a#b?c"},
+        {"a '+' in the query", "https://h.test/?a+b", "https://h.test/?a+b"},
+        {"a user name", "https://u@h.test/", "https://u@h.test/"},
+        {"an IPv6 address", "http://[::1]/", "http://[::1]/"},
+        {"another scheme", "ftp://h.test/", "ftp://h.test/"},
+        {"one slash", "https:/h.test/", "https://h.test/"},
+        {"three slashes", "https:///h.test/", "https://h.test/"},
+        {"a query without a path", "https://h.test?a=1", "https://h.test/?a=1"},
+        {"longer than a plain URL", "https://h.test/" + std::string(platform::maxPlainLength, 'a'),
+         "https://h.test/" + std::string(platform::maxPlainLength, 'a')},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(platform::readPlainURL(c.text)) << c.why;
+        auto url = URL::parse(c.text);
+        EXPECT_EQ(url ? std::optional(url->absoluteString()) : std::nullopt, c.parsed) << c.why;
+        auto curl = platform::readURLWithLibcurl(c.text);
+        EXPECT_EQ(curl ? std::optional(curl->text) : std::nullopt, c.parsed) << c.why;
+        if (url && curl) {
+            EXPECT_EQ(accessorsOf(*url), *curl) << c.why;
+        }
+    }
+}
+
+// In a process of its own: libcurl stays loaded in this one once an earlier test has used it.
+TEST(URLTest, APlainURLAndItsPartsLoadNoLibcurl) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto url = URL::parse("http://127.0.0.1:8089/api");
+            const bool read = url && accessorsOf(*url).host == "127.0.0.1" && url->scheme() == "http";
+            std::_Exit(!read ? 2 : platform::curl::library().isLoaded() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(URLTest, HeaderNamesCompareWithoutCase) {
