@@ -503,6 +503,7 @@ void Defaults::keepAsideLocked(const std::string& reason) {
 }
 
 bool Defaults::writeLocked() {
+    unsaved_ = true;
     if (frozen_) {
         log().error("defaults: {} not saved: the unreadable file is left in place", Public(name_));
         return false;
@@ -521,6 +522,7 @@ bool Defaults::writeLocked() {
         return false;
     }
     identity_ = identityOnDisk();
+    unsaved_ = false;
     return true;
 }
 
@@ -702,12 +704,16 @@ bool Defaults::change(std::string_view key, std::optional<DefaultsValue> value) 
         // Another program's change that this one has not read yet is kept, not written over.
         refreshLocked();
         if (!value && !values_.count(name) && !undecodable_.count(name)) return true;
+        const auto held = value ? values_.find(name) : values_.end();
+        const bool same = held != values_.end() && held->second == *value;
         if (value)
             values_.insert_or_assign(name, *value);
         else
             values_.erase(name);
         undecodable_.erase(name);
-        written = writeLocked();
+        // What the file already holds is not written again: a start sets many values to what they were, and
+        // each write waits for the disk.
+        written = same && !unsaved_ ? true : writeLocked();
         if (!onMain) pending_.insert(name);
         if (!pending_.empty()) postPendingLocked();
     }

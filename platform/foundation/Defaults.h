@@ -197,8 +197,9 @@ private:
     std::map<std::string, Json> undecodable_;  // entries this build cannot read, written back unchanged
     Identity identity_;
     std::atomic<bool> dirty_{false};
-    bool frozen_ = false;  // the unreadable file could not be moved aside: never write over it
-    bool whole_ = false;   // see readWhole()
+    bool frozen_ = false;   // the unreadable file could not be moved aside: never write over it
+    bool unsaved_ = false;  // the last write failed: values_ is ahead of the file
+    bool whole_ = false;    // see readWhole()
     std::optional<std::filesystem::path> keptAside_;
     std::optional<std::string> problem_;
     std::set<std::string> pending_;  // keys changed outside the main actor, not yet told

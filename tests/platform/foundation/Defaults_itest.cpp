@@ -299,6 +299,32 @@ TEST_F(DefaultsFile, AWriteThatFailsIsReportedAndKeepsTheOldFile) {
     EXPECT_TRUE(capture.contains("not saved"));
 }
 
+TEST_F(DefaultsFile, SettingWhatTheFileHoldsWritesNothing) {
+    // Each write replaces the file by a new one: its inode tells whether a set wrote.
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    auto store = Defaults::atPath(file);
+    ASSERT_TRUE(store->setObject("name", "Ada"));
+    auto before = inode();
+    EXPECT_TRUE(store->setObject("name", "Ada"));
+    EXPECT_EQ(inode(), before);
+
+    EXPECT_TRUE(store->setObject("name", 1));  // another type is another value
+    EXPECT_NE(inode(), before);
+
+    // After a failed write the memory is ahead of the file: the same value is written again.
+    ScopedFileFaults faults;
+    ScopedLogCapture capture;
+    FileFaults::failNextWrite();
+    EXPECT_FALSE(store->setObject("name", "Grace"));
+    before = inode();
+    EXPECT_TRUE(store->setObject("name", "Grace"));
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(Defaults::atPath(file)->stringForKey("name"), "Grace");
+}
+
 TEST_F(DefaultsFile, ObserversHearChangesOnTheMainActor) {
     auto store = Defaults::atPath(file);
     std::vector<std::optional<DefaultsValue>> heard;
