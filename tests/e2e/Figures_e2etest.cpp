@@ -247,8 +247,13 @@ TEST(FiguresTest, DISABLED_TheGuardedProgramAtRest) {
     std::this_thread::sleep_for(std::chrono::seconds(30));
     auto open = procFields(pid, "smaps_rollup");
     const long long openThreads = threadCount(pid);
+    // The guard's check-in heartbeat (every three minutes) falls in one such minute of three: its request, the
+    // time it saves and the Dashboard's new wording of it wake the program far more than the minute's text.
+    // The minute's figures are read with the requests they include.
+    const auto requestsBeforeOpen = desktop.service().requests().size();
     const auto withDashboard = spendingOver({pid, floorPid}, 60);
     ASSERT_TRUE(program.running()) << program.log();
+    const auto openRequests = desktop.service().requests().size() - requestsBeforeOpen;
 
     const double written = static_cast<double>(memory["Private_Dirty"]) / 1024.0;
     const double floorWritten = static_cast<double>(floorMemory["Private_Dirty"]) / 1024.0;
@@ -266,9 +271,9 @@ TEST(FiguresTest, DISABLED_TheGuardedProgramAtRest) {
               << closed[0].threadsSwitched << " threads switched\n"
               << "figure: over 60 s idle, Dashboard open: CPU " << withDashboard[0].cpuMs << " ms, "
               << withDashboard[0].switches << " context switches (floor " << withDashboard[1].cpuMs << " ms, "
-              << withDashboard[1].switches << "; goal: one wake a minute); main thread "
-              << withDashboard[0].mainSwitches << " switches, " << withDashboard[0].threadsSwitched
-              << " threads switched\n";
+              << withDashboard[1].switches << "; goal: one wake a minute), " << openRequests
+              << " requests to the service; main thread " << withDashboard[0].mainSwitches << " switches, "
+              << withDashboard[0].threadsSwitched << " threads switched\n";
     for (std::size_t i = 0; i < byMapping.size() && i < 8; ++i)
         std::cout << "figure:   written " << byMapping[i].first << " kB " << byMapping[i].second << "\n";
 
