@@ -5,11 +5,12 @@
 #  - the photo road with the camera stand-in: from the Unlock to the first photo on disk, to the pending-photo
 #    check-in received and to the vault upload received (the camera scenario's intruder);
 #  - the guarded program at rest, its windows closed and again with the Dashboard open: written private
-#    memory, CPU and wake-ups over 60 s idle, and its warm start (exec -> tray item registered), each as a
-#    ratio to the floor program (bench/e2e/FloorProgram.cpp) measured on the same desktop in the same run.
+#    memory, CPU and wake-ups over 60 s idle (the Dashboard's minute after the check-in heartbeat, which is
+#    measured apart), and its warm start (exec -> tray item registered), each as a ratio to the floor program
+#    (bench/e2e/FloorProgram.cpp) measured on the same desktop in the same run.
 # `run.sh --gtest_filter=FiguresTest.*` runs the last alone.
 # The program measured is the release preset's; the private desktop and the driver are the dev preset's
-# scenarios program. Takes about six minutes after the builds.
+# scenarios program. Takes about six to nine minutes after the builds.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 launcher=()

@@ -352,6 +352,10 @@ void installAccessibility() {
     (void)installed;
 }
 
+void nameForAssistiveTechnology(QWidget* widget, const QString& name) {
+    if (widget->accessibleName() != name) widget->setAccessibleName(name);
+}
+
 void paintedContentChanged(QWidget* canvas) {
     if (auto it = described().find(canvas); it != described().end()) it->second->refresh(true);
 }

@@ -62,6 +62,10 @@ std::optional<bool> checkState(const ui::Node& button, const ui::Node* toggle);
 /// Installs the factory; later calls do nothing.
 void installAccessibility();
 
+/// Names a control's widget for assistive technology. Qt announces every name it is given as a change, over
+/// the accessibility bus, and a canvas names its controls at every render: the same name is not given again.
+void nameForAssistiveTechnology(QWidget* widget, const QString& name);
+
 /// After a canvas rendered: assistive technology reads its texts again, and hears which came and went.
 void paintedContentChanged(QWidget* canvas);
 

@@ -578,7 +578,7 @@ Canvas::Placed Canvas::buttonWidget(const Node& n) {
     const std::optional<bool> checked = n.kind == NodeKind::button ? checkState(n, toggle_) : std::nullopt;
     b->setCheckable(checked.has_value());
     b->setChecked(checked.value_or(false));
-    b->setAccessibleName(accessibleTitle(toggle_ ? *toggle_ : n));
+    nameForAssistiveTechnology(b, accessibleTitle(toggle_ ? *toggle_ : n));
     return {k, b};
 }
 
@@ -605,7 +605,7 @@ Canvas::Placed Canvas::fieldWidget(const Node& n, double opacity) {
     }
     w->setToolTip(QString::fromStdString(n.semantics.help));
     // Assistive technology finds a field by its label, else by the hint it shows while empty.
-    w->setAccessibleName(QString::fromStdString(n.semantics.accessibilityLabel.value_or(d.placeholder)));
+    nameForAssistiveTechnology(w, QString::fromStdString(n.semantics.accessibilityLabel.value_or(d.placeholder)));
     return {k, w};
 }
 

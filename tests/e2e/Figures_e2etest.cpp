@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -174,15 +175,15 @@ std::pair<long long, int> mainAndThreads(pid_t pid, const std::map<std::string, 
     return {main, threads};
 }
 
-/// Sleeps `seconds` and answers what each process spent meanwhile.
-std::vector<Spending> spendingOver(const std::vector<pid_t>& pids, int seconds) {
+/// Runs `meanwhile` (a wait) and answers what each process spent while it ran.
+std::vector<Spending> spendingWhile(const std::vector<pid_t>& pids, const std::function<void()>& meanwhile) {
     std::vector<double> cpu;
     std::vector<std::map<std::string, long long>> switches;
     for (pid_t pid : pids) {
         cpu.push_back(cpuSeconds(pid));
         switches.push_back(contextSwitches(pid));
     }
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    meanwhile();
     std::vector<Spending> out;
     for (std::size_t i = 0; i < pids.size(); ++i) {
         const auto after = contextSwitches(pids[i]);
@@ -190,6 +191,11 @@ std::vector<Spending> spendingOver(const std::vector<pid_t>& pids, int seconds) 
         out.push_back({(cpuSeconds(pids[i]) - cpu[i]) * 1000, switchesBetween(switches[i], after), main, threads});
     }
     return out;
+}
+
+/// Sleeps `seconds` and answers what each process spent meanwhile.
+std::vector<Spending> spendingOver(const std::vector<pid_t>& pids, int seconds) {
+    return spendingWhile(pids, [seconds] { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
 }
 
 std::string ratio(double figure, double floor) {
@@ -247,8 +253,21 @@ TEST(FiguresTest, DISABLED_TheGuardedProgramAtRest) {
     std::this_thread::sleep_for(std::chrono::seconds(30));
     auto open = procFields(pid, "smaps_rollup");
     const long long openThreads = threadCount(pid);
+    // The guard's check-in heartbeat (every three minutes) wakes the program far more than the Dashboard's
+    // minute: its request, the time it saves, the Dashboard's new wording of it and, a while later, the
+    // network library let go. It is measured on its own, up to 25 s after its request, and the Dashboard's
+    // minute after it, so that the minute is not the one that holds a beat by the test's timing.
+    const auto requestsBeforeBeat = desktop.service().requests().size();
+    bool beat = false;
+    const auto heartbeat = spendingWhile({pid, floorPid}, [&] {
+        beat = testsupport::waitFor([&] { return desktop.service().requests().size() > requestsBeforeBeat; }, 200);
+        std::this_thread::sleep_for(std::chrono::seconds(25));
+    });
+    ASSERT_TRUE(beat) << "no check-in heartbeat came";
+    const auto requestsBeforeMinute = desktop.service().requests().size();
     const auto withDashboard = spendingOver({pid, floorPid}, 60);
     ASSERT_TRUE(program.running()) << program.log();
+    const auto openRequests = desktop.service().requests().size() - requestsBeforeMinute;
 
     const double written = static_cast<double>(memory["Private_Dirty"]) / 1024.0;
     const double floorWritten = static_cast<double>(floorMemory["Private_Dirty"]) / 1024.0;
@@ -266,9 +285,12 @@ TEST(FiguresTest, DISABLED_TheGuardedProgramAtRest) {
               << closed[0].threadsSwitched << " threads switched\n"
               << "figure: over 60 s idle, Dashboard open: CPU " << withDashboard[0].cpuMs << " ms, "
               << withDashboard[0].switches << " context switches (floor " << withDashboard[1].cpuMs << " ms, "
-              << withDashboard[1].switches << "; goal: one wake a minute); main thread "
-              << withDashboard[0].mainSwitches << " switches, " << withDashboard[0].threadsSwitched
-              << " threads switched\n";
+              << withDashboard[1].switches << "; goal: one wake a minute), " << openRequests
+              << " requests to the service; main thread " << withDashboard[0].mainSwitches << " switches, "
+              << withDashboard[0].threadsSwitched << " threads switched\n"
+              << "figure: Dashboard open, up to a check-in heartbeat and 25 s after its request: CPU "
+              << heartbeat[0].cpuMs << " ms, " << heartbeat[0].switches << " context switches; main thread "
+              << heartbeat[0].mainSwitches << " switches, " << heartbeat[0].threadsSwitched << " threads switched\n";
     for (std::size_t i = 0; i < byMapping.size() && i < 8; ++i)
         std::cout << "figure:   written " << byMapping[i].first << " kB " << byMapping[i].second << "\n";
 
