@@ -78,7 +78,7 @@ View tileList(const HistoryView::Sources& sources, const WindowState& st, const 
     auto openVault = [open = sources.openVault] {
         if (open) open();
     };
-    return ScrollView(View(UnlocksList{unlockEntries(events, sources.tilePhoto),
+    return ScrollView(View(UnlocksList{unlockEntries(events, sources.tilePhoto, sources.tileArrivals),
                                        deviceNotices(visible),
                                        select,
                                        clearNotices,

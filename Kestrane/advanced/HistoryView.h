@@ -27,6 +27,8 @@ struct HistoryView {
         /// Reads a photo of the photos folder by its name, at the size of a tile and of the detail.
         PhotoReader tilePhoto = nullptr;
         PhotoReader detailPhoto = nullptr;
+        /// Announces photos tilePhoto gives later; the tiles take them without the window being rendered again.
+        platform::ObservableObject* tileArrivals = nullptr;
         /// The other devices' notices that can be shown now.
         std::function<std::vector<OtherDeviceNotice>()> notices = nullptr;
         /// Empties the other devices' notices and their stored key.

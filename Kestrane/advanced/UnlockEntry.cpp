@@ -3,9 +3,19 @@
 #include <map>
 
 #include "Kestrane/core/UnlockWording.h"
+#include "platform/ui/LiveImage.h"
 #include "shared/ShortDateTime.h"
 
 namespace vestagon {
+
+platform::ui::View livePhoto(const UnlockEntry& entry) {
+    auto read = entry.image;
+    auto picture = [read] {
+        auto bitmap = read ? read() : std::nullopt;
+        return bitmap ? *bitmap : platform::ui::Bitmap();
+    };
+    return platform::ui::LiveImage(std::move(picture), *entry.imageArrivals, true).scaledToFill();
+}
 
 std::string wrongPinLine(std::int64_t count) {
     if (count == 1) return "1 wrong PIN";

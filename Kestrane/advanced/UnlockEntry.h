@@ -8,7 +8,9 @@
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/UUID.h"
+#include "platform/runtime/Published.h"
 #include "platform/ui/Bitmap.h"
+#include "platform/ui/View.h"
 
 namespace vestagon {
 
@@ -17,6 +19,9 @@ struct UnlockEntry {
     /// The unlock's photo; none when there is none or it cannot be read. Called every time a tile is built,
     /// so that a lazy list reads only the photos it shows.
     std::function<std::optional<platform::ui::Bitmap>()> image = nullptr;
+    /// Announces when image() may give a picture it gave none for; the row then shows it as a live picture,
+    /// without its list being rendered again. None: the list's own observation brings it.
+    platform::ObservableObject* imageArrivals = nullptr;
     platform::Date date = {};
     std::int64_t wrongPINs = 0;
     std::int64_t wrongAnswers = 0;
@@ -31,6 +36,9 @@ struct UnlockEntry {
     /// The date, what was opened, "With a video", the wrong tries and the problem, as sentences.
     std::string spokenSummary() const;
 };
+
+/// The entry's photo as a live picture filling its frame (an entry with imageArrivals), empty while on its way.
+platform::ui::View livePhoto(const UnlockEntry& entry);
 
 /// "1 wrong PIN" or "N wrong PINs".
 std::string wrongPinLine(std::int64_t count);

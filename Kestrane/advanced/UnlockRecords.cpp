@@ -30,7 +30,8 @@ std::unique_ptr<icu::Calendar> wordingCalendar() {
 
 }  // namespace
 
-std::vector<UnlockEntry> unlockEntries(const std::vector<UnlockEvent>& events, const PhotoReader& photo) {
+std::vector<UnlockEntry> unlockEntries(const std::vector<UnlockEvent>& events, const PhotoReader& photo,
+                                       platform::ObservableObject* arrivals) {
     std::vector<UnlockEntry> entries;
     entries.reserve(events.size());
     for (const auto& e : events) {
@@ -43,6 +44,7 @@ std::vector<UnlockEntry> unlockEntries(const std::vector<UnlockEvent>& events, c
                 if (!file || !photo) return std::nullopt;
                 return photo(*file);
             },
+            .imageArrivals = file && photo ? arrivals : nullptr,
             .date = e.date,
             .wrongPINs = e.wrongPINs,
             .wrongAnswers = e.wrongAnswers,
@@ -122,6 +124,13 @@ UnlocksPaneLayout::Detail unlockDetail(const UnlockEvent& event, const UnlockDet
     d.wrongTries = wrongPinWords(static_cast<int>(event.wrongPINs), static_cast<int>(event.wrongAnswers));
     d.canOpenVault = event.vault == UnlockEvent::VaultState::saved;
     d.hasPhoto = !event.photoFiles.empty();
+    if (d.event.photoComing && sources.photoArrivals) {
+        d.comingPhoto = [photo = sources.photo, file = event.photoFiles.front()] {
+            auto bitmap = photo(file);
+            return bitmap ? *bitmap : Bitmap();
+        };
+        d.photoArrivals = sources.photoArrivals;
+    }
     return d;
 }
 

@@ -23,6 +23,8 @@ using PhotoReader = std::function<std::optional<platform::ui::Bitmap>(const std:
 /// What the unlock detail is worded from besides the unlock itself.
 struct UnlockDetailSources {
     PhotoReader photo = nullptr;
+    /// Announces photos `photo` gives later (none: the pane renders again for them).
+    platform::ObservableObject* photoArrivals = nullptr;
     /// The unlocks whose clip was recorded with sound.
     std::set<platform::UUID> clipsWithSound = {};
     /// The account's address; none while signed out.
@@ -33,7 +35,9 @@ struct UnlockDetailSources {
 };
 
 /// One entry per unlock, in the given order. Each entry's image reads the photo anew when called.
-std::vector<UnlockEntry> unlockEntries(const std::vector<UnlockEvent>& events, const PhotoReader& photo);
+/// `arrivals` (none: the list is rendered again for new photos) announces photos `photo` gives later.
+std::vector<UnlockEntry> unlockEntries(const std::vector<UnlockEvent>& events, const PhotoReader& photo,
+                                       platform::ObservableObject* arrivals = nullptr);
 /// The entries by day, newest first (stable for equal dates), titled "Today", "Yesterday" or the date
 /// against `now`; one group per run of equal days.
 std::vector<UnlocksPaneLayout::Group> dayGroups(const std::vector<UnlockEntry>& entries, platform::Date now);

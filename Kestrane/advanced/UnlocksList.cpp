@@ -77,14 +77,19 @@ struct UnlockTile {
 }  // namespace
 
 View unlockTile(const UnlockEntry& entry, const std::function<void(const platform::UUID&)>& select) {
-    std::optional<Bitmap> image = entry.image ? entry.image() : std::nullopt;
+    // A photo on its way comes as a live picture; the problem note's place follows the photo, so a tile
+    // with a note reads its photo now.
+    const bool live = entry.imageArrivals && !entry.problem;
+    std::optional<Bitmap> image = !live && entry.image ? entry.image() : std::nullopt;
     if (image && !*image) image.reset();
     // The card-coloured area sets the size; the photo fills it and is cropped by the clip.
     View photo = Rectangle()
                      .fill(Theme::card)
                      .frame({.maxWidth = infinity})
                      .frame({.height = 190})
-                     .overlay(when(image.has_value(), [&] { return View(Image(*image).resizable().scaledToFill()); }))
+                     .overlay(
+                         live ? livePhoto(entry)
+                              : when(image.has_value(), [&] { return View(Image(*image).resizable().scaledToFill()); }))
                      .overlay(when(entry.problem.has_value(),
                                    [&] {
                                        return View(PhotoProblemNote{*entry.problem, image.has_value(), true});

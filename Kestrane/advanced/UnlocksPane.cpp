@@ -142,12 +142,13 @@ UnlocksPaneLayout::State layoutState(const UnlocksPane& pane, const PaneState& s
     const UnlocksPane::Sources& sources = pane.sources;
     const platform::Date now = sources.now ? sources.now() : platform::Date::now();
     UnlocksPaneLayout::State state;
-    state.entries = unlockEntries(events, sources.cellPhoto);
+    state.entries = unlockEntries(events, sources.cellPhoto, sources.photoArrivals);
     state.groups = dayGroups(state.entries, now);
     if (selected) {
         state.selectedID = selected->id;
         state.detail = unlockDetail(*selected,
                                     {.photo = sources.detailPhoto,
+                                     .photoArrivals = sources.photoArrivals,
                                      .clipsWithSound = store.clipsWithSound.get(),
                                      .email = sources.email ? sources.email() : std::nullopt,
                                      .tripwires = sources.tripwires ? sources.tripwires() : std::vector<TripwireSpot>{},

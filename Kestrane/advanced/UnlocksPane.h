@@ -67,6 +67,9 @@ struct UnlocksPane {
         /// Reads a photo of the photos folder by its name, at the size of a list cell and of the detail.
         PhotoReader cellPhoto = nullptr;
         PhotoReader detailPhoto = nullptr;
+        /// Announces photos cellPhoto and detailPhoto give later; the cells and the detail take them without the
+        /// pane being rendered again.
+        platform::ObservableObject* photoArrivals = nullptr;
         /// The other devices' notices that can be shown now.
         std::function<std::vector<OtherDeviceNotice>()> notices = nullptr;
         /// The account's address; none while signed out.

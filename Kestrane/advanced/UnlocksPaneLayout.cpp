@@ -13,6 +13,7 @@
 #include "Kestrane/design/SmallButton.h"
 #include "Kestrane/design/SmallPhoto.h"
 #include "platform/ui/LazyStack.h"
+#include "platform/ui/LiveImage.h"
 #include "shared/JakartaWeight.h"
 #include "shared/Palette.h"
 #include "shared/TextLocale.h"
@@ -32,6 +33,18 @@ View wrapping(const std::string& text, const Font& font, const Color& color) {
     return Text(text).font(font).foregroundColor(color).fixedSize(false, true);
 }
 
+/// A cell's photo: a photo still on its way is a live picture in SmallPhoto's frame, so that its arrival
+/// lays the list out again rather than rendering it.
+View cellPhoto(const UnlockEntry& entry) {
+    if (!entry.imageArrivals) return SmallPhoto{entry.image ? entry.image() : std::nullopt, false, 64, 36, 5};
+    return Rectangle()
+        .fill(Theme::hairline)
+        .frame(64, 36)
+        .overlay(livePhoto(entry))
+        .clipShape(Shape{Shape::Kind::roundedRectangle, 5})
+        .accessibilityLabel("");
+}
+
 /// One unlock of the list: its photo, its time and the note that matters most.
 struct UnlockCell {
     UnlockEntry entry;
@@ -39,14 +52,13 @@ struct UnlockCell {
     std::function<void()> select = nullptr;
 
     View body() const {
-        std::optional<Bitmap> image = entry.image ? entry.image() : std::nullopt;
         std::optional<std::string> note = entry.opened;
         if (!note) note = wrongPinWords(static_cast<int>(entry.wrongPINs), static_cast<int>(entry.wrongAnswers));
         if (!note && entry.videos > 0) note = "With a video";
         if (!note) note = entry.problem;
         View label = HStack(
                          VAlign::center, 10,
-                         {SmallPhoto{image, false, 64, 36, 5},
+                         {cellPhoto(entry),
                           VStack(HAlign::leading, 1,
                                  {Text(formatShortTime(entry.date))
                                       .font(Palette::subheadBoldFont)
@@ -174,8 +186,11 @@ View photo(const Layout::Detail& d) {
     const auto& e = d.event;
     View ground =
         Fill(ShapeStyle(Theme::hairline)).aspectRatio(16.0 / 9.0, ContentMode::fit).frame({.maxWidth = infinity});
-    if (e.image) {
-        ground = ground.overlay(Image(*e.image).resizable().scaledToFill())
+    const bool coming = e.photoComing && d.comingPhoto && d.photoArrivals;
+    if (e.image || coming) {
+        ground = ground
+                     .overlay(coming ? LiveImage(d.comingPhoto, *d.photoArrivals, true).scaledToFill()
+                                     : Image(*e.image).resizable().scaledToFill())
                      .overlay(
                          HStack(VAlign::center, 6,
                                 {SignalDot{7, false, Theme::danger}, Text("Photo taken " + formatShortTime(e.date))
@@ -189,7 +204,8 @@ View photo(const Layout::Detail& d) {
                          // The problem note lies along the bottom edge: the badge then moves to the top.
                          e.problem ? Alignment::topLeading : Alignment::bottomLeading);
     }
-    if (e.problem) ground = ground.overlay(PhotoProblemNote{*e.problem, e.image.has_value(), false}, Alignment::bottom);
+    if (e.problem)
+        ground = ground.overlay(PhotoProblemNote{*e.problem, e.image.has_value() || coming, false}, Alignment::bottom);
     return ground.clipShape(Shape{Shape::Kind::roundedRectangle, 10});
 }
 

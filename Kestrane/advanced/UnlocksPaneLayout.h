@@ -44,6 +44,10 @@ struct UnlocksPaneLayout {
         std::optional<std::string> wrongTries = std::nullopt;
         bool canOpenVault = false;
         bool hasPhoto = false;
+        /// With event.photoComing: reads the photo (empty while on its way) and announces its arrival; the
+        /// detail then shows it as a live picture, under its badge from the start. None: a placeholder.
+        std::function<platform::ui::Bitmap()> comingPhoto = nullptr;
+        platform::ObservableObject* photoArrivals = nullptr;
     };
 
     struct State {

@@ -127,8 +127,9 @@ struct History {
         UnlocksPane::Sources s;
         s.store = store;
         auto& photos = PhotoCache::shared();
-        s.observed = {store.get(), &photos};
+        s.observed = {store.get(), &photos.placesLost()};
         s.cellPhoto = photos.soonReader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
+        s.photoArrivals = &photos.arrivals();
         s.detailPhoto = photos.placeholderReader(store, PhotoCache::detailWidth, PhotoCache::detailHeight);
         return View(UnlocksPane{s, Binding<std::optional<platform::UUID>>::stored(std::nullopt), [] {}});
     }
@@ -136,8 +137,9 @@ struct History {
         HistoryView::Sources s;
         s.store = store;
         auto& photos = PhotoCache::shared();
-        s.observed = {store.get(), &photos};
+        s.observed = {store.get(), &photos.placesFilled()};
         s.tilePhoto = photos.soonReader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
+        s.tileArrivals = &photos.arrivals();
         s.detailPhoto = photos.placeholderReader(store, PhotoCache::detailWidth, PhotoCache::detailHeight);
         return View(HistoryView{s});
     }

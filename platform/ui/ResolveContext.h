@@ -80,6 +80,8 @@ struct GraphCore : std::enable_shared_from_this<GraphCore> {
     bool posted = false;
     bool rendering = false;
     bool tornDown = false;
+    /// A source of a live picture announced a change: the pictures are read again on the next turn.
+    bool picturesStale = false;
 
     std::map<std::string, std::shared_ptr<void>> states;
     std::map<std::string, AnyCancellable> viewObservers;
@@ -103,9 +105,17 @@ struct GraphCore : std::enable_shared_from_this<GraphCore> {
     std::map<std::string, double> scrollOffsets;
     std::map<std::string, std::pair<double, double>> scrollBuiltFor;
     LazyBuilt lazyBuilt;
+    // Live pictures (LiveImage.h) by the identity of their node, and the objects announcing their arrivals.
+    std::map<std::string, std::function<Bitmap()>> livePictures;
+    std::map<const ObservableObject*, AnyCancellable> arrivalObservers;
 
     /// Marks the graph dirty and posts one render to the next loop turn.
     void invalidate();
+    /// Marks the live pictures stale and posts their reading to the next loop turn (a render already due
+    /// reads them too).
+    void picturesArrived();
+    /// Posts the one call of the next turn that renders or reads the pictures, as they need.
+    void post();
     Size geometrySize(const std::string& identity) const {
         auto it = geometry.find(identity);
         return it == geometry.end() ? Size{} : it->second;
@@ -136,6 +146,11 @@ public:
     std::set<std::string> touchedObservers;
     std::map<std::string, int> hookCounts;
     LazyBuilt built;
+    std::map<std::string, std::function<Bitmap()>> livePictures;
+    std::set<const ObservableObject*> touchedArrivals;
+
+    /// Keeps the live picture of the node `identity`, and follows what `arrivals` announces.
+    void livePicture(const std::string& identity, std::function<Bitmap()> source, ObservableObject& arrivals);
 };
 
 std::unique_ptr<Node> makeNode(NodeKind kind, NodeData data, const std::string& identity, const EnvPtr& env);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/ui/LazyStack.h"
+#include "platform/ui/LiveImage.h"
 #include "platform/ui/ResolveContext.h"
 
 namespace platform::ui {
@@ -560,6 +561,17 @@ ImageView ImageView::resizable() const { return symbol_.empty() ? ImageView(bitm
 
 ImageView Image(Bitmap bitmap) { return ImageView(std::move(bitmap), false); }
 ImageView SystemImage(std::string name) { return ImageView(std::move(name), false); }
+
+View LiveImage(std::function<Bitmap()> source, ObservableObject& arrivals, bool resizable) {
+    ObservableObject* from = &arrivals;
+    return leaf(
+        [source = std::move(source), from, resizable](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
+            auto node = makeNode(NodeKind::image, ImageData{source ? source() : Bitmap(), resizable}, id, env);
+            node->semantics.traits |= traitImage;
+            if (source) ctx.livePicture(id, source, *from);
+            return node;
+        });
+}
 View Label(std::string title, std::string systemImage) {
     return HStack(6, {SystemImage(std::move(systemImage)), Text(std::move(title))});
 }

@@ -168,18 +168,58 @@ std::vector<std::function<void()>> updateHooks(GraphCore& core, ResolveContext* 
 }
 
 void renderCore(GraphCore& core);
+void readPictures(GraphCore& core);
+
+/// Puts the bitmaps the live pictures' sources give now into `n`'s subtree; true when any changed.
+bool refreshPictures(Node& n, const GraphCore& core) {
+    bool changed = false;
+    if (n.kind == NodeKind::image)
+        if (auto live = core.livePictures.find(n.identity); live != core.livePictures.end()) {
+            auto& image = std::get<ImageData>(n.data);
+            Bitmap now = live->second();
+            if (!(now == image.bitmap)) {
+                image.bitmap = std::move(now);
+                changed = true;
+            }
+        }
+    for (auto& c : n.children) changed = refreshPictures(*c, core) || changed;
+    return changed;
+}
+
+/// Where the presentations point at, from the current layout.
+void placeAnchors(const Node& root, std::vector<std::unique_ptr<Presentation>>& shown) {
+    for (auto& p : shown) {
+        const Node* holder = &root;
+        for (auto& q : shown)
+            if (q->identity == p->parentIdentity) holder = q->content.get();
+        if (const Node* a = findIdentity(*holder, p->anchorIdentity)) p->anchor = a->frame;
+    }
+}
 
 }  // namespace
 
 void GraphCore::invalidate() {
     dirty = true;
+    post();
+}
+
+void GraphCore::picturesArrived() {
+    picturesStale = true;
+    post();
+}
+
+void GraphCore::post() {
     if (posted || tornDown || !hasRuntime()) return;
     posted = true;
     runtime().loop().post([weak = weak_from_this()] {
         auto core = weak.lock();
         if (!core) return;
         core->posted = false;
-        if (core->dirty && !core->tornDown && !core->rendering) renderCore(*core);
+        if (core->tornDown || core->rendering) return;
+        if (core->dirty)
+            renderCore(*core);
+        else if (core->picturesStale)
+            readPictures(*core);
     });
 }
 
@@ -211,22 +251,45 @@ void renderCore(GraphCore& core) {
         moved = lazyMoved(*root, core, ctx->built, std::nullopt) || moved;
         // Presentations found while resolving; contents may present further ones.
         moved = resolvePresentations(core, ctx.get(), shown) || moved;
-        for (auto& p : shown) {
-            const Node* holder = root.get();
-            for (auto& q : shown)
-                if (q->identity == p->parentIdentity) holder = q->content.get();
-            if (const Node* a = findIdentity(*holder, p->anchorIdentity)) p->anchor = a->frame;
-        }
+        placeAnchors(*root, shown);
         if (!moved) break;
     }
     core.root = std::move(root);
     core.presentations = std::move(shown);
+    // Every source was read just now.
+    core.picturesStale = false;
+    core.livePictures = std::move(ctx->livePictures);
+    for (auto it = core.arrivalObservers.begin(); it != core.arrivalObservers.end();)
+        it = ctx->touchedArrivals.count(it->first) ? std::next(it) : core.arrivalObservers.erase(it);
 
     dropGoneViews(core, ctx.get());
     auto calls = updateHooks(core, ctx.get());
     core.rendering = false;
     ++core.renders;
     for (auto& c : calls) c();
+    core.rendered.send(Unit{});
+}
+
+/// New pictures arrived: they go into the tree in place and the tree is laid out again; no view is
+/// rendered again unless that layout moves what a render builds from (a lazy list's rows, a geometry size).
+void readPictures(GraphCore& core) {
+    core.picturesStale = false;
+    if (!core.root) return renderCore(core);
+    bool changed = refreshPictures(*core.root, core);
+    for (auto& p : core.presentations) changed = refreshPictures(*p->content, core) || changed;
+    if (!changed) return;
+    core.rendering = true;
+    layout(*core.root, core.proposal, *core.measurer);
+    bool moved = geometryMoved(*core.root, core);
+    for (auto& p : core.presentations) {
+        layout(*p->content, ProposedSize::unspecified(), *core.measurer);
+        moved = geometryMoved(*p->content, core) || moved;
+    }
+    moved = lazyMoved(*core.root, core, core.lazyBuilt, std::nullopt) || moved;
+    placeAnchors(*core.root, core.presentations);
+    core.rendering = false;
+    if (moved) return renderCore(core);
+    ++core.renders;
     core.rendered.send(Unit{});
 }
 
@@ -279,9 +342,14 @@ void ViewGraph::setScrollOffset(const std::string& identity, double offset) {
     if (std::abs(offset - builtAt) > visible / 2) core_->invalidate();
 }
 
-bool ViewGraph::needsRender() const { return core_->dirty || !core_->root; }
+bool ViewGraph::needsRender() const { return core_->dirty || !core_->root || core_->picturesStale; }
 
-void ViewGraph::render() { renderCore(*core_); }
+void ViewGraph::render() {
+    if (!core_->dirty && core_->root && core_->picturesStale && !core_->rendering)
+        readPictures(*core_);
+    else
+        renderCore(*core_);
+}
 
 const Node& ViewGraph::root() {
     if (needsRender()) render();
@@ -311,6 +379,7 @@ void ViewGraph::tearDown() {
     core.liveHooks.clear();
     core.viewObservers.clear();
     core.graphObservers.clear();
+    core.arrivalObservers.clear();
     for (auto& c : calls) c();
 }
 
@@ -324,6 +393,17 @@ std::shared_ptr<void> ViewContext::stateSlot(const std::string& name,
     auto& slot = resolve_.core.states[key];
     if (!slot) slot = make();
     return slot;
+}
+
+void ResolveContext::livePicture(const std::string& identity, std::function<Bitmap()> source,
+                                 ObservableObject& arrivals) {
+    livePictures[identity] = std::move(source);
+    touchedArrivals.insert(&arrivals);
+    if (core.arrivalObservers.count(&arrivals) == 0)
+        core.arrivalObservers[&arrivals] = arrivals.objectWillChange.publisher().sink(
+            [weak = core.weak_from_this()](const Unit&) {
+                if (auto c = weak.lock()) c->picturesArrived();
+            });
 }
 
 std::function<void()> ViewContext::invalidator() const {

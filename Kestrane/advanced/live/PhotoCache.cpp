@@ -130,11 +130,12 @@ void PhotoCache::decodeSoon(const std::filesystem::path& file, int width, int he
             }
             if (bitmap && started == cache.generation_) {
                 cache.keep(key, *bitmap);
-                cache.unannounced_ = true;
+                cache.unannounced_ = cache.arrived_ = true;
+                cache.filled_ = cache.filled_ || awaited;
             } else if (awaited) {
                 // The placeholder waiting for it gives way to the note that there is no photo.
                 cache.unreadable_.insert(key);
-                cache.unannounced_ = true;
+                cache.unannounced_ = cache.filled_ = cache.lost_ = true;
             }
             cache.decodeEnded();
         });
@@ -154,7 +155,13 @@ void PhotoCache::announce() {
     announceLater_.cancel();
     if (!unannounced_) return;
     unannounced_ = false;
+    const bool arrived = std::exchange(arrived_, false);
+    const bool filled = std::exchange(filled_, false);
+    const bool lost = std::exchange(lost_, false);
     objectWillChange.send(platform::Unit{});
+    if (arrived) arrivals_.objectWillChange.send(platform::Unit{});
+    if (filled) placesFilled_.objectWillChange.send(platform::Unit{});
+    if (lost) placesLost_.objectWillChange.send(platform::Unit{});
 }
 
 PhotoReader PhotoCache::readerThrough(std::weak_ptr<KestraneStore> store, int width, int height, PathRead read) {
@@ -184,7 +191,7 @@ void PhotoCache::clear() {
     index_.clear();
     pending_.clear();
     unreadable_.clear();
-    unannounced_ = false;
+    unannounced_ = arrived_ = filled_ = lost_ = false;
     announceLater_.cancel();
     ++generation_;
     bytes_ = 0;

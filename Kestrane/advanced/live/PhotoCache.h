@@ -8,7 +8,11 @@
 // shows its placeholder, and the cache announces (objectWillChange) the pictures that became ready, so that
 // the windows observing it draw them. One announcement covers a whole batch: it comes when no decode is left
 // running, or a moment (batchWait) after the first unannounced picture when some still run, so that a window
-// is drawn again once for the photos of the rows it built, not once per photo.
+// is drawn again once for the photos of the rows it built, not once per photo. With each batch, arrivals()
+// announces the pictures read through soonReader that became ready (rows that show them as live pictures,
+// platform/ui/LiveImage.h, take them without their list being rendered again) and placesFilled() the decodes
+// a placeholder waited for, so that a window can render again for those alone; placesLost() only those of
+// them that gave no picture (a detail showing its photo as a live picture needs no render for the others).
 //
 // A detail reads through placeholderReader(): as soonReader, but a picture on its way reads as an empty
 // bitmap, so that the detail keeps the photo's place rather than saying there is none. Its decode that gives
@@ -66,6 +70,12 @@ public:
     std::size_t decodes() const { return thumbnails_.decodes() + decodesOff_; }
     /// Decodes started off the main thread that have not ended.
     std::size_t decoding() const { return pending_.size(); }
+    /// Announces, with objectWillChange, that pictures read through readSoon are ready.
+    platform::ObservableObject& arrivals() { return arrivals_; }
+    /// Announces, with objectWillChange, that a decode a placeholder waited for ended.
+    platform::ObservableObject& placesFilled() { return placesFilled_; }
+    /// Announces, with objectWillChange, that a decode a placeholder waited for gave no picture.
+    platform::ObservableObject& placesLost() { return placesLost_; }
 
     /// The program's: a thousand thumbnails and a few details fit.
     static PhotoCache& shared();
@@ -103,6 +113,12 @@ private:
     std::uint64_t generation_ = 0;  // moves on at every clear
     std::size_t decodesOff_ = 0;
     bool unannounced_ = false;  // a picture was kept since the last announcement
+    bool arrived_ = false;      // ... of them one was kept
+    bool filled_ = false;       // ... of them one a placeholder waited for
+    bool lost_ = false;         // ... a placeholder waited for one that gave no picture
+    platform::ObservableObject arrivals_;
+    platform::ObservableObject placesFilled_;
+    platform::ObservableObject placesLost_;
     platform::Task<void> announceLater_;
     // A late decode of a cache that is gone does nothing.
     std::shared_ptr<PhotoCache*> self_ = std::make_shared<PhotoCache*>(this);

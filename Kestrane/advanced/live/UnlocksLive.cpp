@@ -63,10 +63,11 @@ View unlocksPane(const AdvancedServices& services, platform::ui::Binding<std::op
                   services.account.get(),
                   services.unlockLog.get(),
                   services.watchList.get(),
-                  &photos};
+                  &photos.placesLost()};
     s.store = store;
     s.log = services.unlockLog;
     s.cellPhoto = photos.soonReader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
+    s.photoArrivals = &photos.arrivals();
     s.detailPhoto = photos.placeholderReader(store, PhotoCache::detailWidth, PhotoCache::detailHeight);
     s.notices = [push] { return push->visibleNotices(); };
     s.email = [account = services.account] { return account->email(); };
@@ -82,9 +83,10 @@ View historyWindow(const AdvancedServices& services, const WindowClosing& close)
     const auto& push = services.push;
     auto& photos = *services.photos;
     HistoryView::Sources s;
-    s.observed = {store.get(), push.get(), services.features.get(), &photos};
+    s.observed = {store.get(), push.get(), services.features.get(), &photos.placesFilled()};
     s.store = store;
     s.tilePhoto = photos.soonReader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
+    s.tileArrivals = &photos.arrivals();
     s.detailPhoto = photos.placeholderReader(store, PhotoCache::detailWidth, PhotoCache::detailHeight);
     s.notices = [push] { return push->visibleNotices(); };
     s.clearNotices = [push] { push->clearNotices(); };

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/runtime/Published.h"
 #include "platform/ui/Inspector.h"
+#include "platform/ui/LiveImage.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewGraph.h"
 #include "tests/support/VirtualTime.h"
@@ -262,6 +264,109 @@ TEST_F(ViewGraphTest, AConfirmationDialogWithoutACancelOffersThePlatformsOwn) {
     EXPECT_FALSE(ui.alertContent().hasText("Cancel"));
     EXPECT_TRUE(ui.alertContent().pressShortcut("escape"));
     EXPECT_EQ(kept, 1);
+}
+
+/// A row whose photo comes later, counting how often its body runs.
+struct PhotoRow {
+    std::string name;
+    std::map<std::string, Bitmap>* decoded;
+    ObservableObject* arrivals;
+    int* bodies;
+    bool resizable;
+    View body() const {
+        ++*bodies;
+        auto* from = decoded;
+        View photo = LiveImage([from, n = name] { return (*from)[n]; }, *arrivals, resizable);
+        return VStack(HAlign::leading, 4, {resizable ? photo.frame(40, 30) : photo, Text(name)});
+    }
+};
+
+/// The picture nodes of a tree, in order.
+std::vector<const Node*> pictures(const Node& root) {
+    std::vector<const Node*> out;
+    root.visit([&](const Node& n) {
+        if (n.kind == NodeKind::image) out.push_back(&n);
+        return true;
+    });
+    return out;
+}
+
+TEST_F(ViewGraphTest, ArrivingPicturesAreLaidOutInPlaceWithoutRenderingTheirViewsAgain) {
+    std::map<std::string, Bitmap> decoded;
+    ObservableObject arrivals;
+    int bodies = 0;
+    auto rows = [&] {
+        return VStack(HAlign::leading, 0,
+                      {PhotoRow{"fixed", &decoded, &arrivals, &bodies, true},
+                       PhotoRow{"natural", &decoded, &arrivals, &bodies, false}});
+    };
+    ViewGraph graph(rows);
+    int rendered = 0;
+    auto sub = graph.rendered().publisher().sink([&](const Unit&) { ++rendered; });
+    ASSERT_EQ(pictures(graph.root()).size(), 2u);
+    EXPECT_FALSE(pictures(graph.root())[0]->as<ImageData>().bitmap);  // on their way: nothing drawn
+    EXPECT_EQ(bodies, 2);
+    rendered = 0;
+
+    decoded["fixed"] = Bitmap::filled(16, 9, 0xFF0000);
+    decoded["natural"] = Bitmap::filled(20, 12, 0x00FF00);
+    arrivals.objectWillChange.send(Unit{});
+    arrivals.objectWillChange.send(Unit{});
+    EXPECT_EQ(rendered, 0);  // not within the announcement itself
+    rt.runUntilIdle();
+    EXPECT_EQ(bodies, 2);    // no view was rendered again
+    EXPECT_EQ(rendered, 1);  // two announcements, one update the host redraws from
+    const auto now = pictures(graph.root());
+    EXPECT_EQ(now[0]->as<ImageData>().bitmap, decoded["fixed"]);
+    EXPECT_EQ(now[1]->as<ImageData>().bitmap, decoded["natural"]);
+
+    // The layout is the one a whole render gives: a picture of its own size moves what follows it.
+    ViewGraph fresh(rows);
+    std::vector<Rect> got, want;
+    graph.root().visit([&](const Node& n) {
+        got.push_back(n.frame);
+        return true;
+    });
+    fresh.root().visit([&](const Node& n) {
+        want.push_back(n.frame);
+        return true;
+    });
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(now[1]->frame.size(), (Size{20, 12}));
+
+    // An announcement that brings nothing new changes nothing.
+    arrivals.objectWillChange.send(Unit{});
+    rt.runUntilIdle();
+    EXPECT_EQ(rendered, 1);
+}
+
+TEST_F(ViewGraphTest, ARenderDueReadsTheArrivedPicturesAndStopsFollowingSourcesItNoLongerShows) {
+    std::map<std::string, Bitmap> decoded;
+    ObservableObject arrivals;
+    Model model;
+    int bodies = 0;
+    ViewGraph graph([&] {
+        return model.value.get() == 0 ? View(PhotoRow{"row", &decoded, &arrivals, &bodies, true}) : Text("gone");
+    });
+    graph.observe(model);
+    ASSERT_EQ(pictures(graph.root()).size(), 1u);
+
+    // A change of the model and an arrival in one turn: one render, with the picture.
+    decoded["row"] = Bitmap::filled(4, 4, 0x0000FF);
+    arrivals.objectWillChange.send(Unit{});
+    graph.setNeedsRender();
+    rt.runUntilIdle();
+    EXPECT_EQ(bodies, 2);
+    EXPECT_EQ(pictures(graph.root())[0]->as<ImageData>().bitmap, decoded["row"]);
+
+    // Once the picture is gone from the tree its arrivals ask for nothing.
+    model.value = 1;
+    rt.runUntilIdle();
+    const auto before = graph.renderCount();
+    arrivals.objectWillChange.send(Unit{});
+    rt.runUntilIdle();
+    EXPECT_EQ(graph.renderCount(), before);
+    EXPECT_FALSE(graph.needsRender());
 }
 
 }  // namespace

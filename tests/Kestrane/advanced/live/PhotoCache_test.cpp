@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <tuple>
 
 #include "Kestrane/advanced/UnlocksPane.h"
 #include "Kestrane/advanced/live/PhotoCache.h"
@@ -161,6 +162,39 @@ TEST_F(PhotoCacheTest, PicturesThatComeInTogetherAreAnnouncedOnce) {
     EXPECT_TRUE(soon(good));
 }
 
+TEST_F(PhotoCacheTest, ListPicturesAndFilledAndLostPlacesAreAnnouncedApart) {
+    launchStore();
+    PhotoCache cache(1 << 20);
+    int all = 0, arrivals = 0, filled = 0, lost = 0;
+    auto heardAll = cache.objectWillChange.publisher().sink([&](const platform::Unit&) { ++all; });
+    auto heardArrivals = cache.arrivals().objectWillChange.publisher().sink([&](const platform::Unit&) { ++arrivals; });
+    auto heardFilled = cache.placesFilled().objectWillChange.publisher().sink([&](const platform::Unit&) { ++filled; });
+    auto heardLost = cache.placesLost().objectWillChange.publisher().sink([&](const platform::Unit&) { ++lost; });
+    auto soon = cache.soonReader(store, 32, 24);
+    auto placeholder = cache.placeholderReader(store, 64, 48);
+
+    // A list's photo: its rows take it as a live picture, and no placeholder waited.
+    EXPECT_FALSE(soon(write(platform::UUID::random(), 0.3)));
+    rt.runUntilIdle();
+    EXPECT_EQ(std::tie(all, arrivals, filled, lost), std::make_tuple(1, 1, 0, 0));
+
+    // A detail's photo fills the place its placeholder kept.
+    const std::string detail = write(platform::UUID::random(), 0.6);
+    EXPECT_TRUE(placeholder(detail));
+    rt.runUntilIdle();
+    EXPECT_EQ(std::tie(all, arrivals, filled, lost), std::make_tuple(2, 2, 1, 0));
+
+    // A detail whose file is no JPEG gives way to its note: nothing arrived for the lists.
+    const std::string broken = platform::UUID::random().uuidString() + "-1.jpg";
+    ASSERT_TRUE(
+        platform::writeFileAtomically(testsupport::KestraneStoreProbe{*store}.collaborators().vault->photos() / broken,
+                                      platform::Data{'n', 'o', 't'})
+            .ok());
+    EXPECT_TRUE(placeholder(broken));
+    rt.runUntilIdle();
+    EXPECT_EQ(std::tie(all, arrivals, filled, lost), std::make_tuple(3, 2, 2, 1));
+}
+
 /// The pane over a cache whose decoder notes the threads it ran on and gives a picture of one colour.
 class DetailPhotoTest : public historytest::HistoryTestBed {
 protected:
@@ -175,10 +209,15 @@ protected:
                 width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, 0x80)});
         }};
 
-    void show() {
+    /// `asTheProgram`: wired as the program wires it, the cells taking their photos as live pictures.
+    void show(bool asTheProgram = false) {
         vestagon::UnlocksPane::Sources s;
         s.store = store;
         s.observed = {store.get(), &cache};
+        if (asTheProgram) {
+            s.observed = {store.get(), &cache.placesLost()};
+            s.photoArrivals = &cache.arrivals();
+        }
         s.cellPhoto = cache.soonReader(store, PhotoCache::thumbnailWidth, PhotoCache::thumbnailHeight);
         s.detailPhoto = cache.placeholderReader(store, PhotoCache::detailWidth, PhotoCache::detailHeight);
         present([s] {
@@ -240,6 +279,36 @@ TEST_F(DetailPhotoTest, TheDetailPhotoIsDecodedOffTheMainThreadAndShowsOnceDecod
     EXPECT_EQ(detailDecodes.load(), 2);
     changed();
     EXPECT_EQ(detailDecodes.load(), 2) << "the detail asks once";
+}
+
+TEST_F(DetailPhotoTest, CellsWiredAsTheProgramShowTheirPhotosOnceDecoded) {
+    startWithTouchID();
+    store->historyUnlocked = true;
+    std::vector<vestagon::UnlockEvent> events;
+    for (int i = 0; i < 3; ++i) {
+        vestagon::UnlockEvent e(platform::UUID::random(), platform::Date::now().adding(-60.0 * (i + 1)));
+        e.photoFiles = {historytest::photoName(e)};
+        file(historytest::photoName(e));
+        events.push_back(e);
+    }
+    store->events = events;
+    show(true);
+    auto thumbnails = [&] {
+        int n = 0;
+        ui->root().visit([&](const platform::ui::Node& node) {
+            if (node.kind == platform::ui::NodeKind::image &&
+                node.as<platform::ui::ImageData>().bitmap.width() == PhotoCache::thumbnailWidth)
+                ++n;
+            return true;
+        });
+        return n;
+    };
+
+    // The cells' photos and the detail's come in one batch, and each takes its own in place.
+    rt.runUntilIdle();
+    EXPECT_EQ(thumbnails(), 3);
+    ASSERT_NE(detailImage(), nullptr);
+    EXPECT_EQ(decodesOnMain.load(), 0);
 }
 
 }  // namespace
