@@ -5,6 +5,7 @@
 //   platform::SerialEventQueue queue("app.vestagon.watch");
 //   queue.async([] { ... });     // later, on the queue's thread
 //   queue.sync([] { ... });      // on the queue, and waits until it ran (never from the queue's own jobs)
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -23,10 +24,14 @@ public:
     virtual void sync(const std::function<void()>& job) = 0;
 };
 
-/// A queue on a thread of its own.
+/// A queue on a thread of its own. The thread starts with the first job and ends once the queue has stood
+/// empty for the idle time, so that a queue at rest holds no thread (nor its stack); the next job starts one
+/// again. Jobs still run one at a time, in order, whichever thread runs them.
 class SerialEventQueue final : public EventQueue {
 public:
-    explicit SerialEventQueue(std::string label);
+    static constexpr std::chrono::milliseconds defaultIdleTime{10'000};
+
+    explicit SerialEventQueue(std::string label, std::chrono::milliseconds idleTime = defaultIdleTime);
     /// Runs the jobs still queued, then ends the thread.
     ~SerialEventQueue() override;
     SerialEventQueue(const SerialEventQueue&) = delete;
@@ -35,16 +40,20 @@ public:
     const std::string& label() const { return label_; }
     void async(std::function<void()> job) override;
     void sync(const std::function<void()>& job) override;
+    /// True while the queue has a thread, busy or waiting out its idle time.
+    bool hasThread() const;
 
 private:
     void loop();
 
-    std::string label_;
-    std::mutex mutex_;
+    const std::string label_;
+    const std::chrono::milliseconds idleTime_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
+    bool running_ = false;  // a thread runs loop(), or is about to
     bool stopping_ = false;
-    std::thread thread_;
+    std::thread thread_;  // the latest thread; one that ended is joined by the next start or the destructor
 };
 
 }  // namespace platform

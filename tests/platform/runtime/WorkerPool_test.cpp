@@ -9,9 +9,11 @@
 #include <thread>
 
 #include "platform/runtime/WorkerPool.h"
+#include "tests/support/Eventually.h"
 
 using namespace platform;
 using namespace std::chrono_literals;
+using testsupport::eventually;
 
 namespace {
 
@@ -33,16 +35,6 @@ private:
     std::condition_variable changed_;
     bool open_ = false;
 };
-
-/// Spins (yielding, no sleep) until `done` holds; false when it never did.
-template <class Done>
-bool eventually(Done done) {
-    for (int i = 0; i < 10'000'000; ++i) {
-        if (done()) return true;
-        std::this_thread::yield();
-    }
-    return false;
-}
 
 TEST(WorkerPoolTest, GrowsWithTheBusyJobsUpToItsSizeAndNoFurther) {
     WorkerPool pool(3, 1h);
