@@ -25,6 +25,6 @@ for name in history core vault capture alerts owner; do
 done
 
 echo
-grep -E '^==|^figure:|ratio|goal|first drawing|after one change|Load|Parse' "$log" || true
+grep -E '^==|^figure:|ratio|goal|first drawing|after one change' "$log" || true
 [ "$status" -eq 0 ] || echo "a run failed ($status): $log has the whole output"
 exit "$status"

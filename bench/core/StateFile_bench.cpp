@@ -136,7 +136,7 @@ public:
             if (load == times->end() || parse == times->end()) continue;
             std::printf(
                 "state.json of %d unlocks, %zu bytes: load %.2f ms, bare parse %.2f ms, ratio %.2f (goal: at "
-                "most 2.0)\n",
+                "most 1.3)\n",
                 kUnlocks, fixture().bytes.size(), load->second, parse->second, load->second / parse->second);
             return;
         }
