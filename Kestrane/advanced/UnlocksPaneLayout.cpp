@@ -37,12 +37,7 @@ View wrapping(const std::string& text, const Font& font, const Color& color) {
 /// lays the list out again rather than rendering it.
 View cellPhoto(const UnlockEntry& entry) {
     if (!entry.imageArrivals) return SmallPhoto{entry.image ? entry.image() : std::nullopt, false, 64, 36, 5};
-    return Rectangle()
-        .fill(Theme::hairline)
-        .frame(64, 36)
-        .overlay(livePhoto(entry))
-        .clipShape(Shape{Shape::Kind::roundedRectangle, 5})
-        .accessibilityLabel("");
+    return SmallPhoto{std::nullopt, false, 64, 36, 5, livePhoto(entry)};
 }
 
 /// One unlock of the list: its photo, its time and the note that matters most.

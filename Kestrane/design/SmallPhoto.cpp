@@ -8,7 +8,9 @@ using namespace platform::ui;
 
 View SmallPhoto::body() const {
     View inside = EmptyView();
-    if (image && *image && !locked)
+    if (coming && !locked)
+        inside = *coming;
+    else if (image && *image && !locked)
         inside = Image(*image).resizable().scaledToFill();
     else if (locked)
         inside = SystemImage("lock.fill")

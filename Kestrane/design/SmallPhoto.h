@@ -14,6 +14,8 @@ struct SmallPhoto {
     double width = 0;
     double height = 0;
     double radius = 0;
+    /// A photo still on its way (a live picture), drawn in place of `image`.
+    std::optional<platform::ui::View> coming = std::nullopt;
 
     platform::ui::View body() const;
 };
