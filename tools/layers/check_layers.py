@@ -14,9 +14,11 @@ import re
 import sys
 
 SCANNED = ("Kestrane", "platform", "shared", "KestraneWidgets")
-INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 COMMAND = re.compile(r"\b(vestagon_library|add_executable|target_link_libraries)\s*\(([^()]*)\)", re.S)
 KEYWORDS = {"DEPS", "PRIVATE_DEPS", "SOURCES", "PUBLIC", "PRIVATE", "INTERFACE"}
+# A name inside a link argument, also inside a generator expression such as $<$<BOOL:${ON}>:kestrane_core>.
+NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_.+-]*(?:::[A-Za-z0-9_.+-]+)*")
 
 
 def read_table(path):
@@ -106,14 +108,29 @@ def check_includes(root, units, closure):
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as text:
             for number, line in enumerate(text, 1):
                 match = INCLUDE.match(line)
-                if not match or not os.path.isfile(os.path.join(root, match.group(1))):
+                included = match and resolve(root, path, match.group(1), match.group(2))
+                if not included:
                     continue
-                target = unit_of(match.group(1), units)
+                target = unit_of(included, units)
                 if target is None:
-                    faults.append(f"{path}:{number}: includes {match.group(1)}, which belongs to no unit")
+                    faults.append(f"{path}:{number}: includes {included}, which belongs to no unit")
                 elif target not in closure[source]:
-                    faults.append(f"{path}:{number}: {source} -> {target} not granted ({match.group(1)})")
+                    faults.append(f"{path}:{number}: {source} -> {target} not granted ({match.group(2)})")
     return faults
+
+
+def resolve(root, path, quote, name):
+    """The project file an include names, relative to the root, or None for a file outside the project.
+
+    A quoted include is looked up beside the including file first, as the compiler does, so that a relative
+    path such as "../settings/HomeView.h" is checked like the full one."""
+    candidates = [name]
+    if quote == '"':
+        candidates.insert(0, os.path.normpath(os.path.join(os.path.dirname(path), name)))
+    for candidate in candidates:
+        if not candidate.startswith("..") and os.path.isfile(os.path.join(root, candidate)):
+            return candidate
+    return None
 
 
 def check_links(root, units, closure):
@@ -141,7 +158,7 @@ def check_links(root, units, closure):
         source = targets.get(target)
         if source is None:
             continue
-        for dep in deps:
+        for dep in sorted({name for word in deps for name in NAME.findall(word)}):
             if dep in KEYWORDS or dep not in targets:
                 continue
             if targets[dep] not in closure[source]:

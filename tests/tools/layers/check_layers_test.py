@@ -81,6 +81,26 @@ class CheckLayers(unittest.TestCase):
         self.assertNotIn("kestrane_core links", out)
         self.assertNotIn("Program links", out)
 
+    def test_a_relative_include_is_checked_as_the_file_it_names(self):
+        code, out = self.run_checker({
+            "Kestrane/core/Store.h": "",
+            "Kestrane/account/Account.cpp": '#include "../core/Store.h"\n#include "Account.h"\n',
+            "Kestrane/account/Account.h": "",
+        })
+        self.assertEqual(code, 1)
+        self.assertIn("Kestrane/account/Account.cpp:1: Kestrane/account -> Kestrane/core not granted", out)
+        self.assertNotIn("Account.cpp:2", out)
+
+    def test_a_link_inside_a_generator_expression_is_checked(self):
+        code, out = self.run_checker({
+            "Kestrane/core/CMakeLists.txt": "vestagon_library(kestrane_core)\n",
+            "Kestrane/account/CMakeLists.txt": "vestagon_library(kestrane_account)\n"
+                                               "target_link_libraries(kestrane_account PRIVATE\n"
+                                               "  $<$<BOOL:${WITH_STORE}>:kestrane_core>)\n",
+        })
+        self.assertEqual(code, 1)
+        self.assertIn("Kestrane/account/CMakeLists.txt:2: kestrane_account links kestrane_core", out)
+
 
 if __name__ == "__main__":
     unittest.main()
