@@ -22,7 +22,20 @@ set(VESTAGON_INSTALL_PROGRAM_DIR "lib/vestagon")
 set(VESTAGON_INSTALL_DATA_DIR "share")
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
     WORLD_READ WORLD_EXECUTE)
-install(CODE [[set(CMAKE_INSTALL_DO_STRIP ON)]])
+# Stripped, as a distribution's files are. The folders the install is about to make are noted, to be made 0755
+# at its end (the last rule below): some of them are made with the umask of whoever installs.
+install(CODE [[
+  set(CMAKE_INSTALL_DO_STRIP ON)
+  set(vestagon_made_folders "")
+  foreach(folder lib/vestagon bin share/applications share/dbus-1/services share/icons/hicolor/scalable/apps
+                 share/vestagon/fonts)
+    set(path "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${folder}")
+    while(NOT EXISTS "${path}")
+      list(APPEND vestagon_made_folders "${path}")
+      get_filename_component(path "${path}" DIRECTORY)
+    endwhile()
+  endforeach()
+]])
 
 install(TARGETS Vestagon vestagon-widgets RUNTIME DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
 install(TARGETS vestagon_widgetkit KestraneWidgets vestagon_clipplayer LIBRARY DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
@@ -76,23 +89,8 @@ install(CODE [[
     set(${out} "${value}" PARENT_SCOPE)
   endfunction()
 
-  # Makes `folder` and those missing on the way to it 0755; leaves those already there as they are.
-  function(vestagon_install_folder folder)
-    set(missing "")
-    while(NOT EXISTS "${folder}")
-      list(PREPEND missing "${folder}")
-      get_filename_component(folder "${folder}" DIRECTORY)
-    endwhile()
-    foreach(made ${missing})
-      file(MAKE_DIRECTORY "${made}")
-      file(CHMOD "${made}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
-           WORLD_EXECUTE)
-    endforeach()
-  endfunction()
   # Writes an installed text file, 0644.
   function(vestagon_install_text path text)
-    get_filename_component(folder "${path}" DIRECTORY)
-    vestagon_install_folder("${folder}")
     file(WRITE "${path}" "${text}")
     file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   endfunction()
@@ -102,7 +100,7 @@ install(CODE [[
   vestagon_service_argument("${program}" program_service)
 
   set(written "")
-  vestagon_install_folder("${root}/bin")
+  file(MAKE_DIRECTORY "${root}/bin")
   foreach(pair "vestagon;Vestagon" "vestagon-widgets;vestagon-widgets")
     list(GET pair 0 name)
     list(GET pair 1 target)
@@ -153,12 +151,16 @@ Exec=${program_service} --gapplication-service
   # manifest: the uninstall brings it up to date again, or takes the program's name out of it.
   if("$ENV{DESTDIR}" STREQUAL "")
     set(applications "${root}/share/applications")
+    set(cache "${applications}/mimeinfo.cache")
+    set(cache_was_there FALSE)
+    if(EXISTS "${cache}")
+      set(cache_was_there TRUE)
+    endif()
     find_program(vestagon_update_desktop_database update-desktop-database)
     if(vestagon_update_desktop_database)
       execute_process(COMMAND "${vestagon_update_desktop_database}" "${applications}" RESULT_VARIABLE updated)
     endif()
     if(NOT vestagon_update_desktop_database OR NOT updated EQUAL 0)
-      set(cache "${applications}/mimeinfo.cache")
       set(text "")
       if(EXISTS "${cache}")
         file(READ "${cache}" text)
@@ -179,6 +181,10 @@ Exec=${program_service} --gapplication-service
                "[MIME Cache]\nx-scheme-handler/vestagon=com.quorix.vestagon.desktop;\n" text "${text}")
         file(WRITE "${cache}" "${text}")
       endif()
+    endif()
+    # A cache the install made is readable by everyone, as the entries it lists are.
+    if(NOT cache_was_there AND EXISTS "${cache}")
+      file(CHMOD "${cache}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
     endif()
   endif()
 ]])
@@ -221,6 +227,25 @@ install(CODE [[
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${list}" "${folder}/uninstall")
     message(STATUS "To uninstall: ${folder}/uninstall")
   endif()
+]])
+
+# The folders the install made, and every folder of a package's staging tree (which cpack makes before it), are
+# readable by everyone.
+install(CODE [[
+  if("$ENV{DESTDIR}" MATCHES "/_CPack_Packages/")
+    file(GLOB_RECURSE staged LIST_DIRECTORIES true "$ENV{DESTDIR}/*")
+    foreach(path "$ENV{DESTDIR}" ${staged})
+      if(IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}")
+        list(APPEND vestagon_made_folders "${path}")
+      endif()
+    endforeach()
+  endif()
+  foreach(folder ${vestagon_made_folders})
+    if(EXISTS "${folder}")
+      file(CHMOD "${folder}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+           WORLD_EXECUTE)
+    endif()
+  endforeach()
 ]])
 
 # The Debian package: `cpack -G DEB` in a release build folder.

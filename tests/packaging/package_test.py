@@ -52,6 +52,11 @@ def is_elf(path):
         return file.read(4) == b"\x7fELF"
 
 
+def expected_mode(path):
+    """Programs 0755; shared libraries, as Debian has them, and every other file 0644."""
+    return 0o755 if is_elf(path) and ".so" not in os.path.basename(path) else 0o644
+
+
 class Package(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -63,6 +68,8 @@ class Package(unittest.TestCase):
                                  ("share/applications/other.desktop",
                                   "[Desktop Entry]\nType=Application\nName=Other\nExec=other-tool %u\n"
                                   "MimeType=x-scheme-handler/other;\n", 0o644),
+                                 ("share/applications/mimeinfo.cache",
+                                  "[MIME Cache]\nx-scheme-handler/other=other.desktop;\n", 0o644),
                                  ("../beside-the-prefix", "mine", 0o600)]:
             path = os.path.normpath(os.path.join(cls.prefix, path))
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -75,7 +82,10 @@ class Package(unittest.TestCase):
         cls.installed = snapshot(cls.prefix)
         # The package is made after the install, from the same build folder.
         cls.packages = os.path.join(cls.work, "packages")
-        run([CPACK, "-G", "DEB", "-B", cls.packages, "--config", os.path.join(BUILD, "CPackConfig.cmake")],
+        # dpkg-shlibdeps reads every relocation of this build's sanitized debug programs (minutes), and what it
+        # finds is not what is checked here; nor is the compression.
+        run([CPACK, "-G", "DEB", "-B", cls.packages, "--config", os.path.join(BUILD, "CPackConfig.cmake"),
+             "-D", "CPACK_DEBIAN_PACKAGE_SHLIBDEPS=OFF", "-D", "CPACK_DEBIAN_COMPRESSION_TYPE=none"],
             umask=0o077, cwd=BUILD)
         debs = [name for name in os.listdir(cls.packages) if name.endswith(".deb")]
         assert len(debs) == 1, debs
@@ -130,10 +140,8 @@ class Package(unittest.TestCase):
                 expected = "drwxr-xr-x"
             elif mode.startswith("l"):
                 expected = "lrwxrwxrwx"
-            elif is_elf(unpacked):
-                expected = "-rwxr-xr-x"
             else:
-                expected = "-rw-r--r--"
+                expected = stat.filemode(stat.S_IFREG | expected_mode(unpacked))
             self.assertEqual((mode, owner), (expected, "root/root"), path)
         # The install's own list and uninstall belong to an install in place, not to the package.
         self.assertFalse(os.path.exists(os.path.join(self.unpacked, "usr/lib/vestagon/installed-files")))
@@ -146,25 +154,30 @@ class Package(unittest.TestCase):
         for path, (what, mode) in new.items():
             if what.startswith("link"):
                 continue
-            executable = what == "folder" or is_elf(os.path.join(self.prefix, path)) or path.endswith("/uninstall")
-            self.assertEqual(oct(mode), oct(0o755 if executable else 0o644), path)
+            if what == "folder" or path.endswith("/uninstall"):
+                expected = 0o755
+            else:
+                expected = expected_mode(os.path.join(self.prefix, path))
+            self.assertEqual(oct(mode), oct(expected), path)
         self.assertIn("lib/vestagon/uninstall", new)
 
+        cache = os.path.join(self.prefix, "share/applications/mimeinfo.cache")
+        with open(cache, encoding="utf-8") as file:
+            self.assertIn("com.quorix.vestagon.desktop;", file.read())
+
         out = run([os.path.join(self.prefix, "lib/vestagon/uninstall")])
-        after = snapshot(self.work)
-        after = {path: what for path, what in after.items() if not path.startswith(("packages", "unpacked"))}
-        cache = os.path.join("prefix", "share/applications/mimeinfo.cache")
-        # The desktop's cache of link handlers is shared: it stays, naming the others and no longer the program.
-        if cache in after:
-            with open(os.path.join(self.work, cache), encoding="utf-8") as file:
-                text = file.read()
-            self.assertNotIn("vestagon", text)
-            self.assertIn("other.desktop", text)
-            del after[cache]
+        after = {path: what for path, what in snapshot(self.work).items()
+                 if not path.startswith(("packages", "unpacked"))}
         left = {path for path in after if path not in self.before and after[path][0] != "folder"}
         self.assertEqual(left, set(), f"the uninstall left installed files\n{out}")
         for path, what in self.before.items():
-            self.assertEqual(after.get(path), what, f"{path} was changed\n{out}")
+            if path != os.path.relpath(cache, self.work):
+                self.assertEqual(after.get(path), what, f"{path} was changed\n{out}")
+        # The desktop's cache of link handlers is shared: it stays, naming the others and no longer the program.
+        with open(cache, encoding="utf-8") as file:
+            text = file.read()
+        self.assertNotIn("vestagon", text)
+        self.assertIn("\nx-scheme-handler/other=other.desktop;\n", text)
         self.assertFalse(os.path.exists(os.path.join(self.prefix, "lib/vestagon")), "the program's folder stays")
 
 
