@@ -15,8 +15,8 @@
 # at login only from under /usr/, /opt/ or ~/.local/, so any of those prefixes gives a complete install.
 # Installing builds nothing: it takes the five targets it installs as they were built (./run builds them), not
 # every test and tool of the tree. What it installs is stripped, as a distribution's files are (the build
-# folder keeps the debug information), and readable by everyone: programs and libraries 0755, the rest 0644,
-# folders it makes 0755, whatever the umask of whoever installs or packages.
+# folder keeps the debug information), and readable by everyone: programs 0755, shared libraries (as Debian
+# has them) and the rest 0644, folders it makes 0755, whatever the umask of whoever installs or packages.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(VESTAGON_INSTALL_PROGRAM_DIR "lib/vestagon")
 set(VESTAGON_INSTALL_DATA_DIR "share")
