@@ -1,7 +1,8 @@
 # What `cmake --install` puts in place, and the Debian package CPack makes of it.
 #
 #   <prefix>/lib/vestagon/       Vestagon, its Info file, its clip player module, vestagon-widgets, the widget
-#                                plug-in and the widget kit
+#                                plug-in and the widget kit; after an install in place also `installed-files`
+#                                (what that install put in the prefix) and `uninstall`, which removes it
 #   <prefix>/bin/                vestagon and vestagon-widgets, links into lib/vestagon
 #   <prefix>/share/applications/ the program's entry (the handler of "vestagon" links, started over D-Bus) and
 #                                the widget's launcher entry
@@ -13,10 +14,28 @@
 # plug-in); the host and the plug-in find the widget kit there through an $ORIGIN run path. The program starts
 # at login only from under /usr/, /opt/ or ~/.local/, so any of those prefixes gives a complete install.
 # Installing builds nothing: it takes the five targets it installs as they were built (./run builds them), not
-# every test and tool of the tree.
+# every test and tool of the tree. What it installs is stripped, as a distribution's files are (the build
+# folder keeps the debug information), and readable by everyone: programs 0755, shared libraries (as Debian
+# has them) and the rest 0644, folders it makes 0755, whatever the umask of whoever installs or packages.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(VESTAGON_INSTALL_PROGRAM_DIR "lib/vestagon")
 set(VESTAGON_INSTALL_DATA_DIR "share")
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+# Stripped, as a distribution's files are. The folders the install is about to make are noted, to be made 0755
+# at its end (the last rule below): some of them are made with the umask of whoever installs.
+install(CODE [[
+  set(CMAKE_INSTALL_DO_STRIP ON)
+  set(vestagon_made_folders "")
+  foreach(folder lib/vestagon bin share/applications share/dbus-1/services share/icons/hicolor/scalable/apps
+                 share/vestagon/fonts)
+    set(path "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${folder}")
+    while(NOT EXISTS "${path}")
+      list(APPEND vestagon_made_folders "${path}")
+      get_filename_component(path "${path}" DIRECTORY)
+    endwhile()
+  endforeach()
+]])
 
 install(TARGETS Vestagon vestagon-widgets RUNTIME DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
 install(TARGETS vestagon_widgetkit KestraneWidgets vestagon_clipplayer LIBRARY DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
@@ -70,6 +89,12 @@ install(CODE [[
     set(${out} "${value}" PARENT_SCOPE)
   endfunction()
 
+  # Writes an installed text file, 0644.
+  function(vestagon_install_text path text)
+    file(WRITE "${path}" "${text}")
+    file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endfunction()
+
   vestagon_exec_argument("${program}" program_exec)
   vestagon_exec_argument("${widgets}" widgets_exec)
   vestagon_service_argument("${program}" program_service)
@@ -84,7 +109,7 @@ install(CODE [[
     list(APPEND written "${root}/bin/${name}")
   endforeach()
 
-  file(WRITE "${root}/share/applications/com.quorix.vestagon.desktop"
+  vestagon_install_text("${root}/share/applications/com.quorix.vestagon.desktop"
 "[Desktop Entry]
 Type=Application
 Name=Vestagon
@@ -96,7 +121,7 @@ DBusActivatable=true
 Categories=Utility;Security;
 MimeType=x-scheme-handler/vestagon;
 ")
-  file(WRITE "${root}/share/applications/com.quorix.vestagon.widgets.desktop"
+  vestagon_install_text("${root}/share/applications/com.quorix.vestagon.widgets.desktop"
 "[Desktop Entry]
 Type=Application
 Name=Vestagon widget
@@ -107,7 +132,7 @@ Icon=com.quorix.vestagon
 Terminal=false
 Categories=Utility;Security;
 ")
-  file(WRITE "${root}/share/dbus-1/services/com.quorix.vestagon.service"
+  vestagon_install_text("${root}/share/dbus-1/services/com.quorix.vestagon.service"
 "[D-BUS Service]
 Name=com.quorix.vestagon
 Exec=${program_service} --gapplication-service
@@ -123,15 +148,19 @@ Exec=${program_service} --gapplication-service
   # GIO finds the handler of a scheme only through the folder's mimeinfo.cache, not by reading the entries.
   # A package leaves that to the system's trigger; an install in place brings the cache up to date itself,
   # or adds the program's one line to it without the tool. The cache is shared, so it stays out of the
-  # manifest: uninstalling leaves a line naming an entry that is gone, which GIO passes over.
+  # manifest: the uninstall brings it up to date again, or takes the program's name out of it.
   if("$ENV{DESTDIR}" STREQUAL "")
     set(applications "${root}/share/applications")
+    set(cache "${applications}/mimeinfo.cache")
+    set(cache_was_there FALSE)
+    if(EXISTS "${cache}")
+      set(cache_was_there TRUE)
+    endif()
     find_program(vestagon_update_desktop_database update-desktop-database)
     if(vestagon_update_desktop_database)
       execute_process(COMMAND "${vestagon_update_desktop_database}" "${applications}" RESULT_VARIABLE updated)
     endif()
     if(NOT vestagon_update_desktop_database OR NOT updated EQUAL 0)
-      set(cache "${applications}/mimeinfo.cache")
       set(text "")
       if(EXISTS "${cache}")
         file(READ "${cache}" text)
@@ -153,7 +182,70 @@ Exec=${program_service} --gapplication-service
         file(WRITE "${cache}" "${text}")
       endif()
     endif()
+    # A cache the install made is readable by everyone, as the entries it lists are.
+    if(NOT cache_was_there AND EXISTS "${cache}")
+      file(CHMOD "${cache}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    endif()
   endif()
+]])
+
+# An install in place keeps its own list of what it put in the prefix, there beside the program, where neither
+# a package made from this build folder (which rewrites the folder's install_manifest.txt with its staging
+# paths) nor an install into another prefix can overwrite it; `<prefix>/lib/vestagon/uninstall` reads it. The
+# paths are below the prefix, so that nothing outside it is ever named. Installing again into the same prefix
+# adds to the list. A package is dpkg's to remove, and carries neither.
+install(CODE "set(vestagon_uninstall_script [==[${PROJECT_SOURCE_DIR}/cmake/vestagon-uninstall.sh]==])")
+install(CODE [[
+  if("$ENV{DESTDIR}" STREQUAL "")
+    set(folder "${CMAKE_INSTALL_PREFIX}/lib/vestagon")
+    set(list "${folder}/installed-files")
+    set(installed "")
+    if(EXISTS "${list}")
+      file(STRINGS "${list}" installed)
+    endif()
+    file(REAL_PATH "${CMAKE_INSTALL_PREFIX}" prefix)
+    foreach(file ${CMAKE_INSTALL_MANIFEST_FILES} "${list}" "${folder}/uninstall")
+      get_filename_component(parent "${file}" DIRECTORY)
+      file(REAL_PATH "${parent}" parent)
+      get_filename_component(name "${file}" NAME)
+      file(RELATIVE_PATH relative "${prefix}" "${parent}/${name}")
+      if(relative MATCHES "^\\.\\./|^/")
+        message(FATAL_ERROR "install: ${file} is outside the prefix ${CMAKE_INSTALL_PREFIX}")
+      endif()
+      list(APPEND installed "${relative}")
+    endforeach()
+    list(REMOVE_DUPLICATES installed)
+    list(SORT installed)
+    list(JOIN installed "\n" text)
+    file(WRITE "${list}" "${text}\n")
+    file(CHMOD "${list}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    file(COPY_FILE "${vestagon_uninstall_script}" "${folder}/uninstall")
+    file(CHMOD "${folder}/uninstall" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+         WORLD_READ WORLD_EXECUTE)
+    message(STATUS "Installing: ${list}")
+    message(STATUS "Installing: ${folder}/uninstall")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${list}" "${folder}/uninstall")
+    message(STATUS "To uninstall: ${folder}/uninstall")
+  endif()
+]])
+
+# The folders the install made, and every folder of a package's staging tree (which cpack makes before it), are
+# readable by everyone.
+install(CODE [[
+  if("$ENV{DESTDIR}" MATCHES "/_CPack_Packages/")
+    file(GLOB_RECURSE staged LIST_DIRECTORIES true "$ENV{DESTDIR}/*")
+    foreach(path "$ENV{DESTDIR}" ${staged})
+      if(IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}")
+        list(APPEND vestagon_made_folders "${path}")
+      endif()
+    endforeach()
+  endif()
+  foreach(folder ${vestagon_made_folders})
+    if(EXISTS "${folder}")
+      file(CHMOD "${folder}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+           WORLD_EXECUTE)
+    endif()
+  endforeach()
 ]])
 
 # The Debian package: `cpack -G DEB` in a release build folder.
@@ -167,8 +259,12 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE "${VESTAGON_BUILD_NUMBER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+# dpkg-shlibdeps finds what the files link; what the program opens by name at run time is added from the loaders'
+# own list when the package is made (cmake/VestagonPackageDepends.cmake).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${PROJECT_BINARY_DIR}/widgets")
+set(CPACK_VESTAGON_LOADED_LIBRARIES "${VESTAGON_LOADED_LIBRARIES}")
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/VestagonPackageDepends.cmake")
 # desktop-file-utils brings the folder's handler cache up to date, so that links find the program before it first ran.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, desktop-file-utils")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

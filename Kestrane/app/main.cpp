@@ -70,6 +70,7 @@
 #include "platform/system/ApplicationEntry.h"
 #include "platform/system/ApplicationService.h"
 #include "platform/system/DesktopFiles.h"
+#include "platform/system/InstalledCopy.h"
 #include "platform/system/LoginItems.h"
 #include "platform/system/LoginSession.h"
 #include "platform/system/SessionNotices.h"
@@ -303,10 +304,17 @@ void addMenuHooks(vestagon::AppMenu::Hooks& menuHooks, const std::shared_ptr<std
     menuHooks.webVaultURL = [vault = std::move(vault)] { return vestagon::webVaultPage(vault->serviceURL()); };
 }
 
-/// The desktop entry, the bus's service file and the default handler of the program's links.
+/// The desktop entry, the bus's service file and the default handler of the program's links; none of them from a
+/// build folder while an installed copy's entry is in place, which stays the installed copy's.
 void installDesktopEntry(std::vector<std::string> schemes, const platform::Logger& log) {
     auto program = platform::DesktopFiles::runningProgram();
     if (!program) return;
+    if (auto installed = platform::installedCopyEntry(std::string(platform::DesktopFiles::applicationID) + ".desktop",
+                                                      *program)) {
+        log.notice("start: the desktop's entry starts the installed copy {}; it is left as it is",
+                   platform::Private(installed->string()));
+        return;
+    }
     platform::ApplicationEntry entry{.program = *program, .schemes = std::move(schemes)};
     if (!entry.install()) log.error("start: the desktop entry is not in place");
 }

@@ -3,14 +3,11 @@
 #include <cstdlib>
 
 #include "platform/system/DesktopFiles.h"
+#include "platform/system/InstalledCopy.h"
 
 namespace vestagon {
 
 namespace {
-
-bool beginsWith(const std::string& path, const std::string& prefix) {
-    return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
-}
 
 std::filesystem::path homeFolder() {
     const char* home = std::getenv("HOME");
@@ -20,12 +17,7 @@ std::filesystem::path homeFolder() {
 }  // namespace
 
 bool isInApplicationsFolder(const std::filesystem::path& program, const std::filesystem::path& home) {
-    if (!program.is_absolute()) return false;
-    std::string path = program.lexically_normal().string();
-    if (beginsWith(path, "/usr/") || beginsWith(path, "/opt/")) return true;
-    std::string base = home.lexically_normal().string();
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    return home.is_absolute() && base != "/" && beginsWith(path, base + "/.local/");
+    return platform::programPlace(program, home) != platform::ProgramPlace::elsewhere;
 }
 
 bool setLoginItem(bool on, platform::LoginItems& items, const std::filesystem::path& program,

@@ -3,12 +3,15 @@
 // last use, so that a guard at rest maps none of what only a sound, a request or a clip needs (each brings a
 // chain of libraries that costs start-up time and resident memory).
 //
-//     static LoadedLibrary sndfile({"sound files", {"libsndfile.so.1"}, [](const LoadedLibrary::Find& find) {
+//     static LoadedLibrary sndfile({"sound files", {VESTAGON_SONAME_SNDFILE}, [](const LoadedLibrary::Find& find) {
 //         return bindFunction(find, "sf_open", table.sf_open) && ...;   // fills the caller's table
 //     }});
 //     LoadedLibrary::Use use(sndfile);
 //     if (!use.ok()) return std::nullopt;      // not installed: logged, the feature reports it unavailable
 //     table.sf_open(...);                      // only within the life of the Use
+//
+// The program's own loaders take their sonames from cmake/VestagonLoadedLibraries.cmake (VESTAGON_SONAME_<NAME>),
+// the list the Debian package declares them from.
 //
 // A library that can't be opened, or lacks a function, is logged and nothing of it stays loaded; the next Use
 // tries again. The last Use to end schedules the close on the main actor's loop `unloadDelay` later; without

@@ -1,5 +1,7 @@
 #include "platform/media/FFmpegLibrary.h"
 
+#include <string_view>
+
 namespace platform::ffmpeg {
 
 namespace {
@@ -8,30 +10,33 @@ Functions table;
 
 }  // namespace
 
-#define VESTAGON_SONAME(lib, major) "lib" #lib ".so." AV_STRINGIFY(major)
+// The sonames are those of the headers compiled against: another major version is another interface.
+#define VESTAGON_HEADER_SONAME(lib, major) "lib" #lib ".so." AV_STRINGIFY(major)
+static_assert(std::string_view(VESTAGON_SONAME_AVUTIL) == VESTAGON_HEADER_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR));
+static_assert(std::string_view(VESTAGON_SONAME_SWRESAMPLE) ==
+              VESTAGON_HEADER_SONAME(swresample, LIBSWRESAMPLE_VERSION_MAJOR));
+static_assert(std::string_view(VESTAGON_SONAME_SWSCALE) == VESTAGON_HEADER_SONAME(swscale, LIBSWSCALE_VERSION_MAJOR));
+static_assert(std::string_view(VESTAGON_SONAME_AVCODEC) == VESTAGON_HEADER_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR));
+static_assert(std::string_view(VESTAGON_SONAME_AVFORMAT) ==
+              VESTAGON_HEADER_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR));
+#undef VESTAGON_HEADER_SONAME
 
 LoadedLibrary& library() {
-    // The major versions of the headers compiled against: another major version is another interface. Each
-    // library is opened after those it needs. Every FFmpeg object and thread lives within a Use, so none is left
-    // to call into the libraries when they close.
-    static LoadedLibrary ffmpeg({.name = "FFmpeg",
-                                 // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): each name is joined by the macro
-                                 .sonames = {VESTAGON_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR),
-                                             VESTAGON_SONAME(swresample, LIBSWRESAMPLE_VERSION_MAJOR),
-                                             VESTAGON_SONAME(swscale, LIBSWSCALE_VERSION_MAJOR),
-                                             VESTAGON_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR),
-                                             VESTAGON_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR)},
-                                 .bind =
-                                     [](const LoadedLibrary::Find& find) {
-                                         if (!(true VESTAGON_FFMPEG_FUNCTIONS(VESTAGON_LIBRARY_BIND))) return false;
-                                         table.av_log_set_level(AV_LOG_ERROR);
-                                         return true;
-                                     },
-                                 .unloadDelay = unloadDelay});
+    // Each library is opened after those it needs. Every FFmpeg object and thread lives within a Use, so none is
+    // left to call into the libraries when they close.
+    static LoadedLibrary ffmpeg(
+        {.name = "FFmpeg",
+         .sonames = {VESTAGON_SONAME_AVUTIL, VESTAGON_SONAME_SWRESAMPLE, VESTAGON_SONAME_SWSCALE,
+                     VESTAGON_SONAME_AVCODEC, VESTAGON_SONAME_AVFORMAT},
+         .bind =
+             [](const LoadedLibrary::Find& find) {
+                 if (!(true VESTAGON_FFMPEG_FUNCTIONS(VESTAGON_LIBRARY_BIND))) return false;
+                 table.av_log_set_level(AV_LOG_ERROR);
+                 return true;
+             },
+         .unloadDelay = unloadDelay});
     return ffmpeg;
 }
-
-#undef VESTAGON_SONAME
 
 const Functions& fn() { return table; }
 

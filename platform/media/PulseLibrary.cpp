@@ -11,7 +11,7 @@ Functions table;
 LoadedLibrary& library() {
     static LoadedLibrary pulse(
         {.name = "sound server",
-         .sonames = {"libpulse.so.0", "libpulse-simple.so.0"},
+         .sonames = {VESTAGON_SONAME_PULSE, VESTAGON_SONAME_PULSE_SIMPLE},
          .bind = [](const LoadedLibrary::Find& find) { return true VESTAGON_PULSE_FUNCTIONS(VESTAGON_LIBRARY_BIND); }});
     return pulse;
 }

@@ -18,7 +18,7 @@ Functions table;
 
 LoadedLibrary& library() {
     static LoadedLibrary sndfile(
-        {.name = "sound files", .sonames = {"libsndfile.so.1"}, .bind = [](const LoadedLibrary::Find& find) {
+        {.name = "sound files", .sonames = {VESTAGON_SONAME_SNDFILE}, .bind = [](const LoadedLibrary::Find& find) {
              return true VESTAGON_SNDFILE_FUNCTIONS(VESTAGON_LIBRARY_BIND);
          }});
     return sndfile;

@@ -10,7 +10,7 @@ Functions table;
 
 LoadedLibrary& library() {
     static LoadedLibrary curl({.name = "libcurl",
-                               .sonames = {"libcurl.so.4"},
+                               .sonames = {VESTAGON_SONAME_CURL},
                                .bind =
                                    [](const LoadedLibrary::Find& find) {
                                        return true VESTAGON_CURL_FUNCTIONS(VESTAGON_LIBRARY_BIND) &&

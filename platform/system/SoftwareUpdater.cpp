@@ -8,6 +8,19 @@
 
 namespace platform {
 
+std::string updatesLine(ProgramPlace place) {
+    switch (place) {
+        case ProgramPlace::package:
+            return "This copy of Vestagon came as a Debian package. It is updated with your system's software "
+                   "updates only when the package came from a software source; otherwise, install a newer package.";
+        case ProgramPlace::prefix:
+            return "This copy of Vestagon was installed from a build and gets no updates. To update it, install a "
+                   "newer build.";
+        case ProgramPlace::elsewhere: break;
+    }
+    return "This copy of Vestagon runs from a build folder and gets no updates. To update it, build a newer version.";
+}
+
 namespace {
 
 const Logger& log() {
@@ -15,13 +28,11 @@ const Logger& log() {
     return logger;
 }
 
-constexpr const char* systemUpdatesLine = "Vestagon updates come with your system's software updates.";
-
 void postLine() {
     NotificationRequest request;
     request.identifier = "vestagon.update.system";
     request.content.title = "Vestagon";
-    request.content.body = systemUpdatesLine;
+    request.content.body = updatesLine(runningProgramPlace());
     request.content.threadIdentifier = "updates";
     UserNotificationCenter::current().add(std::move(request));
 }
@@ -40,7 +51,7 @@ void answer(std::function<void(const std::string&)> inWindow) {
             postLine();
         } else {
             log().notice("updater: no notification server; the answer is shown in a window");
-            inWindow(systemUpdatesLine);
+            inWindow(updatesLine(runningProgramPlace()));
         }
     });
 }
@@ -100,7 +111,7 @@ std::unique_ptr<SoftwareUpdater> makeLiveSoftwareUpdater(std::function<void(cons
 
 std::unique_ptr<SoftwareUpdater> makeSoftwareUpdater(std::function<void(const std::string&)> inWindow) {
     if (const SoftwareUpdaterMaker* maker = Installable<SoftwareUpdaterMaker>::installed()) return (*maker)();
-    log().notice("updater: updates come with the system's software updates; no feed is fetched");
+    log().notice("updater: no feed is fetched; updates come as this copy was installed");
     return makeLiveSoftwareUpdater(std::move(inWindow));
 }
 

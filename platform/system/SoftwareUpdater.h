@@ -8,11 +8,12 @@
 //     updater->start();
 //     if (!updater->sessionInProgress()) updater->checkForUpdatesInBackground();
 //
-// Every delegate call arrives on the main actor. On Linux the program's updates come with the system's
-// software updates, so the live updater never fetches a feed, downloads or installs anything: a background
-// check ends with no update, and a check the person asked for ends on the error path (`noUpdatesHere`) after
-// a one-line answer saying where updates come from (a desktop notice, or a window without a notification
-// server). Tests install a scripted updater (ScopedSoftwareUpdater).
+// Every delegate call arrives on the main actor. On Linux the program updates only as it was installed (a
+// package from the system's software sources, or a newer build installed over it), so the live updater never
+// fetches a feed, downloads or installs anything: a background check ends with no update, and a check the
+// person asked for ends on the error path (`noUpdatesHere`) after a short answer saying how this copy is
+// updated (a desktop notice, or a window without a notification server). Tests install a scripted updater
+// (ScopedSoftwareUpdater).
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "platform/foundation/Installable.h"
+#include "platform/system/InstalledCopy.h"
 
 namespace platform {
 
@@ -65,7 +67,7 @@ public:
 
 class SoftwareUpdater {
 public:
-    /// The error code of a check on a system whose updates come from its own software updates.
+    /// The error code of a check on a system where the program does not update itself.
     static constexpr int noUpdatesHere = 4001;
 
     virtual ~SoftwareUpdater() = default;
@@ -85,6 +87,9 @@ public:
 };
 
 using SoftwareUpdaterMaker = std::function<std::unique_ptr<SoftwareUpdater>()>;
+
+/// The answer to a check the person asked for: how a copy of the program in `place` is updated.
+std::string updatesLine(ProgramPlace place);
 
 /// The live updater (see above). Its one line for a check the person asked for goes to the desktop's
 /// notification centre while a notification server owns org.freedesktop.Notifications; without one,

@@ -1,6 +1,7 @@
 // The program as `cmake --install` puts it in place: installed under the private desktop's ~/.local, it is
 // started by the session bus for a link before it ever ran, and once turned on it writes its autostart entry
-// pointing at the installed program. The widget host runs from the same folder through its run path.
+// pointing at the installed program. The widget host runs from the same folder through its run path. The
+// build folder's programs, started beside the install, leave its entries alone.
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/GuardedProgram.h"
 
@@ -158,6 +160,34 @@ TEST_F(InstalledProgram, IsStartedByTheBusForALink) {
     ::kill(activated, SIGTERM);
     ASSERT_TRUE(testsupport::waitFor([&] { return ::kill(activated, 0) != 0; }, 20)) << "the started copy did not end";
     activated = -1;
+}
+
+TEST_F(InstalledProgram, ABuildFolderRunLeavesTheInstalledEntriesAsTheyAre) {
+    // The install went to ~/.local, whose share/ is the user's data folder, where the programs write their entries.
+    testsupport::ScopedEnv dataHome("XDG_DATA_HOME", (prefix / "share").string());
+    const std::vector<fs::path> entries{prefix / "share/applications/com.quorix.vestagon.desktop",
+                                        prefix / "share/applications/com.quorix.vestagon.widgets.desktop",
+                                        prefix / "share/dbus-1/services/com.quorix.vestagon.service"};
+    std::vector<std::string> installed;
+    for (const auto& entry : entries) installed.push_back(readText(entry));
+
+    GuardedProgram driver(*desktop);
+    ASSERT_TRUE(driver.start()) << driver.failure();
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] { return driver.log().find("start: the desktop's entry starts the installed copy") != std::string::npos; },
+        20))
+        << driver.log();
+    testsupport::ScopedEnv host("VESTAGON_E2E_PROGRAM", VESTAGON_WIDGETS_DIR "/vestagon-widgets");
+    auto texts = desktop->home() / "texts.txt";
+    pid_t widgets = desktop->startProgram({"--family", "small", "--texts", texts.string()});
+    ASSERT_TRUE(testsupport::waitFor([&] { return !readText(texts).empty(); }, 30))
+        << readText(desktop->programLog(widgets));
+    EXPECT_EQ(desktop->stopProgram(widgets, SIGTERM, 20), 0) << readText(desktop->programLog(widgets));
+    EXPECT_NE(readText(desktop->programLog(widgets)).find("the launcher's entry starts the installed copy"),
+              std::string::npos)
+        << readText(desktop->programLog(widgets));
+
+    for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(readText(entries[i]), installed[i]) << entries[i];
 }
 
 TEST_F(InstalledProgram, WritesItsAutostartEntryOnceTurnedOn) {

@@ -135,7 +135,10 @@ TEST(ReachScenario, EveryTrayItemHasItsEffectAndTheWordsAreThisComputersOwn) {
     ASSERT_TRUE(program.trayClick("Check for updates…")) << program.failure();
     EXPECT_TRUE(waitFor([&] { return showsWindow(program.tree(), "Check for updates"); }, 20)) << program.tree();
     if (textsAreLabels(program)) {
-        EXPECT_TRUE(treeSays(program, "Vestagon updates come with your system's software updates.", 5))
+        EXPECT_TRUE(treeSays(program,
+                             "This copy of Vestagon runs from a build folder and gets no updates. To update it, "
+                             "build a newer version.",
+                             5))
             << program.tree();
     }
     ASSERT_TRUE(program.press("OK")) << program.failure();

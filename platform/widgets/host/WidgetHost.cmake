@@ -27,8 +27,11 @@ get_target_property(qt_host_sources platform_host SOURCES)
 # Widgets play no clips: the clip player's view and its multimedia libraries stay out of the host.
 list(FILTER qt_host_sources EXCLUDE REGEX "/ClipPlayerView\\.cpp$")
 pkg_check_modules(WIDGET_HOST_GIO REQUIRED IMPORTED_TARGET gio-2.0)
-# The host ends cleanly on SIGTERM through the program's signalfd reader.
-add_executable(vestagon-widgets ${host_sources} ${qt_host_sources} "${PROJECT_SOURCE_DIR}/platform/system/TerminationSignals.cpp")
+# The host ends cleanly on SIGTERM through the program's signalfd reader, and leaves an installed copy's
+# launcher entry alone when it runs from a build folder.
+add_executable(vestagon-widgets ${host_sources} ${qt_host_sources}
+  "${PROJECT_SOURCE_DIR}/platform/system/TerminationSignals.cpp"
+  "${PROJECT_SOURCE_DIR}/platform/system/InstalledCopy.cpp" "${PROJECT_SOURCE_DIR}/platform/system/DesktopEntry.cpp")
 target_include_directories(vestagon-widgets PRIVATE "${PROJECT_SOURCE_DIR}")
 target_link_libraries(vestagon-widgets PRIVATE vestagon_widgetkit Qt6::Widgets Qt6::DBus PkgConfig::WIDGET_HOST_GIO
   ${CMAKE_DL_LIBS})

@@ -19,6 +19,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Logger.h"
 #include "platform/host/Window.h"
+#include "platform/system/InstalledCopy.h"
 #include "platform/ui/Inspector.h"
 #include "platform/widgets/TimelineScheduler.h"
 #include "platform/widgets/host/ReloadWatch.h"
@@ -129,6 +130,11 @@ std::optional<std::string> execLine(const std::string& program) {
 }  // namespace
 
 bool WidgetHost::installLauncherEntry(const std::filesystem::path& program) {
+    if (auto installed = installedCopyEntry("com.quorix.vestagon.widgets.desktop", program)) {
+        log().notice("widget host: the launcher's entry starts the installed copy {}; it is left as it is",
+                     Private(installed->string()));
+        return true;
+    }
     auto exec = execLine(program.string());
     if (!exec) return false;
     const char* dataHome = std::getenv("XDG_DATA_HOME");

@@ -51,7 +51,7 @@ public:
 
     /// Writes the launcher's entry for the host at `program` ($XDG_DATA_HOME/applications/
     /// com.quorix.vestagon.widgets.desktop) when it is missing or says something else; false when it could
-    /// not be written.
+    /// not be written. A host run from a build folder leaves an installed copy's entry (InstalledCopy.h).
     static bool installLauncherEntry(const std::filesystem::path& program);
     /// Opens a widget link: "vestagon:" links through the desktop's default handler for the scheme; any
     /// other is refused and logged. True when it was handed over.

@@ -1,5 +1,5 @@
 // The live updater never fetches anything: a background check finds no update, and a check the person asked
-// for ends on the error path with its one-line answer, in a window when no notification server is there.
+// for ends on the error path with its short answer, in a window when no notification server is there.
 #include <gtest/gtest.h>
 
 #include "platform/system/NotificationPermission.h"
@@ -61,7 +61,9 @@ TEST_F(SoftwareUpdaterTest, TheLiveUpdaterNeverFindsAnUpdateAndSaysWhereUpdatesC
     rt.runUntilIdle();
     std::string code = std::to_string(SoftwareUpdater::noUpdatesHere);
     EXPECT_EQ(recorder->heard, (std::vector<std::string>{"error " + code, "cycle ended " + code}));
-    EXPECT_EQ(inWindow, (std::vector<std::string>{"Vestagon updates come with your system's software updates."}));
+    // The test runs from the build folder, as does a program that was never installed.
+    EXPECT_EQ(inWindow, (std::vector<std::string>{"This copy of Vestagon runs from a build folder and gets no updates. "
+                                                  "To update it, build a newer version."}));
 
     // Answers that come after the delegate has gone reach nobody.
     updater->checkForUpdatesInBackground();

@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""The install in place and the Debian package, made from this build folder's programs as a user would.
+
+The build folder is installed into a temporary prefix that already holds other programs' files, then packaged
+(with a umask that would hide files from other users if the package took its modes from it), and the package
+is read with dpkg-deb: what it declares, what it ships, and the modes of its files. Last, the uninstall the
+install left in the prefix runs, and the prefix is as it was before, with nothing outside it touched.
+"""
+import hashlib
+import os
+import shutil
+import stat
+import subprocess
+import tempfile
+import unittest
+
+BUILD = os.environ["VESTAGON_BINARY_DIR"]
+CMAKE = os.environ["VESTAGON_CMAKE"]
+CPACK = os.environ["VESTAGON_CPACK"]
+# "<soname>|<Depends|Recommends>" for each library the program opens by name at run time.
+LOADED = [entry.split("|") for entry in os.environ["VESTAGON_LOADED_LIBRARIES"].split()]
+
+
+def run(command, umask=None, **kwargs):
+    done = subprocess.run(command, capture_output=True, text=True, check=False,
+                          preexec_fn=(lambda: os.umask(umask)) if umask is not None else None, **kwargs)
+    if done.returncode != 0:
+        raise AssertionError(f"{' '.join(command)} ended with {done.returncode}:\n{done.stdout}\n{done.stderr}")
+    return done.stdout
+
+
+def snapshot(root):
+    """Every file, link and folder below root: its type, mode and content."""
+    seen = {}
+    for folder, folders, files in os.walk(root):
+        for name in folders + files:
+            path = os.path.join(folder, name)
+            info = os.lstat(path)
+            if stat.S_ISLNK(info.st_mode):
+                what = "link " + os.readlink(path)
+            elif stat.S_ISDIR(info.st_mode):
+                what = "folder"
+            else:
+                with open(path, "rb") as file:
+                    what = "file " + hashlib.sha256(file.read()).hexdigest()
+            seen[os.path.relpath(path, root)] = (what, stat.S_IMODE(info.st_mode))
+    return seen
+
+
+def is_elf(path):
+    with open(path, "rb") as file:
+        return file.read(4) == b"\x7fELF"
+
+
+def expected_mode(path):
+    """Programs 0755; shared libraries, as Debian has them, and every other file 0644."""
+    return 0o755 if is_elf(path) and ".so" not in os.path.basename(path) else 0o644
+
+
+class Package(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="vestagon-package-")
+        cls.prefix = os.path.join(cls.work, "prefix")
+        # Other programs' files in the prefix, and a file beside it, all of which stay as they are.
+        for path, text, mode in [("bin/other-tool", "#!/bin/sh\n", 0o755),
+                                 ("lib/other/libother.so", "other", 0o644),
+                                 ("share/applications/other.desktop",
+                                  "[Desktop Entry]\nType=Application\nName=Other\nExec=other-tool %u\n"
+                                  "MimeType=x-scheme-handler/other;\n", 0o644),
+                                 ("share/applications/mimeinfo.cache",
+                                  "[MIME Cache]\nx-scheme-handler/other=other.desktop;\n", 0o644),
+                                 ("../beside-the-prefix", "mine", 0o600)]:
+            path = os.path.normpath(os.path.join(cls.prefix, path))
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as file:
+                file.write(text)
+            os.chmod(path, mode)
+        cls.before = snapshot(cls.work)
+
+        cls.install_log = run([CMAKE, "--install", BUILD, "--prefix", cls.prefix], umask=0o077)
+        cls.installed = snapshot(cls.prefix)
+        # The package is made after the install, from the same build folder.
+        cls.packages = os.path.join(cls.work, "packages")
+        # dpkg-shlibdeps reads every relocation of this build's sanitized debug programs (minutes), and what it
+        # finds is not what is checked here; nor is the compression.
+        run([CPACK, "-G", "DEB", "-B", cls.packages, "--config", os.path.join(BUILD, "CPackConfig.cmake"),
+             "-D", "CPACK_DEBIAN_PACKAGE_SHLIBDEPS=OFF", "-D", "CPACK_DEBIAN_COMPRESSION_TYPE=none"],
+            umask=0o077, cwd=BUILD)
+        debs = [name for name in os.listdir(cls.packages) if name.endswith(".deb")]
+        assert len(debs) == 1, debs
+        cls.deb = os.path.join(cls.packages, debs[0])
+        cls.unpacked = os.path.join(cls.work, "unpacked")
+        run(["dpkg-deb", "-x", cls.deb, cls.unpacked])
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def field(self, name):
+        value = run(["dpkg-deb", "-f", self.deb, name]).strip()
+        return [alternative.split("(")[0].strip() for item in value.split(",") for alternative in item.split("|")
+                if alternative.strip()]
+
+    def test_declares_every_library_the_program_loads_by_name(self):
+        held = {}
+        for name in ("Depends", "Recommends"):
+            for package in self.field(name):
+                files = subprocess.run(["dpkg-query", "-L", package], capture_output=True, text=True).stdout
+                held.setdefault(name, set()).update(os.path.basename(line) for line in files.split("\n"))
+        self.assertTrue(LOADED)
+        for soname, field in LOADED:
+            self.assertIn(soname, held.get(field, set()),
+                          f"{soname}: no package in {field} holds it\n{field}: {self.field(field)}")
+
+    def test_ships_no_debug_information(self):
+        programs = 0
+        for folder, _, files in os.walk(self.unpacked):
+            for name in files:
+                path = os.path.join(folder, name)
+                if os.path.islink(path) or not is_elf(path):
+                    continue
+                programs += 1
+                sections = run(["readelf", "-S", "-W", path])
+                self.assertNotIn(" .debug_", sections, f"{path} carries debug information")
+                self.assertNotIn(" .symtab ", sections, f"{path} is not stripped")
+        self.assertEqual(programs, 5, "the two programs, the clip player, the plug-in and the widget kit")
+        # Nor does an install in place.
+        for path in ("lib/vestagon/Vestagon", "lib/vestagon/vestagon-widgets"):
+            self.assertNotIn(" .debug_", run(["readelf", "-S", "-W", os.path.join(self.prefix, path)]), path)
+
+    def test_modes_are_root_s_and_readable_by_everyone(self):
+        listing = run(["dpkg-deb", "-c", self.deb])
+        self.assertTrue(listing)
+        for line in listing.splitlines():
+            mode, owner, _, _, _, path = line.split(None, 5)
+            path = path.split(" -> ")[0]
+            unpacked = os.path.join(self.unpacked, path)
+            if mode.startswith("d"):
+                expected = "drwxr-xr-x"
+            elif mode.startswith("l"):
+                expected = "lrwxrwxrwx"
+            else:
+                expected = stat.filemode(stat.S_IFREG | expected_mode(unpacked))
+            self.assertEqual((mode, owner), (expected, "root/root"), path)
+        # The install's own list and uninstall belong to an install in place, not to the package.
+        self.assertFalse(os.path.exists(os.path.join(self.unpacked, "usr/lib/vestagon/installed-files")))
+        self.assertFalse(os.path.exists(os.path.join(self.unpacked, "usr/lib/vestagon/uninstall")))
+
+    def test_the_documented_uninstall_removes_the_install_and_nothing_else(self):
+        new = {path: what for path, what in self.installed.items()
+               if os.path.join("prefix", path) not in self.before}
+        # An install in place is readable by everyone too, whatever the umask of who installs.
+        for path, (what, mode) in new.items():
+            if what.startswith("link"):
+                continue
+            if what == "folder" or path.endswith("/uninstall"):
+                expected = 0o755
+            else:
+                expected = expected_mode(os.path.join(self.prefix, path))
+            self.assertEqual(oct(mode), oct(expected), path)
+        self.assertIn("lib/vestagon/uninstall", new)
+
+        cache = os.path.join(self.prefix, "share/applications/mimeinfo.cache")
+        with open(cache, encoding="utf-8") as file:
+            self.assertIn("com.quorix.vestagon.desktop;", file.read())
+
+        out = run([os.path.join(self.prefix, "lib/vestagon/uninstall")])
+        after = {path: what for path, what in snapshot(self.work).items()
+                 if not path.startswith(("packages", "unpacked"))}
+        left = {path for path in after if path not in self.before and after[path][0] != "folder"}
+        self.assertEqual(left, set(), f"the uninstall left installed files\n{out}")
+        for path, what in self.before.items():
+            if path != os.path.relpath(cache, self.work):
+                self.assertEqual(after.get(path), what, f"{path} was changed\n{out}")
+        # The desktop's cache of link handlers is shared: it stays, naming the others and no longer the program.
+        with open(cache, encoding="utf-8") as file:
+            text = file.read()
+        self.assertNotIn("vestagon", text)
+        self.assertIn("\nx-scheme-handler/other=other.desktop;\n", text)
+        self.assertFalse(os.path.exists(os.path.join(self.prefix, "lib/vestagon")), "the program's folder stays")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
