@@ -222,7 +222,7 @@ public:
     void save(bool armed);
 
     // ---- Unlock intake (UnlockIntake) ----------------------------------------------------------------
-    void handleUnlock() { intake_.handleUnlock(); }
+    void handleUnlock(std::optional<platform::Date> at = std::nullopt) { intake_.handleUnlock(at); }
     void handleWatchHit(const WatchHit& hit) { intake_.handleWatchHit(hit); }
     /// True when it started an unlock for `kind` ("idle-return", "power-unplugged", "lid-closed").
     bool recordTriggerUnlock(const std::string& kind) { return intake_.recordTriggerUnlock(kind); }

@@ -81,7 +81,8 @@ void StoreLaunch::installCallbacks() {
         parts_.uploads->deliverUndelivered();
     }
     if (parts_.monitor) {
-        parts_.monitor->onUnlock = platform::weakly(store, &KestraneStore::handleUnlock);
+        parts_.monitor->onUnlock = platform::weakly(store,
+                                                    [](KestraneStore& s, platform::Date at) { s.handleUnlock(at); });
         parts_.monitor->onLock = platform::weakly(store, &KestraneStore::handleLockSignal);
     }
     if (parts_.watch) parts_.watch->onTrigger = platform::weakly(store, &KestraneStore::handleWatchHit);
