@@ -288,6 +288,7 @@ public:
     platform::Async<void> resendQueuedUploads(std::shared_ptr<VaultUploading> client, std::vector<platform::UUID> ids) {
         return vaultHandOff_.resendQueued(std::move(client), std::move(ids));
     }
+    void resendAllQueuedUploads() { vaultHandOff_.resendAllQueued(); }
     void vaultResult(const WebVaultPhotoKey& key, WebVaultResult result) { vaultHandOff_.result(key, result); }
 
     // ---- Turning on and off --------------------------------------------------------------------------

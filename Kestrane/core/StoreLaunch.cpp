@@ -116,19 +116,7 @@ void StoreLaunch::requeueAlerts() {
     });
 }
 
-void StoreLaunch::requeueVaultUploads() {
-    std::vector<UUID> ids;
-    for (const auto& e : store_.events.get())
-        if (e.vault == UnlockEvent::VaultState::queued) ids.push_back(e.id);
-    if (ids.empty() || !parts_.uploads || !parts_.uploads->shouldUpload()) return;
-    platform::spawn(
-        [weak = store_.weak_from_this(), client = parts_.uploads, ids = std::move(ids)]() -> platform::Async<void> {
-            auto self = weak.lock();
-            if (!self) co_return;
-            auto resend = self->resendQueuedUploads(client, ids);
-            co_await resend;
-        });
-}
+void StoreLaunch::requeueVaultUploads() { store_.resendAllQueuedUploads(); }
 
 void StoreLaunch::reportLeftoverUnlocks() {
     std::vector<std::pair<UUID, double>> leftovers;
