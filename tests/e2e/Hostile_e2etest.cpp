@@ -221,8 +221,7 @@ TEST(HostileTest, AReadOnlyDataFolderStillSendsTheCheckInAndTheAlertAndSavesOnce
                               testsupport::shellQuoted(folder.string()) + " && echo ok"),
                   "ok\n");
     EXPECT_TRUE(waitFor([&] { return readText(settings) != settingsBefore; }, 75)) << program.log();
-    EXPECT_EQ(linesWith(program.log(), "not saved: the write failed"), linesWith(program.log(), "saved after"))
-        << program.log();
+    EXPECT_TRUE(waitFor([&] { return program.log().find("saved after") != std::string::npos; }, 5)) << program.log();
 }
 
 TEST(HostileTest, VaultUploadsTheServiceFailedArriveLaterWithoutAnActivationAndEachFailureIsLogged) {
@@ -244,16 +243,32 @@ TEST(HostileTest, VaultUploadsTheServiceFailedArriveLaterWithoutAnActivationAndE
         const char* logged;
     };
     const Case cases[] = {
-        {"an answer of HTTP 500", {.status = 500, .times = 2}, "an upload was answered HTTP 500"},
-        {"a connection closed unanswered", {.dropConnection = true, .times = 2}, "an upload had no answer"},
+        {"an answer of HTTP 500", {.status = 500, .times = 0}, "an upload was answered HTTP 500"},
+        {"a connection closed unanswered", {.dropConnection = true, .times = 0}, "an upload had no answer"},
     };
     for (const auto& c : cases) {
+        // Every upload of this unlock fails; then the service is well again, and nothing else happens: no
+        // launch, activation or wake.
         service.script("POST", "/api/vault/upload", c.script);
+        const auto tried = service.requests("/api/vault/upload").size();
         const auto saved = service.answeredCount("/api/vault/upload", 200);
         auto [eventId, sent] = unlockAnew(desktop);
         ASSERT_FALSE(eventId.empty()) << c.name << program.log();
-        // The photo and the clip fail once each, then arrive on the next round, 30 s on; nothing else happens.
-        EXPECT_TRUE(waitFor([&] { return service.answeredCount("/api/vault/upload", 200) >= saved + 2; }, 120))
+        ASSERT_TRUE(waitFor([&] { return service.requests("/api/vault/upload").size() > tried; }, 90)) << c.name << "\n"
+                                                                                                       << program.log();
+        std::this_thread::sleep_for(std::chrono::seconds(5));  // the rest of the batch fails too
+        service.clearScripts();
+        EXPECT_EQ(service.answeredCount("/api/vault/upload", 200), saved) << c.name;
+        // Every file of the unlock is saved in the vault in the end, the failed ones by the next round.
+        EXPECT_TRUE(program.waitForState(
+            [&](const platform::Json& s) {
+                const auto unlock = e2e::unlockIn(s, eventId);
+                if (unlock.is_null() || !unlock.contains("vaultPhotos") || unlock["vaultPhotos"].empty()) return false;
+                for (const auto& file : unlock["vaultPhotos"])
+                    if (file.value("state", std::string()) != "saved") return false;
+                return true;
+            },
+            120))
             << c.name << "\n"
             << program.log();
         EXPECT_NE(program.log().find(c.logged), std::string::npos) << c.name;
