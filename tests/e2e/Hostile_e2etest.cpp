@@ -93,7 +93,9 @@ TEST(HostileTest, FilesClaimingGibibytesInPlaceOfEveryFileReadStopNeitherTheProg
     files.push_back(desktop.infoFile());
     for (const auto& file : files) {
         fs::create_directories(file.parent_path());
-        if (!fs::exists(file)) ASSERT_TRUE(platform::writeFileAtomically(file, std::string_view("{}")));
+        if (!fs::exists(file)) {
+            ASSERT_TRUE(platform::writeFileAtomically(file, std::string_view("{}")));
+        }
         fs::resize_file(file, sparseSize);
     }
 
@@ -122,9 +124,11 @@ TEST(HostileTest, FilesClaimingGibibytesInPlaceOfEveryFileReadStopNeitherTheProg
                                                             : desktop.configFolder() / kept;
         EXPECT_FALSE(fs::exists(file) && fs::file_size(file) == sparseSize) << kept << " was not kept aside";
     }
-    for (const auto& file : files)
-        if (fs::exists(file))
+    for (const auto& file : files) {
+        if (fs::exists(file)) {
             EXPECT_TRUE(fs::file_size(file) == sparseSize || fs::file_size(file) < (1u << 20)) << file;
+        }
+    }
 }
 
 TEST(HostileTest, FloodsOfLinksOnTheBusNeitherHoldTheGuardNorMoveAnUnlocksTime) {
