@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/bench/common.sh"
 
-for name in history core vault capture alerts owner; do build_benchmark "$name" >/dev/null; done
+for name in history core vault capture alerts owner json; do build_benchmark "$name" >/dev/null; done
 log="$bench_build/figures.log"
 : >"$log"
 section() {
@@ -19,7 +19,7 @@ section() {
 status=0
 section "the program on the private desktop"
 "$root/bench/e2e/run.sh" >>"$log" 2>&1 || status=$?
-for name in history core vault capture alerts owner; do
+for name in history core vault capture alerts owner json; do
   section "$name"
   "$root/bench/$name/run.sh" >>"$log" 2>&1 || status=$?
 done

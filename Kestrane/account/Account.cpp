@@ -58,10 +58,29 @@ std::optional<Account::Pending> pendingFromJson(std::string_view text) {
     return Account::Pending{*email, *state, *at};
 }
 
+namespace {
+
+/// The waiting sign-in an item read holds, when younger than `lifetime`.
+std::optional<Account::Pending> pendingFrom(const KeychainRead& read, double lifetime) {
+    if (!read.isPresent()) return std::nullopt;
+    auto pending = pendingFromJson(platform::stringFrom(read.bytes()));
+    if (!pending) return std::nullopt;
+    if (pending->createdAt > platform::Date::now().adding(-lifetime)) return pending;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::shared_ptr<Account> Account::make(Parts parts) {
     auto account = std::shared_ptr<Account>(new Account(std::move(parts)));
     account->restoreAccount();
-    if (auto pending = account->loadPending()) account->pendingEmail.set(pending->email);
+    KeychainRead read = account->pendingItem_.read();
+    auto pending = pendingFrom(read, pendingLifetime);
+    account->waitingUnknown_ = read.isUnknown();
+    if (pending) {
+        account->pendingEmail.set(pending->email);
+        account->waitingState_ = pending->state;
+    }
     return account;
 }
 
@@ -135,12 +154,14 @@ void Account::restoreAccount() {
 }
 
 std::optional<Account::Pending> Account::loadPending() const {
-    KeychainRead read = pendingItem_.read();
-    if (!read.isPresent()) return std::nullopt;
-    auto pending = pendingFromJson(platform::stringFrom(read.bytes()));
-    if (!pending) return std::nullopt;
-    if (pending->createdAt > platform::Date::now().adding(-pendingLifetime)) return pending;
-    return std::nullopt;
+    return pendingFrom(pendingItem_.read(), pendingLifetime);
+}
+
+void Account::forgetWaiting() {
+    (void)pendingItem_.erase();  // the keychain layer logs a failed delete
+    waitingState_.reset();
+    waitingUnknown_ = false;
+    pendingEmail.set(std::nullopt);
 }
 
 bool Account::saveSession(const Session& s) {

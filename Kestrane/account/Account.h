@@ -158,6 +158,8 @@ private:
     bool guardOn() const { return hooks.guardOn && hooks.guardOn(); }
     /// The session of a matching link, stored; true when the keychain kept it.
     bool signInWithLink(const std::string& token, const Pending& pending);
+    /// Deletes the waiting e-mail sign-in's item and forgets its state.
+    void forgetWaiting();
 
     Parts parts_;
     KeychainItem sessionItem_;
@@ -168,6 +170,10 @@ private:
     /// The e-mail sign-in whose "api/verify-start" is on its way, and a link for it that came first.
     std::optional<Pending> requested_;
     std::optional<std::string> heldLink_;
+    /// The state of the waiting e-mail sign-in as last read or written here, so that a link for no request
+    /// of ours is refused without a keychain read; while the item could not be read, every link is checked.
+    std::optional<std::string> waitingState_;
+    bool waitingUnknown_ = false;
     platform::Task<void> deletion_;
 };
 

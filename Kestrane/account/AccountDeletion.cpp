@@ -74,8 +74,7 @@ void Account::finishDeletion() {
     (void)deletingItem_.erase();  // the keychain layer logs a failed delete
     parts_.defaults->removeObjectForKey("account.deleting");
     signOut();
-    (void)pendingItem_.erase();  // the keychain layer logs a failed delete
-    pendingEmail.set(std::nullopt);
+    forgetWaiting();
     if (hooks.alertsOff) hooks.alertsOff();
     parts_.defaults->setBool("alerts.on", false);
     if (hooks.resetVault) hooks.resetVault();

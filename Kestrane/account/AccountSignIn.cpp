@@ -149,6 +149,8 @@ platform::Async<std::optional<std::string>> Account::startEmailSignIn(std::strin
     auto bytes = platform::dataFrom(pendingJson(pending));
     if (!pendingItem_.write(bytes)) log().error("email sign-in: the waiting sign-in was not saved");
     platform::secureWipe(bytes);
+    waitingState_ = pending.state;
+    waitingUnknown_ = false;
     pendingEmail.set(address);
     if (held) {
         // The mail was quicker than the service's answer.
@@ -164,6 +166,14 @@ platform::Async<std::optional<std::string>> Account::startEmailSignIn(std::strin
 bool Account::handleSignInLink(const std::string& url) {
     auto link = signInLinkItems(url);
     if (!link) return false;
+    // A link for no request of this program's is refused before the keychain is asked: anyone on the bus
+    // can send links, and each read costs the main thread milliseconds.
+    const bool ours = (requested_ && requested_->state == link->state) ||
+                      (waitingState_ && *waitingState_ == link->state) || waitingUnknown_;
+    if (!ours) {
+        platform::secureWipe(link->token);
+        return false;
+    }
     auto pending = loadPending();
     const bool matched = pending && pending->state == link->state;
     const bool early = !matched && requested_ && requested_->state == link->state;
@@ -186,8 +196,7 @@ bool Account::signInWithLink(const std::string& token, const Pending& pending) {
         linkProblem.set(std::string(notSaved));
         return false;
     }
-    (void)pendingItem_.erase();  // the keychain layer logs a failed delete
-    pendingEmail.set(std::nullopt);
+    forgetWaiting();
     return true;
 }
 
@@ -204,8 +213,7 @@ void Account::forgetPendingEmail() {
     if (heldLink_) platform::secureWipe(*heldLink_);
     heldLink_.reset();
     requested_.reset();
-    (void)pendingItem_.erase();  // the keychain layer logs a failed delete
-    pendingEmail.set(std::nullopt);
+    forgetWaiting();
 }
 
 }  // namespace vestagon

@@ -90,7 +90,15 @@ platform::Async<void> FeatureFlags::fetch(std::weak_ptr<FeatureFlags> weak) {
         co_return;
     }
     std::optional<FeatureSet> set;
-    if (answer->first == 200) set = featureSetFromAnswer(platform::stringFrom(answer->second));
+    if (answer->first == 200) {
+        // Read off the main thread: however large the service's answer, no unlock waits behind its parse.
+        auto reading = platform::onWorker(
+            [text = platform::stringFrom(answer->second)] { return featureSetFromAnswer(text); });
+        self.reset();
+        set = co_await reading;
+        self = weak.lock();
+        if (!self) co_return;
+    }
     if (!set) {
         log().notice("fetch: HTTP {}, unreadable or refused, keeping {}", answer->first,
                      platform::Public(featureSetText(self->current.get())));

@@ -118,18 +118,31 @@ bool AlertSender::send(const AlertFacts& facts) {
 
     prepareFolder(folder_);
     const fs::path file = folder_ / newAlertBodyName();
-    if (!platform::writeFileAtomically(file, body)) {
-        platform::secureWipe(*token);
-        return false;
+    std::optional<platform::Data> inMemory;
+    if (platform::writeFileAtomically(file, body)) {
+        bodyNotWrittenSaid_ = false;
+    } else {
+        // A read-only or full data folder must not keep the alert from the service: it goes from memory,
+        // under the name its file would have had.
+        if (!std::exchange(bodyNotWrittenSaid_, true))
+            watchLog().error("alert upload: the body not written to the outbox; alerts go from memory meanwhile");
+        inMemory = body;
     }
-    startUpload(facts.eventID, file, *token, boundary);
+    startUpload(facts.eventID, file, *token, boundary, std::move(inMemory));
     platform::secureWipe(*token);
     return true;
 }
 
 void AlertSender::startUpload(const UUID& eventID, const fs::path& body, const std::string& token,
-                              const std::string& boundary) {
-    auto task = session()->uploadTask(alertRequest(*c_.serviceURL, eventID, token, boundary), body);
+                              const std::string& boundary, std::optional<platform::Data> inMemory) {
+    auto request = alertRequest(*c_.serviceURL, eventID, token, boundary);
+    std::shared_ptr<platform::URLSessionTask> task;
+    if (inMemory) {
+        request.httpBody = std::move(*inMemory);
+        task = session()->dataTask(std::move(request));
+    } else {
+        task = session()->uploadTask(std::move(request), body);
+    }
     task->setTaskDescription(alertTaskDescription(eventID, body));
     started_[body.filename().string()] = eventID;
     task->resume();

@@ -100,7 +100,7 @@ private:
     void removeStaleBodies(platform::Date cutOff, const std::set<std::string>& kept) const;
     platform::Async<void> rescueEarlierBodies(std::shared_ptr<platform::URLSession> session);
     void startUpload(const platform::UUID& eventID, const std::filesystem::path& body, const std::string& token,
-                     const std::string& boundary);
+                     const std::string& boundary, std::optional<platform::Data> inMemory = std::nullopt);
     void finishUpload(const platform::UUID& eventID, int status, const std::filesystem::path& body,
                       const std::optional<std::filesystem::path>& copy, std::optional<int> urlError);
     void report(const platform::UUID& eventID, int status);
@@ -111,6 +111,8 @@ private:
     Collaborators c_;
     std::filesystem::path folder_;
     std::map<std::string, platform::UUID> started_;
+    /// The outbox could not take an alert's body: said once, until one is written again.
+    bool bodyNotWrittenSaid_ = false;
     std::shared_ptr<platform::URLSession> session_;
     platform::Task<void> cleanup_;
 };

@@ -386,6 +386,8 @@ private:
     /// Until the uploads that outlived the last run are matched with the outbox, each attempt sent is noted,
     /// so that the match does not take it for lost; false once matched, or when there is nothing to match.
     bool sentThisRunNoted_ = true;
+    /// The outbox could not take a check-in body: said once, until one is written again.
+    bool bodyNotWrittenSaid_ = false;
     std::shared_ptr<platform::URLSession> immediate_;
     std::shared_ptr<platform::URLSession> background_;
     std::vector<platform::AnyCancellable> subscriptions_;

@@ -125,6 +125,7 @@ AlertWatch::Sent AlertWatch::sendOp(const AlertWatchOp& op, std::int64_t attempt
     std::optional<fs::path> cleanup;
     std::optional<platform::URL> url;
     std::string contentType = "application/json";
+    bool fromMemory = false;
     if (op.route == AlertWatchRoute::pendingPhoto) {
         if (!op.file || !op.eventID) return {400, false};
         uploadFile = outboxFileURL(*op.file);
@@ -141,11 +142,16 @@ AlertWatch::Sent AlertWatch::sendOp(const AlertWatchOp& op, std::int64_t attempt
                 prepareFolder(folder_);
                 written = platform::writeFileAtomically(file, *op.body);
             }
-            if (!written) {
-                watchLog().error("outbox: a check-in body not written");
-                return {0, false};
+            if (written) {
+                uploadFile = cleanup = file;
+                bodyNotWrittenSaid_ = false;
+            } else {
+                // A read-only or full data folder must not silence the check-in: it goes from memory, on
+                // the session that sends without a file; the body file is tried again at the next send.
+                if (!std::exchange(bodyNotWrittenSaid_, true))
+                    watchLog().error("outbox: a check-in body not written; check-ins go from memory meanwhile");
+                fromMemory = true;
             }
-            uploadFile = cleanup = file;
         }
         url = c_.serviceURL->appendingPathComponent("api/watch/" + std::string(rawValue(op.route)));
     }
@@ -157,7 +163,7 @@ AlertWatch::Sent AlertWatch::sendOp(const AlertWatchOp& op, std::int64_t attempt
     request.setValue(contentType, "Content-Type");
     request.setValue("Bearer " + bearer, "Authorization");
     auto [immediate, background] = sessions();
-    auto& session = channel == AlertWatchChannel::immediate ? immediate : background;
+    auto& session = channel == AlertWatchChannel::immediate || fromMemory ? immediate : background;
     std::shared_ptr<platform::URLSessionTask> task;
     if (!uploadFile) {
         request.httpBody = *op.body;

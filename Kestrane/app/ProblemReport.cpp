@@ -6,13 +6,13 @@
 #include <QGuiApplication>
 
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/upkeep/LastCrash.h"
 #include "Kestrane/upkeep/UpdateWording.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Files.h"
 #include "platform/system/MailHandler.h"
 
 namespace vestagon {
@@ -22,10 +22,8 @@ namespace {
 constexpr const char* defaultSupportAddress = "support@vestagon.app";
 
 std::string readAll(const char* path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    auto read = platform::readFile(path, platform::maxTextFileBytes);
+    return read.ok() ? platform::stringFrom(*read.data) : std::string();
 }
 
 platform::Date nowOf(const ProblemReport::Environment& e) { return e.now ? e.now() : platform::Date::now(); }

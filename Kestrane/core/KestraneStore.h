@@ -222,7 +222,7 @@ public:
     void save(bool armed);
 
     // ---- Unlock intake (UnlockIntake) ----------------------------------------------------------------
-    void handleUnlock() { intake_.handleUnlock(); }
+    void handleUnlock(std::optional<platform::Date> at = std::nullopt) { intake_.handleUnlock(at); }
     void handleWatchHit(const WatchHit& hit) { intake_.handleWatchHit(hit); }
     /// True when it started an unlock for `kind` ("idle-return", "power-unplugged", "lid-closed").
     bool recordTriggerUnlock(const std::string& kind) { return intake_.recordTriggerUnlock(kind); }
@@ -288,6 +288,7 @@ public:
     platform::Async<void> resendQueuedUploads(std::shared_ptr<VaultUploading> client, std::vector<platform::UUID> ids) {
         return vaultHandOff_.resendQueued(std::move(client), std::move(ids));
     }
+    void resendAllQueuedUploads() { vaultHandOff_.resendAllQueued(); }
     void vaultResult(const WebVaultPhotoKey& key, WebVaultResult result) { vaultHandOff_.result(key, result); }
 
     // ---- Turning on and off --------------------------------------------------------------------------

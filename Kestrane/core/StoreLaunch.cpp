@@ -81,7 +81,8 @@ void StoreLaunch::installCallbacks() {
         parts_.uploads->deliverUndelivered();
     }
     if (parts_.monitor) {
-        parts_.monitor->onUnlock = platform::weakly(store, &KestraneStore::handleUnlock);
+        parts_.monitor->onUnlock = platform::weakly(store,
+                                                    [](KestraneStore& s, platform::Date at) { s.handleUnlock(at); });
         parts_.monitor->onLock = platform::weakly(store, &KestraneStore::handleLockSignal);
     }
     if (parts_.watch) parts_.watch->onTrigger = platform::weakly(store, &KestraneStore::handleWatchHit);
@@ -115,19 +116,7 @@ void StoreLaunch::requeueAlerts() {
     });
 }
 
-void StoreLaunch::requeueVaultUploads() {
-    std::vector<UUID> ids;
-    for (const auto& e : store_.events.get())
-        if (e.vault == UnlockEvent::VaultState::queued) ids.push_back(e.id);
-    if (ids.empty() || !parts_.uploads || !parts_.uploads->shouldUpload()) return;
-    platform::spawn(
-        [weak = store_.weak_from_this(), client = parts_.uploads, ids = std::move(ids)]() -> platform::Async<void> {
-            auto self = weak.lock();
-            if (!self) co_return;
-            auto resend = self->resendQueuedUploads(client, ids);
-            co_await resend;
-        });
-}
+void StoreLaunch::requeueVaultUploads() { store_.resendAllQueuedUploads(); }
 
 void StoreLaunch::reportLeftoverUnlocks() {
     std::vector<std::pair<UUID, double>> leftovers;

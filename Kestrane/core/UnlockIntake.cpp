@@ -52,11 +52,12 @@ const std::unordered_set<std::string>& triggerUnlockKinds() {
 UnlockIntake::UnlockIntake(KestraneStore& store, Parts parts, UnlockCapture& capture, AlertWait& alertWait, Hooks hooks)
     : store_(store), parts_(std::move(parts)), capture_(capture), alertWait_(alertWait), hooks_(std::move(hooks)) {}
 
-void UnlockIntake::handleUnlock() {
+void UnlockIntake::handleUnlock(std::optional<Date> at) {
     std::uint64_t up = uptimeNs();
+    // The unlock's time is when its signal came, not when the main thread got to it.
+    Date t = at.value_or(parts_.now());
     store_.refreshSecretStates();
     if (!store_.armed.get()) return;
-    Date t = parts_.now();
     lastUnlockSeenAt_ = t;
     if (capture_.bursting()) return;
 

@@ -70,7 +70,7 @@ public:
     UnlockIntake& operator=(const UnlockIntake&) = delete;
 
     // ---- The doors -----------------------------------------------------------------------------------
-    void handleUnlock();
+    void handleUnlock(std::optional<platform::Date> at = std::nullopt);
     void handleWatchHit(const WatchHit& hit);
     /// True when it started an unlock for `kind` ("idle-return", "power-unplugged", "lid-closed").
     bool recordTriggerUnlock(const std::string& kind);

@@ -50,9 +50,9 @@ void UnlockMonitor::start() {
         auto self = weak.lock();
         if (!self) return;
         if (event.kind == platform::SessionEvent::Kind::unlocked)
-            self->fire();
+            self->fire(event.at);
         else if (event.kind == platform::SessionEvent::Kind::locked && self->onLock)
-            self->onLock(LockSignal::locked, self->now_());
+            self->onLock(LockSignal::locked, event.at.value_or(self->now_()));
     });
     observe(workspace_, platform::workspace_notice::sessionDidBecomeActive,
             [](UnlockMonitor& m) { m.scheduleUnlockCheck(); });
@@ -71,11 +71,11 @@ void UnlockMonitor::stop() {
     sessionFeed_.cancel();
 }
 
-void UnlockMonitor::fire() {
+void UnlockMonitor::fire(std::optional<platform::Date> at) {
     double uptime = platform::clockSeconds(ClockKind::uptime);
     if (lastFire_ && uptime - *lastFire_ <= debounce) return;
     lastFire_ = uptime;
-    if (onUnlock) onUnlock();
+    if (onUnlock) onUnlock(at.value_or(now_()));
 }
 
 void UnlockMonitor::scheduleUnlockCheck() {

@@ -38,8 +38,9 @@ public:
     void stop() override;
     bool isStarted() const override { return !tokens_.empty(); }
 
-    /// Reports one unlock unless one was reported within `debounce` seconds of uptime.
-    void fire();
+    /// Reports one unlock unless one was reported within `debounce` seconds of uptime; its time is `at`, the
+    /// time its signal came, or now.
+    void fire(std::optional<platform::Date> at = std::nullopt);
     /// Runs unlockCheck() `unlockCheckDelay` seconds from now.
     void scheduleUnlockCheck();
     /// Reports an unlock when the screen is not locked.

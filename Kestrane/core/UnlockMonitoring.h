@@ -11,8 +11,8 @@ class UnlockMonitoring {
 public:
     virtual ~UnlockMonitoring() = default;
 
-    /// One call per unlock of the computer; set before start().
-    std::function<void()> onUnlock;
+    /// One call per unlock of the computer, with the time its signal came; set before start().
+    std::function<void(platform::Date)> onUnlock;
     /// One call per lock-type signal, with the time it came; set before start().
     std::function<void(LockSignal, platform::Date)> onLock;
 

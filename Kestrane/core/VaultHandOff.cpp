@@ -2,9 +2,13 @@
 // beside it, the state of each file, and sealing again when the vault's keys changed.
 #include "Kestrane/core/VaultHandOff.h"
 
+#include <algorithm>
+
 #include "Kestrane/account/AlertFields.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Logger.h"
+#include "platform/runtime/After.h"
 
 namespace vestagon {
 
@@ -18,6 +22,11 @@ bool endsWith(const std::string& text, std::string_view suffix) {
 
 // A file is sealed again at most this often per run after the vault's keys changed.
 constexpr int maxReseals = 2;
+
+const platform::Logger& log() {
+    static const platform::Logger logger("vault");
+    return logger;
+}
 
 }  // namespace
 
@@ -102,6 +111,7 @@ void VaultHandOff::result(const WebVaultPhotoKey& key, WebVaultResult result) {
     switch (result) {
         case WebVaultResult::saved:
         case WebVaultResult::rejected:
+            if (result == WebVaultResult::saved) failedRounds_ = 0;
             store_.updateEvent(key.event, [&](UnlockEvent& e) {
                 e.vaultPhotos[k].state = result == WebVaultResult::saved ? UnlockEvent::VaultPhoto::State::saved
                                                                          : UnlockEvent::VaultPhoto::State::rejected;
@@ -109,13 +119,38 @@ void VaultHandOff::result(const WebVaultPhotoKey& key, WebVaultResult result) {
             });
             store_.save(store_.armed.get());
             return;
-        case WebVaultResult::retryLater: return;
+        case WebVaultResult::retryLater: retryLater(); return;
         case WebVaultResult::keysChanged: {
             int n = ++reseals_[key];
             if (n <= maxReseals && parts_.uploads && parts_.uploads->shouldUpload()) upload(*index, {k});
             return;
         }
     }
+}
+
+void VaultHandOff::retryLater() {
+    if (retrySet_ || !parts_.uploads) return;
+    const double wait = std::min(longestRetry, firstRetry * static_cast<double>(1 << std::min(failedRounds_, 10)));
+    ++failedRounds_;
+    retrySet_ = true;
+    log().notice("vault: failed uploads are handed over again in {} s", static_cast<long>(wait));
+    retry_ = platform::after(wait, platform::weakly(store_.shared_from_this(), [this](KestraneStore&) {
+                                 retrySet_ = false;
+                                 resendAllQueued();
+                             }));
+}
+
+void VaultHandOff::resendAllQueued() {
+    std::vector<UUID> ids;
+    for (const auto& e : store_.events.get())
+        if (e.vault == UnlockEvent::VaultState::queued) ids.push_back(e.id);
+    if (ids.empty() || !parts_.uploads || !parts_.uploads->shouldUpload()) return;
+    platform::spawn([weak = store_.weak_from_this(), client = parts_.uploads, ids]() -> platform::Async<void> {
+        auto self = weak.lock();
+        if (!self) co_return;
+        auto resend = self->resendQueuedUploads(client, ids);
+        co_await resend;
+    });
 }
 
 }  // namespace vestagon

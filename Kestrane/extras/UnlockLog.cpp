@@ -96,7 +96,7 @@ std::optional<std::vector<UnlockLogEntry>> UnlockLog::decode(std::string_view te
 
 void UnlockLog::load() {
     if (!file) return;
-    auto read = platform::readFile(*file);
+    auto read = platform::readFile(*file, platform::maxRecordFileBytes);
     if (!read.ok()) {
         if (!read.missing()) {
             keepAsideBeforeSave_ = true;

@@ -144,7 +144,7 @@ std::optional<std::vector<WatchTarget>> WatchList::decode(std::string_view text,
 }
 
 void WatchList::load() {
-    auto read = platform::readFile(fileURL);
+    auto read = platform::readFile(fileURL, platform::maxRecordFileBytes);
     if (!read.ok()) {
         if (!read.missing()) {
             keepAsideBeforeSave_ = true;

@@ -59,7 +59,7 @@ void TryItSession::stop() {
     }
 }
 
-void TryItSession::unlockSeen() {
+void TryItSession::unlockSeen(platform::Date) {
     TryItDemo current = demo.get();
     const bool photographs = current.unlocked(now_());
     demo = current;

@@ -76,7 +76,7 @@ public:
 
 private:
     TryItSession(std::shared_ptr<UnlockMonitoring> monitor, std::shared_ptr<CameraCapturing> camera, Clock now);
-    void unlockSeen();
+    void unlockSeen(platform::Date at);
     void expiryCheck();
     static platform::Async<void> photograph(std::shared_ptr<TryItSession> self);
 

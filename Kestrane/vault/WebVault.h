@@ -179,6 +179,7 @@ private:
     struct Preparation {
         Prepared outcome = Prepared::unusable;
         std::filesystem::path file;
+        std::size_t bytes = 0;  // the sealed blob's size
     };
 
     void start();
@@ -193,7 +194,10 @@ private:
     static Preparation prepareUpload(const Upload& upload, const std::vector<platform::Data>& recipients,
                                      const std::optional<std::filesystem::path>& folder,
                                      const PhotoShrinker::Encoder& encode);
-    void startUpload(const Upload& upload, const std::filesystem::path& file, const std::string& token);
+    void startUpload(const Upload& upload, const Preparation& prepared, const std::string& token);
+    /// How long an upload of `bytes` may take in all: enough for a slow line, no longer than that, so that an
+    /// answer that trickles does not hold the upload (and its descriptor) for half an hour.
+    static double wholeTimeoutFor(std::size_t bytes);
     void finishUpload(const PhotoKey& key, Result result);
     void deliver(const PhotoKey& key, Result result);
     void reportAll(const std::vector<Upload>& uploads, Result result);

@@ -1,6 +1,7 @@
 // The upload road: a batch's checks, each item prepared off the main actor (shrunk, sealed, written to its
 // blob file), started in the background session with its description, and at its completion (in this run or
 // a later one) the blob removed and the outcome handed to the store.
+#include <algorithm>
 #include <filesystem>
 
 #include "Kestrane/vault/UploadDescription.h"
@@ -17,6 +18,9 @@ constexpr std::size_t maxClipBytes = 2'097'152;
 constexpr std::size_t maxPhotoBlobBytes = 1'572'864;
 constexpr std::size_t maxClipBlobBytes = 16'777'216;
 constexpr double uploadTimeout = 60;
+// An upload may take 60 s plus its size at 32 KiB/s (a 1.5 MB photo 106 s, a 16 MiB clip 572 s), 1,800 s at most.
+constexpr double slowestLine = 32 * 1024;
+constexpr double longestUpload = 1800;
 
 const platform::Logger& log() {
     static const platform::Logger logger("vault");
@@ -57,7 +61,7 @@ platform::Async<void> WebVault::runBatch(std::shared_ptr<WebVault> self, std::ve
         Preparation prepared = co_await preparing;
         PhotoKey key{item.eventID, item.index};
         switch (prepared.outcome) {
-            case Prepared::ready: self->startUpload(item, prepared.file, *token); break;
+            case Prepared::ready: self->startUpload(item, prepared, *token); break;
             case Prepared::unusable: self->deliver(key, Result::rejected); break;
             case Prepared::notWritten: self->deliver(key, Result::retryLater); break;
         }
@@ -87,22 +91,25 @@ WebVault::Preparation WebVault::prepareUpload(const Upload& upload, const std::v
     if (!folder) return {Prepared::notWritten, {}};
     auto file = *folder / UploadDescription::newBlobName();
     if (!platform::writeFileAtomically(file, sealed.blob).ok()) return {Prepared::notWritten, {}};
-    return {Prepared::ready, file};
+    return {Prepared::ready, file, sealed.blob.size()};
 }
 
-void WebVault::startUpload(const Upload& upload, const std::filesystem::path& file, const std::string& token) {
+double WebVault::wholeTimeoutFor(std::size_t bytes) {
+    return std::min(longestUpload, uploadTimeout + static_cast<double>(bytes) / slowestLine);
+}
+
+void WebVault::startUpload(const Upload& upload, const Preparation& prepared, const std::string& token) {
     platform::URLRequest request = vaultRequest("upload", token, uploadTimeout);
-    // A clip is the largest body sent; half an hour carries it over a slow line, a trickle fails and is retried.
-    request.wholeTimeoutInterval = 1800;
+    request.wholeTimeoutInterval = wholeTimeoutFor(prepared.bytes);
     request.httpMethod = "POST";
     request.setValue("application/octet-stream", "Content-Type");
-    auto task = session()->uploadTask(std::move(request), file);
-    task->setTaskDescription(UploadDescription::write(PhotoKey{upload.eventID, upload.index}, file));
+    auto task = session()->uploadTask(std::move(request), prepared.file);
+    task->setTaskDescription(UploadDescription::write(PhotoKey{upload.eventID, upload.index}, prepared.file));
     task->resume();
 }
 
 void WebVault::urlSessionTaskDidComplete(platform::URLSession&, platform::URLSessionTask& task,
-                                         const std::optional<platform::URLError>&) {
+                                         const std::optional<platform::URLError>& error) {
     auto described = UploadDescription::read(task.taskDescription());
     if (!described) return;
     const auto& [key, file] = *described;
@@ -115,9 +122,18 @@ void WebVault::urlSessionTaskDidComplete(platform::URLSession&, platform::URLSes
                     platform::Private(file.string()));
     }
     int status = task.response() ? task.response()->statusCode : 0;
+    // Each failure is said at error level: a guard left alone must show why its uploads wait.
+    const Result result = resultForStatus(status);
+    if (error)
+        log().error("vault: an upload had no answer ({} {}); it is tried again later",
+                    platform::Public(std::string(platform::URLError::domain)), static_cast<long>(error->code));
+    else if (result == Result::retryLater)
+        log().error("vault: an upload was answered HTTP {}; it is tried again later", status);
+    else if (result == Result::rejected)
+        log().error("vault: an upload was answered HTTP {}; it is not sent again", status);
     auto self = shared_from_this();
-    platform::spawn([self, key = key, status]() -> platform::Async<void> {
-        self->finishUpload(key, resultForStatus(status));
+    platform::spawn([self, key = key, result]() -> platform::Async<void> {
+        self->finishUpload(key, result);
         co_return;
     });
 }

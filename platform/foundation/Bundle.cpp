@@ -54,7 +54,7 @@ std::shared_ptr<Bundle> Bundle::load() {
     candidates.emplace_back(VESTAGON_BUILD_INFO_FILE);
 #endif
     for (const auto& candidate : candidates) {
-        auto read = readFile(candidate);
+        auto read = readFile(candidate, maxRecordFileBytes);
         if (read.missing()) continue;
         if (!read.ok()) {
             log.error("bundle: info file not read: {}", read.status.message);

@@ -508,6 +508,9 @@ bool Defaults::writeLocked() {
         log().error("defaults: {} not saved: the unreadable file is left in place", Public(name_));
         return false;
     }
+    // After a failed write the next one waits for its turn, which a timer keeps: a folder that stays
+    // unwritable costs one attempt per pace, not one per change, and the values are written once it can be.
+    if (failedWrites_ > 0 && hasRuntime() && clockSeconds(ClockKind::uptime) < nextWriteAt_) return false;
     Json object = Json::object();
     for (const auto& [key, value] : values_) object[key] = encode(value);
     for (const auto& [key, raw] : undecodable_)
@@ -517,13 +520,56 @@ bool Defaults::writeLocked() {
     if (!status && status.code == ENOENT && makeFolder(file_.parent_path())) status = writeFileAtomically(file_, text);
     if (!status) {
         problem_ = status.message;
-        log().error("defaults: {} not saved: the write failed: {}", Public(file_.filename().string()),
-                    Public(std::strerror(status.code)));
+        if (failedWrites_++ == 0)
+            log().error("defaults: {} not saved: the write failed: {}; it is tried again until it is",
+                        Public(file_.filename().string()), Public(std::strerror(status.code)));
+        scheduleRetryLocked();
         return false;
     }
+    if (failedWrites_ > 0)
+        log().notice("defaults: {} saved after {} failed writes", Public(file_.filename().string()), failedWrites_);
+    failedWrites_ = 0;
     identity_ = identityOnDisk();
     unsaved_ = false;
     return true;
+}
+
+void Defaults::scheduleRetryLocked() {
+    if (!hasRuntime()) return;
+    // 1 s after the first failure, doubling up to a minute.
+    const int doublings = std::min(failedWrites_ - 1, 6);
+    const double pace = std::min(retryPaceLimit, static_cast<double>(1 << doublings));
+    nextWriteAt_ = clockSeconds(ClockKind::uptime) + pace;
+    armRetryLocked();
+}
+
+void Defaults::armRetryLocked() {
+    if (retryScheduled_) return;
+    retryScheduled_ = true;
+    // Changes may come from any thread; timers are set on the main one.
+    runtime().loop().post([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        double at = 0;
+        {
+            std::lock_guard lock(self->mutex_);
+            at = self->nextWriteAt_;
+        }
+        runtime().loop().schedule(ClockKind::uptime, at, [weak] {
+            if (auto again = weak.lock()) again->retryWrite();
+        });
+    });
+}
+
+void Defaults::retryWrite() {
+    std::lock_guard lock(mutex_);
+    retryScheduled_ = false;
+    if (!unsaved_ || frozen_) return;
+    if (clockSeconds(ClockKind::uptime) < nextWriteAt_) {
+        armRetryLocked();
+        return;
+    }
+    (void)writeLocked();  // the values held here are the ones not yet saved
 }
 
 void Defaults::refreshLocked() {

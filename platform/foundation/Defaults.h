@@ -80,6 +80,8 @@ public:
     static constexpr int maxNesting = 64;
     /// The largest suite file read; the program writes far less.
     static constexpr std::size_t maxFileBytes = std::size_t{16} * 1024 * 1024;
+    /// The longest wait between two attempts to save a file that could not be written.
+    static constexpr double retryPaceLimit = 60;
 
     /// The standard store. Its folder is read from the environment on first use (see resetForTesting).
     static Defaults& standard();
@@ -182,6 +184,10 @@ private:
     void readFileLocked(bool atLoad);
     void keepAsideLocked(const std::string& reason);
     bool writeLocked();
+    /// After a failed write: sets the time of the next attempt and a timer for it.
+    void scheduleRetryLocked();
+    void armRetryLocked();
+    void retryWrite();
     void fileChangedElsewhere();
     void postPendingLocked();
     void deliverPending();
@@ -197,9 +203,12 @@ private:
     std::map<std::string, Json> undecodable_;  // entries this build cannot read, written back unchanged
     Identity identity_;
     std::atomic<bool> dirty_{false};
-    bool frozen_ = false;   // the unreadable file could not be moved aside: never write over it
-    bool unsaved_ = false;  // the last write failed: values_ is ahead of the file
-    bool whole_ = false;    // see readWhole()
+    bool frozen_ = false;     // the unreadable file could not be moved aside: never write over it
+    bool unsaved_ = false;    // the last write failed: values_ is ahead of the file
+    int failedWrites_ = 0;    // in a row; the first is logged, and each widens the pace of the next
+    double nextWriteAt_ = 0;  // uptime before which no write is tried again
+    bool retryScheduled_ = false;
+    bool whole_ = false;  // see readWhole()
     std::optional<std::filesystem::path> keptAside_;
     std::optional<std::string> problem_;
     std::set<std::string> pending_;  // keys changed outside the main actor, not yet told

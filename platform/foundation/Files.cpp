@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -180,7 +179,8 @@ FileRead readRegularFile(const fs::path& path, int extraFlags, std::size_t maxBy
     if (::fstat(fd.get(), &st) != 0) return {std::nullopt, failure(errno, "could not read", path)};
     if (S_ISDIR(st.st_mode)) return refusal(EISDIR);
     if (!S_ISREG(st.st_mode)) return refusal(EINVAL);
-    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) return refusal(EFBIG);
+    // Checked before anything is allocated: the size a sparse file claims costs it no disk space.
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes) return refusal(EFBIG);
     Data data;
     data.reserve(static_cast<std::size_t>(st.st_size));
     std::uint8_t buffer[65536];
@@ -200,7 +200,7 @@ FileRead readRegularFile(const fs::path& path, int extraFlags, std::size_t maxBy
 
 }  // namespace
 
-FileRead readFile(const fs::path& path) { return readRegularFile(path, 0, std::numeric_limits<std::size_t>::max()); }
+FileRead readFile(const fs::path& path, std::size_t maxBytes) { return readRegularFile(path, 0, maxBytes); }
 
 FileRead readOwnFile(const fs::path& path, std::size_t maxBytes) { return readRegularFile(path, O_NOFOLLOW, maxBytes); }
 

@@ -42,8 +42,15 @@ struct [[nodiscard]] FileRead {
 FileStatus writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 FileStatus writeFileAtomically(const std::filesystem::path& path, std::string_view text);
 
-/// Reads a whole regular file, following links. Opening never waits (a pipe or a device is refused, not read).
-FileRead readFile(const std::filesystem::path& path);
+/// Bounds of reads, by what a file holds. Every read has one, so that no file, however large it claims to
+/// be (a sparse file takes no disk space), makes a read allocate more than its reader can use.
+inline constexpr std::size_t maxRecordFileBytes = std::size_t{16} << 20;  // a JSON record or list the program writes
+inline constexpr std::size_t maxTextFileBytes = std::size_t{1} << 20;     // a desktop entry, a system description
+inline constexpr std::size_t maxMediaFileBytes = std::size_t{64} << 20;   // a photo, a clip, a body to upload
+
+/// Reads a whole regular file, following links. Opening never waits (a pipe or a device is refused, not
+/// read); a file larger than `maxBytes` is refused (EFBIG) before anything is allocated for it.
+FileRead readFile(const std::filesystem::path& path, std::size_t maxBytes = maxMediaFileBytes);
 
 /// Reads one of the program's own files: a link in its place is not followed, opening never waits, only a
 /// regular file is read, and one larger than `maxBytes` is refused (EFBIG) without being read.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/foundation/Files.h"
 #include "platform/net/CurlErrorMap.h"
 #include "platform/net/CurlLibrary.h"
 
@@ -132,6 +133,10 @@ struct CurlEngine::Transfer {
             if (fd < 0) return urlErrorForFile(errno);
             if (::fstat(fd, &st) != 0) return urlErrorForFile(errno);
             if (S_ISDIR(st.st_mode)) return urlErrorForFile(EISDIR);
+            // Nothing the program uploads comes near the bound: a file past it (a sparse one claims any
+            // size for no disk space) is not sent at all.
+            if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxMediaFileBytes)
+                return urlErrorForFile(EFBIG);
             bodySize = st.st_size;
             job.body.reset();
         } else if (job.body) {

@@ -303,7 +303,7 @@ std::optional<TransferRecord> TransferJournal::read(std::uint64_t id, std::strin
         *problem = why;
         return std::nullopt;
     };
-    auto bytes = readFile(folder_ / entryName(id));
+    auto bytes = readFile(folder_ / entryName(id), maxRecordFileBytes);
     if (!bytes.ok()) return fail("unreadable");
     auto json = parseJson(stringFrom(*bytes.data));
     if (!json || !json->is_object()) return fail("not a JSON object");

@@ -7,7 +7,9 @@
 //     if (service.claim() == platform::ApplicationService::Claim::taken)
 //         return platform::ApplicationService::handOver("com.quorix.vestagon", urls) ? 0 : 1;
 //
-// Calls arrive on the main thread. Links are never logged. Without a session bus the program runs alone
+// Calls arrive on the main thread and are handed on in batches, at most one each 0.2 s: a batch activates
+// once and holds each distinct link once, and a sender is heard at most 8 times in 10 s, so that no number
+// of calls can hold the main thread. Links are never logged. Without a session bus the program runs alone
 // (the single-instance lock file still keeps it to one copy).
 #include <functional>
 #include <memory>
@@ -19,9 +21,9 @@ namespace platform {
 class ApplicationService {
 public:
     struct Handlers {
-        /// Activate: the program was started again (or by the bus without a link).
+        /// Activate: the program was started again (or by the bus without a link); once per batch.
         std::function<void()> activate = {};
-        /// Open: the links, in order.
+        /// Open: the batch's distinct links, in the order they came.
         std::function<void(const std::vector<std::string>& uris)> open = {};
     };
     enum class Claim { owned, taken, noBus };

@@ -44,8 +44,8 @@ std::string desktopFileID(const std::string& path) {
 
 std::optional<DesktopEntry> readDesktopEntry(const std::string& path) {
     if (!isDesktopEntryPath(path)) return std::nullopt;
-    auto read = readFile(path);
-    if (!read.ok() || read.data->size() > kLargestEntry) return std::nullopt;
+    auto read = readFile(path, kLargestEntry);
+    if (!read.ok()) return std::nullopt;
     std::istringstream lines(stringFrom(*read.data));
     DesktopEntry entry{desktopFileID(path), "", ""};
     bool inEntry = false;

@@ -78,7 +78,7 @@ std::filesystem::path dataHome() { return xdgFolder("XDG_DATA_HOME", ".local/sha
 std::filesystem::path configHome() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
 
 bool writeIfChanged(const std::filesystem::path& path, const std::string& text) {
-    auto read = readFile(path);
+    auto read = readFile(path, maxTextFileBytes);
     if (read.ok() && std::string(read.data->begin(), read.data->end()) == text) return true;
     // Every folder made on the way is the owner's alone ("dbus-1" as well as its "services").
     auto folder = path.parent_path();

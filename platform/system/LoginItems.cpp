@@ -32,7 +32,7 @@ std::string XdgAutostart::entryText() const {
 
 LoginItemStatus XdgAutostart::status() {
     if (program_.empty()) return LoginItemStatus::notFound;
-    auto read = readFile(entry_);
+    auto read = readFile(entry_, maxTextFileBytes);
     if (!read.ok()) return LoginItemStatus::notRegistered;
     // Only our own entry for this program counts; one the user hid or edited is not ours to claim.
     return std::string(read.data->begin(), read.data->end()) == entryText() ? LoginItemStatus::enabled

@@ -152,16 +152,16 @@ bool LoginSession::fromLogind(const QDBusMessage& message) const {
     return !owner.empty() && message.service().toStdString() == owner;
 }
 
-void LoginSession::send(SessionEvent::Kind kind, std::string sender) {
+void LoginSession::send(SessionEvent::Kind kind, std::string sender, Date at) {
     log().info("logind: {}", Public(text(kind)));
-    events_.send(SessionEvent{kind, std::move(sender)});
+    events_.send(SessionEvent{kind, std::move(sender), at});
 }
 
-void LoginSession::setLockedHint(bool locked, const std::string& sender) {
+void LoginSession::setLockedHint(bool locked, const std::string& sender, Date at) {
     bool was = lockedHint_;
     lockedHint_ = locked;
-    if (locked && !was) send(SessionEvent::Kind::locked, sender);
-    if (!locked && was) send(SessionEvent::Kind::unlocked, sender);
+    if (locked && !was) send(SessionEvent::Kind::locked, sender, at);
+    if (!locked && was) send(SessionEvent::Kind::unlocked, sender, at);
 }
 
 void LoginSession::setActive(bool active) {
@@ -172,21 +172,24 @@ void LoginSession::setActive(bool active) {
 }
 
 void LoginSession::onLock(const QDBusMessage& message) {
+    Date arrived = Date::now();  // before the owner check, which may ask the bus
     if (!fromLogind(message)) return;
     // The Lock signal asks the session's locker to lock; LockedHint follows once it has. Report the first.
-    setLockedHint(true, message.service().toStdString());
+    setLockedHint(true, message.service().toStdString(), arrived);
 }
 
 void LoginSession::onUnlock(const QDBusMessage& message) {
+    Date arrived = Date::now();
     if (!fromLogind(message)) return;
     // Always reported: a second report of the same unlock is dropped by the unlock monitor's limit, while
     // a missed one would let an unlock through unseen.
     lockedHint_ = false;
-    send(SessionEvent::Kind::unlocked, message.service().toStdString());
+    send(SessionEvent::Kind::unlocked, message.service().toStdString(), arrived);
 }
 
 void LoginSession::onSessionProperties(const QString& interface, const QVariantMap& changed,
                                        const QStringList& invalidated) {
+    Date arrived = Date::now();
     if (interface != sessionInterface) return;
     if (changed.contains(QStringLiteral("Active")))
         setActive(changed.value(QStringLiteral("Active")).toBool());
@@ -195,10 +198,10 @@ void LoginSession::onSessionProperties(const QString& interface, const QVariantM
         if (active.isValid()) setActive(active.toBool());
     }
     if (changed.contains(QStringLiteral("LockedHint")))
-        setLockedHint(changed.value(QStringLiteral("LockedHint")).toBool(), {});
+        setLockedHint(changed.value(QStringLiteral("LockedHint")).toBool(), {}, arrived);
     else if (invalidated.contains(QStringLiteral("LockedHint"))) {
         QVariant locked = readProperty(*bus_, sessionPath_, sessionInterface, QStringLiteral("LockedHint"));
-        if (locked.isValid()) setLockedHint(locked.toBool(), {});
+        if (locked.isValid()) setLockedHint(locked.toBool(), {}, arrived);
     }
 }
 

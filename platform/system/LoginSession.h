@@ -65,10 +65,10 @@ private Q_SLOTS:
 private:
     QString findSessionPath();
     void readProperties();
-    void setLockedHint(bool locked, const std::string& sender);
+    void setLockedHint(bool locked, const std::string& sender, Date at);
     void setActive(bool active);
     bool fromLogind(const QDBusMessage& message) const;
-    void send(SessionEvent::Kind kind, std::string sender);
+    void send(SessionEvent::Kind kind, std::string sender, Date at = Date::now());
 
     Options options_;
     std::string problem_;

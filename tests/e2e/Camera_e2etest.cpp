@@ -159,19 +159,9 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
 
     // The browser finishes the set-up on the service's page and sends the owner back with the vault-ready
     // link: the program fetches the vault's keys and from then on saves to the vault.
+    ASSERT_TRUE(program.finishVaultSetup()) << program.failure();
     auto vault = testsupport::vaultServiceOf(service);
     ASSERT_TRUE(vault);
-    ASSERT_TRUE(vault->finishSetup(vault->newSetupLink(service.baseURL())));
-    ASSERT_TRUE(program.openLink("vestagon://vault-ready")) << program.failure();
-    ASSERT_TRUE(waitFor(
-        [&] {
-            auto settings = platform::parseJson(
-                testsupport::readText(desktop.configFolder() / "com.quorix.vestagon.json"));
-            return settings && settings->is_object() && settings->value("vault.on", false);
-        },
-        20))
-        << "the program did not take the vault's keys\n"
-        << program.log();
 
     // At rest the program maps no FFmpeg library: they are loaded when the first clip is made.
     EXPECT_FALSE(mapsFFmpeg(program.pid())) << "FFmpeg is mapped before any clip was made";

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "tests/support/FakeWebServiceAccountRoutes.h"
+#include "tests/support/FakeWebServiceVaultRoutes.h"
 
 namespace testsupport {
 
@@ -259,6 +260,23 @@ bool GuardedProgram::turnOn() {
 }
 
 bool GuardedProgram::startGuarded() { return start() && onboard() && turnOn(); }
+
+bool GuardedProgram::finishVaultSetup() {
+    auto& service = desktop_.service();
+    auto vault = vaultServiceOf(service);
+    if (!vault || !vault->finishSetup(vault->newSetupLink(service.baseURL())))
+        return fail("the service did not finish the vault's set-up");
+    if (!openLink("vestagon://vault-ready")) return false;
+    const auto settings = desktop_.configFolder() / "com.quorix.vestagon.json";
+    if (!waitFor(
+            [&] {
+                auto json = platform::parseJson(readText(settings));
+                return json && json->is_object() && json->value("vault.on", false);
+            },
+            20))
+        return fail("the program did not take the vault's keys");
+    return true;
+}
 
 bool GuardedProgram::provePINAndAnswer(const std::string& where) {
     if (!type(proofPINField, owner_.pin, 30) || !type(proofAnswerField, owner_.answer) || !press("Check answer") ||

@@ -125,6 +125,9 @@ public:
     bool turnOn();
     /// start(), onboard() and turnOn(): a first run to guarded.
     bool startGuarded();
+    /// The web vault's set-up, whose start the settings record: the browser finishes it on the service's page
+    /// and sends the owner back with the vault-ready link; waits until the program took the vault's keys.
+    bool finishVaultSetup();
     /// The owner's proof in the guarded window that an unlock opened: the PIN, then the secret answer.
     bool proveInGuardedWindow();
     /// The owner's proof in the quit check (the window a refused quit opens): the PIN, then the answer.

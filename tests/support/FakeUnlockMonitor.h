@@ -22,8 +22,8 @@ public:
         ++stops;
     }
 
-    void unlock() {
-        if (onUnlock) onUnlock();
+    void unlock(platform::Date at = platform::Date::now()) {
+        if (onUnlock) onUnlock(at);
     }
     void lock(vestagon::LockSignal signal, platform::Date at = platform::Date::now()) {
         if (onLock) onLock(signal, at);

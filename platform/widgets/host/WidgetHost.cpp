@@ -148,7 +148,7 @@ bool WidgetHost::installLauncherEntry(const std::filesystem::path& program) {
         "Comment=Whether Vestagon is on, and any unconfirmed unlocks.\nExec=" +
         *exec + "\nIcon=security-high\nTerminal=false\nCategories=Utility;Security;\n";
     auto file = folder / "com.quorix.vestagon.widgets.desktop";
-    auto old = readFile(file);
+    auto old = readFile(file, maxTextFileBytes);
     if (old.ok() && stringFrom(*old.data) == text) return true;
     if (!makeFolder(folder) || !writeFileAtomically(file, text)) {
         log().error("widget host: the launcher's entry was not written");

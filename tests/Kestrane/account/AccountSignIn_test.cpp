@@ -154,6 +154,32 @@ TEST_F(AccountTest, ASignInLinkMatchesOnlyTheWaitingSignIn) {
     EXPECT_FALSE(makeAccount()->handleSignInLink("vestagon://signed-in?t=TOK&s=STATE"));
 }
 
+TEST_F(AccountTest, ALinkForNoRequestOfOursIsRefusedWithoutAskingTheKeychain) {
+    putPending("owner@example.com", "STATE", platform::Date::now());
+    auto account = makeAccount();
+    fake.clearRecords();
+    for (int i = 0; i < 50; ++i)
+        EXPECT_FALSE(account->handleSignInLink("vestagon://signed-in?t=TOK&s=FORGED" + std::to_string(i)));
+    EXPECT_TRUE(fake.records().empty()) << "a forged link costs no keychain read";
+    EXPECT_FALSE(account->isSignedIn());
+    // The waiting sign-in's own link still signs in.
+    EXPECT_TRUE(account->handleSignInLink("vestagon://signed-in?t=TOK&s=STATE"));
+    EXPECT_EQ(account->token(), "TOK");
+    // With none waiting any more, even its state is refused unread.
+    fake.clearRecords();
+    EXPECT_FALSE(account->handleSignInLink("vestagon://signed-in?t=TOK2&s=STATE"));
+    EXPECT_TRUE(fake.records().empty());
+
+    // While the item could not be read at start, each link is checked against the keychain.
+    putPending("owner@example.com", "LATER", platform::Date::now());
+    // The session and the deletion marker are read first.
+    fake.script(Fake::Call::copy, Fake::dataProtection, platform::errSecItemNotFound);
+    fake.script(Fake::Call::copy, Fake::dataProtection, platform::errSecItemNotFound);
+    fake.script(Fake::Call::copy, Fake::dataProtection, platform::errSecInteractionNotAllowed);
+    auto unsure = makeAccount();
+    EXPECT_TRUE(unsure->handleSignInLink("vestagon://signed-in?t=TOK3&s=LATER"));
+}
+
 TEST_F(AccountTest, ALinkWhoseSessionTheKeychainRefusedKeepsItsWaitingRecord) {
     putPending("owner@example.com", "STATE", platform::Date::now());
     auto account = makeAccount();

@@ -169,6 +169,27 @@ TEST_F(AlertSenderTest, ACameraOffAlertIsUploadedFromItsBodyFileAndReported) {
     EXPECT_TRUE(onTheirWay().empty());
 }
 
+TEST_F(AlertSenderTest, AnAlertWhoseBodyCannotBeWrittenGoesFromMemoryAndIsReported) {
+    make();
+    // Nothing can be written into the outbox: a file stands in its place (the tests run as root).
+    std::filesystem::remove_all(outbox());
+    ASSERT_TRUE(platform::writeFileAtomically(outbox(), std::string_view("not a folder")));
+    const UUID id = UUID::random();
+    net->answer("/api/alert", {.status = 200});
+    ASSERT_TRUE(sender->send(cameraOff(id)));
+    ASSERT_TRUE(sender->send(cameraOff(id)));
+    rt.runUntilIdle();
+    ASSERT_EQ(net->sent().size(), 2u);
+    const auto& sent = net->sent()[0];
+    EXPECT_EQ(sent.session, "vestagon.alerts");
+    EXPECT_FALSE(sent.file);
+    EXPECT_EQ(sent.request.value("X-Vestagon-Alert"), id.uuidString());
+    EXPECT_NE(platform::stringFrom(sent.body).find("Content-Disposition: form-data"), std::string::npos);
+    EXPECT_EQ(results, (std::vector<std::pair<UUID, AlertSenderResult>>{{id, AlertSenderResult::delivered},
+                                                                        {id, AlertSenderResult::delivered}}));
+    EXPECT_EQ(logged("alerts go from memory"), 1u) << "said once";
+}
+
 TEST_F(AlertSenderTest, TwoSendsForOneEventAreTwoUploadsWithTwoResults) {
     make();
     const UUID id = UUID::random();

@@ -2,6 +2,7 @@
 // copies of one attempt, repeats, heartbeats, the backstop switches, sign-out, deletion and quitting.
 #include "tests/Kestrane/alerts/AlertWatchTestBed.h"
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/ISO8601.h"
 #include "platform/system/SessionNotices.h"
 
@@ -111,6 +112,30 @@ TEST_F(AlertWatchTest, ChannelPlanOfEachRoute) {
     EXPECT_EQ(body(cancels[0]), body(cancels[1]));
     EXPECT_EQ(*cancels[0].taskDescription == *cancels[1].taskDescription, false);  // only one names a file
     EXPECT_TRUE(probe().watched().empty());
+}
+
+TEST_F(AlertWatchTest, ACheckInWhoseBodyFileCannotBeWrittenGoesFromMemoryAndIsSaidOnce) {
+    started(true);
+    net->clearAnswers();
+    platform::ScopedLogCapture log;
+    // Nothing can be written into the outbox: a file stands in its place (the tests run as root, whom a
+    // read-only folder would not stop). The pending check-in still goes, its body from memory.
+    std::filesystem::remove_all(dir / "outbox");
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "outbox", std::string_view("not a folder")));
+    watch->watchUnlock(unlock());
+    rt.runUntilIdle();
+    auto pending = sentTo("pending");
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_FALSE(pending[0].file);
+    EXPECT_NE(body(pending[0]).find(kEvent.lowercased()), std::string::npos) << body(pending[0]);
+    // Later check-ins go the same way, and the folder's trouble is said once.
+    watch->cancel(kEvent);
+    rt.runUntilIdle();
+    EXPECT_EQ(sentTo("cancel").size(), 2u);
+    std::size_t said = 0;
+    for (const auto& m : log.messages())
+        if (m.find("check-in body not written") != std::string::npos) ++said;
+    EXPECT_EQ(said, 1u);
 }
 
 TEST_F(AlertWatchTest, ABackgroundAnswerCancelsTheImmediateCopyAndLogsIt) {

@@ -39,6 +39,16 @@ TEST_F(StoreIntakeTest, AnUnlockDuringACaptureIsOnlyNoted) {
     EXPECT_EQ(inFlight().lastUnlockSeenAt(), Date::now());
 }
 
+TEST_F(StoreIntakeTest, AnUnlockIsRecordedAtTheTimeItsSignalCame) {
+    armedStore();
+    scriptBurst({0.5}, 2.0);
+    // The signal came 7 s before the main thread reached it.
+    Date came = Date::now().adding(-7);
+    monitor->unlock(came);
+    ASSERT_EQ(store->events.get().size(), 1u);
+    EXPECT_EQ(store->events.get()[0].date, came);
+}
+
 TEST_F(StoreIntakeTest, ThreeSecondAbsorptionRules) {
     struct Case {
         const char* name;

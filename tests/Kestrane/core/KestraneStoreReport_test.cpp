@@ -318,5 +318,36 @@ TEST_F(StoreReportTest, ActivationsResendWhatIsQueuedButNeverTwice) {
     EXPECT_EQ(vaultClient->uploadsHanded(), 2u);
 }
 
+TEST_F(StoreReportTest, AFailedUploadIsHandedOverAgainOnABoundedBackOffWithoutAnActivation) {
+    armedStore();
+    UUID id = unlockInHand();
+    store->endCurrentUnlock();
+    ASSERT_EQ(vaultClient->uploadsHanded(), 1u);
+
+    // A guard left alone: no launch, activation or wake. The first failure is tried again 30 s later.
+    vaultClient->answer({id, 0}, WebVaultResult::retryLater);
+    rt.advance(VaultHandOff::firstRetry - 1);
+    EXPECT_EQ(vaultClient->uploadsHanded(), 1u);
+    rt.advance(1);
+    EXPECT_EQ(vaultClient->uploadsHanded(), 2u);
+    // Each failed round doubles the wait.
+    vaultClient->answer({id, 0}, WebVaultResult::retryLater);
+    rt.advance(2 * VaultHandOff::firstRetry - 1);
+    EXPECT_EQ(vaultClient->uploadsHanded(), 2u);
+    rt.advance(1);
+    EXPECT_EQ(vaultClient->uploadsHanded(), 3u);
+    // Up to its bound, however many rounds fail.
+    for (int round = 0; round < 8; ++round) {
+        vaultClient->answer({id, 0}, WebVaultResult::retryLater);
+        rt.advance(VaultHandOff::longestRetry);
+    }
+    EXPECT_EQ(vaultClient->uploadsHanded(), 11u);
+    // Once it is saved nothing more goes.
+    vaultClient->answer({id, 0}, WebVaultResult::saved);
+    rt.advance(2 * VaultHandOff::longestRetry);
+    EXPECT_EQ(vaultClient->uploadsHanded(), 11u);
+    EXPECT_EQ(store->event(id)->vault, UnlockEvent::VaultState::saved);
+}
+
 }  // namespace
 }  // namespace vestagon

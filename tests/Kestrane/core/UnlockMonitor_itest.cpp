@@ -53,7 +53,7 @@ protected:
     void SetUp() override {
         unlocks = 0;
         locks.clear();
-        monitor->onUnlock = [] { ++unlocks; };
+        monitor->onUnlock = [](platform::Date) { ++unlocks; };
         monitor->onLock = [](LockSignal s, platform::Date) { locks.push_back(s); };
         monitor->start();
         // Every case begins well past the 1.5 s limit of the case before.

@@ -19,6 +19,7 @@ protected:
     platform::NoticeCenter workspace;
     bool locked = false;
     int unlocks = 0;
+    std::vector<platform::Date> unlockDates;
     std::vector<std::pair<LockSignal, platform::Date>> locks;
     std::shared_ptr<UnlockMonitor> monitor = UnlockMonitor::make(
         session.publisher(), workspace, [this] { return locked; }, [] { return platform::Date::now(); });
@@ -27,7 +28,10 @@ protected:
     void screenUnlocked() { session.send({platform::SessionEvent::Kind::unlocked, ":1.4"}); }
 
     void SetUp() override {
-        monitor->onUnlock = [this] { ++unlocks; };
+        monitor->onUnlock = [this](platform::Date at) {
+            ++unlocks;
+            unlockDates.push_back(at);
+        };
         monitor->onLock = [this](LockSignal s, platform::Date d) { locks.emplace_back(s, d); };
         monitor->start();
     }
@@ -41,6 +45,22 @@ TEST_F(UnlockMonitorTest, UnlockNoticesWithinOneAndAHalfSecondsCountOnce) {
     rt.advance(1.0);  // 2.0 s after the first
     screenUnlocked();
     EXPECT_EQ(unlocks, 2);
+}
+
+TEST_F(UnlockMonitorTest, AnUnlockKeepsTheTimeItsSignalCameNotTheTimeItWasHandled) {
+    // The main thread reached the signal 7 s after it came (a flood of other work in front of it).
+    platform::Date came = platform::Date::now().adding(-7);
+    session.send({platform::SessionEvent::Kind::unlocked, ":1.4", came});
+    ASSERT_EQ(unlockDates.size(), 1u);
+    EXPECT_EQ(unlockDates[0], came);
+    // A lock keeps its signal's time too; an event without one takes the clock's.
+    rt.advance(2.0);
+    session.send({platform::SessionEvent::Kind::locked, ":1.4", came.adding(1)});
+    screenUnlocked();
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_EQ(locks[0].second, came.adding(1));
+    ASSERT_EQ(unlockDates.size(), 2u);
+    EXPECT_EQ(unlockDates[1], platform::Date::now());
 }
 
 TEST_F(UnlockMonitorTest, SettingTheClockBackDoesNotBlindTheLimit) {

@@ -140,6 +140,9 @@ TEST_F(WebVaultUploadsTest, AnUploadCarriesItsBlobFileAndDescriptionAndIsPrepare
     EXPECT_EQ(sent[0].request.value("Content-Type"), "application/octet-stream");
     EXPECT_EQ(sent[0].request.headers.fields().size(), 2u);
     EXPECT_EQ(sent[0].request.timeoutInterval, 60);
+    // The whole upload may take what its size needs on a slow line, not half an hour.
+    EXPECT_EQ(sent[0].request.wholeTimeoutInterval, 60 + static_cast<double>(sent[0].body.size()) / 32768);
+    EXPECT_LT(*sent[0].request.wholeTimeoutInterval, 120);
     ASSERT_TRUE(sent[0].file);
     EXPECT_EQ(sent[0].file->parent_path(), blobs);
     EXPECT_TRUE(UploadDescription::isBlobName(sent[0].file->filename().string()));
@@ -221,6 +224,7 @@ TEST_F(WebVaultUploadsTest, AClipUpToTwoMebibytesIsSealedAndOneByteMoreIsRejecte
     EXPECT_EQ(results[2], std::make_pair(WebVaultPhotoKey{event, 0}, Result::saved));
     ASSERT_EQ(sentTo("/api/vault/upload").size(), 1u);
     EXPECT_GT(sentTo("/api/vault/upload")[0].body.size(), 2'097'152u);
+    EXPECT_NEAR(*sentTo("/api/vault/upload")[0].request.wholeTimeoutInterval, 124, 1);  // 2 MiB at 32 KiB/s
 }
 
 TEST_F(WebVaultUploadsTest, EveryCompletionRemovesItsBlobAndOnlyTwoHundredSaves) {
@@ -236,6 +240,7 @@ TEST_F(WebVaultUploadsTest, EveryCompletionRemovesItsBlobAndOnlyTwoHundredSaves)
         {413, Result::rejected}, {500, Result::retryLater}, {std::nullopt, Result::retryLater},
     };
     for (const Case& c : cases) {
+        platform::ScopedLogCapture log;
         net->clearAnswers();
         answerKeys(keysAnswer(true));
         if (c.status)
@@ -247,6 +252,9 @@ TEST_F(WebVaultUploadsTest, EveryCompletionRemovesItsBlobAndOnlyTwoHundredSaves)
         ASSERT_EQ(results.size(), 1u) << c.status.value_or(0);
         EXPECT_EQ(results[0].second, c.outcome) << c.status.value_or(0);
         EXPECT_EQ(blobCount(), 0u) << c.status.value_or(0);
+        // Every failure is logged, and says whether it is tried again.
+        const bool logged = log.contains("tried again later") || log.contains("not sent again");
+        EXPECT_EQ(logged, c.outcome != Result::saved) << c.status.value_or(0);
     }
 }
 

@@ -314,15 +314,45 @@ TEST_F(DefaultsFile, SettingWhatTheFileHoldsWritesNothing) {
     EXPECT_TRUE(store->setObject("name", 1));  // another type is another value
     EXPECT_NE(inode(), before);
 
-    // After a failed write the memory is ahead of the file: the same value is written again.
+    // After a failed write the memory is ahead of the file: it is written at the next attempt, a second on.
     ScopedFileFaults faults;
     ScopedLogCapture capture;
     FileFaults::failNextWrite();
     EXPECT_FALSE(store->setObject("name", "Grace"));
     before = inode();
-    EXPECT_TRUE(store->setObject("name", "Grace"));
+    rt.advance(1.0);
     EXPECT_NE(inode(), before);
     EXPECT_EQ(Defaults::atPath(file)->stringForKey("name"), "Grace");
+    before = inode();
+    EXPECT_TRUE(store->setObject("name", "Grace"));
+    EXPECT_EQ(inode(), before);
+}
+
+TEST_F(DefaultsFile, AFolderThatStaysUnwritableIsTriedAtAPaceWithOneWarningAndLosesNothing) {
+    auto store = Defaults::atPath(file);
+    ASSERT_TRUE(store->setInteger("watch.seq", 1));
+    ScopedFileFaults faults;
+    ScopedLogCapture capture;
+    FileFaults::failWrites(file, EROFS);
+    // A start's worth of changes while the folder is read-only: none is lost from memory, one line is logged.
+    for (int i = 2; i <= 40; ++i) EXPECT_FALSE(store->setInteger("watch.seq", i));
+    EXPECT_EQ(store->integerForKey("watch.seq"), 40);
+    rt.advance(30.0);  // attempts at 1, 3, 7, 15 and 31 s
+    auto failures = [&] {
+        int n = 0;
+        for (const auto& m : capture.messages())
+            if (m.find("not saved") != std::string::npos) ++n;
+        return n;
+    };
+    EXPECT_EQ(failures(), 1);
+    EXPECT_EQ(Defaults::atPath(file)->integerForKey("watch.seq"), 1);
+
+    // Writable again: the next attempt saves what memory holds, with no change needed to set it off.
+    FileFaults::reset();
+    rt.advance(Defaults::retryPaceLimit);
+    EXPECT_EQ(Defaults::atPath(file)->integerForKey("watch.seq"), 40);
+    EXPECT_TRUE(capture.contains("saved after"));
+    EXPECT_EQ(failures(), 1);
 }
 
 TEST_F(DefaultsFile, ObserversHearChangesOnTheMainActor) {

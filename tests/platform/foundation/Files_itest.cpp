@@ -118,6 +118,22 @@ TEST_F(Files, OwnFilesAreReadOnlyAsRegularFilesWithinTheirBound) {
     }
 }
 
+TEST_F(Files, ASparseFileClaimingGibibytesIsRefusedBeforeAnythingIsAllocated) {
+    // 64 GiB that take no disk space: reading it whole would ask for 64 GiB of memory.
+    auto path = dir / "unlock-log.json";
+    ASSERT_TRUE(writeFileAtomically(path, std::string_view("[]")));
+    std::filesystem::resize_file(path, std::uintmax_t{64} << 30);
+    for (auto read : {readFile(path), readFile(path, maxRecordFileBytes), readOwnFile(path, maxRecordFileBytes)}) {
+        EXPECT_FALSE(read.ok());
+        EXPECT_TRUE(read.refused);
+        EXPECT_EQ(read.status.code, EFBIG);
+        EXPECT_FALSE(read.missing());
+    }
+    // A file exactly at the bound is read.
+    std::filesystem::resize_file(path, maxTextFileBytes);
+    EXPECT_EQ(readFile(path, maxTextFileBytes).data->size(), maxTextFileBytes);
+}
+
 TEST_F(Files, AnOwnFolderIsMadeAnewInPlaceOfALinkAndItsTargetLeftAlone) {
     auto target = dir / "elsewhere";
     std::filesystem::create_directories(target);

@@ -152,4 +152,48 @@ TEST(JsonObject, KeepsOrderThroughGrowthAndErasureAndMovesMembersAsItGrows) {
     EXPECT_EQ(dump(*parseJson(R"({"a":1,"b":2,"a":3})")), R"({"a":3,"b":2})");
 }
 
+TEST(JsonObject, ALargeObjectFindsEveryMemberThroughChangesCopiesAndMoves) {
+    // Past the size where members are found through an index: every road that changes the members keeps
+    // finding them right, in order, with a key given twice keeping its first place.
+    std::string text = "{";
+    for (int i = 0; i < 300; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    text += R"(,"k7":"again"})";
+    auto parsed = parseJson(text);
+    ASSERT_TRUE(parsed);
+    Json object = std::move(*parsed);
+    ASSERT_EQ(object.size(), 300u);
+    EXPECT_EQ(object["k7"], "again");
+    object["k7"] = 7;
+    EXPECT_EQ(object.begin().key(), "k0");
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(findMember(object, "k" + std::to_string(i))->get<int>(), i);
+
+    // Erasing moves the later members up: each is still found, the erased ones are not.
+    for (int i = 0; i < 300; i += 3) object.erase("k" + std::to_string(i));
+    for (int i = 1; i < 300; i += 3) ASSERT_EQ(object.at("k" + std::to_string(i)), i) << i;
+    EXPECT_FALSE(object.contains("k99"));
+    object["k99"] = "back";
+    EXPECT_EQ((--object.end()).key(), "k99");
+
+    // A copy and a moved-to object find what the original held; the moved-from object starts empty.
+    Json copy = object;
+    Json moved = std::move(object);
+    EXPECT_EQ(copy, moved);
+    EXPECT_EQ(copy.at("k100"), 100);
+    EXPECT_EQ(moved.at("k99"), "back");
+    object = Json::object();
+    for (int i = 0; i < 40; ++i) object["n" + std::to_string(i)] = i;
+    EXPECT_EQ(object.size(), 40u);
+    EXPECT_EQ(object.at("n39"), 39);
+    EXPECT_FALSE(object.contains("k100"));
+
+    // Members made from a range of others, then cleared and filled again.
+    const auto& held = copy.get_ref<const Json::object_t&>();
+    Json::object_t members(held.begin(), held.end());
+    EXPECT_EQ(members.find(std::string("k100"))->second, 100);
+    EXPECT_EQ(members.find(std::string("nothing")), members.end());
+    members.clear();
+    members.emplace(std::string("one"), Json(1));
+    EXPECT_EQ(members.count(std::string("one")), 1u);
+}
+
 }  // namespace

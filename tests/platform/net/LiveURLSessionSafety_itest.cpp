@@ -13,6 +13,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/foundation/Files.h"
 #include "platform/net/CurlEngine.h"
 #include "platform/net/LiveURLSession.h"
 #include "platform/runtime/VirtualRuntime.h"
@@ -194,6 +195,23 @@ TEST_F(LiveURLSessionSafetyTest, AnAnswerLongerThan16MiBEndsItsTaskWithAnError) 
         EXPECT_EQ(errorOf(result), c.error) << c.name;
         EXPECT_EQ(result.data.size(), c.kept) << c.name;
     }
+}
+
+TEST_F(LiveURLSessionSafetyTest, AnUploadFileClaimingGibibytesIsNotSent) {
+    // 64 GiB that take no disk space, in place of a body the program wrote.
+    const auto file = home.path() / "task-3.body";
+    ASSERT_TRUE(platform::writeFileAtomically(file, std::string_view("x")));
+    std::filesystem::resize_file(file, std::uintmax_t{64} << 30);
+    auto session = platform::LiveURLSession::make({});
+    auto request = URLRequest(*platform::URL::parse(service.baseURL() + "api/test/upload"));
+    request.httpMethod = "POST";
+    auto task = session->uploadTask(std::move(request), file);
+    task->resume();
+    rt.runUntilIdle();
+    EXPECT_EQ(task->state(), platform::URLSessionTask::State::completed);
+    ASSERT_TRUE(task->error());
+    EXPECT_EQ(task->error()->code, URLError::cannotOpenFile);
+    EXPECT_TRUE(service.requests("/api/test/upload").empty());
 }
 
 TEST_F(LiveURLSessionSafetyTest, TlsPeersAreVerifiedAndARedirectNeverLeavesHttps) {

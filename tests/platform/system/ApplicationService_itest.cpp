@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QStringList>
+#include <QVariantMap>
+
 #include <atomic>
 #include <thread>
 
@@ -50,14 +55,51 @@ TEST_F(ApplicationServiceTest, TheFirstCopyOwnsTheNameAndASecondHandsItsLinksOve
     EXPECT_EQ(second.claim(), ApplicationService::Claim::taken);
 
     EXPECT_TRUE(handOverAside("com.quorix.vestagon", {"vestagon://turn-on", "vestagon://open"}));
+    testsupport::waitUntil([&] { return !opened.empty(); }, 5);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], (std::vector<std::string>{"vestagon://turn-on", "vestagon://open"}));
     EXPECT_TRUE(handOverAside("com.quorix.vestagon", {}));
+    testsupport::waitUntil([&] { return activations > 0; }, 5);
     EXPECT_EQ(activations, 1);
     EXPECT_EQ(opened.size(), 1u);
     // Nobody owns another name: nothing answers.
     EXPECT_FALSE(handOverAside("com.quorix.nobody", {"vestagon://open"}));
     EXPECT_EQ(ApplicationService::objectPath("com.quorix.vestagon"), "/com/quorix/vestagon");
+}
+
+TEST_F(ApplicationServiceTest, AFloodOfCallsIsHandedOnInAFewBatchesAndOtherSendersAreStillHeard) {
+    std::vector<std::vector<std::string>> opened;
+    int activations = 0;
+    ApplicationService service(
+        "com.quorix.vestagon.flood",
+        {.activate = [&] { ++activations; }, .open = [&](const auto& uris) { opened.push_back(uris); }});
+    ASSERT_EQ(service.claim(), ApplicationService::Claim::owned);
+    // 2,000 calls from one sender, no answer asked for: half the same link, half each its own.
+    auto flooder = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), "flooder");
+    ASSERT_TRUE(flooder.isConnected());
+    for (int i = 0; i < 2000; ++i) {
+        auto call = QDBusMessage::createMethodCall("com.quorix.vestagon.flood", "/com/quorix/vestagon/flood",
+                                                   "org.freedesktop.Application", i % 2 ? "Open" : "Activate");
+        QString link = i % 4 == 1 ? QStringLiteral("vestagon://open") : QStringLiteral("vestagon://open?%1").arg(i);
+        if (i % 2)
+            call << QStringList{link} << QVariantMap{};
+        else
+            call << QVariantMap{};
+        ASSERT_TRUE(flooder.send(call));
+    }
+    testsupport::turnLoop(1.0);
+    // Another sender is heard all the same.
+    EXPECT_TRUE(handOverAside("com.quorix.vestagon.flood", {"vestagon://turn-on"}));
+    testsupport::waitUntil([&] { return !opened.empty() && opened.back().back() == "vestagon://turn-on"; }, 5);
+
+    std::size_t links = 0;
+    for (const auto& batch : opened) links += batch.size();
+    EXPECT_LE(opened.size(), 3u) << "the handlers run once per batch, not once per call";
+    EXPECT_LE(activations, 2);
+    EXPECT_LE(links, 9u) << "one sender is heard 8 times at most in 10 s";
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back().back(), "vestagon://turn-on");
+    QDBusConnection::disconnectFromBus("flooder");
 }
 
 TEST_F(ApplicationServiceTest, TheNameIsFreeAgainOnceTheOwnerIsGone) {
