@@ -683,3 +683,23 @@ TEST_F(WindowTest, AnOpenMenuIsListedUnderTheApplicationForAssistiveTechnology) 
     drainEvents();
     for (int i = 0; i < app->childCount(); ++i) EXPECT_NE(app->child(i)->object(), &menu);
 }
+
+TEST_F(WindowTest, AWrappedTextMeasuredAgainAtItsOwnWidthWrapsTheSame) {
+    // A row gives its text the width the text reported for the room first offered: it must come out the same.
+    platform::host::QtTextMeasurer measurer;
+    TextData text;
+    text.font = vestagon::Theme::bodyFont;
+    text.lineSpacing = 3;
+    for (const char* words : {"Turn Vestagon on from the tray, then lock your computer and step away.",
+                              "If anyone unlocks it, Vestagon takes a photo, then a 5-second video if video is on, "
+                              "and a window tells them so. With the computer's built-in camera, the green light comes "
+                              "on."}) {
+        text.text = words;
+        for (double room = 180; room <= 420; room += 3) {
+            const Size first = measurer.measure(text, room, 1);
+            const Size again = measurer.measure(text, first.width, 1);
+            EXPECT_EQ(again.height, first.height) << words << " at " << room;
+            EXPECT_EQ(again.width, first.width) << words << " at " << room;
+        }
+    }
+}
