@@ -1,5 +1,7 @@
 #include "Kestrane/advanced/PaneClip.h"
 
+#include "shared/Theme.h"
+
 namespace vestagon {
 
 using namespace platform::ui;
@@ -7,7 +9,8 @@ using namespace platform::ui;
 View PaneClip::body() const {
     if (!player) return EmptyView();
     std::weak_ptr<platform::ClipPlayer> weak = player;
-    return NativeView("clip-player", std::any(player), Size{480, 270}).onDisappear([weak] {
+    // The controls in the program's accent.
+    return NativeView("clip-player", std::any(player), Size{480, 270}).tint(Theme::accent).onDisappear([weak] {
         if (auto p = weak.lock()) p->pause();
     });
 }

@@ -236,6 +236,14 @@ void WindowManager::setViewMode(ViewMode mode) {
 
 void WindowManager::openConfirm(const UnlockEvent& event) {
     close(WindowKind::whatsNew);
+    // An open guarded window already shows the unlock in hand (from its first moment, while its photo was
+    // taken): it is handed the unlock and brought forward, so that what the owner pressed in it meanwhile
+    // stays. Replacing it would drop that press.
+    if (isOpen(WindowKind::confirm) && confirmShown_) {
+        *confirmShown_ = event;
+        bringForward(WindowKind::confirm, floats(WindowKind::confirm));
+        return;
+    }
     // The replaced window leaves its field first, so that its close does not end the newer unlock.
     if (auto replaced = std::move(windows_[index(WindowKind::confirm)])) {
         replaced->close();
@@ -246,7 +254,8 @@ void WindowManager::openConfirm(const UnlockEvent& event) {
         if (auto self = weak.lock()) self->close(WindowKind::confirm);
     };
     auto maker = makers_.confirm;
-    auto root = [maker, store = store_, event, resolved] { return maker(store, event, resolved); };
+    confirmShown_ = std::make_shared<UnlockEvent>(event);
+    auto root = [maker, store = store_, shown = confirmShown_, resolved] { return maker(store, *shown, resolved); };
     make(WindowKind::confirm, {.title = "Vestagon", .root = std::move(root)}, floats(WindowKind::confirm));
 }
 

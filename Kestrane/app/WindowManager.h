@@ -166,6 +166,8 @@ private:
     /// Windows that closed this turn, released on the next (a window may close from inside its own button).
     std::vector<std::unique_ptr<platform::host::ManagedWindow>> closed_ = {};
     Action updateDeclined_ = {};
+    /// The unlock the open guarded window was last handed; its root reads it at every render.
+    std::shared_ptr<UnlockEvent> confirmShown_ = {};
     ActivationPolicy policy_ = ActivationPolicy::accessory;
     std::set<WindowKind> missingLogged_;
 };

@@ -1,5 +1,7 @@
 #include "Kestrane/design/Appearance.h"
 
+#include "Kestrane/design/BrandAlertStyle.h"
+
 namespace vestagon {
 
 using namespace platform::ui;
@@ -12,8 +14,9 @@ struct AppearanceScope {
     AppearanceSetting* setting;
 
     View body(ViewContext& ctx) const {
+        static const auto alerts = std::make_shared<const BrandAlertStyle>();
         ctx.observe(*setting);
-        return content.preferredColorScheme(colorSchemeOf(setting->appearance()));
+        return content.alertStyle(alerts).preferredColorScheme(colorSchemeOf(setting->appearance()));
     }
 };
 

@@ -46,7 +46,8 @@ private:
     platform::AnyCancellable observation_;
 };
 
-/// Sets the preferred colour scheme of its content from the stored choice, live.
+/// Sets the preferred colour scheme of its content from the stored choice, live, and draws its alerts and
+/// dialogs in the program's look (BrandAlertStyle).
 struct AppearanceModifier {
     /// None: the standard defaults' setting.
     AppearanceSetting* setting = nullptr;

@@ -13,7 +13,8 @@ View PrimaryButton::body() const {
                      .frame({.maxWidth = infinity})
                      .frame({.height = 44})
                      .background(Capsule().fill(Theme::accent).opacity(disabled ? 0.4 : 1.0));
-    return Button(label, action).buttonStyle(ButtonStyle::plain).disabled(disabled);
+    // The button that goes on: the keyboard focus starts on it where there is no field to fill.
+    return Button(label, action).buttonStyle(ButtonStyle::plain).disabled(disabled).defaultFocus();
 }
 
 }  // namespace vestagon

@@ -32,9 +32,11 @@ View TryItLayout::body() const {
             return View(layout).frame({.width = OnboardingFrame::width}).background(Fill(Theme::ground));
         };
         // A window shorter than the result (the main window at its usual size) gets the result at its own
-        // height, so that both choices stay on screen.
-        return ViewThatFits(
-            {result(state.height), GeometryReader([result](Size size) { return result(size.height); })});
+        // height, so that both choices stay on screen, centred across the window as every set-up screen is.
+        return ViewThatFits({result(state.height), GeometryReader([result](Size size) {
+                                 return result(size.height)
+                                     .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top});
+                             })});
     }
     if (step == Step::armed || step == Step::photographing) {
         const bool armed = step == Step::armed;

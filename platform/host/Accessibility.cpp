@@ -2,7 +2,10 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QMenu>
 #include <QPointer>
 
 #include <algorithm>
@@ -318,7 +321,37 @@ private:
     }
 };
 
+/// The application: its windows, as Qt lists them, and the menus that are open. Qt leaves popups out, so a
+/// menu opened from the tray (it has no window of ours to belong to) could not be found or read.
+class ApplicationInterface : public QAccessibleApplication {
+public:
+    int childCount() const override { return QAccessibleApplication::childCount() + static_cast<int>(menus().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const int windows = QAccessibleApplication::childCount();
+        if (index < windows) return QAccessibleApplication::child(index);
+        const auto open = menus();
+        const auto at = static_cast<std::size_t>(index - windows);
+        return at < open.size() ? QAccessible::queryAccessibleInterface(open[at]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (int i = QAccessibleApplication::indexOfChild(child); i >= 0) return i;
+        const auto open = menus();
+        for (std::size_t i = 0; i < open.size(); ++i)
+            if (child && child->object() == open[i]) return QAccessibleApplication::childCount() + static_cast<int>(i);
+        return -1;
+    }
+
+private:
+    static std::vector<QMenu*> menus() {
+        std::vector<QMenu*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible()) out.push_back(menu);
+        return out;
+    }
+};
+
 QAccessibleInterface* describe(const QString& className, QObject* object) {
+    if (object && object == qApp && className == QLatin1String("QApplication")) return new ApplicationInterface;
     if (!object || !object->isWidgetType()) return nullptr;
     // The canvas's own widgets have no meta-object of their own: they go by their Qt base's name.
     if (className == QLatin1String("QAbstractButton"))
@@ -347,6 +380,13 @@ std::optional<bool> checkState(const Node& button, const Node* toggle) {
 void installAccessibility() {
     static const bool installed = [] {
         QAccessible::installFactory(describe);
+        // The application may have been described before the factory was there: described again.
+        if (qApp)
+            if (QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+                app && !dynamic_cast<ApplicationInterface*>(app)) {
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(app));
+                QAccessible::queryAccessibleInterface(qApp);
+            }
         return true;
     }();
     (void)installed;

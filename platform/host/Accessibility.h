@@ -1,9 +1,11 @@
 #pragma once
 // What a window says of itself to assistive technology (a screen reader, over the accessibility bus).
 //
-// Qt describes a widget by its class; a window's canvas paints its texts and lays bare widgets over its
-// controls, so left to Qt a window is a "filler", its checkboxes push buttons, and its texts (a heading, the
-// line that says why a PIN was refused) nothing at all. The factory installed here describes them instead:
+// Qt describes a widget by its class, and leaves popups out of the application's children; a window's canvas paints its
+// texts and lays bare widgets over its controls, so left to Qt a window is a "filler", its checkboxes push buttons, and
+// its texts (a heading, the line that says why a PIN was refused) nothing at all. The factory installed here describes
+// them instead:
+//   - the application lists the menus that are open (the tray's) after its windows;
 //   - a window's top-level canvas is a frame, named by its title;
 //   - a canvas lists, after its controls' widgets, every text it paints outside a control as a label, or a
 //     heading where the view is marked a header (traitHeader), kept up to date after every render;

@@ -1,48 +1,139 @@
 #include "platform/host/ClipPlayerView.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QPushButton>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
 #include <QSlider>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/host/NativeViews.h"
+#include "platform/host/QtConvert.h"
+#include "platform/media/MovieProbe.h"
 #include "platform/media/QtClipPlayer.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/runtime/Task.h"
 
 namespace platform::host {
 
 namespace {
 
-/// The frames, a play/pause button and the position slider of one player. The frames' view comes with the
-/// first live player: the media player is loaded only for a clip.
+/// The clip's first picture, drawn to fit with rounded corners, until the clip plays: the frames' view shows
+/// nothing (black) before it has played.
+class PosterWidget final : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setPicture(QImage picture) {
+        picture_ = std::move(picture);
+        update();
+    }
+    bool hasPicture() const { return !picture_.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (picture_.isNull()) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setRenderHint(QPainter::Antialiasing);
+        QSizeF fitted = QSizeF(picture_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+        QRectF at(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        QPainterPath rounded;
+        rounded.addRoundedRect(at, 12, 12);
+        p.setClipPath(rounded);
+        p.drawImage(at, picture_);
+    }
+
+private:
+    QImage picture_;
+};
+
+/// Play and pause: a round button of the tint with the glyph of what a press does.
+class PlayButton final : public QAbstractButton {
+public:
+    explicit PlayButton(QWidget* parent) : QAbstractButton(parent) {
+        setFixedSize(32, 32);
+        setFocusPolicy(Qt::TabFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QColor tint = QColor(0x1F, 0x5B, 0xFF);
+    QColor glyph = Qt::white;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(isEnabled() ? tint : QColor(tint.red(), tint.green(), tint.blue(), 100));
+        p.drawEllipse(rect().adjusted(1, 1, -1, -1));
+        if (hasFocus()) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(QColor(tint.red(), tint.green(), tint.blue(), 160), 2));
+            p.drawEllipse(rect().adjusted(1, 1, -1, -1));
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(glyph);
+        const QPointF c = QRectF(rect()).center();
+        if (text() == QLatin1String("Pause")) {
+            p.drawRoundedRect(QRectF(c.x() - 6, c.y() - 7, 4, 14), 1, 1);
+            p.drawRoundedRect(QRectF(c.x() + 2, c.y() - 7, 4, 14), 1, 1);
+        } else {
+            QPainterPath triangle;
+            triangle.moveTo(c.x() - 4, c.y() - 7);
+            triangle.lineTo(c.x() + 7, c.y());
+            triangle.lineTo(c.x() - 4, c.y() + 7);
+            triangle.closeSubpath();
+            p.drawPath(triangle);
+        }
+    }
+};
+
+/// The frames (the first picture until the clip plays), a play/pause button and the position slider of one
+/// player, in the window's appearance. The frames' view comes with the first live player: the media player is
+/// loaded only for a clip.
 class ClipWidget final : public QWidget {
 public:
     explicit ClipWidget(QWidget* parent) : QWidget(parent) {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
-        frames_ = new QWidget(this);
-        auto* framesLayout = new QVBoxLayout(frames_);
-        framesLayout->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(frames_, 1);
+        column->setSpacing(10);
+        auto* pictures = new QWidget(this);
+        stack_ = new QStackedLayout(pictures);
+        stack_->setContentsMargins(0, 0, 0, 0);
+        poster_ = new PosterWidget(pictures);
+        stack_->addWidget(poster_);
+        column->addWidget(pictures, 1);
         auto* controls = new QHBoxLayout();
-        button_ = new QPushButton(QStringLiteral("Play"), this);
+        controls->setContentsMargins(4, 0, 4, 0);
+        controls->setSpacing(12);
+        button_ = new PlayButton(this);
         button_->setObjectName(QStringLiteral("clip-play"));
+        button_->setText(QStringLiteral("Play"));
+        button_->setAccessibleName(QStringLiteral("Play"));
         slider_ = new QSlider(Qt::Horizontal, this);
         slider_->setObjectName(QStringLiteral("clip-position"));
+        slider_->setAccessibleName(QStringLiteral("Position"));
         slider_->setRange(0, 1000);
+        slider_->setFocusPolicy(Qt::TabFocus);
         controls->addWidget(button_);
         controls->addWidget(slider_, 1);
         column->addLayout(controls);
-        connect(button_, &QPushButton::clicked, this, [this] {
+        connect(button_, &QAbstractButton::clicked, this, [this] {
             if (!player_) return;
-            if (player_->state() == ClipPlayer::State::playing)
+            if (player_->state() == ClipPlayer::State::playing) {
                 player_->pause();
-            else
+            } else {
                 player_->play();
+                showFrames();
+            }
             refresh();
         });
         connect(slider_, &QSlider::sliderMoved, this, [this](int value) {
-            if (player_ && player_->duration() > 0) player_->seek(player_->duration() * value / 1000.0);
+            if (!player_ || player_->duration() <= 0) return;
+            player_->seek(player_->duration() * value / 1000.0);
+            showFrames();
         });
         auto* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this] { refresh(); });
@@ -52,31 +143,88 @@ public:
     void show(const std::shared_ptr<ClipPlayer>& player) {
         if (player == player_) return;
         player_ = player;
+        stack_->setCurrentWidget(poster_);
+        poster_->setPicture({});
         if (auto* live = dynamic_cast<QtClipPlayer*>(player_.get())) {
             if (!video_) {
-                video_ = QtClipPlayer::makeVideoView(frames_);
-                if (video_) frames_->layout()->addWidget(video_);
+                video_ = QtClipPlayer::makeVideoView(this);
+                if (video_) stack_->addWidget(video_);
             }
             live->showIn(video_);
         }
+        if (auto file = player_ ? player_->file() : std::nullopt) loadPoster(*file);
         refresh();
     }
 
+    /// The tint of the button and the slider's played part, and the appearance of the rest.
+    void setLook(const ui::Environment& env) {
+        const QColor tint = toQColor(env.tint, env.colorScheme);
+        const QColor track = toQColor(ui::Color::dynamic(0xD5DBE6, 0x3A3D47), env.colorScheme);
+        const QColor knob = toQColor(ui::Color::dynamic(0xFFFFFF, 0xFFFFFF), env.colorScheme);
+        button_->tint = tint;
+        button_->glyph = toQColor(ui::Color::dynamic(0xFFFFFF, 0x0B0B0C), env.colorScheme);
+        button_->update();
+        const QString css =
+            QString(
+                "QSlider { background: transparent; min-height: 18px; }"
+                "QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %1; }"
+                "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %2; }"
+                "QSlider::handle:horizontal { width: 14px; height: 14px; margin: -5px 0; border-radius: 7px; "
+                "background: %3; border: 1px solid %1; }")
+                .arg(track.name(QColor::HexArgb), tint.name(QColor::HexArgb), knob.name(QColor::HexArgb));
+        if (slider_->styleSheet() != css) slider_->setStyleSheet(css);
+    }
+
 private:
+    void showFrames() {
+        if (video_) stack_->setCurrentWidget(video_);
+    }
+
+    void loadPoster(const std::filesystem::path& file) {
+        const int wide = std::max(width(), 480) * 2;
+        if (!platform::hasRuntime()) {
+            setPoster(platform::firstFrameOf(file, wide));
+            return;
+        }
+        // Decoded off the main thread; a view that went, or moved on to another clip, takes nothing.
+        QPointer<ClipWidget> self(this);
+        std::weak_ptr<ClipPlayer> shown = player_;
+        posterTask_ = platform::spawn([self, shown, file, wide]() -> platform::Async<void> {
+            auto decoding = platform::onWorker([file, wide] { return platform::firstFrameOf(file, wide); });
+            std::optional<RGBImage> picture = co_await decoding;
+            if (!self || self->player_ != shown.lock()) co_return;
+            self->setPoster(std::move(picture));
+        });
+    }
+
+    void setPoster(std::optional<RGBImage> picture) {
+        if (!picture || picture->empty()) return;
+        QImage image(picture->pixels.data(), picture->width, picture->height, picture->width * 3,
+                     QImage::Format_RGB888);
+        poster_->setPicture(image.copy());
+    }
+
     void refresh() {
         if (!player_) return;
-        button_->setText(player_->state() == ClipPlayer::State::playing ? QStringLiteral("Pause")
-                                                                        : QStringLiteral("Play"));
+        const bool playing = player_->state() == ClipPlayer::State::playing;
+        const QString word = playing ? QStringLiteral("Pause") : QStringLiteral("Play");
+        if (button_->text() != word) {
+            button_->setText(word);
+            button_->setAccessibleName(word);
+            button_->update();
+        }
         button_->setEnabled(player_->problem().empty());
         if (!slider_->isSliderDown() && player_->duration() > 0)
             slider_->setValue(static_cast<int>(1000.0 * player_->position() / player_->duration()));
     }
 
     std::shared_ptr<ClipPlayer> player_;
-    QWidget* frames_ = nullptr;
+    QStackedLayout* stack_ = nullptr;
+    PosterWidget* poster_ = nullptr;
     QWidget* video_ = nullptr;  // made by the media player
-    QPushButton* button_ = nullptr;
+    PlayButton* button_ = nullptr;
     QSlider* slider_ = nullptr;
+    platform::Task<void> posterTask_;
 };
 
 }  // namespace
@@ -85,10 +233,12 @@ void registerClipPlayerView() {
     registerNativeView(clipPlayerKind,
                        {.make = [](QWidget* parent) -> QWidget* { return new ClipWidget(parent); },
                         .update =
-                            [](QWidget* widget, const std::any& parameters) {
+                            [](QWidget* widget, const std::any& parameters, const ui::Environment& env) {
                                 auto* clip = dynamic_cast<ClipWidget*>(widget);
                                 const auto* player = std::any_cast<std::shared_ptr<ClipPlayer>>(&parameters);
-                                if (clip && player) clip->show(*player);
+                                if (!clip) return;
+                                clip->setLook(env);
+                                if (player) clip->show(*player);
                             }});
 }
 

@@ -8,12 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/Environment.h"
+
 namespace platform::host {
 
 struct NativeViewFactory {
     std::function<QWidget*(QWidget* parent)> make;
-    /// Called after every render with the view's parameters.
-    std::function<void(QWidget* widget, const std::any& parameters)> update;
+    /// Called after every render with the view's parameters and the environment it is drawn in.
+    std::function<void(QWidget* widget, const std::any& parameters, const ui::Environment& environment)> update;
 };
 
 void registerNativeView(const std::string& kind, NativeViewFactory factory);

@@ -33,10 +33,10 @@ TextLines layOutText(const ui::TextData& text, std::optional<double> width, doub
         if (out.lines > 0) y += text.lineSpacing;
         line.setPosition(QPointF(0, y));
         y += line.height();
-        out.width = std::max(out.width, line.naturalTextWidth());
         ++out.lines;
     }
     out.layout->endLayout();
+    for (int i = 0; i < out.lines; ++i) out.width = std::max(out.width, out.layout->lineAt(i).naturalTextWidth());
     out.height = y;
     if (out.cut || (width && out.width > *width + 0.5 && text.lineLimit)) {
         // The last line shown ends in an ellipsis when text was cut.
@@ -70,8 +70,18 @@ ui::Size QtTextMeasurer::measure(const ui::TextData& text, std::optional<double>
     if (text.text.empty()) {
         size = {0, QFontMetricsF(toQFont(text.font, scale)).height()};
     } else {
-        auto lines = layOutText(text, width, scale);
+        // With the painter's slack (Painter.cpp), so that a text measured again at the width it reported wraps
+        // the same: a row gives its text that width, and a text that wrapped sooner came out narrower than its
+        // place and centred in it.
+        auto lines = layOutText(text, width ? std::optional(*width + 0.5) : std::nullopt, scale);
         size = {std::ceil(lines.width * 4) / 4, lines.height};
+        if (width) size.width = std::min(size.width, *width);
+        // Qt may break a line at its own natural width sooner than it did in the wider room (the space and the
+        // glyph overhang it counts): a text that would, keeps the whole width it was offered.
+        if (width && lines.lines > 1 && size.width < *width) {
+            auto again = layOutText(text, size.width + 0.5, scale);
+            if (again.lines != lines.lines || std::ceil(again.width * 4) / 4 != size.width) size.width = *width;
+        }
     }
     if (sizes_.size() > 20000) sizes_.clear();
     sizes_.emplace(std::move(key), size);

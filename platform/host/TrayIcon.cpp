@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "platform/host/Accessibility.h"
 #include "platform/host/MenuBuilder.h"
 #include "platform/host/Window.h"
 
@@ -29,11 +30,15 @@ struct TrayIcon::Impl {
 };
 
 TrayIcon::TrayIcon() : impl_(std::make_unique<Impl>()) {
+    // Before the desktop's screen reader first asks: the open menu is listed under the application.
+    installAccessibility();
     impl_->icon.setContextMenu(&impl_->menu);
     QObject::connect(&impl_->menu, &QMenu::aboutToShow, &impl_->menu, [impl = impl_.get()] { impl->rebuild(); });
     QObject::connect(&impl_->icon, &QSystemTrayIcon::activated, &impl_->clickMenu,
                      [impl = impl_.get()](QSystemTrayIcon::ActivationReason why) {
-                         if (why != QSystemTrayIcon::Trigger || impl->clickMenu.isVisible()) return;
+                         // A status area that asks the item for its menu (ContextMenu) gets the same one.
+                         const bool opens = why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::Context;
+                         if (!opens || impl->clickMenu.isVisible()) return;
                          impl->clickMenu.clear();
                          if (impl->items) fillMenu(impl->clickMenu, impl->items());
                          impl->clickMenu.popup(QCursor::pos());

@@ -1,6 +1,7 @@
 #include "platform/host/Window.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -8,11 +9,13 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimeEdit>
@@ -65,6 +68,57 @@ QString accessibleTitle(const Node& n) {
     return QString::fromStdString(n.joinedText());
 }
 
+/// Visits the nodes a window shows (no hidden view, only the variant a fits node chose), parents first.
+template <class F>
+void visitShown(const Node& n, F&& f) {
+    if (n.kind == NodeKind::hidden) return;
+    f(n);
+    if (const Node* variant = n.shownVariant()) return visitShown(*variant, f);
+    for (const auto& c : n.children) visitShown(*c, f);
+}
+
+/// Where the keyboard focus goes when a window or sheet opens, or when the control that had it goes: a field
+/// whose focus binding holds, the first text field to fill, a control marked for it (the button that goes on,
+/// a dialog's way out), the button Return runs, in that order. Never a destructive button; none when there is
+/// none of these.
+const Node* preferredFocus(const Node& root) {
+    const Node* bound = nullptr;
+    const Node* marked = nullptr;
+    const Node* field = nullptr;
+    const Node* returnButton = nullptr;
+    visitShown(root, [&](const Node& n) {
+        if (!n.isEnabled()) return;
+        if (n.kind == NodeKind::textField) {
+            const auto& d = n.as<TextFieldData>();
+            if (!bound && d.focused && d.focused->get()) bound = &n;
+            if (!field) field = &n;
+        }
+        if (!marked && n.semantics.defaultFocus) marked = &n;
+        if (!returnButton && n.kind == NodeKind::button) {
+            const auto& d = n.as<ButtonData>();
+            if (d.shortcut && d.shortcut->key == "return" && d.role != ButtonRole::destructive) returnButton = &n;
+        }
+    });
+    return bound ? bound : field ? field : marked ? marked : returnButton;
+}
+
+/// The identities of the text fields a window shows.
+std::set<std::string> shownFields(const Node& root) {
+    std::set<std::string> out;
+    visitShown(root, [&](const Node& n) {
+        if (n.kind == NodeKind::textField) out.insert(n.identity);
+    });
+    return out;
+}
+
+/// What the focus of one window or sheet was after its last render.
+struct FocusWatch {
+    bool settled = false;
+    std::set<std::string> fields;
+    /// The identity of the control preferredFocus chose; empty for none.
+    std::string target;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -93,6 +147,7 @@ struct Window::Core : std::enable_shared_from_this<Window::Core> {
     Environment baseEnvironment() const;
     bool isPressed(const std::string& identity) const;
     std::set<std::string> pressed;
+    FocusWatch rootFocus;
 };
 
 using CoreRef = std::shared_ptr<Window::Core>;
@@ -241,6 +296,11 @@ protected:
     void focusInEvent(QFocusEvent* e) override {
         hasKeyboardFocusRing_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
         QAbstractButton::focusInEvent(e);
+    }
+    // The ring is for the keyboard: a click on a control that has it puts it away.
+    void mousePressEvent(QMouseEvent* e) override {
+        if (std::exchange(hasKeyboardFocusRing_, false)) update();
+        QAbstractButton::mousePressEvent(e);
     }
 
 private:
@@ -402,11 +462,23 @@ private:
     bool applying_ = false;
 };
 
-/// A time of day, as hour and minute in the local time zone.
+/// The locale's short time form without seconds (some, the C locale's among them, include them).
+QString hourAndMinuteFormat() {
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]s+")));
+    format.remove(QRegularExpression(QStringLiteral("\\s*t+")));
+    format = format.trimmed();
+    return format.contains(QLatin1Char('m')) ? format : QStringLiteral("HH:mm");
+}
+
+/// A time of day, as hour and minute in the local time zone, in a box of the window's appearance: no spin
+/// arrows (the arrow keys and the wheel step the part under the cursor).
 class TimeWidget : public QTimeEdit {
 public:
     TimeWidget(QWidget* parent, CoreRef core) : QTimeEdit(parent), core_(std::move(core)) {
-        setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
+        setDisplayFormat(hourAndMinuteFormat());
+        setButtonSymbols(QAbstractSpinBox::NoButtons);
+        setAlignment(Qt::AlignCenter);
         QObject::connect(this, &QTimeEdit::timeChanged, this, [this](QTime t) {
             if (applying_) return;
             QDateTime when = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(data_.selection.get().since1970()));
@@ -424,6 +496,9 @@ public:
         applying_ = false;
         setEnabled(env.isEnabled);
         setFont(toQFont(env.font.value_or(Font::body())));
+        const QColor ink = toQColor(Color::primary, env.colorScheme);
+        const QString css = boxedFieldStyle("QTimeEdit", "padding: 0 6px;", ink, env.colorScheme);
+        if (styleSheet() != css) setStyleSheet(css);
     }
 
 private:
@@ -474,6 +549,30 @@ public:
     Canvas* canvas() { return static_cast<Canvas*>(widget()); }
     /// The scroll node's identity.
     std::string identity;
+
+    /// Draws the scroll bars in the window's appearance rather than the desktop style's: a thin rounded thumb
+    /// on no track of its own, in the scheme's ink.
+    void setScheme(ColorScheme scheme) {
+        if (scheme_ == scheme) return;
+        scheme_ = scheme;
+        const QString thumb = toQColor(Color{RGBA::hex(0, 0.28), RGBA::hex(0xFFFFFF, 0.3)}, scheme)
+                                  .name(QColor::HexArgb);
+        const QString css =
+            QString(
+                "QScrollBar:vertical { background: transparent; width: 11px; margin: 0; }"
+                "QScrollBar:horizontal { background: transparent; height: 11px; margin: 0; }"
+                "QScrollBar::handle { background: %1; border-radius: 3px; margin: 2px; }"
+                "QScrollBar::handle:vertical { min-height: 28px; }"
+                "QScrollBar::handle:horizontal { min-width: 28px; }"
+                "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+                "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+                .arg(thumb);
+        verticalScrollBar()->setStyleSheet(css);
+        horizontalScrollBar()->setStyleSheet(css);
+    }
+
+private:
+    std::optional<ColorScheme> scheme_;
 };
 
 namespace {
@@ -512,6 +611,7 @@ void Canvas::walk(const Node& n, double opacity, std::set<std::string>& seen) {
             s->setHorizontalScrollBarPolicy(d.horizontal && d.showsIndicators ? Qt::ScrollBarAsNeeded
                                                                               : Qt::ScrollBarAlwaysOff);
             s->setGeometry(toWidgetRect(n.frame, origin_));
+            s->setScheme(n.env->colorScheme);
             const Node& content = *n.children[0];
             Canvas* inner = s->canvas();
             inner->setRoot(&content, {content.frame.x, content.frame.y});
@@ -613,6 +713,8 @@ Canvas::Placed Canvas::timeWidget(const Node& n) {
     std::string k = widgetKey(n, "time");
     auto* t = widget<TimeWidget>(k, [&] { return new TimeWidget(this, core_); });
     t->apply(n.as<DatePickerData>(), *n.env);
+    const std::string label = n.semantics.accessibilityLabel.value_or("");
+    nameForAssistiveTechnology(t, QString::fromStdString(label.empty() ? "Time" : label));
     return {k, t};
 }
 
@@ -622,7 +724,7 @@ Canvas::Placed Canvas::nativeWidget(const Node& n) {
     if (!factory) return {};
     std::string k = widgetKey(n, "native:" + d.kind);
     auto* w = widget<QWidget>(k, [&] { return factory->make(this); });
-    if (factory->update) factory->update(w, d.parameters);
+    if (factory->update) factory->update(w, d.parameters, *n.env);
     return {k, w};
 }
 
@@ -668,6 +770,38 @@ void Canvas::repaintChanges(bool animating) {
     paintedGround_ = ground;
 }
 
+/// After a render of the window or sheet `top`: the focus goes where the hand goes next (preferredFocus) when
+/// it opens, when the control that had the focus went, when a field to fill appeared while none has the focus,
+/// and when the next step shows (the place to go changed) while no control has it. Otherwise it stays where the
+/// person put it. Left to Qt, a lost focus goes to the next control in the chain, and an opening window's to
+/// the first, whatever they are (a destructive button, "Not now").
+void settleFocus(QWidget* top, Canvas& canvas, const Node& root, const QPointer<QWidget>& had, bool hadFocus,
+                 FocusWatch& watch) {
+    auto fields = shownFields(root);
+    const bool newField = std::any_of(fields.begin(), fields.end(),
+                                      [&](const std::string& f) { return watch.fields.count(f) == 0; });
+    watch.fields = std::move(fields);
+    const Node* target = preferredFocus(root);
+    const std::string targetID = target ? target->identity : std::string();
+    const bool targetMoved = targetID != watch.target;
+    watch.target = targetID;
+    const bool lost = hadFocus && (!had || !had->isVisibleTo(top));
+    QWidget* now = top->focusWidget();
+    const bool onControl = now && now != top && now->isVisibleTo(top) && !dynamic_cast<Canvas*>(now);
+    const bool typing = onControl && (qobject_cast<QLineEdit*>(now) || qobject_cast<QPlainTextEdit*>(now) ||
+                                      qobject_cast<QAbstractSpinBox*>(now));
+    const bool opening = !watch.settled;
+    watch.settled = true;
+    if (!opening && !lost && !(targetMoved && !onControl) && !(newField && !typing)) return;
+    if (target)
+        if (QWidget* w = canvas.widgetFor(target->identity); w && w->isEnabled() && w->isVisibleTo(top)) {
+            if (!w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    // Nothing to prefer: the canvas holds the focus, so that no control is chosen for the person.
+    if (opening || lost) canvas.setFocus(Qt::OtherFocusReason);
+}
+
 /// The top-level widget of a window.
 class RootWidget : public Canvas {
 public:
@@ -709,6 +843,7 @@ public:
     }
     std::function<void()> dismiss;
     Canvas* canvas;
+    FocusWatch focus;
     /// Set when the graph closed it: closing then does not dismiss again.
     bool closingFromGraph = false;
 
@@ -765,7 +900,10 @@ void Window::Core::reconcile() {
                                   : QSizeF(root.frame.width, root.frame.height).toSize();
         if (rootCanvas->size() != size) rootCanvas->setFixedSize(size.expandedTo(QSize(1, 1)));
     }
+    const QPointer<QWidget> hadFocus = rootCanvas->focusWidget();
+    const bool rootHadFocus = hadFocus != nullptr;
     rootCanvas->reconcile();
+    settleFocus(rootCanvas, *rootCanvas, root, hadFocus, rootHadFocus, rootFocus);
 
     std::set<std::string> open;
     auto presentations = graph.presentations();
@@ -786,7 +924,10 @@ void Window::Core::reconcile() {
         QSize size = QSizeF(p->content->frame.width, p->content->frame.height).toSize().expandedTo(QSize(1, 1));
         d->canvas->setGeometry(QRect(QPoint(0, 0), size));
         d->setFixedSize(size);
+        const QPointer<QWidget> dialogFocus = d->focusWidget();
+        const bool dialogHadFocus = dialogFocus != nullptr;
         d->canvas->reconcile();
+        settleFocus(d, *d->canvas, *p->content, dialogFocus, dialogHadFocus, d->focus);
         if (popover) {
             QWidget* holder = rootCanvas;
             if (!p->parentIdentity.empty())

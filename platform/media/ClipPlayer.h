@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -30,6 +31,8 @@ public:
     virtual void seek(double seconds) = 0;
     /// Empty while the clip plays or can play; otherwise why it cannot.
     virtual std::string problem() const = 0;
+    /// The clip's file, for a view to show its first picture; none when the player doesn't say.
+    virtual std::optional<std::filesystem::path> file() const { return std::nullopt; }
 };
 
 /// A player of `file`; the installed maker's when one is installed.

@@ -1,5 +1,7 @@
 #include "platform/media/MovieProbe.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "platform/media/FFmpegSupport.h"
@@ -103,6 +105,41 @@ std::optional<MovieInfo> probeMovie(const std::filesystem::path& file) {
     if (info.durationSeconds > 0)
         info.measuredVideoBitRate = static_cast<double>(videoBytes) * 8 / info.durationSeconds;
     return info;
+}
+
+std::optional<RGBImage> firstFrameOf(const std::filesystem::path& file, int maxWidth) {
+    ffmpeg::Use use;
+    if (!use.ok()) return std::nullopt;
+    ffmpeg::InputFile in;
+    if (!in.open(file)) return std::nullopt;
+    auto* ic = in.context();
+    const int video = in.bestStream(AVMEDIA_TYPE_VIDEO);
+    if (video < 0) return std::nullopt;
+    ffmpeg::Decoder decoder;
+    if (!decoder.open(ic->streams[video])) return std::nullopt;
+    std::optional<RGBImage> picture;
+    ffmpeg::Scaler scaler;
+    auto take = [&](AVFrame* frame) {
+        if (frame->width <= 0 || frame->height <= 0) return true;
+        const int width = std::min(frame->width, std::max(maxWidth, 1));
+        const int height = std::max(
+            1, static_cast<int>(std::lround(static_cast<double>(frame->height) * width / frame->width)));
+        ffmpeg::FramePtr rgb = ffmpeg::makeVideoFrame(width, height, AV_PIX_FMT_RGB24);
+        if (!rgb || !scaler.convertCropped(frame, 0, 0, frame->width, frame->height, rgb.get())) return false;
+        RGBImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+        for (int y = 0; y < height; ++y)
+            std::copy_n(rgb->data[0] + static_cast<std::ptrdiff_t>(y) * rgb->linesize[0], width * 3,
+                        image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * width * 3);
+        picture = std::move(image);
+        return false;  // one is enough
+    };
+    ffmpeg::PacketPtr packet(fn().av_packet_alloc());
+    while (!picture && fn().av_read_frame(ic, packet.get()) >= 0) {
+        if (packet->stream_index == video) (void)decoder.decode(packet.get(), take);
+        fn().av_packet_unref(packet.get());
+    }
+    if (!picture) (void)decoder.decode(nullptr, take);
+    return picture;
 }
 
 }  // namespace platform

@@ -1,9 +1,12 @@
 #pragma once
-// What a movie file holds, found by opening it and decoding every frame: for checks of written clips.
+// What a movie file holds, found by opening it and decoding every frame: for checks of written clips. And its
+// first picture, for a player to show before it plays.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "platform/media/JpegImage.h"
 
 namespace platform {
 
@@ -37,5 +40,9 @@ struct MovieInfo {
 
 /// None when the file cannot be opened as a movie.
 std::optional<MovieInfo> probeMovie(const std::filesystem::path& file);
+
+/// The movie's first picture, scaled to at most `maxWidth` pixels wide (its aspect kept); none when the file
+/// cannot be opened or holds no picture. Any thread.
+std::optional<RGBImage> firstFrameOf(const std::filesystem::path& file, int maxWidth);
 
 }  // namespace platform

@@ -68,7 +68,7 @@ ScopedClipPlayers::ScopedClipPlayers(std::function<std::shared_ptr<ClipPlayer>(c
 
 ScopedClipPlayers::~ScopedClipPlayers() { installed() = std::move(previous_); }
 
-QtClipPlayer::QtClipPlayer(const std::filesystem::path& file) {
+QtClipPlayer::QtClipPlayer(const std::filesystem::path& file) : file_(file) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) {
         problem_ = "the clip file is missing";

@@ -26,6 +26,7 @@ public:
     double duration() const override;
     void seek(double seconds) override;
     std::string problem() const override;
+    std::optional<std::filesystem::path> file() const override { return file_; }
 
     /// A view of a clip's frames, a child of `parent`; null when clips can't be played.
     static QWidget* makeVideoView(QWidget* parent);
@@ -33,6 +34,7 @@ public:
     void showIn(QWidget* videoView);
 
 private:
+    std::filesystem::path file_;
     std::optional<LoadedLibrary::Use> module_;
     std::unique_ptr<ClipPlayer> player_;  // made by the module; none when the clip can't be played
     std::string problem_;

@@ -61,6 +61,16 @@ public:
     virtual View makeBody(const ToggleStyleConfiguration& configuration, const Environment& environment) const = 0;
 };
 
+/// What an alert style draws an alert or confirmation dialog from.
+struct AlertConfiguration;
+
+/// An alert style: makes the body of every alert and confirmation dialog presented from inside it.
+class AlertStyle {
+public:
+    virtual ~AlertStyle() = default;
+    virtual View makeBody(const AlertConfiguration& configuration, const Environment& environment) const = 0;
+};
+
 /// How changes of the views inside move from old to new values (drawn by the host; the tree itself always
 /// holds the new values).
 struct Animation {
@@ -109,6 +119,7 @@ public:
     // Controls
     ButtonStyle buttonStyle = ButtonStyle::automatic;
     std::shared_ptr<const ToggleStyle> toggleStyle;  // none: the platform's checkbox
+    std::shared_ptr<const AlertStyle> alertStyle;    // none: the platform's alert
     PickerStyle pickerStyle = PickerStyle::automatic;
     TextFieldStyle textFieldStyle = TextFieldStyle::automatic;
     ProgressStyle progressStyle = ProgressStyle::automatic;

@@ -161,7 +161,14 @@ private:
                 return {p.width ? *p.width : d.idealSize.width, p.height ? *p.height : d.idealSize.height};
             }
             case NodeKind::textField: return textFieldSize(n, p);
-            case NodeKind::datePicker: return {76, measurer_.lineHeight(n.env->font.value_or(Font::body())) + 6};
+            case NodeKind::datePicker: {
+                // Wide enough for the longest hour and minute a locale writes, with the box's padding.
+                TextData widest;
+                widest.text = "00:00 AM";
+                widest.font = n.env->font.value_or(Font::body());
+                return {std::max(76.0, std::ceil(measurer_.measure(widest, std::nullopt, 1).width) + 24),
+                        measurer_.lineHeight(widest.font) + 6};
+            }
             case NodeKind::stack: return stackSize(n, p);
             case NodeKind::grid: return gridSize(n, p);
             case NodeKind::scroll: return scrollSize(n, p);

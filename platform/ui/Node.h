@@ -301,6 +301,9 @@ struct Semantics {
     std::optional<std::string> tag;
     /// The title the view gives the window it fills (the first one shown, depth first, wins).
     std::optional<std::string> navigationTitle;
+    /// The control takes the keyboard focus when its window or sheet opens, or when the control that had the
+    /// focus goes, unless there is a text field to fill (before the button Return runs).
+    bool defaultFocus = false;
 };
 
 struct Node {

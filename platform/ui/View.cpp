@@ -237,51 +237,72 @@ View radioPicker(const PickerData& data, const Environment& env) {
     return VStack(HAlign::leading, 6, std::move(rows));
 }
 
-View alertBody(const PendingPresentation& p, const std::vector<AlertButton>& buttons, bool dialog, bool titleVisible) {
-    auto isPresented = p.isPresented;
-    std::vector<View> rows;
-    bool returnTaken = false;
-    for (const auto& b : buttons) {
-        auto action = b.action;
-        auto press = [action, isPresented] {
+/// The actions of an alert or dialog, by the platform's rules: Escape cancels, Return runs the first plain
+/// action, a dialog that declares no way out gets Cancel and an alert without actions OK; the focus starts on
+/// the way out, else on Return's action, and never on a destructive one.
+AlertConfiguration alertConfiguration(const std::string& title, const std::optional<std::string>& message,
+                                      const Binding<bool>& isPresented, const std::vector<AlertButton>& buttons,
+                                      bool dialog, bool titleVisible) {
+    AlertConfiguration config;
+    if (!dialog || titleVisible) config.title = title;
+    config.message = message;
+    auto closing = [isPresented](std::function<void()> action) {
+        return [isPresented, action = std::move(action)] {
             isPresented.set(false);
             if (action) action();
         };
-        std::optional<KeyboardShortcut> key;
-        if (b.role == ButtonRole::cancel)
-            key = KeyboardShortcut::cancelAction();
-        else if (!returnTaken && b.role == ButtonRole::none) {
-            key = KeyboardShortcut::defaultAction();
-            returnTaken = true;
-        }
-        View button = Button(Text(b.title).frame({.maxWidth = infinity}), press, b.role).keyboardShortcut(key);
-        if (key && key->key == "return") button = button.buttonStyle(ButtonStyle::borderedProminent);
-        rows.push_back(button);
+    };
+    bool returnTaken = false;
+    for (const auto& b : buttons) {
+        const bool isDefault = !returnTaken && b.role == ButtonRole::none;
+        returnTaken = returnTaken || isDefault;
+        config.actions.push_back({b.title, b.role, isDefault, false, closing(b.action)});
     }
-    // A confirmation dialog always offers a way out: the platform's own Cancel when none was declared.
     const bool declaresCancel = std::any_of(buttons.begin(), buttons.end(),
                                             [](const AlertButton& b) { return b.role == ButtonRole::cancel; });
-    if (dialog && !buttons.empty() && !declaresCancel) {
-        auto press = [isPresented] { isPresented.set(false); };
-        rows.push_back(Button(Text("Cancel").frame({.maxWidth = infinity}), press, ButtonRole::cancel)
-                           .keyboardShortcut(KeyboardShortcut::cancelAction()));
-    }
-    if (buttons.empty()) {
-        auto press = [isPresented] { isPresented.set(false); };
-        rows.push_back(Button(Text("OK").frame({.maxWidth = infinity}), press)
-                           .keyboardShortcut(KeyboardShortcut::defaultAction())
-                           .buttonStyle(ButtonStyle::borderedProminent));
-    }
-    bool showTitle = !dialog || titleVisible;
-    return VStack(HAlign::center, 12,
-                  {when(showTitle, Text(p.title).font(Font::system(13, FontWeight::bold))),
-                   when(p.message.has_value(), [&] { return Text(p.message.value_or("")).font(Font::system(11)); }),
-                   VStack(8, std::move(rows)).padding(Edge::top, 6)})
-        .multilineTextAlignment(TextAlignment::center)
-        .fixedSize(false, true)
-        .padding(20)
-        .frame({.width = 320});
+    if (dialog && !buttons.empty() && !declaresCancel)
+        config.actions.push_back({"Cancel", ButtonRole::cancel, false, false, closing(nullptr)});
+    if (buttons.empty()) config.actions.push_back({"OK", ButtonRole::none, true, false, closing(nullptr)});
+    auto focus = std::find_if(config.actions.begin(), config.actions.end(),
+                              [](const auto& a) { return a.role == ButtonRole::cancel; });
+    if (focus == config.actions.end())
+        focus = std::find_if(config.actions.begin(), config.actions.end(), [](const auto& a) { return a.isDefault; });
+    if (focus != config.actions.end()) focus->takesFocus = true;
+    return config;
 }
+
+/// The platform's own alert: bold title, small message, a column of bordered buttons.
+class PlatformAlertStyle final : public AlertStyle {
+public:
+    View makeBody(const AlertConfiguration& config, const Environment&) const override {
+        std::vector<View> rows;
+        for (const auto& action : config.actions) {
+            View button = action.button(Text(action.title).frame({.maxWidth = infinity}));
+            if (action.isDefault) button = button.buttonStyle(ButtonStyle::borderedProminent);
+            rows.push_back(button);
+        }
+        return VStack(HAlign::center, 12,
+                      {when(config.title.has_value(),
+                            [&] { return Text(*config.title).font(Font::system(13, FontWeight::bold)); }),
+                       when(config.message.has_value(),
+                            [&] { return Text(config.message.value_or("")).font(Font::system(11)); }),
+                       VStack(8, std::move(rows)).padding(Edge::top, 6)})
+            .multilineTextAlignment(TextAlignment::center)
+            .fixedSize(false, true)
+            .padding(20)
+            .frame({.width = 320});
+    }
+};
+
+/// An alert's content, drawn by the alert style of where it was presented from.
+struct AlertContent {
+    AlertConfiguration config;
+    View body(ViewContext& ctx) const {
+        static const auto platformStyle = std::make_shared<const PlatformAlertStyle>();
+        const auto& style = ctx.environment().alertStyle ? ctx.environment().alertStyle : platformStyle;
+        return style->makeBody(config, ctx.environment());
+    }
+};
 
 }  // namespace
 
@@ -890,6 +911,13 @@ View View::onSubmit(std::function<void()> action) const {
 View View::focused(Binding<bool> f) const {
     return withEnv(*this, [f = std::move(f)](Environment& e) { e.focusBinding = f; });
 }
+View View::defaultFocus(bool on) const {
+    if (!on) return *this;
+    return withSemantics(*this, [](Semantics& s) { s.defaultFocus = true; });
+}
+View View::alertStyle(std::shared_ptr<const AlertStyle> style) const {
+    return withEnv(*this, [style = std::move(style)](Environment& e) { e.alertStyle = style; });
+}
 
 View View::onAppear(std::function<void()> action) const {
     return hook(*this, [action = std::move(action)](ResolveContext& ctx, const std::string& id) {
@@ -924,21 +952,26 @@ View View::popover(Binding<bool> isPresented, std::function<View()> content) con
 }
 View View::alert(std::string title, Binding<bool> isPresented, std::vector<AlertButton> buttons,
                  std::optional<std::string> message) const {
-    auto body = [title, isPresented, message, buttons = std::move(buttons)] {
-        PendingPresentation p{Presentation::Kind::alert, "", title, message, {}, {}, "", isPresented};
-        return alertBody(p, buttons, false, true);
+    auto body = [config = alertConfiguration(title, message, isPresented, buttons, false, true)] {
+        return View(AlertContent{config});
     };
     return presentation(*this, Presentation::Kind::alert, std::move(title), std::move(message), std::move(isPresented),
                         std::move(body));
 }
 View View::confirmationDialog(std::string title, Binding<bool> isPresented, std::vector<AlertButton> buttons,
                               std::optional<std::string> message, bool titleVisible) const {
-    auto body = [title, isPresented, message, buttons = std::move(buttons), titleVisible] {
-        PendingPresentation p{Presentation::Kind::confirmationDialog, "", title, message, {}, {}, "", isPresented};
-        return alertBody(p, buttons, true, titleVisible);
+    auto body = [config = alertConfiguration(title, message, isPresented, buttons, true, titleVisible)] {
+        return View(AlertContent{config});
     };
     return presentation(*this, Presentation::Kind::confirmationDialog, std::move(title), std::move(message),
                         std::move(isPresented), std::move(body));
+}
+
+View AlertConfiguration::Action::button(const View& label) const {
+    std::optional<KeyboardShortcut> key;
+    if (role == ButtonRole::cancel) key = KeyboardShortcut::cancelAction();
+    if (isDefault && role != ButtonRole::destructive) key = KeyboardShortcut::defaultAction();
+    return Button(label, press, role).keyboardShortcut(key).defaultFocus(takesFocus && role != ButtonRole::destructive);
 }
 
 }  // namespace platform::ui

@@ -153,6 +153,8 @@ public:
     View toggleStyle(S style) const {
         return toggleStyle(std::make_shared<const S>(std::move(style)));
     }
+    /// Draws the alerts and confirmation dialogs presented from inside with `style`.
+    View alertStyle(std::shared_ptr<const AlertStyle> style) const;
     View pickerStyle(PickerStyle style) const;
     View textFieldStyle(TextFieldStyle style) const;
     View progressViewStyle(ProgressStyle style) const;
@@ -180,6 +182,9 @@ public:
     View onSubmit(std::function<void()> action) const;
     /// Ties the keyboard focus of the text field inside to `focused` (both ways).
     View focused(Binding<bool> focused) const;
+    /// The control the keyboard focus starts on in its window or sheet when it has no text field to fill
+    /// (none marked: the button Return runs).
+    View defaultFocus(bool on = true) const;
 
     // Lifecycle: by identity. A task starts when its view appears and is cancelled when it disappears.
     View onAppear(std::function<void()> action) const;
@@ -295,6 +300,30 @@ private:
     ResolveContext& resolve_;
     std::string identity_;
     std::shared_ptr<const Environment> env_;
+};
+
+/// What an alert style draws an alert or dialog from. The actions come in order, with the platform's Cancel
+/// or OK added where the dialog declared none; each makes its own button around a label, so that the keys and
+/// the focus follow the same rules in every style: Escape runs the cancel action, Return the default one (never
+/// a destructive action), and the focus starts on the cancel action, else on the default one.
+struct AlertConfiguration {
+    struct Action {
+        std::string title;
+        ButtonRole role = ButtonRole::none;
+        /// Return runs it.
+        bool isDefault = false;
+        /// The focus starts on it.
+        bool takesFocus = false;
+        /// Closes the alert, then runs the action given.
+        std::function<void()> press;
+
+        /// The action's button around `label`, with its key and its focus.
+        View button(const View& label) const;
+    };
+    /// None: the title is not shown.
+    std::optional<std::string> title;
+    std::optional<std::string> message;
+    std::vector<Action> actions;
 };
 
 /// What a toggle style draws a toggle from.

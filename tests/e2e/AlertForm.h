@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -57,6 +58,17 @@ inline std::optional<std::size_t> firstAt(const std::vector<Request>& all, const
 /// Seconds from `start` to when the request arrived.
 inline double secondsSince(std::chrono::steady_clock::time_point start, const Request& request) {
     return std::chrono::duration<double>(request.receivedAt - start).count();
+}
+
+/// The time an hour ago as state.json writes dates (ISO 8601, whole seconds, "Z"): a kept unlock of then is
+/// within every retention.
+inline std::string anHourAgo() {
+    const std::time_t then = std::time(nullptr) - 3600;
+    std::tm utc{};
+    gmtime_r(&then, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
 }
 
 /// The unlock of that id in state.json's list; null when it is not listed.

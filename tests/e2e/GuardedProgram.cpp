@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <regex>
 
@@ -113,6 +114,23 @@ std::string GuardedProgram::states(const std::string& role, const std::string& n
     return out.substr(head.size(), out.size() - head.size() - 1);
 }
 
+std::optional<std::array<int, 4>> GuardedProgram::extents(const std::string& role, const std::string& name,
+                                                          double s) const {
+    auto out = atspi("extents " + std::string(applicationName) + " " + shellQuoted(role) + " " + shellQuoted(name) +
+                     " " + seconds(s));
+    std::array<int, 4> box{};
+    if (std::sscanf(out.c_str(), "extents: %d %d %d %d", &box[0], &box[1], &box[2], &box[3]) != 4) return std::nullopt;
+    return box;
+}
+
+std::optional<std::string> GuardedProgram::text(const std::string& role, const std::string& name, double s) const {
+    auto out = atspi("text " + std::string(applicationName) + " " + shellQuoted(role) + " " + shellQuoted(name) + " " +
+                     seconds(s));
+    const std::string head = "text: ";
+    if (out.rfind(head, 0) != 0 || out.empty()) return std::nullopt;
+    return out.substr(head.size(), out.size() - head.size() - 1);
+}
+
 bool GuardedProgram::type(const std::string& field, const std::string& text, double s) {
     auto out = atspi("type " + std::string(applicationName) + " " + shellQuoted(field) + " " + shellQuoted(text) + " " +
                      seconds(s));
@@ -156,6 +174,11 @@ bool GuardedProgram::trayClick(const std::string& label) {
 bool GuardedProgram::trayActivate() {
     auto out = tray("activate");
     return out == "activated\n" || fail("the tray item did not take Activate:\n" + out);
+}
+
+bool GuardedProgram::trayContextMenu() {
+    auto out = tray("context");
+    return out == "asked\n" || fail("the tray item did not take ContextMenu:\n" + out);
 }
 
 std::string GuardedProgram::x11(const std::string& command) const {
@@ -294,6 +317,8 @@ bool GuardedProgram::proveInGuardedWindow() {
 }
 
 bool GuardedProgram::proveInQuitCheck() { return provePINAndAnswer("the quit check"); }
+
+bool GuardedProgram::proveForHistory() { return provePINAndAnswer("the history"); }
 
 bool GuardedProgram::fail(const std::string& what) {
     failure_ = what + "\n--- the program's log:\n" + tail(log());

@@ -14,6 +14,7 @@
 // program's log) in failure(). Main thread only.
 #include <sys/types.h>
 
+#include <array>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -83,6 +84,12 @@ public:
     /// The states of the element of that role and name, as assistive technology reads them ("checked",
     /// "enabled", "showing"…, space-separated); empty when none appeared within `seconds`.
     std::string states(const std::string& role, const std::string& name, double seconds = 20) const;
+    /// Where the element of that role and name is on the screen: x, y, width, height; none when it did not
+    /// appear within `seconds`.
+    std::optional<std::array<int, 4>> extents(const std::string& role, const std::string& name,
+                                              double seconds = 20) const;
+    /// The text an element of that role and name holds (a field's, a time field's); none when none appeared.
+    std::optional<std::string> text(const std::string& role, const std::string& name, double seconds = 20) const;
     /// Fills the text field of that accessible name with `text` in one edit, as a screen reader does.
     bool type(const std::string& field, const std::string& text, double seconds = 20);
     /// The program's accessible tree, one "role: name" line per element.
@@ -94,6 +101,8 @@ public:
     bool trayClick(const std::string& label);
     /// Activates the tray item, as the status area does on a left click on the icon.
     bool trayActivate();
+    /// Asks the tray item to show its menu, as a status area does on a right click when the item shows its own.
+    bool trayContextMenu();
     /// The popups on the screen now (a menu: an X11 window no window manager sees), "<id> <w>x<h>" one a line.
     std::string popups() const;
     /// Presses and releases a key of the keyboard, by its X name ("Escape").
@@ -132,6 +141,8 @@ public:
     bool proveInGuardedWindow();
     /// The owner's proof in the quit check (the window a refused quit opens): the PIN, then the answer.
     bool proveInQuitCheck();
+    /// The owner's proof that opens the unlock history (the Unlocks pane): the PIN, then the answer.
+    bool proveForHistory();
 
     /// What the last step that answered false saw.
     const std::string& failure() const { return failure_; }

@@ -16,11 +16,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
 #include "shared/Theme.h"
+#include "tests/e2e/AlertForm.h"
 #include "tests/e2e/GuardedProgram.h"
+#include "tests/support/CameraStandIn.h"
 
 namespace {
 
@@ -195,6 +198,17 @@ protected:
         EXPECT_LT(shareOf(image, 0x000000), 0.005) << name << ": unpainted black (" << file << ")";
     }
 
+    /// The scroll bar along the window's right edge is drawn in the appearance: in the dark, no light track
+    /// or thumb of the desktop's stock style.
+    void expectScrollBarsInTheAppearance(const QImage& image) {
+        if (GetParam() != "dark" || image.isNull()) return;
+        int light = 0, all = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = image.width() - 14; x < image.width(); ++x, ++all)
+                if (QColor(image.pixel(x, y)).lightness() > 170) ++light;
+        EXPECT_LT(light, all / 100) << "light pixels in the dark scroll bar's strip (" << grabs_.string() << ")";
+    }
+
     void expectSame(const QImage& before, const QImage& after, const std::string& what) {
         auto d = differenceOf(before, after);
         EXPECT_TRUE(d.onlyACaret()) << what << ": " << d.pixels << " pixels changed, within (" << d.bounds.x() << ", "
@@ -245,6 +259,44 @@ protected:
         expectSame(before, grab(title, name + "-resized-back"), name + ", resized to the minimum and back");
     }
 
+    /// The window's place on the screen, for turning screen coordinates from the accessibility bus into a
+    /// grab's.
+    QPoint originOf(const std::string& title, const std::set<std::string>& except = {}) {
+        auto w = window(title, 20, except);
+        return w ? QPoint(w->x, w->y) : QPoint();
+    }
+
+    /// An element's rectangle in the grab of the window at `origin`.
+    std::optional<QRect> inGrab(const std::string& role, const std::string& name, QPoint origin) {
+        auto box = program_->extents(role, name, 10);
+        if (!box) return std::nullopt;
+        return QRect((*box)[0] - origin.x(), (*box)[1] - origin.y(), (*box)[2], (*box)[3]);
+    }
+
+    /// The columns of `area` that hold a pixel unlike the ground: the leftmost and the rightmost.
+    std::pair<int, int> inkColumns(const QImage& image, QRect area) const {
+        area &= image.rect();
+        int left = -1, right = -1;
+        for (int x = area.left(); x <= area.right(); ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                if ((image.pixel(x, y) & 0xFFFFFF) != (expectedGround() & 0xFFFFFF)) {
+                    if (left < 0) left = x;
+                    right = x;
+                    break;
+                }
+        return {left, right};
+    }
+
+    /// The push button whose accessible name starts with `prefix`, as the program's tree names it.
+    std::string buttonStartingWith(const std::string& prefix) const {
+        std::istringstream lines(program_->tree());
+        for (std::string line; std::getline(lines, line);) {
+            const auto at = line.find("push button: " + prefix);
+            if (at != std::string::npos) return line.substr(at + 13);
+        }
+        return {};
+    }
+
     std::unique_ptr<PrivateDesktop> desktop_;
     std::unique_ptr<GuardedProgram> program_;
     fs::path grabs_;
@@ -292,7 +344,112 @@ TEST_P(WindowsOnScreen, TheAdvancedWindowAndEachPane) {
         ASSERT_TRUE(program.press(pane)) << program.failure();
         expectSame(before, grab(pane, "advanced-" + pane + "-back"), pane + ", to " + other + " and back");
         checkWindow(pane, "advanced-" + pane, pane == "Settings" || pane == "Dashboard", 0.6, 0.6);
+        if (pane == "Settings") expectScrollBarsInTheAppearance(grab(pane, "advanced-Settings-scroll-bar"));
     }
+}
+
+TEST_P(WindowsOnScreen, TheSetUpIntroRowsLineUpAndTheTryItResultIsCentred) {
+    // The demo photographs: a camera for it.
+    testsupport::CameraStandIn camera{desktop_->home()};
+    if (auto why = testsupport::CameraStandIn::missing()) GTEST_SKIP() << *why;
+    program_->useCamera(camera);
+    std::ofstream(desktop_->configFolder() / "com.quorix.vestagon.json")
+        << R"({"appearance": ")" << GetParam() << R"(", "ui.viewMode": "advanced"})";
+    auto& program = *program_;
+    ASSERT_TRUE(program.start()) << program.failure();
+    ASSERT_TRUE(
+        program.press("I'm 18 or over, and I agree to the Terms of Service and Privacy Policy.", 30, "check box"))
+        << program.failure();
+    ASSERT_TRUE(program.press("Continue")) << program.failure();
+    ASSERT_TRUE(program.find("push button", "Allow camera and start")) << program.failure();
+
+    // The intro's three numbered rows: each number, and each text beside it, starts in the same column, and
+    // the texts wrap at the same width.
+    const QImage intro = grab("Vestagon", "intro");
+    expectGround(intro, "intro");
+    const QPoint origin = originOf("Vestagon");
+    const std::vector<std::string> starts{"Turn Vestagon on", "If anyone unlocks it", "Confirm it was you"};
+    std::vector<QRect> texts;
+    for (const auto& start : starts) {
+        std::istringstream lines(program.tree());
+        for (std::string line; std::getline(lines, line);)
+            if (auto at = line.find("label: " + start); at != std::string::npos)
+                if (auto r = inGrab("label", line.substr(at + 7), origin)) texts.push_back(*r);
+    }
+    ASSERT_EQ(texts.size(), 3u) << program.tree();
+    for (std::size_t i = 1; i < texts.size(); ++i) {
+        EXPECT_EQ(texts[i].left(), texts[0].left()) << "row " << i + 1 << " text starts elsewhere";
+        EXPECT_NEAR(texts[i].width(), texts[0].width(), 40) << "row " << i + 1 << " wraps at another width";
+        // The number, in the 30 points before the text.
+        const auto number = inkColumns(intro, QRect(texts[i].left() - 32, texts[i].top(), 30, 20));
+        const auto first = inkColumns(intro, QRect(texts[0].left() - 32, texts[0].top(), 30, 20));
+        EXPECT_EQ(number.first, first.first) << "row " << i + 1 << "'s number starts elsewhere";
+    }
+
+    // The demo's result in the same window: centred as every set-up screen is.
+    ASSERT_TRUE(program.press("Allow camera and start")) << program.failure();
+    ASSERT_TRUE(program.type("Choose a Vestagon PIN", program.owner().pin) &&
+                program.type("Enter it again", program.owner().pin) && program.press("Yes, it's different"))
+        << program.failure();
+    ASSERT_TRUE(program.type("The answer", program.owner().answer) &&
+                program.type("The answer again", program.owner().answer) && program.press("Save"))
+        << program.failure();
+    ASSERT_TRUE(program.find("push button", "Continue") && program.press("Continue")) << program.failure();
+    ASSERT_TRUE(program.press("Not now")) << program.failure();
+    ASSERT_TRUE(program.press("I'm ready")) << program.failure();
+    ASSERT_TRUE(desktop_->lock() && desktop_->unlock());
+    ASSERT_TRUE(program.find("push button", "Keep this on", 30)) << program.failure();
+    const QImage result = grab("Vestagon", "try-it-result");
+    expectGround(result, "try-it-result");
+    auto keep = inGrab("push button", "Keep this on", originOf("Vestagon"));
+    ASSERT_TRUE(keep);
+    EXPECT_NEAR(keep->center().x(), result.width() / 2, 2) << "the result is not centred in the window";
+}
+
+TEST_P(WindowsOnScreen, TheWasThisYouDialogAndTheScheduleTimeInTheProgramsLook) {
+    std::filesystem::create_directories(desktop_->dataFolder());
+    std::ofstream(desktop_->dataFolder() / "state.json")
+        << R"({"events":[{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","date":")" << e2e::anHourAgo() << R"(",)"
+        << R"("photoFiles":[],"wrongPINs":0,"wrongAnswers":0,"alert":"none","vault":"none","resolved":true}]})";
+    ASSERT_NO_FATAL_FAILURE(startSetUp("advanced"));
+    ASSERT_NO_FATAL_FAILURE(checkAndCloseTheVaultOffer());
+    auto& program = *program_;
+    // The pane's button reads its count of unlocks after its name.
+    std::string unlocks;
+    waitFor([&] { return !(unlocks = buttonStartingWith("Unlocks")).empty(); }, 20);
+    ASSERT_TRUE(program.press(unlocks) && program.proveForHistory()) << program.failure();
+    const auto shown = shownIDs();
+    ASSERT_TRUE(program.press("That was me…")) << program.failure();
+    ASSERT_TRUE(program.find("push button", "Cancel")) << program.failure();
+    // The dialog on the program's ground with its brand title, never the desktop's grey boxes; its way out
+    // has the focus.
+    const QImage dialog = grab("Was this you?", "was-this-you", shown);
+    expectGround(dialog, "was-this-you");
+    EXPECT_NE(program.states("push button", "Cancel").find("focused"), std::string::npos);
+    ASSERT_TRUE(program.press("Cancel")) << program.failure();
+    ASSERT_TRUE(program.gone("push button", "Cancel")) << program.failure();
+
+    // The schedule's time field in the simple view's sheet: hour and minute, the whole text inside its box.
+    ASSERT_TRUE(program.press("Simple")) << program.failure();
+    ASSERT_TRUE(window("Vestagon"));
+    const std::string schedule = [&] {
+        std::string name;
+        waitFor([&] { return !(name = buttonStartingWith("Schedule")).empty(); }, 20);
+        return name;
+    }();
+    ASSERT_FALSE(schedule.empty()) << program.tree();
+    const auto before = shownIDs();
+    ASSERT_TRUE(program.press(schedule)) << program.failure();
+    auto time = program.text("spin button", "Time");
+    ASSERT_TRUE(time) << program.tree();
+    EXPECT_TRUE(std::regex_match(*time, std::regex("[0-9]{1,2}[:.][0-9]{2}( ?[AaPp][Mm])?"))) << *time;
+    const QImage sheet = grab("Vestagon", "schedule-sheet", before);
+    auto box = inGrab("spin button", "Time", originOf("Vestagon", before));
+    ASSERT_TRUE(box);
+    // The text's ink lies inside the box's edge, with room on both sides.
+    const auto ink = inkColumns(sheet, box->adjusted(3, 4, -3, -4));
+    EXPECT_GT(ink.first, box->left() + 3) << "the time's text touches the box";
+    EXPECT_LT(ink.second, box->right() - 3) << "the time's text is cut at the box's right";
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, WindowsOnScreen, ::testing::Values("light", "dark"),

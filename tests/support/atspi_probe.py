@@ -14,6 +14,10 @@
   atspi_probe.py type <application> <name> <text> [seconds]
       puts the text into the first text field of that accessible name (plain or password), as a screen
       reader's editing command does; prints "typed"
+  atspi_probe.py extents <application> <role> <name> [seconds]
+      waits for an element of that role and name and prints "extents: x y width height" on the screen
+  atspi_probe.py text <application> <role> <name> [seconds]
+      waits for an element of that role and name and prints "text: " and the text it holds
   atspi_probe.py tree <application>
       prints the application's tree: one "role: name" line per element, indented by depth
 
@@ -80,7 +84,7 @@ def tree(name):
     return ''.join('  ' * depth + describe(node) + '\n' for depth, node in walk(app))
 
 
-TEXT_ROLES = ('text', 'password text', 'entry')
+TEXT_ROLES = ('text', 'password text', 'entry', 'spin button')
 
 
 def find(name, role, label):
@@ -143,6 +147,19 @@ def main(argv):
             sys.stdout.write(tree(argv[2]))
             return 1
         print('states: ' + ' '.join(sorted(pyatspi.stateToString(s) for s in node.getState().getStates())))
+        return 0
+    if command in ('extents', 'text'):
+        seconds = float(argv[5]) if len(argv) > 5 else 10
+        node = wait_for(argv[2], argv[3], argv[4], seconds)
+        if node is None:
+            sys.stdout.write(tree(argv[2]))
+            return 1
+        if command == 'text':
+            text = node.queryText()
+            print('text: ' + text.getText(0, text.characterCount))
+            return 0
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        print(f'extents: {box.x} {box.y} {box.width} {box.height}')
         return 0
     if command == 'press':
         seconds = float(argv[4]) if len(argv) > 4 else 10

@@ -1,6 +1,7 @@
 #include "Kestrane/owner/views/ConfirmView.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "Kestrane/core/UnlockWording.h"
 #include "Kestrane/design/Appearance.h"
@@ -39,30 +40,53 @@ double ConfirmView::heightFor(std::optional<double> mainScreenVisibleHeight) {
 
 namespace {
 
-constexpr StateKey<bool> kShowPIN{"showPIN"};
+/// The unlock whose PIN face is open; none while the guarded face shows.
+constexpr StateKey<std::optional<platform::UUID>> kPINFor{"pinFor"};
 constexpr StateKey<bool> kChecking{"checking"};
 
+/// What the alert wait follows: the unlock shown, whether its PIN face is open, and whether it is the one
+/// waiting for the owner (its burst over).
+using Watched = std::tuple<std::string, bool, bool>;
+
 }  // namespace
+
+const UnlockEvent& ConfirmView::shownUnlock() const {
+    // The unlock in hand at once, also while its burst runs: a press in the window is always for it. Once none
+    // is in hand, the one the window was made for.
+    if (auto inHand = store->unlockInHand())
+        if (const UnlockEvent* e = store->event(*inHand)) return *e;
+    const UnlockEvent* listed = store->event(event.id);
+    return listed ? *listed : event;
+}
 
 View ConfirmView::body(ViewContext& ctx) const {
     ctx.observe(*store);
     if (vault) ctx.observe(*vault);
-    Binding<bool> showPIN = ctx.state(kShowPIN, false);
+    const UnlockEvent& unlock = shownUnlock();
+    auto pinFor = ctx.state(kPINFor, std::nullopt);
+    const platform::UUID id = unlock.id;
+    Binding<bool> showPIN([pinFor, id] { return pinFor.get() == id; },
+                          [pinFor, id](bool shown) { pinFor.set(shown ? std::optional(id) : std::nullopt); });
     Binding<bool> checking = ctx.state(kChecking, false);
     bool pin = showPIN.get();
     auto shared = store;
-    View face = pin ? pinFace(showPIN).id("pin-face") : guardedFace(showPIN, checking).id("guarded-face");
-    // Each switch of faces sets the wait before the alert; opening the window sets none.
-    return withAppearance(ZStack({face})).onChange<bool>(pin, [shared](const bool&, const bool& after) {
-        shared->startAlertWait(after);
-    });
+    View face = pin ? pinFace(showPIN).id("pin-face") : guardedFace(unlock, showPIN, checking).id("guarded-face");
+    const auto pending = store->pendingConfirm.get();
+    Watched watched{id.uuidString(), pin, pending && pending->id == id};
+    // Each switch of faces sets the wait before the alert; opening the window sets none. A PIN face opened
+    // while the burst still ran keeps its longer wait once the burst's end has started the usual one.
+    return withAppearance(ZStack({face}))
+        .onChange<Watched>(watched, [shared](const Watched& before, const Watched& after) {
+            if (std::get<0>(before) != std::get<0>(after)) return;
+            if (std::get<1>(before) != std::get<1>(after))
+                shared->startAlertWait(std::get<1>(after));
+            else if (std::get<1>(after) && std::get<2>(after) && !std::get<2>(before))
+                shared->startAlertWait(true);
+        });
 }
 
-View ConfirmView::guardedFace(const Binding<bool>& showPIN, const Binding<bool>& checking) const {
-    // The store's current copy, so that photos and clips added since the window opened show.
-    const UnlockEvent* listed = store->event(event.id);
-    const UnlockEvent& unlock = listed ? *listed : event;
-
+View ConfirmView::guardedFace(const UnlockEvent& unlock, const Binding<bool>& showPIN,
+                              const Binding<bool>& checking) const {
     std::optional<UnlockEvent::HeadlinePhoto> shown = unlock.headlinePhoto();
     std::optional<Bitmap> image;
     if (shown)
@@ -100,20 +124,12 @@ View ConfirmView::guardedFace(const Binding<bool>& showPIN, const Binding<bool>&
                                       showPIN.set(true);
                                   }};
 
-    return GuardedLayout{image,
-                         shown ? shown->takenAt : unlock.date,
-                         photoProblemLine(unlock, image.has_value()),
-                         height,
-                         "This computer is guarded.",
-                         lines.headline,
-                         lines.openedTimes,
-                         lines.alsoOpened,
-                         unlock.trigger.has_value(),
-                         shown ? shown->ofOpening : false,
-                         recording,
-                         store->clipsWithSound.get().count(unlock.id) != 0,
-                         unlock.clipFollowsPhoto(),
-                         notice,
+    return GuardedLayout{image, shown ? shown->takenAt : unlock.date,
+                         // A photo still being taken is no problem yet.
+                         unlock.photoPending && !image ? std::nullopt : photoProblemLine(unlock, image.has_value()),
+                         height, "This computer is guarded.", lines.headline, lines.openedTimes, lines.alsoOpened,
+                         unlock.trigger.has_value(), shown ? shown->ofOpening : false, recording,
+                         store->clipsWithSound.get().count(unlock.id) != 0, unlock.clipFollowsPhoto(), notice,
                          controls};
 }
 

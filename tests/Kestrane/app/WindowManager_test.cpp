@@ -116,25 +116,26 @@ TEST_F(WindowManagerTest, OneWindowPerKindIsBroughtForwardAndTheAlarmRefusesTheP
     EXPECT_EQ(windows.last()->spec.title, "Update Vestagon");
 }
 
-TEST_F(WindowManagerTest, AReplacedGuardedWindowLeavesTheNewerUnlockAndItsCloseButtonEndsTheOneInHand) {
+TEST_F(WindowManagerTest, TheOpenGuardedWindowIsHandedTheNewerUnlockAndItsCloseButtonEndsTheOneInHand) {
     make(true);
     unlockInHand();
     wm->openConfirm(*store->pendingConfirm.get());
-    auto* first = windows.last();
-    build(first);
+    auto* window = windows.last();
+    build(window);
     auto second = unlockInHand();  // the store has ended the first unlock
     wm->openConfirm(*store->pendingConfirm.get());
-    auto* replacement = windows.last();
-    build(replacement);
-    EXPECT_TRUE(first->closed);
-    EXPECT_NE(first, replacement);
+    // The same window, brought forward: what the owner pressed in it while the photo was taken stays.
+    ASSERT_EQ(windows.made.size(), 1u);
+    EXPECT_FALSE(window->closed);
+    EXPECT_EQ(window->presented, 2);
+    build(window);
     ASSERT_EQ(confirmed.size(), 2u);
     EXPECT_EQ(confirmed.back(), second);
     EXPECT_EQ(store->unlockInHand(), second);
-    EXPECT_TRUE(replacement->floating);
-    EXPECT_EQ(replacement->spec.title, "Vestagon");
+    EXPECT_TRUE(window->floating);
+    EXPECT_EQ(window->spec.title, "Vestagon");
     // The close button reports the unlock in hand as unconfirmed at once.
-    EXPECT_TRUE(replacement->userClose());
+    EXPECT_TRUE(window->userClose());
     EXPECT_FALSE(store->hasCurrentUnlock());
     EXPECT_FALSE(store->pendingConfirm.get().has_value());
     EXPECT_FALSE(wm->isOpen(WindowKind::confirm));

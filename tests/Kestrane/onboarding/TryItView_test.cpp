@@ -173,3 +173,19 @@ TEST_F(TryItViewTest, TheResultHeightFollowsTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TryItViewTest, TheResultInAWindowWiderAndShorterThanItStaysCentred) {
+    press("I'm ready");
+    unlockWithPhoto({0.6});
+    // The advanced window at its usual size.
+    graph->setProposedSize(ProposedSize::of({900, 700}));
+    ui->root();
+    const Node* content = ui->find([](const Node& n) { return n.frame.width == 420; });
+    ASSERT_TRUE(content);
+    EXPECT_NEAR(content->frame.midX(), 450, 0.5);
+    EXPECT_EQ(content->frame.y, 0);
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 
 #include <thread>
 
+#include "platform/host/Accessibility.h"
 #include "platform/host/ImageCache.h"
 #include "platform/host/MemoryRelief.h"
 #include "platform/host/MenuBuilder.h"
@@ -548,4 +549,157 @@ TEST_F(WindowTest, AOneLineTextLosesItsCharactersWhereItsTruncationModeSays) {
     const auto wrapped = platform::host::layOutText(text, 120, 1);
     EXPECT_EQ(wrapped.lines, 2);
     EXPECT_EQ(wrapped.lastLine.right(1).toStdString(), "\u2026");
+}
+
+namespace {
+
+/// A window whose one button asks before it does something that cannot be undone.
+struct Asker {
+    int* deleted;
+    static constexpr StateKey<bool> kAsking{"asking"};
+    View body(ViewContext& ctx) const {
+        auto asking = ctx.state(kAsking, false);
+        int* count = deleted;
+        return Button("Delete…", [asking] { asking.set(true); })
+            .padding(20)
+            .confirmationDialog("Delete it?", asking, {{"Delete", ButtonRole::destructive, [count] { ++*count; }}},
+                                std::string("It can't be undone."), true);
+    }
+};
+
+void press(QWidget* w, Qt::Key key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &up);
+}
+
+}  // namespace
+
+TEST_F(WindowTest, ADialogStartsWithTheFocusOnItsWayOutAndReturnRunsNoDestructiveAction) {
+    int deleted = 0;
+    Window window([&] { return Asker{&deleted}; });
+    window.show();
+    drainEvents();
+    click(buttonTitled(window, "Delete…"));
+    drainEvents();
+    ASSERT_EQ(window.presentationWidgets().size(), 1U);
+    QWidget* dialog = window.presentationWidgets()[0];
+    QWidget* cancel = buttonTitled(window, "Cancel");
+    EXPECT_EQ(dialog->focusWidget(), cancel) << "the focus starts on the way out";
+    EXPECT_NE(dialog->focusWidget(), buttonTitled(window, "Delete"));
+
+    press(dialog->focusWidget(), Qt::Key_Return);
+    press(dialog, Qt::Key_Return);
+    drainEvents();
+    EXPECT_EQ(deleted, 0) << "Return ran the destructive action";
+    ASSERT_EQ(window.presentationWidgets().size(), 1U) << "Return closed the dialog";
+    click(cancel);
+    drainEvents();
+    EXPECT_TRUE(window.presentationWidgets().empty());
+    EXPECT_EQ(deleted, 0);
+}
+
+namespace {
+
+/// Two steps: a button that goes on and one that leaves, then a field to fill beside the same leaving button.
+struct EmailStep {
+    static constexpr StateKey<bool> kAsked{"asked"};
+    std::string* email;
+    View body(ViewContext& ctx) const {
+        auto asked = ctx.state(kAsked, false);
+        View first = asked.get() ? TextField("name@example.com", Binding<std::string>::to(*email)).id("email")
+                                 : Button("Continue with email", [asked] { asked.set(true); }).id("go");
+        return VStack({first, Button("Not now", [] {}).id("leave")}).padding(20);
+    }
+};
+
+}  // namespace
+
+TEST_F(WindowTest, WhenTheFocusedButtonGoesTheFocusGoesToTheFieldToFill) {
+    std::string email;
+    Window window([&] { return EmailStep{&email}; });
+    window.show();
+    drainEvents();
+    QWidget* go = buttonTitled(window, "Continue with email");
+    ASSERT_TRUE(go);
+    go->setFocus(Qt::TabFocusReason);
+    press(go, Qt::Key_Space);
+    drainEvents();
+    window.update();
+    drainEvents();
+    const Node* field = Inspector(window.graph()).find([](const Node& n) { return n.kind == NodeKind::textField; });
+    ASSERT_TRUE(field);
+    EXPECT_EQ(window.widget()->focusWidget(), window.widgetFor(field->identity)) << "not on the field to fill";
+    EXPECT_NE(window.widget()->focusWidget(), buttonTitled(window, "Not now"));
+}
+
+TEST_F(WindowTest, TheTimePickerShowsHourAndMinuteWhole) {
+    QDateTime start(QDate(2026, 3, 3), QTime(9, 0));
+    auto date = Date::fromSince1970(static_cast<double>(start.toSecsSinceEpoch()));
+    Window window([&] { return DatePicker("", Binding<Date>::to(date)).labelsHidden().padding(10); });
+    window.show();
+    drainEvents();
+    const Node* picker = Inspector(window.graph()).find([](const Node& n) { return n.kind == NodeKind::datePicker; });
+    ASSERT_NE(picker, nullptr);
+    auto* edit = qobject_cast<QTimeEdit*>(window.widgetFor(picker->identity));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_FALSE(edit->displayFormat().contains('s')) << edit->displayFormat().toStdString();
+    EXPECT_EQ(edit->buttonSymbols(), QAbstractSpinBox::NoButtons);
+    EXPECT_GE(edit->width(), edit->sizeHint().width()) << edit->text().toStdString() << " does not fit";
+}
+
+TEST_F(WindowTest, ScrollBarsTakeTheWindowsAppearance) {
+    std::vector<View> rows;
+    for (int i = 0; i < 40; ++i) rows.push_back(Text("Row " + std::to_string(i)).frame({.height = 24}));
+    Window window([&] { return ScrollView(VStack(std::move(rows))).frame(200, 160); },
+                  {.colorScheme = ColorScheme::dark});
+    window.show();
+    drainEvents();
+    const QImage shot = window.snapshot();
+    int light = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = shot.width() - 12; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y).lightness() > 170) ++light;
+    EXPECT_EQ(light, 0) << "a light scroll bar in the dark";
+}
+
+TEST_F(WindowTest, AnOpenMenuIsListedUnderTheApplicationForAssistiveTechnology) {
+    platform::host::installAccessibility();
+    QMenu menu;
+    menu.addAction("Settings…");
+    menu.popup(QPoint(0, 0));
+    drainEvents();
+    QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_TRUE(app);
+    QAccessibleInterface* found = nullptr;
+    for (int i = 0; i < app->childCount(); ++i)
+        if (auto* child = app->child(i); child && child->object() == &menu) found = child;
+    ASSERT_TRUE(found) << "the open menu is not under the application";
+    EXPECT_EQ(found->parent()->object(), qApp);
+    ASSERT_GE(found->childCount(), 1);
+    EXPECT_EQ(found->child(0)->text(QAccessible::Name), "Settings…");
+    menu.close();
+    drainEvents();
+    for (int i = 0; i < app->childCount(); ++i) EXPECT_NE(app->child(i)->object(), &menu);
+}
+
+TEST_F(WindowTest, AWrappedTextMeasuredAgainAtItsOwnWidthWrapsTheSame) {
+    // A row gives its text the width the text reported for the room first offered: it must come out the same.
+    platform::host::QtTextMeasurer measurer;
+    TextData text;
+    text.font = vestagon::Theme::bodyFont;
+    text.lineSpacing = 3;
+    for (const char* words : {"Turn Vestagon on from the tray, then lock your computer and step away.",
+                              "If anyone unlocks it, Vestagon takes a photo, then a 5-second video if video is on, "
+                              "and a window tells them so. With the computer's built-in camera, the green light comes "
+                              "on."}) {
+        text.text = words;
+        for (double room = 180; room <= 420; room += 3) {
+            const Size first = measurer.measure(text, room, 1);
+            const Size again = measurer.measure(text, first.width, 1);
+            EXPECT_EQ(again.height, first.height) << words << " at " << room;
+            EXPECT_EQ(again.width, first.width) << words << " at " << room;
+        }
+    }
 }

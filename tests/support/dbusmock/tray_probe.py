@@ -6,6 +6,9 @@
   tray_probe.py <bus address> <item bus name> click <label>  sends "clicked" to the item with that label
   tray_probe.py <bus address> <item bus name> activate       Activate at the screen's top left, as a left
                                                              click on the icon does; prints "activated"
+  tray_probe.py <bus address> <item bus name> context        ContextMenu at the screen's top left, as a status
+                                                             area that lets the item show its own menu does on
+                                                             a right click; prints "asked"
 '''
 
 import sys
@@ -34,6 +37,10 @@ def main():
     if command == 'activate':
         dbus.Interface(item, ITEM_IFACE).Activate(dbus.Int32(0), dbus.Int32(0))
         print('activated')
+        return
+    if command == 'context':
+        dbus.Interface(item, ITEM_IFACE).ContextMenu(dbus.Int32(0), dbus.Int32(0))
+        print('asked')
         return
     menu_path = props.Get(ITEM_IFACE, 'Menu')
     menu = dbus.Interface(bus.get_object(name, menu_path), MENU_IFACE)

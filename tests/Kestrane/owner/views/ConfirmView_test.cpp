@@ -171,3 +171,27 @@ TEST_F(ConfirmViewTest, GoingBackToTheGuardedFaceAsksForTheShortWait) {
     EXPECT_TRUE(waitStarted()) << "the guarded face asks for the wait when it comes back";
     EXPECT_TRUE(alertWatch->calls.empty()) << "the short wait asks the check-in service for no more time";
 }
+
+TEST_F(ConfirmViewTest, ANewerUnlockShowsAtOnceAndAPressWhileItsPhotoIsTakenIsForIt) {
+    open(false, true);
+    // A second unlock begins while the window is open: in hand at once, its photo still being taken.
+    UnlockEvent second{platform::UUID::random(), platform::Date::fromSince1970(1700000420)};
+    second.photoPending = true;
+    store->events.modify([&](std::vector<UnlockEvent>& list) { list.insert(list.begin(), second); });
+    probe().currentUnlockID() = second.id;
+    rt.runUntilIdle();
+    EXPECT_TRUE(ui->hasText("Unlock recorded 10:20\u202fPM"));
+    EXPECT_FALSE(ui->hasText("Photo taken 10:13\u202fPM"));
+    EXPECT_FALSE(ui->hasText("No photo: the camera couldn't be used.")) << "a photo on its way is no problem yet";
+
+    // The owner's press goes to the unlock on the screen, and stays when its burst ends.
+    ASSERT_TRUE(ui->press("Owner? Enter Vestagon PIN"));
+    rt.runUntilIdle();
+    ASSERT_TRUE(pinFace());
+    store->pendingConfirm = *store->event(second.id);
+    rt.runUntilIdle();
+    EXPECT_TRUE(pinFace());
+    // The burst's end starts the usual wait; the open PIN face asks for the longer one again.
+    const std::string extend = "extend " + second.id.uuidString();
+    EXPECT_EQ(alertWatch->calls, (std::vector<std::string>{extend, extend}));
+}

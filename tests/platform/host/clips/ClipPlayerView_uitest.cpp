@@ -1,4 +1,5 @@
-// The live clip player on a generated H.264/AAC clip: it opens paused, plays from the view's button, pauses;
+// The live clip player on a generated H.264/AAC clip: it opens paused showing its first picture, plays from
+// the view's button, pauses;
 // a missing file reports its problem and never plays. Qt Multimedia is mapped only once a clip is opened.
 //
 // A program of its own: the media framework's FFmpeg plugin leaks a small option dictionary per opened clip,
@@ -6,8 +7,8 @@
 // code of ours, lists that library among the leaks it may not free.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
-#include <QPushButton>
 #include <QSlider>
 
 #include <cstdlib>
@@ -66,10 +67,23 @@ TEST_F(ClipPlayerViewTest, TheViewPlaysAndPausesTheClipOnlyFromItsButton) {
         EXPECT_EQ(player->problem(), "");
         EXPECT_NEAR(player->duration(), 3.0, 0.2);
         EXPECT_EQ(player->state(), ClipPlayer::State::paused) << "never plays by itself";
+        // Before it plays, the first picture shows where the frames will be: the test pattern's colours, not a
+        // black box.
+        auto colourful = [&] {
+            const QImage shot = window.snapshot();
+            int coloured = 0;
+            for (int y = 10; y < 200; y += 10)
+                for (int x = 10; x < 310; x += 10) {
+                    const QColor c = shot.pixelColor(x, y);
+                    coloured += c.saturation() > 100 && c.value() > 60 ? 1 : 0;
+                }
+            return coloured > 100;
+        };
+        EXPECT_TRUE(testsupport::waitUntil(colourful)) << "no first picture before Play";
 
-        QPushButton* button = nullptr;
+        QAbstractButton* button = nullptr;
         for (QWidget* w : QApplication::allWidgets())
-            if (w->objectName() == "clip-play") button = qobject_cast<QPushButton*>(w);
+            if (w->objectName() == "clip-play") button = qobject_cast<QAbstractButton*>(w);
         ASSERT_TRUE(button);
         EXPECT_EQ(button->text(), "Play");
         button->click();

@@ -1,0 +1,52 @@
+#include "Kestrane/design/BrandAlertStyle.h"
+
+#include "Kestrane/design/Backgrounds.h"
+#include "Kestrane/design/BodyText.h"
+#include "shared/Theme.h"
+
+namespace vestagon {
+
+using namespace platform::ui;
+
+namespace {
+
+View actionLabel(const AlertConfiguration::Action& action) {
+    const bool filled = action.isDefault || action.role == ButtonRole::destructive;
+    View fill = action.role == ButtonRole::destructive ? View(Capsule().fill(Theme::danger))
+                : action.isDefault                     ? View(Capsule().fill(Theme::accent))
+                                                       : capsuleBackground();
+    return Text(action.title)
+        .font(Theme::bodyBoldFont)
+        .foregroundColor(filled ? Theme::raised : Theme::ink)
+        .multilineTextAlignment(TextAlignment::center)
+        .fixedSize(false, true)
+        .padding(Edge::horizontal, 16)
+        .frame({.maxWidth = infinity, .minHeight = 44})
+        .background(fill);
+}
+
+}  // namespace
+
+View BrandAlertStyle::makeBody(const AlertConfiguration& config, const Environment&) const {
+    std::vector<View> actions;
+    for (const auto& action : config.actions)
+        actions.push_back(action.button(actionLabel(action)).buttonStyle(ButtonStyle::plain));
+    return VStack(HAlign::leading, 0,
+                  {when(config.title.has_value(),
+                        [&] {
+                            return Text(config.title.value_or(""))
+                                .font(Theme::titleFont)
+                                .tracking(-0.4)
+                                .foregroundColor(Theme::ink)
+                                .fixedSize(false, true)
+                                .accessibilityAddTraits(traitHeader);
+                        }),
+                   when(config.message.has_value(),
+                        [&] { return View(BodyText{config.message.value_or("")}).padding(Edge::top, 8); }),
+                   VStack(HAlign::center, 8, std::move(actions)).padding(Edge::top, 22)})
+        .padding(28)
+        .frame({.width = width, .alignment = Alignment::topLeading})
+        .background(Fill(Theme::ground));
+}
+
+}  // namespace vestagon
