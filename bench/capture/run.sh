@@ -30,15 +30,17 @@ noisy = median("PhotoBrightnessNoisyPhoto")
 noisyThumb = median("PhotoBrightnessNoisyPhotoThumbnail")
 ours = median("ReencodeStep0")
 command = median("ReencodeStep0FFmpegCommand")
+# On a busy machine the wall time says more about the neighbours than the work: the CPU time is given beside it.
+cpu = lambda name: median(name, "cpu_time")
 if frame is not None and frameThumb:
     kb = median("PhotoBrightnessCameraFrame", "jpeg_bytes") / 1024
-    print(f"figure: photo brightness, a camera's 1280x720 MJPEG frame ({kb:.0f} kB): {frame:.3f} ms "
-          f"(goal: under 0.5 ms); the 1/8-scale decode of the same frame {frameThumb:.3f} ms, "
-          f"ratio {frame / frameThumb:.2f}")
+    print(f"figure: photo brightness, a camera's 1280x720 MJPEG frame ({kb:.0f} kB): {frame:.3f} ms, CPU "
+          f"{cpu('PhotoBrightnessCameraFrame'):.3f} ms (goal: under 0.5 ms); the 1/8-scale decode of the same frame "
+          f"{frameThumb:.3f} ms, CPU {cpu('PhotoBrightnessCameraFrameThumbnail'):.3f} ms; ratio {frame / frameThumb:.2f}")
 if noisy is not None and noisyThumb:
     kb = median("PhotoBrightnessNoisyPhoto", "jpeg_bytes") / 1024
-    print(f"  a noisier 1280x720 photo ({kb:.0f} kB): {noisy:.3f} ms; its 1/8-scale decode {noisyThumb:.3f} ms, "
-          f"ratio {noisy / noisyThumb:.2f}")
+    print(f"  a noisier 1280x720 photo ({kb:.0f} kB): {noisy:.3f} ms, CPU {cpu('PhotoBrightnessNoisyPhoto'):.3f} ms; "
+          f"its 1/8-scale decode {noisyThumb:.3f} ms, CPU {cpu('PhotoBrightnessNoisyPhotoThumbnail'):.3f} ms")
 if ours and command:
     print(f"re-encode 5 s 1280x720 to 640x360: {ours:.0f} ms, ffmpeg command {command:.0f} ms, "
           f"ratio {ours / command:.2f} (goal: at most 0.6)")

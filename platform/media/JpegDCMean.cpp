@@ -181,20 +181,20 @@ struct Source {
 };
 
 /// The next `n` bits (1 to 16), not consumed.
-inline std::uint32_t peek(Window& w, Source& source, int n) {
+[[gnu::always_inline]] inline std::uint32_t peek(Window& w, Source& source, int n) {
     if (w.bits < n) w = source.refill(w);
     return static_cast<std::uint32_t>(w.buffer >> (64 - n));
 }
 
 /// Passes over `n` bits (0 to 31).
-inline void skip(Window& w, Source& source, int n) {
+[[gnu::always_inline]] inline void skip(Window& w, Source& source, int n) {
     if (w.bits < n) w = source.refill(w);
     w.buffer <<= n;
     w.bits -= n;
 }
 
 /// The next `n` bits (0 to 16), consumed.
-inline std::int32_t take(Window& w, Source& source, int n) {
+[[gnu::always_inline]] inline std::int32_t take(Window& w, Source& source, int n) {
     if (n == 0) return 0;
     const auto value = static_cast<std::int32_t>(peek(w, source, n));
     w.buffer <<= n;
@@ -203,7 +203,7 @@ inline std::int32_t take(Window& w, Source& source, int n) {
 }
 
 /// The symbol of the next code; -1 for a code no table holds.
-inline int decode(Window& w, Source& source, const HuffmanTable& table) {
+[[gnu::always_inline]] inline int decode(Window& w, Source& source, const HuffmanTable& table) {
     const std::uint32_t bits = peek(w, source, 16);
     const std::uint32_t prefix = bits >> (16 - HuffmanTable::fastBits);
     if (const int length = table.length[prefix]) {
@@ -327,35 +327,8 @@ bool prepareTables(Frame& frame, const std::vector<Component>& scan) {
     return true;
 }
 
-inline bool passAC(Window& w, Source& source, const HuffmanTable& ac);
-
-/// Reads one block: its DC difference, and past its AC codes. False for damage.
-inline bool walkBlock(Window& w, Source& source, const HuffmanTable& dc, const HuffmanTable& ac,
-                      std::int32_t& difference) {
-    // The DC code and its extra bits mostly lie within one look of 16 bits.
-    const std::uint32_t bits = peek(w, source, 16);
-    const std::uint32_t prefix = bits >> (16 - HuffmanTable::fastBits);
-    const int length = dc.length[prefix], size = dc.symbol[prefix];
-    std::int32_t value = 0;
-    if (length && size <= 11 && length + size <= 16) {
-        value = size ? static_cast<std::int32_t>((bits >> (16 - length - size)) & ((1u << size) - 1)) : 0;
-        w.buffer <<= length + size;
-        w.bits -= length + size;
-    } else {
-        const int slow = decode(w, source, dc);
-        if (slow < 0 || slow > 11) return false;
-        value = take(w, source, slow);
-        if (slow > 0 && value < (1 << (slow - 1))) value -= (1 << slow) - 1;
-        difference = value;
-        return passAC(w, source, ac);
-    }
-    if (size > 0 && value < (1 << (size - 1))) value -= (1 << size) - 1;
-    difference = value;
-    return passAC(w, source, ac);
-}
-
 /// Passes over a block's AC codes. False for damage.
-inline bool passAC(Window& w, Source& source, const HuffmanTable& ac) {
+[[gnu::always_inline]] inline bool passAC(Window& w, Source& source, const HuffmanTable& ac) {
     for (int k = 1; k < 64;) {
         const std::uint16_t codes = ac.runs[peek(w, source, HuffmanTable::runBits)];
         const int advance = (codes >> 8) & ~HuffmanTable::endOfBlock;
@@ -378,6 +351,31 @@ inline bool passAC(Window& w, Source& source, const HuffmanTable& ac) {
         k += run + 1;
     }
     return true;
+}
+
+/// Reads one block: its DC difference, and past its AC codes. False for damage.
+[[gnu::always_inline]] inline bool walkBlock(Window& w, Source& source, const HuffmanTable& dc, const HuffmanTable& ac,
+                                             std::int32_t& difference) {
+    // The DC code and its extra bits mostly lie within one look of 16 bits.
+    const std::uint32_t bits = peek(w, source, 16);
+    const std::uint32_t prefix = bits >> (16 - HuffmanTable::fastBits);
+    const int length = dc.length[prefix], size = dc.symbol[prefix];
+    std::int32_t value = 0;
+    if (length && size <= 11 && length + size <= 16) {
+        value = size ? static_cast<std::int32_t>((bits >> (16 - length - size)) & ((1u << size) - 1)) : 0;
+        w.buffer <<= length + size;
+        w.bits -= length + size;
+    } else {
+        const int slow = decode(w, source, dc);
+        if (slow < 0 || slow > 11) return false;
+        value = take(w, source, slow);
+        if (slow > 0 && value < (1 << (slow - 1))) value -= (1 << slow) - 1;
+        difference = value;
+        return passAC(w, source, ac);
+    }
+    if (size > 0 && value < (1 << (size - 1))) value -= (1 << size) - 1;
+    difference = value;
+    return passAC(w, source, ac);
 }
 
 std::optional<double> walkScan(std::span<const std::uint8_t> jpeg, std::size_t at, const Frame& frame,
