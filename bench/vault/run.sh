@@ -39,10 +39,13 @@ openssl_16k = float(open(f"{out}/speed-blocks").read().strip().split(":")[-1])
 openssl_clip = float(open(f"{out}/speed-clip").read().strip().split(":")[-1])
 
 gb = lambda v: f"{v / 1e9:.2f} GB/s"
+paired = median("BM_SealBesideOpenSSL")
 print()
-print(f"figure: vault seal, AES-256-GCM of a 2 MiB clip inside the seal: {gb(aes_in_seal)}; openssl speed -evp "
-      f"aes-256-gcm on the same 2 MiB: {gb(openssl_clip)}; ratio {aes_in_seal / openssl_clip:.2f} (goal >= 1.0)")
-print(f"  against openssl's 16 KiB blocks ({gb(openssl_16k)}): {aes_in_seal / openssl_16k:.2f}")
+print(f"figure: vault seal, AES-256-GCM of a 2 MiB clip inside the seal, in turn with OpenSSL's EVP on the same "
+      f"2 MiB: {paired['seal_aes_gbps']:.2f} GB/s against {paired['openssl_gbps']:.2f} GB/s (CPU time); paired "
+      f"ratio {paired['ratio']:.2f} (goal >= 1.0)")
+print(f"  apart: the seal's AES-GCM {gb(aes_in_seal)}; openssl speed -evp aes-256-gcm {gb(openssl_clip)} on 2 MiB "
+      f"({aes_in_seal / openssl_clip:.2f}), {gb(openssl_16k)} on 16 KiB blocks ({aes_in_seal / openssl_16k:.2f})")
 print(f"  the whole seal for 3 recipients: {seal * 1e6:.0f} us ({gb(clip / seal)} end to end), of which the "
       f"recipients (ECDH, HKDF, key wraps) and header {empty * 1e6:.0f} us")
 print(f"  the stand-in's AES-256-GCM on 2 MiB into a reused buffer: {gb(aes_alone)}")
