@@ -214,8 +214,8 @@ struct Source {
     while (length <= 16 && static_cast<std::int32_t>(bits >> (16 - length)) > table.maxCode[length]) ++length;
     if (length > 16) return -1;  // no code of up to 16 bits: damage
     skip(w, source, length);
-    return table
-        .symbols[static_cast<std::size_t>(table.offset[length] + static_cast<std::int32_t>(bits >> (16 - length)))];
+    const std::int32_t at = table.offset[length] + static_cast<std::int32_t>(bits >> (16 - length));
+    return table.symbols[static_cast<std::size_t>(at)];
 }
 
 struct Component {
@@ -277,10 +277,11 @@ bool readFrame(Frame& frame, const std::uint8_t* p, std::size_t n) {
     frame.height = (p[1] << 8) | p[2];
     frame.width = (p[3] << 8) | p[4];
     const int count = p[5];
-    if (frame.width == 0 || frame.height == 0 || (count != 1 && count != 3) || n != 6 + 3 * std::size_t(count))
+    if (frame.width == 0 || frame.height == 0 || (count != 1 && count != 3) ||
+        n != 6 + std::size_t{3} * static_cast<std::size_t>(count))
         return false;
     for (int i = 0; i < count; ++i) {
-        const std::uint8_t* c = p + 6 + 3 * i;
+        const std::uint8_t* c = p + 6 + std::size_t{3} * static_cast<std::size_t>(i);
         Component component{c[0], c[1] >> 4, c[1] & 15, c[2]};
         if (component.h < 1 || component.h > 4 || component.v < 1 || component.v > 4 || component.quant > 3)
             return false;
