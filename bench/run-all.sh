@@ -71,7 +71,7 @@ for name in "${areas[@]}"; do
       echo "$name: the bench does not build against $before" | tee -a "$log"
   fi
 done
-if [ -n "$before_root" ]; then
+if [ -n "$before_root" ] && [[ " ${areas[*]} " == *" e2e "* ]]; then
   (cd "$before_root" && cmake --preset release -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null &&
     cmake --build build/release --target Vestagon -j4 >/dev/null) ||
     echo "e2e: the program does not build at $before" | tee -a "$log"
