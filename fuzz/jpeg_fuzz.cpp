@@ -1,4 +1,4 @@
-// Photos from the vault folder and the camera: decoding, the thumbnail and its brightness.
+// Photos from the vault folder and the camera: decoding, the thumbnail, the DC walk and the brightness.
 #include "Kestrane/capture/PhotoBrightness.h"
 #include "fuzz/FuzzScratch.h"
 #include "platform/media/JpegImage.h"
@@ -7,6 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto jpeg = fuzzing::bytes(data, size);
     auto info = platform::jpegInfo(jpeg);
     (void)platform::jpegHasHuffmanTables(jpeg);
+    (void)platform::jpegDCMeanGrey(jpeg);
     // Large pictures are decoded by the program too, but a fuzz run spends its time on small ones.
     if (info && static_cast<long>(info->width) * info->height > 4096L * 4096L) return 0;
     (void)platform::jpegGreyThumbnail(jpeg, 32);

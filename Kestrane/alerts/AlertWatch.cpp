@@ -189,14 +189,20 @@ void AlertWatch::startWatch(bool on) {
         queueBeat(false, false, true, false, "backstop-off");
     }
 
+    // The beat that tells the service where the guard stands, and the outbox's first pass, come one turn
+    // later: at the program's start that is after its tray item is up, which need not wait for the beat's
+    // settings writes and transfer.
     isOn_ = !on;
-    setOn(on);
-
-    if (on && !mayCheckIn()) {
-        launchCheck_.cancel();
-        launchCheck_ = platform::after(30.0, platform::weakly(shared_from_this(), &AlertWatch::sessionChanged));
-    }
-    outboxPass();
+    platform::runtime().loop().post([weak = weak_from_this(), on] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->setOn(on);
+        if (on && !self->mayCheckIn()) {
+            self->launchCheck_.cancel();
+            self->launchCheck_ = platform::after(30.0, platform::weakly(self, &AlertWatch::sessionChanged));
+        }
+        self->outboxPass();
+    });
 }
 
 void AlertWatch::chooseResetAtStart(bool on) {

@@ -56,6 +56,9 @@ struct AlertWatchOp {
     std::optional<platform::UUID> resetId;
     std::optional<bool> copied;
     std::optional<bool> aheadOfItsPending;
+    /// A plain beat that tells again what the last one told (the heartbeat): in memory only, never written with
+    /// the outbox, since a relaunch tells the service where things stand with a beat of its own.
+    bool repeat = false;
 
     bool isPlainBeat() const { return route == AlertWatchRoute::beat && !eventID; }
     bool isWaiting() const { return !sentAt; }

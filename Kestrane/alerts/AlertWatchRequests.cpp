@@ -46,6 +46,7 @@ void AlertWatch::queueBeat(bool on, bool sleeping, bool force, bool includeReset
     op.body = beatBody(device(), {on, sleeping, seq, reason, reset});
     op.createdAt = now;
     if (reset) op.resetId = reset->id;
+    op.repeat = !reset && !reason && toldOn() == on && c_.defaults->boolForKey("watch.asleep") == (on && sleeping);
     if (!on || sleeping) op.copied = true;
     c_.defaults->setBool("watch.toldOn", on);
     c_.defaults->setBool("watch.asleep", on && sleeping);
@@ -108,11 +109,15 @@ AlertWatchOutbox::Added AlertWatch::queueOp(AlertWatchOp op) {
 }
 
 void AlertWatch::saveOutbox() {
-    if (outbox_.ops.empty()) {
+    // A heartbeat's way (queued, sent, answered) leaves the settings file as it found it.
+    AlertWatchOutbox kept;
+    for (const auto& op : outbox_.ops)
+        if (!op.repeat) kept.ops.push_back(op);
+    if (kept.ops.empty()) {
         c_.defaults->removeObjectForKey("watch.outbox");
         return;
     }
-    c_.defaults->setData("watch.outbox", platform::dataFrom(platform::dump(outbox_.toJson())));
+    c_.defaults->setData("watch.outbox", platform::dataFrom(platform::dump(kept.toJson())));
 }
 
 void AlertWatch::saveWatched() {

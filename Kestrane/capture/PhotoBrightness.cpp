@@ -24,8 +24,10 @@ std::size_t brightestIndex(const std::vector<double>& ratings) {
 }  // namespace
 
 std::optional<double> photoBrightness(const platform::Data& photo) {
-    // The program's own photos say it; only a JPEG made elsewhere (a camera's own frame) is decoded.
+    // The program's own photos say it; a camera's own frame is read from its blocks' DC coefficients; only
+    // a JPEG that walk does not read (progressive, damaged) is decoded to a thumbnail.
     if (auto stored = platform::jpegStoredMeanGrey(photo)) return stored;
+    if (auto walked = platform::jpegDCMeanGrey(photo)) return walked;
     auto thumb = platform::jpegGreyThumbnail(photo, 32);
     if (!thumb || thumb->pixels.empty()) return std::nullopt;
     std::uint64_t sum = 0;

@@ -1,10 +1,12 @@
-// Capture figures: the brightness test of one 1280x720 photo (the program's own, whose encoder stored its
-// level, and a camera's own JPEG, which is decoded), and the first re-encode step of a generated 5-second
-// 1280x720 clip, beside the ffmpeg command doing the same transcode.
+// Capture figures: the brightness test of a camera's 1280x720 Motion-JPEG frame as the program gets it (its
+// own tables, 4:2:2, sensor noise, no level of ours stored in it), beside the 1/8-scale decode that test
+// used to make; and the first re-encode step of a generated 5-second 1280x720 clip, beside the ffmpeg command
+// doing the same transcode.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -21,8 +23,47 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// A camera-like 1280x720 photo: a gradient with sensor noise, JPEG quality 90, 4:2:0.
-const platform::Data& photo720p() {
+/// A camera's 1280x720 frame of a dim room: soft light falling off, a few hard edges (a door, a desk, a
+/// face), sensor noise of about 2 levels, chroma at half width (4:2:2), quality 90, standard tables, and
+/// none of the program's own segments.
+const platform::Data& cameraFrame() {
+    static const platform::Data jpeg = [] {
+        constexpr int width = 1280, height = 720;
+        std::mt19937 random(7);
+        std::normal_distribution<double> noise(0.0, 2.0);
+        platform::YUVPlanes planes;
+        planes.width = width;
+        planes.height = height;
+        planes.subsampling = 1;  // 4:2:2
+        planes.strides[0] = width;
+        planes.strides[1] = planes.strides[2] = width / 2;
+        planes.planes[0].resize(static_cast<std::size_t>(width) * height);
+        planes.planes[1].resize(static_cast<std::size_t>(width / 2) * height);
+        planes.planes[2].resize(static_cast<std::size_t>(width / 2) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const double dx = (x - 640.0) / 640, dy = (y - 300.0) / 420;
+                double level = 150 - 70 * (dx * dx + dy * dy);
+                if (x > 980 && x < 1140 && y > 90) level -= 40;               // the door
+                if (y > 560) level = 70 + 10 * std::sin(x / 37.0);            // the desk
+                const double fx = (x - 620.0) / 130, fy = (y - 330.0) / 170;  // the face
+                if (fx * fx + fy * fy < 1) level = 175 - 30 * fy;
+                planes.planes[0][static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(
+                    std::clamp(level + noise(random), 0.0, 255.0));
+                if (x % 2 == 0) {
+                    const std::size_t c = static_cast<std::size_t>(y) * (width / 2) + x / 2;
+                    planes.planes[1][c] = static_cast<std::uint8_t>(124 + 4 * dx);
+                    planes.planes[2][c] = static_cast<std::uint8_t>(134 + 6 * dy);
+                }
+            }
+        return testsupport::withoutStoredGrey(platform::encodeJpegFromPlanes(planes, 90).value());
+    }();
+    return jpeg;
+}
+
+/// The photo the figure used before: a gradient with strong noise, 4:2:0, quality 90. Noisier than any camera
+/// frame, so its walk is the slowest.
+const platform::Data& noisyPhoto() {
     static const platform::Data jpeg = [] {
         std::mt19937 random(7);
         std::vector<std::uint8_t> rgb(1280 * 720 * 3);
@@ -31,23 +72,44 @@ const platform::Data& photo720p() {
                 for (int c = 0; c < 3; ++c)
                     rgb[(static_cast<std::size_t>(y) * 1280 + x) * 3 + c] = static_cast<std::uint8_t>(
                         (x / 6 + y / 4 + c * 40 + static_cast<int>(random() % 10)) & 0xFF);
-        return platform::encodeJpegFromRGB(rgb.data(), 1280, 720, 1280 * 3, 90).value();
+        return testsupport::withoutStoredGrey(platform::encodeJpegFromRGB(rgb.data(), 1280, 720, 1280 * 3, 90).value());
     }();
     return jpeg;
 }
 
-void PhotoBrightness720p(benchmark::State& state) {
-    const auto& jpeg = photo720p();
+void PhotoBrightnessCameraFrame(benchmark::State& state) {
+    const auto& jpeg = cameraFrame();
     for (auto _ : state) benchmark::DoNotOptimize(vestagon::photoBrightness(jpeg));
     state.counters["jpeg_bytes"] = static_cast<double>(jpeg.size());
 }
-BENCHMARK(PhotoBrightness720p)->Unit(benchmark::kMillisecond);
+BENCHMARK(PhotoBrightnessCameraFrame)->Unit(benchmark::kMillisecond);
 
-void PhotoBrightness720pCameraJpeg(benchmark::State& state) {
-    static const platform::Data jpeg = testsupport::withoutStoredGrey(photo720p());
-    for (auto _ : state) benchmark::DoNotOptimize(vestagon::photoBrightness(jpeg));
+/// What the test cost before: the mean of the frame's grey thumbnail, decoded at 1/8 scale.
+double thumbnailMean(const platform::Data& jpeg) {
+    auto thumb = platform::jpegGreyThumbnail(jpeg, 32);
+    std::uint64_t sum = 0;
+    for (auto p : thumb->pixels) sum += p;
+    return static_cast<double>(sum) / (static_cast<double>(thumb->pixels.size()) * 255.0);
 }
-BENCHMARK(PhotoBrightness720pCameraJpeg)->Unit(benchmark::kMillisecond);
+
+void PhotoBrightnessCameraFrameThumbnail(benchmark::State& state) {
+    const auto& jpeg = cameraFrame();
+    for (auto _ : state) benchmark::DoNotOptimize(thumbnailMean(jpeg));
+}
+BENCHMARK(PhotoBrightnessCameraFrameThumbnail)->Unit(benchmark::kMillisecond);
+
+void PhotoBrightnessNoisyPhoto(benchmark::State& state) {
+    const auto& jpeg = noisyPhoto();
+    for (auto _ : state) benchmark::DoNotOptimize(vestagon::photoBrightness(jpeg));
+    state.counters["jpeg_bytes"] = static_cast<double>(jpeg.size());
+}
+BENCHMARK(PhotoBrightnessNoisyPhoto)->Unit(benchmark::kMillisecond);
+
+void PhotoBrightnessNoisyPhotoThumbnail(benchmark::State& state) {
+    const auto& jpeg = noisyPhoto();
+    for (auto _ : state) benchmark::DoNotOptimize(thumbnailMean(jpeg));
+}
+BENCHMARK(PhotoBrightnessNoisyPhotoThumbnail)->Unit(benchmark::kMillisecond);
 
 const fs::path& folder() {
     static const fs::path dir = [] {

@@ -1,7 +1,10 @@
 // Sealing a clip for the vault, and the AES-256-GCM inside it, for comparison with `openssl speed`.
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 
 #include "Kestrane/vault/VaultCrypto.h"
 
@@ -72,6 +75,56 @@ void BM_AesGcm(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_AesGcm)->Arg(16384)->Arg(clipSize)->Unit(benchmark::kMicrosecond);
+
+/// CPU time of this thread, in microseconds.
+double cpuMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// The seal's AES-256-GCM beside OpenSSL's own on the same 2 MiB, in turn in every iteration, so that a swing
+// of the machine's load falls on both: the seal less a seal of nothing (its recipients and header), against one
+// EVP call over the same bytes in place (what `openssl speed -bytes` times). The ratio is OpenSSL's time over
+// the seal's, the median of the iterations'.
+void BM_SealBesideOpenSSL(benchmark::State& state) {
+    const Data clip = randomData(clipSize);
+    const auto keys = recipients(3);
+    const auto photoID = platform::UUID::random(), eventID = platform::UUID::random();
+    const Data key = randomData(32), nonce = randomData(12);
+    Data inPlace = clip;
+    std::vector<double> ratios, seals, references;
+    for (auto _ : state) {
+        const double start = cpuMicroseconds();
+        VC::Sealed sealed = VC::seal(clip, clipMeta(), keys, photoID, eventID, {});
+        const double sealedAt = cpuMicroseconds();
+        VC::Sealed empty = VC::seal({}, clipMeta(), keys, photoID, eventID, {});
+        const double emptyAt = cpuMicroseconds();
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        int written = 0;
+        if (EVP_EncryptInit_ex2(ctx, EVP_aes_256_gcm(), key.data(), nonce.data(), nullptr) != 1 ||
+            EVP_EncryptUpdate(ctx, inPlace.data(), &written, inPlace.data(), static_cast<int>(inPlace.size())) != 1)
+            state.SkipWithError("openssl failed");
+        EVP_CIPHER_CTX_free(ctx);
+        const double referenceAt = cpuMicroseconds();
+        benchmark::DoNotOptimize(sealed.blob.data());
+        benchmark::DoNotOptimize(empty.blob.data());
+        benchmark::DoNotOptimize(inPlace.data());
+        const double aes = (sealedAt - start) - (emptyAt - sealedAt);
+        seals.push_back(aes);
+        references.push_back(referenceAt - emptyAt);
+        if (aes > 0) ratios.push_back((referenceAt - emptyAt) / aes);
+    }
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["ratio"] = median(ratios);
+    state.counters["seal_aes_gbps"] = static_cast<double>(clipSize) / median(seals) / 1e3;
+    state.counters["openssl_gbps"] = static_cast<double>(clipSize) / median(references) / 1e3;
+}
+BENCHMARK(BM_SealBesideOpenSSL)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

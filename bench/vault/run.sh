@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release benchmarks, seals a 2 MiB clip for three recipients, measures `openssl speed` for
-# AES-256-GCM in the same run, and prints the ratio of our AES-GCM throughput to OpenSSL's.
+# AES-256-GCM on the same 2 MiB (and on its 16 KiB blocks) in the same run, and prints the ratio of the seal's
+# AES-GCM throughput to OpenSSL's.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
@@ -38,14 +39,14 @@ openssl_16k = float(open(f"{out}/speed-blocks").read().strip().split(":")[-1])
 openssl_clip = float(open(f"{out}/speed-clip").read().strip().split(":")[-1])
 
 gb = lambda v: f"{v / 1e9:.2f} GB/s"
+paired = median("BM_SealBesideOpenSSL")
 print()
-print(f"seal of a 2 MiB clip for 3 recipients: {seal * 1e6:.0f} us ({gb(clip / seal)} end to end)")
-print(f"  of which the recipients (ECDH, HKDF, key wraps) and header: {empty * 1e6:.0f} us")
-print(f"  AES-256-GCM of the clip inside the seal: {gb(aes_in_seal)}")
-print(f"stand-in AES-256-GCM on 2 MiB, buffer reused: {gb(aes_alone)}")
-print(f"openssl speed -evp aes-256-gcm: {gb(openssl_16k)} (16 KiB blocks), {gb(openssl_clip)} (2 MiB)")
-print(f"ratio, AES-GCM inside the seal / openssl 16 KiB: {aes_in_seal / openssl_16k:.2f}  (goal >= 1.0)")
-print(f"ratio, AES-GCM inside the seal / openssl 2 MiB:  {aes_in_seal / openssl_clip:.2f}")
-print(f"ratio, stand-in AES-GCM / openssl 16 KiB:        {aes_alone / openssl_16k:.2f}")
-print(f"ratio, whole seal / openssl 16 KiB:              {clip / seal / openssl_16k:.2f}")
+print(f"figure: vault seal, AES-256-GCM of a 2 MiB clip inside the seal, in turn with OpenSSL's EVP on the same "
+      f"2 MiB: {paired['seal_aes_gbps']:.2f} GB/s against {paired['openssl_gbps']:.2f} GB/s (CPU time); paired "
+      f"ratio {paired['ratio']:.2f} (goal >= 1.0)")
+print(f"  apart: the seal's AES-GCM {gb(aes_in_seal)}; openssl speed -evp aes-256-gcm {gb(openssl_clip)} on 2 MiB "
+      f"({aes_in_seal / openssl_clip:.2f}), {gb(openssl_16k)} on 16 KiB blocks ({aes_in_seal / openssl_16k:.2f})")
+print(f"  the whole seal for 3 recipients: {seal * 1e6:.0f} us ({gb(clip / seal)} end to end), of which the "
+      f"recipients (ECDH, HKDF, key wraps) and header {empty * 1e6:.0f} us")
+print(f"  the stand-in's AES-256-GCM on 2 MiB into a reused buffer: {gb(aes_alone)}")
 PY

@@ -69,6 +69,11 @@ std::optional<Data> encodeJpegFromRGB(const std::uint8_t* rgb, int width, int he
 /// made elsewhere (decode it then). Reads the header only.
 std::optional<double> jpegStoredMeanGrey(std::span<const std::uint8_t> jpeg);
 
+/// The mean grey level (0 black, 1 white) of a sequential Huffman-coded JPEG (a camera's frame, our photos) from
+/// the DC coefficients of its luma blocks, as a 1/8-scale decode would make them, without decoding any pixel;
+/// none for one it does not read (progressive, arithmetic-coded, RGB, damaged): decode a thumbnail then.
+std::optional<double> jpegDCMeanGrey(std::span<const std::uint8_t> jpeg);
+
 /// Whether the JPEG carries its own Huffman tables (camera Motion-JPEG frames often do not).
 bool jpegHasHuffmanTables(std::span<const std::uint8_t> jpeg);
 

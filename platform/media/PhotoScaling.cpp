@@ -91,7 +91,7 @@ RGBImage scaledByArea(const RGBImage& image, int width, int height) {
     return out;
 }
 
-RGBImage orientedUpright(const RGBImage& image, int orientation) {
+RGBImage orientedUpright(RGBImage image, int orientation) {
     if (orientation < 2 || orientation > 8 || image.empty()) return image;
     const int w = image.width, h = image.height;
     const bool swap = swapsSides(orientation);
@@ -168,7 +168,7 @@ std::optional<RGBImage> decodeUprightJpeg(std::span<const std::uint8_t> jpeg, in
     const bool swap = swapsSides(orientation);
     auto decoded = decodeJpegRGB(jpeg, swap ? height : width, swap ? width : height);
     if (!decoded) return std::nullopt;
-    RGBImage upright = orientedUpright(*decoded, orientation);
+    RGBImage upright = orientedUpright(std::move(*decoded), orientation);
     if (upright.width == width && upright.height == height) return upright;
     RGBImage scaled = scaledByArea(upright, width, height);
     if (scaled.empty()) return std::nullopt;

@@ -31,8 +31,8 @@ PixelSize fittingWithin(PixelSize size, int longestSide);
 /// Meant for shrinking; a larger target repeats pixels. An empty image or size gives an empty image.
 RGBImage scaledByArea(const RGBImage& image, int width, int height);
 
-/// The image turned upright for an EXIF orientation (1 to 8); other values leave it as it is.
-RGBImage orientedUpright(const RGBImage& image, int orientation);
+/// The image turned upright for an EXIF orientation (1 to 8); other values hand it back as it is, not copied.
+RGBImage orientedUpright(RGBImage image, int orientation);
 
 /// The EXIF orientation of a JPEG (1 to 8); 1 when it carries none or it cannot be read.
 int jpegOrientation(std::span<const std::uint8_t> jpeg);

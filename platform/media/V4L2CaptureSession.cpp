@@ -431,7 +431,9 @@ private:
     void watchExposure(std::span<const std::uint8_t> frame, bool mjpeg, double now) {
         double brightness = -1;
         if (mjpeg) {
-            if (auto thumb = jpegGreyThumbnail(frame, 32); thumb && !thumb->pixels.empty()) {
+            if (auto walked = jpegDCMeanGrey(frame)) {
+                brightness = *walked;
+            } else if (auto thumb = jpegGreyThumbnail(frame, 32); thumb && !thumb->pixels.empty()) {
                 std::uint64_t sum = 0;
                 for (auto v : thumb->pixels) sum += v;
                 brightness = static_cast<double>(sum) / (static_cast<double>(thumb->pixels.size()) * 255.0);

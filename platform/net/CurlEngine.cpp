@@ -217,9 +217,21 @@ void CurlEngine::startThread() {
     // A thread that let libcurl go has ended, or is about to without touching the engine again.
     if (thread_.joinable()) thread_.join();
     started_ = true;
-    library_ = std::make_unique<curl::Use>();
-    if (library_->ok()) multi_ = curl::fn().curl_multi_init();
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+        loadLibrary();
+        run();
+    });
+}
+
+void CurlEngine::loadLibrary() {
+    // On the engine's thread: opening libcurl's chain of libraries takes a while, and whoever handed the first
+    // transfer over (the main actor, at start) does not wait for it. Commands queued meanwhile are taken as
+    // the thread begins its loop.
+    auto library = std::make_unique<curl::Use>();
+    void* multi = library->ok() ? curl::fn().curl_multi_init() : nullptr;
+    std::lock_guard lock(mutex_);
+    library_ = std::move(library);
+    multi_ = multi;
 }
 
 void CurlEngine::wake() {

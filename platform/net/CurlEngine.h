@@ -77,6 +77,7 @@ private:
     void run();
     /// The engine thread when libcurl could not be loaded: fails the transfers handed over, then ends.
     void runWithoutLibrary();
+    void loadLibrary();  // on the engine thread, as it starts
     void open(std::unique_ptr<Transfer> t);
     void finish(Transfer& t, std::optional<URLError> error);
     void finishWithCurl(Transfer& t, int code);
@@ -87,7 +88,7 @@ private:
     long pollTimeoutMs(std::chrono::steady_clock::time_point idleSince);
 
     const double idleRelease_;
-    // Set with the thread's start under mutex_, cleared as it ends for want of work.
+    // Set by the thread as it starts, under mutex_; cleared as it ends for want of work.
     std::unique_ptr<curl::Use> library_;
     void* multi_ = nullptr;  // CURLM*; none while no thread runs, or without libcurl
     std::mutex mutex_;

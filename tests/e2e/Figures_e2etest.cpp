@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -143,13 +144,36 @@ double startToTray(testsupport::PrivateDesktop& desktop, const std::string& prog
     return registered ? stamps[before] - started : -1;
 }
 
-/// The median of a few starts after one that warms the caches.
-double warmStart(testsupport::PrivateDesktop& desktop, const std::string& program) {
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+/// Warm starts of the program and the floor in turn (which goes first alternating), after one of each that
+/// warms the caches: the medians of each and of the rounds' ratios, so that a swing of the machine's load
+/// falls on both.
+struct PairedStarts {
+    double program = 0, floor = 0, ratio = 0;
+};
+PairedStarts pairedStarts(testsupport::PrivateDesktop& desktop, const std::string& program, const std::string& floor,
+                          int rounds) {
+    (void)startToTray(desktop, floor);
     (void)startToTray(desktop, program);
-    std::vector<double> rounds;
-    for (int i = 0; i < 5; ++i) rounds.push_back(startToTray(desktop, program));
-    std::sort(rounds.begin(), rounds.end());
-    return rounds[rounds.size() / 2];
+    std::vector<double> programs, floors, ratios;
+    for (int i = 0; i < rounds; ++i) {
+        double p = 0, f = 0;
+        if (i % 2 == 0) {
+            f = startToTray(desktop, floor);
+            p = startToTray(desktop, program);
+        } else {
+            p = startToTray(desktop, program);
+            f = startToTray(desktop, floor);
+        }
+        programs.push_back(p);
+        floors.push_back(f);
+        if (p > 0 && f > 0) ratios.push_back(p / f);
+    }
+    return {median(programs), median(floors), ratios.empty() ? 0.0 : median(ratios)};
 }
 
 /// What a process spends over a stretch: CPU and its threads' context switches, those of the main thread
@@ -294,18 +318,26 @@ TEST(FiguresTest, DISABLED_TheGuardedProgramAtRest) {
     for (std::size_t i = 0; i < byMapping.size() && i < 8; ++i)
         std::cout << "figure:   written " << byMapping[i].first << " kB " << byMapping[i].second << "\n";
 
-    // Start-up, warm: exec to the tray item on the status notifier watcher, the guarded program killed first.
-    const std::string self = std::getenv("VESTAGON_E2E_PROGRAM") ? std::getenv("VESTAGON_E2E_PROGRAM")
-                                                                 : VESTAGON_BINARY_DIR "/Kestrane/app/Vestagon";
-    (void)program.stop(SIGKILL, 5);
-    (void)desktop.stopProgram(floorPid, SIGKILL, 5);
-    const double floorStart = warmStart(desktop, floorProgram);
-    const double start = warmStart(desktop, self);
-    std::cout << "figure: start-up, exec -> tray item registered (warm, median of 5): " << start * 1000 << " ms, "
-              << ratio(start, floorStart) << " (floor " << floorStart * 1000 << " ms; goal <= 2x)\n";
-
     RecordProperty("private_dirty_kb", static_cast<int>(memory["Private_Dirty"]));
     RecordProperty("idle_cpu_ms", static_cast<int>(closed[0].cpuMs));
+}
+
+// Start-up, warm: exec to the tray item on the status notifier watcher, of the program as a guard that is on
+// and signed in finds itself at a start (set up, then killed), and of the floor.
+TEST(FiguresTest, DISABLED_TheGuardedProgramsStart) {
+    const char* floorProgram = std::getenv("VESTAGON_E2E_FLOOR");
+    if (!floorProgram || ::access(floorProgram, X_OK) != 0) GTEST_SKIP() << "no floor program ($VESTAGON_E2E_FLOOR)";
+    testsupport::PrivateDesktop desktop({.x11 = true, .accessibility = true});
+    if (auto why = testsupport::GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
+    testsupport::GuardedProgram program(desktop);
+    ASSERT_TRUE(program.startGuarded()) << program.failure();
+    (void)program.stop(SIGKILL, 5);
+    const std::string self = std::getenv("VESTAGON_E2E_PROGRAM") ? std::getenv("VESTAGON_E2E_PROGRAM")
+                                                                 : VESTAGON_BINARY_DIR "/Kestrane/app/Vestagon";
+    const auto starts = pairedStarts(desktop, self, floorProgram, 7);
+    std::cout << "figure: start-up of the guarded, signed-in program, exec -> tray item registered (warm, 7 rounds "
+              << "alternating with the floor): " << starts.program * 1000 << " ms, floor " << starts.floor * 1000
+              << " ms; paired ratio " << std::fixed << std::setprecision(2) << starts.ratio << " (goal <= 2x)\n";
 }
 
 }  // namespace

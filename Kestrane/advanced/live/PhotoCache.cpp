@@ -113,22 +113,41 @@ void PhotoCache::decodeSoon(const std::filesystem::path& file, int width, int he
                             bool holdsPlace) {
     pending_[key] = {generation_, holdsPlace};
     ++decodesOff_;
-    std::weak_ptr<PhotoCache*> weak = self_;
-    platform::spawn(
-        [weak, file, width, height, key, decoder = decoder_, started = generation_]() -> platform::Async<void> {
-            auto decode = platform::onWorker(
-                [decoder, file, width, height] { return decodeOff(decoder, file, width, height); });
+    queued_.push_back({file, width, height, key, generation_});
+    if (startPosted_) return;
+    startPosted_ = true;
+    platform::runtime().loop().post([weak = std::weak_ptr<PhotoCache*>(self_)] {
+        if (auto self = weak.lock()) {
+            (**self).startPosted_ = false;
+            (**self).startQueued();
+        }
+    });
+}
+
+void PhotoCache::startQueued() {
+    while (running_ < maxDecodesAtOnce && !queued_.empty()) {
+        Queued next = std::move(queued_.front());
+        queued_.pop_front();
+        ++running_;
+        std::weak_ptr<PhotoCache*> weak = self_;
+        platform::spawn([weak, next = std::move(next), decoder = decoder_]() -> platform::Async<void> {
+            auto decode = platform::onWorker([decoder, file = next.file, width = next.width, height = next.height] {
+                return decodeOff(decoder, file, width, height);
+            });
             std::optional<Bitmap> bitmap = co_await decode;
             auto self = weak.lock();
             if (!self) co_return;
             PhotoCache& cache = **self;
+            --cache.running_;
+            const std::string& key = next.key;
             // A clear since: the picture is not kept, and the rows that still want it start it again.
             bool awaited = false;
-            if (auto p = cache.pending_.find(key); p != cache.pending_.end() && p->second.generation == started) {
+            if (auto p = cache.pending_.find(key);
+                p != cache.pending_.end() && p->second.generation == next.generation) {
                 awaited = p->second.holdsPlace;
                 cache.pending_.erase(p);
             }
-            if (bitmap && started == cache.generation_) {
+            if (bitmap && next.generation == cache.generation_) {
                 cache.keep(key, *bitmap);
                 cache.unannounced_ = cache.arrived_ = true;
                 cache.filled_ = cache.filled_ || awaited;
@@ -137,8 +156,10 @@ void PhotoCache::decodeSoon(const std::filesystem::path& file, int width, int he
                 cache.unreadable_.insert(key);
                 cache.unannounced_ = cache.filled_ = cache.lost_ = true;
             }
+            cache.startQueued();
             cache.decodeEnded();
         });
+    }
 }
 
 void PhotoCache::decodeEnded() {
@@ -190,6 +211,7 @@ void PhotoCache::clear() {
     order_.clear();
     index_.clear();
     pending_.clear();
+    queued_.clear();
     unreadable_.clear();
     unannounced_ = arrived_ = filled_ = lost_ = false;
     announceLater_.cancel();

@@ -18,6 +18,7 @@
 // bitmap, so that the detail keeps the photo's place rather than saying there is none. Its decode that gives
 // no picture is announced too, and the file is not tried again at that size until it changes.
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <list>
@@ -89,8 +90,10 @@ private:
     using PathRead = std::optional<platform::ui::Bitmap> (PhotoCache::*)(const std::filesystem::path&, int, int);
     PhotoReader readerThrough(std::weak_ptr<KestraneStore> store, int width, int height, PathRead read);
     std::optional<platform::ui::Bitmap> readOrPlaceholder(const std::filesystem::path& file, int width, int height);
-    /// Starts the decode of `key` off the main thread; `holdsPlace`: a placeholder waits for it.
+    /// Queues the decode of `key` off the main thread; `holdsPlace`: a placeholder waits for it.
     void decodeSoon(const std::filesystem::path& file, int width, int height, const std::string& key, bool holdsPlace);
+    /// Starts queued decodes, up to maxDecodesAtOnce running.
+    void startQueued();
     /// After a decode ended: announces the unannounced pictures when none is left running, otherwise makes
     /// sure they are announced after batchWait.
     void decodeEnded();
@@ -108,6 +111,18 @@ private:
         bool holdsPlace;
     };
     std::unordered_map<std::string, Pending> pending_;
+    // Decodes asked for while a view is drawn start once the drawing has ended (a turn of the loop later), a
+    // few at a time: they would otherwise take every core from the drawing that asked for them.
+    static constexpr int maxDecodesAtOnce = 2;
+    struct Queued {
+        std::filesystem::path file;
+        int width, height;
+        std::string key;
+        std::uint64_t generation;
+    };
+    std::deque<Queued> queued_;
+    int running_ = 0;
+    bool startPosted_ = false;
     // Keys whose decode for a placeholder gave no picture: the detail says so rather than asking again.
     std::unordered_set<std::string> unreadable_;
     std::uint64_t generation_ = 0;  // moves on at every clear

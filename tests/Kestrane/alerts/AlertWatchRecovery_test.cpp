@@ -58,9 +58,9 @@ TEST_F(AlertWatchRecoveryTest, ARelaunchKeepsSurvivorsResendsLostOpsAndDropsAban
     net->answer("/api/watch/beat", Answer{.hold = true});
     make();
     watch->startWatch(true);
-    // The on-beat goes before the task list comes back (the first run's on-beat went before it); the
-    // recovery must not take it for lost.
-    ASSERT_EQ(sentTo("beat").size(), 2u);
+    // The on-beat goes a turn after the start (the first run's on-beat went before it), not before the tray
+    // item is up; the recovery must not take it for lost.
+    EXPECT_EQ(sentTo("beat").size(), 1u);
     rt.runUntilIdle();
     const auto& ops = probe().outbox().ops;
     auto find = [&](const UUID& event) -> const AlertWatchOp* {

@@ -61,8 +61,10 @@ protected:
         auto watch = AlertWatch::make(std::move(c));
         watch->startWatch(true);
         EXPECT_TRUE(testsupport::waitUntil([&] { return logind->inhibitors().size() == 1; }));
-        EXPECT_TRUE(testsupport::waitUntil([&] { return testsupport::AlertWatchProbe{*watch}.outbox().ops.empty(); }))
-            << "the on-beat answered";
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            return !service.requests("/api/watch/beat").empty() &&
+                   testsupport::AlertWatchProbe{*watch}.outbox().ops.empty();
+        })) << "the on-beat answered";
         return watch;
     }
 

@@ -265,6 +265,39 @@ TEST_F(AlertWatchTest, HeartbeatsComeWithTheirSpread) {
     EXPECT_FALSE(probe().heartbeatRunning());
 }
 
+TEST_F(AlertWatchTest, AHeartbeatLeavesTheSettingsFileAsItFoundItButForItsNumber) {
+    started(true);
+    rt.runUntilIdle();
+    const auto settings = [this] {
+        auto json = platform::parseJson(platform::stringFrom(platform::readFile(dir / "defaults.json").data.value()));
+        return json.value();
+    };
+    const auto withoutSeq = [](platform::Json json) {
+        json.erase("watch.seq");
+        return json;
+    };
+    const platform::Json before = settings();
+    net->answer("/api/watch/beat", {.hold = true});
+    rt.advance(217);  // the heartbeat goes; its answer waits
+    ASSERT_GE(net->heldCount(), 1u);
+    EXPECT_EQ(probe().outbox().ops.size(), 1u);
+    // On its way, it is in memory only: a relaunch tells the service where things stand with its own beat.
+    EXPECT_EQ(withoutSeq(settings()), withoutSeq(before));
+    EXPECT_NE(settings()["watch.seq"], before["watch.seq"]) << "its number is kept, so numbers only rise";
+    net->clearAnswers();
+    net->release();
+    rt.runUntilIdle();
+    EXPECT_TRUE(probe().outbox().ops.empty());
+    EXPECT_EQ(withoutSeq(settings()), withoutSeq(before));
+
+    // A beat that tells something new is written with the outbox, as every other op.
+    net->answer("/api/watch/beat", {.hold = true});
+    watch->setOn(false);
+    rt.runUntilIdle();
+    EXPECT_TRUE(settings().contains("watch.outbox"));
+    EXPECT_EQ(beatNames(), "on,on,off,off");
+}
+
 TEST_F(AlertWatchTest, AGuardThatCannotSeeUnlocksIsToldToTheServiceAsOffAndBlind) {
     seesUnlocks = false;
     started(true);

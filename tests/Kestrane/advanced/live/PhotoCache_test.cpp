@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <tuple>
 
 #include "Kestrane/advanced/UnlocksPane.h"
@@ -160,6 +162,36 @@ TEST_F(PhotoCacheTest, PicturesThatComeInTogetherAreAnnouncedOnce) {
     rt.advance(PhotoCache::batchWait);
     EXPECT_EQ(announced, 2);
     EXPECT_TRUE(soon(good));
+}
+
+TEST_F(PhotoCacheTest, DecodesAskedForWhileAViewIsDrawnStartAfterTheDrawingAFewAtATime) {
+    launchStore();
+    std::atomic<int> started{0}, running{0}, most{0};
+    PhotoCache cache(1 << 20, [&](const platform::Data&, int width, int height) {
+        ++started;
+        const int now = ++running;
+        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // long enough for others to overlap
+        --running;
+        return std::optional<platform::RGBImage>(platform::RGBImage{
+            width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, 0x40)});
+    });
+    auto soon = cache.soonReader(store, 32, 24);
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i) names.push_back(write(platform::UUID::random(), 0.1 * (i + 1)));
+
+    // The drawing asks for every row's photo; none is decoded while it goes on, so that no decode takes a core
+    // from it.
+    for (const auto& name : names) EXPECT_FALSE(soon(name));
+    EXPECT_EQ(started.load(), 0);
+    EXPECT_EQ(cache.decoding(), names.size());
+    // Then they come, never more than two at once.
+    rt.runUntilIdle();
+    EXPECT_EQ(started.load(), 8);
+    EXPECT_LE(most.load(), 2);
+    EXPECT_EQ(cache.decoding(), 0u);
+    for (const auto& name : names) EXPECT_TRUE(soon(name)) << name;
 }
 
 TEST_F(PhotoCacheTest, ListPicturesAndFilledAndLostPlacesAreAnnouncedApart) {
