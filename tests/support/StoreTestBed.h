@@ -151,7 +151,9 @@ protected:
         });
     }
 
+    /// state.json as the store's last save leaves it.
     platform::Json stateFile() {
+        if (store) store->finishSaving();
         auto read = platform::readFile(dir / "state.json");
         if (!read.ok()) return platform::Json();
         return platform::parseJson(platform::stringFrom(*read.data)).value_or(platform::Json());
