@@ -151,6 +151,13 @@ protected:
         });
     }
 
+    /// No state.json, as at a first launch: the store made before has written what it had first, so that
+    /// nothing of it comes back later.
+    void freshInstall() {
+        if (store) store->finishSaving();
+        std::filesystem::remove(dir / "state.json");
+    }
+
     /// state.json as the store's last save leaves it.
     platform::Json stateFile() {
         if (store) store->finishSaving();
