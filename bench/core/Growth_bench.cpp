@@ -87,7 +87,13 @@ struct Folder {
     }
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator stands in for malloc's, and keeps the count.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+std::size_t heapInUse() { return __sanitizer_get_current_allocated_bytes(); }
+#else
 std::size_t heapInUse() { return mallinfo2().uordblks; }
+#endif
 
 double millisecondsOf(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
