@@ -1,5 +1,7 @@
 #include "Kestrane/advanced/DashboardPane.h"
 
+#include <algorithm>
+
 #include "Kestrane/advanced/NoticeTask.h"
 #include "Kestrane/advanced/PaneSheet.h"
 #include "Kestrane/advanced/WasMeDialog.h"
@@ -30,16 +32,23 @@ std::string kindKey(WatchTarget::Kind kind) {
     return "";
 }
 
-std::optional<std::string> lastOpened(const std::vector<UnlockEvent>& events, platform::Date now) {
-    for (const auto& e : events) {
-        if (!e.trigger && e.alsoOpened.empty()) continue;
-        const UnlockEvent::Trigger& item = e.trigger ? *e.trigger : e.alsoOpened.front();
-        return watchedKindWords(item.kind, item.name) + ", " + relativeDayAt(e.date, now);
-    }
-    return std::nullopt;
+std::optional<std::string> lastOpened(const std::optional<UnlockEvent>& opening, platform::Date now) {
+    if (!opening || (!opening->trigger && opening->alsoOpened.empty())) return std::nullopt;
+    const UnlockEvent::Trigger& item = opening->trigger ? *opening->trigger : opening->alsoOpened.front();
+    return watchedKindWords(item.kind, item.name) + ", " + relativeDayAt(opening->date, now);
 }
 
 }  // namespace
+
+DashboardUnlocks DashboardUnlocks::of(const std::vector<UnlockEvent>& events) {
+    DashboardUnlocks unlocks;
+    unlocks.count = static_cast<int>(events.size());
+    if (!events.empty()) unlocks.newest = events.front();
+    auto opening = std::find_if(events.begin(), events.end(),
+                                [](const UnlockEvent& e) { return e.trigger || !e.alsoOpened.empty(); });
+    if (opening != events.end()) unlocks.newestOpening = *opening;
+    return unlocks;
+}
 
 DashboardLayout::State dashboardState(const DashboardFacts& f, PermissionState notifications,
                                       const std::function<std::optional<Bitmap>(const std::string&)>& photo,
@@ -55,12 +64,11 @@ DashboardLayout::State dashboardState(const DashboardFacts& f, PermissionState n
     std::vector<TripwireSpot> tripwires;
     for (const auto& t : f.targets)
         if (t.kind == WatchTarget::Kind::tripwire) tripwires.push_back({t.displayName, t.placeName});
-    if (!f.events.empty()) {
-        const UnlockEvent& first = f.events.front();
+    if (f.unlocks.newest) {
+        const UnlockEvent& first = *f.unlocks.newest;
         std::optional<Bitmap> image;
         if (f.historyUnlocked && !first.photoFiles.empty() && photo) image = photo(first.photoFiles.front());
-        s.unconfirmed = unconfirmedCard(first, static_cast<int>(f.events.size()), image, !f.historyUnlocked, f.email,
-                                        now, tripwires);
+        s.unconfirmed = unconfirmedCard(first, f.unlocks.count, image, !f.historyUnlocked, f.email, now, tripwires);
     }
     s.readiness = readinessRows({.login = f.login,
                                  .camera = f.camera,
@@ -80,7 +88,7 @@ DashboardLayout::State dashboardState(const DashboardFacts& f, PermissionState n
         for (const auto& t : f.targets)
             if (visible(t, f.features)) shown.push_back({kindKey(t.kind), t.displayName, t.placeName});
         s.watchedNames = joinedNames(shown);
-        s.lastOpened = lastOpened(f.events, now);
+        s.lastOpened = lastOpened(f.unlocks.newestOpening, now);
     }
     s.alerts = f.canSendAlerts ? "On" : "Off";
     s.vault = vaultWords(f.vault);
@@ -191,7 +199,7 @@ DashboardLayout::Actions paneActions(const DashboardPane& pane, const PaneState&
     auto wasMe = st.wasMe;
     auto firstEvent = [src] {
         const DashboardFacts now = src.facts ? src.facts() : DashboardFacts{};
-        return now.events.empty() ? std::nullopt : std::optional<UnlockEvent>(now.events.front());
+        return now.unlocks.newest;
     };
     auto historyOpen = [store] { return store && store->historyUnlocked.get(); };
     auto openSheet = [sheet = st.sheet](DashboardSheet which) { return [sheet, which] { sheet.set(which); }; };

@@ -34,6 +34,18 @@ namespace vestagon {
 
 class KestraneStore;
 
+/// What the dashboard words of the kept unlocks; the pane keeps its facts, so not the list itself.
+struct DashboardUnlocks {
+    /// The newest kept unlock; none when none is kept.
+    std::optional<UnlockEvent> newest = std::nullopt;
+    int count = 0;
+    /// The newest kept unlock that a watched opening set off or that lists one.
+    std::optional<UnlockEvent> newestOpening = std::nullopt;
+
+    /// Read from the store's list, newest first.
+    static DashboardUnlocks of(const std::vector<UnlockEvent>& events);
+};
+
 /// What the dashboard words, as the shared objects hold it now.
 struct DashboardFacts {
     bool armed = false;
@@ -43,7 +55,7 @@ struct DashboardFacts {
     std::optional<double> secondsOn = std::nullopt;
     /// The stored key of what turned it on ("owner", "schedule", ...).
     std::optional<std::string> armedBy = std::nullopt;
-    std::vector<UnlockEvent> events = {};
+    DashboardUnlocks unlocks = {};
     bool historyUnlocked = false;
     bool recordVideo = false;
     std::string captureSummary = {};

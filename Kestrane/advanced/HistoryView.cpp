@@ -90,7 +90,7 @@ View tileList(const HistoryView::Sources& sources, const WindowState& st, const 
 /// The open history: heading, tiles, the selected unlock's detail as a sheet, and "Delete all" asked once more.
 View openHistory(const HistoryView::Sources& sources, const WindowState& st,
                  const std::shared_ptr<KestraneStore>& store) {
-    const std::vector<UnlockEvent> events = store->events.get();
+    const std::vector<UnlockEvent>& events = store->events.get();  // read while the view is built, not kept
     std::weak_ptr<KestraneStore> weakStore = store;
     auto selected = st.selected;
     auto confirmDeleteAll = st.confirmDeleteAll;

@@ -7,13 +7,38 @@ namespace vestagon {
 
 WidgetPublisher::WidgetPublisher(Outputs outputs) : outputs_(std::move(outputs)) {}
 
+namespace {
+
+/// The most recent unlocks the widget lists.
+constexpr std::size_t recentShown = 8;
+
+}  // namespace
+
+WidgetPublisher::Unlocks::Unlocks(const std::vector<UnlockEvent>& events) {
+    ids.reserve(events.size());
+    for (const auto& event : events) {
+        ids.push_back(event.id);
+        newest.emplace_back(event.date, event.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    // Newest first; among equal dates the list's order stands.
+    std::stable_sort(newest.begin(), newest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (newest.size() > recentShown + 1) newest.resize(recentShown + 1);
+    newest.shrink_to_fit();
+}
+
 void WidgetPublisher::start(const Inputs& inputs) {
     if (subscription_) return;
     auto saved = WidgetStatus::load(outputs_.suite);
     since_ = saved.isOn ? saved.since : std::nullopt;
-    using Values = std::tuple<bool, std::vector<UnlockEvent>, std::optional<UnlockEvent>, bool>;
-    auto combined = platform::combineLatest(platform::combineLatest(inputs.armed, inputs.events, inputs.pendingConfirm),
-                                            inputs.video)
+    // Each input is cut down to what the widget shows before it is combined: the combining stages keep their
+    // latest values, and a copy of every kept unlock in each would grow with the history.
+    using Pending = std::optional<platform::UUID>;
+    using Values = std::tuple<bool, Unlocks, Pending, bool>;
+    auto unlocks = inputs.events.map([](const std::vector<UnlockEvent>& events) { return Unlocks(events); });
+    auto pending = inputs.pendingConfirm.map(
+        [](const std::optional<UnlockEvent>& event) { return event ? Pending(event->id) : std::nullopt; });
+    auto combined = platform::combineLatest(platform::combineLatest(inputs.armed, unlocks, pending), inputs.video)
                         .map([](const auto& v) {
                             const auto& [a, e, p] = std::get<0>(v);
                             return Values(a, e, p, std::get<1>(v));
@@ -23,8 +48,8 @@ void WidgetPublisher::start(const Inputs& inputs) {
     });
 }
 
-void WidgetPublisher::publish(bool armed, const std::vector<UnlockEvent>& events,
-                              const std::optional<UnlockEvent>& pendingConfirm, bool video) {
+void WidgetPublisher::publish(bool armed, const Unlocks& unlocks, const std::optional<platform::UUID>& pendingConfirm,
+                              bool video) {
     if (publishedVideo_ != video) {
         if (outputs_.suite) {
             (void)outputs_.suite->setBool(WidgetStatus::videoKey, video);
@@ -37,27 +62,35 @@ void WidgetPublisher::publish(bool armed, const std::vector<UnlockEvent>& events
     else if (!armed)
         since_.reset();
     wasArmed_ = armed;
-    auto status = makeStatus(armed, since_, events, pendingConfirm);
+    auto status = makeStatus(armed, since_, unlocks, pendingConfirm);
     if (published_ == status) return;
     (void)status.save(outputs_.suite);  // Defaults logs a failed write; without a suite there is none to make
     published_ = status;
     if (outputs_.reloadAllTimelines) outputs_.reloadAllTimelines();
 }
 
-WidgetStatus WidgetPublisher::makeStatus(bool armed, std::optional<platform::Date> since,
-                                         const std::vector<UnlockEvent>& events,
-                                         const std::optional<UnlockEvent>& pendingConfirm) {
+WidgetStatus WidgetPublisher::makeStatus(bool armed, std::optional<platform::Date> since, const Unlocks& unlocks,
+                                         const std::optional<platform::UUID>& pendingConfirm) {
     WidgetStatus status;
     status.isOn = armed;
     status.since = armed ? since : std::nullopt;
-    for (const auto& event : events) {
-        if (pendingConfirm && event.id == pendingConfirm->id) continue;
-        ++status.othersCount;
-        status.recent.push_back(event.date);
+    // Every listed unlock but the one waiting for a confirmation, each listed id counted as often as it is listed.
+    auto waiting = pendingConfirm ? std::equal_range(unlocks.ids.begin(), unlocks.ids.end(), *pendingConfirm)
+                                  : std::make_pair(unlocks.ids.end(), unlocks.ids.end());
+    status.othersCount = static_cast<int>(unlocks.ids.size()) - static_cast<int>(waiting.second - waiting.first);
+    for (const auto& [date, id] : unlocks.newest) {
+        if (status.recent.size() == recentShown) break;
+        if (pendingConfirm && id == *pendingConfirm) continue;
+        status.recent.push_back(date);
     }
-    std::stable_sort(status.recent.begin(), status.recent.end(), std::greater<>());
-    if (status.recent.size() > 8) status.recent.resize(8);
     return status;
+}
+
+WidgetStatus WidgetPublisher::makeStatus(bool armed, std::optional<platform::Date> since,
+                                         const std::vector<UnlockEvent>& events,
+                                         const std::optional<UnlockEvent>& pendingConfirm) {
+    return makeStatus(armed, since, Unlocks(events),
+                      pendingConfirm ? std::optional<platform::UUID>(pendingConfirm->id) : std::nullopt);
 }
 
 }  // namespace vestagon

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Kestrane/core/UnlockEvent.h"
@@ -33,14 +34,25 @@ public:
         std::function<void()> reloadAllTimelines = {};
         std::function<platform::Date()> now = {};
     };
+    /// What the widget needs of the kept unlocks, so that the pipeline keeps no copy of them: their ids (to
+    /// leave the one waiting for a confirmation out) and the newest dates.
+    struct Unlocks {
+        std::vector<platform::UUID> ids;  // sorted
+        /// The dates of the newest unlocks, newest first, one more than the widget shows.
+        std::vector<std::pair<platform::Date, platform::UUID>> newest;
+
+        explicit Unlocks(const std::vector<UnlockEvent>& events);
+        bool operator==(const Unlocks&) const = default;
+    };
 
     explicit WidgetPublisher(Outputs outputs);
 
     /// Starts the debounced pipeline; a second call does nothing.
     void start(const Inputs& inputs);
     /// The pipeline's sink.
-    void publish(bool armed, const std::vector<UnlockEvent>& events, const std::optional<UnlockEvent>& pendingConfirm,
-                 bool video);
+    void publish(bool armed, const Unlocks& unlocks, const std::optional<platform::UUID>& pendingConfirm, bool video);
+    static WidgetStatus makeStatus(bool armed, std::optional<platform::Date> since, const Unlocks& unlocks,
+                                   const std::optional<platform::UUID>& pendingConfirm);
     static WidgetStatus makeStatus(bool armed, std::optional<platform::Date> since,
                                    const std::vector<UnlockEvent>& events,
                                    const std::optional<UnlockEvent>& pendingConfirm);

@@ -387,6 +387,7 @@ int runUntilQuit(vestagon::AppDelegate& delegate, const platform::Logger& log) {
     auto ending = delegate.willTerminate();
     while (!ending.isFinished())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    vestagon::KestraneStore::shared().finishSaving();
     log.notice("quit: stopped");
     return status;
 }

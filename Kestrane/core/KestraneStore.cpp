@@ -128,15 +128,16 @@ KestraneStore::KestraneStore(Collaborators c)
                              return currentUnlockID_;
                          }}),
       launch_(*this, updateAtLock_, launchParts(collaborators_),
-              {.restore = [this](const SavedState& saved) { restore(saved); },
+              {.restore = [this](SavedState saved) { restore(std::move(saved)); },
                .cameraOffQueued =
                    [this] {
                        const auto& off = alertHandOff_.cameraOff();
                        return off && off->alert == UnlockEvent::AlertState::queued;
                    },
-               .monitorRunsWhileOff = [this] { return monitorRunsWhileOff_; }}) {}
+               .monitorRunsWhileOff = [this] { return monitorRunsWhileOff_; }}),
+      saver_(collaborators_.vault, [this] { return snapshot(); }) {}
 
-KestraneStore::~KestraneStore() = default;
+KestraneStore::~KestraneStore() { saver_.finish(); }
 
 std::shared_ptr<KestraneStore> KestraneStore::make(Collaborators collaborators) {
     return std::make_shared<KestraneStore>(std::move(collaborators));
@@ -215,10 +216,15 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
 constinit platform::SharedInstance<KestraneStore> KestraneStore::instance{&build};
 
 void KestraneStore::save(bool on) {
+    savedOn_ = on;
+    saver_.request();
+}
+
+SavedState KestraneStore::snapshot() const {
     SavedState state;
     state.events = events.get();
     state.cameraOff = alertHandOff_.cameraOff();
-    if (on) {
+    if (savedOn_) {
         // A missing arming time is written as now without being kept.
         state.armedAt = armedAt_ ? *armedAt_ : collaborators_.now();
         state.armedBy = armedBy.get() ? *armedBy.get() : ArmSource::owner();
@@ -226,11 +232,11 @@ void KestraneStore::save(bool on) {
         state.armedAtBoot = armedAtBoot_;
         state.updateInstall = updateAtLock_.installing();
     }
-    (void)collaborators_.vault->saveState(state);  // saveState logs a failed write
+    return state;
 }
 
-void KestraneStore::restore(const SavedState& saved) {
-    events = saved.events;
+void KestraneStore::restore(SavedState saved) {
+    events = std::move(saved.events);
     armedAt_ = saved.armedAt;
     bool on = saved.armedAt.has_value();
     armed = on;

@@ -47,6 +47,7 @@
 #include "Kestrane/core/DeviceNotices.h"
 #include "Kestrane/core/PhotoVault.h"
 #include "Kestrane/core/SessionMark.h"
+#include "Kestrane/core/StateSaver.h"
 #include "Kestrane/core/StoreLaunch.h"
 #include "Kestrane/core/UnlockCapture.h"
 #include "Kestrane/core/UnlockEvent.h"
@@ -218,8 +219,11 @@ public:
     std::function<void(const UnlockEvent&)> unconfirmedUnlock;
 
     // ---- Saving --------------------------------------------------------------------------------------
-    /// Writes the current state to state.json; callers pass the current `armed`.
+    /// Has the current state written to state.json soon, off the main actor (StateSaver); callers pass the
+    /// current `armed`.
     void save(bool armed);
+    /// Writes what save() left open now, and returns once state.json holds it (the way out, tests).
+    void finishSaving() { saver_.finish(); }
 
     // ---- Unlock intake (UnlockIntake) ----------------------------------------------------------------
     void handleUnlock(std::optional<platform::Date> at = std::nullopt) { intake_.handleUnlock(at); }
@@ -350,7 +354,9 @@ private:
     /// True when a photo of the try was taken and kept.
     platform::Async<bool> takeWrongTryPhoto(OwnerPurpose purpose, bool answer);
     /// Puts state.json's unlocks, on/off record and camera-off alert back (the launch's first step).
-    void restore(const SavedState& saved);
+    void restore(SavedState saved);
+    /// What state.json is to hold now, with the guard on as the last save() said.
+    SavedState snapshot() const;
 
     /// What the store was built with, each optional function filled with its default.
     const Collaborators collaborators_;
@@ -392,6 +398,11 @@ private:
 
     /// The launch steps, and the watch for activation and wake they start.
     StoreLaunch launch_;
+
+    // ---- Saving --------------------------------------------------------------------------------------
+    bool savedOn_ = false;  // the `armed` the last save() was given
+    /// Writes state.json off the main actor; the last member, so that it goes first.
+    StateSaver saver_;
 };
 
 }  // namespace vestagon

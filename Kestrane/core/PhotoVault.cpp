@@ -207,9 +207,13 @@ std::string PhotoVault::comparisonForm(const SavedState& state) {
 
 bool PhotoVault::saveState(const SavedState& state) {
     std::string data = state.encoded();
-    std::lock_guard guard(lock_);
+    // One write at a time; the vault's other calls (the views' photo lookups) need not wait for the disk.
+    std::lock_guard writing(writeLock_);
+    std::unique_lock guard(lock_);
     if (!held_) {
-        if (platform::FileStatus written = writeState_(stateFile(), data); !written) {
+        StateWriter write = writeState_;
+        guard.unlock();
+        if (platform::FileStatus written = write(stateFile(), data); !written) {
             log_.error("state.json not saved: the write failed: {}", Public(std::strerror(written.code)));
             return false;
         }

@@ -96,9 +96,9 @@ public:
     /// state.json did not read whole and gets copied aside before anything is written over it.
     bool held() const;
 
-    /// Writes the state to state.json. While the file on disk is held, nothing is written until the state
-    /// differs from what the load handed out, and then only after a copy was kept aside. True when
-    /// state.json holds the state (or needed no write); false when it was not written.
+    /// Writes the state to state.json; any thread (the store writes from a worker). While the file on disk is held,
+    /// nothing is written until the state differs from what the load handed out, and then only after a copy was kept
+    /// aside. True when state.json holds the state (or needed no write); false when it was not written.
     [[nodiscard]] bool saveState(const SavedState& state);
 
     /// A new unlock record with a fresh id, its photos written into the photos folder.
@@ -151,6 +151,7 @@ private:
     platform::Logger log_{"state"};
 
     mutable std::mutex lock_;
+    std::mutex writeLock_;  // held for a whole state.json write, taken before lock_
     StateLoad loaded_ = StateLoad::missing();
     bool held_ = false;
     std::optional<std::string> handedOut_;  // comparison form of the loaded state, kept while held

@@ -50,7 +50,8 @@ StoreLaunch::StoreLaunch(KestraneStore& store, UpdateAtLock& update, Parts parts
 
 void StoreLaunch::run() {
     SavedState saved = parts_.vault->loadState();
-    hooks_.restore(saved);
+    const std::optional<UpdateInstall> heldInstall = saved.updateInstall;
+    hooks_.restore(std::move(saved));
     bool on = store_.armed.get();
     store_.stateNotice = noticeFor(parts_.vault->loaded());
     store_.refreshSecretStates();
@@ -62,7 +63,7 @@ void StoreLaunch::run() {
     reportLeftoverUnlocks();
     if (parts_.monitor && (on || hooks_.monitorRunsWhileOff())) parts_.monitor->start();
     if (parts_.watch && on) parts_.watch->start();
-    if (saved.updateInstall) update_.resume(*saved.updateInstall);
+    if (heldInstall) update_.resume(*heldInstall);
     store_.checkCameraAccess();
 
     returnWatch_.start([weak = store_.weak_from_this(), this] {

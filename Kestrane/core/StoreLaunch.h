@@ -49,7 +49,7 @@ public:
     /// What it reads and writes of the store's private record.
     struct Hooks {
         /// Puts the saved unlocks, the guard's on/off with its arming record and the camera-off alert back.
-        std::function<void(const SavedState&)> restore;
+        std::function<void(SavedState)> restore;
         /// The camera-off alert waits to be sent again.
         std::function<bool()> cameraOffQueued;
         /// The unlock monitor runs while the guard is off, too.

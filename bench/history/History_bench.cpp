@@ -9,8 +9,12 @@
 // rounds' ratios. Decodes a drawing started are let finish outside the timing, so that they never slow the
 // next drawing.
 //
-//     bench_history [--rounds=N] [--only=pane_first|pane_change|window_first|window_change]
-// --only draws that row's view with photos, over and over, for a profiler.
+// --growth draws the same views, all with photos, over 100, 1,000 and 10,000 kept unlocks instead, in turn in
+// each round, and gives the median of the rounds' ratios of 10,000 to 1,000 (goal: at most 2, the window
+// draws what is visible).
+//
+//     bench_history [--rounds=N] [--growth] [--unlocks=N] [--only=pane_first|pane_change|window_first|window_change]
+// --only draws that row's view with photos, over and over, for a profiler (--unlocks sets how many).
 #include <QApplication>
 
 #include <algorithm>
@@ -27,6 +31,7 @@
 #include "Kestrane/advanced/UnlocksPane.h"
 #include "Kestrane/advanced/live/PhotoCache.h"
 #include "Kestrane/core/KestraneStore.h"
+#include "bench/support/StoreStandIns.h"
 #include "platform/foundation/Files.h"
 #include "platform/host/BrandFonts.h"
 #include "platform/host/ImageCache.h"
@@ -39,41 +44,7 @@ using namespace vestagon;
 
 namespace {
 
-constexpr int unlockCount = 1000;
-
-// The store's collaborators that these views never reach.
-class NoCamera final : public CameraCapturing {
-public:
-    platform::Async<std::vector<platform::Data>> capturePhotos(int, StartHook, FirstPhotoHook) override {
-        co_return std::vector<platform::Data>{};
-    }
-    CameraTurns& turns() override { return turns_; }
-
-private:
-    CameraTurns turns_;
-};
-class NoMonitor final : public UnlockMonitoring {
-public:
-    bool lockState() const override { return false; }
-    bool isStarted() const override { return false; }
-    void start() override {}
-    void stop() override {}
-};
-class NoNotifier final : public UnlockNotifying {
-public:
-    platform::Async<void> requestPermission() override { co_return; }
-    void notifyUnlocked(platform::Date, std::int64_t, std::int64_t) override {}
-};
-class NoVerifier final : public OwnerVerifying {
-public:
-    SecretCheck checkPIN(const std::string&, const std::string&) const override { return SecretCheck::wrong(); }
-    SecretCheck checkAnswer(const std::string&, const std::string&) const override { return SecretCheck::wrong(); }
-    bool canUseBiometry() const override { return false; }
-    bool hasBiometryRecord() const override { return false; }
-    platform::Async<bool> verifyTouchID(std::string) const override { co_return false; }
-    void saveBiometryRecord() const override {}
-    platform::Async<void> moveOwnerItems() const override { co_return; }
-};
+constexpr int defaultUnlocks = 1000;
 
 /// A 1280 x 720 photo: a soft gradient, as a camera's JPEG at quality 80.
 platform::Data photoJpeg() {
@@ -89,32 +60,30 @@ platform::Data photoJpeg() {
     return platform::encodeJpegFromRGB(rgb.data(), w, h, w * 3, 80).value();
 }
 
-/// A store over a photos folder holding 1,000 unlocks, with or without their photo files (without: no
-/// recorded problem either, so that the two differ only by the photos).
+/// A store over a photos folder holding `unlockCount` unlocks, with or without their photo files (without: no
+/// recorded problem either, so that the two differ only by the photos). The photo files are links to one.
 struct History {
     std::filesystem::path folder;
     std::shared_ptr<KestraneStore> store;
 
-    History(const std::filesystem::path& root, bool photos, const platform::Data& jpeg) : folder(root) {
+    History(const std::filesystem::path& root, bool photos, const platform::Data& jpeg,
+            int unlockCount = defaultUnlocks)
+        : folder(root) {
         std::filesystem::create_directories(folder);
-        KestraneStore::Collaborators c;
         auto vault = std::make_shared<PhotoVault>(folder);
-        c.vault = vault;
-        c.camera = std::make_shared<NoCamera>();
-        c.monitor = std::make_shared<NoMonitor>();
-        c.notifier = std::make_shared<NoNotifier>();
-        c.auth = std::make_shared<NoVerifier>();
-        c.now = [] { return platform::Date::now(); };
-        c.deviceName = [] { return std::string("Bench Mac"); };
-        c.timeZone = [] { return std::string("Europe/Berlin"); };
-        store = KestraneStore::make(c);
+        store = benchsupport::standInStore(vault);
         std::vector<UnlockEvent> events;
         const platform::Date now = platform::Date::now();
+        std::optional<std::filesystem::path> first;
         for (int i = 0; i < unlockCount; ++i) {
             UnlockEvent e(platform::UUID::random(), now.adding(-3600.0 * i));
             if (photos) {
                 const std::string name = e.id.uuidString() + "-1.jpg";
-                (void)platform::writeFileAtomically(vault->photos() / name, jpeg);
+                const auto path = vault->photos() / name;
+                std::error_code linked;
+                if (first) std::filesystem::create_hard_link(*first, path, linked);
+                if (!first || linked) (void)platform::writeFileAtomically(path, jpeg);
+                if (!first) first = path;
                 e.photoFiles = {name};
             }
             events.push_back(std::move(e));
@@ -175,8 +144,7 @@ double millisecondsOf(const std::function<void()>& work) {
 }
 
 /// A new window, drawn for the first time: nothing decoded or converted yet.
-double firstDrawing(bool pane, bool photos, std::size_t* decodes = nullptr) {
-    History& h = history(photos);
+double firstDrawing(History& h, bool pane, std::size_t* decodes = nullptr) {
     PhotoCache::shared().clear();
     const std::size_t before = PhotoCache::shared().decodes();
     // The history window locks the history when it goes away: each new one finds it open again.
@@ -201,7 +169,7 @@ struct OpenWindow {
     platform::UUID someone = platform::UUID::random();
     bool on = false;
 
-    OpenWindow(bool pane, bool photos) : h(history(photos)) {
+    OpenWindow(History& history, bool pane) : h(history) {
         h.store->historyUnlocked = true;
         window = windowOf(h, pane);
         drawn(*window);
@@ -254,41 +222,86 @@ void paired(const char* label, double goal, int rounds, const std::function<doub
     std::fflush(stdout);
 }
 
+/// The growth figures: each view drawn over 100, 1,000 and 10,000 unlocks in turn, every round.
+void growth(const std::filesystem::path& root, const platform::Data& jpeg, int rounds) {
+    const std::vector<int> counts = {100, 1000, 10000};
+    std::vector<std::unique_ptr<History>> histories;
+    for (int count : counts)
+        histories.push_back(std::make_unique<History>(root / ("growth-" + std::to_string(count)), true, jpeg, count));
+    for (bool pane : {true, false}) {
+        const char* view = pane ? "Unlocks pane" : "history window";
+        for (bool first : {true, false}) {
+            std::vector<std::unique_ptr<OpenWindow>> open;
+            if (!first)
+                for (auto& h : histories) open.push_back(std::make_unique<OpenWindow>(*h, pane));
+            auto measure = [&](std::size_t i) {
+                return first ? firstDrawing(*histories[i], pane) : open[i]->afterChange();
+            };
+            for (std::size_t i = 0; i < counts.size(); ++i) measure(i);  // warmed, untimed
+            std::vector<std::vector<double>> ms(counts.size());
+            std::vector<double> ratios;
+            for (int round = 0; round < rounds; ++round) {
+                for (std::size_t k = 0; k < counts.size(); ++k) {
+                    const std::size_t i = round % 2 ? counts.size() - 1 - k : k;
+                    ms[i].push_back(measure(i));
+                }
+                ratios.push_back(ms[2].back() / ms[1].back());
+            }
+            std::printf(
+                "%s, %s: %.1f / %.1f / %.1f ms at 100 / 1,000 / 10,000 unlocks (medians of %d); "
+                "10,000 to 1,000 ratio %.2f (goal <= 2)\n",
+                view, first ? "first drawing" : "after one change", median(ms[0]), median(ms[1]), median(ms[2]), rounds,
+                median(ratios));
+            std::fflush(stdout);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int rounds = 21;
+    int unlocks = defaultUnlocks;
+    bool grows = false;
     std::string only;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+        if (std::strncmp(argv[i], "--unlocks=", 10) == 0) unlocks = std::max(1, std::atoi(argv[i] + 10));
         if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
+        if (std::strcmp(argv[i], "--growth") == 0) grows = true;
     }
     QApplication app(argc, argv);
     platform::LiveRuntime runtime;
     platform::host::registerBrandFonts();
     const auto root = std::filesystem::temp_directory_path() / ("bench-history-" + std::to_string(::getpid()));
     const platform::Data jpeg = photoJpeg();
-    withPhotos = std::make_unique<History>(root / "photos", true, jpeg);
-    withoutPhotos = std::make_unique<History>(root / "none", false, jpeg);
+    if (grows) {
+        growth(root, jpeg, rounds);
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+        return 0;
+    }
+    withPhotos = std::make_unique<History>(root / "photos", true, jpeg, unlocks);
+    withoutPhotos = std::make_unique<History>(root / "none", false, jpeg, unlocks);
 
     if (!only.empty()) {
         const bool pane = only.rfind("pane", 0) == 0;
         if (only.find("first") != std::string::npos) {
-            for (int i = 0; i < rounds; ++i) firstDrawing(pane, true);
+            for (int i = 0; i < rounds; ++i) firstDrawing(history(true), pane);
         } else {
-            OpenWindow open(pane, true);
+            OpenWindow open(history(true), pane);
             for (int i = 0; i < rounds; ++i) open.afterChange();
         }
     } else {
         for (bool pane : {true, false}) {
             const char* view = pane ? "Unlocks pane" : "history window";
             std::size_t decodes = 0;
-            firstDrawing(pane, true, &decodes);
+            firstDrawing(history(true), pane, &decodes);
             paired((std::string(view) + ", first drawing").c_str(), 1.3, rounds,
-                   [pane](bool photos) { return firstDrawing(pane, photos); });
+                   [pane](bool photos) { return firstDrawing(history(photos), pane); });
             std::printf("  photos decoded (or started) for one first drawing: %zu\n", decodes);
-            OpenWindow with(pane, true), without(pane, false);
+            OpenWindow with(history(true), pane), without(history(false), pane);
             paired((std::string(view) + ", after one change").c_str(), 1.2, rounds,
                    [&](bool photos) { return (photos ? with : without).afterChange(); });
         }

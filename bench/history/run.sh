@@ -5,7 +5,10 @@
 # its reference one after the other; prints the medians of each and the median of the rounds' ratios (goals:
 # first drawing at most 1.3, after a change at most 1.2).
 #
-#   bench/history/run.sh [--rounds=N]    (21 rounds unless told)
+# Then the growth rows: both views over 100, 1,000 and 10,000 kept unlocks, each with a photo (goal: 10,000 at
+# most twice 1,000).
+#
+#   bench/history/run.sh [--rounds=N]    (21 rounds unless told; the growth rows take 7)
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
@@ -13,3 +16,4 @@ source "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
 build_benchmark history
 echo
 "$bench_build/bench/history/bench_history" "$@"
+"$bench_build/bench/history/bench_history" --growth --rounds=7

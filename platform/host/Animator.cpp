@@ -59,20 +59,21 @@ Animator::Values Animator::current(const std::string& key, const Values& fallbac
 }
 
 void Animator::update(const Node& root, double now) {
+    // Only nodes under an animation are remembered: the others can never start a move, and a window of
+    // thousands of rows must not cost a keyed entry per node and frame.
     std::map<std::string, Values> seen;
     root.visit([&](const Node& n) {
         if (n.kind == NodeKind::hidden) return false;
+        if (!n.env || !n.env->animation) return true;
         std::string key = keyOf(n);
         Values v = valuesOf(n);
-        seen[key] = v;
         auto old = last_.find(key);
-        if (n.env && n.env->animation && old != last_.end() && !(old->second == v)) {
+        if (old != last_.end() && !(old->second == v)) {
             // From wherever it is drawn now, so that a change in the middle of a move does not jump.
             Values from = current(key, old->second, now);
             running_[key] = Running{from, v, now, *n.env->animation};
-        } else if (old != last_.end() && !(old->second == v)) {
-            running_.erase(key);
         }
+        seen.emplace(std::move(key), v);
         return true;
     });
     for (auto it = running_.begin(); it != running_.end();)
@@ -81,6 +82,7 @@ void Animator::update(const Node& root, double now) {
 }
 
 std::optional<AnimatedValues> Animator::valuesFor(const Node& n, double now) const {
+    if (running_.empty()) return std::nullopt;  // asked for every node drawn
     auto it = running_.find(keyOf(n));
     if (it == running_.end()) return std::nullopt;
     Values v = current(it->first, it->second.to, now);

@@ -2,7 +2,7 @@
 // Moves what changed between two renders from its old to its new value when the change sits under an
 // animation (View::animation): opacity, scale, rotation and position. The tree always holds the new values;
 // the animator only tells the painter what to draw meanwhile. Repeating animations run until their view
-// changes again or goes.
+// changes again or goes. Only the nodes under an animation are remembered between renders.
 #include <map>
 #include <optional>
 #include <string>

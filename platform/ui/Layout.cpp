@@ -465,6 +465,30 @@ private:
         return c;
     }
 
+    /// The rows of a grid's children, in order: up to `count` cells each, or one child that takes a whole row.
+    static std::vector<std::pair<std::size_t, std::size_t>> gridRows(const Node& n, std::size_t count) {
+        const auto& whole = n.as<GridData>().wholeRows;
+        std::vector<std::pair<std::size_t, std::size_t>> rows;
+        std::size_t w = 0;
+        for (std::size_t i = 0; i < n.children.size();) {
+            while (w < whole.size() && whole[w] < i) ++w;
+            if (w < whole.size() && whole[w] == i) {
+                rows.emplace_back(i, i + 1);
+                ++i;
+                continue;
+            }
+            std::size_t end = std::min(n.children.size(), i + count);
+            if (w < whole.size()) end = std::min(end, whole[w]);
+            rows.emplace_back(i, end);
+            i = end;
+        }
+        return rows;
+    }
+    static bool wholeRow(const Node& n, std::size_t i) {
+        const auto& whole = n.as<GridData>().wholeRows;
+        return std::binary_search(whole.begin(), whole.end(), i);
+    }
+
     Size gridSize(Node& n, ProposedSize p) {
         const auto& g = n.as<GridData>();
         double width = finite(p.width) ? *p.width : 0;
@@ -473,38 +497,48 @@ private:
         Columns cols = columns(g, width);
         std::size_t count = std::max<std::size_t>(1, cols.widths.size());
         double height = 0;
-        for (std::size_t row = 0; row * count < n.children.size(); ++row) {
+        bool firstRow = true;
+        for (const auto& [from, to] : gridRows(n, count)) {
             double rowHeight = 0;
-            for (std::size_t k = 0; k < count && row * count + k < n.children.size(); ++k)
-                rowHeight = std::max(
-                    rowHeight,
-                    size(*n.children[row * count + k], {cols.widths[k], std::nullopt}, Context::none).height);
-            height += rowHeight + (row > 0 ? g.spacing : 0);
+            for (std::size_t i = from; i < to; ++i) {
+                const double offered = wholeRow(n, i) ? width : cols.widths[i - from];
+                rowHeight = std::max(rowHeight, size(*n.children[i], {offered, std::nullopt}, Context::none).height);
+            }
+            height += rowHeight + (firstRow ? 0 : g.spacing);
+            firstRow = false;
         }
         return {width, height};
     }
 
     void placeGrid(Node& n, Rect r) {
-        const auto& g = n.as<GridData>();
+        auto& g = n.as<GridData>();
         Columns cols = columns(g, r.width);
         std::size_t count = std::max<std::size_t>(1, cols.widths.size());
+        g.laidOutColumns = count;
         double total = 0;
         for (std::size_t k = 0; k < count; ++k) total += cols.widths[k] + (k + 1 < count ? cols.spacings[k] : 0);
         double x0 = r.x;
         if (g.alignment == HAlign::center) x0 += (r.width - total) / 2;
         if (g.alignment == HAlign::trailing) x0 += r.width - total;
         double y = r.y;
-        for (std::size_t row = 0; row * count < n.children.size(); ++row) {
+        for (const auto& [from, to] : gridRows(n, count)) {
+            if (to == from + 1 && wholeRow(n, from)) {
+                Node& run = *n.children[from];
+                const Size s = size(run, {total, std::nullopt}, Context::none);
+                placeAligned(run, {x0, y, total, s.height}, s, Alignment::topLeading, Context::none);
+                y += s.height + g.spacing;
+                continue;
+            }
             std::vector<Size> sizes;
             double rowHeight = 0;
-            for (std::size_t k = 0; k < count && row * count + k < n.children.size(); ++k) {
-                sizes.push_back(size(*n.children[row * count + k], {cols.widths[k], std::nullopt}, Context::none));
+            for (std::size_t i = from; i < to; ++i) {
+                sizes.push_back(size(*n.children[i], {cols.widths[i - from], std::nullopt}, Context::none));
                 rowHeight = std::max(rowHeight, sizes.back().height);
             }
             double x = x0;
             for (std::size_t k = 0; k < sizes.size(); ++k) {
-                placeAligned(*n.children[row * count + k], {x, y, cols.widths[k], rowHeight}, sizes[k],
-                             cols.alignments[k], Context::none);
+                placeAligned(*n.children[from + k], {x, y, cols.widths[k], rowHeight}, sizes[k], cols.alignments[k],
+                             Context::none);
                 x += cols.widths[k] + cols.spacings[k];
             }
             y += rowHeight + g.spacing;

@@ -179,6 +179,10 @@ struct GridData {
     std::vector<GridItem> columns;
     double spacing = 8;
     HAlign alignment = HAlign::center;
+    /// The child nodes that take a whole row (a lazy grid's runs of children not built), by place.
+    std::vector<std::size_t> wholeRows = {};
+    /// The columns of the last layout.
+    std::size_t laidOutColumns = 0;
 };
 struct ScrollData {
     bool vertical = true;

@@ -55,15 +55,21 @@ struct PendingPresentation {
     std::string parentIdentity = {};
 };
 
-/// The lazy stacks and grids of one render: the place of each child node among all their children, how
-/// many children they have in all, and the identities of the frames that hold a place of a child not built.
+/// The lazy stacks and grids of one render: for each child node, the children it stands for, and how many
+/// children they have in all.
 struct LazyBuilt {
+    /// The children [first, end) of a child node: one that was built, or a run not built whose place an empty
+    /// frame holds (one frame for the run, so that the children far from view cost nothing each).
+    struct Span {
+        std::size_t first = 0;
+        std::size_t end = 0;
+        bool built = true;
+    };
     struct Places {
-        std::vector<std::size_t> places;
+        std::vector<Span> spans;
         std::size_t count = 0;
     };
     std::map<std::string, Places> lazy;
-    std::set<std::string> placeholders;
 };
 
 /// What a graph keeps between renders. Bindings to view state hold it weakly.
@@ -97,9 +103,12 @@ struct GraphCore : std::enable_shared_from_this<GraphCore> {
         std::size_t first = 0;
         std::size_t last = 1;
         double estimate = 44;
+        /// A grid's columns at its last layout (a stack has one); the window holds whole rows.
+        std::size_t columns = 1;
+        /// The last laid-out height of each child by its place; negative for one not built yet.
+        std::vector<double> heights;
     };
     std::map<std::string, LazyWindow> lazyWindows;
-    std::map<std::string, double> rowHeights;
     // Scroll views, by identity: the host's offset, and for those holding lazy children the offset and
     // visible height the last render built them for.
     std::map<std::string, double> scrollOffsets;
@@ -132,10 +141,12 @@ public:
     /// identity is its place or its explicit id.
     std::vector<std::unique_ptr<Node>> resolveChildren(const std::vector<View>& children, const std::string& identity,
                                                        const EnvPtr& env);
-    /// As resolveChildren for a lazy stack or grid: only the children in its window are built, the others
-    /// hold their place with an empty frame of their last known height.
+    /// As resolveChildren for a lazy stack or grid: only the children in its window are built; each run of
+    /// the others holds its place with one empty frame, as tall as they were last laid out (rows of `columns`
+    /// `spacing` apart in a grid). The frames' places among the child nodes go to `runs`.
     std::vector<std::unique_ptr<Node>> resolveLazyChildren(const std::vector<View>& children,
-                                                           const std::string& identity, const EnvPtr& env);
+                                                           const std::string& identity, const EnvPtr& env,
+                                                           double spacing, std::vector<std::size_t>* runs = nullptr);
     /// A hook key unique within one identity.
     std::string hookKey(const std::string& identity, const char* kind);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 
 #include "platform/ui/LazyStack.h"
 #include "platform/ui/LiveImage.h"
@@ -342,45 +343,81 @@ std::vector<std::unique_ptr<Node>> ResolveContext::resolveChildren(const std::ve
 
 namespace {
 
-void flatten(const std::vector<View>& children, const std::string& identity,
-             std::vector<std::pair<const View*, std::string>>& out) {
+/// A child of a lazy container, its groups flattened; its identity is made only when it is built.
+struct FlatChild {
+    const View* view;
+    const std::string* parent;  // the identity it is named under
+    std::size_t position;       // among its parent's children
+};
+
+/// The identity of a child: its explicit id, or its position, under its parent's.
+std::string childIdentity(const View& view, const std::string& parent, std::size_t position) {
+    const std::string* eid = view.node()->explicitId();
+    return eid ? parent + "/#" + *eid : parent + "/" + std::to_string(position);
+}
+
+void flatten(const std::vector<View>& children, const std::string& identity, std::vector<FlatChild>& out,
+             std::deque<std::string>& groupIds) {
     for (std::size_t i = 0; i < children.size(); ++i) {
-        const std::string* eid = children[i].node()->explicitId();
-        std::string childId = eid ? identity + "/#" + *eid : identity + "/" + std::to_string(i);
-        if (const auto* inner = children[i].node()->groupChildren())
-            flatten(*inner, childId, out);
-        else
-            out.emplace_back(&children[i], std::move(childId));
+        if (const auto* inner = children[i].node()->groupChildren()) {
+            groupIds.push_back(childIdentity(children[i], identity, i));
+            flatten(*inner, groupIds.back(), out, groupIds);
+        } else {
+            out.push_back({&children[i], &identity, i});
+        }
     }
+}
+
+/// The height a run of children [first, end) takes: their last laid-out heights (the estimate for those never
+/// laid out), in rows of `columns`, `spacing` apart.
+double runHeight(const GraphCore::LazyWindow& window, std::size_t first, std::size_t end, double spacing) {
+    const std::size_t columns = std::max<std::size_t>(1, window.columns);
+    double height = 0;
+    std::size_t rows = 0;
+    for (std::size_t row = first; row < end; row += columns, ++rows) {
+        double tallest = -1;
+        for (std::size_t i = row; i < std::min(end, row + columns); ++i)
+            tallest = std::max(tallest, i < window.heights.size() ? window.heights[i] : -1.0);
+        height += tallest < 0 ? window.estimate : tallest;
+    }
+    return height + spacing * static_cast<double>(rows > 0 ? rows - 1 : 0);
 }
 
 }  // namespace
 
 std::vector<std::unique_ptr<Node>> ResolveContext::resolveLazyChildren(const std::vector<View>& children,
-                                                                       const std::string& identity, const EnvPtr& env) {
-    std::vector<std::pair<const View*, std::string>> flat;
-    flatten(children, identity, flat);
+                                                                       const std::string& identity, const EnvPtr& env,
+                                                                       double spacing, std::vector<std::size_t>* runs) {
+    std::vector<FlatChild> flat;
+    std::deque<std::string> groupIds;
+    flatten(children, identity, flat, groupIds);
     const auto known = core.lazyWindows.find(identity);
-    const GraphCore::LazyWindow window = known == core.lazyWindows.end() ? GraphCore::LazyWindow{} : known->second;
+    const GraphCore::LazyWindow none;
+    const GraphCore::LazyWindow& window = known == core.lazyWindows.end() ? none : known->second;
     auto& mine = built.lazy[identity];
     mine = {{}, flat.size()};
+    const std::size_t first = std::min(window.first, flat.size());
+    const std::size_t last = std::clamp(window.last, first, flat.size());
     std::vector<std::unique_ptr<Node>> out;
-    for (std::size_t i = 0; i < flat.size(); ++i) {
-        const auto& [view, childId] = flat[i];
-        std::unique_ptr<Node> node;
-        if (i >= window.first && i < window.last) {
-            node = resolve(*view, childId, env);
-            if (node->kind == NodeKind::empty) continue;
-        } else {
-            const auto height = core.rowHeights.find(childId);
-            FrameSpec spec{.height = height == core.rowHeights.end() ? window.estimate : height->second};
-            node = makeNode(NodeKind::frame, FrameData{spec}, childId, env);
-            node->children.push_back(makeNode(NodeKind::empty, std::monostate{}, childId + "/0", env));
-            built.placeholders.insert(childId);
-        }
-        mine.places.push_back(i);
+    auto holdPlace = [&](std::size_t from, std::size_t to, const char* name) {
+        if (from >= to) return;
+        const std::string runId = identity + "/" + name;
+        auto node = makeNode(NodeKind::frame, FrameData{FrameSpec{.height = runHeight(window, from, to, spacing)}},
+                             runId, env);
+        node->children.push_back(makeNode(NodeKind::empty, std::monostate{}, runId + "/0", env));
+        if (runs) runs->push_back(out.size());
+        mine.spans.push_back({from, to, false});
+        out.push_back(std::move(node));
+    };
+    holdPlace(0, first, "~above");
+    for (std::size_t i = first; i < last; ++i) {
+        const FlatChild& child = flat[i];
+        auto node = resolve(*child.view, childIdentity(*child.view, *child.parent, child.position), env);
+        if (node->kind == NodeKind::empty) continue;
+        mine.spans.push_back({i, i + 1, true});
         out.push_back(std::move(node));
     }
+    holdPlace(last, flat.size(), "~below");
     return out;
 }
 
@@ -481,7 +518,7 @@ View LazyVStack(HAlign alignment, double spacing, std::vector<View> children) {
     StackData data{StackData::Axis::vertical, spacing, {alignment, VAlign::center}};
     return leaf([data, children = std::move(children)](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
         auto node = makeNode(NodeKind::stack, data, id, env);
-        node->children = ctx.resolveLazyChildren(children, id, env);
+        node->children = ctx.resolveLazyChildren(children, id, env, data.spacing);
         return node;
     });
 }
@@ -489,8 +526,10 @@ View LazyVStack(HAlign alignment, double spacing, std::vector<View> children) {
 View LazyVGrid(std::vector<GridItem> columns, std::vector<View> children, HAlign alignment, double spacing) {
     GridData data{std::move(columns), spacing, alignment};
     return leaf([data, children = std::move(children)](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
-        auto node = makeNode(NodeKind::grid, data, id, env);
-        node->children = ctx.resolveLazyChildren(children, id, env);
+        GridData mine = data;
+        auto placed = ctx.resolveLazyChildren(children, id, env, data.spacing, &mine.wholeRows);
+        auto node = makeNode(NodeKind::grid, std::move(mine), id, env);
+        node->children = std::move(placed);
         return node;
     });
 }

@@ -67,27 +67,45 @@ bool lazyMoved(const Node& n, GraphCore& core, const LazyBuilt& built, const std
     // A scroll view shares its identity with its content.
     const bool container = n.kind == NodeKind::stack || n.kind == NodeKind::grid;
     if (auto lazy = built.lazy.find(n.identity); container && lazy != built.lazy.end()) {
-        const auto& [places, count] = lazy->second;
+        const auto& [spans, count] = lazy->second;
         GraphCore::LazyWindow& window = core.lazyWindows[n.identity];
-        GraphCore::LazyWindow wanted{count, 0, window.estimate};
+        const std::size_t columns = n.kind == NodeKind::grid ? std::max<std::size_t>(1, n.as<GridData>().laidOutColumns)
+                                                             : 1;
+        GraphCore::LazyWindow wanted{count, 0, window.estimate, columns, std::move(window.heights)};
+        wanted.heights.resize(count, -1);
         double builtHeight = 0;
         std::size_t builtCount = 0;
-        for (std::size_t k = 0; k < n.children.size() && k < places.size(); ++k) {
+        for (std::size_t k = 0; k < n.children.size() && k < spans.size(); ++k) {
             const Node& child = *n.children[k];
-            if (!built.placeholders.count(child.identity)) {
-                core.rowHeights[child.identity] = child.frame.height;
+            const auto& span = spans[k];
+            if (span.built) {
+                wanted.heights[span.first] = child.frame.height;
                 builtHeight += child.frame.height;
                 ++builtCount;
             }
-            if (!band || (child.frame.maxY() >= band->top && child.frame.y <= band->bottom)) {
-                wanted.first = std::min(wanted.first, places[k]);
-                wanted.last = std::max(wanted.last, places[k] + 1);
+            if (band && (child.frame.maxY() < band->top || child.frame.y > band->bottom)) continue;
+            std::size_t from = span.first, to = span.end;
+            if (!span.built && band && child.frame.height > 0) {
+                // The part of a run the band reaches, as a share of its height (its rows were held evenly).
+                const double size = static_cast<double>(span.end - span.first);
+                const double top = std::clamp((band->top - child.frame.y) / child.frame.height, 0.0, 1.0);
+                const double bottom = std::clamp((band->bottom - child.frame.y) / child.frame.height, 0.0, 1.0);
+                from = span.first + static_cast<std::size_t>(std::floor(top * size));
+                to = span.first + static_cast<std::size_t>(std::ceil(bottom * size));
             }
+            wanted.first = std::min(wanted.first, from);
+            wanted.last = std::max(wanted.last, to);
         }
         if (builtCount > 0) wanted.estimate = builtHeight / static_cast<double>(builtCount);
-        if (wanted.first >= wanted.last) wanted.first = wanted.last = 0;
+        if (wanted.first >= wanted.last) {
+            wanted.first = wanted.last = 0;
+        } else {
+            // Whole rows, so that a run above never moves a child to another column.
+            wanted.first -= wanted.first % columns;
+            wanted.last = std::min(count, (wanted.last + columns - 1) / columns * columns);
+        }
         moved = wanted.first < wanted.last && (wanted.first < window.first || wanted.last > window.last);
-        window = wanted;
+        window = std::move(wanted);
         if (band) core.scrollBuiltFor[band->scroll] = {band->at, band->visible};
     }
     for (const auto& c : n.children) moved = lazyMoved(*c, core, built, band) || moved;

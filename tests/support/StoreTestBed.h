@@ -151,7 +151,16 @@ protected:
         });
     }
 
+    /// No state.json, as at a first launch: the store made before has written what it had first, so that
+    /// nothing of it comes back later.
+    void freshInstall() {
+        if (store) store->finishSaving();
+        std::filesystem::remove(dir / "state.json");
+    }
+
+    /// state.json as the store's last save leaves it.
     platform::Json stateFile() {
+        if (store) store->finishSaving();
         auto read = platform::readFile(dir / "state.json");
         if (!read.ok()) return platform::Json();
         return platform::parseJson(platform::stringFrom(*read.data)).value_or(platform::Json());

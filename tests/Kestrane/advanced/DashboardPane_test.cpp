@@ -53,7 +53,7 @@ TEST(DashboardStateTest, WhatTheStateShowsByGuardFeaturesAndHistory) {
     notice.kind = "armed";
     notice.at = noon;
     DashboardFacts f{
-        .events = {opened("Tax.pdf")},
+        .unlocks = vestagon::DashboardUnlocks::of({opened("Tax.pdf")}),
         .features = FeatureSet{{DripFeature::watched}},
         .targets = {target(WatchTarget::Kind::file, "Tax.pdf"), target(WatchTarget::Kind::tripwire, "Keys")},
         .visibleNotices = {notice}};
@@ -135,7 +135,7 @@ protected:
             ++factsReads;
             return DashboardFacts{.armed = store->armed.get(),
                                   .secondsOn = secondsOn,
-                                  .events = store->events.get(),
+                                  .unlocks = vestagon::DashboardUnlocks::of(store->events.get()),
                                   .historyUnlocked = store->historyUnlocked.get(),
                                   .lastCheckIn = lastCheckIn,
                                   .features = features,

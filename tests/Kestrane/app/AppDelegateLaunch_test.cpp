@@ -68,7 +68,7 @@ protected:
     }
 
     void make(bool armed = false) {
-        std::filesystem::remove(dir / "state.json");  // each make starts from a fresh install
+        freshInstall();  // each make starts from a fresh install
         if (armed)
             armedStore();
         else

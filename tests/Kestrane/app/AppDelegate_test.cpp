@@ -50,7 +50,7 @@ TEST_F(AppDelegateTest, DecisionTable) {
         SCOPED_TRACE(c.name);
         quitChecks = modalEnds = terminations = 0;
         outboxWaited.reset();
-        std::filesystem::remove(dir / "state.json");  // each case starts from a fresh install
+        freshInstall();  // each case starts from a fresh install
         if (c.on)
             armedStore();
         else

@@ -116,6 +116,12 @@ TEST_F(WidgetPublisherTest, TheUnlockInTheGuardedWindowIsNotCountedAndRecentHold
     auto waiting = WidgetPublisher::makeStatus(true, std::nullopt, {twelve[0], twelve[1]}, twelve[1]);
     EXPECT_EQ(waiting.othersCount, 1);
     EXPECT_EQ(waiting.recent, std::vector<platform::Date>{platform::Date::fromSince2001(100)});
+    // The newest waiting: the ninth newest fills its place.
+    auto newestWaiting = WidgetPublisher::makeStatus(true, std::nullopt, twelve, twelve[11]);
+    EXPECT_EQ(newestWaiting.othersCount, 11);
+    ASSERT_EQ(newestWaiting.recent.size(), 8u);
+    EXPECT_EQ(newestWaiting.recent.front(), platform::Date::fromSince2001(200));
+    EXPECT_EQ(newestWaiting.recent.back(), platform::Date::fromSince2001(130));
     EXPECT_EQ(WidgetPublisher::makeStatus(false, platform::Date::fromSince2001(5), {}, std::nullopt).since,
               std::nullopt);
 }

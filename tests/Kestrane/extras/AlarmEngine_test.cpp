@@ -236,7 +236,7 @@ TEST_F(AlarmEngineTest, ResumeAtLaunch) {
             audio.find(7)->levels[0] = 0.3f;
             audio.find(7)->muted = 1;
         }
-        std::filesystem::remove(dir / "state.json");  // the guard as the case says, not as the last case left it
+        freshInstall();  // the guard as the case says, not as the last case left it
         c.armed ? armedStore() : launchStore();
         startEngine();
         EXPECT_EQ(engine->sounding.get(), c.sounding);

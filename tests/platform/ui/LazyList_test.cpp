@@ -96,6 +96,38 @@ TEST_F(LazyListTest, GridsAndNestedStacksBuildTheVisibleRowsOnly) {
     EXPECT_LE(highest(tiles), 60);
 }
 
+/// Every node of a tree.
+std::size_t nodesIn(const Node& n) {
+    std::size_t count = 1;
+    for (const auto& c : n.children) count += nodesIn(*c);
+    return count;
+}
+
+TEST_F(LazyListTest, TilesFarFromViewCostNothingEachAndKeepTheirColumns) {
+    std::vector<int> built;
+    ViewGraph graph([&] {
+        return ScrollView(
+            LazyVGrid({GridItem::flexible(), GridItem::flexible(), GridItem::flexible()}, rows(3000, built)));
+    });
+    graph.setProposedSize(ProposedSize::of({300, 400}));
+    Inspector ui(graph);
+    ASSERT_TRUE(ui.hasText("row 0"));
+    const std::size_t nearTheTop = nodesIn(graph.root());
+    EXPECT_LT(nearTheTop, 500u) << "a node for each tile far from view";
+    const Rect lastColumn = ui.text("row 2")->frame;
+    const double rowHeight = ui.text("row 3")->frame.y - ui.text("row 0")->frame.y;
+
+    // Half-way down the tiles built are the ones there, each in its column and at its row's height.
+    graph.setScrollOffset("", rowHeight * 700);
+    ASSERT_TRUE(graph.needsRender());
+    const Node* far = ui.text("row 2102");
+    ASSERT_NE(far, nullptr);
+    EXPECT_DOUBLE_EQ(far->frame.midX(), lastColumn.midX());
+    EXPECT_NEAR(far->frame.y - lastColumn.y, rowHeight * 700, 1);
+    EXPECT_FALSE(ui.hasText("row 1000"));
+    EXPECT_LT(nodesIn(graph.root()), 2 * nearTheTop);
+}
+
 TEST_F(LazyListTest, OutsideAScrollViewEveryRowIsBuilt) {
     std::vector<int> built;
     ViewGraph graph([&] { return LazyVStack(HAlign::leading, 0, rows(100, built)); });
