@@ -1,0 +1,76 @@
+// What the owner is told, seen where the owner looks: the answer to an update check as a desktop notice while
+// a window of the program has the focus, the set-up of the web vault without a browser, and a log that says
+// what the program did, each thing once, with nothing of the libraries it loads or of what they print.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/foundation/Files.h"
+#include "tests/e2e/GuardedProgram.h"
+#include "tests/support/CameraStandIn.h"
+#include "tests/support/FakeWebServiceVaultRoutes.h"
+
+namespace {
+
+using testsupport::GuardedProgram;
+using testsupport::PrivateDesktop;
+using testsupport::waitFor;
+
+bool treeSays(GuardedProgram& program, const std::string& text, double seconds) {
+    return waitFor([&] { return program.tree().find(": " + text + "\n") != std::string::npos; }, seconds);
+}
+
+/// The Notify calls the desktop's notification server was sent, one a line.
+std::string notified(PrivateDesktop& desktop) {
+    std::istringstream log(desktop.sessionBus().serviceLog(desktop.notificationDaemon()));
+    std::string calls;
+    for (std::string line; std::getline(log, line);)
+        if (line.find(" Notify ") != std::string::npos) calls += line + "\n";
+    return calls;
+}
+
+/// The log's lines at error level or above.
+std::string errorLines(const std::string& log) {
+    std::istringstream in(log);
+    std::string lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" error com.quorix.vestagon:") != std::string::npos ||
+            line.find(" fault com.quorix.vestagon:") != std::string::npos)
+            lines += line + "\n";
+    return lines;
+}
+
+TEST(AnswersScenario, TheUpdateCheckIsAnsweredByANoticeWhileAWindowHasTheFocus) {
+    PrivateDesktop desktop({.x11 = true, .accessibility = true, .windowManager = true});
+    if (auto why = GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
+    GuardedProgram program(desktop);
+    ASSERT_TRUE(program.start()) << program.failure();
+    ASSERT_TRUE(program.onboard()) << program.failure();
+    if (program.find("push button", "Not now", 10)) (void)program.press("Not now");  // the vault offer
+
+    // A window of the program has the focus: the program is the active application.
+    ASSERT_TRUE(program.trayClick("Settings…")) << program.failure();
+    ASSERT_TRUE(program.find("push button", "Dashboard", 20) || program.find("frame", "Vestagon", 5)) << program.tree();
+    const std::string before = notified(desktop);
+    ASSERT_TRUE(program.trayClick("Check for updates…")) << program.failure();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const std::string now = notified(desktop);
+            return now.size() > before.size() && now.find("x-vestagon-thread", before.size()) != std::string::npos &&
+                   now.find("updates", before.size()) != std::string::npos;
+        },
+        20))
+        << "the notification server was not given the answer:\n"
+        << notified(desktop) << program.log();
+    // The answer is the normal outcome of a check here, not a fault.
+    EXPECT_EQ(errorLines(program.log()).find("update"), std::string::npos) << errorLines(program.log());
+}
+
+}  // namespace
