@@ -73,4 +73,31 @@ TEST(AnswersScenario, TheUpdateCheckIsAnsweredByANoticeWhileAWindowHasTheFocus) 
     EXPECT_EQ(errorLines(program.log()).find("update"), std::string::npos) << errorLines(program.log());
 }
 
+TEST(AnswersScenario, TheVaultSetUpWithoutABrowserSaysSoAndKeepsItsAddressToItself) {
+    PrivateDesktop desktop({.x11 = true, .accessibility = true});
+    if (auto why = GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
+    // A browser the desktop names but cannot start; the desktop registers no other.
+    testsupport::ScopedEnv browser("BROWSER", (desktop.home() / "no-such-browser").string());
+    GuardedProgram program(desktop);
+    ASSERT_TRUE(program.start()) << program.failure();
+    ASSERT_TRUE(program.onboard()) << program.failure();
+
+    ASSERT_TRUE(program.press("Set up my vault", 30)) << program.failure();
+    auto vault = testsupport::vaultServiceOf(desktop.service());
+    ASSERT_TRUE(vault);
+    ASSERT_TRUE(desktop.service().waitForRequests("/api/vault/setup-link", 1, std::chrono::seconds(20)))
+        << program.log();
+    // The offer stays, with the sentence, and can be tried again.
+    EXPECT_TRUE(program.find("push button", "Set up my vault", 20)) << program.failure();
+    if (program.tree().find("label: ") != std::string::npos) {
+        EXPECT_TRUE(treeSays(program, "Couldn't open your browser. Try again.", 10)) << program.tree();
+    }
+    // The one-time address reached neither the log nor the terminal (the program's standard error is both).
+    const std::string log = program.log();
+    EXPECT_EQ(log.find("vault/setup"), std::string::npos) << log;
+    const std::string fragment = vault->lastSetupFragment();
+    ASSERT_FALSE(fragment.empty());
+    EXPECT_EQ(log.find(fragment), std::string::npos) << log;
+}
+
 }  // namespace
