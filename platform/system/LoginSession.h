@@ -68,7 +68,8 @@ private:
     void setLockedHint(bool locked, const std::string& sender);
     void setActive(bool active);
     bool fromLogind(const QDBusMessage& message) const;
-    void send(SessionEvent::Kind kind, std::string sender);
+    /// Sends the event; `repeated`: the same change was told already, and the log tells it once.
+    void send(SessionEvent::Kind kind, std::string sender, bool repeated = false);
 
     Options options_;
     std::string problem_;
