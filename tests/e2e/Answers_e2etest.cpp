@@ -100,4 +100,65 @@ TEST(AnswersScenario, TheVaultSetUpWithoutABrowserSaysSoAndKeepsItsAddressToItse
     EXPECT_EQ(log.find(fragment), std::string::npos) << log;
 }
 
+/// Whether the process has mapped a file whose path holds `name` (/proc/<pid>/maps).
+bool maps(pid_t pid, const std::string& name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(in, line);)
+        if (line.find(name) != std::string::npos) return true;
+    return false;
+}
+
+TEST(AnswersScenario, TheLogOfAFirstRunAndAnUnlocksVideoSaysEachThingOnceAndNothingOfTheLibraries) {
+    PrivateDesktop desktop({.x11 = true, .accessibility = true});
+    if (auto why = GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
+    if (auto why = testsupport::CameraStandIn::missing()) GTEST_SKIP() << *why;
+    testsupport::CameraStandIn camera(desktop.home());
+    GuardedProgram program(desktop);
+    program.useCamera(camera);
+    // The full window: its Unlocks pane plays the selected unlock's video.
+    std::filesystem::create_directories(desktop.configFolder());
+    std::ofstream(desktop.configFolder() / "com.quorix.vestagon.json") << R"({"ui.viewMode": "advanced"})";
+    ASSERT_TRUE(program.startGuarded()) << program.failure();
+
+    // One unlock, photographed and filmed.
+    ASSERT_TRUE(desktop.lock());
+    ASSERT_TRUE(desktop.unlock());
+    ASSERT_TRUE(program.waitForState(
+        [](const platform::Json& state) {
+            for (const auto& event : state.value("events", platform::Json::array()))
+                if (event.value("videoFile", platform::Json()).is_string()) return true;
+            return false;
+        },
+        60))
+        << program.log();
+
+    // The unlocks, opened with the owner's proof: the video's player loads the media libraries.
+    ASSERT_TRUE(program.trayClick("Unconfirmed unlocks (1)…")) << program.failure();
+    ASSERT_TRUE(program.type("Enter your Vestagon PIN", program.owner().pin, 30)) << program.failure();
+    ASSERT_TRUE(program.type("Answer", program.owner().answer)) << program.failure();
+    ASSERT_TRUE(program.press("Check answer")) << program.failure();
+    ASSERT_TRUE(waitFor([&] { return maps(program.pid(), "vestagon_clipplayer"); }, 30))
+        << "no video player was made\n"
+        << program.tree() << program.log();
+    // Whatever the libraries would print comes while the clip loads.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+
+    const std::string log = program.log();
+    std::istringstream in(log);
+    std::size_t unlocked = 0;
+    std::string foreign;
+    const std::regex media("ffmpeg|libav|codec|pulse|vdpau|cuda|libva|va-api|multimedia|hwaccel|hardware",
+                           std::regex::icase);
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_EQ(line.find("com.quorix.vestagon:libraries"), std::string::npos) << line;
+        if (line.find("com.quorix.vestagon:") == std::string::npos) {
+            foreign += line + "\n";
+            EXPECT_FALSE(std::regex_search(line, media)) << "a media library's own line: " << line;
+        }
+        if (line.find("logind: unlocked") != std::string::npos) ++unlocked;
+    }
+    EXPECT_EQ(unlocked, 1u) << log;
+    if (!foreign.empty()) std::cout << "[ note     ] lines not of the program's log:\n" << foreign;
+}
+
 }  // namespace
