@@ -253,7 +253,7 @@ private:
                            std::optional<std::uint64_t> sinceUptimeNs);
 
     // Requests (AlertWatchRequests.cpp).
-    void queueBeat(bool on, bool sleeping, bool force, bool includeReset, std::optional<std::string> reason);
+    void queueBeat(bool on, bool sleeping, bool force, bool includeReset, const std::optional<std::string>& reason);
     AlertWatchOutbox::Added queueOp(AlertWatchOp op);
     void queueEventOp(const platform::UUID& eventID, AlertWatchRoute route);
     /// The next sequence number, stored before it is returned.
