@@ -236,7 +236,9 @@ void PushSync::clearNotices() {
 platform::PresentationOptions PushSync::willPresent(const platform::DeliveredNotification& notification) {
     const auto& info = notification.content.userInfo;
     if (isUpdateReminder(info)) return {true, true, false};
-    if (!isOtherDeviceNotice(info)) return {};
+    // The program's own notices (an unlock, the answer to an update check) are shown too: choosing a tray item
+    // makes the program active, and no window repeats what they say.
+    if (!isOtherDeviceNotice(info)) return {true, true, true};
     if (auto notice = OtherDeviceNotice::read(info, notification.date)) {
         platform::spawnWeakly(shared_from_this(), [n = *notice](PushSync& s) { s.merge({n}); });
     }

@@ -4,9 +4,10 @@
 // deletion, the short notices this computer sends ("turned-on", "turned-off", "camera-off", unlocks), and the
 // notices pushed from the other devices, kept newest first (at most 100) for the lists.
 //
-// Push sync is the delegate of the notification centre: while the program is the active application only
-// the update reminder and the other devices' pushes are shown. On Linux no device token ever comes (the live
-// token source never delivers), so nothing is registered; notices are still sent and withdrawals still go.
+// Push sync is the delegate of the notification centre: while the program is the active application every
+// notice is still shown (the update reminder without sound), and the other devices' pushes are merged. On Linux no
+// device token ever comes (the live token source never delivers), so nothing is registered; notices are still sent and
+// withdrawals still go.
 //
 //   PushSync::shared().start();                       // launch, before the feature flags
 //

@@ -72,6 +72,7 @@ DashboardLayout::State dashboardState(const DashboardFacts& f, PermissionState n
     }
     s.readiness = readinessRows({.login = f.login,
                                  .camera = f.camera,
+                                 .cameraFound = f.cameraFound,
                                  .notifications = notifications,
                                  .email = f.email,
                                  .lastCheckIn = f.lastCheckIn,

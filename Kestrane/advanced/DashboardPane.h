@@ -70,6 +70,7 @@ struct DashboardFacts {
     std::optional<std::string> watchedSummary = std::nullopt;
     platform::LoginItemStatus login = platform::LoginItemStatus::notRegistered;
     platform::CaptureAuthorization camera = platform::CaptureAuthorization::notDetermined;
+    bool cameraFound = true;
     std::optional<std::string> updateAvailable = std::nullopt;
     bool installsAtLock = false;
     std::optional<std::string> shortVersion = std::nullopt;

@@ -27,7 +27,15 @@ Row loginRow(LoginItemStatus status) {
     return row;
 }
 
-Row cameraRow(CaptureAuthorization status) {
+Row cameraRow(CaptureAuthorization status, bool found) {
+    if (!found)
+        return {"camera",
+                "camera",
+                "Camera access",
+                "No camera found",
+                ReadinessTone::attention,
+                std::nullopt,
+                "Without a camera an unlock is recorded but not photographed. Connect one and Vestagon uses it."};
     Row row{"camera",
             "camera",
             "Camera access",
@@ -79,7 +87,7 @@ Row updatesRow(const ReadinessFacts& f) {
 }  // namespace
 
 std::vector<Row> readinessRows(const ReadinessFacts& f, platform::Date now) {
-    std::vector<Row> rows{loginRow(f.login), cameraRow(f.camera), notificationsRow(f.notifications)};
+    std::vector<Row> rows{loginRow(f.login), cameraRow(f.camera, f.cameraFound), notificationsRow(f.notifications)};
     if (f.email) {
         rows.push_back({"account", "person.crop.circle", "Signed in", *f.email, ReadinessTone::ready});
         Row checkin{"checkin", "dot.radiowaves.left.and.right", "Service check-in", "No check-in yet",

@@ -22,6 +22,8 @@ namespace vestagon {
 struct ReadinessFacts {
     platform::LoginItemStatus login = platform::LoginItemStatus::notRegistered;
     platform::CaptureAuthorization camera = platform::CaptureAuthorization::notDetermined;
+    /// Any camera is connected; without one the camera's access says nothing.
+    bool cameraFound = true;
     PermissionState notifications = PermissionState::notAsked;
     /// The signed-in address; none while signed out (the check-in row is then left out).
     std::optional<std::string> email = {};

@@ -24,10 +24,6 @@ DevicesPaneLayout::State devicesState(const DevicesFacts& f, platform::Date now)
     return s;
 }
 
-bool iPhoneTurnOnSoon(const platform::Bundle& bundle) {
-    return bundle.flag("VestagonIPhoneTurnOnSoon").value_or(false);
-}
-
 namespace {
 
 constexpr StateKey<bool> kShowAccount{"showAccount"};

@@ -13,6 +13,7 @@
 
 #include "Kestrane/account/OtherDeviceNotice.h"
 #include "Kestrane/advanced/DevicesPaneLayout.h"
+#include "Kestrane/core/BuildSwitches.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/net/URL.h"
 #include "platform/runtime/Published.h"
@@ -36,10 +37,6 @@ struct DevicesFacts {
 
 /// The layout's State at `now`.
 DevicesPaneLayout::State devicesState(const DevicesFacts& facts, platform::Date now);
-
-/// The build's switch for the coming-soon row of turning the guard on from a phone: the Info file's
-/// "VestagonIPhoneTurnOnSoon"; false when missing or not a Boolean.
-bool iPhoneTurnOnSoon(const platform::Bundle& bundle = platform::Bundle::main());
 
 struct DevicesPane {
     struct Sources {

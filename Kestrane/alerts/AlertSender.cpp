@@ -228,7 +228,9 @@ void AlertSender::urlSessionTaskDidComplete(platform::URLSession&, platform::URL
         removeQuietly(info->body);
     else
         watchLog().notice("alert upload: its body is not one of the alert outbox's, left alone");
-    const int status = task.response() ? task.response()->statusCode : 0;
+    // A transfer that broke off is no delivery, whatever status line came before the break: the record and
+    // the log both say the alert had no answer, and it goes again (the service knows it by its id).
+    const int status = task.response() && !error ? task.response()->statusCode : 0;
 
     std::optional<fs::path> copy;
     if (own && inTemporaryFolder(info->body) && !sameFolder(*c_.temporaryFolder, folder_)) {

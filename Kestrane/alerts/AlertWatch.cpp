@@ -47,7 +47,6 @@ void AlertWatch::loadState() {
     if (!c.now) c.now = [] { return Date::now(); };
     if (!c.jitter) c.jitter = randomJitter;
     if (!c.backstopOn) c.backstopOn = [] { return true; };
-    if (!c.seesUnlocks) c.seesUnlocks = [] { return true; };
     if (!c.deviceId) c.deviceId = [] { return std::string(); };
     if (!c.deviceName) c.deviceName = [] { return std::string("Mac"); };
     if (!c.timeZone) c.timeZone = [] { return std::string("UTC"); };

@@ -110,9 +110,6 @@ public:
         std::function<void()> endActivity;
         /// The service's backstop feature (none: always on).
         std::function<bool()> backstopOn;
-        /// Whether the guard can see unlocks (none: always). While it cannot, a beat that would say on says off
-        /// with the reason "blind": the service never counts a guard that cannot see an unlock as watching.
-        std::function<bool()> seesUnlocks;
         /// The first photo's longest side and largest size as uploaded.
         int firstPhotoSide = 1280;
         std::size_t firstPhotoBytes = 700'000;
@@ -256,7 +253,7 @@ private:
                            std::optional<std::uint64_t> sinceUptimeNs);
 
     // Requests (AlertWatchRequests.cpp).
-    void queueBeat(bool on, bool sleeping, bool force, bool includeReset, std::optional<std::string> reason);
+    void queueBeat(bool on, bool sleeping, bool force, bool includeReset, const std::optional<std::string>& reason);
     AlertWatchOutbox::Added queueOp(AlertWatchOp op);
     void queueEventOp(const platform::UUID& eventID, AlertWatchRoute route);
     /// The next sequence number, stored before it is returned.

@@ -19,12 +19,8 @@ std::int64_t AlertWatch::nextSeq() {
     return seq;
 }
 
-void AlertWatch::queueBeat(bool on, bool sleeping, bool force, bool includeReset, std::optional<std::string> reason) {
-    if (on && !c_.seesUnlocks()) {
-        on = false;
-        sleeping = false;
-        reason = "blind";
-    }
+void AlertWatch::queueBeat(bool on, bool sleeping, bool force, bool includeReset,
+                           const std::optional<std::string>& reason) {
     const Date now = c_.now();
     if (!force && lastQueued_ && lastQueued_->on == on && lastQueued_->asleep == sleeping &&
         now.since(lastQueued_->at) < 60.0)

@@ -1,7 +1,6 @@
 #include "Kestrane/alerts/LiveAlertWatch.h"
 
 #include "Kestrane/alerts/AlertSender.h"
-#include "platform/system/LoginSession.h"
 
 namespace vestagon {
 
@@ -14,8 +13,6 @@ std::shared_ptr<AlertWatch> makeLiveAlertWatch(AlertWatch::Collaborators c) {
             auto sender = AlertSender::instance.pointer();
             return sender && sender->canSendAlerts();
         };
-    // Unlocks are seen through logind's session; without it the guard is blind.
-    if (!c.seesUnlocks) c.seesUnlocks = [] { return platform::LoginSession::shared().isStarted(); };
     auto watch = AlertWatch::make(std::move(c));
     AlertWatch::instance.set(watch);
     return watch;

@@ -100,7 +100,7 @@ std::string ProblemReport::mailURL(const std::string& subjectText, const std::st
 
 std::string ProblemReport::body(const AboutMac& about, const std::optional<std::string>& crash) {
     std::string text = "\n\nAbout this computer\nVestagon version: " + about.version +
-                       "\nBuild: " + (about.website ? "Website" : "Store") + "\nSystem: " + about.macOS +
+                       "\nBuild: " + (about.website ? "Website" : "App Store") + "\nSystem: " + about.macOS +
                        "\nComputer model: " + about.model + "\nVestagon: " + (about.isOn ? "On" : "Off");
     std::string summary = crash ? trimmedWhiteSpace(*crash) : std::string();
     if (!summary.empty()) text += "\n\nLast crash (sent only because you chose to include it)\n" + summary;

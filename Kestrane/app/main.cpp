@@ -7,11 +7,9 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QUrl>
 
 #include <cstring>
 #include <string>
@@ -76,6 +74,7 @@
 #include "platform/system/SessionNotices.h"
 #include "platform/system/SystemQuit.h"
 #include "platform/system/TerminationSignals.h"
+#include "platform/system/WebAuthentication.h"
 #include "platform/system/WidgetTimelines.h"
 
 namespace {
@@ -298,7 +297,11 @@ private:
 /// windows.
 void addMenuHooks(vestagon::AppMenu::Hooks& menuHooks, const std::shared_ptr<std::function<void()>>& requestQuit,
                   std::shared_ptr<vestagon::WebVault> vault) {
-    menuHooks.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
+    menuHooks.openURL = [](const std::string& url) {
+        auto page = platform::URL::parse(url);
+        if (!page || !platform::openInBrowser(*page))
+            platform::Logger("app").notice("the web vault page was not opened");
+    };
     menuHooks.whatsNewAvailable = &vestagon::WhatsNewCenter::runningVersionHasSheet;
     menuHooks.quit = [requestQuit] { (*requestQuit)(); };
     menuHooks.webVaultURL = [vault = std::move(vault)] { return vestagon::webVaultPage(vault->serviceURL()); };

@@ -14,7 +14,7 @@ using namespace platform::ui;
 std::string CantReadAnswerLayout::explanation(std::optional<int> status) {
     if (status == -128 || status == -25293)
         return "Your secret answer is in your keyring, and your desktop didn't let Vestagon read it. Choose Try "
-               "again, then Allow.";
+               "again, then type your keyring's password when your desktop asks.";
     if (status == -25299)
         return "Vestagon found a secret answer in your keyring that was saved with a different question, so "
                "it isn't used.";

@@ -83,7 +83,8 @@ std::string OnboardingFlow::readFailureText() const {
     std::string text = store.pinUnreadable.get() ? "Vestagon found a PIN from an earlier version on this computer "
                                                    "but can't read it. "
                                                  : "Vestagon can't read your PIN right now. ";
-    return text + (store.keychainUnreadable() ? "Try again and choose Allow when your desktop asks." : "Try again.");
+    return text + (store.keychainUnreadable() ? "Try again and type your keyring's password when your desktop asks."
+                                              : "Try again.");
 }
 
 bool OnboardingFlow::writePIN() {

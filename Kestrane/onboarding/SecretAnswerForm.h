@@ -27,7 +27,7 @@ public:
         "What was the name of a teacher you liked?", "What is a word only you would think of?"};
     static constexpr const char* ownQuestionChoice = "Write my own question";
     static constexpr const char* cantReadStart = "Vestagon can't read your secret answer right now. ";
-    static constexpr const char* cantReadAllow = "Try again and choose Allow when your desktop asks.";
+    static constexpr const char* cantReadAllow = "Try again and type your keyring's password when your desktop asks.";
     static constexpr const char* cantReadAgain = "Try again.";
     static constexpr const char* notSaved = "Couldn't save it. Try again.";
 

@@ -21,10 +21,10 @@ View TryItLayout::body() const {
             GuardedLayout layout;
             layout.image = state.image;
             layout.takenAt = state.phase.at;
-            if (!state.image) layout.reason = std::string(noPhoto);
+            if (!state.image) layout.reason = std::string(state.noCamera ? noCameraPhoto : noPhoto);
             layout.height = height;
             layout.headline = resultHeadline;
-            layout.subtext = std::string(resultSubtext);
+            layout.subtext = std::string(state.image ? resultSubtext : resultSubtextWithoutPhoto);
             layout.notice = EmptyView();
             layout.controls = VStack(HAlign::center, 2,
                                      {PrimaryButton{"Keep this on", false, actions.keepOn},

@@ -19,6 +19,8 @@ struct TryItLayout {
         std::optional<platform::ui::Bitmap> image;
         /// The result's height.
         double height = 752;
+        /// No camera is connected (read for a result without a photo).
+        bool noCamera = false;
     };
     struct Actions {
         std::function<void()> ready;
@@ -35,11 +37,15 @@ struct TryItLayout {
         "administrator can add you to the video group (sudo usermod -aG video YOUR-NAME), then log out and in. "
         "Or skip for now.";
     static constexpr const char* noPhoto = "No photo: the camera couldn't be used.";
+    static constexpr const char* noCameraPhoto = "No photo: no camera was found.";
     static constexpr const char* resultHeadline = "This is what they'd see.";
     static constexpr const char* resultSubtext =
         "Vestagon took this photo the moment your computer was unlocked. Switching it off takes the fingerprint "
         "reader or your "
         "Vestagon PIN and answer, never your login password.";
+    static constexpr const char* resultSubtextWithoutPhoto =
+        "Vestagon tried to take a photo the moment your computer was unlocked. Switching it off takes the "
+        "fingerprint reader or your Vestagon PIN and answer, never your login password.";
 
     State state;
     Actions actions;

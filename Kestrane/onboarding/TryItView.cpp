@@ -67,8 +67,10 @@ View TryItView::body(ViewContext& ctx) const {
             if (store) store->turnOn(ArmSource::owner());
         },
     };
-    TryItLayout layout{{phase, box->cameraRefused.get(), image, ConfirmView::heightFor(mainScreenVisibleHeight)},
-                       actions};
+    const bool noCamera = phase.step == Step::photographed && !image && devices &&
+                          devices->devices(platform::CaptureMedia::video).empty();
+    TryItLayout layout{
+        {phase, box->cameraRefused.get(), image, ConfirmView::heightFor(mainScreenVisibleHeight), noCamera}, actions};
     return View(layout)
         .onDisappear([session] { endDemo(*session); })
         .onChange<Step>(phase.step, [open = openMain](const Step&, const Step& after) {

@@ -14,7 +14,7 @@ std::string sentence(UnreadableSecret which) {
 }
 
 std::string hint(bool allowHint) {
-    return allowHint ? "Try again and choose Allow when your desktop asks." : "Try again.";
+    return allowHint ? "Try again and type your keyring's password when your desktop asks." : "Try again.";
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ View wrapped(const std::string& text, const Color& color) {
 
 std::string unreadableHint(bool keychainUnreadable) {
     if (!keychainUnreadable) return "Try again.";
-    return "An earlier version of Vestagon kept them in your keyring. Your desktop will ask, maybe more than once, "
-           "whether Vestagon can use them. That window is your desktop's own, so it asks for your login password. "
-           "Choose Allow.";
+    return "Your keyring keeps them, and it didn't let Vestagon read them. Your desktop will ask, maybe more than "
+           "once, for your keyring's password (usually your login password). That window is your desktop's own: "
+           "type the password there.";
 }
 
 void readSecretsAgainSoon(const std::shared_ptr<KestraneStore>& store) {

@@ -59,8 +59,8 @@ struct HomeView {
         std::function<bool()> loginItemEnabled;
         /// None: no update bridge in this program; "Check now" and "Install" do nothing.
         std::shared_ptr<UpdateDriver> updateDriver;
-        /// This build is for direct distribution (the coming-soon row shows).
-        bool direct = false;
+        /// The build shows the coming-soon row of turning the guard on from a phone.
+        bool iPhoneTurnOnSoon = false;
 
         /// The shared instances and the live login item.
         static Services live();

@@ -183,7 +183,12 @@ void UpdateDriver::willRelaunchApplication() {
 void UpdateDriver::didFinishUpdateCycle(std::optional<int>) { installWhenReady_ = false; }
 
 void UpdateDriver::didAbortWithError(int errorCode) {
-    log().error("updater stopped: error {}", errorCode);
+    // On a system whose updates come with its own software updates, a check the owner asked for ends here
+    // after its answer: the normal outcome, not a fault.
+    if (errorCode == platform::SoftwareUpdater::noUpdatesHere)
+        log().notice("update check answered: updates come with the system's software updates");
+    else
+        log().error("updater stopped: error {}", errorCode);
     installWhenReady_ = false;
     withdraw();
     if (c_.store) c_.store->updateNotInstalled();

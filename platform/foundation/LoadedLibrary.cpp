@@ -99,7 +99,7 @@ bool LoadedLibrary::open() {
         close();
         return false;
     }
-    log().info("libraries: {} loaded", Public(options_.name));
+    log().debug("libraries: {} loaded", Public(options_.name));
     return true;
 }
 
@@ -117,7 +117,7 @@ void LoadedLibrary::closeIfUnused(std::uint64_t end) {
     }
     // What the library allocated is free now; give the pages back rather than keep them for the next use.
     ::malloc_trim(0);
-    log().info("libraries: {} unloaded", Public(options_.name));
+    log().debug("libraries: {} unloaded", Public(options_.name));
 }
 
 bool LoadedLibrary::isLoaded() const {

@@ -1,5 +1,6 @@
 #include "platform/media/FFmpegLibrary.h"
 
+#include <cstdlib>
 #include <string_view>
 
 namespace platform::ffmpeg {
@@ -31,7 +32,9 @@ LoadedLibrary& library() {
          .bind =
              [](const LoadedLibrary::Find& find) {
                  if (!(true VESTAGON_FFMPEG_FUNCTIONS(VESTAGON_LIBRARY_BIND))) return false;
-                 table.av_log_set_level(AV_LOG_ERROR);
+                 // FFmpeg's own lines only when the debug setting asks.
+                 const char* debug = std::getenv("VESTAGON_LOG_DEBUG");
+                 table.av_log_set_level(debug && std::string_view(debug) == "1" ? AV_LOG_ERROR : AV_LOG_QUIET);
                  return true;
              },
          .unloadDelay = unloadDelay});

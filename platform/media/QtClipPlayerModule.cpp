@@ -3,22 +3,64 @@
 // guard at rest maps none of them. Only the three entry points below are exported; the rest stays inside.
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QVideoWidget>
 
+#include <cstring>
 #include <memory>
 
 #include "platform/media/ClipPlayer.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace {
+
+QLoggingCategory::CategoryFilter earlierFilter = nullptr;
+QtMessageHandler earlierHandler = nullptr;
+
+/// Qt Multimedia's categories say nothing: what goes wrong with a clip reaches the program as its problem.
+void quietMultimedia(QLoggingCategory* category) {
+    if (earlierFilter) earlierFilter(category);
+    if (!QLatin1String(category->categoryName()).startsWith(QLatin1String("qt.multimedia"))) return;
+    for (QtMsgType type : {QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg}) category->setEnabled(type, false);
+}
+
+/// Qt Multimedia's backends also write without a category: their codec lists as debug lines, and the sound
+/// server's absence as a warning. The program writes no uncategorised lines of its own.
+void quietUncategorised(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    const bool uncategorised = !context.category || std::strcmp(context.category, "default") == 0;
+    if (uncategorised &&
+        (type == QtDebugMsg || type == QtInfoMsg || text.startsWith(QLatin1String("PulseAudioService:"))))
+        return;
+    earlierHandler(type, context, text);
+}
+
+/// The media libraries keep their own words (codec lists, sound server and hardware decoder probes) out of
+/// the program's log, unless the developer's debug setting (VESTAGON_LOG_DEBUG=1) asks for them. Once, before
+/// the first player loads them.
+void quietMediaLibraries() {
+    static const bool quiet = [] {
+        if (qgetenv("VESTAGON_LOG_DEBUG") == "1") return false;
+        av_log_set_level(AV_LOG_QUIET);
+        if (qEnvironmentVariableIsEmpty("LIBVA_MESSAGING_LEVEL")) qputenv("LIBVA_MESSAGING_LEVEL", "0");
+        earlierFilter = QLoggingCategory::installFilter(quietMultimedia);
+        earlierHandler = qInstallMessageHandler(quietUncategorised);
+        return true;
+    }();
+    (void)quiet;
+}
 
 class MultimediaClipPlayer final : public platform::ClipPlayer {
 public:
     explicit MultimediaClipPlayer(const char* file) {
         // The FFmpeg backend plays what the program records; the choice is made before the first player.
         if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+        quietMediaLibraries();
         player_ = std::make_unique<QMediaPlayer>();
         // Without a sound device the clip plays silently: an output with no device behind it must not be set.
         if (!QMediaDevices::audioOutputs().isEmpty()) {

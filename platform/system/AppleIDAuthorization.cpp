@@ -7,6 +7,7 @@ namespace {
 
 class UnavailableAppleID final : public AppleIDAuthorizing {
 public:
+    bool isAvailable() const override { return false; }
     Async<AppleIDOutcome> authorize(AppleIDRequest) override {
         co_return AuthorizationError{AuthorizationError::unknown};
     }

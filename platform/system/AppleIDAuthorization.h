@@ -2,8 +2,8 @@
 // Sign in with an Apple ID: a request (scopes and a nonce) goes to an authoriser, which answers a credential
 // or an authorization error with the platform's numbers (1001: the person cancelled).
 //
-// Linux has no Apple ID authorisation: the live authoriser answers at once with error 1000 (unknown), so a
-// sign-in that is tried anyway ends with its failure sentence. Tests script answers. Main actor.
+// Linux has no Apple ID authorisation: the live authoriser says it is not available (so the way is not
+// offered), and answers at once with error 1000 (unknown) if it is asked anyway. Tests script answers. Main actor.
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +37,8 @@ using AppleIDOutcome = std::variant<AppleIDCredential, AuthorizationError>;
 class AppleIDAuthorizing {
 public:
     virtual ~AppleIDAuthorizing() = default;
+    /// Whether a request can succeed here at all.
+    virtual bool isAvailable() const { return true; }
     virtual Async<AppleIDOutcome> authorize(AppleIDRequest request) = 0;
 };
 

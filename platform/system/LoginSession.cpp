@@ -152,8 +152,12 @@ bool LoginSession::fromLogind(const QDBusMessage& message) const {
     return !owner.empty() && message.service().toStdString() == owner;
 }
 
-void LoginSession::send(SessionEvent::Kind kind, std::string sender, Date at) {
-    log().info("logind: {}", Public(text(kind)));
+void LoginSession::send(SessionEvent::Kind kind, std::string sender, Date at, bool repeated) {
+    // A second report of the same change goes out too, but the log tells of each change once.
+    if (repeated)
+        log().debug("logind: {} again", Public(text(kind)));
+    else
+        log().info("logind: {}", Public(text(kind)));
     events_.send(SessionEvent{kind, std::move(sender), at});
 }
 
@@ -183,8 +187,9 @@ void LoginSession::onUnlock(const QDBusMessage& message) {
     if (!fromLogind(message)) return;
     // Always reported: a second report of the same unlock is dropped by the unlock monitor's limit, while
     // a missed one would let an unlock through unseen.
+    const bool told = !lockedHint_;  // LockedHint turned off first and told of this unlock already
     lockedHint_ = false;
-    send(SessionEvent::Kind::unlocked, message.service().toStdString(), arrived);
+    send(SessionEvent::Kind::unlocked, message.service().toStdString(), arrived, told);
 }
 
 void LoginSession::onSessionProperties(const QString& interface, const QVariantMap& changed,

@@ -68,7 +68,8 @@ private:
     void setLockedHint(bool locked, const std::string& sender, Date at);
     void setActive(bool active);
     bool fromLogind(const QDBusMessage& message) const;
-    void send(SessionEvent::Kind kind, std::string sender, Date at = Date::now());
+    /// Sends the event; `repeated`: the same change was told already, and the log tells it once.
+    void send(SessionEvent::Kind kind, std::string sender, Date at = Date::now(), bool repeated = false);
 
     Options options_;
     std::string problem_;

@@ -1,15 +1,14 @@
 // The live web sign-in: the default browser, and the scheme intake's callback.
 #include "platform/system/WebAuthentication.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
-#include <QUrl>
 #include <algorithm>
 #include <cctype>
 #include <vector>
 
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/system/DesktopBrowser.h"
 
 namespace platform {
 
@@ -22,7 +21,7 @@ const Logger& log() {
 
 bool desktopOpener(const URL& url) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
-    return QDesktopServices::openUrl(QUrl(QString::fromStdString(url.absoluteString()), QUrl::StrictMode));
+    return DesktopBrowser::open(url.absoluteString());
 }
 
 class LiveWebAuthentication;

@@ -49,7 +49,8 @@ std::shared_ptr<WebAuthenticationSession> makeWebAuthenticationSession(const URL
 /// Hands `url` to the started live session waiting for its scheme; true when one took it.
 bool handleWebAuthenticationCallback(const std::string& url);
 
-/// Opens a page in the default browser; false when none could be asked. The live one is the desktop's.
+/// Opens a page in the default browser; false when none could be started. The live one is the desktop's
+/// (DesktopBrowser), which keeps the browser's output off the program's terminal and log.
 using BrowserOpener = std::function<bool(const URL&)>;
 /// Opens `url` with the current browser opener (the desktop's, or a test's); false when it could not.
 bool openInBrowser(const URL& url);

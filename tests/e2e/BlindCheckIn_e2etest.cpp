@@ -1,6 +1,8 @@
-// The guard on while it cannot see unlocks (no login session to watch): its check-ins never tell the service
-// it is watching; they say off, and why.
+// The guard on while it cannot see unlocks (no login session to watch): its check-ins are those of a guard
+// that is on, with only the reasons the service knows, while the tray tells the owner it is blind.
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "tests/e2e/AlertForm.h"
 #include "tests/e2e/GuardedProgram.h"
@@ -12,7 +14,7 @@ namespace {
 using testsupport::GuardedProgram;
 using testsupport::PrivateDesktop;
 
-TEST(BlindCheckInScenario, ABlindGuardsCheckInsSayOffAndBlindNeverOn) {
+TEST(BlindCheckInScenario, ABlindGuardsCheckInsSayOnAndCarryOnlyTheKnownReasons) {
     PrivateDesktop desktop({.x11 = true, .accessibility = true});
     if (auto why = GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
     // This program alone finds no system bus, so no logind: the programs around it keep theirs.
@@ -25,14 +27,18 @@ TEST(BlindCheckInScenario, ABlindGuardsCheckInsSayOffAndBlindNeverOn) {
     ASSERT_TRUE(testsupport::waitFor(
         [&] { return program.trayMenu().find("Vestagon is on but can't see unlocks") != std::string::npos; }, 30))
         << program.trayMenu();
-    const auto beats = service.requests("/api/watch/beat");
-    std::size_t blind = 0;
-    for (const auto& request : beats) {
+    const std::set<std::string> known{"off", "quit", "updating", "backstop-off", "signed-out"};
+    std::size_t on = 0;
+    for (const auto& request : service.requests("/api/watch/beat")) {
         const auto beat = e2e::jsonBody(request);
-        EXPECT_EQ(beat.value("on", true), false) << beat.dump();
-        blind += beat.value("reason", std::string()) == "blind" ? 1 : 0;
+        if (beat.value("on", false)) {
+            ++on;
+            EXPECT_FALSE(beat.contains("reason")) << beat.dump();
+        } else if (beat.contains("reason")) {
+            EXPECT_TRUE(known.count(beat.value("reason", std::string()))) << beat.dump();
+        }
     }
-    EXPECT_GE(blind, 1u) << program.log();
+    EXPECT_GE(on, 1u) << program.log();
 }
 
 }  // namespace

@@ -81,8 +81,14 @@ void FakeTransferService::relaunch() {
 }
 
 URLResult FakeTransferService::resultOf(const Transfer& t) const {
-    if (t.answer.error) return errorResult(*t.answer.error);
     URLResult result;
+    if (t.answer.error) {
+        result = errorResult(*t.answer.error);
+        // A transfer cut short after the status line keeps the head of the answer, as the live one does.
+        if (t.answer.brokeOffAfterStatus)
+            result.response = platform::HTTPURLResponse{t.request.url, t.answer.status, t.answer.headers};
+        return result;
+    }
     result.response = platform::HTTPURLResponse{t.request.url, t.answer.status, t.answer.headers};
     result.data = t.answer.body;
     return result;

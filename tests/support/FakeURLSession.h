@@ -31,9 +31,10 @@ public:
         int status = 200;
         platform::HTTPHeaders headers{};
         platform::Data body{};
-        std::optional<int> error{};  // end with this URL error code instead of an answer
-        double delay = 0;            // seconds of virtual uptime before the answer comes
-        bool hold = false;           // wait until release()
+        std::optional<int> error{};        // end with this URL error code instead of an answer
+        bool brokeOffAfterStatus = false;  // with `error`: the status line and headers had come
+        double delay = 0;                  // seconds of virtual uptime before the answer comes
+        bool hold = false;                 // wait until release()
     };
 
     struct Sent {

@@ -103,7 +103,7 @@ std::vector<Section> onboardingScreens() {
              return pin(true, true,
                         std::string("Vestagon found a PIN from an earlier version on this computer but can't read "
                                     "it. Try "
-                                    "again and choose Allow when your desktop asks."));
+                                    "again and type your keyring's password when your desktop asks."));
          }},
         {"pin-different-saving", "PIN, SAVING", [] { return pin(true, true, std::nullopt, true); }},
         {"answer-problem", "SECRET ANSWER, ANSWERS DON'T MATCH",

@@ -101,7 +101,8 @@ View SignInOptions::body(ViewContext& ctx) const {
     };
     // A sign-in link that came from the mail and could not be kept says so here, in the view it left waiting.
     Sentence shown = problem.get() ? problem.get() : a->linkProblem.get();
-    SignInOptionsLayout::State state{offersAppleSignIn(),
+    // Offered only where a request can succeed: never with the live authoriser on Linux.
+    SignInOptionsLayout::State state{offersAppleSignIn() && authoriser->isAvailable(),
                                      a->offersGoogle(),
                                      a->pendingEmail.get(),
                                      showEmail.get(),

@@ -101,6 +101,7 @@ DashboardFacts liveFacts(const AdvancedServices& s, DashboardFolders& folders) {
     f.watchedSummary = watchList.summary(f.features);
     f.login = folders.login();
     f.camera = folders.camera();
+    f.cameraFound = folders.cameraFound();
     f.updateAvailable = s.updates->available.get();
     f.installsAtLock = s.updates->installsAtLock.get();
     f.shortVersion = platform::Bundle::main().shortVersion();

@@ -26,7 +26,8 @@ constinit platform::SharedInstance<DashboardFolders> DashboardFolders::instance{
         .devices = "/dev",
         .config = platform::DesktopFiles::configHome(),
         .login = [] { return platform::makeLoginItems()->status(); },
-        .camera = [] { return platform::liveCaptureDevices()->authorizationStatus(platform::CaptureMedia::video); }});
+        .camera = [] { return platform::liveCaptureDevices()->authorizationStatus(platform::CaptureMedia::video); },
+        .cameraFound = [] { return !platform::liveCaptureDevices()->devices(platform::CaptureMedia::video).empty(); }});
 }};
 
 // Without a watch every reading is fresh.
@@ -40,10 +41,16 @@ platform::CaptureAuthorization DashboardFolders::camera() {
     return camera_.value_or(platform::CaptureAuthorization::notDetermined);
 }
 
+bool DashboardFolders::cameraFound() {
+    if ((!cameraFound_ || !watcher_) && readers_.cameraFound) cameraFound_ = readers_.cameraFound();
+    return cameraFound_.value_or(true);
+}
+
 void DashboardFolders::folderChanged(const std::filesystem::path& folder) {
     objectWillChange.send({});
     if (folder == readers_.devices) {
         camera_.reset();
+        cameraFound_.reset();
         return;
     }
     login_.reset();

@@ -34,6 +34,8 @@ public:
         std::filesystem::path config;
         std::function<platform::LoginItemStatus()> login;
         std::function<platform::CaptureAuthorization()> camera;
+        /// Whether any camera is connected.
+        std::function<bool()> cameraFound;
     };
 
     explicit DashboardFolders(Readers readers);
@@ -47,6 +49,7 @@ public:
 
     platform::LoginItemStatus login();
     platform::CaptureAuthorization camera();
+    bool cameraFound();
 
 private:
     void folderChanged(const std::filesystem::path& folder);
@@ -57,6 +60,7 @@ private:
     QPointer<QFileSystemWatcher> watcher_;
     std::optional<platform::LoginItemStatus> login_;
     std::optional<platform::CaptureAuthorization> camera_;
+    std::optional<bool> cameraFound_;
 };
 
 }  // namespace vestagon

@@ -38,6 +38,7 @@ std::size_t PinEntry::count() const {
 std::optional<std::string> PinEntry::accept(std::string_view text) {
     auto [fresh, freshCount] = numberCharacters(text, 6);
     if (freshCount > count()) message.reset();
+    if (freshCount > 0) acceptedDots = 0;
     std::optional<std::string> six;
     if (freshCount == 6 && fresh != digits) six = fresh;
     platform::secureWipe(digits);

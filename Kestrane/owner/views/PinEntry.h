@@ -18,10 +18,12 @@ struct PinEntry {
     int shakes = 0;
     /// Every increment asks the field to take the keyboard focus.
     int focusRequests = 0;
+    /// The dots left filled after an acceptance, until something is typed again; the digits are gone.
+    std::size_t acceptedDots = 0;
 
     /// Takes the field's new contents: keeps the first six characters that are numbers in any script,
-    /// clears the message when a character was added, and answers the six digits when they have just
-    /// become six (the same six again answer none).
+    /// clears the message when a character was added (and the dots of an acceptance when any is typed), and answers the
+    /// six digits when they have just become six (the same six again answer none).
     std::optional<std::string> accept(std::string_view text);
 
     /// The number of characters in `digits`.

@@ -75,6 +75,8 @@ std::function<void(std::string)> submitting(Binding<PinEntry> entry, Binding<std
             PinEntry after = entry.get();
             platform::secureWipe(after.digits);
             if (!refusal) {
+                // The six dots stay filled; only their count is kept.
+                after.acceptedDots = 6;
                 after.busy = false;
                 entry.set(after);
                 text.set("");
@@ -134,8 +136,9 @@ View fieldItems(const PinField& field, View hidden, const PinEntry& now) {
             .multilineTextAlignment(TextAlignment::center)
             .padding(Edge::top, 8);
     }));
-    items.push_back(
-        ZStack({std::move(hidden), Shake{static_cast<double>(now.shakes), dots(now.count())}}).padding(Edge::top, 28));
+    items.push_back(ZStack({std::move(hidden), Shake{static_cast<double>(now.shakes),
+                                                     dots(now.acceptedDots ? now.acceptedDots : now.count())}})
+                        .padding(Edge::top, 28));
     items.push_back(Text(now.message.value_or(" "))
                         .font(customFont(TextStyle::subheadline, JakartaWeight::semiBold, 13))
                         .foregroundColor(Theme::danger)

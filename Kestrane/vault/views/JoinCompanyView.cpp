@@ -69,7 +69,7 @@ View JoinCompanyView::body(ViewContext& ctx) const {
     Sheet sheet{vault,
                 ctx.state(kCode, ""),
                 ctx.state(kPreview, std::nullopt),
-                ctx.state(kMacName, platform::systemComputerName().value_or("Mac")),
+                ctx.state(kMacName, platform::systemComputerName().value_or("")),
                 ctx.state(kReply, std::nullopt),
                 ctx.state(kBusy, false),
                 ctx.state(kProblem, std::nullopt)};

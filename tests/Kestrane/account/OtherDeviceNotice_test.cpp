@@ -182,8 +182,8 @@ TEST_F(NoticeListTest, WhatIsPresentedWhileActiveAndWhatAClickOpens) {
 
     EXPECT_EQ(push->willPresent(delivered(Json{{"vestagon", "update"}})),
               (platform::PresentationOptions{true, true, false}));
-    EXPECT_EQ(push->willPresent(delivered(Json::object())), platform::PresentationOptions{})
-        << "the program's own notices";
+    EXPECT_EQ(push->willPresent(delivered(Json::object())), (platform::PresentationOptions{true, true, true}))
+        << "the program's own notices are seen too";
     EXPECT_EQ(push->willPresent(delivered(Json{{"vestagon", Json{{"kind", "bogus"}}}})),
               (platform::PresentationOptions{true, true, true}));
     rt.runUntilIdle();

@@ -93,6 +93,12 @@ TEST(ReadinessRowsTest, StatusesGiveTheirWordsAndUnknownOnesCountAgainst) {
          "Not allowed",
          ReadinessTone::attention,
          std::nullopt},
+        {"no camera, though access is allowed",
+         {.camera = CaptureAuthorization::authorized, .cameraFound = false},
+         "camera",
+         "No camera found",
+         ReadinessTone::attention,
+         std::nullopt},
         {"camera unknown",
          {.camera = static_cast<CaptureAuthorization>(7)},
          "camera",
@@ -139,6 +145,8 @@ TEST(ReadinessRowsTest, RowsWithoutASettingsPageSayWhatToDoInstead) {
     };
     EXPECT_NE(note({.camera = CaptureAuthorization::denied}, "camera").find("video group (sudo usermod -aG video"),
               std::string::npos);
+    EXPECT_EQ(note({.camera = CaptureAuthorization::authorized, .cameraFound = false}, "camera"),
+              "Without a camera an unlock is recorded but not photographed. Connect one and Vestagon uses it.");
     EXPECT_EQ(note({.notifications = vestagon::PermissionState::denied}, "notifications"),
               "No notification server is running on your desktop, so Vestagon's notifications can't be shown.");
     EXPECT_EQ(note({.login = LoginItemStatus::requiresApproval}, "login"),

@@ -224,6 +224,9 @@ TEST_F(AlertSenderTest, AnswersMapToResults) {
         {"413", {.status = 413}, AlertSenderResult::rejected},
         {"500", {.status = 500}, AlertSenderResult::retryLater},
         {"time-out", {.error = platform::URLError::timedOut}, AlertSenderResult::retryLater},
+        {"a 200 status line, then the connection lost",
+         {.error = platform::URLError::networkConnectionLost, .brokeOffAfterStatus = true},
+         AlertSenderResult::retryLater},
     };
     make();
     for (const auto& c : cases) {
@@ -236,6 +239,7 @@ TEST_F(AlertSenderTest, AnswersMapToResults) {
         EXPECT_EQ(results[0].second, c.expected) << c.name;
     }
     EXPECT_EQ(logged("alert upload: no answer, NSURLErrorDomain -1001"), 1u);
+    EXPECT_EQ(logged("alert upload: no answer, NSURLErrorDomain -1005"), 1u) << "the log says what the record says";
     EXPECT_TRUE(bodies(outbox()).empty());
 }
 

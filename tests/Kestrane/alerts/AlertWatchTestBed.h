@@ -31,7 +31,6 @@ protected:
     std::optional<std::string> token = std::string("tok");
     bool unreadable = false;
     bool backstop = true;
-    bool seesUnlocks = true;
     double jitter = 0.5;
     std::optional<platform::Json> mark;
     std::optional<bool> loginItem;
@@ -69,7 +68,6 @@ protected:
         c.appCenter = &app;
         c.jitter = [this] { return jitter; };
         c.backstopOn = [this] { return backstop; };
-        c.seesUnlocks = [this] { return seesUnlocks; };
         return c;
     }
 

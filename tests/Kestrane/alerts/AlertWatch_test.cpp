@@ -298,31 +298,6 @@ TEST_F(AlertWatchTest, AHeartbeatLeavesTheSettingsFileAsItFoundItButForItsNumber
     EXPECT_EQ(beatNames(), "on,on,off,off");
 }
 
-TEST_F(AlertWatchTest, AGuardThatCannotSeeUnlocksIsToldToTheServiceAsOffAndBlind) {
-    seesUnlocks = false;
-    started(true);
-    // Every beat that would say on says off, why, and nothing of sleep; both channels carry it, as an off-beat.
-    auto beats = sentTo("beat");
-    ASSERT_FALSE(beats.empty());
-    auto first = platform::parseJson(body(beats[0]));
-    ASSERT_TRUE(first) << body(beats[0]);
-    EXPECT_EQ(platform::readBool(*first, "on").value, false) << body(beats[0]);
-    EXPECT_EQ(platform::readBool(*first, "sleeping").value, false) << body(beats[0]);
-    EXPECT_EQ(platform::readString(*first, "reason").value, "blind") << body(beats[0]);
-    EXPECT_FALSE(defaults->boolForKey("watch.toldOn"));
-    rt.advance(181);  // a heartbeat
-    workspace.post(platform::workspace_notice::willSleep);
-    rt.runUntilIdle();
-    EXPECT_EQ(beatNames(), "blind,blind,blind,blind,blind,blind");
-
-    // Unlocks seen again: the next beat says on.
-    seesUnlocks = true;
-    workspace.post(platform::workspace_notice::didWake);
-    rt.runUntilIdle();
-    EXPECT_EQ(beatNames(), "blind,blind,blind,blind,blind,blind,on");
-    EXPECT_TRUE(defaults->boolForKey("watch.toldOn"));
-}
-
 TEST_F(AlertWatchTest, TheOwnersBackstopSwitch) {
     started(true);
     watch->setSendsWhenSilenced(false);

@@ -93,7 +93,7 @@ TEST_F(ProblemReportTest, TheBodyListsTheFactsAndAChosenCrash) {
               facts + "\n\nLast crash (sent only because you chose to include it)\nWhen: x");
     about.website = false;
     about.isOn = true;
-    EXPECT_NE(ProblemReport::body(about, std::nullopt).find("Build: Store\n"), std::string::npos);
+    EXPECT_NE(ProblemReport::body(about, std::nullopt).find("Build: App Store\n"), std::string::npos);
     EXPECT_NE(ProblemReport::body(about, std::nullopt).find("Vestagon: On"), std::string::npos);
 }
 

@@ -32,7 +32,7 @@ TEST_F(StoreArmingTest, TurningOnRefusesWithItsReason) {
          false},
         {"PIN refused by the keychain", P::unknown, P::present, -25308,
          "Vestagon can't read your PIN right now. You'd need it to turn Vestagon off, so it stays off. Try again "
-         "and choose Allow when your desktop asks.",
+         "and type your keyring's password when your desktop asks.",
          false},
         {"both unreadable", P::unknown, P::unknown, std::nullopt,
          "Vestagon can't read your PIN and secret answer right now. You'd need them to turn Vestagon off, so it "

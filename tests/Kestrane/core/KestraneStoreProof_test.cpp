@@ -87,8 +87,8 @@ TEST_F(StoreProofTest, SentencesForWrongTriesLocksAndUnreadableSecrets) {
     EXPECT_EQ(auth->moves, 0) << "the guarded window starts no keychain prompt";
     statuses["guard.pin"] = -25308;
     EXPECT_EQ(pin("1", Purpose::turnOff),
-              Outcome::sentence("Vestagon can't read your PIN right now. Try again and choose Allow when your "
-                                "desktop asks."));
+              Outcome::sentence("Vestagon can't read your PIN right now. Try again and type your keyring's "
+                                "password when your desktop asks."));
     EXPECT_EQ(auth->moves, 1);
     auth->pinAnswer.reset();
     EXPECT_EQ(pin("123456", Purpose::action).kind(), Outcome::Case::goOn);

@@ -79,8 +79,12 @@ TEST_F(AddAnswerTest, AddingForgetsAnEarlierProofAndThePINAloneProves) {
 
 TEST_F(AddAnswerTest, TheExplanationFollowsTheRememberedStatus) {
     const std::pair<std::optional<int>, const char*> table[] = {
-        {-128, "and your desktop didn't let Vestagon read it. Choose Try again, then Allow."},
-        {-25293, "and your desktop didn't let Vestagon read it. Choose Try again, then Allow."},
+        {-128,
+         "and your desktop didn't let Vestagon read it. Choose Try again, then type your keyring's password when your "
+         "desktop asks."},
+        {-25293,
+         "and your desktop didn't let Vestagon read it. Choose Try again, then type your keyring's password when your "
+         "desktop asks."},
         {-25299, "that was saved with a different question, so it isn't used."},
         {std::nullopt, "Vestagon can't read your secret answer right now."},
         {-25308, "Vestagon can't read your secret answer right now."},
@@ -94,7 +98,7 @@ TEST_F(AddAnswerTest, TheExplanationFollowsTheRememberedStatus) {
 TEST_F(AddAnswerTest, TryAgainWaitsForTheMacAndShowsTheStillCantReadLine) {
     verifier->secrets.moveSeconds = 3;
     openReplacing(-25293);
-    EXPECT_TRUE(ui->textContaining("Choose Try again, then Allow."));
+    EXPECT_TRUE(ui->textContaining("Choose Try again, then type your keyring's password when your desktop asks."));
     ASSERT_TRUE(ui->press("Try again"));
     rt.runUntilIdle();
     EXPECT_TRUE(ui->isDisabled("Waiting for your desktop"));

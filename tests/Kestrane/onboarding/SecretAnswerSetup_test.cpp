@@ -146,7 +146,8 @@ TEST_F(AnswerFormTest, CantReadTextsAndTheReplacingPaths) {
         std::optional<std::string> problem;
     } cases[] = {
         {false, true, -25293,
-         "Vestagon can't read your secret answer right now. Try again and choose Allow when your desktop asks."},
+         "Vestagon can't read your secret answer right now. Try again and type your keyring's password when your "
+         "desktop asks."},
         {false, false, std::nullopt, "Vestagon can't read your secret answer right now. Try again."},
         {true, false, std::nullopt, "Vestagon can't read your secret answer right now. Try again."},
         {true, true, -25299, std::nullopt},

@@ -80,6 +80,7 @@ TEST_F(TryItViewTest, ATypicalRunScreenByScreen) {
     ui->root();
     rt.runUntilIdle();
     EXPECT_TRUE(ui->hasText(TryItLayout::resultHeadline));
+    EXPECT_TRUE(ui->hasText(TryItLayout::resultSubtext));
     EXPECT_FALSE(ui->hasText(TryItLayout::noPhoto));
     EXPECT_EQ(calls, std::vector<std::string>{"openMain"});
 
@@ -139,13 +140,30 @@ TEST_F(TryItViewTest, CancelExpiryAndBothNotesInOrder) {
     EXPECT_LT(expired, camera);
 }
 
-TEST_F(TryItViewTest, NoPhotoSentenceAndNotNowLeavesTheGuardOff) {
-    press("I'm ready");
-    unlockWithPhoto({});
-    EXPECT_TRUE(ui->hasText(TryItLayout::noPhoto));
-    press("Not now");
-    EXPECT_EQ(calls, (std::vector<std::string>{"openMain", "done"}));
-    EXPECT_FALSE(store->armed.get());
+TEST_F(TryItViewTest, WithoutAPhotoTheWordsSayWhatHappenedAndNotNowLeavesTheGuardOff) {
+    struct Case {
+        const char* name;
+        bool cameraConnected;
+        const char* reason;
+    } cases[] = {
+        {"a camera that took nothing", true, TryItLayout::noPhoto},
+        {"no camera at all", false, TryItLayout::noCameraPhoto},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.cameraConnected) devices->cameras.clear();
+        calls.clear();
+        show(false);
+        show(true);
+        press("I'm ready");
+        unlockWithPhoto({});
+        EXPECT_TRUE(ui->hasText(c.reason));
+        EXPECT_TRUE(ui->hasText(TryItLayout::resultSubtextWithoutPhoto));
+        EXPECT_FALSE(ui->hasText(TryItLayout::resultSubtext)) << "no photo was taken";
+        press("Not now");
+        EXPECT_EQ(calls, (std::vector<std::string>{"openMain", "done"}));
+        EXPECT_FALSE(store->armed.get());
+    }
 }
 
 TEST_F(TryItViewTest, DisappearingEndsTheDemoWithoutDone) {

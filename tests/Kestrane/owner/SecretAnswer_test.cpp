@@ -107,8 +107,9 @@ TEST(AnswerProblem, NamesTheFirstProblemOfTheForm) {
 
 TEST(UnreadableSecret, Sentences) {
     using enum UnreadableSecret;
-    EXPECT_EQ(secretUnreadableRetryMessage(pin, true),
-              "Vestagon can't read your PIN right now. Try again and choose Allow when your desktop asks.");
+    EXPECT_EQ(
+        secretUnreadableRetryMessage(pin, true),
+        "Vestagon can't read your PIN right now. Try again and type your keyring's password when your desktop asks.");
     EXPECT_EQ(secretUnreadableRetryMessage(answer, false),
               "Vestagon can't read your secret answer right now. Try again.");
     EXPECT_EQ(secretReadProblem(both, false),
@@ -116,7 +117,7 @@ TEST(UnreadableSecret, Sentences) {
               "stays off. Try again.");
     EXPECT_EQ(secretReadProblem(pin, true),
               "Vestagon can't read your PIN right now. You'd need it to turn Vestagon off, so it stays off. Try again "
-              "and choose Allow when your desktop asks.");
+              "and type your keyring's password when your desktop asks.");
     EXPECT_EQ(stillUnreadableMessage(std::nullopt), "Still can't read it.");
     EXPECT_EQ(stillUnreadableMessage(-25308), "Still can't read it (code -25308).");
 }

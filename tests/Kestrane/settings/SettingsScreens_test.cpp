@@ -77,7 +77,7 @@ TEST_F(SettingsScreensTest, TheTurnOffSheetForgetsAnEarlierPartialProofAndTurnsO
 }
 
 TEST_F(SettingsScreensTest, TheRepairScreenOffersANewPINOnlyForTheStatusesANewItemMends) {
-    const char* longHint = "An earlier version of Vestagon kept them in your keyring.";
+    const char* longHint = "Your keyring keeps them, and it didn't let Vestagon read them.";
     struct Case {
         const char* name;
         std::optional<platform::OSStatus> status;

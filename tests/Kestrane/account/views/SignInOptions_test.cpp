@@ -28,9 +28,9 @@ protected:
     std::unique_ptr<ViewGraph> graph;
     std::unique_ptr<Inspector> ui;
 
-    void open() {
+    void open(bool liveApple = false) {
         start(false, false);
-        graph = graphOf([this] { return SignInOptions{account, apple}; });
+        graph = graphOf([this, liveApple] { return SignInOptions{account, liveApple ? nullptr : apple}; });
         ui = std::make_unique<Inspector>(*graph);
     }
     /// The titles of the provider buttons shown, top to bottom.
@@ -55,17 +55,19 @@ TEST_F(SignInOptionsTest, ProvidersShowByDistributionAndClientInTheirOrder) {
         const char* distribution;
         std::optional<std::string> client;
         std::vector<std::string> shown;
+        bool liveApple = false;  // this system's own authoriser: no Apple ID here
     };
     const Case cases[] = {
         {"direct, no client", "direct", std::nullopt, {withEmail}},
         {"direct, a client", "direct", "a.b.c", {withGoogle, withEmail}},
         {"store, no client", "store", std::nullopt, {withApple, withEmail}},
         {"store, a client", "store", "a.b.c", {withApple, withGoogle, withEmail}},
+        {"no distribution, this system", "", "a.b.c", {withGoogle, withEmail}, true},
     };
     for (const auto& c : cases) {
         distribution(c.distribution);
         makeAccount(c.client);
-        open();
+        open(c.liveApple);
         EXPECT_EQ(providers(), c.shown) << c.name;
     }
 }

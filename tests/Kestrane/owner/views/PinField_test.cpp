@@ -133,16 +133,18 @@ TEST_F(PinFieldTest, APasteBecomesSixDotsAndOneCheckThatKeepsTheFieldBusy) {
     EXPECT_FALSE(ui.pressShortcut("escape"));
     EXPECT_EQ(cancels, 0);
 
-    // Accepted: the field keeps no copy of the PIN, neither its digits nor its text.
+    // Accepted: the six dots stay filled, but the field keeps no copy of the PIN, neither its digits nor its text.
     rt.advance(seconds);
-    EXPECT_EQ(filledDots(), 0);
+    EXPECT_EQ(filledDots(), 6);
     EXPECT_EQ(typed(), "");
     EXPECT_FALSE(ui.isDisabled(""));
     EXPECT_TRUE(ui.submit(""));  // Return with nothing typed checks nothing
     rt.runUntilIdle();
     EXPECT_EQ(checked.size(), 1u);
 
-    // Typed again, the same six digits are checked again.
+    // Typed again, the dots count from the first digit, and the same six digits are checked again.
+    type("1");
+    EXPECT_EQ(filledDots(), 1);
     type("1234567");  // a seventh digit is dropped
     EXPECT_EQ(checked, (std::vector<std::string>{"123456", "123456"}));
 }

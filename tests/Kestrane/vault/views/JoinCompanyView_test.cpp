@@ -95,16 +95,16 @@ TEST_F(JoinCompanyViewTest, ThePreviewNamesWhatTheTeamSeesAndJoinsUnderTheMacsNa
     EXPECT_TRUE(s.hasText("What Acme's security team will see"));
     EXPECT_TRUE(s.hasText("Your email address, owner@example.com, and this computer's name."));
     EXPECT_TRUE(s.textContaining("Shared photos and videos are deleted 30 days after upload."));
-    EXPECT_EQ(s.field("Mac")->as<TextFieldData>().text.get(), "Ann's Laptop");
+    EXPECT_EQ(s.field("Computer name")->as<TextFieldData>().text.get(), "Ann's Laptop");
     EXPECT_FALSE(s.button("Back"));
 
     // A refused join keeps the step and its values; an emptied name is sent as "Mac".
     net->answer("/api/vault/org/join", {.status = 409, .body = platform::dataFrom(R"({"error":"org_full"})")}, 1);
-    ASSERT_TRUE(sheet().type("Mac", "  "));
+    ASSERT_TRUE(sheet().type("Computer name", "  "));
     ASSERT_TRUE(sheet().press("Join Acme"));
     settle();
     EXPECT_TRUE(sheet().hasText("Share with Acme?"));
-    EXPECT_EQ(sheet().field("Mac")->as<TextFieldData>().text.get(), "  ");
+    EXPECT_EQ(sheet().field("Computer name")->as<TextFieldData>().text.get(), "  ");
     EXPECT_TRUE(sheet().textContaining("Acme"));
     EXPECT_EQ(lastBody("/api/vault/org/join"), platform::Json({{"code", "ABCDEFGHJK12"}, {"deviceName", "Mac"}}));
 

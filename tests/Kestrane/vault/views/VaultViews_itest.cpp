@@ -109,7 +109,7 @@ TEST_F(VaultViewsServiceTest, JoinThroughTheSheetThenConfirmedThenLeft) {
     ASSERT_TRUE(ui.sheet().type("XXXX-XXXX-XXXX", "abcd-efgh-jk12"));
     ASSERT_TRUE(ui.sheet().press("Continue"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return ui.sheet().hasText("Share with Acme?"); }, 20));
-    EXPECT_EQ(ui.sheet().field("Mac")->as<TextFieldData>().text.get(), "Desk Mac");
+    EXPECT_EQ(ui.sheet().field("Computer name")->as<TextFieldData>().text.get(), "Desk Mac");
     ASSERT_TRUE(ui.sheet().press("Join Acme"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return ui.sheet().hasText("Check your email"); }, 20));
 

@@ -1,0 +1,101 @@
+// The browser over private XDG folders: none set up, one that cannot start, $BROWSER and the desktop's handler
+// of the scheme. A started browser gets the address whole as one argument, and nothing it prints reaches the
+// program's standard error.
+#include "platform/system/DesktopBrowser.h"
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Logger.h"
+#include "tests/platform/system/GioDesktop.h"
+#include "tests/support/ChildProcesses.h"
+#include "tests/support/TempDir.h"
+
+namespace platform {
+namespace {
+
+using testsupport::readText;
+using testsupport::settleGio;
+
+/// This process's standard error, sent to a file while it lives.
+class CapturedStandardError {
+public:
+    explicit CapturedStandardError(const std::filesystem::path& file) {
+        ::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~CapturedStandardError() {
+        ::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    CapturedStandardError(const CapturedStandardError&) = delete;
+    CapturedStandardError& operator=(const CapturedStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+TEST(DesktopBrowserTest, OpensOnlyWithABrowserThatStartsAndKeepsItsOutputAndTheAddressOffTheProgramsStandardError) {
+    // GIO reads the user's folders once per process: they are set before its first use, the system's left out.
+    testsupport::TempDir home;
+    testsupport::usePrivateXdgFolders(home.path());
+    unsetenv("BROWSER");
+    ScopedLogCapture log;  // the program's own lines; only the browser's could reach standard error
+    const std::string address = "http://127.0.0.1:8080/vault/setup#one-time-secret;$(touch /tmp/no)'\"";
+
+    // No browser anywhere, then one named that does not exist.
+    EXPECT_FALSE(DesktopBrowser::open(address));
+    setenv("BROWSER", (home / "missing").c_str(), 1);
+    EXPECT_FALSE(DesktopBrowser::open(address));
+    EXPECT_TRUE(log.contains("browser: none could be started"));
+
+    // A browser that talks on its standard error and records what it was given.
+    auto recorder = [&](const std::string& name) {
+        auto script = home / name;
+        std::ofstream(script) << "#!/bin/sh\necho \"$@ has been opened\" >&2\nprintf '%s\\n' \"$#\" \"$@\" > \""
+                              << (home / (name + ".txt")).string() << "\"\n";
+        ::chmod(script.c_str(), 0700);
+        return script;
+    };
+    const auto errors = home / "stderr.txt";
+    {
+        CapturedStandardError captured(errors);
+        setenv("BROWSER", (home / "missing").string().append(":").append(recorder("variable").string()).c_str(), 1);
+        EXPECT_TRUE(DesktopBrowser::open(address));
+        EXPECT_TRUE(settleGio([&] { return !readText(home / "variable.txt").empty(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_EQ(readText(home / "variable.txt"), "1\n" + address + "\n");
+    EXPECT_EQ(readText(errors), "");
+
+    // Without $BROWSER, the desktop's handler of the scheme.
+    unsetenv("BROWSER");
+    std::ofstream(home / "data/applications/handler.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Browser\nExec=" << recorder("handler").string()
+        << " %u\nMimeType=x-scheme-handler/http;\n";
+    std::ofstream(home / "config/mimeapps.list") << "[Default Applications]\nx-scheme-handler/http=handler.desktop\n";
+    {
+        CapturedStandardError captured(errors);
+        EXPECT_TRUE(settleGio([&] { return DesktopBrowser::open(address); }));
+        EXPECT_TRUE(settleGio([&] { return !readText(home / "handler.txt").empty(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_EQ(readText(home / "handler.txt"), "1\n" + address + "\n");
+    EXPECT_EQ(readText(errors), "");
+    EXPECT_FALSE(log.contains("one-time-secret"));
+}
+
+}  // namespace
+}  // namespace platform

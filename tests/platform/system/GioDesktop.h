@@ -1,0 +1,36 @@
+#pragma once
+// The GIO integration tests' desktop: private XDG folders, and GLib's default main context turned, where GIO
+// hears of changed desktop files.
+#include <gio/gio.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace testsupport {
+
+/// Points the user's and the system's XDG folders into `home` (data/applications, config, system-data,
+/// system-config). GIO reads them once per process: call it before GIO's first use.
+inline void usePrivateXdgFolders(const std::filesystem::path& home) {
+    for (const char* folder : {"data/applications", "config", "system-data", "system-config"})
+        std::filesystem::create_directories(home / folder);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (home / "system-data").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (home / "system-config").c_str(), 1);
+}
+
+/// Runs GLib's default context until `done` or 5 s pass; whether `done` holds.
+inline bool settleGio(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+}  // namespace testsupport
