@@ -128,6 +128,7 @@ std::unique_ptr<ClipWriterProcess> ClipWriterProcess::start(const std::vector<st
     std::vector<std::string> words{program->string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 

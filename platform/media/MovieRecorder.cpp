@@ -22,15 +22,15 @@ constexpr auto endLimit = std::chrono::seconds(10);
 
 }  // namespace
 
-std::shared_ptr<MovieRecorder> MovieRecorder::start(Settings settings, Events events) {
-    std::shared_ptr<MovieRecorder> recorder(new MovieRecorder(std::move(settings), std::move(events)));
+std::shared_ptr<MovieRecorder> MovieRecorder::start(const Settings& settings, Events events) {
+    std::shared_ptr<MovieRecorder> recorder(new MovieRecorder(settings, std::move(events)));
     auto* raw = recorder.get();
     if (raw->writer_) raw->sender_ = std::thread([raw] { raw->forward(); });
     raw->listener_ = std::thread([raw] { raw->listen(); });
     return recorder;
 }
 
-MovieRecorder::MovieRecorder(Settings settings, Events events) : events_(std::move(events)) {
+MovieRecorder::MovieRecorder(const Settings& settings, Events events) : events_(std::move(events)) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", settings.maxSeconds);
     writer_ = ClipWriterProcess::start({"record", settings.file.string(), std::to_string(settings.width),

@@ -54,7 +54,7 @@ public:
     };
 
     /// Starts the clip writer and the threads that talk to it.
-    static std::shared_ptr<MovieRecorder> start(Settings settings, Events events);
+    static std::shared_ptr<MovieRecorder> start(const Settings& settings, Events events);
     /// Stops the recording and waits for the clip writer (killed when it does not end within a few seconds).
     ~MovieRecorder();
     MovieRecorder(const MovieRecorder&) = delete;
@@ -70,7 +70,7 @@ public:
     bool isActive() const { return active_; }
 
 private:
-    MovieRecorder(Settings settings, Events events);
+    MovieRecorder(const Settings& settings, Events events);
     void forward();
     void listen();
 
