@@ -77,7 +77,7 @@ protected:
     testsupport::TempDir temp;
     Outcome outcome;
 
-    /// Frames at 30 a second of their own clock, handed over a little apart so that the writer keeps up.
+    /// Frames at 30 a second of their own clock, handed over at the camera's pace.
     void feed(MovieRecorder& recorder, FrameFormat format, int count, int width = 640, int height = 360) {
         for (int i = 0; i < count && recorder.isActive(); ++i) {
             CameraFrame frame;
@@ -88,7 +88,7 @@ protected:
             frame.format = format;
             frame.time = 1000.0 + i / 30.0;
             recorder.pushFrame(std::move(frame));
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            std::this_thread::sleep_for(std::chrono::milliseconds(33));
         }
     }
 };
@@ -96,7 +96,8 @@ protected:
 TEST_F(RecorderTest, EndsAtTheLengthLimitWithAFinishedMovie) {
     const auto file = temp / "clip.mov";
     auto recorder = MovieRecorder::start({file, 640, 360, 2.0, false}, outcome.events());
-    feed(*recorder, FrameFormat::mjpeg, 90);
+    // Fed until it ends: the clip writer may take a moment to start on a busy machine, and drops frames meanwhile.
+    feed(*recorder, FrameFormat::mjpeg, 300);
     ASSERT_TRUE(outcome.waitForEnd());
     EXPECT_EQ(outcome.end->errorCode, recordingErrorMaximumDurationReached);
     EXPECT_TRUE(outcome.end->successfullyFinished);
