@@ -38,6 +38,7 @@ install(CODE [[
 ]])
 
 install(TARGETS Vestagon vestagon-widgets RUNTIME DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
+install(TARGETS vestagon-clip-writer RUNTIME DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
 install(TARGETS vestagon_widgetkit KestraneWidgets vestagon_clipplayer LIBRARY DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
 install(FILES "${PROJECT_BINARY_DIR}/Kestrane/app/Vestagon.info.json" DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
 set_target_properties(vestagon-widgets KestraneWidgets PROPERTIES INSTALL_RPATH "$ORIGIN")

@@ -398,6 +398,7 @@ int runUntilQuit(vestagon::AppDelegate& delegate, const platform::Logger& log) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::host::keepHeapCompact();
     vestagon::CrashWatcher::installHandler();
     // Before any thread exists, so that every thread leaves the termination signals to the signalfd.
     platform::TerminationSignals::blockInThisThread();

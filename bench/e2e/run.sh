@@ -7,7 +7,9 @@
 #  - the guarded program at rest, its windows closed and again with the Dashboard open: written private
 #    memory, CPU and wake-ups over 60 s idle (the Dashboard's minute after the check-in heartbeat, which is
 #    measured apart), and its warm start (exec -> tray item registered), each as a ratio to the floor program
-#    (bench/e2e/FloorProgram.cpp) measured on the same desktop in the same run.
+#    (bench/e2e/FloorProgram.cpp) measured on the same desktop in the same run;
+#  - the guard's written memory at rest after three intruders' photos and clips, against its own before the
+#    first, with its peak while a clip is made and that of the clip writers it starts.
 # `run.sh --gtest_filter=FiguresTest.*` runs the last alone.
 # The program measured is the release preset's; the private desktop and the driver are the dev preset's
 # scenarios program. Takes about six to nine minutes after the builds.

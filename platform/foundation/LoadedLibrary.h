@@ -47,9 +47,23 @@ public:
         double unloadDelay = 20.0;
         /// Keeps for good the libraries of the chain that have thread-local storage: the leak checker keeps the
         /// range of every thread's block of it and scans it at exit, and after their unload it read a stale range
-        /// and crashed (libcurl's chain, whose TLS library's storage is touched as it loads).
+        /// and crashed (libcurl's chain, whose TLS library's storage is touched as it loads). Only a build with
+        /// the leak checker needs it (underLeakChecker): the C library itself frees those blocks on unload.
         bool keepThreadLocalLibraries = false;
     };
+
+    /// This build runs under the address sanitizer's leak checker.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool underLeakChecker = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr bool underLeakChecker = true;
+#else
+    static constexpr bool underLeakChecker = false;
+#endif
+#else
+    static constexpr bool underLeakChecker = false;
+#endif
 
     explicit LoadedLibrary(Options options);
     /// Leaves the libraries open: the object is meant to live for the process.

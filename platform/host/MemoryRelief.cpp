@@ -13,6 +13,11 @@ namespace {
 bool trimPending = false;
 }
 
+void keepHeapCompact() {
+    ::mallopt(M_ARENA_MAX, heapArenas);
+    ::mallopt(M_MMAP_THRESHOLD, mappedBlockBytes);
+}
+
 void restLightly() {
     // Qt converts and scales a large image in strips on its global pool, one thread per core: a window's
     // repaint would start eight threads a minute. One thread does the strips in turn, and ends a while after

@@ -13,6 +13,15 @@ inline constexpr char lastWindowGone[] = "host.lastWindowGone";
 /// How long Qt's pool thread waits for more work before it ends.
 inline constexpr int poolThreadExpiryMs = 10'000;
 
+/// First in main, before any thread exists: at most `heapArenas` malloc arenas however many threads allocate
+/// (each arena keeps free pages of its own that a trim returns only in part), and every block of
+/// `mappedBlockBytes` or more mapped on its own, so that a frame or a photo goes back to the system when it is
+/// freed instead of leaving its pages in the heap (the allocator would otherwise raise that bound after the
+/// first large block freed).
+void keepHeapCompact();
+inline constexpr int heapArenas = 2;
+inline constexpr int mappedBlockBytes = 128 * 1024;
+
 /// Once, after the QApplication is made: keeps Qt's own pool to one thread that ends when idle, and trims the
 /// heap after the first turn of the loop, once the start-up's work has run.
 void restLightly();

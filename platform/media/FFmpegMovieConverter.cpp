@@ -1,4 +1,4 @@
-// The live MovieConverter: FFmpeg libraries on the worker pool.
+// Exporting and re-encoding movies with FFmpeg's libraries, in the clip writer program (ClipWriter.h).
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -293,38 +293,27 @@ void removeQuietly(const std::filesystem::path& file) {
     std::filesystem::remove(file, ignored);
 }
 
-class FFmpegMovieConverter final : public MovieConverter {
-public:
-    Async<bool> exportMPEG4(std::filesystem::path source, std::filesystem::path destination) override {
-        // Named, not a temporary inside the co_await: g++ 12 destroys such temporaries twice.
-        auto work = [source, destination] {
-            const bool ok = remux(source, destination);
-            if (!ok) removeQuietly(destination);
-            return ok;
-        };
-        co_return co_await onWorker(std::move(work));
-    }
-
-    Async<bool> encode(std::filesystem::path source, std::filesystem::path destination, EncodeSettings settings,
-                       StopFlag stop) override {
-        auto work = [source, destination, settings, stop] {
-            bool ok = false;
-            if (ffmpeg::Use use; use.ok()) {
-                Transcode transcode(settings, *stop);
-                ok = transcode.run(source, destination);
-            }
-            if (!ok) removeQuietly(destination);
-            return ok;
-        };
-        co_return co_await onWorker(std::move(work));
-    }
-};
-
 }  // namespace
 
-MovieConverter& liveMovieConverter() {
-    static FFmpegMovieConverter converter;
-    return converter;
+namespace ffmpeg {
+
+bool exportMPEG4(const std::filesystem::path& source, const std::filesystem::path& destination) {
+    const bool ok = remux(source, destination);
+    if (!ok) removeQuietly(destination);
+    return ok;
 }
+
+bool encodeMovie(const std::filesystem::path& source, const std::filesystem::path& destination,
+                 const EncodeSettings& settings, const std::atomic<bool>& stop) {
+    bool ok = false;
+    if (Use use; use.ok()) {
+        Transcode transcode(settings, stop);
+        ok = transcode.run(source, destination);
+    }
+    if (!ok) removeQuietly(destination);
+    return ok;
+}
+
+}  // namespace ffmpeg
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // Small owners of FFmpeg objects shared by the movie recorder, the converter and the probe. Internal to
 // platform/media; one object per thread at a time.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/media/FFmpegLibrary.h"
+#include "platform/media/MovieConverter.h"
 
 namespace platform::ffmpeg {
 
@@ -167,5 +169,12 @@ private:
     void ensure();
     AVAudioFifo* fifo_ = nullptr;
 };
+
+/// MovieConverter::exportMPEG4 in this process; nothing is left at `destination` on a failure.
+bool exportMPEG4(const std::filesystem::path& source, const std::filesystem::path& destination);
+/// MovieConverter::encode in this process: false on a failure or once `stop` is set, and nothing is left at
+/// `destination` then.
+bool encodeMovie(const std::filesystem::path& source, const std::filesystem::path& destination,
+                 const EncodeSettings& settings, const std::atomic<bool>& stop);
 
 }  // namespace platform::ffmpeg

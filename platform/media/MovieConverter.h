@@ -35,7 +35,7 @@ public:
                                StopFlag stop) = 0;
 };
 
-/// FFmpeg, on the worker pool.
+/// Each conversion in a clip writer program of its own (ClipWriter.h), waited for on the worker pool.
 MovieConverter& liveMovieConverter();
 
 }  // namespace platform

@@ -1,6 +1,9 @@
 #pragma once
-// Writes camera frames (and, when asked, the microphone) into an H.264 QuickTime movie with FFmpeg, on a
-// thread of its own, until the length limit, stop() or a failure ends it.
+// Records camera frames (and, when asked, the microphone) into an H.264 QuickTime movie, until the length
+// limit, stop() or a failure ends it. The movie is written by the clip writer, a program of its own that this
+// starts for the clip (ClipWriter.h): FFmpeg, the encoder and their buffers come and go with it, and the
+// guard keeps only the few frames on their way. Without the program no movie is made: the recording ends at
+// once as failed, logged.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -32,6 +35,8 @@ struct CameraFrame {
     double time = 0;  // seconds on the monotonic clock
 };
 
+class ClipWriterProcess;
+
 class MovieRecorder {
 public:
     struct Settings {
@@ -41,14 +46,16 @@ public:
         double maxSeconds = 5;
         bool sound = false;
     };
-    /// Called on the recorder's thread: started once the first frame is written; finished exactly once.
+    /// Called on a thread of the recorder: started once the first frame is written; finished exactly once,
+    /// when the clip writer has ended.
     struct Events {
         std::function<void()> started;
         std::function<void(RecordingEnd)> finished;
     };
 
-    /// Starts the writer thread; the file is made there.
-    static std::shared_ptr<MovieRecorder> start(Settings settings, Events events);
+    /// Starts the clip writer and the threads that talk to it.
+    static std::shared_ptr<MovieRecorder> start(const Settings& settings, Events events);
+    /// Stops the recording and waits for the clip writer (killed when it does not end within a few seconds).
     ~MovieRecorder();
     MovieRecorder(const MovieRecorder&) = delete;
     MovieRecorder& operator=(const MovieRecorder&) = delete;
@@ -62,31 +69,28 @@ public:
     /// Not finished yet.
     bool isActive() const { return active_; }
 
-    struct Writer;
-
 private:
-    MovieRecorder(Settings settings, Events events);
-    void run();
-    void readMicrophone(void* stream);
+    MovieRecorder(const Settings& settings, Events events);
+    void forward();
+    void listen();
 
     struct Item {
-        enum class Kind { frame, sound, stop, abort } kind;
+        enum class Kind { frame, stop, abort } kind;
         CameraFrame frame;
-        std::vector<std::int16_t> samples;
         long errorCode = 0;
     };
     void post(Item item);
 
-    Settings settings_;
     Events events_;
+    std::unique_ptr<ClipWriterProcess> writer_;
     std::atomic<bool> active_{true};
-    std::atomic<bool> microphoneStop_{false};
+    std::atomic<bool> giveUp_{false};
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Item> items_;
     std::size_t queuedFrames_ = 0;
-    std::thread thread_;
-    std::thread microphone_;
+    std::thread sender_;
+    std::thread listener_;
 };
 
 }  // namespace platform

@@ -17,7 +17,7 @@ LoadedLibrary& library() {
                                               table.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
                                    },
                                .beforeClose = [] { table.curl_global_cleanup(); },
-                               .keepThreadLocalLibraries = true});
+                               .keepThreadLocalLibraries = LoadedLibrary::underLeakChecker});
     return curl;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // libcurl, loaded on first use and let go a while after the last: its chain of libraries (TLS, HTTP/2,
 // international names, directory and Kerberos clients) stays off the program's start and leaves once requests
-// are over. What of the chain must not be unloaded stays (see LoadedLibrary.h): GnuTLS and com_err, which have
-// thread-local storage. Internal to platform/net: every call into libcurl goes through curl::fn(), within the life of
+// are over. What of the chain must not be unloaded stays: OpenSSL's TLS library and p11-kit, which keep
+// themselves loaded, and under the leak checker GnuTLS and com_err, which have thread-local storage (see
+// LoadedLibrary.h). Internal to platform/net: every call into libcurl goes through curl::fn(), within the life of
 // a curl::Use whose ok() is true. The library's global set-up runs as it loads and its clean-up before it goes.
 #include <curl/curl.h>
 

@@ -15,15 +15,16 @@
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Kestrane/vault/RecipientKeys.h"
 #include "platform/foundation/Files.h"
-#include "platform/media/FFmpegLibrary.h"
 #include "platform/media/JpegImage.h"
 #include "platform/media/MovieProbe.h"
 #include "tests/Kestrane/vault/NodeOpener.h"
@@ -124,6 +125,28 @@ bool mapsFFmpeg(pid_t pid) {
     return false;
 }
 
+/// The clip writers the process `pid` runs now, by their process ids.
+std::vector<pid_t> clipWriters(pid_t pid) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        // The kernel keeps a command's first 15 characters; the parent's id follows the state.
+        const std::string command = stat.substr(open + 1, close - open - 1);
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        if (rest >> state >> parent && parent == pid && std::string("vestagon-clip-writer").starts_with(command))
+            found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
 /// The process's written private memory in KiB (smaps_rollup) and the number of shared objects it maps.
 std::pair<long, std::size_t> footprint(pid_t pid) {
     long dirty = 0;
@@ -210,15 +233,23 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
     EXPECT_NE(e2e::upper(pendingPhoto.query).find(e2e::upper(eventId)), std::string::npos) << pendingPhoto.query;
     EXPECT_TRUE(showsTheSame(bytesOf(pendingPhoto.body), taken));
 
-    // Recording is on by default: the 5-second clip after the burst, written again as MPEG-4 within its cap.
+    // Recording is on by default: the 5-second clip after the burst, written again as MPEG-4 within its cap,
+    // by the clip writer, a process of the program's own: the guard itself never maps FFmpeg.
+    bool writerSeen = false, guardMappedFFmpeg = false;
     ASSERT_TRUE(program.waitForState(
-        [&](const platform::Json& s) { return e2e::unlockIn(s, eventId)["videoFile"].is_string(); }, 40))
+        [&](const platform::Json& s) {
+            writerSeen = writerSeen || !clipWriters(program.pid()).empty();
+            guardMappedFFmpeg = guardMappedFFmpeg || mapsFFmpeg(program.pid());
+            return e2e::unlockIn(s, eventId)["videoFile"].is_string();
+        },
+        40))
         << program.state().value_or(nullptr).dump() << "\n"
         << program.log();
     const fs::path clip = d.photos() / e2e::unlockIn(*program.state(), eventId)["videoFile"].get<std::string>();
     // The clip's file takes the process's mask; the folder it is in is the owner's alone.
     EXPECT_EQ(modeOf(d.photos()), 0700u);
-    EXPECT_TRUE(mapsFFmpeg(program.pid())) << "the clip was made without loading FFmpeg";
+    EXPECT_TRUE(writerSeen) << "no clip writer ran beside the guard";
+    EXPECT_FALSE(guardMappedFFmpeg) << "the guard loaded FFmpeg for the clip";
     const auto withClip = footprint(program.pid());
     auto movie = platform::probeMovie(clip);
     ASSERT_TRUE(movie) << clip;
@@ -282,25 +313,21 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
         EXPECT_EQ(clips, 1);
     }
 
-    // Once the clip is made the program gives FFmpeg back, and the next unlock's clip loads it again.
-    EXPECT_TRUE(waitFor([&] { return !mapsFFmpeg(program.pid()); }, platform::ffmpeg::unloadDelay + 30))
-        << "FFmpeg is still mapped a while after the clip";
+    // The clip writers have ended, and the next unlock's clip starts one again.
+    EXPECT_TRUE(waitFor([&] { return clipWriters(program.pid()).empty(); }, 10)) << "a clip writer is left running";
     const auto afterClip = footprint(program.pid());
     std::cout << "figure: the guard before its first clip " << footprintText(atRest) << "; the clip made "
-              << footprintText(withClip) << "; FFmpeg unloaded " << footprintText(afterClip)
-              << " (the alert and the vault upload ran meanwhile)\n";
+              << footprintText(withClip) << "; after the alert and the vault upload " << footprintText(afterClip)
+              << "\n";
     const std::string second = d.unlockAnew();
     ASSERT_FALSE(second.empty()) << program.log();
     EXPECT_TRUE(program.waitForState(
         [&](const platform::Json& s) { return e2e::unlockIn(s, second)["videoFile"].is_string(); }, 40))
-        << "no clip after FFmpeg was unloaded\n"
+        << "no second clip\n"
         << program.state().value_or(nullptr).dump() << "\n"
         << program.log();
-    // A second clip leaves the guard where the first left it: what FFmpeg took does not pile up.
-    EXPECT_TRUE(waitFor([&] { return !mapsFFmpeg(program.pid()); }, platform::ffmpeg::unloadDelay + 30))
-        << "FFmpeg is still mapped a while after the second clip";
-    std::cout << "figure: the guard after a second clip, FFmpeg unloaded again "
-              << footprintText(footprint(program.pid())) << "\n";
+    EXPECT_FALSE(mapsFFmpeg(program.pid())) << "the guard loaded FFmpeg for the second clip";
+    std::cout << "figure: the guard after a second clip " << footprintText(footprint(program.pid())) << "\n";
 
     // The figures of the photo road, in this one run.
     const double toPhoto = std::chrono::duration<double>(*photoAt - unlocked).count();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -21,10 +22,13 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/AlertForm.h"
 #include "tests/e2e/GuardedProgram.h"
+#include "tests/support/CameraStandIn.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/TempDir.h"
 
@@ -92,6 +96,33 @@ std::vector<std::pair<long long, std::string>> writtenByMapping(pid_t pid) {
     for (const auto& [path, kb] : sums) out.emplace_back(kb, path);
     std::sort(out.rbegin(), out.rend());
     return out;
+}
+
+/// The allocator's arenas besides the main heap: each is an anonymous block reserved at a 64 MB boundary,
+/// written at its start and inaccessible in the rest.
+int mallocArenas(pid_t pid) {
+    constexpr unsigned long long reserved = 64ull << 20;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+    std::vector<std::tuple<unsigned long long, unsigned long long, std::string, bool>> maps;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string range, perms, offset, device, inode, path;
+        fields >> range >> perms >> offset >> device >> inode;
+        std::getline(fields >> std::ws, path);
+        const auto dash = range.find('-');
+        maps.emplace_back(std::stoull(range.substr(0, dash), nullptr, 16),
+                          std::stoull(range.substr(dash + 1), nullptr, 16), perms, path.empty());
+    }
+    int arenas = 0;
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        const auto& [start, end, perms, anonymous] = maps[i];
+        if (!anonymous || perms != "rw-p" || start % reserved != 0) continue;
+        const bool whole = end - start == reserved;
+        const bool rest = i + 1 < maps.size() && std::get<0>(maps[i + 1]) == end &&
+                          std::get<2>(maps[i + 1]) == "---p" && std::get<1>(maps[i + 1]) == start + reserved;
+        if (whole || rest) ++arenas;
+    }
+    return arenas;
 }
 
 /// User and system CPU time of the process so far, in seconds (/proc/<pid>/stat fields 14 and 15).
@@ -317,6 +348,8 @@ TEST(FiguresTest, DISABLED_TheGuardedProgramAtRest) {
               << heartbeat[0].mainSwitches << " switches, " << heartbeat[0].threadsSwitched << " threads switched\n";
     for (std::size_t i = 0; i < byMapping.size() && i < 8; ++i)
         std::cout << "figure:   written " << byMapping[i].first << " kB " << byMapping[i].second << "\n";
+    std::cout << "figure:   malloc arenas besides the main heap: " << mallocArenas(pid) << " (floor "
+              << mallocArenas(floorPid) << ")\n";
 
     RecordProperty("private_dirty_kb", static_cast<int>(memory["Private_Dirty"]));
     RecordProperty("idle_cpu_ms", static_cast<int>(closed[0].cpuMs));
@@ -338,6 +371,135 @@ TEST(FiguresTest, DISABLED_TheGuardedProgramsStart) {
     std::cout << "figure: start-up of the guarded, signed-in program, exec -> tray item registered (warm, 7 rounds "
               << "alternating with the floor): " << starts.program * 1000 << " ms, floor " << starts.floor * 1000
               << " ms; paired ratio " << std::fixed << std::setprecision(2) << starts.ratio << " (goal <= 2x)\n";
+}
+
+/// The process's written private memory now, in MB.
+double writtenMB(pid_t pid) { return static_cast<double>(procFields(pid, "smaps_rollup")["Private_Dirty"]) / 1024.0; }
+
+/// The children of process `pid` now.
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> out;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        if (rest >> state >> parent && parent == pid) out.push_back(std::stoi(name));
+    }
+    return out;
+}
+
+/// The highest written memory of the guard, and of the processes it started, over a stretch (sampled ten
+/// times a second on a thread of its own until stopped).
+class PeakWatch {
+public:
+    explicit PeakWatch(pid_t pid)
+        : watcher_([this, pid] {
+              while (!stop_) {
+                  guard_ = std::max(guard_.load(), writtenMB(pid));
+                  double children = 0;
+                  for (pid_t child : childrenOf(pid)) children += writtenMB(child);
+                  children_ = std::max(children_.load(), children);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              }
+          }) {}
+    ~PeakWatch() { stopped(); }
+    PeakWatch(const PeakWatch&) = delete;
+    PeakWatch& operator=(const PeakWatch&) = delete;
+
+    /// Stops sampling: the guard's peak and its children's.
+    std::pair<double, double> stopped() {
+        stop_ = true;
+        if (watcher_.joinable()) watcher_.join();
+        return {guard_, children_};
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<double> guard_{0}, children_{0};
+    std::thread watcher_;
+};
+
+/// Whether the process maps any library whose path holds one of `names`.
+bool mapsAny(pid_t pid, const std::vector<std::string>& names) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);)
+        for (const auto& name : names)
+            if (line.find(name) != std::string::npos) return true;
+    return false;
+}
+
+TEST(FiguresTest, DISABLED_TheGuardAfterAnIntrudersPhotosAndClip) {
+    testsupport::PrivateDesktop desktop({.x11 = true, .accessibility = true});
+    if (auto why = testsupport::GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
+    if (auto why = testsupport::CameraStandIn::missing()) GTEST_SKIP() << *why;
+    testsupport::CameraStandIn camera(desktop.home());
+    testsupport::GuardedProgram program(desktop);
+    program.useCamera(camera);
+    ASSERT_TRUE(program.startGuarded()) << program.failure();
+    const pid_t pid = program.pid();
+    auto& service = desktop.service();
+
+    auto windows = [&] {
+        std::vector<std::string> ids;
+        std::istringstream lines(
+            desktop.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/e2e/x11_desktop.py windows"));
+        for (std::string line; std::getline(lines, line);) ids.push_back(line.substr(0, line.find(' ')));
+        return ids;
+    };
+    // At rest: no window shown, no request or clip library loaded and no clip writer running; then a while
+    // for the trims that follow.
+    const std::vector<std::string> optional = {"/libcurl.so", "/libavcodec.so", "/libavformat.so", "/libx264.so"};
+    auto rest = [&] {
+        for (const auto& id : windows())
+            (void)desktop.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/e2e/x11_desktop.py close " + id);
+        const bool quiet = testsupport::waitFor(
+            [&] { return windows().empty() && !mapsAny(pid, optional) && childrenOf(pid).empty(); }, 120);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        return quiet;
+    };
+    // The vault page the program offers once the owner is signed in comes a moment after the set-up.
+    (void)testsupport::waitFor([&] { return !windows().empty(); }, 30);
+    ASSERT_TRUE(rest()) << "the guard did not come to rest\n" << program.log();
+    const double before = writtenMB(pid);
+
+    // Three intruders in turn, each photographed and filmed, each alert sent, then the guarded window closed.
+    std::ostringstream rounds;
+    double after = before, peak = 0, writerPeak = 0;
+    for (int round = 1; round <= 3; ++round) {
+        const auto alerts = service.requests("/api/alert").size();
+        const auto pending = service.requests("/api/watch/pending").size();
+        PeakWatch watch(pid);
+        ASSERT_TRUE(desktop.lock() && desktop.unlock());
+        ASSERT_TRUE(service.waitForRequests("/api/watch/pending", pending + 1, std::chrono::seconds(20)))
+            << program.log();
+        const std::string id = e2e::jsonBody(service.requests("/api/watch/pending")[pending]).value("eventId", "");
+        ASSERT_TRUE(program.waitForState(
+            [&](const platform::Json& state) { return e2e::unlockIn(state, id)["videoFile"].is_string(); }, 60))
+            << "no clip\n"
+            << program.log();
+        ASSERT_TRUE(service.waitForRequests("/api/alert", alerts + 1, std::chrono::seconds(90))) << program.log();
+        ASSERT_TRUE(rest()) << "the guard did not come to rest after the clip\n" << program.log();
+        const auto [guardPeak, childrenPeak] = watch.stopped();
+        after = writtenMB(pid);
+        peak = std::max(peak, guardPeak);
+        writerPeak = std::max(writerPeak, childrenPeak);
+        rounds << (round > 1 ? ", " : "") << after << " MB";
+    }
+    ASSERT_TRUE(program.running()) << program.log();
+    std::cout << "figure: after an intruder's photos and clip, at rest: written private memory " << after
+              << " MB against " << before << " MB before the first clip (" << std::showpos << after - before
+              << std::noshowpos << " MB; goal within 1 MB); after each of 3 clips " << rounds.str()
+              << "; peak while a clip was made " << peak << " MB in the guard, " << writerPeak
+              << " MB in the processes it started\n";
+    for (const auto& [kb, path] : writtenByMapping(pid))
+        if (kb >= 512) std::cout << "figure:   written " << kb << " kB " << path << "\n";
 }
 
 }  // namespace

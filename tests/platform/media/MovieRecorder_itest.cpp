@@ -1,5 +1,6 @@
-// The movie recorder on frames made here (this machine has no camera): an H.264 QuickTime movie that
-// ends at its length limit, when stopped, or with the error it was given.
+// The movie recorder on frames made here (this machine has no camera): an H.264 QuickTime movie, written by
+// the clip writer program, that ends at its length limit, when stopped, or with the error it was given; and
+// a recording whose writer is missing or gives up ends failed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,10 +10,12 @@
 #include <thread>
 
 #include "platform/foundation/Logger.h"
+#include "platform/media/ClipWriter.h"
 #include "platform/media/FFmpegSupport.h"
 #include "platform/media/JpegImage.h"
 #include "platform/media/MovieProbe.h"
 #include "platform/media/MovieRecorder.h"
+#include "platform/media/MovieWriter.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -74,7 +77,7 @@ protected:
     testsupport::TempDir temp;
     Outcome outcome;
 
-    /// Frames at 30 a second of their own clock, handed over a little apart so that the writer keeps up.
+    /// Frames at 30 a second of their own clock, handed over at the camera's pace.
     void feed(MovieRecorder& recorder, FrameFormat format, int count, int width = 640, int height = 360) {
         for (int i = 0; i < count && recorder.isActive(); ++i) {
             CameraFrame frame;
@@ -85,7 +88,7 @@ protected:
             frame.format = format;
             frame.time = 1000.0 + i / 30.0;
             recorder.pushFrame(std::move(frame));
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            std::this_thread::sleep_for(std::chrono::milliseconds(33));
         }
     }
 };
@@ -93,7 +96,8 @@ protected:
 TEST_F(RecorderTest, EndsAtTheLengthLimitWithAFinishedMovie) {
     const auto file = temp / "clip.mov";
     auto recorder = MovieRecorder::start({file, 640, 360, 2.0, false}, outcome.events());
-    feed(*recorder, FrameFormat::mjpeg, 90);
+    // Fed until it ends: the clip writer may take a moment to start on a busy machine, and drops frames meanwhile.
+    feed(*recorder, FrameFormat::mjpeg, 300);
     ASSERT_TRUE(outcome.waitForEnd());
     EXPECT_EQ(outcome.end->errorCode, recordingErrorMaximumDurationReached);
     EXPECT_TRUE(outcome.end->successfullyFinished);
@@ -144,11 +148,38 @@ TEST_F(RecorderTest, UnwritableFileFailsWithoutStarting) {
     EXPECT_EQ(outcome.started, 0);
 }
 
+TEST_F(RecorderTest, WithoutAClipWriterThatFinishesTheRecordingEndsFailed) {
+    struct Case {
+        const char* name;
+        std::filesystem::path program;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"none installed", temp / "no-such-writer", "clip writer: the program is missing, no movie is written"},
+        {"one that ends at once", "/bin/true", "clip writer: ended (status 0) before its movie was finished"},
+    };
+    for (const auto& c : cases) {
+        ScopedClipWriterProgram writer(c.program);
+        ScopedLogCapture log;
+        Outcome ended;
+        auto recorder = MovieRecorder::start({temp / "clip.mov", 320, 240, 5.0, false}, ended.events());
+        recorder->pushFrame({mjpegFrame(0, 320, 240), 320, 240, 640, FrameFormat::mjpeg, 1000.0});
+        ASSERT_TRUE(ended.waitForEnd()) << c.name;
+        EXPECT_EQ(ended.end->errorCode, recordingErrorUnknown) << c.name;
+        EXPECT_FALSE(ended.end->successfullyFinished) << c.name;
+        EXPECT_EQ(ended.started, 0) << c.name;
+        EXPECT_FALSE(recorder->isActive()) << c.name;
+        EXPECT_TRUE(log.contains(c.logged)) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(temp / "clip.mov")) << c.name;
+    }
+}
+
+// The writer's own choice of encoder, in this process: the clip writer program runs the same.
 TEST_F(RecorderTest, WithoutAnH264EncoderTheRecordingFailsInsteadOfWritingAnotherFormat) {
     ffmpeg::ScopedEncoders onlyMpeg4({{"mpeg4", AV_CODEC_ID_MPEG4, false, true}});
     ScopedLogCapture log;
     const auto file = temp / "clip.mov";
-    auto recorder = MovieRecorder::start({file, 320, 240, 5.0, false}, outcome.events());
+    auto recorder = MovieWriter::start({file, 320, 240, 5.0, false}, outcome.events());
     ASSERT_TRUE(outcome.waitForEnd());
     EXPECT_EQ(outcome.end->errorCode, recordingErrorUnknown);
     EXPECT_FALSE(outcome.end->successfullyFinished);

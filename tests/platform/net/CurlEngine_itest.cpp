@@ -59,9 +59,10 @@ TEST_F(CurlEngineTest, LibcurlComesWithTheFirstTransferAndGoesWhenTheEngineIsIdl
     }
     ASSERT_FALSE(curl::library().isLoaded());
     EXPECT_FALSE(mapsLibcurl()) << "libcurl still mapped once the engine was idle";
-    // GnuTLS, which libcurl's chain brings in, has thread-local storage: it stays, so that the leak checker's
-    // scan at the end of this process does not read the stale range of its freed block (it crashed on it).
-    EXPECT_TRUE(maps("libgnutls")) << "a library with thread-local storage was unmapped";
+    // GnuTLS, which libcurl's chain brings in, has thread-local storage: under the leak checker it stays, so
+    // that the checker's scan at the end of this process does not read the stale range of its freed block (it
+    // crashed on it); elsewhere it goes with the rest.
+    EXPECT_EQ(maps("libgnutls"), LoadedLibrary::underLeakChecker) << "libgnutls mapped once libcurl went";
 
     auto second = refusedTransfer(engine, 2);
     ASSERT_TRUE(second.error);
