@@ -273,13 +273,15 @@ protected:
         return QRect((*box)[0] - origin.x(), (*box)[1] - origin.y(), (*box)[2], (*box)[3]);
     }
 
-    /// The columns of `area` that hold a pixel unlike the ground: the leftmost and the rightmost.
+    /// The columns of `area` that hold a pixel unlike the ground it lies on (its top left pixel): the leftmost
+    /// and the rightmost.
     std::pair<int, int> inkColumns(const QImage& image, QRect area) const {
         area &= image.rect();
+        const QRgb ground = area.isEmpty() ? expectedGround() : image.pixel(area.topLeft());
         int left = -1, right = -1;
         for (int x = area.left(); x <= area.right(); ++x)
             for (int y = area.top(); y <= area.bottom(); ++y)
-                if ((image.pixel(x, y) & 0xFFFFFF) != (expectedGround() & 0xFFFFFF)) {
+                if ((image.pixel(x, y) & 0xFFFFFF) != (ground & 0xFFFFFF)) {
                     if (left < 0) left = x;
                     right = x;
                     break;
