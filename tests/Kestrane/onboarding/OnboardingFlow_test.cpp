@@ -299,8 +299,8 @@ TEST_F(PinStepTest, AnUnreadablePINIsReadOnceMoreThenExplained) {
         const char* text;
     } cases[] = {
         {true, -25308,
-         "Vestagon found a PIN from an earlier version on this computer but can't read it. Try again and choose "
-         "Allow when your desktop asks."},
+         "Vestagon found a PIN from an earlier version on this computer but can't read it. Try again and type "
+         "your keyring's password when your desktop asks."},
         {true, -25299, "Vestagon found a PIN from an earlier version on this computer but can't read it. Try again."},
         {false, std::nullopt, "Vestagon can't read your PIN right now. Try again."},
     };
