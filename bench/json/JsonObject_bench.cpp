@@ -40,7 +40,13 @@ void ParseObject(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(ParseObject)->Arg(1'000)->Arg(10'000)->Arg(80'000)->Arg(160'000)->Arg(300'000)->Arg(400'000)
+BENCHMARK(ParseObject)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(80'000)
+    ->Arg(160'000)
+    ->Arg(300'000)
+    ->Arg(400'000)
     ->Unit(benchmark::kMillisecond);
 
 void SettingsFileOf300000Members(benchmark::State& state) {
