@@ -117,9 +117,14 @@ TEST(HostileTest, FilesClaimingGibibytesInPlaceOfEveryFileReadStopNeitherTheProg
     // Nothing crashed, so no crash report waits for the next start; each file was refused unread and
     // either kept aside (its reader does so at once) or left as it was until its next save.
     EXPECT_EQ(program.log().find("bad_alloc"), std::string::npos) << program.log();
-    for (const auto& report : filesBelow(desktop.dataFolder() / "crashes"))
-        EXPECT_NE(std::find(files.begin(), files.end(), report), files.end()) << "a crash report: " << report << "\n"
-                                                                              << readText(report).substr(0, 3000);
+    // (The crash handler keeps an empty report open while the program runs; a killed run leaves it empty.)
+    for (const auto& report : filesBelow(desktop.dataFolder() / "crashes")) {
+        if (fs::file_size(report) > 0) {
+            EXPECT_NE(std::find(files.begin(), files.end(), report), files.end())
+                << "a crash report: " << report << "\n"
+                << readText(report).substr(0, 3000);
+        }
+    }
     for (const char* kept : {"state.json", "com.quorix.vestagon.json"}) {
         const auto file = std::string(kept) == "state.json" ? desktop.dataFolder() / kept
                                                             : desktop.configFolder() / kept;
