@@ -48,14 +48,14 @@ std::optional<std::string> GuardedProgram::missing(const PrivateDesktop& desktop
 
 // --- The process -------------------------------------------------------------------------------------
 
-bool GuardedProgram::start(const std::vector<std::string>& args) {
+bool GuardedProgram::start(const std::vector<std::string>& args, double seconds) {
     const auto before = trayRegistrations();
     {
         std::vector<std::unique_ptr<ScopedEnv>> env;
         for (const auto& [name, value] : startEnvironment_) env.push_back(std::make_unique<ScopedEnv>(name, value));
         pid_ = desktop_.startProgram(args);
     }
-    if (!waitFor([&] { return trayRegistrations() > before || !running(); }, 40) || !running())
+    if (!waitFor([&] { return trayRegistrations() > before || !running(); }, seconds) || !running())
         return fail("the program's tray item did not register");
     return true;
 }

@@ -55,8 +55,9 @@ public:
 
     // --- The process -------------------------------------------------------------------------------
 
-    /// Starts the program binary and waits until its tray item is on the status notifier watcher.
-    bool start(const std::vector<std::string>& args = {});
+    /// Starts the program binary and waits, `seconds` at most, until its tray item is on the status notifier
+    /// watcher.
+    bool start(const std::vector<std::string>& args = {}, double seconds = 40);
     /// The starts that follow preload the camera stand-in, so that the program meets `camera`'s node.
     void useCamera(const CameraStandIn& camera) { startEnvironment_ = camera.environment(); }
     pid_t pid() const { return pid_; }
