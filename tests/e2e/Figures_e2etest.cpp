@@ -383,8 +383,14 @@ std::vector<pid_t> childrenOf(pid_t pid) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A process that ends meanwhile fails the read, which the stream reports by throwing.
+        std::string stat;
+        try {
+            std::ifstream in(entry.path() / "stat");
+            stat.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            continue;
+        }
         const auto close = stat.rfind(')');
         if (close == std::string::npos) continue;
         std::istringstream rest(stat.substr(close + 1));
@@ -404,7 +410,13 @@ public:
               while (!stop_) {
                   guard_ = std::max(guard_.load(), writtenMB(pid));
                   double children = 0;
-                  for (pid_t child : childrenOf(pid)) children += writtenMB(child);
+                  for (pid_t child : childrenOf(pid)) {
+                      try {
+                          children += writtenMB(child);
+                      } catch (const std::ios_base::failure&) {
+                          // it ended meanwhile
+                      }
+                  }
                   children_ = std::max(children_.load(), children);
                   std::this_thread::sleep_for(std::chrono::milliseconds(100));
               }
