@@ -47,7 +47,8 @@ protected:
                     ++cameraReads;
                     return std::filesystem::exists(devices / "video0") ? CaptureAuthorization::authorized
                                                                        : CaptureAuthorization::denied;
-                }});
+                },
+            .cameraFound = [this] { return std::filesystem::exists(devices / "video0"); }});
         return made;
     }
 
