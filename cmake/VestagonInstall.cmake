@@ -13,7 +13,7 @@
 # The programs live in a folder of their own because each reads what lies beside it (the Info file, the
 # plug-in); the host and the plug-in find the widget kit there through an $ORIGIN run path. The program starts
 # at login only from under /usr/, /opt/ or ~/.local/, so any of those prefixes gives a complete install.
-# Installing builds nothing: it takes the five targets it installs as they were built (./run builds them), not
+# Installing builds nothing: it takes the six targets it installs as they were built (./run builds them), not
 # every test and tool of the tree. What it installs is stripped, as a distribution's files are (the build
 # folder keeps the debug information), and readable by everyone: programs 0755, shared libraries (as Debian
 # has them) and the rest 0644, folders it makes 0755, whatever the umask of whoever installs or packages.
