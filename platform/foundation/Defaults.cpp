@@ -508,9 +508,6 @@ bool Defaults::writeLocked() {
         log().error("defaults: {} not saved: the unreadable file is left in place", Public(name_));
         return false;
     }
-    // After a failed write the next one waits for its turn, which a timer keeps: a folder that stays
-    // unwritable costs one attempt per pace, not one per change, and the values are written once it can be.
-    if (failedWrites_ > 0 && hasRuntime() && clockSeconds(ClockKind::uptime) < nextWriteAt_) return false;
     Json object = Json::object();
     for (const auto& [key, value] : values_) object[key] = encode(value);
     for (const auto& [key, raw] : undecodable_)
@@ -523,6 +520,8 @@ bool Defaults::writeLocked() {
         if (failedWrites_++ == 0)
             log().error("defaults: {} not saved: the write failed: {}; it is tried again until it is",
                         Public(file_.filename().string()), Public(std::strerror(status.code)));
+        // A change is still tried at once (a switch the owner flips is saved as soon as it can be); the
+        // timer tries again at a pace, so the values held here are written once the folder is writable.
         scheduleRetryLocked();
         return false;
     }

@@ -356,6 +356,9 @@ TEST(CameraTest, AWrongPINInTheGuardedWindowTakesItsPhoto) {
 
     const std::string eventId = d.unlockAnew();
     ASSERT_FALSE(eventId.empty()) << program.log();
+    // state.json is written a moment after the change: the unlock is there first, then its photo.
+    ASSERT_TRUE(program.waitForState([&](const platform::Json& s) { return !e2e::unlockIn(s, eventId).is_null(); }, 20))
+        << program.log();
     ASSERT_TRUE(program.waitForState(
         [&](const platform::Json& s) {
             return !e2e::unlockIn(s, eventId).value("photoFiles", platform::Json::array()).empty();

@@ -264,7 +264,8 @@ TEST(ProgramTest, AnUnlockDuringABusCallFullOfLinksIsRecordedAtItsOwnTime) {
         "app.Open(['vestagon://open'] * 50000, {}, dbus_interface='org.freedesktop.Application', timeout=600)\" '" +
         session->address() + "' >/dev/null 2>&1 &";
     ASSERT_EQ(std::system(call.c_str()), 0);
-    ASSERT_TRUE(program.waitToSay("app: 50000 links handed over", 60)) << program.said();
+    // The same link 50,000 times is handed on once.
+    ASSERT_TRUE(program.waitToSay("app: 1 links handed over", 60)) << program.said();
 
     const auto unlockedAt = platform::Date::now();
     unlockUntil(folders, 1, program);

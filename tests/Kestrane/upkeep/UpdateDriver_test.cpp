@@ -275,6 +275,7 @@ TEST_F(UpdateDriverTest, InstallAtTheLockEndToEnd) {
     // Had it quit: the relaunch over the same folder, screen unlocked and same boot, takes an unlock.
     inFlight().updateInstall() = UpdateInstall{platform::Date::now(), "locked", true, *bootTime};
     store->save(true);
+    store->finishSaving();  // the driver still holds the old store: its write must land before the relaunch reads
     store.reset();
     monitor->locked = false;
     launchStore();
