@@ -199,8 +199,8 @@ private:
 
     void setPoster(std::optional<RGBImage> picture) {
         if (!picture || picture->empty()) return;
-        QImage image(picture->pixels.data(), picture->width, picture->height, picture->width * 3,
-                     QImage::Format_RGB888);
+        QImage image(picture->pixels.data(), picture->width, picture->height,
+                     static_cast<qsizetype>(picture->width) * 3, QImage::Format_RGB888);
         poster_->setPicture(image.copy());
     }
 

@@ -565,7 +565,7 @@ public:
                                              if (finished) finished(end);
                                          });
                                      }};
-        engine_->setRecorder(MovieRecorder::start(std::move(settings), std::move(events)));
+        engine_->setRecorder(MovieRecorder::start(settings, std::move(events)));
     }
     void stopRecording() override {
         if (auto r = engine_->recorder()) r->stop();

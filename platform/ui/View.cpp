@@ -989,7 +989,7 @@ View View::popover(Binding<bool> isPresented, std::function<View()> content) con
     return presentation(*this, Presentation::Kind::popover, "", std::nullopt, std::move(isPresented),
                         std::move(content));
 }
-View View::alert(std::string title, Binding<bool> isPresented, std::vector<AlertButton> buttons,
+View View::alert(std::string title, Binding<bool> isPresented, const std::vector<AlertButton>& buttons,
                  std::optional<std::string> message) const {
     auto body = [config = alertConfiguration(title, message, isPresented, buttons, false, true)] {
         return View(AlertContent{config});
@@ -997,7 +997,7 @@ View View::alert(std::string title, Binding<bool> isPresented, std::vector<Alert
     return presentation(*this, Presentation::Kind::alert, std::move(title), std::move(message), std::move(isPresented),
                         std::move(body));
 }
-View View::confirmationDialog(std::string title, Binding<bool> isPresented, std::vector<AlertButton> buttons,
+View View::confirmationDialog(std::string title, Binding<bool> isPresented, const std::vector<AlertButton>& buttons,
                               std::optional<std::string> message, bool titleVisible) const {
     auto body = [config = alertConfiguration(title, message, isPresented, buttons, true, titleVisible)] {
         return View(AlertContent{config});

@@ -208,9 +208,9 @@ public:
     // Presentations
     View sheet(Binding<bool> isPresented, std::function<View()> content) const;
     View popover(Binding<bool> isPresented, std::function<View()> content) const;
-    View alert(std::string title, Binding<bool> isPresented, std::vector<AlertButton> buttons,
+    View alert(std::string title, Binding<bool> isPresented, const std::vector<AlertButton>& buttons,
                std::optional<std::string> message = std::nullopt) const;
-    View confirmationDialog(std::string title, Binding<bool> isPresented, std::vector<AlertButton> buttons,
+    View confirmationDialog(std::string title, Binding<bool> isPresented, const std::vector<AlertButton>& buttons,
                             std::optional<std::string> message = std::nullopt, bool titleVisible = true) const;
 
     /// Applies a modifier of one's own.
