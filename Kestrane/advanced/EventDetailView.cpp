@@ -106,7 +106,7 @@ View EventDetailView::body(ViewContext& ctx) const {
             .onDisappear([player] {
                 if (auto p = player.get()) p->pause();
             })
-            .confirmationDialog("Was this you?", confirmWasMe, std::move(buttons), wasMeMessage(current), true));
+            .confirmationDialog("Was this you?", confirmWasMe, buttons, wasMeMessage(current), true));
 }
 
 }  // namespace vestagon
