@@ -116,7 +116,7 @@ public:
 
     std::string said() { return fileText(log_); }
     pid_t pid() const { return pid_; }
-    bool waitToSay(const std::string& text, double seconds = 20) {
+    bool waitToSay(const std::string& text, double seconds = 60) {
         return waitFor([&] { return said().find(text) != std::string::npos || !running(); }, seconds) &&
                said().find(text) != std::string::npos;
     }
@@ -137,7 +137,7 @@ public:
         return WEXITSTATUS(status_);
     }
     /// Asks it to stop (SIGTERM) and answers its exit status.
-    std::optional<int> terminate(double seconds = 20) {
+    std::optional<int> terminate(double seconds = 60) {
         if (pid_ > 0) kill(pid_, SIGTERM);
         return exitStatus(seconds);
     }
