@@ -1,17 +1,12 @@
 #include "platform/foundation/Defaults.h"
 
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cmath>
 #include <cstring>
-#include <limits>
-#include <thread>
 
+#include "platform/foundation/DefaultsFileForm.h"
+#include "platform/foundation/DefaultsWatcher.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/Runtime.h"
@@ -27,183 +22,6 @@ namespace {
 const Logger& log() {
     static const Logger logger("defaults");
     return logger;
-}
-
-// ---- the file form -------------------------------------------------------------------------------
-// Booleans, integers, doubles, texts, arrays and dictionaries are plain JSON. Bytes, dates and doubles
-// JSON cannot hold are one-member objects: {"$data": base64}, {"$date": seconds since 2001},
-// {"$double": "nan"|"inf"|"-inf"}. A dictionary that could be mistaken for one of these is wrapped as
-// {"$dict": {...}}. Doubles are written with a point or exponent, so they read back as doubles.
-
-constexpr std::string_view kTags[] = {"$data", "$date", "$double", "$dict"};
-
-bool looksTagged(const DefaultsValue::Dictionary& dict) {
-    if (dict.size() != 1) return false;
-    for (auto tag : kTags)
-        if (dict.begin()->first == tag) return true;
-    return false;
-}
-
-// Whether `value` nests no deeper than `levels`; descends at most that far.
-bool nestsWithin(const DefaultsValue& value, int levels) {
-    if (auto array = value.get<DefaultsValue::Array>()) {
-        if (levels < 1) return false;
-        return std::all_of(array->begin(), array->end(), [&](const auto& e) { return nestsWithin(e, levels - 1); });
-    }
-    if (auto dict = value.get<DefaultsValue::Dictionary>()) {
-        // A dictionary that looks tagged is written one level deeper, inside {"$dict": ...}.
-        int own = looksTagged(*dict) ? 2 : 1;
-        if (levels < own) return false;
-        return std::all_of(dict->begin(), dict->end(),
-                           [&](const auto& e) { return nestsWithin(e.second, levels - own); });
-    }
-    return true;
-}
-
-// The file is read as a whole or kept aside: a value nested past the bound is damage, not a value to skip,
-// since the decoder below recurses once per level.
-std::optional<Json> parseSuiteFile(const Data& bytes, std::string* problem) {
-    auto json = parseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (!json)
-        *problem = "is not JSON";
-    else if (!json->is_object())
-        *problem = "is not a dictionary";
-    // One level more than a value's bound: the file's own dictionary.
-    else if (!platform::nestsWithin(*json, Defaults::maxNesting + 1))
-        *problem = "nests deeper than " + std::to_string(Defaults::maxNesting) + " levels";
-    else
-        return json;
-    return std::nullopt;
-}
-
-Json encode(const DefaultsValue& value) {
-    if (auto b = value.get<bool>()) return *b;
-    if (auto i = value.get<std::int64_t>()) return *i;
-    if (auto d = value.get<double>()) {
-        if (std::isfinite(*d)) return *d;
-        return Json{{"$double", std::isnan(*d) ? "nan" : (*d > 0 ? "inf" : "-inf")}};
-    }
-    if (auto s = value.get<std::string>()) return *s;
-    if (auto data = value.get<Data>()) return Json{{"$data", base64Encode(*data)}};
-    if (auto date = value.get<Date>()) return Json{{"$date", date->secondsSince2001}};
-    if (auto array = value.get<DefaultsValue::Array>()) {
-        Json out = Json::array();
-        for (const auto& element : *array) out.push_back(encode(element));
-        return out;
-    }
-    const auto& dict = *value.get<DefaultsValue::Dictionary>();
-    Json out = Json::object();
-    for (const auto& [key, element] : dict) out[key] = encode(element);
-    if (looksTagged(dict)) return Json{{"$dict", std::move(out)}};
-    return out;
-}
-
-std::optional<DefaultsValue> decode(const Json& json);
-
-std::optional<DefaultsValue> decodeDictionary(const Json& object) {
-    DefaultsValue::Dictionary dict;
-    for (const auto& [key, element] : object.items()) {
-        auto value = decode(element);
-        if (!value) return std::nullopt;
-        dict.emplace(key, std::move(*value));
-    }
-    return DefaultsValue(std::move(dict));
-}
-
-std::optional<DefaultsValue> decode(const Json& json) {
-    switch (json.type()) {
-        case Json::value_t::boolean: return DefaultsValue(json.get<bool>());
-        case Json::value_t::number_integer: return DefaultsValue(json.get<std::int64_t>());
-        case Json::value_t::number_unsigned: {
-            auto u = json.get<std::uint64_t>();
-            if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-                return DefaultsValue(static_cast<std::int64_t>(u));
-            return DefaultsValue(static_cast<double>(u));
-        }
-        case Json::value_t::number_float: return DefaultsValue(json.get<double>());
-        case Json::value_t::string: return DefaultsValue(json.get<std::string>());
-        case Json::value_t::array: {
-            DefaultsValue::Array array;
-            for (const auto& element : json) {
-                auto value = decode(element);
-                if (!value) return std::nullopt;
-                array.push_back(std::move(*value));
-            }
-            return DefaultsValue(std::move(array));
-        }
-        case Json::value_t::object: {
-            if (json.size() == 1) {
-                auto first = json.begin();
-                const std::string& tag = first.key();
-                const Json& inner = first.value();
-                if (tag == "$data") {
-                    if (!inner.is_string()) return std::nullopt;
-                    auto bytes = base64Decode(inner.get<std::string>());
-                    if (!bytes) return std::nullopt;
-                    return DefaultsValue(std::move(*bytes));
-                }
-                if (tag == "$date") {
-                    if (!inner.is_number()) return std::nullopt;
-                    return DefaultsValue(Date{inner.get<double>()});
-                }
-                if (tag == "$double") {
-                    auto text = inner.is_string() ? inner.get<std::string>() : "";
-                    if (text == "nan") return DefaultsValue(std::numeric_limits<double>::quiet_NaN());
-                    if (text == "inf") return DefaultsValue(std::numeric_limits<double>::infinity());
-                    if (text == "-inf") return DefaultsValue(-std::numeric_limits<double>::infinity());
-                    return std::nullopt;
-                }
-                if (tag == "$dict") {
-                    if (!inner.is_object()) return std::nullopt;
-                    return decodeDictionary(inner);
-                }
-            }
-            return decodeDictionary(json);
-        }
-        default: return std::nullopt;
-    }
-}
-
-// ---- conversions as the platform's readers made them ----------------------------------------------
-
-std::string_view trimmedStart(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n'))
-        text.remove_prefix(1);
-    return text;
-}
-
-std::int64_t integerFromText(std::string_view text) {
-    text = trimmedStart(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    std::int64_t value = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec == std::errc::result_out_of_range)
-        return !text.empty() && text.front() == '-' ? std::numeric_limits<std::int64_t>::min()
-                                                    : std::numeric_limits<std::int64_t>::max();
-    return ec == std::errc() ? value : 0;
-}
-
-double doubleFromText(std::string_view text) {
-    text = trimmedStart(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double value = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() ? value : 0;
-}
-
-std::int64_t integerFromDouble(double d) {
-    if (std::isnan(d)) return 0;
-    if (d >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
-    if (d < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(d);
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 bool validSuiteName(std::string_view name) {
@@ -269,69 +87,6 @@ private:
     RunLoop* loop_;
 };
 
-// ---- watching the folders for changes by other processes --------------------------------------------
-
-class DefaultsWatcher {
-public:
-    static DefaultsWatcher& shared() {
-        static auto* watcher = new DefaultsWatcher();  // its thread runs until the process ends
-        return *watcher;
-    }
-
-    void watch(const std::shared_ptr<Defaults>& store) {
-        std::lock_guard lock(mutex_);
-        if (fd_ < 0) {
-            fd_ = ::inotify_init1(IN_CLOEXEC);
-            if (fd_ < 0) {
-                log().error("defaults: changes by other programs will not be seen: no inotify");
-                return;
-            }
-            std::thread([this] { run(); }).detach();
-        }
-        fs::path folder = store->filePath().parent_path();
-        int wd = ::inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE);
-        if (wd < 0) {
-            log().error("defaults: changes by other programs to {} will not be seen", store->filePath());
-            return;
-        }
-        folders_[wd] = folder;
-        auto& list = stores_[store->filePath()];
-        std::erase_if(list, [](const auto& w) { return w.expired(); });
-        list.push_back(store);
-    }
-
-private:
-    void run() {
-        alignas(inotify_event) char buffer[16384];
-        for (;;) {
-            ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
-            std::vector<std::shared_ptr<Defaults>> changed;
-            {
-                std::lock_guard lock(mutex_);
-                for (char* p = buffer; p < buffer + n;) {
-                    auto* event = reinterpret_cast<inotify_event*>(p);
-                    p += sizeof(inotify_event) + event->len;
-                    if (event->len == 0) continue;
-                    auto folder = folders_.find(event->wd);
-                    if (folder == folders_.end()) continue;
-                    auto found = stores_.find(folder->second / event->name);
-                    if (found == stores_.end()) continue;
-                    for (auto& weak : found->second)
-                        if (auto store = weak.lock()) changed.push_back(std::move(store));
-                }
-            }
-            for (auto& store : changed) store->fileChangedElsewhere();
-        }
-    }
-
-    std::mutex mutex_;
-    int fd_ = -1;
-    std::map<int, fs::path> folders_;
-    std::map<fs::path, std::vector<std::weak_ptr<Defaults>>> stores_;
-};
-
 // ---- the registry of stores ------------------------------------------------------------------------
 
 namespace {
@@ -376,11 +131,11 @@ std::optional<Defaults::Dictionary> Defaults::readSuite(std::string_view name) {
     auto read = readOwnFile(configFolder() / (std::string(name) + ".json"), maxFileBytes);
     if (!read.ok()) return std::nullopt;
     std::string problem;
-    auto json = parseSuiteFile(*read.data, &problem);
+    auto json = defaultsfile::parseSuiteFile(*read.data, &problem);
     if (!json) return std::nullopt;
     Dictionary values;
     for (const auto& [key, element] : json->items())
-        if (auto value = decode(element)) values.emplace(key, std::move(*value));
+        if (auto value = defaultsfile::decode(element)) values.emplace(key, std::move(*value));
     return values;
 }
 
@@ -442,14 +197,14 @@ void Defaults::readFileLocked(bool atLoad) {
         }
         if (read.ok()) {
             std::string problem;
-            auto json = parseSuiteFile(*read.data, &problem);
+            auto json = defaultsfile::parseSuiteFile(*read.data, &problem);
             if (!json) {
                 keepAsideLocked(problem);
                 identity_ = identityOnDisk();
                 return;
             }
             for (const auto& [key, element] : json->items()) {
-                if (auto value = decode(element))
+                if (auto value = defaultsfile::decode(element))
                     values.emplace(key, std::move(*value));
                 else
                     undecodable.emplace(key, element);
@@ -509,7 +264,7 @@ bool Defaults::writeLocked() {
         return false;
     }
     Json object = Json::object();
-    for (const auto& [key, value] : values_) object[key] = encode(value);
+    for (const auto& [key, value] : values_) object[key] = defaultsfile::encode(value);
     for (const auto& [key, raw] : undecodable_)
         if (!values_.count(key)) object[key] = raw;
     std::string text = object.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
@@ -613,123 +368,6 @@ void Defaults::deliverPending() {
     for (const auto& [key, value] : changes) notify(key, value);
 }
 
-// ---- reading -------------------------------------------------------------------------------------------
-
-std::optional<DefaultsValue> Defaults::lookup(std::string_view key) const {
-    auto* self = const_cast<Defaults*>(this);  // a read may pick up another program's change first
-    std::lock_guard lock(mutex_);
-    if (dirty_) {
-        self->refreshLocked();
-        if (!pending_.empty()) self->postPendingLocked();
-    }
-    auto it = values_.find(std::string(key));
-    if (it == values_.end()) return std::nullopt;
-    return it->second;
-}
-
-std::optional<DefaultsValue> Defaults::objectForKey(std::string_view key) const { return lookup(key); }
-
-bool Defaults::boolForKey(std::string_view key) const {
-    auto value = lookup(key);
-    if (!value) return false;
-    if (auto b = value->get<bool>()) return *b;
-    if (auto i = value->get<std::int64_t>()) return *i != 0;
-    if (auto d = value->get<double>()) return *d != 0;
-    if (auto s = value->get<std::string>()) {
-        if (equalsIgnoringCase(*s, "yes") || equalsIgnoringCase(*s, "true")) return true;
-        return integerFromText(*s) != 0;
-    }
-    return false;
-}
-
-std::int64_t Defaults::integerForKey(std::string_view key) const {
-    auto value = lookup(key);
-    if (!value) return 0;
-    if (auto b = value->get<bool>()) return *b ? 1 : 0;
-    if (auto i = value->get<std::int64_t>()) return *i;
-    if (auto d = value->get<double>()) return integerFromDouble(*d);
-    if (auto s = value->get<std::string>()) return integerFromText(*s);
-    return 0;
-}
-
-double Defaults::doubleForKey(std::string_view key) const {
-    auto value = lookup(key);
-    if (!value) return 0;
-    if (auto b = value->get<bool>()) return *b ? 1 : 0;
-    if (auto i = value->get<std::int64_t>()) return static_cast<double>(*i);
-    if (auto d = value->get<double>()) return *d;
-    if (auto s = value->get<std::string>()) return doubleFromText(*s);
-    return 0;
-}
-
-std::optional<std::string> Defaults::stringForKey(std::string_view key) const {
-    auto value = lookup(key);
-    if (!value) return std::nullopt;
-    if (auto s = value->get<std::string>()) return *s;
-    if (auto b = value->get<bool>()) return *b ? "1" : "0";
-    if (auto i = value->get<std::int64_t>()) return std::to_string(*i);
-    if (auto d = value->get<double>()) return dump(jsonNumber(*d));
-    return std::nullopt;
-}
-
-std::optional<Data> Defaults::dataForKey(std::string_view key) const {
-    auto value = lookup(key);
-    if (auto d = value ? value->get<Data>() : nullptr) return *d;
-    return std::nullopt;
-}
-
-std::optional<Date> Defaults::dateForKey(std::string_view key) const {
-    auto value = lookup(key);
-    if (auto d = value ? value->get<Date>() : nullptr) return *d;
-    return std::nullopt;
-}
-
-std::optional<Defaults::Array> Defaults::arrayForKey(std::string_view key) const {
-    auto value = lookup(key);
-    if (auto a = value ? value->get<Array>() : nullptr) return *a;
-    return std::nullopt;
-}
-
-std::optional<std::vector<std::string>> Defaults::stringArrayForKey(std::string_view key) const {
-    auto array = arrayForKey(key);
-    if (!array) return std::nullopt;
-    std::vector<std::string> out;
-    for (const auto& element : *array) {
-        auto s = element.get<std::string>();
-        if (!s) return std::nullopt;
-        out.push_back(*s);
-    }
-    return out;
-}
-
-std::optional<Defaults::Dictionary> Defaults::dictionaryForKey(std::string_view key) const {
-    auto value = lookup(key);
-    if (auto d = value ? value->get<Dictionary>() : nullptr) return *d;
-    return std::nullopt;
-}
-
-Defaults::Dictionary Defaults::dictionaryRepresentation() const {
-    auto* self = const_cast<Defaults*>(this);
-    std::lock_guard lock(mutex_);
-    if (dirty_) self->refreshLocked();
-    return values_;
-}
-
-std::optional<fs::path> Defaults::keptAsideFile() const {
-    std::lock_guard lock(mutex_);
-    return keptAside_;
-}
-
-std::optional<std::string> Defaults::lastProblem() const {
-    std::lock_guard lock(mutex_);
-    return problem_;
-}
-
-bool Defaults::readWhole() const {
-    std::lock_guard lock(mutex_);
-    return whole_;
-}
-
 // ---- writing and observing -----------------------------------------------------------------------------
 
 bool Defaults::setObject(std::string_view key, DefaultsValue value) { return change(key, std::move(value)); }
@@ -737,7 +375,7 @@ bool Defaults::setObject(std::string_view key, DefaultsValue value) { return cha
 bool Defaults::removeObjectForKey(std::string_view key) { return change(key, std::nullopt); }
 
 bool Defaults::change(std::string_view key, std::optional<DefaultsValue> value) {
-    if (value && !nestsWithin(*value, maxNesting)) {
+    if (value && !defaultsfile::nestsWithin(*value, maxNesting)) {
         log().error("defaults: a value for {} not kept: it nests deeper than {} levels", Public(name_), maxNesting);
         return false;
     }

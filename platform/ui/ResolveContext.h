@@ -166,4 +166,15 @@ public:
 
 std::unique_ptr<Node> makeNode(NodeKind kind, NodeData data, const std::string& identity, const EnvPtr& env);
 
+// What the building blocks (View.cpp, ViewControls.cpp) and the modifiers (ViewModifiers.cpp) make views of.
+using ResolveFn = std::function<std::unique_ptr<Node>(ResolveContext&, const std::string&, const EnvPtr&)>;
+/// A view of one resolve function.
+View leaf(ResolveFn fn);
+/// A view that modifies `child`: `fn` resolves the child itself.
+View modify(const View& child, ResolveFn fn);
+/// A wrapper node of `kind` around `child`, sharing its identity.
+View wrap(const View& child, NodeKind kind, NodeData data);
+/// The font a text takes in `env`.
+Font currentFont(const Environment& env);
+
 }  // namespace platform::ui

@@ -1,0 +1,181 @@
+// The window's core: its base environment, and its reconciling after each render, which brings the root canvas,
+// the dialogs of the open presentations and the keyboard focus up to date.
+#include "platform/host/WindowCore.h"
+
+#include <QAbstractSpinBox>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QUrl>
+
+#include <algorithm>
+
+#include "platform/host/Canvas.h"
+#include "platform/host/PresentationDialog.h"
+
+namespace platform::host {
+
+using namespace platform::ui;
+
+namespace {
+
+/// Visits the nodes a window shows (no hidden view, only the variant a fits node chose), parents first.
+template <class F>
+void visitShown(const Node& n, F&& f) {
+    if (n.kind == NodeKind::hidden) return;
+    f(n);
+    if (const Node* variant = n.shownVariant()) return visitShown(*variant, f);
+    for (const auto& c : n.children) visitShown(*c, f);
+}
+
+/// Where the keyboard focus goes when a window or sheet opens, or when the control that had it goes: a field
+/// whose focus binding holds, the first text field to fill, a control marked for it (the button that goes on,
+/// a dialog's way out), the button Return runs, in that order. Never a destructive button; none when there is
+/// none of these.
+const Node* preferredFocus(const Node& root) {
+    const Node* bound = nullptr;
+    const Node* marked = nullptr;
+    const Node* field = nullptr;
+    const Node* returnButton = nullptr;
+    visitShown(root, [&](const Node& n) {
+        if (!n.isEnabled()) return;
+        if (n.kind == NodeKind::textField) {
+            const auto& d = n.as<TextFieldData>();
+            if (!bound && d.focused && d.focused->get()) bound = &n;
+            if (!field) field = &n;
+        }
+        if (!marked && n.semantics.defaultFocus) marked = &n;
+        if (!returnButton && n.kind == NodeKind::button) {
+            const auto& d = n.as<ButtonData>();
+            if (d.shortcut && d.shortcut->key == "return" && d.role != ButtonRole::destructive) returnButton = &n;
+        }
+    });
+    return bound ? bound : field ? field : marked ? marked : returnButton;
+}
+
+/// The identities of the text fields a window shows.
+std::set<std::string> shownFields(const Node& root) {
+    std::set<std::string> out;
+    visitShown(root, [&](const Node& n) {
+        if (n.kind == NodeKind::textField) out.insert(n.identity);
+    });
+    return out;
+}
+
+}  // namespace
+
+/// After a render of the window or sheet `top`: the focus goes where the hand goes next (preferredFocus) when
+/// it opens, when the control that had the focus went, when a field to fill appeared while none has the focus,
+/// and when the next step shows (the place to go changed) while no control has it. Otherwise it stays where the
+/// person put it. Left to Qt, a lost focus goes to the next control in the chain, and an opening window's to
+/// the first, whatever they are (a destructive button, "Not now").
+void settleFocus(QWidget* top, Canvas& canvas, const Node& root, const QPointer<QWidget>& had, bool hadFocus,
+                 FocusWatch& watch) {
+    auto fields = shownFields(root);
+    const bool newField = std::any_of(fields.begin(), fields.end(),
+                                      [&](const std::string& f) { return watch.fields.count(f) == 0; });
+    watch.fields = std::move(fields);
+    const Node* target = preferredFocus(root);
+    const std::string targetID = target ? target->identity : std::string();
+    const bool targetMoved = targetID != watch.target;
+    watch.target = targetID;
+    const bool lost = hadFocus && (!had || !had->isVisibleTo(top));
+    QWidget* now = top->focusWidget();
+    const bool onControl = now && now != top && now->isVisibleTo(top) && !dynamic_cast<Canvas*>(now);
+    const bool typing = onControl && (qobject_cast<QLineEdit*>(now) || qobject_cast<QPlainTextEdit*>(now) ||
+                                      qobject_cast<QAbstractSpinBox*>(now));
+    const bool opening = !watch.settled;
+    watch.settled = true;
+    if (!opening && !lost && !(targetMoved && !onControl) && !(newField && !typing)) return;
+    if (target)
+        if (QWidget* w = canvas.widgetFor(target->identity); w && w->isEnabled() && w->isVisibleTo(top)) {
+            if (!w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    // Nothing to prefer: the canvas holds the focus, so that no control is chosen for the person.
+    if (opening || lost) canvas.setFocus(Qt::OtherFocusReason);
+}
+
+Environment Window::Core::baseEnvironment() const {
+    Environment env = graph.baseEnvironment();
+    env.colorScheme = options.colorScheme.value_or(systemColorScheme());
+    env.controlActiveState = active ? ControlActiveState::key : ControlActiveState::inactive;
+    if (!env.openURL)
+        env.openURL = [](const std::string& url) {
+            QUrl u(QString::fromStdString(url), QUrl::StrictMode);
+            // Only web and mail addresses leave the program.
+            if (u.isValid() && (u.scheme() == "https" || u.scheme() == "http" || u.scheme() == "mailto"))
+                QDesktopServices::openUrl(u);
+        };
+    return env;
+}
+
+bool Window::Core::isPressed(const std::string& identity) const { return pressed.count(identity) != 0; }
+
+void Window::Core::reconcile() {
+    if (!rootCanvas) return;
+    reconciling = true;
+    const Node& root = graph.root();
+    rootCanvas->setRoot(&root, {0, 0});
+    // A view may name its window (a pane's title); otherwise the title the window was made with stays.
+    const QString title = QString::fromStdString(root.navigationTitle().value_or(options.title));
+    if (rootCanvas->windowTitle() != title) rootCanvas->setWindowTitle(title);
+    if (!options.resizable) {
+        QSize size = options.size ? QSizeF(options.size->width, options.size->height).toSize()
+                                  : QSizeF(root.frame.width, root.frame.height).toSize();
+        if (rootCanvas->size() != size) rootCanvas->setFixedSize(size.expandedTo(QSize(1, 1)));
+    }
+    const QPointer<QWidget> hadFocus = rootCanvas->focusWidget();
+    const bool rootHadFocus = hadFocus != nullptr;
+    rootCanvas->reconcile();
+    settleFocus(rootCanvas, *rootCanvas, root, hadFocus, rootHadFocus, rootFocus);
+
+    std::set<std::string> open;
+    auto presentations = graph.presentations();
+    for (const auto* p : presentations) {
+        open.insert(p->identity);
+        auto& dialog = dialogs[p->identity];
+        bool popover = p->kind == Presentation::Kind::popover;
+        if (!dialog) {
+            QWidget* parent = rootCanvas;
+            if (!p->parentIdentity.empty())
+                if (auto it = dialogs.find(p->parentIdentity); it != dialogs.end() && it->second) parent = it->second;
+            dialog = new PresentationDialog(parent, shared_from_this(), popover);
+            dialog->setWindowTitle(QString::fromStdString(p->title.empty() ? options.title : p->title));
+        }
+        auto* d = static_cast<PresentationDialog*>(dialog.data());
+        d->dismiss = p->dismiss;
+        d->canvas->setRoot(p->content.get(), {p->content->frame.x, p->content->frame.y});
+        QSize size = QSizeF(p->content->frame.width, p->content->frame.height).toSize().expandedTo(QSize(1, 1));
+        d->canvas->setGeometry(QRect(QPoint(0, 0), size));
+        d->setFixedSize(size);
+        const QPointer<QWidget> dialogFocus = d->focusWidget();
+        const bool dialogHadFocus = dialogFocus != nullptr;
+        d->canvas->reconcile();
+        settleFocus(d, *d->canvas, *p->content, dialogFocus, dialogHadFocus, d->focus);
+        if (popover) {
+            QWidget* holder = rootCanvas;
+            if (!p->parentIdentity.empty())
+                if (auto it = dialogs.find(p->parentIdentity); it != dialogs.end() && it->second) holder = it->second;
+            QPoint below = holder->mapToGlobal(
+                QPointF(p->anchor.midX() - p->content->frame.width / 2, p->anchor.maxY() + 6).toPoint());
+            d->move(below);
+        }
+        if (!d->isVisible()) d->show();
+    }
+    for (auto it = dialogs.begin(); it != dialogs.end();) {
+        if (open.count(it->first)) {
+            ++it;
+            continue;
+        }
+        if (auto* d = static_cast<PresentationDialog*>(it->second.data())) {
+            d->closingFromGraph = true;
+            d->hide();
+            d->deleteLater();
+        }
+        it = dialogs.erase(it);
+    }
+    reconciling = false;
+}
+
+}  // namespace platform::host

@@ -1,0 +1,54 @@
+#pragma once
+// What a window's canvases, control widgets and dialogs share: the window's core (its view graph, its options,
+// its open dialogs, the controls held down) and where the focus of each window or sheet was after its last
+// render. Internal to platform/host; everything runs on the main actor.
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/host/Window.h"
+
+namespace platform::host {
+
+class Canvas;
+
+/// What the focus of one window or sheet was after its last render.
+struct FocusWatch {
+    bool settled = false;
+    std::set<std::string> fields;
+    /// The identity of the control preferredFocus chose; empty for none.
+    std::string target;
+};
+
+struct Window::Core : std::enable_shared_from_this<Window::Core> {
+    explicit Core(std::function<ui::View()> root) : graph(std::move(root)) {}
+    ui::ViewGraph graph;
+    WindowOptions options;
+    QPointer<Canvas> rootCanvas;
+    std::map<std::string, QPointer<QDialog>> dialogs;
+    std::map<std::string, QPointer<Canvas>> dialogCanvases;
+    AnyCancellable renderedSub;
+    std::function<void()>* onClose = nullptr;
+    std::function<bool()>* shouldClose = nullptr;
+    bool active = false;
+    bool reconciling = false;
+    /// While a snapshot is drawn: every view at its final values, nothing in motion.
+    bool snapshotting = false;
+
+    /// After a person's action: render again on the next turn, so plain bindings show their new values.
+    void afterAction() { graph.setNeedsRender(); }
+    void reconcile();
+    ui::Environment baseEnvironment() const;
+    bool isPressed(const std::string& identity) const;
+    std::set<std::string> pressed;
+    FocusWatch rootFocus;
+};
+
+using CoreRef = std::shared_ptr<Window::Core>;
+
+}  // namespace platform::host
