@@ -37,6 +37,7 @@
 #include "Kestrane/app/views/SettingsWindows.h"
 #include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/design/Appearance.h"
 #include "Kestrane/extras/AlarmEngine.h"
 #include "Kestrane/extras/AlarmSettings.h"
 #include "Kestrane/extras/IdleCheckIn.h"
@@ -69,13 +70,13 @@
 #include "platform/system/ApplicationService.h"
 #include "platform/system/DesktopFiles.h"
 #include "platform/system/InstalledCopy.h"
-#include "platform/system/LoginItems.h"
 #include "platform/system/LoginSession.h"
 #include "platform/system/SessionNotices.h"
 #include "platform/system/SystemQuit.h"
 #include "platform/system/TerminationSignals.h"
 #include "platform/system/WebAuthentication.h"
 #include "platform/system/WidgetTimelines.h"
+#include "platform/system/XdgAutostart.h"
 
 namespace {
 
@@ -147,6 +148,7 @@ void tidyOwnFolders(const platform::Logger& log) {
 vestagon::AdvancedServices advancedServices() {
     return {.store = vestagon::KestraneStore::instance.pointer(),
             .account = vestagon::Account::instance.pointer(),
+            .terms = vestagon::LiveTerms::instance.pointer(),
             .vault = vestagon::WebVault::instance.pointer(),
             .push = vestagon::PushSync::instance.pointer(),
             .features = vestagon::FeatureFlags::instance.pointer(),
@@ -159,6 +161,7 @@ vestagon::AdvancedServices advancedServices() {
             .updateDriver = vestagon::UpdateDriver::instance.pointer(),
             .capture = &vestagon::CaptureSettings::shared(),
             .whatsNew = &vestagon::WhatsNewCenter::shared(),
+            .appearance = &vestagon::AppearanceSetting::shared(),
             .photos = &vestagon::PhotoCache::shared()};
 }
 
@@ -170,20 +173,24 @@ std::shared_ptr<vestagon::WindowManager> makeWindows(const std::shared_ptr<vesta
     makers.confirm = [](const std::shared_ptr<vestagon::KestraneStore>& guarded, const vestagon::UnlockEvent& event,
                         vestagon::WindowManager::Action resolved) {
         return platform::ui::View(vestagon::withSharedWithNotice(
-            vestagon::ConfirmView(guarded, event, std::move(resolved), mainScreenVisibleHeight())));
+            vestagon::ConfirmView(guarded, event, std::move(resolved), mainScreenVisibleHeight()),
+            vestagon::WebVault::instance.pointer()));
     };
     makers.shouldOfferVault = [standard, account = vestagon::Account::instance.pointer(),
                                vault = vestagon::WebVault::instance.pointer()] {
         return vestagon::VaultOfferView::shouldOffer(*standard, *account, *vault);
     };
-    makers.vaultOffer = [](vestagon::WindowManager::Action close) {
-        return platform::ui::View(vestagon::VaultOfferView{std::move(close)});
+    makers.vaultOffer = [standard](vestagon::WindowManager::Action close) {
+        return platform::ui::View(
+            vestagon::VaultOfferView{std::move(close), vestagon::WebVault::instance.pointer(), standard});
     };
     vestagon::addAppWindows(makers);
     auto advancedMakers = vestagon::advancedWindowMakers(advancedServices);
     makers.advanced = std::move(advancedMakers.advanced);
     makers.history = std::move(advancedMakers.history);
-    makers.alarm = vestagon::alarmWindowView;
+    makers.alarm = [store] {
+        return platform::ui::View(vestagon::AlarmStopView{store, vestagon::AlarmEngine::instance.pointer()});
+    };
     vestagon::WindowManager::Questions questions{
         .homeReady = {},
         .screenLocked = [] { return platform::sessionScreenIsLocked(); },

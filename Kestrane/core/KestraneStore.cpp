@@ -24,9 +24,9 @@
 #include "Kestrane/vault/WebVault.h"
 #include "platform/media/V4L2CaptureSession.h"
 #include "platform/runtime/Runtime.h"
-#include "platform/system/LoginItems.h"
 #include "platform/system/SessionNotices.h"
 #include "platform/system/SystemQuit.h"
+#include "platform/system/XdgAutostart.h"
 
 namespace vestagon {
 

@@ -25,10 +25,6 @@ platform::Async<void> proveReplacement(std::shared_ptr<AddSecretAnswerView::Box>
 
 }  // namespace
 
-AddSecretAnswerView AddSecretAnswerView::live(bool replacing, std::function<void()> added) {
-    return AddSecretAnswerView{replacing, std::move(added), KestraneStore::instance.pointer()};
-}
-
 namespace {
 
 constexpr StateKey<std::shared_ptr<AddSecretAnswerView::Box>> kBox{"box"};

@@ -32,9 +32,6 @@ struct AddSecretAnswerView {
     std::function<std::optional<platform::OSStatus>()> answerStatus = nullptr;
     SecretAnswerForm::Calls answerCalls = SecretAnswerForm::Calls::live();
 
-    /// The screen over the program's shared store.
-    static AddSecretAnswerView live(bool replacing, std::function<void()> added);
-
     platform::ui::View body(platform::ui::ViewContext& ctx) const;
 };
 

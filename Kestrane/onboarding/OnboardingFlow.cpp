@@ -17,17 +17,17 @@ constexpr std::string_view pinAccount = "owner";
 
 }  // namespace
 
-std::shared_ptr<OnboardingFlow> OnboardingFlow::make(bool resumes, std::function<void()> done, Services services) {
-    auto flow = std::shared_ptr<OnboardingFlow>(new OnboardingFlow(std::move(done), std::move(services)));
+std::shared_ptr<OnboardingFlow> OnboardingFlow::make(bool resumes, std::function<void()> done, Parts parts) {
+    auto flow = std::shared_ptr<OnboardingFlow>(new OnboardingFlow(std::move(done), std::move(parts)));
     if (resumes)
         flow->step = Step::checkTouchID;
-    else if (flow->services_.store->replacingUnreadablePIN.get())
+    else if (flow->parts_.store->replacingUnreadablePIN.get())
         flow->step = Step::choosePIN;
     return flow;
 }
 
-OnboardingFlow::OnboardingFlow(std::function<void()> done, Services services)
-    : done_(std::move(done)), services_(std::move(services)) {}
+OnboardingFlow::OnboardingFlow(std::function<void()> done, Parts parts)
+    : done_(std::move(done)), parts_(std::move(parts)) {}
 
 OnboardingFlow::~OnboardingFlow() { forgetPINs(); }
 
@@ -43,7 +43,7 @@ void OnboardingFlow::forgetPINs() {
 
 void OnboardingFlow::askForCamera() {
     platform::spawn([self = shared_from_this()]() -> platform::Async<void> {
-        auto asking = self->services_.devices->requestAccess(platform::CaptureMedia::video);
+        auto asking = self->parts_.devices->requestAccess(platform::CaptureMedia::video);
         const bool granted = co_await asking;
         self->step = granted ? Step::choosePIN : Step::cameraDenied;
     });
@@ -79,7 +79,7 @@ void OnboardingFlow::chooseAnotherPIN(std::optional<std::string> message) {
 }
 
 std::string OnboardingFlow::readFailureText() const {
-    const auto& store = *services_.store;
+    const auto& store = *parts_.store;
     std::string text = store.pinUnreadable.get() ? "Vestagon found a PIN from an earlier version on this computer "
                                                    "but can't read it. "
                                                  : "Vestagon can't read your PIN right now. ";
@@ -102,7 +102,7 @@ platform::Async<void> OnboardingFlow::savePIN() {
     if (saving.get()) co_return;
     saving = true;
     auto self = shared_from_this();
-    auto store = services_.store;
+    auto store = parts_.store;
     store->refreshSecretStates();
     if (store->pinState.get() == KeychainPresence::unknown && !store->replacingUnreadablePIN.get()) {
         auto asking = store->readSecretsAgain();
@@ -141,7 +141,7 @@ platform::Async<void> OnboardingFlow::savePIN() {
 }
 
 void OnboardingFlow::secretAnswerSaved() {
-    auto& store = *services_.store;
+    auto& store = *parts_.store;
     store.refreshSecretStates();
     if (store.hasSecretAnswer.get()) store.secretAnswerRequested = false;
     if (store.replacingUnreadablePIN.get())
@@ -151,16 +151,16 @@ void OnboardingFlow::secretAnswerSaved() {
 }
 
 void OnboardingFlow::touchIDChecked() {
-    if (!(services_.signedIn && services_.signedIn()))
+    if (!(parts_.signedIn && parts_.signedIn()))
         step = Step::account;
-    else if (services_.store->armed.get())
+    else if (parts_.store->armed.get())
         finish();
     else
         step = Step::tryIt;
 }
 
 void OnboardingFlow::accountOffered() {
-    if (services_.store->armed.get())
+    if (parts_.store->armed.get())
         finish();
     else
         step = Step::tryIt;

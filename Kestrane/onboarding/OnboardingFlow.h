@@ -25,7 +25,8 @@ class OnboardingFlow final : public platform::ObservableObject, public std::enab
 public:
     enum class Step { intro, cameraDenied, choosePIN, differentFromPhone, secretAnswer, checkTouchID, account, tryIt };
 
-    struct Services {
+    /// What the flow is built with.
+    struct Parts {
         std::shared_ptr<KestraneStore> store;
         /// Whether an account is signed in now.
         std::function<bool()> signedIn;
@@ -40,7 +41,7 @@ public:
 
     /// The first step, read from the store once: checkTouchID when resuming, choosePIN when replacing an
     /// unreadable PIN, else intro.
-    static std::shared_ptr<OnboardingFlow> make(bool resumes, std::function<void()> done, Services services);
+    static std::shared_ptr<OnboardingFlow> make(bool resumes, std::function<void()> done, Parts parts);
     ~OnboardingFlow() override;
     OnboardingFlow(const OnboardingFlow&) = delete;
     OnboardingFlow& operator=(const OnboardingFlow&) = delete;
@@ -51,7 +52,7 @@ public:
 
     bool hasFirstPIN() const { return firstPIN_.has_value(); }
     bool hasChosenPIN() const { return chosenPIN_.has_value(); }
-    const Services& services() const { return services_; }
+    const Parts& parts() const { return parts_; }
 
     // --- the introduction
     /// "Allow camera and start": the request answers at once when the owner decided before.
@@ -77,13 +78,13 @@ public:
     void forgetPINs();
 
 private:
-    OnboardingFlow(std::function<void()> done, Services services);
+    OnboardingFlow(std::function<void()> done, Parts parts);
     static void clear(std::optional<std::string>& pin);
     std::string readFailureText() const;
     bool writePIN();
 
     std::function<void()> done_;
-    Services services_;
+    Parts parts_;
     std::optional<std::string> firstPIN_;
     std::optional<std::string> chosenPIN_;
 };

@@ -8,7 +8,6 @@
 #include "Kestrane/onboarding/PinStepLayout.h"
 #include "Kestrane/onboarding/SecretAnswerSetup.h"
 #include "Kestrane/onboarding/TryItView.h"
-#include "platform/media/V4L2CaptureSession.h"
 
 namespace vestagon {
 
@@ -22,22 +21,6 @@ platform::Async<std::optional<std::string>> enterPIN(std::shared_ptr<OnboardingF
     platform::secureWipe(pin);
     co_return reply;
 }
-
-}  // namespace
-
-OnboardingView OnboardingView::live(bool resumes, std::function<void()> done, std::function<void()> openMain,
-                                    std::optional<double> mainScreenVisibleHeight) {
-    return OnboardingView{resumes,
-                          std::move(done),
-                          KestraneStore::instance.pointer(),
-                          Account::instance.pointer(),
-                          AlertSender::instance.pointer(),
-                          platform::liveCaptureDevices(),
-                          std::move(openMain),
-                          mainScreenVisibleHeight};
-}
-
-namespace {
 
 constexpr StateKey<std::shared_ptr<OnboardingFlow>> kFlow{"flow"};
 

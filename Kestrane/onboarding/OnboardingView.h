@@ -39,10 +39,6 @@ struct OnboardingView {
     SecretAnswerForm::Calls answerCalls = SecretAnswerForm::Calls::live();
     TouchIDCheckView::Enrol enrol = enrolTouchID;
 
-    /// The flow over the program's shared store, account and alert sender and the live cameras.
-    static OnboardingView live(bool resumes, std::function<void()> done, std::function<void()> openMain,
-                               std::optional<double> mainScreenVisibleHeight);
-
     platform::ui::View body(platform::ui::ViewContext& ctx) const;
 };
 

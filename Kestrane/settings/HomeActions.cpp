@@ -19,7 +19,7 @@ std::function<void()> opening(Binding<bool> flag) {
 }  // namespace
 
 HomeLayout::Actions HomeView::actions(const Sheets& sheets) const {
-    const Services s = services;
+    const Parts s = parts;
     const SettingsPages p = pages;
     HomeLayout::Actions a;
     a.openHistory = [p] {
@@ -93,11 +93,11 @@ void HomeView::goTo(WhatsNew::Place place, const Sheets& sheets) const {
             if (state(false, true).showsWatched) actions(sheets).openWatched();
             return;
         case WhatsNew::Place::silenced:
-            if (services.features && services.features->current.get().contains(DripFeature::backstop))
+            if (parts.features && parts.features->current.get().contains(DripFeature::backstop))
                 sheets.silenced.set(true);
             return;
         case WhatsNew::Place::updates:
-            if (services.updates) services.updates->showRowRequested = true;
+            if (parts.updates) parts.updates->showRowRequested = true;
             return;
         case WhatsNew::Place::startAtLogin: sheets.scrollTo.set(std::string(HomeLayout::startAtLoginIdentity)); return;
         case WhatsNew::Place::alarm: sheets.alarm.set(true); return;

@@ -1,7 +1,5 @@
 #include "Kestrane/settings/HomeView.h"
 
-#include "Kestrane/core/BuildSwitches.h"
-#include "Kestrane/extras/LockSignals.h"
 #include "Kestrane/owner/views/OwnerGate.h"
 #include "Kestrane/settings/CantReadBanner.h"
 #include "Kestrane/settings/DoneSheet.h"
@@ -9,9 +7,7 @@
 #include "Kestrane/settings/StateNoticeBanner.h"
 #include "Kestrane/settings/StoredKeys.h"
 #include "Kestrane/settings/TurnOffSheet.h"
-#include "Kestrane/upkeep/LoginItem.h"
 #include "platform/runtime/Runtime.h"
-#include "platform/system/LoginItems.h"
 #include "shared/Theme.h"
 
 namespace vestagon {
@@ -34,7 +30,7 @@ bool hasTripwire(const std::shared_ptr<WatchList>& list) {
 }
 
 /// The watched row shows: the service allows watched items or tripwires, or a tripwire is in the list.
-bool showsWatched(const HomeView::Services& s) {
+bool showsWatched(const HomeView::Parts& s) {
     return featureOn(s.features, DripFeature::watched) || featureOn(s.features, DripFeature::tripwires) ||
            hasTripwire(s.watchList);
 }
@@ -53,30 +49,6 @@ std::function<View()> pageSheet(const SettingsPages::Page& page) {
 }
 
 }  // namespace
-
-HomeView::Services HomeView::Services::live() {
-    Services s;
-    s.store = KestraneStore::instance.pointer();
-    s.alerts = AlertSender::instance.pointer();
-    s.account = Account::instance.pointer();
-    s.vault = WebVault::instance.pointer();
-    s.updates = UpdateState::instance.pointer();
-    s.capture = &CaptureSettings::shared();
-    s.watchList = WatchList::instance.pointer();
-    s.alertWatch = AlertWatch::instance.pointer();
-    s.alarm = AlarmSettings::instance.pointer();
-    s.schedule = TurnOnSchedule::instance.pointer();
-    s.checkIn = IdleCheckIn::instance.pointer();
-    s.features = FeatureFlags::instance.pointer();
-    s.whatsNew = &WhatsNewCenter::shared();
-    s.defaults = platform::Defaults::standardShared();
-    s.lockSignals = vestagon::lockSignals();
-    s.setLoginItem = [](bool on) { return vestagon::setLoginItem(on); };
-    s.loginItemEnabled = [] { return platform::makeLoginItems()->status() == platform::LoginItemStatus::enabled; };
-    s.updateDriver = UpdateDriver::instance.pointer();
-    s.iPhoneTurnOnSoon = vestagon::iPhoneTurnOnSoon();
-    return s;
-}
 
 std::string HomeView::vaultWords(const VaultFacts& f) {
     if (!f.signedIn) return "Off";
@@ -97,7 +69,7 @@ std::string HomeView::scheduleWords(int active) {
 }
 
 HomeLayout::State HomeView::state(bool startAtLogin, bool advancedView) const {
-    const Services& s = services;
+    const Parts& s = parts;
     const bool signedIn = s.account && s.account->isSignedIn();
     HomeLayout::State st;
     st.armed = s.store->armed.get();
@@ -164,7 +136,7 @@ using Sheets = HomeView::Sheets;
 using RowToShow = Binding<std::optional<std::string>>;
 
 /// The stored keys the page reads, the store and every service the rows are made from.
-void observeSources(ViewContext& ctx, const HomeView::Services& s) {
+void observeSources(ViewContext& ctx, const HomeView::Parts& s) {
     auto stored = ctx.state(kStored, nullptr);
     if (!stored.get())
         stored.set(std::make_shared<StoredKeys>(s.defaults, std::vector<std::string>{startAtLoginKey, viewModeKey}));
@@ -197,7 +169,7 @@ Sheets sheetStates(ViewContext& ctx) {
 /// What publishes without being observable, followed once for as long as the page keeps its state: the
 /// check-in watch's two switches redraw the page, and a lock-type signal while the guard is on closes the
 /// watched items.
-void followSignals(ViewContext& ctx, const HomeView::Services& s, Binding<bool> watched) {
+void followSignals(ViewContext& ctx, const HomeView::Parts& s, Binding<bool> watched) {
     auto drawn = ctx.state(kDrawn, 0);
     auto following = ctx.state(kFollowing, nullptr);
     if (following.get()) return;
@@ -217,7 +189,7 @@ void followSignals(ViewContext& ctx, const HomeView::Services& s, Binding<bool> 
 }
 
 /// The banners above the list: the vault shared with an organisation, unreadable secrets, a state notice.
-View banners(const HomeView::Services& s, const SettingsPages& pages) {
+View banners(const HomeView::Parts& s, const SettingsPages& pages) {
     const std::shared_ptr<KestraneStore> store = s.store;
     std::vector<View> notices;
     if (s.vault && s.vault->sharedWithWords() && pages.sharedWithNotice)
@@ -231,7 +203,7 @@ View banners(const HomeView::Services& s, const SettingsPages& pages) {
 }
 
 /// One sheet per setting page, the turn-off sheet and the problem report's.
-View withSheets(View page, const Sheets& sheets, const HomeView::Services& s, const SettingsPages& pages) {
+View withSheets(View page, const Sheets& sheets, const HomeView::Parts& s, const SettingsPages& pages) {
     const std::shared_ptr<KestraneStore> store = s.store;
     page = page.sheet(sheets.account, pageSheet(pages.account))
                .sheet(sheets.alerts, pageSheet(pages.alerts))
@@ -260,7 +232,7 @@ View withSheets(View page, const Sheets& sheets, const HomeView::Services& s, co
 }
 
 /// A change of the guard or of the service's features closes the sheets that may no longer show.
-View closingHiddenSheets(const View& page, const HomeView::Services& s, const Sheets& sheets) {
+View closingHiddenSheets(const View& page, const HomeView::Parts& s, const Sheets& sheets) {
     const std::string featureKey = std::string(featureOn(s.features, DripFeature::watched) ? "w" : "") +
                                    (featureOn(s.features, DripFeature::tripwires) ? "t" : "") +
                                    (featureOn(s.features, DripFeature::backstop) ? "b" : "");
@@ -283,15 +255,15 @@ struct Requests {
     std::function<void()> place, turnOff, updateRow;
 
     Requests(const HomeView& home, const Sheets& sheets, RowToShow scrollTarget, ViewMode mode)
-        : place([center = home.services.whatsNew, home, sheets] {
+        : place([center = home.parts.whatsNew, home, sheets] {
               if (!center) return;
               auto asked = center->placeRequested.get();
               if (!asked) return;
               center->placeRequested = std::nullopt;
               home.goTo(*asked, sheets);
           }),
-          turnOff(servingTurnOff(home.services.store, mode == ViewMode::simple, sheets.turnOff)),
-          updateRow([updates = home.services.updates, scrollTarget = std::move(scrollTarget)] {
+          turnOff(servingTurnOff(home.parts.store, mode == ViewMode::simple, sheets.turnOff)),
+          updateRow([updates = home.parts.updates, scrollTarget = std::move(scrollTarget)] {
               if (!updates || !updates->showRowRequested.get()) return;
               updates->showRowRequested = false;
               nextTurn([scrollTarget] { scrollTarget.set(std::string(HomeLayout::updatesIdentity)); });
@@ -304,7 +276,7 @@ struct Requests {
     }
 };
 
-View servingRequests(const View& page, const HomeView::Services& s, const Requests& requests) {
+View servingRequests(const View& page, const HomeView::Parts& s, const Requests& requests) {
     WhatsNewCenter* center = s.whatsNew;
     using Place = std::optional<WhatsNew::Place>;
     return page
@@ -327,7 +299,7 @@ View scrollingTo(const View& page, const RowToShow& scrollTo, const RowToShow& s
 }
 
 /// The switch's setting is carried to the login item.
-View followingLoginItem(const View& page, const HomeView::Services& s, bool startAtLoginWanted) {
+View followingLoginItem(const View& page, const HomeView::Parts& s, bool startAtLoginWanted) {
     auto carry = [setLoginItem = s.setLoginItem, loginItemEnabled = s.loginItemEnabled, defaults = s.defaults](
                      const bool&, const bool& on) {
         if (!setLoginItem || setLoginItem(on)) return;
@@ -338,7 +310,7 @@ View followingLoginItem(const View& page, const HomeView::Services& s, bool star
 }
 
 /// The switch's setting is set from the login item as it really is.
-void readLoginItem(const HomeView::Services& s) {
+void readLoginItem(const HomeView::Parts& s) {
     if (!s.loginItemEnabled) return;
     const bool enabled = s.loginItemEnabled();
     if (s.defaults->boolForKey(startAtLoginKey) != enabled) (void)s.defaults->setBool(startAtLoginKey, enabled);
@@ -347,7 +319,7 @@ void readLoginItem(const HomeView::Services& s) {
 }  // namespace
 
 View HomeView::body(ViewContext& ctx) const {
-    const Services& s = services;
+    const Parts& s = parts;
     observeSources(ctx, s);
     const Sheets sheets = sheetStates(ctx);
     auto scrollTarget = ctx.state(kScrollTarget, std::nullopt);

@@ -4,8 +4,9 @@
 // page, the turn-off and problem-report sheets, the owner gate for the protected edits, and the reactions
 // that close sheets which may no longer show and serve turn-off, What's New and update-row requests.
 //
-// The pages of other subsystems come from SettingsPages; the services default to the shared instances
-// (a missing optional one reads as off). Main actor; the actions are in HomeActions.cpp.
+// The pages of other subsystems come from SettingsPages; the objects it reads and calls come in its Parts,
+// which the program's window makers fill (a missing optional one reads as off). Main actor; the actions are
+// in HomeActions.cpp.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,7 +36,8 @@
 namespace vestagon {
 
 struct HomeView {
-    struct Services {
+    /// What the view is built with.
+    struct Parts {
         std::shared_ptr<KestraneStore> store;
         std::shared_ptr<AlertSender> alerts;  // none: alerts read "Off"
         std::shared_ptr<Account> account;
@@ -61,13 +63,10 @@ struct HomeView {
         std::shared_ptr<UpdateDriver> updateDriver;
         /// The build shows the coming-soon row of turning the guard on from a phone.
         bool iPhoneTurnOnSoon = false;
-
-        /// The shared instances and the live login item.
-        static Services live();
     };
 
     SettingsPages pages;
-    Services services = Services::live();
+    Parts parts;
     /// Inside the advanced window's Settings pane: the page takes the height the pane gives it, so that its own
     /// scroll bar is the only one.
     bool fillsPane = false;
@@ -81,7 +80,7 @@ struct HomeView {
     static std::string silencedWords(bool signedIn, bool sendsWhenSilenced, bool includesFirstPhoto);
     static std::string scheduleWords(int activeTimes);
 
-    /// The list's state from the services as they are now.
+    /// The list's state from the parts as they are now.
     HomeLayout::State state(bool startAtLogin, bool advancedView) const;
 
     // ---- The protected edits' words -------------------------------------------------------------------

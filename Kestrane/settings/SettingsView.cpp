@@ -78,9 +78,7 @@ SettingsView SettingsView::advanced(SettingsPages pages, MainPane pane, std::fun
     return view;
 }
 
-HomeView SettingsView::homeView() const {
-    return HomeView{pages, homeServices ? homeServices() : HomeView::Services::live()};
-}
+HomeView SettingsView::homeView() const { return HomeView{pages, homeParts()}; }
 
 namespace {
 

@@ -38,12 +38,13 @@ struct SettingsView {
     std::optional<MainPane> advancedPane = std::nullopt;
     /// Switches the program to the simple view (advanced window only).
     std::function<void()> useSimpleView = nullptr;
-    std::shared_ptr<KestraneStore> store = KestraneStore::instance.pointer();
-    std::shared_ptr<LiveTerms> liveTerms = LiveTerms::instance.pointer();
+    // The program's objects, set by the window makers.
+    std::shared_ptr<KestraneStore> store;
+    std::shared_ptr<LiveTerms> liveTerms;
     /// The standard defaults: "onboarded" and "agreement.version".
-    std::shared_ptr<platform::Defaults> defaults = platform::Defaults::standardShared();
-    /// What the home view reads and calls; none: the live services.
-    std::function<HomeView::Services()> homeServices = nullptr;
+    std::shared_ptr<platform::Defaults> defaults;
+    /// What the home view is built with, made each time it is drawn (required).
+    std::function<HomeView::Parts()> homeParts = nullptr;
 
     static constexpr const char* onboardedKey = "onboarded";
     static constexpr const char* agreedVersionKey = "agreement.version";
@@ -55,7 +56,7 @@ struct SettingsView {
     /// The advanced window's root at `pane`.
     static SettingsView advanced(SettingsPages pages, MainPane pane, std::function<void()> useSimpleView);
 
-    /// The home view of this root, over its pages and services.
+    /// The home view of this root, over its pages and parts.
     HomeView homeView() const;
     platform::ui::View body(platform::ui::ViewContext& ctx) const;
 };

@@ -14,9 +14,9 @@ namespace vestagon {
 
 struct SilencedAlertView {
     /// None: the program runs without a check-in watch; both switches show off and can't be changed.
-    std::shared_ptr<AlertWatch> watch = AlertWatch::instance.pointer();
-    std::shared_ptr<Account> account = Account::instance.pointer();
-    std::shared_ptr<KestraneStore> store = KestraneStore::instance.pointer();
+    std::shared_ptr<AlertWatch> watch;
+    std::shared_ptr<Account> account;
+    std::shared_ptr<KestraneStore> store;
 
     static constexpr const char* backstopTitle = "Send the alert even if Vestagon is silenced";
     static constexpr const char* photoTitle = "Include the first photo in that alert";

@@ -13,7 +13,8 @@ namespace vestagon {
 struct TurnOnConfirmView {
     std::function<void()> turnOn;
     std::function<void()> cancel;
-    CaptureSettings* capture = &CaptureSettings::shared();
+    /// The program's capture settings, whose video switch the sentence follows.
+    CaptureSettings* capture = nullptr;
 
     static std::string sentence(bool recordVideo);
     platform::ui::View body(platform::ui::ViewContext& ctx) const;

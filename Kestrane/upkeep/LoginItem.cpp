@@ -4,6 +4,7 @@
 
 #include "platform/system/DesktopFiles.h"
 #include "platform/system/InstalledCopy.h"
+#include "platform/system/XdgAutostart.h"
 
 namespace vestagon {
 
@@ -36,6 +37,8 @@ bool setLoginItem(bool on) {
     auto program = platform::DesktopFiles::runningProgram().value_or(std::filesystem::path());
     return setLoginItem(on, *items, program, homeFolder());
 }
+
+bool loginItemEnabled() { return platform::makeLoginItems()->status() == platform::LoginItemStatus::enabled; }
 
 StartAtLoginOnArm::StartAtLoginOnArm(Context context) : context_(std::move(context)) {}
 

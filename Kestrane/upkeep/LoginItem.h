@@ -24,6 +24,8 @@ bool setLoginItem(bool on, platform::LoginItems& items, const std::filesystem::p
                   const std::filesystem::path& home);
 /// The same for the running program, its home folder and the live login items.
 bool setLoginItem(bool on);
+/// The live login item is enabled now.
+bool loginItemEnabled();
 
 /// Registers the login item each time the guard goes from off to on during a run (the state at launch does
 /// not count), then sets "startAtLogin"; with the item enabled and the check-in watch on, it also sets

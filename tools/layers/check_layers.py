@@ -6,6 +6,10 @@ may include its own files and those of every unit it reaches through the table's
 itself must have no cycle, every include of a project file must be granted, and every project library a
 CMake target links must be granted to that target's unit. Prints file:line and the edge of each fault.
 
+A header marked "backend PATH" (a live implementation) stays in its folder's unit, but other units may include
+it only through an edge that names it, "A -> PATH": such a grant is not passed on upwards, so the screens
+above a service never reach the back end the service is built on.
+
 usage: check_layers.py [--root DIR] [--table FILE]
 """
 import argparse
@@ -22,7 +26,7 @@ NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_.+-]*(?:::[A-Za-z0-9_.+-]+)*")
 
 
 def read_table(path):
-    units, edges, faults = {}, {}, []
+    units, edges, backends, faults = {}, {}, {}, []
     for number, raw in enumerate(open(path, encoding="utf-8"), 1):
         line = raw.split("#", 1)[0].strip()
         if not line:
@@ -31,15 +35,21 @@ def read_table(path):
         if words[0] == "unit" and len(words) >= 2:
             units[words[1]] = number
             edges.setdefault(words[1], set())
+        elif words[0] == "backend" and len(words) == 2:
+            backends[words[1]] = set()
         elif len(words) == 3 and words[1] == "->":
             edges.setdefault(words[0], set()).add(words[2])
         else:
-            faults.append(f"{path}:{number}: neither 'unit PATH' nor 'A -> B': {raw.strip()}")
+            faults.append(f"{path}:{number}: neither 'unit PATH', 'backend PATH' nor 'A -> B': {raw.strip()}")
     for source, targets in edges.items():
+        for target in list(targets):
+            if target in backends:
+                backends[target].add(source)
+                targets.discard(target)
         for unit in {source, *targets}:
             if unit not in units:
                 faults.append(f"{path}: edge {source} -> {unit} names an undeclared unit {unit}")
-    return units, edges, faults
+    return units, edges, backends, faults
 
 
 def find_cycle(edges):
@@ -96,7 +106,7 @@ def project_files(root):
                 yield os.path.relpath(os.path.join(folder, name), root)
 
 
-def check_includes(root, units, closure):
+def check_includes(root, units, closure, backends):
     faults = []
     for path in project_files(root):
         if not path.endswith((".h", ".cpp")):
@@ -116,6 +126,8 @@ def check_includes(root, units, closure):
                     faults.append(f"{path}:{number}: includes {included}, which belongs to no unit")
                 elif target not in closure[source]:
                     faults.append(f"{path}:{number}: {source} -> {target} not granted ({match.group(2)})")
+                elif included in backends and source != target and source not in backends[included]:
+                    faults.append(f"{path}:{number}: {source} -> {included} not granted (a back end, granted by name)")
     return faults
 
 
@@ -173,13 +185,15 @@ def main():
     parser.add_argument("--table", default=os.path.join(here, "allowed.txt"))
     args = parser.parse_args()
 
-    units, edges, faults = read_table(args.table)
+    units, edges, backends, faults = read_table(args.table)
     cycle = find_cycle(edges)
     if cycle:
         faults.append(f"{args.table}: the table has a cycle: {' -> '.join(cycle)}")
+    faults += [f"{args.table}: backend {path} is no file" for path in backends
+               if not os.path.isfile(os.path.join(args.root, path))]
     if not faults:
         closure = reach(edges)
-        faults += check_includes(args.root, units, closure)
+        faults += check_includes(args.root, units, closure, backends)
         faults += check_links(args.root, units, closure)
     for fault in faults:
         print(fault)

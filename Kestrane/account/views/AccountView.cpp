@@ -24,7 +24,7 @@ constexpr StateKey<std::string> kDeviceName{"deviceName"};
 }  // namespace
 
 View AccountView::body(ViewContext& ctx) const {
-    AppearanceSetting* setting = appearance ? appearance : &AppearanceSetting::shared();
+    AppearanceSetting* setting = appearance;
     ctx.observe(*account);
     ctx.observe(*setting);
     Binding<std::optional<OwnerAction>> ownerFor = ctx.state(kOwnerFor, std::nullopt);

@@ -17,11 +17,11 @@
 namespace vestagon {
 
 struct AccountView {
-    std::shared_ptr<Account> account = Account::instance.pointer();
-    std::shared_ptr<LiveTerms> liveTerms = LiveTerms::instance.pointer();
+    std::shared_ptr<Account> account;
+    std::shared_ptr<LiveTerms> liveTerms;
     /// Holds "device.name" and the agreement record.
-    std::shared_ptr<platform::Defaults> defaults = platform::Defaults::standardShared();
-    /// None: the shared appearance setting.
+    std::shared_ptr<platform::Defaults> defaults;
+    /// The program's appearance setting.
     AppearanceSetting* appearance = nullptr;
     /// Handed to the sign-in choices; none: the platform's authoriser.
     std::shared_ptr<platform::AppleIDAuthorizing> apple = nullptr;

@@ -16,7 +16,7 @@ constexpr StateKey<std::optional<OwnerAction>> kOwnerFor{"ownerFor"};
 }  // namespace
 
 View AlertsView::body(ViewContext& ctx) const {
-    AppearanceSetting* setting = appearance ? appearance : &AppearanceSetting::shared();
+    AppearanceSetting* setting = appearance;
     ctx.observe(*account);
     ctx.observe(*capture);
     if (alerts) ctx.observe(*alerts);

@@ -20,12 +20,12 @@ namespace vestagon {
 
 struct AlertsView {
     /// None (no sender was made): the switch shows off and moving it changes nothing but "alerts.touched".
-    std::shared_ptr<AlertSender> alerts = AlertSender::instance.pointer();
-    std::shared_ptr<Account> account = Account::instance.pointer();
-    CaptureSettings* capture = &CaptureSettings::shared();
+    std::shared_ptr<AlertSender> alerts;
+    std::shared_ptr<Account> account;
+    CaptureSettings* capture = nullptr;
     /// Holds "alerts.touched".
-    std::shared_ptr<platform::Defaults> defaults = platform::Defaults::standardShared();
-    /// None: the shared appearance setting.
+    std::shared_ptr<platform::Defaults> defaults;
+    /// The program's appearance setting.
     AppearanceSetting* appearance = nullptr;
     /// Handed to the sign-in choices; none: the platform's authoriser.
     std::shared_ptr<platform::AppleIDAuthorizing> apple = nullptr;

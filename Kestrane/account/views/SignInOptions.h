@@ -15,7 +15,7 @@
 namespace vestagon {
 
 struct SignInOptions {
-    std::shared_ptr<Account> account = Account::instance.pointer();
+    std::shared_ptr<Account> account;
     /// Asks for the Apple ID; none: the platform's authoriser.
     std::shared_ptr<platform::AppleIDAuthorizing> apple = nullptr;
 

@@ -13,8 +13,8 @@ namespace vestagon {
 
 struct TermsGateView {
     std::function<void()> done;
-    /// The shared live terms; their defaults hold the agreement record.
-    std::shared_ptr<LiveTerms> liveTerms = LiveTerms::instance.pointer();
+    /// The program's live terms; their defaults hold the agreement record.
+    std::shared_ptr<LiveTerms> liveTerms;
 
     platform::ui::View body(platform::ui::ViewContext& ctx) const;
 };

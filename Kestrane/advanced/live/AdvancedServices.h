@@ -12,10 +12,12 @@ namespace vestagon {
 
 class Account;
 class AlertSender;
+class AppearanceSetting;
 class AlertWatch;
 class CaptureSettings;
 class FeatureFlags;
 class KestraneStore;
+class LiveTerms;
 class PhotoCache;
 class PushSync;
 class UnlockLog;
@@ -28,6 +30,7 @@ class WhatsNewCenter;
 struct AdvancedServices {
     std::shared_ptr<KestraneStore> store;
     std::shared_ptr<Account> account;
+    std::shared_ptr<LiveTerms> terms;
     std::shared_ptr<WebVault> vault;
     std::shared_ptr<PushSync> push;
     std::shared_ptr<FeatureFlags> features;
@@ -44,6 +47,7 @@ struct AdvancedServices {
     // These live for the process.
     CaptureSettings* capture = nullptr;
     WhatsNewCenter* whatsNew = nullptr;
+    AppearanceSetting* appearance = nullptr;
     PhotoCache* photos = nullptr;
 };
 

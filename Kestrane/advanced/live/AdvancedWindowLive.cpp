@@ -17,7 +17,9 @@
 #include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/capture/views/CaptureSettingsView.h"
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/extras/LockSignals.h"
 #include "Kestrane/extras/WatchList.h"
+#include "Kestrane/extras/views/WatchListView.h"
 #include "Kestrane/extras/views/WatchedPane.h"
 #include "Kestrane/settings/SilencedAlertView.h"
 #include "Kestrane/upkeep/UpdateDriver.h"
@@ -32,7 +34,6 @@
 #include "platform/media/V4L2CaptureSession.h"
 #include "platform/system/DesktopFiles.h"
 #include "platform/system/LocationServices.h"
-#include "platform/system/LoginItems.h"
 #include "platform/system/NotificationPermission.h"
 #include "platform/system/SystemSettingsPages.h"
 
@@ -109,6 +110,21 @@ DashboardFacts liveFacts(const AdvancedServices& s, DashboardFolders& folders) {
     return f;
 }
 
+/// The watched pane and its list page over the window's objects.
+View watchedPane(const AdvancedServices& s) {
+    return View(WatchedPane{.store = s.store,
+                            .watchList = s.watchList,
+                            .features = s.features,
+                            .lockSignals = lockSignals(),
+                            .listPage = [s] {
+                                WatchListView page;
+                                page.list = s.watchList;
+                                page.features = s.features;
+                                page.store = s.store;
+                                return View(page);
+                            }});
+}
+
 /// The dashboard's sheets over the window's objects.
 View dashboardSheet(const AdvancedServices& s, DashboardPane::DashboardSheet which) {
     switch (which) {
@@ -116,7 +132,11 @@ View dashboardSheet(const AdvancedServices& s, DashboardPane::DashboardSheet whi
             return View(CaptureSettingsView(*s.capture, s.store, platform::liveCaptureDevices(),
                                             platform::liveLocationServices()));
         case DashboardPane::DashboardSheet::alerts:
-            return View(AlertsView{.alerts = s.alerts, .account = s.account, .capture = s.capture});
+            return View(AlertsView{.alerts = s.alerts,
+                                   .account = s.account,
+                                   .capture = s.capture,
+                                   .defaults = s.defaults,
+                                   .appearance = s.appearance});
         case DashboardPane::DashboardSheet::vault:
             return View(WebVaultView{.vault = s.vault, .account = s.account, .store = s.store, .capture = s.capture});
         case DashboardPane::DashboardSheet::silenced:
@@ -198,7 +218,7 @@ View advancedWindowRoot(const AdvancedServices& services, MainPane pane, std::fu
     panes.unlocks = [services](auto focus, auto leave) {
         return unlocksPane(services, std::move(focus), std::move(leave), lateClosing());
     };
-    panes.watched = [] { return View(WatchedPane()); };
+    panes.watched = [services] { return watchedPane(services); };
     panes.devices = [services] { return devicesPane(services); };
     panes.account = [services] { return accountPane(services); };
     panes.home = std::move(home);

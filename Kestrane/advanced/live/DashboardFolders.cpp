@@ -7,6 +7,7 @@
 
 #include "platform/media/V4L2CaptureSession.h"
 #include "platform/system/DesktopFiles.h"
+#include "platform/system/XdgAutostart.h"
 
 namespace vestagon {
 

@@ -20,6 +20,15 @@ namespace vestagon {
 
 using platform::ui::View;
 
+namespace {
+
+View accountSheet(const AdvancedServices& s) {
+    return View(
+        AccountView{.account = s.account, .liveTerms = s.terms, .defaults = s.defaults, .appearance = s.appearance});
+}
+
+}  // namespace
+
 View devicesPane(const AdvancedServices& services) {
     const auto& store = services.store;
     const auto& watch = services.watch;
@@ -43,7 +52,7 @@ View devicesPane(const AdvancedServices& services) {
     };
     s.clearNotices = [push] { push->clearNotices(); };
     s.serviceURL = [vault = services.vault] { return vault->serviceURL(); };
-    s.accountSheet = [account] { return View(AccountView{.account = account}); };
+    s.accountSheet = [services] { return accountSheet(services); };
     return DevicesPane{s};
 }
 
@@ -67,7 +76,7 @@ View accountPane(const AdvancedServices& services) {
     s.signOut = [account] { account->signOut(); };
     s.deleteAccount = [account] { return account->deleteAccount(); };
     s.serviceURL = [vault] { return vault->serviceURL(); };
-    s.signInSheet = [account] { return View(AccountView{.account = account}); };
+    s.signInSheet = [services] { return accountSheet(services); };
     return AccountPane{s};
 }
 

@@ -6,6 +6,7 @@
 #include "Kestrane/app/views/UpdateAnswerView.h"
 #include "Kestrane/app/views/UpdateRequiredView.h"
 #include "Kestrane/app/views/WhatsNewLayout.h"
+#include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/upkeep/WhatsNewCenter.h"
 
 namespace vestagon {
@@ -14,11 +15,15 @@ std::optional<std::function<platform::ui::View(std::function<void()>)>> reportSh
     auto mode = ProblemReport::begin();
     if (!mode) return std::nullopt;  // the message opened at once
     auto crash = LastCrash::recent(platform::Date::now(), platform::Defaults::standard());
-    return [mode = *mode, crash](std::function<void()> close) {
-        return platform::ui::View(ReportProblemView{.mode = mode,
-                                                    .crash = crash,
-                                                    .close = std::move(close),
-                                                    .services = {.copy = &ProblemReport::copyToClipboard}});
+    ReportProblemView::Parts parts{
+        .openMail = [](bool includeCrash) { return ProblemReport::openMail(includeCrash); },
+        .copy = &ProblemReport::copyToClipboard,
+        .about =
+            [store = KestraneStore::instance.pointer()] { return ProblemReport::currentAbout(store->armed.get()); },
+    };
+    return [mode = *mode, crash, parts = std::move(parts)](std::function<void()> close) {
+        return platform::ui::View(
+            ReportProblemView{.mode = mode, .crash = crash, .close = std::move(close), .parts = parts});
     };
 }
 

@@ -1,6 +1,5 @@
 #include "Kestrane/app/views/ReportProblemView.h"
 
-#include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/design/Appearance.h"
 #include "Kestrane/design/BodyText.h"
 #include "Kestrane/design/Headline.h"
@@ -33,7 +32,7 @@ std::string trimmedNewlines(const std::string& text) {
 }  // namespace
 
 std::string ReportProblemView::reportText(bool include) const {
-    auto about = services.about ? services.about() : ProblemReport::currentAbout(KestraneStore::shared().armed.get());
+    auto about = parts.about ? parts.about() : ProblemReport::AboutMac{};
     std::optional<std::string> summary;
     if (include && crash) summary = crash->summary;
     return ProblemReport::body(about, summary);
@@ -58,16 +57,16 @@ View ReportProblemView::body(ViewContext& ctx) const {
     auto self = *this;
     auto copyText = [self, include, lastCopied] {
         std::string text = self.reportText(include.get() && self.crash.has_value());
-        if (self.services.copy) self.services.copy(text);
+        if (self.parts.copy) self.parts.copy(text);
         lastCopied.set(Copied::text);
     };
     auto copyAddress = [self, address, lastCopied] {
-        if (self.services.copy) self.services.copy(address);
+        if (self.parts.copy) self.parts.copy(address);
         lastCopied.set(Copied::address);
     };
     auto writeEmail = [self, include, shownMode] {
         bool withCrash = include.get() && self.crash.has_value();
-        bool opened = self.services.openMail ? self.services.openMail(withCrash) : ProblemReport::openMail(withCrash);
+        bool opened = self.parts.openMail && self.parts.openMail(withCrash);
         if (opened) {
             if (self.close) self.close();
         } else {

@@ -17,8 +17,9 @@ struct ReportProblemView {
     using Mode = ProblemReport::Mode;
     enum class Copied { text, address };
 
-    /// What the view reaches outside itself; each unset one takes the program's own.
-    struct Services {
+    /// What the view is built with: the window makers fill it with the program's own (an unset one does
+    /// nothing: no mail opens, nothing is copied, the facts are empty).
+    struct Parts {
         /// ProblemReport::openMail.
         std::function<bool(bool includeCrash)> openMail = {};
         /// Puts a text on the clipboard.
@@ -32,7 +33,7 @@ struct ReportProblemView {
     std::optional<Copied> copied = std::nullopt;
     std::optional<LastCrash> crash = std::nullopt;
     std::function<void()> close = nullptr;
-    Services services = {};
+    Parts parts = {};
 
     /// The text shown and copied, for this choice of including the crash.
     std::string reportText(bool include) const;

@@ -9,6 +9,10 @@
 #include "Kestrane/advanced/live/AdvancedWindowLive.h"
 #include "Kestrane/app/views/AppWindows.h"
 #include "Kestrane/capture/views/CaptureSettingsView.h"
+#include "Kestrane/core/BuildSwitches.h"
+#include "Kestrane/extras/AlarmEngine.h"
+#include "Kestrane/extras/LockSignals.h"
+#include "Kestrane/extras/UnlockLog.h"
 #include "Kestrane/extras/views/AlarmSettingsView.h"
 #include "Kestrane/extras/views/ScheduleSettingsView.h"
 #include "Kestrane/extras/views/UnlockLogView.h"
@@ -18,8 +22,11 @@
 #include "Kestrane/settings/QuitCheckView.h"
 #include "Kestrane/settings/SettingsView.h"
 #include "Kestrane/settings/TurnOnConfirmView.h"
+#include "Kestrane/upkeep/LoginItem.h"
 #include "Kestrane/vault/views/SharedWithNotice.h"
 #include "Kestrane/vault/views/WebVaultView.h"
+#include "platform/media/V4L2CaptureSession.h"
+#include "platform/system/LocationServices.h"
 
 namespace vestagon {
 
@@ -40,36 +47,111 @@ std::optional<double> visibleScreenHeight() {
     return screen ? std::optional<double>(screen->availableGeometry().height()) : std::nullopt;
 }
 
+/// The home view's parts: the program's objects, the lock signals and the live login item.
+HomeView::Parts homeParts() {
+    return {.store = KestraneStore::instance.pointer(),
+            .alerts = AlertSender::instance.pointer(),
+            .account = Account::instance.pointer(),
+            .vault = WebVault::instance.pointer(),
+            .updates = UpdateState::instance.pointer(),
+            .capture = &CaptureSettings::shared(),
+            .watchList = WatchList::instance.pointer(),
+            .alertWatch = AlertWatch::instance.pointer(),
+            .alarm = AlarmSettings::instance.pointer(),
+            .schedule = TurnOnSchedule::instance.pointer(),
+            .checkIn = IdleCheckIn::instance.pointer(),
+            .features = FeatureFlags::instance.pointer(),
+            .whatsNew = &WhatsNewCenter::shared(),
+            .defaults = platform::Defaults::standardShared(),
+            .lockSignals = lockSignals(),
+            .setLoginItem = [](bool on) { return setLoginItem(on); },
+            .loginItemEnabled = [] { return loginItemEnabled(); },
+            .updateDriver = UpdateDriver::instance.pointer(),
+            .iPhoneTurnOnSoon = iPhoneTurnOnSoon()};
+}
+
+/// A root over the program's store, terms and defaults, its home view built with homeParts().
+SettingsView withProgramParts(SettingsView root) {
+    root.store = KestraneStore::instance.pointer();
+    root.liveTerms = LiveTerms::instance.pointer();
+    root.defaults = platform::Defaults::standardShared();
+    root.homeParts = homeParts;
+    return root;
+}
+
 }  // namespace
 
 SettingsPages settingsPages(const std::shared_ptr<std::weak_ptr<WindowManager>>& windows,
                             std::function<AdvancedServices()> services) {
     SettingsPages pages;
-    pages.termsGate = [](SettingsPages::Action done) { return View(TermsGateView{.done = std::move(done)}); };
+    pages.termsGate = [](SettingsPages::Action done) {
+        return View(TermsGateView{.done = std::move(done), .liveTerms = LiveTerms::instance.pointer()});
+    };
     pages.advancedRoot = [services = std::move(services)](MainPane pane, SettingsPages::Action useSimpleView,
                                                           SettingsPages::Page home) {
         return advancedWindowRoot(services(), pane, std::move(useSimpleView), std::move(home));
     };
-    pages.account = [] { return View(AccountView{}); };
-    pages.capture = [] { return View(CaptureSettingsView()); };
-    pages.watchList = [] { return View(WatchListView()); };
-    pages.alarm = [] { return View(AlarmSettingsView()); };
-    pages.schedule = [] { return View(ScheduleSettingsView()); };
-    pages.unlockLog = [] { return View(UnlockLogView()); };
-    pages.alerts = [] { return View(AlertsView{}); };
-    pages.vault = [] { return View(WebVaultView{}); };
+    pages.account = [] {
+        return View(AccountView{.account = Account::instance.pointer(),
+                                .liveTerms = LiveTerms::instance.pointer(),
+                                .defaults = platform::Defaults::standardShared(),
+                                .appearance = &AppearanceSetting::shared()});
+    };
+    pages.capture = [] {
+        return View(CaptureSettingsView(CaptureSettings::shared(), KestraneStore::instance.pointer(),
+                                        platform::liveCaptureDevices(), platform::liveLocationServices()));
+    };
+    pages.watchList = [] {
+        WatchListView page;
+        page.list = WatchList::instance.pointer();
+        page.features = FeatureFlags::instance.pointer();
+        page.store = KestraneStore::instance.pointer();
+        return View(page);
+    };
+    pages.alarm = [] {
+        return View(AlarmSettingsView(AlarmSettings::instance.pointer(), KestraneStore::instance.pointer(),
+                                      AlarmEngine::isDirectDistribution()));
+    };
+    pages.schedule = [] {
+        return View(ScheduleSettingsView(TurnOnSchedule::instance.pointer(), KestraneStore::instance.pointer(),
+                                         [] { return platform::Date::now(); }));
+    };
+    pages.unlockLog = [] {
+        return View(UnlockLogView(KestraneStore::instance.pointer(), UnlockLog::instance.pointer(),
+                                  [] { return platform::Date::now(); }));
+    };
+    pages.alerts = [] {
+        return View(AlertsView{.alerts = AlertSender::instance.pointer(),
+                               .account = Account::instance.pointer(),
+                               .capture = &CaptureSettings::shared(),
+                               .defaults = platform::Defaults::standardShared(),
+                               .appearance = &AppearanceSetting::shared()});
+    };
+    pages.vault = [] {
+        return View(WebVaultView{.vault = WebVault::instance.pointer(),
+                                 .account = Account::instance.pointer(),
+                                 .store = KestraneStore::instance.pointer(),
+                                 .capture = &CaptureSettings::shared()});
+    };
     pages.sharedWithNotice = [] { return sharedWithNoticeIfSharing(WebVault::instance.pointer()); };
     pages.report = reportSheet;
     pages.onboarding = [windows](bool resume, SettingsPages::Action finished) {
-        return View(OnboardingView::live(resume, std::move(finished),
-                                         onWindows(windows, [](WindowManager& w) { w.openMain(); }),
-                                         visibleScreenHeight()));
+        return View(OnboardingView{.resumes = resume,
+                                   .done = std::move(finished),
+                                   .store = KestraneStore::instance.pointer(),
+                                   .account = Account::instance.pointer(),
+                                   .alerts = AlertSender::instance.pointer(),
+                                   .devices = platform::liveCaptureDevices(),
+                                   .openMain = onWindows(windows, [](WindowManager& w) { w.openMain(); }),
+                                   .mainScreenVisibleHeight = visibleScreenHeight()});
     };
     pages.addAnswer = [](SettingsPages::Action added) {
-        return View(AddSecretAnswerView::live(false, std::move(added)));
+        return View(AddSecretAnswerView{
+            .replacing = false, .added = std::move(added), .store = KestraneStore::instance.pointer()});
     };
     pages.replaceAnswer = [](SettingsPages::Action added) {
-        return View(AddSecretAnswerView::live(true, std::move(added)));
+        return View(AddSecretAnswerView{
+            .replacing = true, .added = std::move(added), .store = KestraneStore::instance.pointer()});
     };
     pages.openUnlocks = onWindows(windows, [](WindowManager& w) { w.openPane(MainPane::unlocks); });
     pages.useAdvancedView = onWindows(windows, [](WindowManager& w) { w.useAdvancedView(); });
@@ -80,16 +162,16 @@ void addSettingsWindows(WindowManager::Makers& makers, WindowManager::Questions&
                         const std::shared_ptr<std::weak_ptr<WindowManager>>& windows,
                         std::function<AdvancedServices()> services) {
     SettingsPages pages = settingsPages(windows, std::move(services));
-    makers.settings = [pages] { return View(SettingsView::simple(pages)); };
+    makers.settings = [pages] { return View(withProgramParts(SettingsView::simple(pages))); };
     makers.advanced = [pages](MainPane pane, WindowManager::Action useSimpleView) {
-        return View(SettingsView::advanced(pages, pane, std::move(useSimpleView)));
+        return View(withProgramParts(SettingsView::advanced(pages, pane, std::move(useSimpleView))));
     };
     makers.quitCheck = [](bool forUpdate, WindowManager::Action proceed, WindowManager::Action cancel) {
         return View(QuitCheckView{KestraneStore::instance.pointer(), UpdateState::instance.pointer(), forUpdate,
                                   std::move(proceed), std::move(cancel)});
     };
     makers.turnOnConfirm = [](WindowManager::Action turnOn, WindowManager::Action cancel) {
-        return View(TurnOnConfirmView{std::move(turnOn), std::move(cancel)});
+        return View(TurnOnConfirmView{std::move(turnOn), std::move(cancel), &CaptureSettings::shared()});
     };
     questions.homeReady = [] {
         auto& store = KestraneStore::shared();

@@ -4,7 +4,6 @@
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/design/Appearance.h"
 #include "Kestrane/owner/views/OwnerGate.h"
-#include "platform/media/V4L2CaptureSession.h"
 #include "shared/Theme.h"
 
 namespace vestagon {
@@ -55,10 +54,6 @@ Async<void> locationStep(CaptureSettings* settings, std::shared_ptr<LiveLocator>
 }
 
 }  // namespace
-
-CaptureSettingsView::CaptureSettingsView()
-    : CaptureSettingsView(CaptureSettings::shared(), KestraneStore::instance.pointer(), platform::liveCaptureDevices(),
-                          platform::liveLocationServices()) {}
 
 CaptureSettingsView::CaptureSettingsView(CaptureSettings& s, std::shared_ptr<KestraneStore> st,
                                          std::shared_ptr<platform::CaptureDevices> d, platform::LocationServices& l)

@@ -1,7 +1,8 @@
 #pragma once
 // The capture settings page bound to the shared objects: the switches of CaptureSettings, the owner proof
 // before any change while the guard is on, and the microphone and location permissions asked for before
-// sound or location is turned on. Shown as a sheet by the settings and advanced windows.
+// sound or location is turned on. Shown as a sheet by the settings and advanced windows, whose wiring hands it
+// the program's settings, store, devices and location services.
 #include <memory>
 
 #include "Kestrane/capture/CaptureSettings.h"
@@ -15,8 +16,6 @@ namespace vestagon {
 class KestraneStore;
 
 struct CaptureSettingsView {
-    /// The shared settings, the shared store, the live devices and location services.
-    CaptureSettingsView();
     CaptureSettingsView(CaptureSettings& settings, std::shared_ptr<KestraneStore> store,
                         std::shared_ptr<platform::CaptureDevices> devices, platform::LocationServices& location);
 

@@ -27,10 +27,6 @@ std::function<void(bool)> switchRule(Binding<std::optional<OwnerAction>> ownerFo
 
 }  // namespace
 
-AlarmSettingsView::AlarmSettingsView()
-    : AlarmSettingsView(AlarmSettings::instance.pointer(), KestraneStore::instance.pointer(),
-                        AlarmEngine::isDirectDistribution()) {}
-
 AlarmSettingsView::AlarmSettingsView(std::shared_ptr<AlarmSettings> s, std::shared_ptr<KestraneStore> st, bool raises)
     : settings(std::move(s)), store(std::move(st)), raisesVolume(raises) {}
 

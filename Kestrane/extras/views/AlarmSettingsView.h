@@ -14,8 +14,6 @@ namespace vestagon {
 class KestraneStore;
 
 struct AlarmSettingsView {
-    /// The shared settings and store; the volume sentence of this build.
-    AlarmSettingsView();
     AlarmSettingsView(std::shared_ptr<AlarmSettings> settings, std::shared_ptr<KestraneStore> store, bool raisesVolume);
 
     std::shared_ptr<AlarmSettings> settings;

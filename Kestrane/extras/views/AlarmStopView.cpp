@@ -44,6 +44,4 @@ View AlarmStopView::body(ViewContext& ctx) const {
     }));
 }
 
-View alarmWindowView() { return AlarmStopView{KestraneStore::instance.pointer(), AlarmEngine::instance.pointer()}; }
-
 }  // namespace vestagon

@@ -23,7 +23,4 @@ struct AlarmStopView {
     platform::ui::View body(platform::ui::ViewContext& ctx) const;
 };
 
-/// The alarm window's root view over the shared store and the shared engine.
-platform::ui::View alarmWindowView();
-
 }  // namespace vestagon

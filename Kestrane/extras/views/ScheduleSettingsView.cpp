@@ -57,10 +57,6 @@ platform::Date todayAtClockTime(int hour, int minute, platform::Date now) {
     return platform::Date::fromSince1970(at / 1000.0);
 }
 
-ScheduleSettingsView::ScheduleSettingsView()
-    : ScheduleSettingsView(TurnOnSchedule::instance.pointer(), KestraneStore::instance.pointer(),
-                           [] { return platform::Date::now(); }) {}
-
 ScheduleSettingsView::ScheduleSettingsView(std::shared_ptr<TurnOnSchedule> s, std::shared_ptr<KestraneStore> st,
                                            std::function<platform::Date()> n)
     : schedule(std::move(s)), store(std::move(st)), now(std::move(n)) {}

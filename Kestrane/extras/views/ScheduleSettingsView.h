@@ -23,8 +23,6 @@ class KestraneStore;
 platform::Date todayAtClockTime(int hour, int minute, platform::Date now);
 
 struct ScheduleSettingsView {
-    /// The shared schedule and store, the current date.
-    ScheduleSettingsView();
     ScheduleSettingsView(std::shared_ptr<TurnOnSchedule> schedule, std::shared_ptr<KestraneStore> store,
                          std::function<platform::Date()> now);
 

@@ -27,10 +27,6 @@ UnlockLogLayout::Actions unlockLogActions(const std::weak_ptr<UnlockLog>& log) {
     };
 }
 
-UnlockLogView::UnlockLogView()
-    : UnlockLogView(KestraneStore::instance.pointer(), UnlockLog::instance.pointer(),
-                    [] { return platform::Date::now(); }) {}
-
 UnlockLogView::UnlockLogView(std::shared_ptr<KestraneStore> s, std::shared_ptr<UnlockLog> l,
                              std::function<platform::Date()> n)
     : store(std::move(s)), log(std::move(l)), now(std::move(n)) {}

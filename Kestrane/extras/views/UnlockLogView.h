@@ -18,8 +18,6 @@ class UnlockLog;
 UnlockLogLayout::Actions unlockLogActions(const std::weak_ptr<UnlockLog>& log);
 
 struct UnlockLogView {
-    /// The shared store and log, the current date.
-    UnlockLogView();
     UnlockLogView(std::shared_ptr<KestraneStore> store, std::shared_ptr<UnlockLog> log,
                   std::function<platform::Date()> now);
 

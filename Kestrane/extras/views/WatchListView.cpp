@@ -51,12 +51,7 @@ struct PageState {
 
 }  // namespace
 
-WatchListView::WatchListView()
-    : list(WatchList::instance.pointer()),
-      features(FeatureFlags::instance.pointer()),
-      store(KestraneStore::instance.pointer()),
-      panel(platform::ui::filePanel()),
-      appInstalled(platform::desktopEntryInstalled) {}
+WatchListView::WatchListView() : panel(platform::ui::filePanel()), appInstalled(platform::desktopEntryInstalled) {}
 
 std::vector<WatchListLayout::Row> WatchListView::rows(const std::vector<WatchTarget>& targets,
                                                       const FeatureSet& features,

@@ -24,7 +24,7 @@ class FeatureFlags;
 class WatchList;
 
 struct WatchListView {
-    /// The shared watch list, feature flags and store, the installed panel, installed desktop entries.
+    /// The installed panel and desktop entries; the objects are the caller's to set.
     WatchListView();
 
     std::shared_ptr<WatchList> list;

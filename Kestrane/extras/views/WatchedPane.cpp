@@ -5,10 +5,8 @@
 #include "Kestrane/design/Backgrounds.h"
 #include "Kestrane/design/SectionHead.h"
 #include "Kestrane/design/SmallButton.h"
-#include "Kestrane/extras/LockSignals.h"
 #include "Kestrane/extras/WatchList.h"
 #include "Kestrane/extras/views/PaneNote.h"
-#include "Kestrane/extras/views/WatchListView.h"
 #include "Kestrane/owner/views/OwnerGate.h"
 #include "shared/Palette.h"
 #include "shared/Theme.h"
@@ -46,13 +44,6 @@ View lockedCard(std::function<void()> show) {
 
 }  // namespace
 
-WatchedPane::WatchedPane()
-    : store(KestraneStore::instance.pointer()),
-      watchList(WatchList::instance.pointer()),
-      features(FeatureFlags::instance.pointer()),
-      lockSignals(vestagon::lockSignals()),
-      listPage([] { return View(WatchListView()); }) {}
-
 namespace {
 
 constexpr StateKey<bool> kRevealed{"revealed"};
@@ -69,9 +60,9 @@ View WatchedPane::body(ViewContext& ctx) const {
     auto ownerFor = ctx.state(kOwnerFor, std::nullopt);
     // Lock-type signals hide the list while the guard is on, for as long as the pane is shown.
     auto following = ctx.state(kLockSignals, nullptr);
-    if (!following.get()) {
+    if (!following.get() && lockSignals) {
         std::weak_ptr<KestraneStore> weak = store;
-        following.set(std::make_shared<platform::AnyCancellable>(lockSignals.sink([weak, revealed](LockSignal signal) {
+        following.set(std::make_shared<platform::AnyCancellable>(lockSignals->sink([weak, revealed](LockSignal signal) {
             auto s = weak.lock();
             if (s && s->armed.get() && signal != LockSignal::wake) revealed.set(false);
         })));

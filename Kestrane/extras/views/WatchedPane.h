@@ -6,6 +6,7 @@
 // hidden. Main actor.
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Kestrane/core/UnlockMonitoring.h"
 #include "platform/runtime/Published.h"
@@ -18,13 +19,11 @@ class FeatureFlags;
 class WatchList;
 
 struct WatchedPane {
-    /// The shared store, watch list, feature flags and lock signals; the watch list page over them.
-    WatchedPane();
-
     std::shared_ptr<KestraneStore> store;
     std::shared_ptr<WatchList> watchList;
     std::shared_ptr<FeatureFlags> features;
-    platform::Publisher<LockSignal> lockSignals;
+    /// None: no lock-type signals reach the pane.
+    std::optional<platform::Publisher<LockSignal>> lockSignals = std::nullopt;
     /// The page shown once the list is open.
     std::function<platform::ui::View()> listPage;
 

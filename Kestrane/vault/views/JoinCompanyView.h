@@ -15,8 +15,8 @@
 namespace vestagon {
 
 struct JoinCompanyView {
-    std::shared_ptr<WebVault> vault = WebVault::instance.pointer();
-    std::shared_ptr<Account> account = Account::instance.pointer();
+    std::shared_ptr<WebVault> vault;
+    std::shared_ptr<Account> account;
 
     platform::ui::View body(platform::ui::ViewContext& ctx) const;
 };

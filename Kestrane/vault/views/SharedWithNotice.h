@@ -14,7 +14,7 @@
 namespace vestagon {
 
 struct SharedWithNotice {
-    std::shared_ptr<WebVault> vault = WebVault::instance.pointer();
+    std::shared_ptr<WebVault> vault;
 
     platform::ui::View body(platform::ui::ViewContext& ctx) const;
 
@@ -27,6 +27,6 @@ struct SharedWithNotice {
 std::optional<platform::ui::View> sharedWithNoticeIfSharing(const std::shared_ptr<WebVault>& vault);
 
 /// The confirm view with the notice over `vault` in its guarded face, redrawn as the vault's keys change.
-ConfirmView withSharedWithNotice(ConfirmView view, std::shared_ptr<WebVault> vault = WebVault::instance.pointer());
+ConfirmView withSharedWithNotice(ConfirmView view, std::shared_ptr<WebVault> vault);
 
 }  // namespace vestagon

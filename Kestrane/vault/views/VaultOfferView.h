@@ -16,9 +16,9 @@ namespace vestagon {
 
 struct VaultOfferView {
     std::function<void()> close;
-    std::shared_ptr<WebVault> vault = WebVault::instance.pointer();
+    std::shared_ptr<WebVault> vault;
     /// Where "vault.offered" is written.
-    std::shared_ptr<platform::Defaults> defaults = platform::Defaults::standardShared();
+    std::shared_ptr<platform::Defaults> defaults;
 
     platform::ui::View body(platform::ui::ViewContext& ctx) const;
 

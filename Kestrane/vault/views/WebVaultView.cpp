@@ -123,7 +123,7 @@ constexpr StateKey<Sentence> kCompanyProblem{"companyProblem"};
 }  // namespace
 
 View WebVaultView::body(ViewContext& ctx) const {
-    CaptureSettings& settings = capture ? *capture : CaptureSettings::shared();
+    CaptureSettings& settings = *capture;
     ctx.observe(*vault);
     ctx.observe(*account);
     ctx.observe(*store);

@@ -1,6 +1,6 @@
 #pragma once
 // The web vault page bound to the vault client, the account, the store and the capture settings. Settings
-// and the advanced window present it as a sheet with WebVaultView{} and learn nothing back; everything it
+// and the advanced window present it as a sheet over the program's objects and learn nothing back; everything it
 // changes goes through the vault client.
 //
 // It keeps the page's view state (the set-up request's `busy` and `problem`, the pending owner proof
@@ -22,10 +22,9 @@
 namespace vestagon {
 
 struct WebVaultView {
-    std::shared_ptr<WebVault> vault = WebVault::instance.pointer();
-    std::shared_ptr<Account> account = Account::instance.pointer();
-    std::shared_ptr<KestraneStore> store = KestraneStore::instance.pointer();
-    /// None: CaptureSettings::shared().
+    std::shared_ptr<WebVault> vault;
+    std::shared_ptr<Account> account;
+    std::shared_ptr<KestraneStore> store;
     CaptureSettings* capture = nullptr;
 
     platform::ui::View body(platform::ui::ViewContext& ctx) const;

@@ -1,4 +1,4 @@
-// The home view bound to the store and services: the words of its rows, the protected edits three ways,
+// The home view bound to the store and its parts: the words of its rows, the protected edits three ways,
 // its reactions (also those that run at first showing), the view switch, its sheets and the login item.
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The fixture of the Settings window's tests: a store over fakes (the owner-proof fixture's, with a scripted
-// keychain unlock), the services the home view reads over one defaults file, recording pages, a lock-signal
+// keychain unlock), the parts the home view is built with over one defaults file, recording pages, a lock-signal
 // subject and a recording login item.
 #include <memory>
 #include <vector>
@@ -61,8 +61,8 @@ protected:
         return backstop;
     }
 
-    vestagon::HomeView::Services services() {
-        vestagon::HomeView::Services s;
+    vestagon::HomeView::Parts parts() {
+        vestagon::HomeView::Parts s;
         s.store = store;
         s.updates = updates;
         s.capture = &capture;
@@ -88,11 +88,11 @@ protected:
         view.store = store;
         view.liveTerms = terms;
         view.defaults = defaults;
-        view.homeServices = [this] { return services(); };
+        view.homeParts = [this] { return parts(); };
         return view;
     }
 
-    vestagon::HomeView home() { return vestagon::HomeView{recorded.pages(), services()}; }
+    vestagon::HomeView home() { return vestagon::HomeView{recorded.pages(), parts()}; }
 
     void setFeatures(std::set<vestagon::DripFeature> on) {
         vestagon::FeatureSet set = vestagon::FeatureSet::none();

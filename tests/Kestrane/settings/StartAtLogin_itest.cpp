@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "Kestrane/upkeep/LoginItem.h"
-#include "platform/system/LoginItems.h"
+#include "platform/system/XdgAutostart.h"
 #include "tests/Kestrane/settings/SettingsTest.h"
 
 namespace {
@@ -22,11 +22,11 @@ protected:
     std::unique_ptr<ViewGraph> openOver(const std::filesystem::path& folder) {
         return std::make_unique<ViewGraph>([this, folder] {
             vestagon::HomeView view = home();
-            view.services.setLoginItem = [this, folder](bool on) {
+            view.parts.setLoginItem = [this, folder](bool on) {
                 platform::XdgAutostart entry(program, folder);
                 return vestagon::setLoginItem(on, entry, program, "/home/nobody");
             };
-            view.services.loginItemEnabled = [this, folder] {
+            view.parts.loginItemEnabled = [this, folder] {
                 return platform::XdgAutostart(program, folder).status() == platform::LoginItemStatus::enabled;
             };
             return view;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Files.h"
+#include "platform/system/XdgAutostart.h"
 #include "tests/support/FakeLoginItems.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualTime.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/foundation/Files.h"
-#include "platform/system/LoginItems.h"
+#include "platform/system/XdgAutostart.h"
 #include "tests/support/TempDir.h"
 
 namespace platform {

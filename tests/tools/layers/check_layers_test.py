@@ -101,6 +101,26 @@ class CheckLayers(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertIn("Kestrane/account/CMakeLists.txt:2: kestrane_account links kestrane_core", out)
 
+    def test_a_back_end_is_granted_by_name_and_not_passed_on(self):
+        table = TABLE + ("backend platform/foundation/LiveClock.h\n"
+                         "Kestrane/account -> platform/foundation/LiveClock.h\n")
+        code, out = self.run_checker({
+            "platform/foundation/Clock.h": "",
+            "platform/foundation/LiveClock.h": '#include "platform/foundation/Clock.h"\n',
+            "platform/foundation/LiveClock.cpp": '#include "LiveClock.h"\n',
+            "Kestrane/account/Account.cpp": '#include "platform/foundation/LiveClock.h"\n',
+            "Kestrane/core/Store.cpp": '#include "platform/foundation/Clock.h"\n'
+                                       '#include "platform/foundation/LiveClock.h"\n',
+        }, table)
+        self.assertEqual(code, 1)
+        self.assertEqual(out.count("not granted"), 1, out)
+        self.assertIn("Kestrane/core/Store.cpp:2: Kestrane/core -> platform/foundation/LiveClock.h not granted", out)
+
+    def test_a_back_end_that_is_no_file_fails(self):
+        code, out = self.run_checker({}, TABLE + "backend platform/foundation/Gone.h\n")
+        self.assertEqual(code, 1)
+        self.assertIn("backend platform/foundation/Gone.h is no file", out)
+
 
 if __name__ == "__main__":
     unittest.main()

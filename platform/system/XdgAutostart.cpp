@@ -1,4 +1,4 @@
-#include "platform/system/LoginItems.h"
+#include "platform/system/XdgAutostart.h"
 
 #include "platform/foundation/Files.h"
 #include "platform/system/DesktopFiles.h"
