@@ -165,6 +165,10 @@ void LoginSession::send(SessionEvent::Kind kind, std::string sender, Date at, bo
         log().debug("logind: {} again", Public(text(kind)));
     else
         log().info("logind: {}", Public(text(kind)));
+    // The event keeps the signal's time; a main actor slow to take it is worth knowing all the same.
+    if (const double waited = Date::now().since(at); waited >= 0.5)
+        log().notice("logind: {} taken {} ms after its signal arrived", Public(text(kind)),
+                     static_cast<long>(waited * 1000));
     events_.send(SessionEvent{kind, std::move(sender), at});
 }
 
