@@ -38,15 +38,16 @@ std::vector<fs::path> filesBelow(const fs::path& folder) {
     return files;
 }
 
-/// Locks and unlocks the session; the unlock's id from its pending check-in, and the wall clock when the
-/// unlock signal was sent.
-std::pair<std::string, platform::Date> unlockAnew(PrivateDesktop& desktop) {
+/// Locks and unlocks the session; the unlock's id from its pending check-in (waited for `seconds` at most), and
+/// the wall clock when the unlock signal was sent.
+std::pair<std::string, platform::Date> unlockAnew(PrivateDesktop& desktop, double seconds = 60) {
     auto& service = desktop.service();
     const auto before = service.requests("/api/watch/pending").size();
     if (!desktop.lock()) return {};
     const platform::Date sent = platform::Date::now();
     if (!desktop.unlock()) return {};
-    if (!service.waitForRequests("/api/watch/pending", before + 1, std::chrono::seconds(60))) return {};
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
+    if (!service.waitForRequests("/api/watch/pending", before + 1, wait)) return {};
     return {e2e::jsonBody(service.requests("/api/watch/pending")[before]).value("eventId", std::string()), sent};
 }
 
@@ -320,12 +321,13 @@ TEST(HostileTest, ASettingsFileAndAFeaturesAnswerOfHundredsOfThousandsOfMembersH
         {.status = 200, .body = R"({"features":)" + withManyMembers(R"({"watched":true})", 400'000) + "}", .times = 0});
 
     // The debug build reads 300,000 members far slower than a release build does. The unlock comes while the
-    // main actor may still be busy with them: it keeps the time its signal arrived all the same.
+    // main actor may still be busy with them (each change of a setting writes the whole file, tens of seconds
+    // in all under load): it keeps the time its signal arrived all the same, and its check-in comes later.
     const auto starting = std::chrono::steady_clock::now();
     ASSERT_TRUE(program.start({}, 240)) << program.failure() << program.log();
     RecordProperty("startSeconds",
                    std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - starting).count()));
-    auto [eventId, sent] = unlockAnew(desktop);
+    auto [eventId, sent] = unlockAnew(desktop, 180);
     ASSERT_FALSE(eventId.empty()) << program.log();
     auto date = unlockDate(program, eventId);
     ASSERT_TRUE(date);
