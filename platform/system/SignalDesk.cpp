@@ -69,17 +69,23 @@ SignalDesk::SignalDesk(std::string_view name)
                            QStringLiteral("-signals"));
     receiver_->moveToThread(thread_.get());
     thread_->start();
+    if (hasRuntime()) ending_ = runtime().whenEnding([this] { stop(); });
 }
 
 SignalDesk::~SignalDesk() {
-    for (auto& s : subscriptions_)
-        s.bus->disconnect(s.object.service, s.object.path, s.object.interface, s.signal, receiver_.get(),
-                          SLOT(take(QDBusMessage)));
-    thread_->quit();
-    thread_->wait();
+    stop();
     // The thread has ended: the receiver is let go here, and what it posted finds no handlers.
     receiver_.reset();
     handlers_.reset();
+}
+
+void SignalDesk::stop() {
+    for (auto& s : subscriptions_)
+        s.bus->disconnect(s.object.service, s.object.path, s.object.interface, s.signal, receiver_.get(),
+                          SLOT(take(QDBusMessage)));
+    subscriptions_.clear();
+    thread_->quit();
+    thread_->wait();
 }
 
 bool SignalDesk::subscribe(QDBusConnection& bus, const BusObject& object, const QString& signal, Handler handler) {

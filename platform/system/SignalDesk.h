@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/foundation/Date.h"
+#include "platform/runtime/NoticeCenter.h"
 #include "platform/system/BusConnection.h"
 
 class QThread;
@@ -34,7 +35,8 @@ public:
 
     /// Starts the desk's thread, named after `name`.
     explicit SignalDesk(std::string_view name);
-    /// Ends the subscriptions and the thread; what is posted and not yet run is dropped.
+    /// Ends the subscriptions and the thread; what is posted and not yet run is dropped. The runtime's end
+    /// does the same, so that nothing reaches its loop once it has gone.
     ~SignalDesk();
     SignalDesk(const SignalDesk&) = delete;
     SignalDesk& operator=(const SignalDesk&) = delete;
@@ -51,6 +53,8 @@ public:
     struct Handlers;
 
 private:
+    void stop();
+
     struct Subscription {
         QDBusConnection* bus;
         BusObject object;
@@ -61,6 +65,7 @@ private:
     std::unique_ptr<QThread> thread_;
     std::unique_ptr<SignalDeskReceiver> receiver_;
     std::vector<Subscription> subscriptions_;
+    ObserverToken ending_;
 };
 
 }  // namespace platform
