@@ -122,8 +122,9 @@ void WebVault::urlSessionTaskDidComplete(platform::URLSession&, platform::URLSes
                     platform::Private(file.string()));
     }
     int status = task.response() ? task.response()->statusCode : 0;
-    // Each failure is said at error level: a guard left alone must show why its uploads wait.
-    const Result result = resultForStatus(status);
+    // Each failure is said at error level: a guard left alone must show why its uploads wait. An answer cut
+    // short after its head (a timeout while it trickled in) is no answer, whatever its status said.
+    const Result result = error ? Result::retryLater : resultForStatus(status);
     if (error)
         log().error("vault: an upload had no answer ({} {}); it is tried again later",
                     platform::Public(std::string(platform::URLError::domain)), static_cast<long>(error->code));

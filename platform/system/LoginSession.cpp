@@ -82,20 +82,27 @@ bool LoginSession::start() {
         log().error("logind: no session found for this process; lock signals are not available");
         return false;
     }
-    // The service name in each match makes the bus deliver only what the owner of login1 sends.
-    bool ok = bus_->connect(login1, sessionPath_, sessionInterface, QStringLiteral("Lock"), this,
-                            SLOT(onLock(QDBusMessage)));
-    ok = bus_->connect(login1, sessionPath_, sessionInterface, QStringLiteral("Unlock"), this,
-                       SLOT(onUnlock(QDBusMessage))) &&
+    // The service name in each match makes the bus deliver only what the owner of login1 sends. All five
+    // go through the desk, so that they keep the order the bus gave them.
+    desk_ = std::make_unique<SignalDesk>("login");
+    const BusObject session{login1, sessionPath_, sessionInterface};
+    const BusObject sessionProperties{login1, sessionPath_, propertiesInterface};
+    auto take = [this](void (LoginSession::*handler)(const QDBusMessage&, Date)) {
+        return [this, handler](const QDBusMessage& message, Date arrived) { (this->*handler)(message, arrived); };
+    };
+    auto untimed = [this](void (LoginSession::*handler)(const QDBusMessage&)) {
+        return [this, handler](const QDBusMessage& message, Date) { (this->*handler)(message); };
+    };
+    bool ok = desk_->subscribe(*bus_, session, QStringLiteral("Lock"), take(&LoginSession::onLock));
+    ok = desk_->subscribe(*bus_, session, QStringLiteral("Unlock"), take(&LoginSession::onUnlock)) && ok;
+    ok = desk_->subscribe(*bus_, sessionProperties, QStringLiteral("PropertiesChanged"),
+                          take(&LoginSession::onSessionProperties)) &&
          ok;
-    ok = bus_->connect(login1, sessionPath_, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
-                       SLOT(onSessionProperties(QString, QVariantMap, QStringList))) &&
+    ok = desk_->subscribe(*bus_, manager, QStringLiteral("PrepareForSleep"),
+                          untimed(&LoginSession::onPrepareForSleep)) &&
          ok;
-    ok = bus_->connect(login1, manager.path, manager.interface, QStringLiteral("PrepareForSleep"), this,
-                       SLOT(onPrepareForSleep(bool, QDBusMessage))) &&
-         ok;
-    ok = bus_->connect(login1, manager.path, manager.interface, QStringLiteral("PrepareForShutdown"), this,
-                       SLOT(onPrepareForShutdown(bool, QDBusMessage))) &&
+    ok = desk_->subscribe(*bus_, manager, QStringLiteral("PrepareForShutdown"),
+                          untimed(&LoginSession::onPrepareForShutdown)) &&
          ok;
     if (!ok) {
         problem_ = "the session's signals could not be subscribed to";
@@ -158,6 +165,10 @@ void LoginSession::send(SessionEvent::Kind kind, std::string sender, Date at, bo
         log().debug("logind: {} again", Public(text(kind)));
     else
         log().info("logind: {}", Public(text(kind)));
+    // The event keeps the signal's time; a main actor slow to take it is worth knowing all the same.
+    if (const double waited = Date::now().since(at); waited >= 0.5)
+        log().notice("logind: {} taken {} ms after its signal arrived", Public(text(kind)),
+                     static_cast<long>(waited * 1000));
     events_.send(SessionEvent{kind, std::move(sender), at});
 }
 
@@ -175,15 +186,13 @@ void LoginSession::setActive(bool active) {
     if (!active && was) send(SessionEvent::Kind::resignedActive, {});
 }
 
-void LoginSession::onLock(const QDBusMessage& message) {
-    Date arrived = Date::now();  // before the owner check, which may ask the bus
+void LoginSession::onLock(const QDBusMessage& message, Date arrived) {
     if (!fromLogind(message)) return;
     // The Lock signal asks the session's locker to lock; LockedHint follows once it has. Report the first.
     setLockedHint(true, message.service().toStdString(), arrived);
 }
 
-void LoginSession::onUnlock(const QDBusMessage& message) {
-    Date arrived = Date::now();
+void LoginSession::onUnlock(const QDBusMessage& message, Date arrived) {
     if (!fromLogind(message)) return;
     // Always reported: a second report of the same unlock is dropped by the unlock monitor's limit, while
     // a missed one would let an unlock through unseen.
@@ -192,10 +201,11 @@ void LoginSession::onUnlock(const QDBusMessage& message) {
     send(SessionEvent::Kind::unlocked, message.service().toStdString(), arrived, told);
 }
 
-void LoginSession::onSessionProperties(const QString& interface, const QVariantMap& changed,
-                                       const QStringList& invalidated) {
-    Date arrived = Date::now();
-    if (interface != sessionInterface) return;
+void LoginSession::onSessionProperties(const QDBusMessage& message, Date arrived) {
+    const QVariantList args = message.arguments();
+    if (args.size() < 3 || args[0].toString() != sessionInterface) return;
+    const auto changed = qdbus_cast<QVariantMap>(args[1]);
+    const QStringList invalidated = args[2].toStringList();
     if (changed.contains(QStringLiteral("Active")))
         setActive(changed.value(QStringLiteral("Active")).toBool());
     else if (invalidated.contains(QStringLiteral("Active"))) {
@@ -210,13 +220,16 @@ void LoginSession::onSessionProperties(const QString& interface, const QVariantM
     }
 }
 
-void LoginSession::onPrepareForSleep(bool start, const QDBusMessage& message) {
-    if (!fromLogind(message)) return;
-    send(start ? SessionEvent::Kind::willSleep : SessionEvent::Kind::didWake, message.service().toStdString());
+void LoginSession::onPrepareForSleep(const QDBusMessage& message) {
+    const QVariantList args = message.arguments();
+    if (args.isEmpty() || !fromLogind(message)) return;
+    send(args[0].toBool() ? SessionEvent::Kind::willSleep : SessionEvent::Kind::didWake,
+         message.service().toStdString());
 }
 
-void LoginSession::onPrepareForShutdown(bool start, const QDBusMessage& message) {
-    if (!start || !fromLogind(message)) return;
+void LoginSession::onPrepareForShutdown(const QDBusMessage& message) {
+    const QVariantList args = message.arguments();
+    if (args.isEmpty() || !args[0].toBool() || !fromLogind(message)) return;
     send(SessionEvent::Kind::willPowerOff, message.service().toStdString());
 }
 

@@ -3,16 +3,19 @@
 // unlocked, the session made active or left (user switching), sleep and wake, and shut-down.
 //
 // Signals are taken only from the bus name that owns org.freedesktop.login1; the lock state is kept from
-// the session's LockedHint and Active properties.
+// the session's LockedHint and Active properties. The signals are taken on a thread of their own
+// (SignalDesk), so that each event carries the time its signal arrived, however busy the main actor was.
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <memory>
 #include <string>
 
 #include "platform/runtime/Published.h"
 #include "platform/system/BusConnection.h"
 #include "platform/system/SessionEvent.h"
+#include "platform/system/SignalDesk.h"
 
 class QDBusMessage;
 
@@ -55,14 +58,13 @@ public:
     /// Every event, on the main actor, in the order the bus delivered them.
     Publisher<SessionEvent> events() const { return events_.publisher(); }
 
-private Q_SLOTS:
-    void onLock(const QDBusMessage& message);
-    void onUnlock(const QDBusMessage& message);
-    void onSessionProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
-    void onPrepareForSleep(bool start, const QDBusMessage& message);
-    void onPrepareForShutdown(bool start, const QDBusMessage& message);
-
 private:
+    // Each on the main actor, with the time the signal reached the program.
+    void onLock(const QDBusMessage& message, Date arrived);
+    void onUnlock(const QDBusMessage& message, Date arrived);
+    void onSessionProperties(const QDBusMessage& message, Date arrived);
+    void onPrepareForSleep(const QDBusMessage& message);
+    void onPrepareForShutdown(const QDBusMessage& message);
     QString findSessionPath();
     void readProperties();
     void setLockedHint(bool locked, const std::string& sender, Date at);
@@ -80,6 +82,7 @@ private:
     bool lockedHint_ = false;
     bool active_ = true;
     Subject<SessionEvent> events_;
+    std::unique_ptr<SignalDesk> desk_;  // after the bus, so that it goes first
 };
 
 }  // namespace platform

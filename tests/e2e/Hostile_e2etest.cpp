@@ -38,15 +38,16 @@ std::vector<fs::path> filesBelow(const fs::path& folder) {
     return files;
 }
 
-/// Locks and unlocks the session; the unlock's id from its pending check-in, and the wall clock when the
-/// unlock signal was sent.
-std::pair<std::string, platform::Date> unlockAnew(PrivateDesktop& desktop) {
+/// Locks and unlocks the session; the unlock's id from its pending check-in (waited for `seconds` at most), and
+/// the wall clock when the unlock signal was sent.
+std::pair<std::string, platform::Date> unlockAnew(PrivateDesktop& desktop, double seconds = 60) {
     auto& service = desktop.service();
     const auto before = service.requests("/api/watch/pending").size();
     if (!desktop.lock()) return {};
     const platform::Date sent = platform::Date::now();
     if (!desktop.unlock()) return {};
-    if (!service.waitForRequests("/api/watch/pending", before + 1, std::chrono::seconds(60))) return {};
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
+    if (!service.waitForRequests("/api/watch/pending", before + 1, wait)) return {};
     return {e2e::jsonBody(service.requests("/api/watch/pending")[before]).value("eventId", std::string()), sent};
 }
 
@@ -251,10 +252,17 @@ TEST(HostileTest, VaultUploadsTheServiceFailedArriveLaterWithoutAnActivationAndE
         const char* name;
         testsupport::FakeWebService::Script script;
         const char* logged;
+        double savedWithin;  // seconds: the failure, the wait before the next round, and the round
     };
+    // A drip: the head of a success at once, then its body a byte a second, slower than the request's limit
+    // (60 s and the upload's size at 32 KiB/s); the upload times out and is not counted as saved.
     const Case cases[] = {
-        {"an answer of HTTP 500", {.status = 500, .times = 0}, "an upload was answered HTTP 500"},
-        {"a connection closed unanswered", {.dropConnection = true, .times = 0}, "an upload had no answer"},
+        {"an answer of HTTP 500", {.status = 500, .times = 0}, "an upload was answered HTTP 500", 120},
+        {"a connection closed unanswered", {.dropConnection = true, .times = 0}, "an upload had no answer", 120},
+        {"an answer dripped a byte a second",
+         {.status = 200, .body = std::string(400, ' ') + "{}", .dripSeconds = 1, .times = 0},
+         "an upload had no answer (NSURLErrorDomain -1001)",
+         300},
     };
     for (const auto& c : cases) {
         // Every upload of this unlock fails; then the service is well again, and nothing else happens: no
@@ -262,6 +270,7 @@ TEST(HostileTest, VaultUploadsTheServiceFailedArriveLaterWithoutAnActivationAndE
         service.script("POST", "/api/vault/upload", c.script);
         const auto tried = service.requests("/api/vault/upload").size();
         const auto saved = service.answeredCount("/api/vault/upload", 200);
+        const int loggedBefore = linesWith(program.log(), c.logged);
         auto [eventId, sent] = unlockAnew(desktop);
         ASSERT_FALSE(eventId.empty()) << c.name << program.log();
         ASSERT_TRUE(waitFor([&] { return service.requests("/api/vault/upload").size() > tried; }, 90)) << c.name << "\n"
@@ -278,10 +287,10 @@ TEST(HostileTest, VaultUploadsTheServiceFailedArriveLaterWithoutAnActivationAndE
                     if (file.value("state", std::string()) != "saved") return false;
                 return true;
             },
-            120))
+            c.savedWithin))
             << c.name << "\n"
             << program.log();
-        EXPECT_NE(program.log().find(c.logged), std::string::npos) << c.name;
+        EXPECT_GT(linesWith(program.log(), c.logged), loggedBefore) << c.name;
         EXPECT_NE(program.log().find("failed uploads are handed over again"), std::string::npos) << c.name;
         ASSERT_TRUE(program.find("push button", "Owner? Enter Vestagon PIN", 60)) << program.failure();
         std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -296,10 +305,7 @@ std::string withManyMembers(std::string object, int members) {
     return object;
 }
 
-// Disabled until it holds: the unlock is still recorded about 1.8 s after its signal here, because the signal
-// is stamped when the main thread takes it and the main thread is busy with the 3.6 MB settings file.
-TEST(HostileTest,
-     DISABLED_ASettingsFileAndAFeaturesAnswerOfHundredsOfThousandsOfMembersHoldUpNeitherTheStartNorAnUnlock) {
+TEST(HostileTest, ASettingsFileAndAFeaturesAnswerOfHundredsOfThousandsOfMembersHoldUpNeitherTheStartNorAnUnlock) {
     FirstRunDone run;
     if (auto why = run.missing()) GTEST_SKIP() << *why;
     auto& desktop = run.desktop;
@@ -314,15 +320,21 @@ TEST(HostileTest,
         "GET", "/api/features",
         {.status = 200, .body = R"({"features":)" + withManyMembers(R"({"watched":true})", 400'000) + "}", .times = 0});
 
-    // The debug build reads 300,000 members far slower than a release build does.
+    // The debug build reads 300,000 members far slower than a release build does. The unlock comes while the
+    // main actor may still be busy with them (each change of a setting writes the whole file, tens of seconds
+    // in all under load): it keeps the time its signal arrived all the same, and its check-in comes later.
+    const auto starting = std::chrono::steady_clock::now();
     ASSERT_TRUE(program.start({}, 240)) << program.failure() << program.log();
-    auto [eventId, sent] = unlockAnew(desktop);
+    RecordProperty("startSeconds",
+                   std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - starting).count()));
+    auto [eventId, sent] = unlockAnew(desktop, 180);
     ASSERT_FALSE(eventId.empty()) << program.log();
     auto date = unlockDate(program, eventId);
     ASSERT_TRUE(date);
     EXPECT_GE(date->secondsSince2001, std::floor(sent.secondsSince2001) - 0.001);
     EXPECT_LE(date->since(sent), 1.0) << "recorded " << date->since(sent) << " s after its signal";
     EXPECT_TRUE(program.running());
+    RecordProperty("recordedAfterSignal", std::to_string(date->since(sent)));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -289,6 +290,25 @@ protected:
         return {left, right};
     }
 
+    static constexpr char oneUnlockID[] = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
+
+    /// Starts the view over a kept unlock of an hour ago (with `members`, JSON, added to its record), and opens
+    /// the unlocks behind the owner proof: the advanced view's Unlocks pane, the simple view's window.
+    void openTheHistoryOfOneUnlock(const std::string& viewMode, const std::string& members) {
+        std::filesystem::create_directories(desktop_->dataFolder());
+        std::ofstream(desktop_->dataFolder() / "state.json")
+            << R"({"events":[{"id":")" << oneUnlockID << R"(","date":")" << e2e::anHourAgo() << R"(",)"
+            << R"("photoFiles":[],"wrongPINs":0,"wrongAnswers":0,"alert":"none","vault":"none","resolved":true)"
+            << members << "}]}";
+        ASSERT_NO_FATAL_FAILURE(startSetUp(viewMode));
+        ASSERT_NO_FATAL_FAILURE(checkAndCloseTheVaultOffer());
+        // The pane's button reads its count of unlocks after its name; the simple view's row is the count.
+        const char* opener = viewMode == "simple" ? "1 unconfirmed unlock" : "Unlocks";
+        std::string unlocks;
+        waitFor([&] { return !(unlocks = buttonStartingWith(opener)).empty(); }, 20);
+        ASSERT_TRUE(program_->press(unlocks) && program_->proveForHistory()) << program_->failure();
+    }
+
     /// The push button whose accessible name starts with `prefix`, as the program's tree names it.
     std::string buttonStartingWith(const std::string& prefix) const {
         std::istringstream lines(program_->tree());
@@ -409,17 +429,8 @@ TEST_P(WindowsOnScreen, TheSetUpIntroRowsLineUpAndTheTryItResultIsCentred) {
 }
 
 TEST_P(WindowsOnScreen, TheWasThisYouDialogAndTheScheduleTimeInTheProgramsLook) {
-    std::filesystem::create_directories(desktop_->dataFolder());
-    std::ofstream(desktop_->dataFolder() / "state.json")
-        << R"({"events":[{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","date":")" << e2e::anHourAgo() << R"(",)"
-        << R"("photoFiles":[],"wrongPINs":0,"wrongAnswers":0,"alert":"none","vault":"none","resolved":true}]})";
-    ASSERT_NO_FATAL_FAILURE(startSetUp("advanced"));
-    ASSERT_NO_FATAL_FAILURE(checkAndCloseTheVaultOffer());
+    ASSERT_NO_FATAL_FAILURE(openTheHistoryOfOneUnlock("advanced", ""));
     auto& program = *program_;
-    // The pane's button reads its count of unlocks after its name.
-    std::string unlocks;
-    waitFor([&] { return !(unlocks = buttonStartingWith("Unlocks")).empty(); }, 20);
-    ASSERT_TRUE(program.press(unlocks) && program.proveForHistory()) << program.failure();
     const auto shown = shownIDs();
     ASSERT_TRUE(program.press("That was me…")) << program.failure();
     ASSERT_TRUE(program.find("push button", "Cancel")) << program.failure();
@@ -452,6 +463,86 @@ TEST_P(WindowsOnScreen, TheWasThisYouDialogAndTheScheduleTimeInTheProgramsLook) 
     const auto ink = inkColumns(sheet, box->adjusted(3, 4, -3, -4));
     EXPECT_GT(ink.first, box->left() + 3) << "the time's text touches the box";
     EXPECT_LT(ink.second, box->right() - 3) << "the time's text is cut at the box's right";
+}
+
+/// A clip of the test pattern, made by ffmpeg; empty without one that writes H.264.
+fs::path testPatternClip(const fs::path& file) {
+    std::ostringstream cmd;
+    cmd << "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=640x360:rate=30 -t 2 "
+        << "-c:v libx264 -pix_fmt yuv420p " << shellQuoted(file.string()) << " >/dev/null 2>&1";
+    if (std::system(cmd.str().c_str()) != 0 || !fs::exists(file)) return {};
+    return file;
+}
+
+/// The share of `area`'s pixels in a clear colour, as the test pattern is and no ground, text or shade is.
+double colouredShare(const QImage& image, QRect area) {
+    area &= image.rect();
+    long coloured = 0, all = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+        for (int x = area.left(); x <= area.right(); x += 2, ++all) {
+            const QColor c = image.pixelColor(x, y);
+            coloured += c.saturation() > 100 && c.value() > 60 ? 1 : 0;
+        }
+    return all ? static_cast<double>(coloured) / static_cast<double>(all) : 0;
+}
+
+TEST_P(WindowsOnScreen, AnUnlocksClipShowsItsFirstPictureAndItsControlsBeforeItPlays) {
+    const std::string id = oneUnlockID;
+    fs::create_directories(desktop_->dataFolder() / "photos");
+    if (testPatternClip(desktop_->dataFolder() / "photos" / (id + "-video.mp4")).empty())
+        GTEST_SKIP() << "no ffmpeg that writes H.264";
+    ASSERT_NO_FATAL_FAILURE(openTheHistoryOfOneUnlock("simple", R"(,"videoFile":")" + id + R"(-video.mp4")"));
+    auto& program = *program_;
+    // The unlock's tile names its video; a press opens its detail.
+    std::string tile;
+    waitFor(
+        [&] {
+            std::istringstream lines(program.tree());
+            for (std::string line; std::getline(lines, line);)
+                if (auto at = line.find(": ");
+                    at != std::string::npos && line.find("With a video") != std::string::npos)
+                    tile = line.substr(at + 2);
+            return !tile.empty();
+        },
+        20);
+    ASSERT_FALSE(tile.empty()) << program.tree();
+    const auto before = shownIDs();
+    ASSERT_TRUE(program.press(tile)) << program.failure() << program.tree();
+    ASSERT_TRUE(program.find("push button", "Play")) << program.failure() << program.tree();
+    auto sheetWindow = [&]() -> std::optional<std::pair<OnScreen, std::string>> {
+        for (const auto& shown : windows())
+            if (!before.count(shown.first.id)) return shown;
+        return std::nullopt;
+    };
+    // The sheet is a window of its own over the history's, or drawn in it.
+    const bool own = waitFor([&] { return sheetWindow().has_value(); }, 10);
+    const std::set<std::string> except = own ? before : std::set<std::string>{};
+    const std::string title = own ? sheetWindow()->second : "Unlocks";
+    const QImage detail = grab(title, "clip-detail", except);
+    const QPoint origin = originOf(title, except);
+    const auto play = inGrab("push button", "Play", origin);
+    const auto position = inGrab("slider", "Position", origin);
+    ASSERT_TRUE(play && position) << program.tree();
+
+    // The frames' place, above the controls: the test pattern's colours, not a black box.
+    const int middle = (play->left() + position->right()) / 2;
+    const QRect pictures(middle - 100, std::max(0, play->top() - 170), 200, 150);
+    EXPECT_GT(colouredShare(detail, pictures), 0.3) << "no first picture above the clip's controls";
+    long black = 0, all = 0;
+    for (int y = pictures.top(); y < pictures.bottom(); y += 2)
+        for (int x = pictures.left(); x < pictures.right(); x += 2, ++all)
+            black += QColor(detail.pixel(x, y)).value() < 16 ? 1 : 0;
+    EXPECT_LT(black, all / 4) << "the clip's place is black";
+    // The controls drawn in the program's look: the round button in the tint (a clear colour, never the
+    // desktop's grey), the slider's track in the appearance's colour.
+    EXPECT_GT(colouredShare(detail, *play), 0.3) << "the play button is not drawn in the tint";
+    const QRgb track = GetParam() == "dark" ? 0x3A3D47 : 0xD5DBE6;
+    long onTrack = 0;
+    for (int y = position->top(); y <= position->bottom(); ++y)
+        for (int x = position->left(); x <= position->right(); ++x)
+            onTrack += (detail.pixel(x, y) & 0xFFFFFF) == track ? 1 : 0;
+    EXPECT_GT(onTrack, position->width()) << "the position slider's track is not drawn in " << hex(track);
+    EXPECT_NE(program.states("push button", "Play").find("showing"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, WindowsOnScreen, ::testing::Values("light", "dark"),

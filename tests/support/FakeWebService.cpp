@@ -193,14 +193,39 @@ struct FakeWebService::Impl {
             reply = Reply{*script->status, script->body, "application/json", script->headers};
         else
             reply = route(request);
-        {
-            std::lock_guard lock(mutex);
-            log[entry].answered = reply.status;
-        }
-        changed.notify_all();
         out.status = reply.status;
         for (const auto& [name, value] : reply.headers) out.set_header(name, value);
+        if (script && script->status && script->dripSeconds > 0 && !reply.body.empty())
+            return drip(out, reply, script->dripSeconds, entry);
+        answered(entry, reply.status);
         out.set_content(reply.body, reply.contentType);
+    }
+
+    void answered(std::size_t entry, int status) {
+        {
+            std::lock_guard lock(mutex);
+            log[entry].answered = status;
+        }
+        changed.notify_all();
+    }
+
+    /// The head at once, then the body a byte every `pause` seconds, until it is all out (only then is the
+    /// request answered), the client has gone or the service stops.
+    void drip(httplib::Response& out, const Reply& reply, double pause, std::size_t entry) {
+        auto body = std::make_shared<std::string>(reply.body);
+        const int status = reply.status;
+        out.set_content_provider(
+            body->size(), reply.contentType,
+            [this, body, pause, entry, status](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset > 0) {
+                    std::unique_lock lock(mutex);
+                    if (changed.wait_for(lock, std::chrono::duration<double>(pause), [this] { return stopping; }))
+                        return false;
+                }
+                if (!sink.write(body->data() + offset, 1)) return false;
+                if (offset + 1 == body->size()) answered(entry, status);
+                return true;
+            });
     }
 };
 

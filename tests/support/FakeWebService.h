@@ -74,7 +74,8 @@ public:
         std::vector<std::pair<std::string, std::string>> headers{};  // and these fields ("Location")
         double delaySeconds = 0;                                     // wait this long first (cut short by stop())
         bool dropConnection = false;                                 // then close the connection without any answer
-        int times = 1;                                               // how many requests it serves; 0: every one
+        double dripSeconds = 0;  // with the scripted status: the body a byte at a time, this long between bytes
+        int times = 1;           // how many requests it serves; 0: every one
     };
 
     FakeWebService();

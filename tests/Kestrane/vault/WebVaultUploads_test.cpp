@@ -233,17 +233,28 @@ TEST_F(WebVaultUploadsTest, EveryCompletionRemovesItsBlobAndOnlyTwoHundredSaves)
     struct Case {
         std::optional<int> status;  // none: no HTTP answer
         Result outcome;
+        bool timedOutAfterHead = false;  // the head came, then the body was cut short
     };
     const Case cases[] = {
-        {200, Result::saved},    {201, Result::retryLater}, {204, Result::retryLater},
-        {400, Result::rejected}, {401, Result::retryLater}, {403, Result::rejected},
-        {413, Result::rejected}, {500, Result::retryLater}, {std::nullopt, Result::retryLater},
+        {200, Result::saved},
+        {201, Result::retryLater},
+        {204, Result::retryLater},
+        {400, Result::rejected},
+        {401, Result::retryLater},
+        {403, Result::rejected},
+        {413, Result::rejected},
+        {500, Result::retryLater},
+        {std::nullopt, Result::retryLater},
+        {200, Result::retryLater, true},
     };
     for (const Case& c : cases) {
         platform::ScopedLogCapture log;
         net->clearAnswers();
         answerKeys(keysAnswer(true));
-        if (c.status)
+        if (c.timedOutAfterHead)
+            net->answer("/api/vault/upload",
+                        {.status = *c.status, .error = platform::URLError::timedOut, .brokeOffAfterStatus = true});
+        else if (c.status)
             net->answer("/api/vault/upload", {.status = *c.status});
         else
             net->answer("/api/vault/upload", {.error = platform::URLError::notConnectedToInternet});
