@@ -211,7 +211,7 @@ DashboardLayout::Actions paneActions(const DashboardPane& pane, const PaneState&
             },
         .turnOff =
             [store] {
-                if (store) store->turnOffRequested = true;
+                if (store) store->requestTurnOff();
             },
         .showUnlocks =
             [firstEvent, unlockShown] {

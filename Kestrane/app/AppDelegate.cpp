@@ -144,7 +144,7 @@ void AppDelegate::openFirstWindow(bool asLoginItem) {
 
 AppDelegate::TerminateReply AppDelegate::handleQuit(bool fromSystem) {
     auto& store = *store_;
-    if (store.armed.get() && !store.quitApproved && !store.hasPendingUpdateInstall() && !fromSystem) {
+    if (store.armed.get() && !store.quitApproved() && !store.hasPendingUpdateInstall() && !fromSystem) {
         log().notice("quit: refused while the guard is on, the owner proof comes first");
         if (hooks_.openQuitCheck)
             hooks_.openQuitCheck();
@@ -284,7 +284,7 @@ void AppDelegate::handleURL(const std::string& url) {
         if (windows_) windows_->openTurnOnConfirm();
     } else if (*host == "turn-off") {
         if (windows_) windows_->openMain();
-        store_->turnOffRequested = true;
+        store_->requestTurnOff();
     } else if (*host == "vault-ready") {
         if (auto refresh = hooks_.refreshVaultKeysNow)
             vaultRefresh_ = platform::spawn([refresh]() -> platform::Async<void> {

@@ -34,7 +34,7 @@ MenuContent AppMenu::content() const {
     };
     a.requestTurnOff = [store, windows] {
         windows->openMain();
-        store->turnOffRequested = true;
+        store->requestTurnOff();
     };
     a.openUnlocks = [windows] { windows->openPane(MainPane::unlocks); };
     a.openFullWindow = [windows] {

@@ -385,7 +385,7 @@ std::pair<platform::AnyCancellable, platform::AnyCancellable> watchBlindness(
     return {
         vestagon::warnWhenBlind(store->armed.publisher(), vestagon::liveBlindReason(session)),
         vestagon::showWhenBlind(store->armed.publisher(), vestagon::liveBlindReason(session),
-                                [store](std::optional<std::string> why) { store->blindReason.set(std::move(why)); })};
+                                [store](std::optional<std::string> why) { store->setBlindReason(std::move(why)); })};
 }
 
 /// Runs the application until it quits. The check-in watch says "quit" and sends its waiting check-ins; the

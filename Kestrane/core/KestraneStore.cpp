@@ -52,7 +52,7 @@ bool featureAllows(const FeatureFlags& flags, WatchTarget::Kind kind) {
 }
 
 /// `c` with every missing function that has a sensible answer filled in.
-KestraneStore::Collaborators withDefaults(KestraneStore::Collaborators c) {
+KestraneStore::Parts withDefaults(KestraneStore::Parts c) {
     if (!c.cameraAllowed) c.cameraAllowed = [] { return false; };
     if (!c.now) c.now = [] { return Date::now(); };
     if (!c.extras) c.extras = [] { return ExtrasChoice{}; };
@@ -64,43 +64,43 @@ KestraneStore::Collaborators withDefaults(KestraneStore::Collaborators c) {
     return c;
 }
 
-/// What the capture of an unlock reaches of the store's collaborators.
-UnlockCapture::Parts captureParts(const KestraneStore::Collaborators& c) {
+/// What the capture of an unlock reaches of the store's parts.
+UnlockCapture::Parts captureParts(const KestraneStore::Parts& c) {
     return {c.vault, c.camera, c.clips, c.locator, c.alertWatch, c.uploads, c.cameraAllowed, c.now, c.extras};
 }
 
-/// What the intake of an unlock reaches of the store's collaborators.
-UnlockIntake::Parts intakeParts(const KestraneStore::Collaborators& c) {
+/// What the intake of an unlock reaches of the store's parts.
+UnlockIntake::Parts intakeParts(const KestraneStore::Parts& c) {
     return {c.vault, c.monitor, c.notifier, c.alertWatch, c.now, c.features};
 }
 
-/// What the update held for a lock reaches of the store's collaborators.
-UpdateAtLock::Parts updateParts(const KestraneStore::Collaborators& c) {
+/// What the update held for a lock reaches of the store's parts.
+UpdateAtLock::Parts updateParts(const KestraneStore::Parts& c) {
     return {c.monitor, c.alertWatch, c.clock.bootTime, c.now, c.displayAsleep};
 }
 
-/// What the launch reaches of the store's collaborators.
-StoreLaunch::Parts launchParts(const KestraneStore::Collaborators& c) {
+/// What the launch reaches of the store's parts.
+StoreLaunch::Parts launchParts(const KestraneStore::Parts& c) {
     return {c.vault, c.monitor, c.alerts, c.uploads, c.watch, c.now, c.startCheckIns, c.appNotices, c.workspaceNotices};
 }
 
-/// What the e-mail alerts reach of the store's collaborators, and whether the report is for a quit.
-AlertHandOff::Parts alertParts(const KestraneStore::Collaborators& c, std::function<bool()> quitting) {
+/// What the e-mail alerts reach of the store's parts, and whether the report is for a quit.
+AlertHandOff::Parts alertParts(const KestraneStore::Parts& c, std::function<bool()> quitting) {
     return {c.alerts, c.alertWatch, c.vault, c.vaultSaving, c.cameraAllowed, c.now, std::move(quitting)};
 }
 
 }  // namespace
 
-KestraneStore::KestraneStore(Collaborators c)
-    : collaborators_(withDefaults(std::move(c))),
-      capture_(*this, captureParts(collaborators_),
+KestraneStore::KestraneStore(Parts c)
+    : parts_(withDefaults(std::move(c))),
+      capture_(*this, {writable(events), writable(clipStates), writable(clipsWithSound)}, captureParts(parts_),
                [this](const UUID& id) {
                    // The unlock in hand waits for the owner's proof from the end of its burst.
                    alertWait_.hold();
                    pendingConfirm = *event(id);
                    report_.startAlertTask(id, std::nullopt);
                }),
-      intake_(*this, intakeParts(collaborators_), capture_, alertWait_,
+      intake_(*this, writable(events), intakeParts(parts_), capture_, alertWait_,
               {.setInHand = [this](std::optional<UUID> id) { currentUnlockID_ = id; },
                .reportWaiting = [this](const UUID& id) { return report_.waiting(id); },
                .reportingForQuit = [this] { return report_.quitting(); },
@@ -110,15 +110,15 @@ KestraneStore::KestraneStore(Collaborators c)
                    [this] {
                        ownerProvedAt_.reset();
                        armedThisSitting_ = false;
-                   }}),
+                   },
+               .dropProofs = [this] { proofs = std::map<OwnerPurpose, OwnerProof>{}; },
+               .closeConfirm = [this] { pendingConfirm = std::nullopt; }}),
       ownerProofs_(makeOwnerProofs()),
-      notices_(collaborators_.push),
-      alertHandOff_(*this, alertParts(collaborators_, [this] { return report_.quitting(); }), notices_),
-      vaultHandOff_(*this,
-                    {collaborators_.vault, collaborators_.uploads, collaborators_.deviceName, collaborators_.timeZone}),
-      report_(*this,
-              {alertWait_, capture_, alertHandOff_, notices_, collaborators_.alertWatch, collaborators_.unlockLog}),
-      updateAtLock_(armed, updateWaitsForLock, updateParts(collaborators_),
+      notices_(parts_.push),
+      alertHandOff_(*this, alertParts(parts_, [this] { return report_.quitting(); }), notices_),
+      vaultHandOff_(*this, writable(events), {parts_.vault, parts_.uploads, parts_.deviceName, parts_.timeZone}),
+      report_(*this, {alertWait_, capture_, alertHandOff_, notices_, parts_.alertWatch, parts_.unlockLog}),
+      updateAtLock_(writable(armed), writable(updateWaitsForLock), updateParts(parts_),
                     {.save = [this] { save(armed.get()); },
                      .unlockUnderWay = [this] { return unlockUnderWay(); },
                      .lastUnlockSeen = [this] { return intake_.lastUnlockSeenAt(); },
@@ -127,7 +127,7 @@ KestraneStore::KestraneStore(Collaborators c)
                              handleUnlock();
                              return currentUnlockID_;
                          }}),
-      launch_(*this, updateAtLock_, launchParts(collaborators_),
+      launch_(*this, updateAtLock_, {writable(events), writable(stateNotice)}, launchParts(parts_),
               {.restore = [this](SavedState saved) { restore(std::move(saved)); },
                .cameraOffQueued =
                    [this] {
@@ -135,18 +135,18 @@ KestraneStore::KestraneStore(Collaborators c)
                        return off && off->alert == UnlockEvent::AlertState::queued;
                    },
                .monitorRunsWhileOff = [this] { return monitorRunsWhileOff_; }}),
-      saver_(collaborators_.vault, [this] { return snapshot(); }) {}
+      saver_(parts_.vault, [this] { return snapshot(); }) {}
 
 KestraneStore::~KestraneStore() { saver_.finish(); }
 
-std::shared_ptr<KestraneStore> KestraneStore::make(Collaborators collaborators) {
-    return std::make_shared<KestraneStore>(std::move(collaborators));
+std::shared_ptr<KestraneStore> KestraneStore::make(Parts parts) {
+    return std::make_shared<KestraneStore>(std::move(parts));
 }
 
 std::shared_ptr<KestraneStore> KestraneStore::build() {
     // One camera object serves the photos and the clips.
     auto cameraObject = std::make_shared<MacCameraCapture>();
-    Collaborators c;
+    Parts c;
     c.camera = cameraObject;
     c.clips = cameraObject;
     c.vault = std::make_shared<PhotoVault>();
@@ -226,7 +226,7 @@ SavedState KestraneStore::snapshot() const {
     state.cameraOff = alertHandOff_.cameraOff();
     if (savedOn_) {
         // A missing arming time is written as now without being kept.
-        state.armedAt = armedAt_ ? *armedAt_ : collaborators_.now();
+        state.armedAt = armedAt_ ? *armedAt_ : parts_.now();
         state.armedBy = armedBy.get() ? *armedBy.get() : ArmSource::owner();
         state.armedAtMonotonicNs = armedAtMonotonicNs_;
         state.armedAtBoot = armedAtBoot_;

@@ -3,13 +3,15 @@
 //
 // One shared instance lives for the process (shared()). The store does no I/O of its own: it reaches the
 // camera, the photo vault, the signal sources, the keychain checks, the check-in service, the e-mail alert,
-// the web vault and the extras through the collaborators it is built with, so that tests and the try-it
-// demo can build one over substitutes. A missing optional collaborator switches its feature off.
+// the web vault and the extras through the parts it is built with (Parts), so that tests and the try-it
+// demo can build one over substitutes. A missing optional part switches its feature off.
 //
-// Screens bind to its published values and call its public methods; everything in flight (task handles, the
-// unlock in hand, the marks of the owner's sitting) is private, and tests see it only through
+// Screens read and observe its published values and change them only by its named methods (requestTurnOff(),
+// openOwnerCheck(), ...): a published value's set() and modify() are the store's, and it hands the writable
+// side only to the roads that change it. Everything in flight (task handles, the unlock in hand, the marks of
+// the owner's sitting) is private, and tests see it, and stage values, only through
 // tests/support/KestraneStoreProbe.h. Roads with state of their own are owned objects, each handed only the
-// collaborators it uses: the intake (UnlockIntake), the capture (UnlockCapture), the owner proofs
+// parts it uses: the intake (UnlockIntake), the capture (UnlockCapture), the owner proofs
 // (OwnerProofs), the alert wait (AlertWait), the report of an unlock nobody confirmed (UnlockReport) and its
 // hand-offs: the e-mail alert (AlertHandOff), the web vault (VaultHandOff) and the notices to the owner's other
 // devices (DeviceNotices); the launch (StoreLaunch, with its watch for the owner's return); an update held for a
@@ -127,7 +129,7 @@ public:
     };
 
     /// Everything the store is built with.
-    struct Collaborators {
+    struct Parts {
         std::shared_ptr<PhotoVault> vault;
         std::shared_ptr<CameraCapturing> camera;
         std::shared_ptr<UnlockMonitoring> monitor;
@@ -164,55 +166,83 @@ public:
         platform::NoticeCenter* workspaceNotices = nullptr;
     };
 
-    /// The store over `collaborators`, every other field at its first value. Nothing is read or started.
-    static std::shared_ptr<KestraneStore> make(Collaborators collaborators);
-    /// The program's store: the live collaborators, then the launch steps.
+    /// The store over `parts`, every other field at its first value. Nothing is read or started.
+    static std::shared_ptr<KestraneStore> make(Parts parts);
+    /// The program's store: the live parts, then the launch steps.
     static std::shared_ptr<KestraneStore> build();
     /// The one shared store, built on first use; tests set a store of their own (nullptr: build again).
     static platform::SharedInstance<KestraneStore> instance;
     static KestraneStore& shared() { return instance.get(); }
 
-    explicit KestraneStore(Collaborators collaborators);
+    explicit KestraneStore(Parts parts);
     ~KestraneStore() override;
     KestraneStore(const KestraneStore&) = delete;
     KestraneStore& operator=(const KestraneStore&) = delete;
 
     // ---- Published state -----------------------------------------------------------------------------
-    platform::Published<bool> armed{this, false};
-    platform::Published<std::optional<ArmSource>> armedBy{this, std::nullopt};
+    /// A value anyone may read and observe; only the store, and the roads it hands the value to, change it.
+    template <class T>
+    using Published = platform::ReadOnlyPublished<T, KestraneStore>;
+
+    Published<bool> armed{this, false};
+    Published<std::optional<ArmSource>> armedBy{this, std::nullopt};
     /// While the guard is on: why it cannot see unlocks (no login session watched), for the tray and the
-    /// windows to say; none while it can, or while it is off. Set by the program (showWhenBlind).
-    platform::Published<std::optional<std::string>> blindReason{this, std::nullopt};
+    /// windows to say; none while it can, or while it is off. Set by the program (showWhenBlind, setBlindReason).
+    Published<std::optional<std::string>> blindReason{this, std::nullopt};
     /// The kept unlocks, newest first.
-    platform::Published<std::vector<UnlockEvent>> events{this, {}};
-    platform::Published<bool> historyUnlocked{this, false};
+    Published<std::vector<UnlockEvent>> events{this, {}};
+    Published<bool> historyUnlocked{this, false};
     /// The unlock in hand waiting for the owner's confirmation; the guarded window shows while it is set.
-    platform::Published<std::optional<UnlockEvent>> pendingConfirm{this, std::nullopt};
-    platform::Published<bool> turnOffRequested{this, false};
+    Published<std::optional<UnlockEvent>> pendingConfirm{this, std::nullopt};
+    Published<bool> turnOffRequested{this, false};
+    Published<std::map<OwnerPurpose, OwnerProof>> proofs{this, {}};
+    /// The owner checks on screen or under way (openOwnerCheck()).
+    Published<int> ownerChecksOpen{this, 0};
+    Published<bool> hasSecretAnswer{this, true};
+    Published<KeychainPresence> secretAnswerState{this, KeychainPresence::present};
+    Published<bool> pinIsSet{this, false};
+    Published<KeychainPresence> pinState{this, KeychainPresence::absent};
+    Published<bool> secretAnswerRequested{this, false};
+    Published<bool> pinUnreadable{this, false};
+    Published<bool> answerUnreadable{this, false};
+    Published<bool> onboardingUnderWay{this, false};
+    Published<bool> replacingUnreadablePIN{this, false};
+    Published<bool> resumesOnboarding{this, false};
+    Published<std::optional<std::string>> turnOnRefused{this, std::nullopt};
+    Published<std::optional<std::string>> stillCantRead{this, std::nullopt};
+    Published<bool> askingAgain{this, false};
+    Published<std::optional<std::string>> stateNotice{this, std::nullopt};
+    Published<bool> updateWaitsForLock{this, false};
+    Published<std::map<platform::UUID, ClipState>> clipStates{this, {}};
+    Published<std::set<platform::UUID>> clipsWithSound{this, {}};
+
+    // ---- What screens and the program change -----------------------------------------------------------
+    /// Asks the windows to show the turn-off proof.
+    void requestTurnOff() { turnOffRequested = true; }
+    /// The turn-off asked for is served (or dropped).
+    void dismissTurnOffRequest() { turnOffRequested = false; }
+    /// The alert of a refused turn-on was closed.
+    void dismissTurnOnRefusal() { turnOnRefused = std::nullopt; }
+    /// The notice about state.json was read.
+    void dismissStateNotice() { stateNotice = std::nullopt; }
+    /// Why the guard cannot see unlocks now; none while it can.
+    void setBlindReason(std::optional<std::string> why) { blindReason = std::move(why); }
+    /// Onboarding goes on at the next settings open (an answer was added first); not while the guard is on.
+    void resumeOnboardingLater() {
+        if (!armed.get()) resumesOnboarding = true;
+    }
+    /// A secret answer was saved: the items are read again, and the request for one ends once it is there.
+    void secretAnswerSaved();
     /// The owner proved a quit: the next quit goes ahead.
-    bool quitApproved = false;
-    platform::Published<std::map<OwnerPurpose, OwnerProof>> proofs{this, {}};
-    platform::Published<int> ownerChecksOpen{this, 0};
-    platform::Published<bool> hasSecretAnswer{this, true};
-    platform::Published<KeychainPresence> secretAnswerState{this, KeychainPresence::present};
-    platform::Published<bool> pinIsSet{this, false};
-    platform::Published<KeychainPresence> pinState{this, KeychainPresence::absent};
-    platform::Published<bool> secretAnswerRequested{this, false};
-    platform::Published<bool> pinUnreadable{this, false};
-    platform::Published<bool> answerUnreadable{this, false};
-    platform::Published<bool> onboardingUnderWay{this, false};
-    platform::Published<bool> replacingUnreadablePIN{this, false};
-    platform::Published<bool> resumesOnboarding{this, false};
-    platform::Published<std::optional<std::string>> turnOnRefused{this, std::nullopt};
-    platform::Published<std::optional<std::string>> stillCantRead{this, std::nullopt};
-    platform::Published<bool> askingAgain{this, false};
-    platform::Published<std::optional<std::string>> stateNotice{this, std::nullopt};
-    platform::Published<bool> updateWaitsForLock{this, false};
-    platform::Published<std::map<platform::UUID, ClipState>> clipStates{this, {}};
-    platform::Published<std::set<platform::UUID>> clipsWithSound{this, {}};
+    bool quitApproved() const { return quitApproved_; }
+    /// The approval of a quit lapses (an update that was approved for did not install).
+    void withdrawQuitApproval() { quitApproved_ = false; }
+    /// Counts an owner check (a proof view on screen, a fingerprint prompt) in ownerChecksOpen until the
+    /// returned handle ends or is cancelled.
+    [[nodiscard]] platform::AnyCancellable openOwnerCheck();
 
     /// The camera the store takes photos with (the try-it step shows its picture).
-    const std::shared_ptr<CameraCapturing>& camera() const { return collaborators_.camera; }
+    const std::shared_ptr<CameraCapturing>& camera() const { return parts_.camera; }
 
     // ---- Hooks other objects install -----------------------------------------------------------------
     std::function<void()> ownerProved;
@@ -244,7 +274,7 @@ public:
     // ---- PIN and answer states -----------------------------------------------------------------------
     void refreshSecretStates();
     /// The unlock monitor runs, so the intake reads the secrets' presence at each unlock itself.
-    bool readsSecretsAtUnlock() const { return collaborators_.monitor && collaborators_.monitor->isStarted(); }
+    bool readsSecretsAtUnlock() const { return parts_.monitor && parts_.monitor->isStarted(); }
     platform::Async<void> readSecretsAgain();
     /// The keychain refused access to the PIN or the answer item (-25308, -25293 or -128 remembered).
     bool keychainUnreadable() const;
@@ -305,7 +335,7 @@ public:
     void handleLockSignal(LockSignal signal, platform::Date date);
     bool unlockUnderWay() const;
     /// The screen is locked now, as the unlock monitor last saw it; false without a monitor.
-    bool screenLocked() const { return collaborators_.monitor && collaborators_.monitor->lockState(); }
+    bool screenLocked() const { return parts_.monitor && parts_.monitor->lockState(); }
     bool hasCurrentUnlock() const { return currentUnlockID_.has_value(); }
     /// The id of the unlock in hand; none while no unlock is under way.
     std::optional<platform::UUID> unlockInHand() const { return currentUnlockID_; }
@@ -353,13 +383,20 @@ private:
     void turnOffAfterProof();
     /// True when a photo of the try was taken and kept.
     platform::Async<bool> takeWrongTryPhoto(OwnerPurpose purpose, bool answer);
+    /// Ends one owner check that openOwnerCheck() opened.
+    void closeOwnerCheck();
+    /// The writable side of a published value, for the roads that change it.
+    template <class T>
+    static platform::Published<T>& writable(Published<T>& value) {
+        return value.writable();
+    }
     /// Puts state.json's unlocks, on/off record and camera-off alert back (the launch's first step).
     void restore(SavedState saved);
     /// What state.json is to hold now, with the guard on as the last save() said.
     SavedState snapshot() const;
 
     /// What the store was built with, each optional function filled with its default.
-    const Collaborators collaborators_;
+    const Parts parts_;
 
     // ---- Arming record -------------------------------------------------------------------------------
     std::optional<platform::Date> armedAt_;
@@ -379,6 +416,7 @@ private:
     UnlockIntake intake_;
     std::optional<platform::Date> ownerProvedAt_;
     bool armedThisSitting_ = false;
+    bool quitApproved_ = false;
     /// The owner's proofs and the PIN and answer items they read.
     std::unique_ptr<OwnerProofs> ownerProofs_;
 

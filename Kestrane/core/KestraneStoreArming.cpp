@@ -25,7 +25,7 @@ std::string sourceWord(const ArmSource& source) {
 void KestraneStore::turnOn(const ArmSource& source) {
     if (armed.get()) return;
     // While the screen is locked the states are taken as they are: reading could bring up a prompt.
-    if (!collaborators_.monitor || !collaborators_.monitor->lockState()) refreshSecretStates();
+    if (!parts_.monitor || !parts_.monitor->lockState()) refreshSecretStates();
     bool pinUnknown = pinState.get() == KeychainPresence::unknown;
     bool answerUnknown = secretAnswerState.get() == KeychainPresence::unknown;
     if (pinUnknown || answerUnknown) {
@@ -46,28 +46,27 @@ void KestraneStore::turnOn(const ArmSource& source) {
     }
     turnOnRefused = std::nullopt;
     armed = true;
-    Date d = collaborators_.now();
+    Date d = parts_.now();
     armedAt_ = d;
     armedBy = source;
-    armedAtMonotonicNs_ = collaborators_.clock.monotonicNs
-                              ? std::optional<std::uint64_t>(collaborators_.clock.monotonicNs())
-                              : std::nullopt;
-    armedAtBoot_ = collaborators_.clock.bootTime ? collaborators_.clock.bootTime() : std::nullopt;
+    armedAtMonotonicNs_ = parts_.clock.monotonicNs ? std::optional<std::uint64_t>(parts_.clock.monotonicNs())
+                                                   : std::nullopt;
+    armedAtBoot_ = parts_.clock.bootTime ? parts_.clock.bootTime() : std::nullopt;
     save(true);
-    if (collaborators_.monitor) collaborators_.monitor->start();
+    if (parts_.monitor) parts_.monitor->start();
     intake_.newSitting();
     ownerProvedAt_.reset();
     armedThisSitting_ = source.kind() == ArmSource::Case::owner;
     updateAtLock_.turnedOn();
-    if (collaborators_.watch) collaborators_.watch->start();
-    if (collaborators_.alertWatch) collaborators_.alertWatch->setOn(true);
+    if (parts_.watch) parts_.watch->start();
+    if (parts_.alertWatch) parts_.alertWatch->setOn(true);
     CrossDeviceNotice notice;
     notice.kind = "turned-on";
     notice.at = d;
     notice.source = sourceWord(source);
     notices_.send(notice);
-    if (collaborators_.notifier)
-        platform::spawn([n = collaborators_.notifier]() -> platform::Async<void> {
+    if (parts_.notifier)
+        platform::spawn([n = parts_.notifier]() -> platform::Async<void> {
             auto asking = n->requestPermission();
             co_await asking;
         });
@@ -75,8 +74,8 @@ void KestraneStore::turnOn(const ArmSource& source) {
 }
 
 void KestraneStore::turnOff(const std::string& who) {
-    if (collaborators_.monitor && !monitorRunsWhileOff_) collaborators_.monitor->stop();
-    if (collaborators_.watch) collaborators_.watch->stop();
+    if (parts_.monitor && !monitorRunsWhileOff_) parts_.monitor->stop();
+    if (parts_.watch) parts_.watch->stop();
     capture_.cancelBurst();
     alertWait_.cancel();
     armed = false;
@@ -91,25 +90,24 @@ void KestraneStore::turnOff(const std::string& who) {
     ownerProvedAt_.reset();
     armedThisSitting_ = false;
     save(false);
-    if (collaborators_.alertWatch) collaborators_.alertWatch->setOn(false);
+    if (parts_.alertWatch) parts_.alertWatch->setOn(false);
     CrossDeviceNotice notice;
     notice.kind = "turned-off";
-    notice.at = collaborators_.now();
+    notice.at = parts_.now();
     notice.source = who;
     notices_.send(notice);
     updateAtLock_.turnedOff(notices_.last());
 }
 
 std::optional<double> KestraneStore::armedFor() const {
-    if (!armed.get() || !armedAtMonotonicNs_ || !armedAtBoot_ || !collaborators_.clock.bootTime ||
-        !collaborators_.clock.monotonicNs)
+    if (!armed.get() || !armedAtMonotonicNs_ || !armedAtBoot_ || !parts_.clock.bootTime || !parts_.clock.monotonicNs)
         return std::nullopt;
-    auto boot = collaborators_.clock.bootTime();
+    auto boot = parts_.clock.bootTime();
     if (!boot) return std::nullopt;
     double difference = std::fabs(*boot - *armedAtBoot_);
     // A restart since: the monotonic readings no longer compare.
     if (!(difference <= 1.0)) return std::nullopt;
-    std::uint64_t nowNs = collaborators_.clock.monotonicNs();
+    std::uint64_t nowNs = parts_.clock.monotonicNs();
     if (nowNs < *armedAtMonotonicNs_) return std::nullopt;
     return static_cast<double>(nowNs - *armedAtMonotonicNs_) / 1e9;
 }

@@ -13,15 +13,13 @@ bool KestraneStore::markWasMe(const UUID& id) {
     std::optional<UnlockEvent> e = listed ? std::optional<UnlockEvent>(*listed) : std::nullopt;
     // An unlock not yet reported, or still in hand, is marked only after the history proof.
     if (e && (!e->resolved || inHand) && !historyUnlocked.get()) return false;
-    if (e && e->vault != UnlockEvent::VaultState::none && collaborators_.uploads)
-        collaborators_.uploads->deleteEvent(id);
-    if (e && (!e->resolved || inHand) && collaborators_.alertWatch) collaborators_.alertWatch->cancel(id);
-    if (e && !e->trigger && !e->attemptOnly && collaborators_.unlockLog)
-        collaborators_.unlockLog->record(id, e->date, UnlockLogEntry::Outcome::confirmed,
-                                         e->wrongPINs + e->wrongAnswers);
+    if (e && e->vault != UnlockEvent::VaultState::none && parts_.uploads) parts_.uploads->deleteEvent(id);
+    if (e && (!e->resolved || inHand) && parts_.alertWatch) parts_.alertWatch->cancel(id);
+    if (e && !e->trigger && !e->attemptOnly && parts_.unlockLog)
+        parts_.unlockLog->record(id, e->date, UnlockLogEntry::Outcome::confirmed, e->wrongPINs + e->wrongAnswers);
     if (inHand) {
         alertWait_.cancel();
-        ownerProvedAt_ = collaborators_.now();
+        ownerProvedAt_ = parts_.now();
         currentUnlockID_.reset();
         pendingConfirm = std::nullopt;
         forgetPurpose(OwnerPurpose::confirmUnlock);
@@ -32,7 +30,7 @@ bool KestraneStore::markWasMe(const UUID& id) {
 
 void KestraneStore::removeUnlock(const UUID& id) {
     capture_.cancel(id);
-    if (const UnlockEvent* e = event(id)) collaborators_.vault->deleteFiles(*e);
+    if (const UnlockEvent* e = event(id)) parts_.vault->deleteFiles(*e);
     events.modify(
         [&](std::vector<UnlockEvent>& list) { std::erase_if(list, [&](const UnlockEvent& e) { return e.id == id; }); });
     save(armed.get());
@@ -40,16 +38,16 @@ void KestraneStore::removeUnlock(const UUID& id) {
 
 void KestraneStore::deleteAllUnlocks() {
     for (const auto& e : events.get())
-        for (const auto& name : e.files()) collaborators_.vault->deleteFile(e.id, name);
+        for (const auto& name : e.files()) parts_.vault->deleteFile(e.id, name);
     events = std::vector<UnlockEvent>{};
     // Files of captures still under way may not be named in any record yet.
-    collaborators_.vault->deleteAll({}, capture_.unlocksStillWriting());
+    parts_.vault->deleteAll({}, capture_.unlocksStillWriting());
     stateNotice = std::nullopt;
     save(armed.get());
 }
 
 std::optional<std::filesystem::path> KestraneStore::photoURL(const std::string& name) const {
-    auto path = collaborators_.vault->anyUnlockFile(name);
+    auto path = parts_.vault->anyUnlockFile(name);
     std::error_code error;
     if (!path || !std::filesystem::exists(*path, error)) return std::nullopt;
     return path;

@@ -53,26 +53,26 @@ platform::Async<void> KestraneStore::prepareForQuit() {
     co_await reports;
     auto vaultWait = waitAtMost(vaultHandOff_.lastBatch());
     co_await vaultWait;
-    if (collaborators_.uploads) {
-        auto underWay = platform::spawn([u = collaborators_.uploads] { return u->uploadsUnderWay(); });
+    if (parts_.uploads) {
+        auto underWay = platform::spawn([u = parts_.uploads] { return u->uploadsUnderWay(); });
         auto wait = waitAtMost(underWay);
         co_await wait;
     }
-    if (collaborators_.alerts) {
-        auto onTheirWay = platform::spawn([a = collaborators_.alerts] { return a->uploadsOnTheirWay(); });
+    if (parts_.alerts) {
+        auto onTheirWay = platform::spawn([a = parts_.alerts] { return a->uploadsOnTheirWay(); });
         auto wait = waitAtMost(onTheirWay);
         co_await wait;
     }
     auto pushWait = waitAtMost(notices_.last());
     co_await pushWait;
-    if (collaborators_.alertWatch) {
+    if (parts_.alertWatch) {
         double deadline = platform::clockSeconds(ClockKind::uptime) + queuedAlertWait;
         while (platform::clockSeconds(ClockKind::uptime) < deadline) {
             const UnlockEvent* e = event(ended);
             if (!e || e->alert != UnlockEvent::AlertState::queued) break;
             co_await platform::sleepFor(queuedAlertPoll);
         }
-        auto hurried = platform::spawn([w = collaborators_.alertWatch] { return w->hurry(checkInHurry); });
+        auto hurried = platform::spawn([w = parts_.alertWatch] { return w->hurry(checkInHurry); });
         auto wait = waitAtMost(hurried);
         co_await wait;
     }

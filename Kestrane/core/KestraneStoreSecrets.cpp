@@ -28,6 +28,11 @@ KestraneStore::SecretItems KestraneStore::SecretItems::live() {
 
 void KestraneStore::refreshSecretStates() { ownerProofs_->refreshSecretStates(); }
 
+void KestraneStore::secretAnswerSaved() {
+    refreshSecretStates();
+    if (hasSecretAnswer.get()) secretAnswerRequested = false;
+}
+
 platform::Async<void> KestraneStore::readSecretsAgain() { return ownerProofs_->readSecretsAgain(); }
 
 bool KestraneStore::keychainUnreadable() const { return ownerProofs_->keychainUnreadable(); }

@@ -1,6 +1,5 @@
 #include "Kestrane/core/OwnerProofs.h"
 
-#include <algorithm>
 #include <initializer_list>
 
 #include "Kestrane/owner/UnreadableSecret.h"
@@ -27,33 +26,33 @@ void setIfChanged(platform::Published<T>& field, T value) {
 
 }  // namespace
 
-OwnerProofs::OwnerProofs(KestraneStore& store, const std::shared_ptr<OwnerVerifying>& auth,
+OwnerProofs::OwnerProofs(Values values, const std::shared_ptr<OwnerVerifying>& auth,
                          const KestraneStore::SecretItems& secretItems, Hooks hooks)
-    : store_(store), auth_(auth), secretItems_(secretItems), hooks_(std::move(hooks)) {}
+    : values_(values), auth_(auth), secretItems_(secretItems), hooks_(std::move(hooks)) {}
 
 // ---- Proofs ----------------------------------------------------------------------------------------------
 
 bool OwnerProofs::biometryOffered() const { return auth_ && auth_->canUseBiometry() && auth_->hasBiometryRecord(); }
 
 int OwnerProofs::step(Purpose purpose) const {
-    auto it = store_.proofs.get().find(purpose);
-    OwnerProof p = it == store_.proofs.get().end() ? OwnerProof{} : it->second;
+    auto it = values_.proofs.get().find(purpose);
+    OwnerProof p = it == values_.proofs.get().end() ? OwnerProof{} : it->second;
     if (p.touchIDPassed) return 3;
     if (biometryOffered() && !p.touchIDDone) return 0;
     if (!p.pinPassed) return 1;
-    if (store_.hasSecretAnswer.get() && !p.answerPassed) return 2;
+    if (values_.hasSecretAnswer.get() && !p.answerPassed) return 2;
     return 3;
 }
 
 platform::Async<OwnerProofs::Outcome> OwnerProofs::proveWithTouchID(Purpose purpose, std::string reason) {
-    auto keep = store_.shared_from_this();
-    store_.ownerChecksOpen = store_.ownerChecksOpen.get() + 1;
+    auto keep = hooks_.keepAlive();
+    auto prompt = hooks_.openCheck();
     bool passed = false;
     if (biometryOffered()) {
         auto check = auth_->verifyTouchID(reason);
         passed = co_await check;
     }
-    store_.ownerChecksOpen = std::max(store_.ownerChecksOpen.get() - 1, 0);
+    prompt.cancel();
     change(purpose, [passed](OwnerProof& p) {
         p.touchIDDone = true;
         if (passed) p.touchIDPassed = true;
@@ -66,7 +65,7 @@ void OwnerProofs::skipTouchID(Purpose purpose) {
 }
 
 platform::Async<OwnerProofs::Outcome> OwnerProofs::provePIN(std::string pin, Purpose purpose) {
-    auto keep = store_.shared_from_this();
+    auto keep = hooks_.keepAlive();
     SecretCheck check = auth_ ? auth_->checkPIN(std::string(pinService), pin) : SecretCheck::unreadable();
     platform::secureWipe(pin);
     if (check.kind() == SecretCheck::Case::match) {
@@ -79,17 +78,17 @@ platform::Async<OwnerProofs::Outcome> OwnerProofs::provePIN(std::string pin, Pur
 }
 
 platform::Async<OwnerProofs::Outcome> OwnerProofs::proveAnswer(std::string answer, Purpose purpose) {
-    auto keep = store_.shared_from_this();
-    auto it = store_.proofs.get().find(purpose);
-    if (it == store_.proofs.get().end() || !it->second.pinPassed) {
+    auto keep = hooks_.keepAlive();
+    auto it = values_.proofs.get().find(purpose);
+    if (it == values_.proofs.get().end() || !it->second.pinPassed) {
         platform::secureWipe(answer);
         co_return Outcome::sentence("Enter your Vestagon PIN first.");
     }
     SecretCheck check = auth_ ? auth_->checkAnswer(std::string(answerService), answer) : SecretCheck::unreadable();
     platform::secureWipe(answer);
     if (check.kind() == SecretCheck::Case::match) {
-        auto record = store_.proofs.get().find(purpose);
-        if (record != store_.proofs.get().end() && record->second.pinPassed)
+        auto record = values_.proofs.get().find(purpose);
+        if (record != values_.proofs.get().end() && record->second.pinPassed)
             change(purpose, [](OwnerProof& p) { p.answerPassed = true; });
         co_return finished(purpose);
     }
@@ -116,17 +115,17 @@ platform::Async<OwnerProofs::Outcome> OwnerProofs::refused(SecretCheck check, bo
 }
 
 void OwnerProofs::forget(Purpose purpose) {
-    if (store_.proofs.get().count(purpose) == 0) return;
-    store_.proofs.modify([&](std::map<Purpose, OwnerProof>& all) { all.erase(purpose); });
+    if (values_.proofs.get().count(purpose) == 0) return;
+    values_.proofs.modify([&](std::map<Purpose, OwnerProof>& all) { all.erase(purpose); });
 }
 
 void OwnerProofs::change(Purpose purpose, const std::function<void(OwnerProof&)>& edit) {
-    store_.proofs.modify([&](std::map<Purpose, OwnerProof>& all) { edit(all[purpose]); });
+    values_.proofs.modify([&](std::map<Purpose, OwnerProof>& all) { edit(all[purpose]); });
 }
 
 OwnerProofs::Outcome OwnerProofs::finished(Purpose purpose) {
-    auto it = store_.proofs.get().find(purpose);
-    if (it == store_.proofs.get().end() || step(purpose) != 3) return Outcome::goOn();
+    auto it = values_.proofs.get().find(purpose);
+    if (it == values_.proofs.get().end() || step(purpose) != 3) return Outcome::goOn();
     bool touchID = it->second.touchIDPassed;
     forget(purpose);
     // After the enrolled fingers change, Touch ID fails until a proof finishes without it.
@@ -158,32 +157,32 @@ void OwnerProofs::refreshSecretStates() {
     if (!secretItems_.presence) return;
     KeychainPresence answer = secretItems_.presence(answerService);
     KeychainPresence pin = secretItems_.presence(pinService);
-    setIfChanged(store_.secretAnswerState, answer);
-    setIfChanged(store_.hasSecretAnswer, answer != KeychainPresence::absent);
-    setIfChanged(store_.pinState, pin);
-    setIfChanged(store_.pinIsSet, pin != KeychainPresence::absent);
-    setIfChanged(store_.pinUnreadable, pin == KeychainPresence::unknown && status(pinService).has_value());
-    setIfChanged(store_.answerUnreadable, answer == KeychainPresence::unknown && status(answerService).has_value());
-    if (pin != KeychainPresence::unknown && answer != KeychainPresence::unknown && store_.stillCantRead.get())
-        store_.stillCantRead = std::nullopt;
+    setIfChanged(values_.secretAnswerState, answer);
+    setIfChanged(values_.hasSecretAnswer, answer != KeychainPresence::absent);
+    setIfChanged(values_.pinState, pin);
+    setIfChanged(values_.pinIsSet, pin != KeychainPresence::absent);
+    setIfChanged(values_.pinUnreadable, pin == KeychainPresence::unknown && status(pinService).has_value());
+    setIfChanged(values_.answerUnreadable, answer == KeychainPresence::unknown && status(answerService).has_value());
+    if (pin != KeychainPresence::unknown && answer != KeychainPresence::unknown && values_.stillCantRead.get())
+        values_.stillCantRead = std::nullopt;
 }
 
 platform::Async<void> OwnerProofs::readSecretsAgain() {
-    if (store_.askingAgain.get()) co_return;
-    store_.askingAgain = true;
-    auto keep = store_.shared_from_this();
+    if (values_.askingAgain.get()) co_return;
+    values_.askingAgain = true;
+    auto keep = hooks_.keepAlive();
     // The person asked for this read: the keychain may ask them to unlock it first, and the move may ask too.
     if (secretItems_.unlock) {
         auto unlocking = secretItems_.unlock();
         co_await unlocking;
     }
     if (auth_) co_await auth_->moveOwnerItems();
-    store_.askingAgain = false;
+    values_.askingAgain = false;
     refreshSecretStates();
-    if (store_.pinState.get() == KeychainPresence::unknown ||
-        store_.secretAnswerState.get() == KeychainPresence::unknown) {
-        std::string_view service = store_.pinState.get() == KeychainPresence::unknown ? pinService : answerService;
-        store_.stillCantRead = stillUnreadableMessage(status(service));
+    if (values_.pinState.get() == KeychainPresence::unknown ||
+        values_.secretAnswerState.get() == KeychainPresence::unknown) {
+        std::string_view service = values_.pinState.get() == KeychainPresence::unknown ? pinService : answerService;
+        values_.stillCantRead = stillUnreadableMessage(status(service));
     }
 }
 
@@ -193,42 +192,42 @@ bool OwnerProofs::keychainUnreadable() const {
 }
 
 bool OwnerProofs::canChooseNewPIN() const {
-    return store_.pinUnreadable.get() && biometryOffered() && statusIn(status(pinService), {-25299, -128, -25293});
+    return values_.pinUnreadable.get() && biometryOffered() && statusIn(status(pinService), {-25299, -128, -25293});
 }
 
 void OwnerProofs::checkPINReplacement() {
-    if (canChooseNewPIN()) store_.replacingUnreadablePIN = true;
+    if (canChooseNewPIN()) values_.replacingUnreadablePIN = true;
 }
 
 bool OwnerProofs::canReplaceAnswer() const {
-    return store_.answerUnreadable.get() && biometryOffered() &&
+    return values_.answerUnreadable.get() && biometryOffered() &&
            statusIn(status(answerService), {-25299, -25293, -128});
 }
 
 int OwnerProofs::unreadableSecrets() const {
-    bool pin = store_.pinState.get() == KeychainPresence::unknown;
-    bool answer = store_.secretAnswerState.get() == KeychainPresence::unknown;
+    bool pin = values_.pinState.get() == KeychainPresence::unknown;
+    bool answer = values_.secretAnswerState.get() == KeychainPresence::unknown;
     if (pin && !answer) return 0;
     if (answer && !pin) return 1;
     return 2;
 }
 
 bool OwnerProofs::secretsUnreadable() const {
-    return !store_.armed.get() && (store_.pinState.get() == KeychainPresence::unknown ||
-                                   store_.secretAnswerState.get() == KeychainPresence::unknown);
+    return !values_.armed.get() && (values_.pinState.get() == KeychainPresence::unknown ||
+                                    values_.secretAnswerState.get() == KeychainPresence::unknown);
 }
 
 void OwnerProofs::startOnboardingIfNeeded() {
-    if (store_.armed.get()) return;
-    if (store_.pinState.get() == KeychainPresence::absent || store_.replacingUnreadablePIN.get() ||
-        store_.resumesOnboarding.get())
-        store_.onboardingUnderWay = true;
+    if (values_.armed.get()) return;
+    if (values_.pinState.get() == KeychainPresence::absent || values_.replacingUnreadablePIN.get() ||
+        values_.resumesOnboarding.get())
+        values_.onboardingUnderWay = true;
 }
 
 void OwnerProofs::endOnboarding() {
-    store_.onboardingUnderWay = false;
-    store_.replacingUnreadablePIN = false;
-    store_.resumesOnboarding = false;
+    values_.onboardingUnderWay = false;
+    values_.replacingUnreadablePIN = false;
+    values_.resumesOnboarding = false;
 }
 
 }  // namespace vestagon

@@ -4,15 +4,18 @@
 // replaced.
 //
 // The store owns one from its construction. The store keeps the values the screens bind to (the proofs under
-// way, the items' states, the onboarding flags); this object changes them through the store it is given. It
-// holds the owner check and the keychain reads of the store's collaborators, and two hooks back into the store:
-// the photo of a wrong try, which joins the unlock in hand, and what a finished proof does for its purpose.
-// Main actor.
+// way, the items' states, the onboarding flags) and hands this object the writable side of those it changes. It
+// holds the owner check and the keychain reads of the store's collaborators, and hooks back into the store: the
+// photo of a wrong try, which joins the unlock in hand, what a finished proof does for its purpose, the count of
+// owner checks open, and what keeps it alive across a wait. Main actor.
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Kestrane/core/KestraneStore.h"
+#include "platform/runtime/Published.h"
 #include "platform/runtime/Task.h"
 
 namespace vestagon {
@@ -22,15 +25,36 @@ public:
     using Purpose = KestraneStore::OwnerPurpose;
     using Outcome = KestraneStore::ProofOutcome;
 
+    /// The store's published values it reads and changes.
+    struct Values {
+        const platform::Published<bool>& armed;
+        platform::Published<std::map<Purpose, OwnerProof>>& proofs;
+        platform::Published<bool>& hasSecretAnswer;
+        platform::Published<KeychainPresence>& secretAnswerState;
+        platform::Published<bool>& pinIsSet;
+        platform::Published<KeychainPresence>& pinState;
+        platform::Published<bool>& pinUnreadable;
+        platform::Published<bool>& answerUnreadable;
+        platform::Published<bool>& onboardingUnderWay;
+        platform::Published<bool>& replacingUnreadablePIN;
+        platform::Published<bool>& resumesOnboarding;
+        platform::Published<std::optional<std::string>>& stillCantRead;
+        platform::Published<bool>& askingAgain;
+    };
+
     struct Hooks {
         /// Takes a photo of a wrong PIN (`answer` false) or a wrong answer; true when one was kept.
         std::function<platform::Async<bool>(Purpose, bool answer)> wrongTry;
         /// Does what a finished proof for the purpose was asked for; the proof is forgotten by then.
         std::function<void(Purpose)> proved;
+        /// Counts a fingerprint prompt as an owner check until the handle ends (KestraneStore::openOwnerCheck).
+        std::function<platform::AnyCancellable()> openCheck;
+        /// What keeps this object alive while a proof waits (its store).
+        std::function<std::shared_ptr<const void>()> keepAlive;
     };
 
-    /// Over `store`'s published values, with its owner check and keychain reads; all three outlive the object.
-    OwnerProofs(KestraneStore& store, const std::shared_ptr<OwnerVerifying>& auth,
+    /// Over the store's `values`, with its owner check and keychain reads; all three outlive the object.
+    OwnerProofs(Values values, const std::shared_ptr<OwnerVerifying>& auth,
                 const KestraneStore::SecretItems& secretItems, Hooks hooks);
     OwnerProofs(const OwnerProofs&) = delete;
     OwnerProofs& operator=(const OwnerProofs&) = delete;
@@ -67,7 +91,7 @@ private:
     platform::Async<std::string> cantReadSecret(bool answer, Purpose purpose);
     std::optional<platform::OSStatus> status(std::string_view service) const;
 
-    KestraneStore& store_;
+    const Values values_;
     const std::shared_ptr<OwnerVerifying>& auth_;
     const KestraneStore::SecretItems& secretItems_;
     const Hooks hooks_;

@@ -41,9 +41,10 @@ std::optional<std::string> noticeFor(const PhotoVault::StateLoad& load) {
 
 }  // namespace
 
-StoreLaunch::StoreLaunch(KestraneStore& store, UpdateAtLock& update, Parts parts, Hooks hooks)
+StoreLaunch::StoreLaunch(KestraneStore& store, UpdateAtLock& update, Values values, Parts parts, Hooks hooks)
     : store_(store),
       update_(update),
+      values_(values),
       parts_(std::move(parts)),
       hooks_(std::move(hooks)),
       returnWatch_(parts_.appNotices, parts_.workspaceNotices) {}
@@ -53,7 +54,7 @@ void StoreLaunch::run() {
     const std::optional<UpdateInstall> heldInstall = saved.updateInstall;
     hooks_.restore(std::move(saved));
     bool on = store_.armed.get();
-    store_.stateNotice = noticeFor(parts_.vault->loaded());
+    values_.stateNotice = noticeFor(parts_.vault->loaded());
     store_.refreshSecretStates();
     installCallbacks();
     settlePendingPhotos();
@@ -91,7 +92,7 @@ void StoreLaunch::installCallbacks() {
 
 void StoreLaunch::settlePendingPhotos() {
     bool changed = false;
-    store_.events.modify([&](std::vector<UnlockEvent>& list) {
+    values_.events.modify([&](std::vector<UnlockEvent>& list) {
         for (auto& e : list) {
             if (!e.photoPending) continue;
             e.photoPending = false;

@@ -11,6 +11,9 @@
 // UpdateAtLock it is given. Its callbacks and tasks capture the store weakly. Main actor.
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Kestrane/alerts/AlertSending.h"
 #include "Kestrane/core/PhotoVault.h"
@@ -21,6 +24,7 @@
 #include "Kestrane/vault/VaultUploading.h"
 #include "platform/foundation/Date.h"
 #include "platform/runtime/NoticeCenter.h"
+#include "platform/runtime/Published.h"
 
 namespace testsupport {
 struct KestraneStoreProbe;
@@ -56,8 +60,14 @@ public:
         std::function<bool()> monitorRunsWhileOff;
     };
 
+    /// The store's published values the launch changes; they outlive it.
+    struct Values {
+        platform::Published<std::vector<UnlockEvent>>& events;
+        platform::Published<std::optional<std::string>>& stateNotice;
+    };
+
     /// `store` and `update` must outlive the launch.
-    StoreLaunch(KestraneStore& store, UpdateAtLock& update, Parts parts, Hooks hooks);
+    StoreLaunch(KestraneStore& store, UpdateAtLock& update, Values values, Parts parts, Hooks hooks);
     StoreLaunch(const StoreLaunch&) = delete;
     StoreLaunch& operator=(const StoreLaunch&) = delete;
 
@@ -77,6 +87,7 @@ private:
 
     KestraneStore& store_;
     UpdateAtLock& update_;
+    const Values values_;
     const Parts parts_;
     const Hooks hooks_;
     /// Activation and wake, watched from the launch on.

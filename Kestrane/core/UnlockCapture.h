@@ -11,8 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -28,6 +30,7 @@
 #include "Kestrane/core/UnlockEvent.h"
 #include "Kestrane/vault/VaultUploading.h"
 #include "platform/foundation/UUID.h"
+#include "platform/runtime/Published.h"
 #include "platform/runtime/Task.h"
 
 namespace testsupport {
@@ -53,8 +56,16 @@ public:
         std::function<ExtrasChoice()> extras;
     };
 
+    /// The store's published values the capture changes; they outlive it.
+    struct Values {
+        platform::Published<std::vector<UnlockEvent>>& events;
+        platform::Published<std::map<platform::UUID, ClipState>>& clipStates;
+        platform::Published<std::set<platform::UUID>>& clipsWithSound;
+    };
+
     /// `store` must outlive the capture.
-    UnlockCapture(KestraneStore& store, Parts parts, std::function<void(const platform::UUID&)> heldForProof);
+    UnlockCapture(KestraneStore& store, Values values, Parts parts,
+                  std::function<void(const platform::UUID&)> heldForProof);
 
     // ---- Starting --------------------------------------------------------------------------------------
     /// A new unlock: its clip state from the extras chosen now, the location fix, then the photo burst.
@@ -103,6 +114,7 @@ private:
     void save();
 
     KestraneStore& store_;
+    const Values values_;
     const Parts parts_;
     std::function<void(const platform::UUID&)> heldForProof_;
 

@@ -109,7 +109,7 @@ void UnlockCapture::attachClip(const std::string& fileName, const UUID& id, Date
 }
 
 void UnlockCapture::setClipState(const UUID& id, std::optional<ClipState> state) {
-    store_.clipStates.modify([&](std::map<UUID, ClipState>& states) {
+    values_.clipStates.modify([&](std::map<UUID, ClipState>& states) {
         if (state)
             states[id] = *state;
         else
@@ -118,7 +118,7 @@ void UnlockCapture::setClipState(const UUID& id, std::optional<ClipState> state)
 }
 
 void UnlockCapture::setWithSound(const UUID& id, bool sound) {
-    store_.clipsWithSound.modify([&](std::set<UUID>& s) {
+    values_.clipsWithSound.modify([&](std::set<UUID>& s) {
         if (sound)
             s.insert(id);
         else

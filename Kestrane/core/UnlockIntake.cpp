@@ -49,8 +49,14 @@ const std::unordered_set<std::string>& triggerUnlockKinds() {
 
 }  // namespace
 
-UnlockIntake::UnlockIntake(KestraneStore& store, Parts parts, UnlockCapture& capture, AlertWait& alertWait, Hooks hooks)
-    : store_(store), parts_(std::move(parts)), capture_(capture), alertWait_(alertWait), hooks_(std::move(hooks)) {}
+UnlockIntake::UnlockIntake(KestraneStore& store, platform::Published<std::vector<UnlockEvent>>& events, Parts parts,
+                           UnlockCapture& capture, AlertWait& alertWait, Hooks hooks)
+    : store_(store),
+      events_(events),
+      parts_(std::move(parts)),
+      capture_(capture),
+      alertWait_(alertWait),
+      hooks_(std::move(hooks)) {}
 
 void UnlockIntake::handleUnlock(std::optional<Date> at) {
     std::uint64_t up = uptimeNs();
@@ -68,7 +74,7 @@ void UnlockIntake::handleUnlock(std::optional<Date> at) {
         if (const UnlockEvent* e = store_.event(*inHand)) {
             if (e->trigger && e->trigger->kind == "watched-app" && within(e->date, t, absorbWindow) &&
                 quietSince(e->date)) {
-                store_.proofs = std::map<Purpose, OwnerProof>{};
+                hooks_.dropProofs();
                 return;
             }
             std::optional<UUID> relaunched = hooks_.relaunchUnlock();
@@ -76,7 +82,7 @@ void UnlockIntake::handleUnlock(std::optional<Date> at) {
         }
     }
     if (inHand) endCurrentUnlock();
-    store_.proofs = std::map<Purpose, OwnerProof>{};
+    hooks_.dropProofs();
     newSitting();
     hooks_.sittingEnds();
     newUnlock(t, std::nullopt, std::nullopt, up);
@@ -141,13 +147,13 @@ bool UnlockIntake::recordTriggerUnlock(const std::string& kind) {
 void UnlockIntake::endCurrentUnlock() {
     std::optional<UUID> inHand = store_.unlockInHand();
     if (!inHand || !store_.event(*inHand)) {
-        store_.pendingConfirm = std::nullopt;
+        hooks_.closeConfirm();
         return;
     }
     alertWait_.cancel();
     UUID id = *inHand;
     hooks_.setInHand(std::nullopt);
-    store_.pendingConfirm = std::nullopt;
+    hooks_.closeConfirm();
     store_.forgetProof(Purpose::confirmUnlock);
     store_.reportUnconfirmed(id, "unlock");
     const UnlockEvent* reported = store_.event(id);
@@ -172,7 +178,7 @@ UUID UnlockIntake::newUnlock(Date date, std::optional<std::string> triggerKindGi
     }
     e.photoPending = true;
     UUID id = e.id;
-    store_.events.modify([&](std::vector<UnlockEvent>& list) { list.insert(list.begin(), e); });
+    events_.modify([&](std::vector<UnlockEvent>& list) { list.insert(list.begin(), e); });
     hooks_.setInHand(id);
     store_.save(store_.armed.get());
 
@@ -207,7 +213,7 @@ void UnlockIntake::recordOpening(std::size_t index, const std::string& kind, con
         if (e.alsoOpened.empty()) e.watchedOpenings = 1;
         e.alsoOpened.push_back(given);
     }
-    store_.events.modify([&](std::vector<UnlockEvent>& list) { list[index] = e; });
+    events_.modify([&](std::vector<UnlockEvent>& list) { list[index] = e; });
     store_.save(store_.armed.get());
 }
 

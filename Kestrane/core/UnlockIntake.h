@@ -4,8 +4,8 @@
 // unlock, which ends the one before it as unconfirmed.
 //
 // The store owns one from its construction and outlives it. The unlocks, the unlock in hand and the proofs stay
-// on the store, which this object changes through the store it is given; it keeps the marks of the owner's
-// sitting that only the intake reads: the watched apps opened, the last lock and the last unlock seen. It holds
+// on the store, which hands this object the list of unlocks to change and hooks for the rest; it keeps the marks of the
+// owner's sitting that only the intake reads: the watched apps opened, the last lock and the last unlock seen. It holds
 // the collaborators it reaches, the store's capture and alert wait, and hooks for what other roads keep (the
 // report waits, the relaunch check, the owner's proof of this sitting). Main actor.
 #include <cstddef>
@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Kestrane/account/FeatureSet.h"
 #include "Kestrane/alerts/AlertWatching.h"
@@ -25,6 +26,7 @@
 #include "Kestrane/extras/WatchMonitoring.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/UUID.h"
+#include "platform/runtime/Published.h"
 
 namespace testsupport {
 struct KestraneStoreProbe;
@@ -62,10 +64,15 @@ public:
         std::function<std::optional<platform::Date>()> ownerProvedAt;
         /// A new unlock begins a sitting: the owner's proof and turning on of the one before count no more.
         std::function<void()> sittingEnds;
+        /// Drops every proof under way.
+        std::function<void()> dropProofs;
+        /// Nothing waits for the owner's confirmation any more.
+        std::function<void()> closeConfirm;
     };
 
-    /// Over `store`'s published values, its `capture` and its `alertWait`; all three outlive the object.
-    UnlockIntake(KestraneStore& store, Parts parts, UnlockCapture& capture, AlertWait& alertWait, Hooks hooks);
+    /// Over `store`, its list of `events`, its `capture` and its `alertWait`; all four outlive the object.
+    UnlockIntake(KestraneStore& store, platform::Published<std::vector<UnlockEvent>>& events, Parts parts,
+                 UnlockCapture& capture, AlertWait& alertWait, Hooks hooks);
     UnlockIntake(const UnlockIntake&) = delete;
     UnlockIntake& operator=(const UnlockIntake&) = delete;
 
@@ -95,6 +102,7 @@ private:
     void postEndNotice(const UnlockEvent& event);
 
     KestraneStore& store_;
+    platform::Published<std::vector<UnlockEvent>>& events_;
     const Parts parts_;
     UnlockCapture& capture_;
     AlertWait& alertWait_;

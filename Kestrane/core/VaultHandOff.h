@@ -21,6 +21,7 @@
 #include "Kestrane/core/PhotoVault.h"
 #include "Kestrane/vault/VaultUploading.h"
 #include "platform/foundation/UUID.h"
+#include "platform/runtime/Published.h"
 #include "platform/runtime/Task.h"
 
 namespace testsupport {
@@ -42,8 +43,8 @@ public:
         std::function<std::string()> timeZone;
     };
 
-    /// `store` must outlive the hand-off.
-    VaultHandOff(KestraneStore& store, Parts parts);
+    /// `store` and its list of `events` must outlive the hand-off.
+    VaultHandOff(KestraneStore& store, platform::Published<std::vector<UnlockEvent>>& events, Parts parts);
 
     /// Hands the files at `positions` of the listed unlock at `eventIndex` to the vault; a file that cannot be
     /// read is rejected on the spot.
@@ -65,6 +66,7 @@ private:
     friend struct ::testsupport::KestraneStoreProbe;  // the tests watch the last batch
 
     KestraneStore& store_;
+    platform::Published<std::vector<UnlockEvent>>& events_;
     const Parts parts_;
 
     /// Files handed over this run whose result has not come.

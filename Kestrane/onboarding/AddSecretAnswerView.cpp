@@ -42,8 +42,7 @@ View AddSecretAnswerView::body(ViewContext& ctx) const {
     View screen = [&]() -> View {
         if (box->proved.get()) {
             auto answerSaved = [shared, added = added, replaces = replacing] {
-                shared->refreshSecretStates();
-                if (shared->hasSecretAnswer.get()) shared->secretAnswerRequested = false;
+                shared->secretAnswerSaved();
                 if (!replaces && added) added();
             };
             return replacing ? SecretAnswerSetup{"Choose a new secret answer",

@@ -142,8 +142,7 @@ platform::Async<void> OnboardingFlow::savePIN() {
 
 void OnboardingFlow::secretAnswerSaved() {
     auto& store = *parts_.store;
-    store.refreshSecretStates();
-    if (store.hasSecretAnswer.get()) store.secretAnswerRequested = false;
+    store.secretAnswerSaved();
     if (store.replacingUnreadablePIN.get())
         finish();
     else

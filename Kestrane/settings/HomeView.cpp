@@ -196,7 +196,7 @@ View banners(const HomeView::Parts& s, const SettingsPages& pages) {
         if (auto notice = pages.sharedWithNotice()) notices.push_back(notice->padding(Edge::top, 14));
     if (store->secretsUnreadable()) notices.push_back(View(CantReadBanner{store}).padding(Edge::top, 14));
     if (auto text = store->stateNotice.get()) {
-        auto dismiss = [store] { store->stateNotice = std::nullopt; };
+        auto dismiss = [store] { store->dismissStateNotice(); };
         notices.push_back(View(StateNoticeBanner{*text, dismiss}).padding(Edge::top, 14));
     }
     return VStack(HAlign::leading, 0, std::move(notices));

@@ -132,7 +132,7 @@ View screenContent(const SettingsView& root, SettingsScreen screen) {
                                     : EmptyView();
         case SettingsScreen::addAnswer:
             return pages.addAnswer ? pages.addAnswer([s, d] {
-                if (!d->boolForKey(SettingsView::onboardedKey) && !s->armed.get()) s->resumesOnboarding = true;
+                if (!d->boolForKey(SettingsView::onboardedKey)) s->resumeOnboardingLater();
             })
                                    : EmptyView();
         case SettingsScreen::home:
@@ -176,21 +176,21 @@ View withRefusedTurnOn(const View& root, const std::shared_ptr<KestraneStore>& s
     const auto refusal = s->turnOnRefused.get();
     Binding<bool> refused([s] { return s->turnOnRefused.get().has_value(); },
                           [s](bool shown) {
-                              if (!shown) s->turnOnRefused = std::nullopt;
+                              if (!shown) s->dismissTurnOnRefusal();
                           });
     auto tryAgain = [s, refreshes = std::move(refreshes)] {
         platform::spawn([s, refreshes]() -> platform::Async<void> {
             auto reading = s->readSecretsAgain();
             co_await reading;
             refreshes.set(refreshes.get() + 1);
-            s->turnOnRefused = std::nullopt;
+            s->dismissTurnOnRefusal();
             if (s->pinState.get() == Presence::present && s->secretAnswerState.get() == Presence::present)
                 s->turnOn(ArmSource::owner());
         });
     };
     return root.alert(SettingsView::refusedTitle, refused,
                       {AlertButton{"Try again", ButtonRole::none, tryAgain},
-                       AlertButton{"OK", ButtonRole::cancel, [s] { s->turnOnRefused = std::nullopt; }}},
+                       AlertButton{"OK", ButtonRole::cancel, [s] { s->dismissTurnOnRefusal(); }}},
                       refusal);
 }
 

@@ -40,7 +40,7 @@ View TurnOffSheet::body() const { return proofPage(proofView()); }
 std::function<void()> servingTurnOff(std::shared_ptr<KestraneStore> store, bool servesHere, Binding<bool> sheetShown) {
     return [store = std::move(store), servesHere, sheetShown = std::move(sheetShown)] {
         if (!servesHere || !store->turnOffRequested.get()) return;
-        store->turnOffRequested = false;
+        store->dismissTurnOffRequest();
         if (store->armed.get()) sheetShown.set(true);
     };
 }

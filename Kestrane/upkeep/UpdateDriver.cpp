@@ -83,7 +83,7 @@ void UpdateDriver::userCheck() {
 
 void UpdateDriver::askOwnerOrResume() {
     if (!postponedInstall_) return;
-    bool approved = c_.store && c_.store->quitApproved;
+    bool approved = c_.store && c_.store->quitApproved();
     bool recorded = c_.store && c_.store->hasPendingUpdateInstall();
     if (!approved && guardOn() && !recorded && c_.openUpdateCheck) {
         std::weak_ptr<UpdateDriver> weak = weak_from_this();
@@ -109,7 +109,7 @@ void UpdateDriver::resumeInstall() {
         // Only the approval this lapse was started for: a newer one keeps its own 60 s.
         if (d.approvalNumber_ != mine || !d.approvedForInstall_) return;
         d.approvedForInstall_ = false;
-        if (d.c_.store) d.c_.store->quitApproved = false;
+        if (d.c_.store) d.c_.store->withdrawQuitApproval();
     };
     approvalLapse_ = platform::after(approvalLapse, platform::weakly(shared_from_this(), lapse));
     install();
@@ -168,7 +168,7 @@ void UpdateDriver::userDidMakeChoice(platform::UpdateChoice choice, const platfo
 }
 
 bool UpdateDriver::shouldPostponeRelaunch(const platform::UpdateItem&, std::function<void()> resume) {
-    if (!c_.store || c_.store->quitApproved || !guardOn() || c_.store->hasPendingUpdateInstall()) return false;
+    if (!c_.store || c_.store->quitApproved() || !guardOn() || c_.store->hasPendingUpdateInstall()) return false;
     log().notice("relaunch waits for the owner check");
     postponedInstall_ = std::move(resume);
     askOwnerOrResume();
@@ -195,7 +195,7 @@ void UpdateDriver::didAbortWithError(int errorCode) {
     if (approvedForInstall_) {
         approvedForInstall_ = false;
         ++approvalNumber_;
-        if (c_.store) c_.store->quitApproved = false;
+        if (c_.store) c_.store->withdrawQuitApproval();
     }
 }
 

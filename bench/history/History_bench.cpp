@@ -38,6 +38,7 @@
 #include "platform/host/Window.h"
 #include "platform/media/JpegImage.h"
 #include "platform/runtime/Runtime.h"
+#include "tests/support/KestraneStoreProbe.h"
 
 using namespace platform::ui;
 using namespace vestagon;
@@ -88,8 +89,8 @@ struct History {
             }
             events.push_back(std::move(e));
         }
-        store->events = std::move(events);
-        store->historyUnlocked = true;
+        testsupport::writable(store->events) = std::move(events);
+        testsupport::writable(store->historyUnlocked) = true;
     }
 
     View pane() const {
@@ -148,7 +149,7 @@ double firstDrawing(History& h, bool pane, std::size_t* decodes = nullptr) {
     PhotoCache::shared().clear();
     const std::size_t before = PhotoCache::shared().decodes();
     // The history window locks the history when it goes away: each new one finds it open again.
-    h.store->historyUnlocked = true;
+    testsupport::writable(h.store->historyUnlocked) = true;
     std::unique_ptr<platform::host::Window> window;
     const double ms = millisecondsOf([&] {
         window = windowOf(h, pane);
@@ -170,7 +171,7 @@ struct OpenWindow {
     bool on = false;
 
     OpenWindow(History& history, bool pane) : h(history) {
-        h.store->historyUnlocked = true;
+        testsupport::writable(h.store->historyUnlocked) = true;
         window = windowOf(h, pane);
         drawn(*window);
         settle();
@@ -179,7 +180,7 @@ struct OpenWindow {
     double afterChange() {
         const double ms = millisecondsOf([&] {
             on = !on;
-            h.store->clipsWithSound.modify([&](auto& ids) {
+            testsupport::writable(h.store->clipsWithSound).modify([&](auto& ids) {
                 if (on)
                     ids.insert(someone);
                 else

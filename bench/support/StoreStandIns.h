@@ -51,7 +51,7 @@ public:
 
 /// A store over `vault`, every other collaborator a stand-in; nothing is read or started.
 inline std::shared_ptr<vestagon::KestraneStore> standInStore(std::shared_ptr<vestagon::PhotoVault> vault) {
-    vestagon::KestraneStore::Collaborators c;
+    vestagon::KestraneStore::Parts c;
     c.vault = std::move(vault);
     c.camera = std::make_shared<NoCamera>();
     c.monitor = std::make_shared<NoMonitor>();

@@ -2,6 +2,7 @@
 // Published values and the pipeline operators the system uses to let objects react to each other.
 //
 //   Published<T>  a current value; its publisher() sends the current value first, then every new one.
+//   ReadOnlyPublished<T, Owner>  the same, changed only by its owner and what the owner hands it to.
 //   Subject<T>    sends values to its subscribers as they come (nothing on subscription).
 //   Publisher<T>  what can be subscribed to; each subscription has its own operator state.
 //   AnyCancellable / CancellableSet  end a subscription when they go.
@@ -295,6 +296,36 @@ private:
     };
     ObservableObject* owner_;
     std::shared_ptr<Core> core_;
+};
+
+/// A published value that anyone may read and observe but only `Owner` may change: set() and modify() are
+/// private, and the owner hands the writable value (writable()) to what it lets change it.
+template <class T, class Owner>
+class ReadOnlyPublished {
+public:
+    ReadOnlyPublished(ObservableObject* owner, T initial) : value_(owner, std::move(initial)) {}
+
+    const T& get() const { return value_.get(); }
+    operator const T&() const { return value_.get(); }
+    const T* operator->() const { return &value_.get(); }
+    const T& operator*() const { return value_.get(); }
+    Publisher<T> publisher() const { return value_.publisher(); }
+
+private:
+    friend Owner;
+
+    void set(T value) { value_.set(std::move(value)); }
+    ReadOnlyPublished& operator=(T value) {
+        value_.set(std::move(value));
+        return *this;
+    }
+    template <class F>
+    void modify(F f) {
+        value_.modify(std::move(f));
+    }
+    Published<T>& writable() { return value_; }
+
+    Published<T> value_;
 };
 
 /// Sends the tuple of the latest values once every publisher has sent one, then on each new value.

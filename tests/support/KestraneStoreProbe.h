@@ -1,8 +1,8 @@
 #pragma once
 // The tests' narrow view into the store's in-flight state: the handles of the tasks it started and the marks of
 // the unlock in hand, the owner's sitting and the pending camera-off alert. Screens and services reach none of it; a
-// test reads a handle to see that a wait started or ended, and sets a mark to stage a case the public roads take long
-// to reach.
+// test reads a handle to see that a wait started or ended, and sets a mark or a published value (writable()) to stage
+// a case the public roads take long to reach.
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -14,7 +14,7 @@ namespace testsupport {
 struct KestraneStoreProbe {
     vestagon::KestraneStore& store;
 
-    const vestagon::KestraneStore::Collaborators& collaborators() { return store.collaborators_; }
+    const vestagon::KestraneStore::Parts& parts() { return store.parts_; }
     std::optional<platform::UUID>& currentUnlockID() { return store.currentUnlockID_; }
     platform::Task<void>& captureTask() { return store.capture_.captureTask_; }
     platform::Task<void>& alertTask() { return store.alertWait_.task_; }
@@ -35,6 +35,18 @@ struct KestraneStoreProbe {
     std::optional<vestagon::UpdateInstall>& updateInstall() { return store.updateAtLock_.install_; }
     std::optional<vestagon::CameraOffAlert>& cameraOff() { return store.alertHandOff_.cameraOff_; }
     std::vector<platform::ObserverToken>& observers() { return store.launch_.returnWatch_.observers_; }
+    bool& quitApproved() { return store.quitApproved_; }
+
+    template <class T>
+    static platform::Published<T>& writable(vestagon::KestraneStore::Published<T>& value) {
+        return vestagon::KestraneStore::writable(value);
+    }
 };
+
+/// The writable side of one of a store's published values, to stage a case: `writable(store->armed) = true`.
+template <class T>
+platform::Published<T>& writable(vestagon::KestraneStore::Published<T>& value) {
+    return KestraneStoreProbe::writable(value);
+}
 
 }  // namespace testsupport

@@ -63,9 +63,9 @@ protected:
 
     std::shared_ptr<Store> store;
 
-    /// The fakes; with `optional` false every optional collaborator is left out.
-    Store::Collaborators collaborators(bool optional = true) {
-        Store::Collaborators c;
+    /// The fakes; with `optional` false every optional part is left out.
+    Store::Parts storeParts(bool optional = true) {
+        Store::Parts c;
         c.vault = std::make_shared<vestagon::PhotoVault>(dir.path());
         c.camera = camera;
         c.monitor = monitor;
@@ -107,7 +107,7 @@ protected:
 
     /// A launched store (state.json read, callbacks installed).
     std::shared_ptr<Store> launchStore(bool optional = true) {
-        store = Store::make(collaborators(optional));
+        store = Store::make(storeParts(optional));
         store->launch();
         rt.runUntilIdle();
         return store;

@@ -1,7 +1,5 @@
 #include "Kestrane/owner/views/OwnerProofView.h"
 
-#include <algorithm>
-
 #include "Kestrane/owner/Biometry.h"
 #include "Kestrane/owner/SecretAnswer.h"
 #include "Kestrane/owner/views/PinField.h"
@@ -30,6 +28,7 @@ std::optional<std::string> stepAnswer(const Outcome& outcome, const std::functio
 }
 
 constexpr StateKey<bool> kChecking{"checking"};
+constexpr StateKey<std::shared_ptr<platform::AnyCancellable>> kOwnerCheck{"owner-check"};
 
 }  // namespace
 
@@ -93,12 +92,14 @@ View OwnerProofView::body(ViewContext& ctx) const {
         default: break;  // complete: the caller closes the view in `proved`
     }
 
+    // The view counts as an owner check from its appearance until it goes.
+    auto check = ctx.state(kOwnerCheck, std::make_shared<platform::AnyCancellable>()).get();
     return ZStack({step})
-        .onAppear([shared] {
-            shared->ownerChecksOpen = shared->ownerChecksOpen.get() + 1;
+        .onAppear([shared, check] {
+            *check = shared->openOwnerCheck();
             shared->refreshSecretStates();
         })
-        .onDisappear([shared] { shared->ownerChecksOpen = std::max(shared->ownerChecksOpen.get() - 1, 0); });
+        .onDisappear([check] { check->cancel(); });
 }
 
 }  // namespace vestagon

@@ -7,6 +7,7 @@
 #include "platform/system/ComputerName.h"
 #include "shared/TextLocale.h"
 #include "tests/Kestrane/owner/views/OwnerProofTest.h"
+#include "tests/support/KestraneStoreProbe.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ TEST_F(AccountPaneTest, TheDialogsCancelDoesNothing) {
 TEST_F(AccountPaneTest, DeletionWhileOffForgetsAnEarlierProofThenAsksTheGate) {
     open(false, false);
     // A proof left over from an earlier request never counts.
-    store->proofs = {
+    testsupport::writable(store->proofs) = {
         {Purpose::action, vestagon::OwnerProof{.touchIDPassed = true, .touchIDDone = true, .pinPassed = true}}};
     deletionConfirmed();
     ASSERT_TRUE(ui->hasSheet());

@@ -184,7 +184,7 @@ TEST_F(DashboardPaneTest, ALockedHistoryLeadsThatWasMeToTheUnlocksAndNeverDelete
     EXPECT_EQ(store->events.get().size(), 1u) << "markWasMe is never reached";
 
     // Open history: the dialog; a history lock closes it.
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     changed();
     EXPECT_TRUE(ui->press("That was me…"));
     ASSERT_TRUE(ui->alert());
@@ -205,7 +205,7 @@ TEST_F(DashboardPaneTest, OtherDevicesAndClearOnlyWhileTheHistoryIsOpen) {
     showPane();
     EXPECT_FALSE(ui->hasText("Ann's Phone"));
     EXPECT_FALSE(ui->button("Clear"));
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     changed();
     EXPECT_TRUE(ui->hasText("Ann's Phone"));
     EXPECT_TRUE(ui->press("Clear"));

@@ -169,7 +169,7 @@ TEST_F(DevicesPaneTest, ReportsClearAndTheVaultButtonOnlyWhileTheHistoryIsOpen) 
     EXPECT_FALSE(ui->button("Clear"));
     EXPECT_FALSE(ui->button(DevicesPaneLayout::vaultButton));
 
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     rt.runUntilIdle();
     EXPECT_TRUE(ui->hasText("Ann's iPhone"));
     EXPECT_TRUE(ui->press(DevicesPaneLayout::vaultButton));
@@ -181,7 +181,7 @@ TEST_F(DevicesPaneTest, ReportsClearAndTheVaultButtonOnlyWhileTheHistoryIsOpen) 
     EXPECT_FALSE(ui->hasText("Ann's iPhone"));
     EXPECT_FALSE(ui->button("Clear"));
 
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     rt.runUntilIdle();
     EXPECT_TRUE(ui->press("Clear"));
     EXPECT_EQ(cleared, 1);
@@ -194,7 +194,7 @@ TEST_F(DevicesPaneTest, TheGuardStateFollowsTheStore) {
     launchStore();
     showPane();
     EXPECT_TRUE(ui->hasText("Off"));
-    store->armed = true;
+    testsupport::writable(store->armed) = true;
     rt.runUntilIdle();
     EXPECT_TRUE(ui->hasText("On"));
     EXPECT_FALSE(ui->hasText("Off"));
@@ -238,7 +238,7 @@ TEST_F(DevicesPaneTest, TheAccountRowOpensTheSheetAndDoneClosesIt) {
 TEST_F(DevicesPaneTest, TheVaultButtonOpensNothingForAnAddressThatIsNoWebPage) {
     launchStore();
     serviceURL = "file:///tmp/";
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     notices = {notice("Ann's iPhone", platform::Date::now())};
     showPane();
     EXPECT_TRUE(ui->press(DevicesPaneLayout::vaultButton));

@@ -10,6 +10,7 @@
 #include "platform/ui/ViewGraph.h"
 #include "shared/TextLocale.h"
 #include "tests/Kestrane/advanced/HistoryTestBed.h"
+#include "tests/support/KestraneStoreProbe.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(EventDetailViewTest, ThreeClipsPlayTheLastOpeningClipInTheTallSheet) {
     e.openingClips = {clipName(e, 1), clipName(e, 2)};
     e.videoFile = videoName(e);
     for (const auto& name : {clipName(e, 1), clipName(e, 2), videoName(e)}) file(name);
-    store->events = std::vector<UnlockEvent>{e};
+    testsupport::writable(store->events) = std::vector<UnlockEvent>{e};
     show(e);
     EXPECT_EQ(vestagon::clipCount(e), 3);
     EXPECT_EQ(players.files(), std::vector<std::string>{clipName(e, 2)}) << "the last opening clip";
@@ -123,13 +124,13 @@ TEST_F(EventDetailViewTest, WithoutClipsItIsShortAndALateClipBringsThePlayer) {
     UnlockEvent e;
     e.id = platform::UUID::random();
     e.date = platform::Date::now();
-    store->events = std::vector<UnlockEvent>{e};
+    testsupport::writable(store->events) = std::vector<UnlockEvent>{e};
     show(e);
     EXPECT_EQ(height(), 560);
     EXPECT_FALSE(clipShown());
 
     // Recorded, but its file is not there yet: tall, still no clip area.
-    store->events.modify([&](auto& list) { list[0].videoFile = videoName(e); });
+    testsupport::writable(store->events).modify([&](auto& list) { list[0].videoFile = videoName(e); });
     changed();
     EXPECT_EQ(height(), 720);
     EXPECT_FALSE(clipShown());
@@ -137,14 +138,14 @@ TEST_F(EventDetailViewTest, WithoutClipsItIsShortAndALateClipBringsThePlayer) {
 
     // A newer clip whose file is there replaces the player.
     file(clipName(e, 1));
-    store->events.modify([&](auto& list) { list[0].openingClips = {clipName(e, 1)}; });
+    testsupport::writable(store->events).modify([&](auto& list) { list[0].openingClips = {clipName(e, 1)}; });
     changed();
     EXPECT_EQ(players.files(), std::vector<std::string>{clipName(e, 1)});
     EXPECT_TRUE(clipShown());
     EXPECT_EQ(players.made[0]->plays, 0) << "the owner starts it";
 
     // The unlock gone from the store: everything falls back to the copy it was opened with.
-    store->events = std::vector<UnlockEvent>{};
+    testsupport::writable(store->events) = std::vector<UnlockEvent>{};
     changed();
     EXPECT_EQ(height(), 560);
 }
@@ -155,8 +156,8 @@ TEST_F(EventDetailViewTest, ThatWasMeOnTheUnlockInHandClosesTheGuardedWindowAndC
     UnlockEvent other;
     other.id = platform::UUID::random();
     other.date = platform::Date::now().adding(-600);
-    store->events.modify([&](auto& list) { list.push_back(other); });
-    store->historyUnlocked = true;
+    testsupport::writable(store->events).modify([&](auto& list) { list.push_back(other); });
+    testsupport::writable(store->historyUnlocked) = true;
 
     struct Case {
         const char* name;
@@ -171,7 +172,7 @@ TEST_F(EventDetailViewTest, ThatWasMeOnTheUnlockInHandClosesTheGuardedWindowAndC
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int closesBefore = closes;
-        store->historyUnlocked = true;
+        testsupport::writable(store->historyUnlocked) = true;
         show(c.event);
         ASSERT_TRUE(ui->press("That was me"));
         rt.runUntilIdle();
@@ -188,8 +189,8 @@ TEST_F(EventDetailViewTest, APressAfterARelockResolvesNothing) {
     UnlockEvent e;
     e.id = platform::UUID::random();
     e.date = platform::Date::now();
-    store->events = std::vector<UnlockEvent>{e};
-    store->historyUnlocked = true;
+    testsupport::writable(store->events) = std::vector<UnlockEvent>{e};
+    testsupport::writable(store->historyUnlocked) = true;
     show(e);
     ASSERT_TRUE(ui->press("That was me"));
     rt.runUntilIdle();

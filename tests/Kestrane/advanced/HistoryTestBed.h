@@ -43,10 +43,10 @@ protected:
     }
     /// Writes a file of that name into the photos folder.
     void file(const std::string& name) {
-        ASSERT_TRUE(platform::writeFileAtomically(
-                        testsupport::KestraneStoreProbe{*store}.collaborators().vault->photos() / name,
-                        testsupport::greyJpeg(0.5))
-                        .ok());
+        ASSERT_TRUE(
+            platform::writeFileAtomically(testsupport::KestraneStoreProbe{*store}.parts().vault->photos() / name,
+                                          testsupport::greyJpeg(0.5))
+                .ok());
     }
     /// Shows `view` (made anew on every rendering) while `onScreen` holds.
     void present(std::function<platform::ui::View()> view) {

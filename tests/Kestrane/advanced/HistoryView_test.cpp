@@ -9,6 +9,7 @@
 #include "platform/ui/ViewGraph.h"
 #include "shared/TextLocale.h"
 #include "tests/Kestrane/advanced/HistoryTestBed.h"
+#include "tests/support/KestraneStoreProbe.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ protected:
         UnlockEvent e;
         e.id = platform::UUID::random();
         e.date = platform::Date::now().adding(-secondsAgo);
-        store->events.modify([&](auto& list) { list.push_back(e); });
+        testsupport::writable(store->events).modify([&](auto& list) { list.push_back(e); });
         return e;
     }
     /// A new window, as the window manager makes one.
@@ -99,7 +100,7 @@ TEST_F(HistoryViewTest, CancelClosesTheWindowThroughTheWindowManager) {
 
 TEST_F(HistoryViewTest, TheListTheEmptyStateAndTheTitles) {
     start();
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     open();
     EXPECT_TRUE(ui->hasText("No unlocks by anyone else"));
     EXPECT_TRUE(!ui->button("Delete all") || ui->isDisabled("Delete all"));
@@ -121,7 +122,7 @@ TEST_F(HistoryViewTest, TheListTheEmptyStateAndTheTitles) {
     rt.runUntilIdle();
     EXPECT_EQ(ui->alert()->title, "Delete every photo?");
     ASSERT_TRUE(ui->pressAlertButton("Cancel"));
-    store->events.modify([](auto& list) { list[0].openingClips = {"a.mov"}; });
+    testsupport::writable(store->events).modify([](auto& list) { list[0].openingClips = {"a.mov"}; });
     changed();
     ASSERT_TRUE(ui->press("Delete all"));
     rt.runUntilIdle();
@@ -133,13 +134,13 @@ TEST_F(HistoryViewTest, TheListTheEmptyStateAndTheTitles) {
 
 TEST_F(HistoryViewTest, AnIdNoLongerKeptLeavesTheSheetClosed) {
     start();
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     const auto e = kept(60);
     open();
     const Node* tile = ui->button(vestagon::unlockEntries({e}, nullptr).front().spokenSummary());
     ASSERT_TRUE(tile);
     auto press = tile->as<ButtonData>().action;
-    store->events = std::vector<UnlockEvent>{};  // gone before the list is drawn again
+    testsupport::writable(store->events) = std::vector<UnlockEvent>{};  // gone before the list is drawn again
     press();
     rt.runUntilIdle();
     EXPECT_FALSE(ui->hasSheet());

@@ -90,7 +90,7 @@ TEST_F(WasMeDialogTest, ConfirmingTheUnlockInHandClosesTheGuardedWindowAnOlderOn
     const auto older = unlockInHand();
     rt.advance(5);
     const auto inHand = unlockInHand();
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     show();
 
     openFor(older);
@@ -112,7 +112,7 @@ TEST_F(WasMeDialogTest, ConfirmingTheUnlockInHandClosesTheGuardedWindowAnOlderOn
 TEST_F(WasMeDialogTest, DismissingDeletesNothing) {
     armedStore();
     const auto id = unlockInHand();
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     show();
     openFor(id);
     ui->alert()->dismiss();

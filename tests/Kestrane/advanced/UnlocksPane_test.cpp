@@ -130,7 +130,7 @@ TEST_F(UnlocksPaneTest, TouchIDProvesAtFirstShowingButWaitsAfterARelockThatClose
     auto a = unlockAt(platform::Date::now().adding(-60));
     a.videoFile = videoName(a);
     file(videoName(a));
-    store->events = std::vector<UnlockEvent>{a};
+    testsupport::writable(store->events) = std::vector<UnlockEvent>{a};
     show();
     EXPECT_TRUE(store->historyUnlocked.get()) << "the fingerprint reader started by itself and passed";
     ASSERT_TRUE(atList());
@@ -168,29 +168,29 @@ TEST_F(UnlocksPaneTest, TouchIDProvesAtFirstShowingButWaitsAfterARelockThatClose
 TEST_F(UnlocksPaneTest, OpenAtOnceWhenUnlockedElseAFreshProofAndCancelLeaves) {
     start();
     auth->biometry = false;  // the proof stops at the PIN
-    store->events = std::vector<UnlockEvent>{unlockAt(platform::Date::now())};
-    store->proofs.modify([](auto& proofs) { proofs[Purpose::history].pinPassed = true; });
+    testsupport::writable(store->events) = std::vector<UnlockEvent>{unlockAt(platform::Date::now())};
+    testsupport::writable(store->proofs).modify([](auto& proofs) { proofs[Purpose::history].pinPassed = true; });
     show();
     EXPECT_FALSE(store->proofs.get().contains(Purpose::history)) << "a kept proof is forgotten";
     EXPECT_TRUE(atProof());
     EXPECT_TRUE(ui->press("Cancel"));
     EXPECT_EQ(leaves, 1);
 
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     show();
     EXPECT_TRUE(atList());
 }
 
 TEST_F(UnlocksPaneTest, TheDetailFollowsFocusThenSelectionAndItsClip) {
     start();
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     const platform::Date now = platform::Date::now();
     auto older = unlockAt(now.adding(-7200));
     auto newer = unlockAt(now.adding(-60));
     older.videoFile = videoName(older);
     newer.videoFile = videoName(newer);  // never written
     file(videoName(older));
-    store->events = std::vector<UnlockEvent>{newer, older};
+    testsupport::writable(store->events) = std::vector<UnlockEvent>{newer, older};
     focus = older.id;
     show();
     EXPECT_EQ(selectedCell(), older.id) << "the focus";
@@ -207,7 +207,7 @@ TEST_F(UnlocksPaneTest, TheDetailFollowsFocusThenSelectionAndItsClip) {
 
     // A clip that arrives late for the selected unlock makes its player.
     file(clipName(newer, 1));
-    store->events.modify([&](auto& list) { list[0].openingClips = {clipName(newer, 1)}; });
+    testsupport::writable(store->events).modify([&](auto& list) { list[0].openingClips = {clipName(newer, 1)}; });
     changed();
     EXPECT_EQ(players.files(), (std::vector<std::string>{videoName(older), clipName(newer, 1)}));
     EXPECT_TRUE(ui->hasText("5-second video"));
@@ -229,7 +229,7 @@ TEST_F(UnlocksPaneTest, TheDetailFollowsFocusThenSelectionAndItsClip) {
 
 TEST_F(UnlocksPaneTest, NoDetailAndNoPlayerWithoutUnlocks) {
     start();
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     show();
     EXPECT_TRUE(ui->hasText("No unlocks by anyone else"));
     EXPECT_FALSE(ui->button("Delete all"));
@@ -239,11 +239,11 @@ TEST_F(UnlocksPaneTest, NoDetailAndNoPlayerWithoutUnlocks) {
 
 TEST_F(UnlocksPaneTest, DeleteAllDeletesAndCancelKeeps) {
     start();
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     auto a = unlockAt(platform::Date::now());
     a.photoFiles = {photoName(a)};
     file(photoName(a));
-    store->events = std::vector<UnlockEvent>{a};
+    testsupport::writable(store->events) = std::vector<UnlockEvent>{a};
     show();
     ASSERT_TRUE(ui->press("Delete all"));
     rt.runUntilIdle();
@@ -259,18 +259,18 @@ TEST_F(UnlocksPaneTest, DeleteAllDeletesAndCancelKeeps) {
     ASSERT_TRUE(ui->pressAlertButton("Delete all"));
     rt.runUntilIdle();
     EXPECT_TRUE(store->events.get().empty());
-    EXPECT_FALSE(std::filesystem::exists(testsupport::KestraneStoreProbe{*store}.collaborators().vault->photos() /
-                                         photoName(a)));
+    EXPECT_FALSE(
+        std::filesystem::exists(testsupport::KestraneStoreProbe{*store}.parts().vault->photos() / photoName(a)));
 }
 
 TEST_F(UnlocksPaneTest, ADialogButtonPressedAfterARelockDoesNothing) {
     start();
     auto a = unlockAt(platform::Date::now());
-    store->events = std::vector<UnlockEvent>{a};
+    testsupport::writable(store->events) = std::vector<UnlockEvent>{a};
     for (const auto& [opens, button] : std::vector<std::pair<std::string, std::string>>{
              {"That was me…", vestagon::wasMeButtonTitle(a)}, {"Delete all", "Delete all"}}) {
         SCOPED_TRACE(opens);
-        store->historyUnlocked = true;
+        testsupport::writable(store->historyUnlocked) = true;
         show();
         ASSERT_TRUE(ui->press(opens));
         rt.runUntilIdle();
@@ -287,7 +287,7 @@ TEST_F(UnlocksPaneTest, ADialogButtonPressedAfterARelockDoesNothing) {
 
 TEST_F(UnlocksPaneTest, NoticesClearAndTheLogIsPrunedClearedAndStoresIncludeOwn) {
     start();
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     const platform::Date now = platform::Date::now();
     log->entries = std::vector<vestagon::UnlockLogEntry>{
         {platform::UUID::random(), now.adding(-3600), vestagon::UnlockLogEntry::Outcome::confirmed, 0},

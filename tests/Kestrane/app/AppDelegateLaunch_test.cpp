@@ -144,7 +144,7 @@ TEST_F(AppDelegateLaunchTest, ObserversActOnValuesSetBeforeTheyWereAttached) {
     (void)defaults->setBool("onboarded", true);
     make(true);
     unlockInHand();
-    store->turnOnRefused = std::string("no PIN");
+    testsupport::writable(store->turnOnRefused) = std::string("no PIN");
     delegate->launch(true);                         // a login start: only the observers open windows
     EXPECT_FALSE(wm->isOpen(WindowKind::confirm));  // not before the first turn after the launch work
     rt.runUntilIdle();
@@ -159,7 +159,7 @@ TEST_F(AppDelegateLaunchTest, LockSignalsCloseHistoryAndWhatsNewOnlyWhileTheGuar
     delegate->launch(true);
     rt.runUntilIdle();
     wm->openHistory();
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     lockSignals.send(vestagon::LockSignal::locked);
     EXPECT_TRUE(wm->isOpen(WindowKind::history));  // off: nothing closes
     store->turnOn(vestagon::ArmSource::owner());

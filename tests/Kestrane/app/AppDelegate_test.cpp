@@ -55,7 +55,7 @@ TEST_F(AppDelegateTest, DecisionTable) {
             armedStore();
         else
             launchStore();
-        store->quitApproved = c.approved;
+        testsupport::KestraneStoreProbe{*store}.quitApproved() = c.approved;
         if (c.update) inFlight().updateInstall() = vestagon::UpdateInstall{platform::Date::now(), "none", false, {}};
         auto d = delegate();
         EXPECT_EQ(d.handleQuit(c.system), c.reply);
@@ -71,7 +71,7 @@ TEST_F(AppDelegateTest, DecisionTable) {
 TEST_F(AppDelegateTest, UnlockInHandIsReportedBeforeTheOneReply) {
     armedStore();
     unlockInHand();
-    store->quitApproved = true;
+    testsupport::KestraneStoreProbe{*store}.quitApproved() = true;
     auto d = delegate();
     EXPECT_EQ(d.handleQuit(false), Reply::later);
     EXPECT_TRUE(d.quitReplyPending());

@@ -202,7 +202,7 @@ TEST_F(WindowManagerTest, MainWindowsFollowTheViewModeAndTheLastOfTwoQuickSwitch
     EXPECT_FALSE(wm->isOpen(WindowKind::settings));
     EXPECT_FALSE(advanced->closed);
     // The advanced window's own switch to the simple view: its sheet ends, it closes, the history is hidden.
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     advanced->sheetOpen = true;
     useSimpleView();
     rt.runUntilIdle();
@@ -316,8 +316,8 @@ TEST_F(WindowManagerTest, WhatsNewIsOfferedOnlyAtAQuietMoment) {
         {"home not ready", [this] { homeReady = false; }, true, false, false},
         {"screen locked", [this] { screenLocked = true; }, true, false, false},
         {"launch not finished", [this] { wm->launchFinished = false; }, true, false, false},
-        {"a turn-off asked for", [this] { store->turnOffRequested = true; }, true, false, false},
-        {"an owner check open", [this] { store->ownerChecksOpen = 1; }, true, false, false},
+        {"a turn-off asked for", [this] { testsupport::writable(store->turnOffRequested) = true; }, true, false, false},
+        {"an owner check open", [this] { testsupport::writable(store->ownerChecksOpen) = 1; }, true, false, false},
         {"the quit check open", [this] { wm->openQuitCheck(); }, true, false, false},
         {"update required", [this] { wm->openUpdateRequired(); }, true, false, false},
         {"on, owner not seen",

@@ -49,7 +49,7 @@ TEST_F(StoreArmingTest, TurningOnRefusesWithItsReason) {
         statuses.clear();
         if (c.status) statuses["guard.pin"] = *c.status;
         launchStore();
-        store->turnOnRefused = std::string("earlier");
+        testsupport::writable(store->turnOnRefused) = std::string("earlier");
         store->turnOn(ArmSource::owner());
         EXPECT_FALSE(store->armed.get()) << c.name;
         EXPECT_EQ(store->turnOnRefused.get(), c.refused) << c.name;
@@ -61,7 +61,7 @@ TEST_F(StoreArmingTest, TurningOnRefusesWithItsReason) {
 
 TEST_F(StoreArmingTest, TurningOnRecordsTheSourceAndStartsWhatItStarts) {
     launchStore();
-    store->turnOnRefused = std::string("earlier");
+    testsupport::writable(store->turnOnRefused) = std::string("earlier");
     Occurrence occurrence{UUID::random(), platform::Date::now(), platform::Date::now().adding(3600), "k"};
     store->turnOn(ArmSource::schedule(occurrence));
     rt.runUntilIdle();

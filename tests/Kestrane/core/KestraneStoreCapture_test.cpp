@@ -172,8 +172,8 @@ TEST_F(StoreCaptureTest, AClipIsDroppedWhenItsUnlockIsGoneOrNoneIsKept) {
     monitor->unlock();
     UUID first = front().id;
     rt.advance(1.5);  // recording
-    store->historyUnlocked = true;
-    store->events = std::vector<UnlockEvent>{};  // gone, the task not cancelled
+    testsupport::writable(store->historyUnlocked) = true;
+    testsupport::writable(store->events) = std::vector<UnlockEvent>{};  // gone, the task not cancelled
     rt.advance(5.0);
     EXPECT_FALSE(photoExists(first.uuidString() + "-video.mp4"));
     EXPECT_TRUE(store->events.get().empty());
@@ -290,7 +290,7 @@ TEST_F(StoreCaptureTest, WithoutOptionalCollaboratorsEveryOtherRoadRunsToo) {
     workspaceNotices.post(platform::workspace_notice::didWake);
     rt.runUntilIdle();
     EXPECT_EQ(alerts->sentFor(quitting), 3u);
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     EXPECT_FALSE(store->markWasMe(id));
     EXPECT_EQ(store->event(id), nullptr);
     EXPECT_FALSE(photoExists(id.uuidString() + "-0.jpg"));

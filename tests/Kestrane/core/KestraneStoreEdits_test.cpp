@@ -14,7 +14,9 @@ TEST_F(StoreEditsTest, ThatWasMe) {
     armedStore();
     UUID reported = unlockInHand();
     store->endCurrentUnlock();  // reported, alert queued
-    store->events.modify([](std::vector<UnlockEvent>& l) { l[0].vault = UnlockEvent::VaultState::queued; });
+    testsupport::writable(store->events).modify([](std::vector<UnlockEvent>& l) {
+        l[0].vault = UnlockEvent::VaultState::queued;
+    });
     rt.advance(5);
     UUID inHand = unlockInHand();
     EXPECT_FALSE(store->markWasMe(inHand)) << "unreported: only after the history proof";
@@ -27,7 +29,7 @@ TEST_F(StoreEditsTest, ThatWasMe) {
     EXPECT_EQ(vaultClient->deleted, std::vector<UUID>{reported});
     EXPECT_EQ(alertWatch->count("cancel " + reported.uuidString()), 0u) << "the service was told already";
 
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     EXPECT_TRUE(store->markWasMe(inHand));
     EXPECT_FALSE(store->unlockInHand());
     EXPECT_TRUE(inFlight().ownerProvedAt());
@@ -44,7 +46,8 @@ TEST_F(StoreEditsTest, DeleteAllSparesTheFilesOfACaptureUnderWay) {
     std::filesystem::create_directories(dir / "photos");
     ASSERT_TRUE(platform::writeFileAtomically(dir / "photos" / "stray.jpg", std::string_view("x")));
     ASSERT_TRUE(platform::writeFileAtomically(dir / "state.partial-20260101-000000.json", std::string_view("{}")));
-    store->stateNotice = std::string("Some unlocks in History couldn't be read. A copy is kept on this computer.");
+    testsupport::writable(store->stateNotice) = std::string(
+        "Some unlocks in History couldn't be read. A copy is kept on this computer.");
     rt.advance(5);
     scriptBurst({0.6}, 2.0);
     monitor->unlock();
@@ -67,7 +70,7 @@ TEST_F(StoreEditsTest, DeleteAllSparesTheFilesOfACaptureUnderWay) {
 }
 
 TEST_F(StoreEditsTest, TheSharedStoreIsTheOneSetUntilItIsTakenBack) {
-    auto made = KestraneStore::make(collaborators());
+    auto made = KestraneStore::make(storeParts());
     made->launch();
     KestraneStore::instance.set(made);
     KestraneStore& first = KestraneStore::shared();

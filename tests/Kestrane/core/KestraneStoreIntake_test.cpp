@@ -76,7 +76,7 @@ TEST_F(StoreIntakeTest, ThreeSecondAbsorptionRules) {
             monitor->unlock();
             if (c.relaunch) inFlight().relaunchUnlockID() = store->unlockInHand();
         }
-        store->proofs = std::map<KestraneStore::OwnerPurpose, OwnerProof>{
+        testsupport::writable(store->proofs) = std::map<KestraneStore::OwnerPurpose, OwnerProof>{
             {KestraneStore::OwnerPurpose::action, OwnerProof{false, true, false, false}}};
         rt.advance(1.0);
         if (c.lockBetween) monitor->lock(LockSignal::locked);
@@ -189,14 +189,14 @@ TEST_F(StoreIntakeTest, EndingATriggeredUnlockPostsTheOpenedNotice) {
     scriptBurst({0.5}, 0.5);
     monitor->unlock();
     finishCapture();
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     store->endCurrentUnlock();
     EXPECT_EQ(notifier->notices.back().kind, "unlocked");
 }
 
 TEST_F(StoreIntakeTest, ANewUnlockHidesTheHistory) {
     armedStore();
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     monitor->unlock();
     EXPECT_FALSE(store->historyUnlocked.get());
 }

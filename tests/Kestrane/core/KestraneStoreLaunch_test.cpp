@@ -53,7 +53,7 @@ TEST_F(StoreLaunchTest, FromAFixtureStateToADeliveredAlertThatARelaunchStillShow
 
     // A new store over the same folder.
     store.reset();
-    auto relaunched = Store::make(collaborators());
+    auto relaunched = Store::make(storeParts());
     relaunched->launch();
     rt.runUntilIdle();
     ASSERT_EQ(relaunched->events.get().size(), 2u);

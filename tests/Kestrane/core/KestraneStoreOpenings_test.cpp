@@ -51,7 +51,7 @@ TEST_F(StoreOpeningsTest, AppOpeningsCloseToTheUnlockOrTheProofDoNotCount) {
     EXPECT_EQ(inFlight().watchedThisSitting().at({"watched-app", "Mail"}), id);
 
     // The owner proves themselves: an app within 3.0 s of that is theirs too, one later starts an unlock.
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     ASSERT_TRUE(store->markWasMe(id));
     Date provedAt = *inFlight().ownerProvedAt();
     rt.advance(2.0);
@@ -136,7 +136,7 @@ TEST_F(StoreOpeningsTest, AnOpeningClipStartsOnlyWhenEveryGateIsOpen) {
     ExtrasChoice video{true, false, false};
     auto pending = [] { return platform::spawn([]() -> platform::Async<void> { co_await platform::sleepFor(1000); }); };
     auto clipState = [&](std::optional<ClipState> state) {
-        store->clipStates.modify([&](std::map<UUID, ClipState>& states) {
+        testsupport::writable(store->clipStates).modify([&](std::map<UUID, ClipState>& states) {
             if (state)
                 states[id] = *state;
             else
@@ -150,7 +150,8 @@ TEST_F(StoreOpeningsTest, AnOpeningClipStartsOnlyWhenEveryGateIsOpen) {
     };
     UUID other = UUID::random();
     const Gate gates[] = {
-        {"the guard off", [&] { store->armed = false; }, [&] { store->armed = true; }, video},
+        {"the guard off", [&] { testsupport::writable(store->armed) = false; },
+         [&] { testsupport::writable(store->armed) = true; }, video},
         {"no unlock in hand", [&] { inFlight().currentUnlockID().reset(); }, [&] { inFlight().currentUnlockID() = id; },
          video},
         {"video off for the opening", [] {}, [] {}, ExtrasChoice{false, true, false}},
@@ -212,7 +213,7 @@ TEST_F(StoreOpeningsTest, AnOpeningClipTakesTheFirstFreeNumberFromTwo) {
         {"2 listed, 3 on disk, 4 its own", {2}, 4, {3}, 5}, {"a gap is filled", {3}, std::nullopt, {}, 2},
     };
     for (const auto& c : cases) {
-        store->events.modify([&](std::vector<UnlockEvent>& list) {
+        testsupport::writable(store->events).modify([&](std::vector<UnlockEvent>& list) {
             list[0].openingClips.clear();
             for (int n : c.listed) list[0].openingClips.push_back(clipName(id, n));
             list[0].videoFile = c.own ? std::optional<std::string>(clipName(id, *c.own)) : std::nullopt;

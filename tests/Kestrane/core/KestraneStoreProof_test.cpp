@@ -67,7 +67,7 @@ TEST_F(StoreProofTest, StepsPerPurposeAndWhatAFinishedProofDoes) {
         EXPECT_EQ(proved, 1);
         EXPECT_TRUE(store->proofs.get().empty()) << "a finished proof is forgotten";
         EXPECT_EQ(store->historyUnlocked.get(), c.purpose == Purpose::history);
-        EXPECT_EQ(store->quitApproved, c.purpose == Purpose::quit);
+        EXPECT_EQ(store->quitApproved(), c.purpose == Purpose::quit);
         EXPECT_EQ(auth->biometryRecordsSaved > 0, !c.touchID) << "the enrolment is kept after a proof without it";
         auth->biometryRecordsSaved = 0;
     }
@@ -175,7 +175,7 @@ TEST_F(StoreProofTest, ConfirmingRemovesOrKeepsTheUnlock) {
     for (const auto& c : cases) {
         rt.advance(5);
         UUID id = unlockInHand();
-        store->events.modify([&](std::vector<UnlockEvent>& list) {
+        testsupport::writable(store->events).modify([&](std::vector<UnlockEvent>& list) {
             list[0].alert = c.alert;
             list[0].vault = c.vault;
         });

@@ -177,7 +177,9 @@ TEST_F(StoreReportTest, RetriesDueAfterTheStoreIsGoneSendNothing) {
 TEST_F(StoreReportTest, ARejectedAlertWithAClipIsSentOnceMoreWithoutIt) {
     armedStore();
     UUID id = unlockInHand();
-    store->events.modify([&](std::vector<UnlockEvent>& l) { l[0].videoFile = id.uuidString() + "-video.mp4"; });
+    testsupport::writable(store->events).modify([&](std::vector<UnlockEvent>& l) {
+        l[0].videoFile = id.uuidString() + "-video.mp4";
+    });
     store->endCurrentUnlock();
     EXPECT_EQ(alerts->sent.back().video, "mac");
     alerts->answer(id, AlertSenderResult::rejected);
@@ -245,7 +247,7 @@ TEST_F(StoreReportTest, VaultUploadsCarryTheirFactsAndFollowTheResults) {
     watch->hit({file, platform::Date::now()});
     rt.advance(1);
     UUID id = front().id;
-    store->events.modify([&](std::vector<UnlockEvent>& l) {
+    testsupport::writable(store->events).modify([&](std::vector<UnlockEvent>& l) {
         l[0].location = UnlockLocation{1.5, 2.5, 10, std::string("  Berlin, ")};
     });
     std::filesystem::remove(dir / "photos" / (id.uuidString() + "-1.jpg"));

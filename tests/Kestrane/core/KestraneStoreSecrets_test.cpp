@@ -56,13 +56,13 @@ TEST_F(StoreSecretsTest, RefusedAccessAndReplacementTakeDifferentStatuses) {
     for (const Case& c : {Case{-25308, true, false}, Case{-25299, false, true}, Case{-128, true, true}}) {
         statuses["guard.pin"] = c.status;
         store->refreshSecretStates();
-        store->replacingUnreadablePIN = false;
+        testsupport::writable(store->replacingUnreadablePIN) = false;
         store->checkPINReplacement();
         EXPECT_EQ(store->keychainUnreadable(), c.keychainUnreadable) << c.status;
         EXPECT_EQ(store->replacingUnreadablePIN.get(), c.replaces) << c.status;
     }
     auth->biometryRecord = false;
-    store->replacingUnreadablePIN = false;
+    testsupport::writable(store->replacingUnreadablePIN) = false;
     store->checkPINReplacement();
     EXPECT_FALSE(store->replacingUnreadablePIN.get()) << "no the fingerprint reader to prove the owner";
 }
@@ -95,10 +95,10 @@ TEST_F(StoreSecretsTest, ReadingAgainLeavesASentenceWhenStillUnreadable) {
 TEST_F(StoreSecretsTest, OnboardingStartsOnlyWhileOff) {
     items["guard.pin"] = P::absent;
     launchStore();
-    store->armed = true;
+    testsupport::writable(store->armed) = true;
     store->startOnboardingIfNeeded();
     EXPECT_FALSE(store->onboardingUnderWay.get());
-    store->armed = false;
+    testsupport::writable(store->armed) = false;
     store->startOnboardingIfNeeded();
     EXPECT_TRUE(store->onboardingUnderWay.get());
     store->endOnboarding();

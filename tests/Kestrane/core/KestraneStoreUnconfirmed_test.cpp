@@ -56,7 +56,7 @@ TEST_F(StoreUnconfirmedTest, TheHookHearsWhenTheAlertWaitRunsOut) {
 TEST_F(StoreUnconfirmedTest, TheHookStaysSilentForAProofAndForAQuit) {
     armWithHook();
     UUID proved = unlockInHand();
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     ASSERT_TRUE(store->markWasMe(proved));
     rt.advance(60);
     EXPECT_TRUE(heard.empty()) << "a confirmed unlock has no alert wait left";
@@ -96,7 +96,7 @@ TEST_F(StoreUnconfirmedTest, TheReportTellsTheCheckInServiceByAlertState) {
         alerts->canSend = alerts->willSend = alerts->startsUploads = true;
         rt.advance(60);
         UUID id = unlockInHand();
-        store->events.modify([&](std::vector<UnlockEvent>& l) { l[0].alert = c.before; });
+        testsupport::writable(store->events).modify([&](std::vector<UnlockEvent>& l) { l[0].alert = c.before; });
         alerts->canSend = c.canSend;
         alerts->willSend = c.willSend;
         alerts->startsUploads = c.startsUploads;

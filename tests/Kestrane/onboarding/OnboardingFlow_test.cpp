@@ -10,6 +10,7 @@
 #include "Kestrane/owner/SecretCheck.h"
 #include "tests/Kestrane/onboarding/OnboardingTest.h"
 #include "tests/support/FakeCaptureSession.h"
+#include "tests/support/KestraneStoreProbe.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST_F(FlowTest, WhereTheFlowGoesAfterTheFingerprintCheck) {
         if (c.signedIn) account->session = session();
         open(true, true);
         EXPECT_TRUE(ui->hasText("Check it's you"));
-        store->armed = c.armed;  // the guard turned on mid-flow
+        testsupport::writable(store->armed) = c.armed;  // the guard turned on mid-flow
         settle();
         press("Continue");
         if (c.next) {
@@ -173,7 +174,7 @@ TEST_F(FlowTest, WhereTheFlowGoesAfterTheFingerprintCheck) {
 TEST_F(FlowTest, ResumingWinsOverReplacing) {
     resumes = true;
     prepare(false, true);
-    store->replacingUnreadablePIN = true;
+    testsupport::writable(store->replacingUnreadablePIN) = true;
     showFlow();
     EXPECT_TRUE(ui->hasText("Check it's you"));
 }
@@ -187,7 +188,7 @@ TEST_F(FlowTest, AReplacementFinishesAfterThePINOrTheAnswer) {
         prepare(false, answerReadable);
         items["guard.pin"] = KeychainPresence::unknown;
         store->refreshSecretStates();
-        store->replacingUnreadablePIN = true;
+        testsupport::writable(store->replacingUnreadablePIN) = true;
         ASSERT_TRUE(store->pinUnreadable.get());
         showFlow();
         ASSERT_TRUE(ui->hasText("Choose a Vestagon PIN"));

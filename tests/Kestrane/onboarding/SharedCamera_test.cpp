@@ -32,7 +32,7 @@ protected:
     /// The guard on over `guardCamera`, and a demo armed over `demoCamera`; the guard's unlock comes first.
     std::shared_ptr<TryItSession> bothBursts(std::shared_ptr<MacCameraCapture> guardCamera,
                                              std::shared_ptr<MacCameraCapture> demoCamera) {
-        auto c = collaborators();
+        auto c = storeParts();
         c.camera = guardCamera;
         store = Store::make(c);
         store->launch();

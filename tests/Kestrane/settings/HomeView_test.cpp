@@ -5,6 +5,7 @@
 #include "Kestrane/extras/IdleCheckIn.h"
 #include "Kestrane/settings/SilencedAlertView.h"
 #include "tests/Kestrane/settings/SettingsTest.h"
+#include "tests/support/KestraneStoreProbe.h"
 
 namespace {
 
@@ -107,7 +108,8 @@ TEST_F(HomeViewTest, TheListShowsTheServicesValues) {
     // Both banners below the card.
     items["guard.answer"] = vestagon::KeychainPresence::unknown;
     store->refreshSecretStates();
-    store->stateNotice = std::string("Some unlocks in History couldn't be read. A copy is kept on this computer.");
+    testsupport::writable(store->stateNotice) = std::string(
+        "Some unlocks in History couldn't be read. A copy is kept on this computer.");
     rt.runUntilIdle();
     EXPECT_TRUE(ui->hasText("Vestagon can't read your secret answer right now."));
     ASSERT_TRUE(ui->press("OK"));
@@ -233,14 +235,14 @@ TEST_F(HomeViewTest, ReactionsCloseTheWatchedSheetOnTurningOnALockAndAFeatureCha
         ASSERT_TRUE(ui->hasSheet());
     };
     openWatched();
-    store->armed = true;
+    testsupport::writable(store->armed) = true;
     rt.runUntilIdle();
     EXPECT_FALSE(ui->hasSheet()) << "turning on";
 
-    store->armed = false;
+    testsupport::writable(store->armed) = false;
     rt.runUntilIdle();
     openWatched();
-    store->armed = true;
+    testsupport::writable(store->armed) = true;
     rt.runUntilIdle();
     openWatched();
     signals.send(vestagon::LockSignal::wake);
@@ -250,7 +252,7 @@ TEST_F(HomeViewTest, ReactionsCloseTheWatchedSheetOnTurningOnALockAndAFeatureCha
     rt.runUntilIdle();
     EXPECT_FALSE(ui->hasSheet()) << "a lock";
 
-    store->armed = false;
+    testsupport::writable(store->armed) = false;
     rt.runUntilIdle();
     openWatched();
     setFeatures({DripFeature::backstop});
@@ -287,22 +289,22 @@ TEST_F(HomeViewTest, RequestsPendingAtOpeningAreServedAndTheUpdateRowScrollsOneT
 TEST_F(HomeViewTest, TheHomeViewServesATurnOffRequestOnlyInTheSimpleViewModeAndOnlyWhileOn) {
     startStore(false, false, true);
     open();
-    store->turnOffRequested = true;
+    testsupport::writable(store->turnOffRequested) = true;
     rt.runUntilIdle();
     EXPECT_TRUE(store->turnOffRequested.get()) << "advanced mode: the root's";
     simpleMode();
     rt.runUntilIdle();
-    store->turnOffRequested = false;
+    testsupport::writable(store->turnOffRequested) = false;
     rt.runUntilIdle();
-    store->turnOffRequested = true;
+    testsupport::writable(store->turnOffRequested) = true;
     rt.runUntilIdle();
     EXPECT_FALSE(store->turnOffRequested.get());
     ASSERT_TRUE(ui->hasSheet());
     EXPECT_TRUE(ui->sheet().hasText("To turn Vestagon off. Not your login password."));
     ASSERT_TRUE(ui->sheet().press("Cancel"));
     rt.runUntilIdle();
-    store->armed = false;
-    store->turnOffRequested = true;
+    testsupport::writable(store->armed) = false;
+    testsupport::writable(store->turnOffRequested) = true;
     rt.runUntilIdle();
     EXPECT_FALSE(store->turnOffRequested.get());
     EXPECT_FALSE(ui->hasSheet());

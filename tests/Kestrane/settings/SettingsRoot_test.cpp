@@ -4,6 +4,7 @@
 
 #include "Kestrane/settings/CantReadBanner.h"
 #include "tests/Kestrane/settings/SettingsTest.h"
+#include "tests/support/KestraneStoreProbe.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ TEST_F(SettingsRootTest, TermsAreNeededByAgreementGuardAndOnboarding) {
         {"live version older than built-in", "2026-10-07.2", "2025-01-01.1", false, false, false},
     };
     for (const auto& c : cases) {
-        store->armed = c.armed;
-        store->onboardingUnderWay = c.onboarding;
+        testsupport::writable(store->armed) = c.armed;
+        testsupport::writable(store->onboardingUnderWay) = c.onboarding;
         EXPECT_EQ(vestagon::needsTerms(c.agreed, c.live, *store), c.needs) << c.name;
     }
 }
@@ -90,12 +91,12 @@ TEST_F(SettingsRootTest, TheScreenFollowsTheFirstRuleThatHolds) {
         {.name = "everything in place", .onboarded = false, .screen = SettingsScreen::home},
     };
     for (const auto& c : cases) {
-        store->onboardingUnderWay = c.onboarding;
-        store->armed = c.armed;
-        store->resumesOnboarding = c.resumes;
-        store->replacingUnreadablePIN = c.replacingPIN;
-        store->pinState = c.pin;
-        store->secretAnswerState = c.answer;
+        testsupport::writable(store->onboardingUnderWay) = c.onboarding;
+        testsupport::writable(store->armed) = c.armed;
+        testsupport::writable(store->resumesOnboarding) = c.resumes;
+        testsupport::writable(store->replacingUnreadablePIN) = c.replacingPIN;
+        testsupport::writable(store->pinState) = c.pin;
+        testsupport::writable(store->secretAnswerState) = c.answer;
         EXPECT_EQ(vestagon::settingsScreen(c.terms, c.onboarded, *store, c.canReplace), c.screen) << c.name;
     }
 }
@@ -114,12 +115,12 @@ TEST_F(SettingsRootTest, EachScreenShowsItsPageAndTheAdvancedFrameOffersTheSimpl
         {"onboarding",
          [this] {
              agree();
-             store->onboardingUnderWay = true;
+             testsupport::writable(store->onboardingUnderWay) = true;
          },
          "onboarding page", false},
         {"add answer",
          [this] {
-             store->onboardingUnderWay = false;
+             testsupport::writable(store->onboardingUnderWay) = false;
              items["guard.answer"] = P::absent;
          },
          "add answer page", true},
@@ -197,7 +198,7 @@ TEST_F(SettingsRootTest, ARefusedTurnOnTriesAgainOnlyWithBothSecretsAndEveryAnsw
     agree();
     items["guard.answer"] = P::unknown;
     open();
-    store->turnOnRefused = std::string("Vestagon can't read your secret answer.");
+    testsupport::writable(store->turnOnRefused) = std::string("Vestagon can't read your secret answer.");
     rt.runUntilIdle();
     ASSERT_TRUE(ui->alert());
     EXPECT_EQ(ui->alert()->title, SettingsView::refusedTitle);
@@ -210,7 +211,7 @@ TEST_F(SettingsRootTest, ARefusedTurnOnTriesAgainOnlyWithBothSecretsAndEveryAnsw
     EXPECT_FALSE(store->armed.get());
 
     // Both read again: the guard goes on.
-    store->turnOnRefused = std::string("still off");
+    testsupport::writable(store->turnOnRefused) = std::string("still off");
     rt.runUntilIdle();
     items["guard.answer"] = P::present;
     ASSERT_TRUE(ui->pressAlertButton("Try again"));
@@ -219,9 +220,9 @@ TEST_F(SettingsRootTest, ARefusedTurnOnTriesAgainOnlyWithBothSecretsAndEveryAnsw
     EXPECT_EQ(unlocks, 2) << "each Try again asks the keychain to unlock";
 
     // "OK" clears it, and so does any other dismissal.
-    store->armed = false;
+    testsupport::writable(store->armed) = false;
     for (bool ok : {true, false}) {
-        store->turnOnRefused = std::string("no PIN");
+        testsupport::writable(store->turnOnRefused) = std::string("no PIN");
         rt.runUntilIdle();
         ASSERT_TRUE(ui->alert());
         if (ok)
@@ -259,7 +260,7 @@ TEST_F(SettingsRootTest, ATurnOffRequestIsServedByTheRootOnlyInTheAdvancedWindow
     agree();
     defaults->setString(vestagon::viewModeKey, "advanced");
     // Already set when the advanced window opens: served at once.
-    store->turnOffRequested = true;
+    testsupport::writable(store->turnOffRequested) = true;
     open(MainPane::dashboard);
     EXPECT_FALSE(store->turnOffRequested.get());
     ASSERT_TRUE(ui->hasSheet());
@@ -270,12 +271,12 @@ TEST_F(SettingsRootTest, ATurnOffRequestIsServedByTheRootOnlyInTheAdvancedWindow
 
     // The simple window's root leaves it alone (its home view would serve it in the simple view mode).
     open();
-    store->turnOffRequested = true;
+    testsupport::writable(store->turnOffRequested) = true;
     rt.runUntilIdle();
     EXPECT_TRUE(store->turnOffRequested.get());
 
     // While off the request is cleared and nothing shows.
-    store->armed = false;
+    testsupport::writable(store->armed) = false;
     open(MainPane::dashboard);
     EXPECT_FALSE(store->turnOffRequested.get());
     EXPECT_FALSE(ui->hasSheet());

@@ -9,6 +9,7 @@
 #include "Kestrane/settings/TurnOffSheet.h"
 #include "Kestrane/settings/TurnOnConfirmView.h"
 #include "tests/Kestrane/settings/SettingsTest.h"
+#include "tests/support/KestraneStoreProbe.h"
 
 namespace {
 
@@ -154,8 +155,8 @@ TEST_F(SettingsScreensTest, TheCantReadBannerNamesWhatCantBeRead) {
     };
     startStore(false, true);
     for (const auto& c : cases) {
-        store->pinState = c.pin;
-        store->secretAnswerState = c.answer;
+        testsupport::writable(store->pinState) = c.pin;
+        testsupport::writable(store->secretAnswerState) = c.answer;
         EXPECT_EQ(vestagon::CantReadBanner::headline(store->unreadableSecrets()), c.headline);
     }
     // A second read that fails again adds its line; the button waits meanwhile.
@@ -213,7 +214,8 @@ TEST_F(SettingsScreensTest, APassedQuitCheckLetsTheNextQuitThroughTheDelegate) {
     EXPECT_EQ(checks, 1);
 
     // A proof left over from an earlier showing is forgotten: the check starts at the PIN.
-    store->proofs = std::map<Purpose, vestagon::OwnerProof>{{Purpose::quit, {.pinPassed = true}}};
+    testsupport::writable(store->proofs) = std::map<Purpose, vestagon::OwnerProof>{
+        {Purpose::quit, {.pinPassed = true}}};
     ViewGraph graph([&] {
         return vestagon::QuitCheckView{store, updates, false, [&quits] { ++quits; }, [&cancels] { ++cancels; }};
     });
@@ -226,7 +228,7 @@ TEST_F(SettingsScreensTest, APassedQuitCheckLetsTheNextQuitThroughTheDelegate) {
     enter(ui, "", "123456");
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(cancels, 0);
-    EXPECT_TRUE(store->quitApproved);
+    EXPECT_TRUE(store->quitApproved());
     EXPECT_EQ(delegate.handleQuit(false), Reply::now);
     EXPECT_EQ(checks, 1);
 }

@@ -27,6 +27,7 @@
 #include "tests/support/FakeOwnerVerifier.h"
 #include "tests/support/FakeUnlockMonitor.h"
 #include "tests/support/FakeUnlockNotifier.h"
+#include "tests/support/KestraneStoreProbe.h"
 #include "tests/support/OffscreenUi.h"
 #include "tests/support/RecordingSettingsPages.h"
 #include "tests/support/Screenshots.h"
@@ -59,7 +60,7 @@ protected:
         defaults = platform::Defaults::atPath(dir / "standard.json");
         auth->biometry = true;
         auth->biometryRecord = true;
-        KestraneStore::Collaborators c;
+        KestraneStore::Parts c;
         c.vault = std::make_shared<PhotoVault>(dir.path());
         c.camera = std::make_shared<testsupport::FakeCamera>();
         c.monitor = std::make_shared<testsupport::FakeUnlockMonitor>();
@@ -96,7 +97,7 @@ TEST_F(SettingsScreens, TheHomeListWithItsBanners) {
     items["guard.answer"] = KeychainPresence::unknown;
     statuses["guard.answer"] = -25308;
     store->refreshSecretStates();
-    store->stillCantRead = std::string("Still can't read it (code -25308).");
+    testsupport::writable(store->stillCantRead) = std::string("Still can't read it (code -25308).");
     both(
         [this] {
             HomeLayout::State s{.alerts = "Off", .vault = "Not set up", .account = "Not signed in", .help = true};
@@ -112,7 +113,7 @@ TEST_F(SettingsScreens, TheHomeListWithItsBanners) {
 }
 
 TEST_F(SettingsScreens, TheSheets) {
-    store->armed = true;
+    testsupport::writable(store->armed) = true;
     both([this] { return View(TurnOffSheet{store, [] {}}); }, "turn-off");
     AlertWatch::Collaborators c;
     c.defaults = defaults;
@@ -146,7 +147,7 @@ TEST_F(SettingsScreens, TheRepairScreenAndItsConfirmation) {
 }
 
 TEST_F(SettingsScreens, TheQuitAndUpdateChecksAndTheTurnOnConfirmation) {
-    store->armed = true;
+    testsupport::writable(store->armed) = true;
     auto updates = std::make_shared<UpdateState>(defaults, [](const std::string&, const std::string&) {});
     updates->installsAtLock = true;
     both([&] { return View(QuitCheckView{store, updates, false, [] {}, [] {}}); }, "quit-check");

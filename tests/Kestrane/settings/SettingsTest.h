@@ -41,7 +41,7 @@ protected:
 
     /// A launched store as the owner-proof fixture makes it, its keychain unlock counted in `unlocks`.
     void startStore(bool biometrics, bool answer, bool armed = false) {
-        start(biometrics, answer, armed, [this](Store::Collaborators& c) {
+        start(biometrics, answer, armed, [this](Store::Parts& c) {
             c.secretItems.unlock = [this]() -> platform::Async<void> {
                 ++unlocks;
                 co_await platform::sleepFor(1.0);

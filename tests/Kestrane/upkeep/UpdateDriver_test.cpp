@@ -129,7 +129,7 @@ TEST_F(UpdateDriverTest, HowAnUpdateEnds) {
         {"a held update and the install action after turning off runs at once", true,
          [this] {
              handOver();
-             store->armed = false;
+             testsupport::writable(store->armed) = false;
              driver->checkForUpdates();
              EXPECT_EQ(*runs, 1);
              EXPECT_EQ(checkWindows, 0);
@@ -188,13 +188,13 @@ TEST_F(UpdateDriverTest, HowAnUpdateEnds) {
          }},
         {"a relaunch is not postponed after a proved quit, while off or with an install at lock", true,
          [this] {
-             store->quitApproved = true;
+             testsupport::KestraneStoreProbe{*store}.quitApproved() = true;
              EXPECT_FALSE(driver->shouldPostponeRelaunch(item, [] {}));
-             store->quitApproved = false;
+             testsupport::KestraneStoreProbe{*store}.quitApproved() = false;
              inFlight().updateInstall() = UpdateInstall{platform::Date::now(), "locked", true, 1.7e9};
              EXPECT_FALSE(driver->shouldPostponeRelaunch(item, [] {}));
              inFlight().updateInstall().reset();
-             store->armed = false;
+             testsupport::writable(store->armed) = false;
              EXPECT_FALSE(driver->shouldPostponeRelaunch(item, [] {}));
              EXPECT_EQ(checkWindows, 0);
          }},
@@ -214,14 +214,14 @@ TEST_F(UpdateDriverTest, HowAnUpdateEnds) {
          [this] {
              handOver();
              inFlight().updateInstall() = UpdateInstall{platform::Date::now(), "locked", true, 1.7e9};
-             store->quitApproved = true;
+             testsupport::KestraneStoreProbe{*store}.quitApproved() = true;
              driver->checkForUpdates();  // recorded install: no proof asked
              EXPECT_TRUE(driver->approvedForInstall());
              driver->didAbortWithError(4);
              EXPECT_FALSE(driver->ready().block);
              EXPECT_FALSE(inFlight().updateInstall());
              EXPECT_FALSE(driver->approvedForInstall());
-             EXPECT_FALSE(store->quitApproved);
+             EXPECT_FALSE(store->quitApproved());
              EXPECT_EQ(alertWatch->calls.back(), "updateOver");
          }},
     };
@@ -290,24 +290,24 @@ TEST_F(UpdateDriverTest, AnApprovalLapsesAfter60SecondsAndAnOlderLapseNeverClear
     makeDriver();
     handOver();
     driver->checkForUpdates();
-    store->quitApproved = true;  // the proof in the update check window
+    testsupport::KestraneStoreProbe{*store}.quitApproved() = true;  // the proof in the update check window
     install();
     ASSERT_TRUE(driver->approvedForInstall());
 
     // 30 s later a relaunch request is postponed again and approved anew.
     rt.advance(30);
-    store->quitApproved = false;
+    testsupport::KestraneStoreProbe{*store}.quitApproved() = false;
     ASSERT_TRUE(driver->shouldPostponeRelaunch(item, [] {}));
-    store->quitApproved = true;
+    testsupport::KestraneStoreProbe{*store}.quitApproved() = true;
     install();
     // The first approval's 60 s pass: the second one stands.
     rt.advance(30);
     EXPECT_TRUE(driver->approvedForInstall());
-    EXPECT_TRUE(store->quitApproved);
+    EXPECT_TRUE(store->quitApproved());
     // Its own 60 s pass: the quit needs the proof again.
     rt.advance(30);
     EXPECT_FALSE(driver->approvedForInstall());
-    EXPECT_FALSE(store->quitApproved);
+    EXPECT_FALSE(store->quitApproved());
 }
 
 TEST_F(UpdateDriverTest, ReadyInstallRunsOnceThenAgainAfterItsLapseAndAnOldResetLeavesANewRun) {

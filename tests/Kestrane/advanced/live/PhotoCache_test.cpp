@@ -24,10 +24,10 @@ class PhotoCacheTest : public testsupport::StoreTestBed {
 protected:
     std::string write(const platform::UUID& id, double level) {
         const std::string name = id.uuidString() + "-1.jpg";
-        EXPECT_TRUE(platform::writeFileAtomically(
-                        testsupport::KestraneStoreProbe{*store}.collaborators().vault->photos() / name,
-                        testsupport::greyJpeg(level))
-                        .ok());
+        EXPECT_TRUE(
+            platform::writeFileAtomically(testsupport::KestraneStoreProbe{*store}.parts().vault->photos() / name,
+                                          testsupport::greyJpeg(level))
+                .ok());
         return name;
     }
 };
@@ -60,9 +60,9 @@ TEST_F(PhotoCacheTest, HandsOutTheSamePictureUntilTheFileChanges) {
     // A rewritten file (another size) is decoded again.
     const platform::Data bigger = platform::encodeJpegFromGrey({64, 48, std::vector<std::uint8_t>(64 * 48, 200)}, 95)
                                       .value();
-    ASSERT_TRUE(platform::writeFileAtomically(
-                    testsupport::KestraneStoreProbe{*store}.collaborators().vault->photos() / name, bigger)
-                    .ok());
+    ASSERT_TRUE(
+        platform::writeFileAtomically(testsupport::KestraneStoreProbe{*store}.parts().vault->photos() / name, bigger)
+            .ok());
     auto changed = read(name);
     ASSERT_TRUE(changed);
     EXPECT_FALSE(*changed == *first);
@@ -121,10 +121,9 @@ TEST_F(PhotoCacheTest, ListsReadOffTheMainThreadAndHearWhenAPictureIsReady) {
     EXPECT_EQ(announced, 1);
     // A file that is no JPEG ends its decode with no picture, and is not announced either.
     const std::string broken = platform::UUID::random().uuidString() + "-1.jpg";
-    ASSERT_TRUE(
-        platform::writeFileAtomically(testsupport::KestraneStoreProbe{*store}.collaborators().vault->photos() / broken,
-                                      platform::Data{'n', 'o', 't'})
-            .ok());
+    ASSERT_TRUE(platform::writeFileAtomically(testsupport::KestraneStoreProbe{*store}.parts().vault->photos() / broken,
+                                              platform::Data{'n', 'o', 't'})
+                    .ok());
     EXPECT_FALSE(soon(broken));
     rt.runUntilIdle();
     EXPECT_FALSE(soon(broken)) << "asked again, it is tried again and still gives none";
@@ -152,10 +151,9 @@ TEST_F(PhotoCacheTest, PicturesThatComeInTogetherAreAnnouncedOnce) {
     // The batch is announced even when the last decode of it gives no picture.
     const std::string good = write(platform::UUID::random(), 0.5);
     const std::string broken = platform::UUID::random().uuidString() + "-1.jpg";
-    ASSERT_TRUE(
-        platform::writeFileAtomically(testsupport::KestraneStoreProbe{*store}.collaborators().vault->photos() / broken,
-                                      platform::Data{'n', 'o', 't'})
-            .ok());
+    ASSERT_TRUE(platform::writeFileAtomically(testsupport::KestraneStoreProbe{*store}.parts().vault->photos() / broken,
+                                              platform::Data{'n', 'o', 't'})
+                    .ok());
     EXPECT_FALSE(soon(good));
     EXPECT_FALSE(soon(broken));
     rt.runUntilIdle();
@@ -218,10 +216,9 @@ TEST_F(PhotoCacheTest, ListPicturesAndFilledAndLostPlacesAreAnnouncedApart) {
 
     // A detail whose file is no JPEG gives way to its note: nothing arrived for the lists.
     const std::string broken = platform::UUID::random().uuidString() + "-1.jpg";
-    ASSERT_TRUE(
-        platform::writeFileAtomically(testsupport::KestraneStoreProbe{*store}.collaborators().vault->photos() / broken,
-                                      platform::Data{'n', 'o', 't'})
-            .ok());
+    ASSERT_TRUE(platform::writeFileAtomically(testsupport::KestraneStoreProbe{*store}.parts().vault->photos() / broken,
+                                              platform::Data{'n', 'o', 't'})
+                    .ok());
     EXPECT_TRUE(placeholder(broken));
     rt.runUntilIdle();
     EXPECT_EQ(std::tie(all, arrivals, filled, lost), std::make_tuple(3, 2, 2, 1));
@@ -268,14 +265,14 @@ protected:
 
 TEST_F(DetailPhotoTest, TheDetailPhotoIsDecodedOffTheMainThreadAndShowsOnceDecoded) {
     startWithTouchID();
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     show();
     ASSERT_TRUE(ui->hasText("No unlocks by anyone else")) << "the history is open";
 
     vestagon::UnlockEvent e(platform::UUID::random(), platform::Date::now().adding(-60));
     e.photoFiles = {historytest::photoName(e)};
     file(historytest::photoName(e));
-    store->events = std::vector<vestagon::UnlockEvent>{e};
+    testsupport::writable(store->events) = std::vector<vestagon::UnlockEvent>{e};
 
     // The drawing that shows the unlock asks for its photo and keeps the photo's place: no picture yet, and
     // no note that there is none.
@@ -300,11 +297,11 @@ TEST_F(DetailPhotoTest, TheDetailPhotoIsDecodedOffTheMainThreadAndShowsOnceDecod
     vestagon::UnlockEvent broken(platform::UUID::random(), platform::Date::now().adding(-30));
     broken.photoFiles = {historytest::photoName(broken)};
     ASSERT_TRUE(platform::writeFileAtomically(
-                    testsupport::KestraneStoreProbe{*store}.collaborators().vault->photos() / broken.photoFiles[0],
+                    testsupport::KestraneStoreProbe{*store}.parts().vault->photos() / broken.photoFiles[0],
                     platform::Data{'n', 'o', 't'})
                     .ok());
     failing = true;
-    store->events = std::vector<vestagon::UnlockEvent>{broken, e};
+    testsupport::writable(store->events) = std::vector<vestagon::UnlockEvent>{broken, e};
     rt.runUntilIdle();
     ui->root();
     EXPECT_TRUE(ui->hasText("No photo: the camera couldn't be used."));
@@ -315,7 +312,7 @@ TEST_F(DetailPhotoTest, TheDetailPhotoIsDecodedOffTheMainThreadAndShowsOnceDecod
 
 TEST_F(DetailPhotoTest, CellsWiredAsTheProgramShowTheirPhotosOnceDecoded) {
     startWithTouchID();
-    store->historyUnlocked = true;
+    testsupport::writable(store->historyUnlocked) = true;
     std::vector<vestagon::UnlockEvent> events;
     for (int i = 0; i < 3; ++i) {
         vestagon::UnlockEvent e(platform::UUID::random(), platform::Date::now().adding(-60.0 * (i + 1)));
@@ -323,7 +320,7 @@ TEST_F(DetailPhotoTest, CellsWiredAsTheProgramShowTheirPhotosOnceDecoded) {
         file(historytest::photoName(e));
         events.push_back(e);
     }
-    store->events = events;
+    testsupport::writable(store->events) = events;
     show(true);
     auto thumbnails = [&] {
         int n = 0;

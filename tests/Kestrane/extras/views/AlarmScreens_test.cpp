@@ -10,6 +10,7 @@
 #include "tests/support/FakeAudioSystem.h"
 #include "tests/support/FakePowerAssertions.h"
 #include "tests/support/FakePowerSources.h"
+#include "tests/support/KestraneStoreProbe.h"
 
 namespace {
 
@@ -186,7 +187,8 @@ TEST_F(AlarmScreensTest, TheStopScreenNamesTheReasonForgetsTheAlarmProofAndAPass
     ASSERT_EQ(engine->sounding.get(), std::optional<std::string>("lid-closed"));
 
     // A proof kept for the alarm is forgotten as the screen comes up.
-    store->proofs = std::map<Purpose, vestagon::OwnerProof>{{Purpose::alarm, {.pinPassed = true}}};
+    testsupport::writable(store->proofs) = std::map<Purpose, vestagon::OwnerProof>{
+        {Purpose::alarm, {.pinPassed = true}}};
     ViewGraph stop([&] { return AlarmStopView{store, engine}; });
     Inspector screen(stop);
     EXPECT_TRUE(screen.hasText("Turn the alarm off"));

@@ -34,6 +34,7 @@
 #include "tests/support/FakeOwnerVerifier.h"
 #include "tests/support/FakeUnlockMonitor.h"
 #include "tests/support/FakeUnlockNotifier.h"
+#include "tests/support/KestraneStoreProbe.h"
 #include "tests/support/OffscreenUi.h"
 #include "tests/support/TempDir.h"
 #include "tools/gallery/ExtrasScreens.h"
@@ -59,7 +60,7 @@ protected:
         std::filesystem::create_directories(folder);
         auth->biometry = true;
         auth->biometryRecord = true;
-        KestraneStore::Collaborators c;
+        KestraneStore::Parts c;
         c.vault = std::make_shared<PhotoVault>(dir.path());
         c.camera = std::make_shared<testsupport::FakeCamera>();
         c.monitor = std::make_shared<testsupport::FakeUnlockMonitor>();
@@ -123,7 +124,7 @@ TEST_F(ExtrasScreens, TheScreensBehindTheOwnerProof) {
     auto log = std::make_shared<UnlockLog>(dir / "unlock-log.json", defaults);
     both([&] { return View(UnlockLogView(store, log, [] { return platform::Date::now(); })); }, "unlock-log-proof");
 
-    store->armed = true;
+    testsupport::writable(store->armed) = true;
     auto list = std::make_shared<WatchList>(dir / "watch-list.json", "com.quorix.vestagon",
                                             std::make_shared<testsupport::FakeBookmarks>());
     auto flags = FeatureFlags::make(
@@ -141,7 +142,7 @@ TEST_F(ExtrasScreens, TheScreensBehindTheOwnerProof) {
             return View(pane).frame(640, 400);
         },
         "watched-pane-locked");
-    store->armed = false;
+    testsupport::writable(store->armed) = false;
 }
 
 TEST_F(ExtrasScreens, TheFilesAndFoldersPanelReturnsAFileAndAFolderChosenTogether) {

@@ -9,6 +9,7 @@
 #include "shared/TextLocale.h"
 #include "shared/Theme.h"
 #include "tests/Kestrane/owner/views/OwnerProofTest.h"
+#include "tests/support/KestraneStoreProbe.h"
 
 namespace {
 
@@ -134,8 +135,10 @@ protected:
     /// With `proofKept` a passed history proof is kept when the sheet opens.
     void open(bool historyUnlocked, bool proofKept = false) {
         start(false, false, false);
-        store->historyUnlocked = historyUnlocked;
-        if (proofKept) store->proofs = std::map<Purpose, vestagon::OwnerProof>{{Purpose::history, {.pinPassed = true}}};
+        testsupport::writable(store->historyUnlocked) = historyUnlocked;
+        if (proofKept)
+            testsupport::writable(store->proofs) = std::map<Purpose, vestagon::OwnerProof>{
+                {Purpose::history, {.pinPassed = true}}};
         log->entries = threeEntries();
         graph = std::make_unique<ViewGraph>(
             [this] { return LogSheetHost{[this] { return View(UnlockLogView(store, log, [] { return noon; })); }}; });
@@ -170,7 +173,7 @@ TEST_F(UnlockLogViewTest, AProofShowsTheLogAndALockedHistoryHidesItAgain) {
     ASSERT_TRUE(logShown());
     EXPECT_TRUE(store->historyUnlocked.get());
 
-    store->historyUnlocked = false;
+    testsupport::writable(store->historyUnlocked) = false;
     settle();
     ASSERT_TRUE(ui->hasSheet());
     EXPECT_FALSE(logShown());

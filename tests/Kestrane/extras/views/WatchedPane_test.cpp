@@ -8,6 +8,7 @@
 #include "Kestrane/extras/views/WatchedPane.h"
 #include "tests/Kestrane/owner/views/OwnerProofTest.h"
 #include "tests/support/FakeBookmarks.h"
+#include "tests/support/KestraneStoreProbe.h"
 
 namespace {
 
@@ -113,10 +114,10 @@ TEST_F(WatchedPaneTest, WhileOnTheListOpensAfterTheProofAndHidesAtEachLockButWak
 TEST_F(WatchedPaneTest, TurningTheGuardOnHidesTheListAndASelectedPaneStartsHidden) {
     open(true);
     reveal();
-    store->armed = false;
+    testsupport::writable(store->armed) = false;
     settle();
     EXPECT_TRUE(listShown());
-    store->armed = true;
+    testsupport::writable(store->armed) = true;
     settle();
     EXPECT_TRUE(locked()) << "off and on again hides it";
 

@@ -32,9 +32,11 @@ protected:
     /// The store holds `unlock` as the unlock in hand, with one readable photo; the window shows it.
     void open(bool biometrics, bool answer) {
         start(biometrics, answer, true);
-        unlock.photoFiles = testsupport::KestraneStoreProbe{*store}.collaborators().vault->writePhotos(
+        unlock.photoFiles = testsupport::KestraneStoreProbe{*store}.parts().vault->writePhotos(
             unlock, {testsupport::greyJpeg(0.5)});
-        store->events.modify([&](std::vector<UnlockEvent>& list) { list.insert(list.begin(), unlock); });
+        testsupport::writable(store->events).modify([&](std::vector<UnlockEvent>& list) {
+            list.insert(list.begin(), unlock);
+        });
         probe().currentUnlockID() = unlock.id;
         view = std::make_unique<ConfirmView>(
             store, unlock, [this] { ++resolutions; }, 900);
@@ -65,12 +67,12 @@ TEST_F(ConfirmViewTest, TheGuardedFaceShowsTheStoresCurrentUnlock) {
     EXPECT_FALSE(waitStarted()) << "opening the window starts no wait";
 
     // Later changes of the unlock show without reopening the window.
-    store->events.modify([&](std::vector<UnlockEvent>& list) {
+    testsupport::writable(store->events).modify([&](std::vector<UnlockEvent>& list) {
         list.front().photoProblem = Problem::dark;
         list.front().trigger = Trigger{"lid-closed", ""};
     });
-    store->clipStates.modify([&](auto& states) { states[unlock.id] = ClipState::recording(); });
-    store->clipsWithSound.modify([&](auto& ids) { ids.insert(unlock.id); });
+    testsupport::writable(store->clipStates).modify([&](auto& states) { states[unlock.id] = ClipState::recording(); });
+    testsupport::writable(store->clipsWithSound).modify([&](auto& ids) { ids.insert(unlock.id); });
     sharedWith = "Shared with Acme Security";
     rt.runUntilIdle();
     EXPECT_TRUE(ui->hasText("The photo is dark: the camera may have been covered."));
@@ -78,7 +80,9 @@ TEST_F(ConfirmViewTest, TheGuardedFaceShowsTheStoresCurrentUnlock) {
     EXPECT_TRUE(ui->hasText("Recording a 5-second video with sound"));
     EXPECT_TRUE(ui->hasText("Shared with Acme Security"));
 
-    store->clipStates.modify([&](auto& states) { states[unlock.id] = ClipState::saved("clip.mp4"); });
+    testsupport::writable(store->clipStates).modify([&](auto& states) {
+        states[unlock.id] = ClipState::saved("clip.mp4");
+    });
     sharedWith.reset();
     graph->setNeedsRender();
     EXPECT_FALSE(ui->hasText("Recording a 5-second video with sound"));
@@ -177,7 +181,9 @@ TEST_F(ConfirmViewTest, ANewerUnlockShowsAtOnceAndAPressWhileItsPhotoIsTakenIsFo
     // A second unlock begins while the window is open: in hand at once, its photo still being taken.
     UnlockEvent second{platform::UUID::random(), platform::Date::fromSince1970(1700000420)};
     second.photoPending = true;
-    store->events.modify([&](std::vector<UnlockEvent>& list) { list.insert(list.begin(), second); });
+    testsupport::writable(store->events).modify([&](std::vector<UnlockEvent>& list) {
+        list.insert(list.begin(), second);
+    });
     probe().currentUnlockID() = second.id;
     rt.runUntilIdle();
     EXPECT_TRUE(ui->hasText("Unlock recorded 10:20\u202fPM"));
@@ -188,7 +194,7 @@ TEST_F(ConfirmViewTest, ANewerUnlockShowsAtOnceAndAPressWhileItsPhotoIsTakenIsFo
     ASSERT_TRUE(ui->press("Owner? Enter Vestagon PIN"));
     rt.runUntilIdle();
     ASSERT_TRUE(pinFace());
-    store->pendingConfirm = *store->event(second.id);
+    testsupport::writable(store->pendingConfirm) = *store->event(second.id);
     rt.runUntilIdle();
     EXPECT_TRUE(pinFace());
     // The burst's end starts the usual wait; the open PIN face asks for the longer one again.

@@ -49,23 +49,23 @@ protected:
 
     /// A launched store; with `biometrics` Touch ID is usable and recorded, with `answer` a secret answer
     /// (and its question) is stored, with `armed` the guard counts as on.
-    /// `adjust` changes the collaborators before the store is made.
+    /// `adjust` changes the parts before the store is made.
     void start(bool biometrics, bool answer, bool armed = false,
-               const std::function<void(Store::Collaborators&)>& adjust = {}) {
+               const std::function<void(Store::Parts&)>& adjust = {}) {
         touch.available = biometrics;
         if (biometrics) vestagon::saveBiometryRecord();
         items["guard.answer"] = answer ? vestagon::KeychainPresence::present : vestagon::KeychainPresence::absent;
         if (answer)
             keychain.put(testsupport::FakeKeychain::dataProtection, "guard.answer", "question",
                          platform::dataFrom("What was the name of your first pet?"));
-        auto c = collaborators();
+        auto c = storeParts();
         c.auth = verifier;
         if (adjust) adjust(c);
         store = Store::make(c);
         store->launch();
         rt.runUntilIdle();
         // Only the flag: the views read nothing else of the guard being on.
-        if (armed) store->armed = true;
+        if (armed) testsupport::writable(store->armed) = true;
         Store::instance.set(store);
     }
 

@@ -1,7 +1,9 @@
 #include "Kestrane/owner/views/OwnerProofView.h"
 
 #include "Kestrane/owner/views/ProofMethods.h"
+#include "platform/foundation/Logger.h"
 #include "tests/Kestrane/owner/views/OwnerProofTest.h"
+#include "tests/support/KestraneStoreProbe.h"
 
 using namespace vestagon;
 using namespace ownertest;
@@ -122,7 +124,7 @@ TEST_F(OwnerProofViewTest, TheAutomaticPromptOpensOnceAndTheButtonWaitsForIt) {
     // No answer stored: the right PIN alone completes the proof.
     enter(*ui, "", "123456");
     EXPECT_EQ(proofs, 1);
-    EXPECT_TRUE(store->quitApproved);
+    EXPECT_TRUE(store->quitApproved());
 }
 
 TEST_F(OwnerProofViewTest, WithoutBiometricsItOpensAtThePINAndAnUnreadableQuestionHasADefault) {
@@ -136,11 +138,11 @@ TEST_F(OwnerProofViewTest, WithoutBiometricsItOpensAtThePINAndAnUnreadableQuesti
     EXPECT_EQ(cancels, 1);
 }
 
-TEST_F(OwnerProofViewTest, AnOpenViewCountsAsOneOwnerCheckAndNeverBelowNone) {
+TEST_F(OwnerProofViewTest, AnOpenViewCountsAsOneOwnerCheckUntilItGoes) {
     start(true, false);
     touch.seconds = 1;
     touch.replies.push_back(platform::BiometricReply::failed(platform::BiometricError::userCancel));
-    store->ownerChecksOpen = 2;
+    testsupport::writable(store->ownerChecksOpen) = 2;
     show();
     EXPECT_EQ(store->ownerChecksOpen.get(), 3);
     ASSERT_TRUE(ui->press("Use the fingerprint reader"));
@@ -154,14 +156,17 @@ TEST_F(OwnerProofViewTest, AnOpenViewCountsAsOneOwnerCheckAndNeverBelowNone) {
     ui->root();
     EXPECT_EQ(store->ownerChecksOpen.get(), 2);
 
+    // A count changed behind the handles' backs is a fault, said as one, and never goes below none.
     shown = true;
     graph->setNeedsRender();
     ui->root();
-    store->ownerChecksOpen = 0;
+    testsupport::writable(store->ownerChecksOpen) = 0;
+    platform::ScopedLogCapture log;
     shown = false;
     graph->setNeedsRender();
     ui->root();
     EXPECT_EQ(store->ownerChecksOpen.get(), 0);
+    EXPECT_TRUE(log.contains("owner checks: one closed while none was open"));
 }
 
 TEST_F(OwnerProofViewTest, TheProofMethodsNameTouchIDOnlyWhenItIsRecorded) {

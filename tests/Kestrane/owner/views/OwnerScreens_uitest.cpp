@@ -63,7 +63,7 @@ protected:
                      platform::dataFrom("What was the name of your first pet?"));
         auth->biometry = true;
         auth->biometryRecord = true;
-        KestraneStore::Collaborators c;
+        KestraneStore::Parts c;
         c.vault = std::make_shared<PhotoVault>(dir.path());
         c.camera = std::make_shared<testsupport::FakeCamera>();
         c.monitor = std::make_shared<testsupport::FakeUnlockMonitor>();
@@ -83,9 +83,11 @@ protected:
     UnlockEvent unlock(bool photo) {
         UnlockEvent e(platform::UUID::random(), platform::Date::now());
         if (photo)
-            e.photoFiles = testsupport::KestraneStoreProbe{*store}.collaborators().vault->writePhotos(
+            e.photoFiles = testsupport::KestraneStoreProbe{*store}.parts().vault->writePhotos(
                 e, {samplePhotoJpeg(668, 800)});
-        store->events.modify([&](std::vector<UnlockEvent>& list) { list.insert(list.begin(), e); });
+        testsupport::writable(store->events).modify([&](std::vector<UnlockEvent>& list) {
+            list.insert(list.begin(), e);
+        });
         return e;
     }
     QImage save(platform::host::Window& window, const std::string& name) {
@@ -121,7 +123,7 @@ TEST_F(OwnerScreens, GuardedWindowBothFacesLightAndDark) {
 
 TEST_F(OwnerScreens, AnOpeningWithoutAPhotoShowsTheFigure) {
     UnlockEvent opening = unlock(false);
-    store->events.modify([&](std::vector<UnlockEvent>& list) {
+    testsupport::writable(store->events).modify([&](std::vector<UnlockEvent>& list) {
         list.front().trigger = UnlockEvent::Trigger{"watched-file", "Taxes 2025.pdf"};
         list.front().watchedOpenings = 3;
         list.front().alsoOpened = {{"watched-app", "Mail"}, {"tripwire", ""}};
@@ -177,7 +179,7 @@ TEST_F(OwnerScreens, TheProofSheetAtItsTouchIDAndAnswerSteps) {
     for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
         store->forgetProof(KestraneStore::OwnerPurpose::action);
         EXPECT_EQ(saveProofSheet(folder, "touchid", scheme).width(), 420);
-        store->proofs.modify([](auto& proofs) {
+        testsupport::writable(store->proofs).modify([](auto& proofs) {
             proofs[KestraneStore::OwnerPurpose::action] = OwnerProof{false, true, true, false};
         });
         EXPECT_EQ(saveProofSheet(folder, "answer", scheme).width(), 420);
