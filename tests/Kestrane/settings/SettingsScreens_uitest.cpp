@@ -114,7 +114,7 @@ TEST_F(SettingsScreens, TheHomeListWithItsBanners) {
 TEST_F(SettingsScreens, TheSheets) {
     store->armed = true;
     both([this] { return View(TurnOffSheet{store, [] {}}); }, "turn-off");
-    AlertWatch::Collaborators c;
+    AlertWatch::Parts c;
     c.defaults = defaults;
     c.folder = dir / "outbox";
     c.inert = true;
