@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "Kestrane/account/MacName.h"
+#include "Kestrane/account/ComputerDisplayName.h"
 #include "Kestrane/account/WatchKind.h"
 #include "platform/foundation/ISO8601.h"
 

@@ -6,8 +6,8 @@
 
 #include "Kestrane/account/Account.h"
 #include "Kestrane/account/AlertFields.h"
+#include "Kestrane/account/ComputerDisplayName.h"
 #include "Kestrane/account/FeatureFlags.h"
-#include "Kestrane/account/MacName.h"
 #include "Kestrane/account/ServiceRequests.h"
 #include "Kestrane/account/WatchKind.h"
 #include "Kestrane/capture/UnlockLocation.h"
@@ -51,7 +51,7 @@ std::shared_ptr<PushSync> PushSync::make(Parts parts) {
 
 PushSync::PushSync(Parts parts) : parts_(std::move(parts)) {
     if (!parts_.timeZone) parts_.timeZone = currentTimeZoneIdentifier;
-    if (!parts_.deviceName) parts_.deviceName = [defaults = parts_.defaults] { return macName(*defaults); };
+    if (!parts_.deviceName) parts_.deviceName = [defaults = parts_.defaults] { return computerDisplayName(*defaults); };
     if (auto stored = parts_.defaults->dataForKey("push.otherDevices"))
         if (auto list = decodeNotices(*stored)) notices.set(std::move(*list));
 }

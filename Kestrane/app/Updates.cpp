@@ -43,7 +43,7 @@ void addUpdates(AppDelegate::Parts& hooks, AppMenu::Parts& menu, std::shared_ptr
         static std::shared_ptr<UpdateGate> gate;  // lives for the program
         if (gate) return;
         gate = std::make_shared<UpdateGate>(UpdateGate::Parts{
-            .minimumBuild = terms->minimumMacBuild.publisher(),
+            .minimumBuild = terms->minimumBuild.publisher(),
             .build = &UpdateGate::appBuildNumber,
             .openUpdateRequired =
                 [weakWindows] {

@@ -74,7 +74,7 @@ HomeView::Services HomeView::Services::live() {
     s.setLoginItem = [](bool on) { return vestagon::setLoginItem(on); };
     s.loginItemEnabled = [] { return platform::makeLoginItems()->status() == platform::LoginItemStatus::enabled; };
     s.updateDriver = UpdateDriver::instance.pointer();
-    s.iPhoneTurnOnSoon = vestagon::iPhoneTurnOnSoon();
+    s.phoneTurnOnSoon = vestagon::iPhoneTurnOnSoon();
     return s;
 }
 
@@ -131,7 +131,7 @@ HomeLayout::State HomeView::state(bool startAtLogin, bool advancedView) const {
     // The autostart entry never waits for an approval.
     st.loginNeedsApproval = false;
     if (s.updates) st.updates = UpdateWording::row(s.updates->available.get(), s.updates->installsAtLock.get());
-    st.iPhoneTurnOnSoon = s.iPhoneTurnOnSoon;
+    st.phoneTurnOnSoon = s.phoneTurnOnSoon;
     st.advancedView = advancedView;
     st.help = true;
     return st;

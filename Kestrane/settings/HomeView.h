@@ -60,7 +60,7 @@ struct HomeView {
         /// None: no update bridge in this program; "Check now" and "Install" do nothing.
         std::shared_ptr<UpdateDriver> updateDriver;
         /// The build shows the coming-soon row of turning the guard on from a phone.
-        bool iPhoneTurnOnSoon = false;
+        bool phoneTurnOnSoon = false;
 
         /// The shared instances and the live login item.
         static Services live();

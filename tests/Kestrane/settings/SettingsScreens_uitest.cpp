@@ -124,7 +124,7 @@ TEST_F(SettingsScreens, TheSheets) {
         [] {
             return View(ReportProblemView{.mode = ReportProblemView::Mode::review,
                                           .crash = LastCrash{platform::Date::now(), "EXC_BAD_ACCESS in main"},
-                                          .services = {.about = [] { return ProblemReport::AboutMac{}; }}});
+                                          .services = {.about = [] { return ProblemReport::AboutComputer{}; }}});
         },
         "report");
 }

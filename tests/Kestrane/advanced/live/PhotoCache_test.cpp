@@ -267,7 +267,7 @@ protected:
 };
 
 TEST_F(DetailPhotoTest, TheDetailPhotoIsDecodedOffTheMainThreadAndShowsOnceDecoded) {
-    startWithTouchID();
+    startWithFingerprint();
     store->historyUnlocked = true;
     show();
     ASSERT_TRUE(ui->hasText("No unlocks by anyone else")) << "the history is open";
@@ -314,7 +314,7 @@ TEST_F(DetailPhotoTest, TheDetailPhotoIsDecodedOffTheMainThreadAndShowsOnceDecod
 }
 
 TEST_F(DetailPhotoTest, CellsWiredAsTheProgramShowTheirPhotosOnceDecoded) {
-    startWithTouchID();
+    startWithFingerprint();
     store->historyUnlocked = true;
     std::vector<vestagon::UnlockEvent> events;
     for (int i = 0; i < 3; ++i) {

@@ -15,7 +15,7 @@ protected:
     int proofs = 0;
     int cancels = 0;
     bool shown = true;
-    bool autoTouchID = false;
+    bool autoFingerprint = false;
     std::unique_ptr<ViewGraph> graph;
     std::unique_ptr<Inspector> ui;
 
@@ -29,7 +29,7 @@ protected:
                                       std::nullopt,
                                       std::nullopt,
                                       "To turn Vestagon off. Not your login password.",
-                                      autoTouchID,
+                                      autoFingerprint,
                                       [this] {
                                           // Every user closes the view once the proof is complete.
                                           ++proofs;
@@ -49,7 +49,7 @@ protected:
 
 }  // namespace
 
-TEST_F(OwnerProofViewTest, TouchIDSkippedThenTheWrongAndRightPINAndAnswerGoThroughTheStore) {
+TEST_F(OwnerProofViewTest, FingerprintSkippedThenTheWrongAndRightPINAndAnswerGoThroughTheStore) {
     start(true, true, true);
     show();
     EXPECT_TRUE(ui->hasText("Turn Vestagon off?"));
@@ -110,7 +110,7 @@ TEST_F(OwnerProofViewTest, TheAutomaticPromptOpensOnceAndTheButtonWaitsForIt) {
     start(true, false);
     touch.seconds = 2;
     touch.replies.push_back(platform::BiometricReply::failed(platform::BiometricError::authenticationFailed));
-    autoTouchID = true;
+    autoFingerprint = true;
     show(Purpose::quit);
     EXPECT_EQ(touch.evaluationsUnderWay, 1);
     EXPECT_TRUE(ui->hasText("Checking the fingerprint reader"));
@@ -164,7 +164,7 @@ TEST_F(OwnerProofViewTest, AnOpenViewCountsAsOneOwnerCheckAndNeverBelowNone) {
     EXPECT_EQ(store->ownerChecksOpen.get(), 0);
 }
 
-TEST_F(OwnerProofViewTest, TheProofMethodsNameTouchIDOnlyWhenItIsRecorded) {
+TEST_F(OwnerProofViewTest, TheProofMethodsNameTheFingerprintOnlyWhenItIsRecorded) {
     struct Case {
         bool biometrics;
         bool answer;
