@@ -183,7 +183,7 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
     };
     // The shared check-in watch over the live account, push sync's device id, this computer's name, the
     // service's backstop switch and the login item.
-    AlertWatch::Collaborators checkIns;
+    AlertWatch::Parts checkIns;
     checkIns.account = AlertWatch::accountOver(account);
     checkIns.deviceId = [weak = std::weak_ptr<PushSync>(push)] {
         auto p = weak.lock();
