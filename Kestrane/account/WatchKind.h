@@ -21,7 +21,7 @@ struct WatchKindNames {
     std::string_view row;      // the watch list's detail line
     bool rowNamesPlace;        // the row goes on with " in <place>" when the item has one
     bool nameAsIs;             // an app's name is shown as it is; the others' in quotes
-    std::string_view symbol;   // the watch list's symbol
+    const char* symbol;        // the watch list's symbol
 };
 
 inline constexpr std::array<WatchKindNames, 4> watchKinds = {{

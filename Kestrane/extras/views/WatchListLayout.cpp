@@ -13,7 +13,7 @@ namespace vestagon {
 
 using namespace platform::ui;
 
-const char* WatchRowView::symbol(WatchTarget::Kind kind) { return names(kind).symbol.data(); }
+const char* WatchRowView::symbol(WatchTarget::Kind kind) { return names(kind).symbol; }
 
 View WatchRowView::body() const {
     const bool live = row.kind == WatchTarget::Kind::tripwire && !row.paused;
