@@ -57,7 +57,7 @@ LiveTerms::LiveTerms(Parts parts)
     if (auto link = accepted(d.stringForKey("terms.live.terms"))) terms.set(link->absoluteString());
     if (auto link = accepted(d.stringForKey("terms.live.privacy"))) privacy.set(link->absoluteString());
     if (auto stored = d.objectForKey("terms.live.minimumMacBuild"))
-        if (const auto* n = stored->get<std::int64_t>()) minimumMacBuild.set(*n);
+        if (const auto* n = stored->get<std::int64_t>()) minimumBuild.set(*n);
 }
 
 constinit platform::SharedInstance<LiveTerms> LiveTerms::instance{[] { return make(liveParts()); }};
@@ -114,11 +114,11 @@ platform::Async<void> LiveTerms::fetch(std::weak_ptr<LiveTerms> weak) {
     auto privacyLink = platform::readString(*json, "privacy");
     auto minimum = platform::readObject(*json, "minimumBuild");
     if (!liveVersion || termsLink.wrongType() || privacyLink.wrongType() || minimum.wrongType()) co_return;
-    std::optional<std::int64_t> macos;
+    std::optional<std::int64_t> build;
     if (minimum) {
         auto m = platform::readInt(*minimum, "macos");
         if (m.wrongType()) co_return;
-        macos = m.value;
+        build = m.value;
     }
     if (!parseTermsVersion(*liveVersion)) co_return;
 
@@ -129,8 +129,8 @@ platform::Async<void> LiveTerms::fetch(std::weak_ptr<LiveTerms> weak) {
     d.setString("terms.live.version", *liveVersion);
     d.setString("terms.live.terms", self->terms.get());
     d.setString("terms.live.privacy", self->privacy.get());
-    self->minimumMacBuild.set(macos.value_or(0));
-    d.setInteger("terms.live.minimumMacBuild", macos.value_or(0));
+    self->minimumBuild.set(build.value_or(0));
+    d.setInteger("terms.live.minimumMacBuild", build.value_or(0));
     d.setDouble("terms.live.checkedAt", nowSince1970());
 }
 

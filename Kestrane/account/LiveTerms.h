@@ -53,7 +53,7 @@ public:
     /// The terms and privacy pages (absolute URLs): the live links when accepted, else the defaults.
     platform::Published<std::string> terms;
     platform::Published<std::string> privacy;
-    platform::Published<std::optional<std::int64_t>> minimumMacBuild{this, std::nullopt};
+    platform::Published<std::optional<std::int64_t>> minimumBuild{this, std::nullopt};
 
     /// Fetches when the last successful fetch is more than 86,400 s old, or always with `force`. Waits for a
     /// fetch under way first, so that two fetches never overlap.

@@ -4,19 +4,22 @@
 #include <algorithm>
 #include <array>
 
-#include "Kestrane/account/MacName.h"
+#include "Kestrane/account/ComputerDisplayName.h"
+#include "Kestrane/account/WatchKind.h"
 #include "platform/foundation/ISO8601.h"
 
 namespace vestagon {
 
 namespace {
 
-constexpr std::array<std::string_view, 15> kinds = {"unlock",         "wrong-pin",      "wrong-answer", "lock-screen",
-                                                    "watched-file",   "watched-folder", "watched-app",  "tripwire",
-                                                    "wrong-password", "camera-off",     "away-on",      "turned-on",
-                                                    "turned-off",     "went-quiet",     "reset"};
+// Besides the watched items' kinds.
+constexpr std::array<std::string_view, 11> kinds = {"unlock",         "wrong-pin",  "wrong-answer", "lock-screen",
+                                                    "wrong-password", "camera-off", "away-on",      "turned-on",
+                                                    "turned-off",     "went-quiet", "reset"};
 
-bool knownKind(std::string_view kind) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); }
+bool knownKind(std::string_view kind) {
+    return isWatchKindOnWire(kind) || std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
 
 /// A string member, trimmed, at most `limit` characters; none when empty or not a string.
 std::optional<std::string> payloadText(const platform::Json& object, std::string_view key, int limit) {
@@ -34,8 +37,7 @@ std::optional<platform::Date> internetDate(const std::string& text) { return pla
 
 bool isUnlockKind(std::string_view kind) {
     return kind == "unlock" || kind == "wrong-pin" || kind == "wrong-answer" || kind == "lock-screen" ||
-           kind == "watched-file" || kind == "watched-folder" || kind == "watched-app" || kind == "tripwire" ||
-           kind == "wrong-password";
+           isWatchKindOnWire(kind) || kind == "wrong-password";
 }
 
 bool isOtherDeviceNotice(const platform::Json& userInfo) {
@@ -71,11 +73,7 @@ std::string OtherDeviceNotice::id() const {
 
 std::string openedWording(std::string_view kind, const std::optional<std::string>& targetName) {
     std::string name = targetName ? trimmingWhitespace(*targetName) : std::string();
-    if (kind == "watched-app") return name.empty() ? "a watched app" : name;
-    if (!name.empty()) return "'" + name + "'";
-    if (kind == "watched-folder") return "a watched folder";
-    if (kind == "tripwire") return "a tripwire file";
-    return "a watched file";
+    return itemWords(watchKindOnWire(kind).value_or(WatchKind::file), name);
 }
 
 std::string OtherDeviceNotice::sentence() const {
@@ -90,7 +88,7 @@ std::string OtherDeviceNotice::sentence() const {
     } else if (kind == "camera-off") {
         text = "Vestagon's camera access was switched off";
         mayBeSilenced = false;
-    } else if (kind == "watched-file" || kind == "watched-folder" || kind == "watched-app" || kind == "tripwire") {
+    } else if (isWatchKindOnWire(kind)) {
         text = "Someone opened " + openedWording(kind, targetName);
     } else if (kind == "wrong-password") {
         text = "Someone typed a wrong password";

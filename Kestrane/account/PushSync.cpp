@@ -6,9 +6,10 @@
 
 #include "Kestrane/account/Account.h"
 #include "Kestrane/account/AlertFields.h"
+#include "Kestrane/account/ComputerDisplayName.h"
 #include "Kestrane/account/FeatureFlags.h"
-#include "Kestrane/account/MacName.h"
 #include "Kestrane/account/ServiceRequests.h"
+#include "Kestrane/account/WatchKind.h"
 #include "Kestrane/capture/UnlockLocation.h"
 #include "platform/foundation/ISO8601.h"
 #include "platform/foundation/UUID.h"
@@ -22,10 +23,6 @@ namespace {
 bool isUpdateReminder(const platform::Json& userInfo) {
     const platform::Json* part = platform::findMember(userInfo, "vestagon");
     return part && part->is_string() && part->get<std::string>() == "update";
-}
-
-bool isWatchedKind(std::string_view kind) {
-    return kind == "watched-file" || kind == "watched-folder" || kind == "watched-app" || kind == "tripwire";
 }
 
 std::string hex(const platform::Data& bytes) {
@@ -54,7 +51,7 @@ std::shared_ptr<PushSync> PushSync::make(Parts parts) {
 
 PushSync::PushSync(Parts parts) : parts_(std::move(parts)) {
     if (!parts_.timeZone) parts_.timeZone = currentTimeZoneIdentifier;
-    if (!parts_.deviceName) parts_.deviceName = [defaults = parts_.defaults] { return macName(*defaults); };
+    if (!parts_.deviceName) parts_.deviceName = [defaults = parts_.defaults] { return computerDisplayName(*defaults); };
     if (auto stored = parts_.defaults->dataForKey("push.otherDevices"))
         if (auto list = decodeNotices(*stored)) notices.set(std::move(*list));
 }
@@ -177,7 +174,7 @@ platform::Task<void> PushSync::send(const CrossDeviceNotice& notice) {
     body["at"] = platform::iso8601(notice.at);
     body["timeZone"] = parts_.timeZone();
     if (auto place = cleanPlaceText(notice.place)) body["place"] = *place;
-    if (isWatchedKind(notice.kind))
+    if (isWatchKindOnWire(notice.kind))
         if (auto name = cleanPushField(notice.targetName, 80)) body["targetName"] = *name;
     if (onOff)
         if (auto source = cleanPushField(notice.source, 20)) body["source"] = *source;

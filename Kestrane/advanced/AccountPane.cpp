@@ -1,6 +1,6 @@
 #include "Kestrane/advanced/AccountPane.h"
 
-#include "Kestrane/account/MacName.h"
+#include "Kestrane/account/ComputerDisplayName.h"
 #include "Kestrane/account/views/AccountView.h"
 #include "Kestrane/advanced/OpenWebVault.h"
 #include "Kestrane/advanced/PaneSheet.h"
@@ -55,11 +55,11 @@ View AccountPane::body(ViewContext& ctx) const {
     View nameField = TextField(computerName(), typed)
                          .textFieldStyle(TextFieldStyle::roundedBorder)
                          .onSubmit([name, defaults] {
-                             setMacName(name.get(), *defaults);
-                             name.set(macName(*defaults));
+                             setComputerDisplayName(name.get(), *defaults);
+                             name.set(computerDisplayName(*defaults));
                          })
-                         .onAppear([name, defaults] { name.set(macName(*defaults)); })
-                         .onDisappear([name, defaults] { setMacName(name.get(), *defaults); });
+                         .onAppear([name, defaults] { name.set(computerDisplayName(*defaults)); })
+                         .onDisappear([name, defaults] { setComputerDisplayName(name.get(), *defaults); });
 
     AccountPaneLayout::Actions actions{
         .signIn = [showSignIn] { showSignIn.set(true); },

@@ -1,6 +1,6 @@
 #include "Kestrane/advanced/AdvancedWindowView.h"
 
-#include "Kestrane/account/MacName.h"
+#include "Kestrane/account/ComputerDisplayName.h"
 #include "Kestrane/advanced/NoticeTask.h"
 #include "Kestrane/advanced/SidebarLayout.h"
 #include "Kestrane/design/Backgrounds.h"

@@ -22,16 +22,6 @@ bool visible(const WatchTarget& t, const FeatureSet& features) {
     return features.contains(t.kind == WatchTarget::Kind::tripwire ? DripFeature::tripwires : DripFeature::watched);
 }
 
-std::string kindKey(WatchTarget::Kind kind) {
-    switch (kind) {
-        case WatchTarget::Kind::file: return "watched-file";
-        case WatchTarget::Kind::folder: return "watched-folder";
-        case WatchTarget::Kind::tripwire: return "tripwire";
-        case WatchTarget::Kind::app: return "watched-app";
-    }
-    return "";
-}
-
 std::optional<std::string> lastOpened(const std::optional<UnlockEvent>& opening, platform::Date now) {
     if (!opening || (!opening->trigger && opening->alsoOpened.empty())) return std::nullopt;
     const UnlockEvent::Trigger& item = opening->trigger ? *opening->trigger : opening->alsoOpened.front();
@@ -87,7 +77,7 @@ DashboardLayout::State dashboardState(const DashboardFacts& f, PermissionState n
     if (!f.armed) {
         std::vector<WatchedOpening> shown;
         for (const auto& t : f.targets)
-            if (visible(t, f.features)) shown.push_back({kindKey(t.kind), t.displayName, t.placeName});
+            if (visible(t, f.features)) shown.push_back({std::string(names(t.kind).wire), t.displayName, t.placeName});
         s.watchedNames = joinedNames(shown);
         s.lastOpened = lastOpened(f.unlocks.newestOpening, now);
     }

@@ -1,5 +1,6 @@
 #include "Kestrane/advanced/DashboardWording.h"
 
+#include "Kestrane/account/WatchKind.h"
 #include "Kestrane/design/EventWording.h"
 #include "platform/foundation/UnicodeText.h"
 #include "platform/system/SystemSettingsPages.h"
@@ -176,7 +177,8 @@ std::optional<std::string> joinedNames(const std::vector<WatchedOpening>& openin
     for (std::size_t i = 0; i < openings.size() && i < 3; ++i) {
         const auto& o = openings[i];
         std::string phrase = watchedKindWords(o.kind, o.name);
-        if (o.kind == "tripwire") phrase += o.place ? " (a tripwire in " + *o.place + ")" : " (a tripwire)";
+        if (wireNames(o.kind, WatchKind::tripwire))
+            phrase += o.place ? " (a tripwire in " + *o.place + ")" : " (a tripwire)";
         phrases.push_back(std::move(phrase));
     }
     return detail::joinPhrases(phrases, openings.size());

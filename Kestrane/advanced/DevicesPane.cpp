@@ -12,14 +12,14 @@ using namespace platform::ui;
 
 DevicesPaneLayout::State devicesState(const DevicesFacts& f, platform::Date now) {
     DevicesPaneLayout::State s;
-    s.macName = f.macName;
+    s.computerName = f.computerName;
     s.version = versionLine(f.shortVersion);
     s.armed = f.armed;
     s.lastCheckIn = f.lastCheckIn;
     s.email = f.email;
     // Reports of the other devices only after an owner proof opened the history.
     if (f.historyUnlocked) s.notices = deviceNotices(f.visibleNotices);
-    s.iPhoneTurnOnSoon = f.iPhoneTurnOnSoon;
+    s.phoneTurnOnSoon = f.phoneTurnOnSoon;
     s.now = now;
     return s;
 }

@@ -23,7 +23,7 @@ namespace vestagon {
 
 /// What the devices pane words, as the shared objects hold it now.
 struct DevicesFacts {
-    std::string macName = {};
+    std::string computerName = {};
     /// The program's short version; none when the Info file has none.
     std::optional<std::string> shortVersion = std::nullopt;
     bool armed = false;
@@ -32,7 +32,7 @@ struct DevicesFacts {
     std::optional<std::string> email = std::nullopt;
     /// The push sync's notices to show, in their stored order.
     std::vector<OtherDeviceNotice> visibleNotices = {};
-    bool iPhoneTurnOnSoon = false;
+    bool phoneTurnOnSoon = false;
 };
 
 /// The layout's State at `now`.

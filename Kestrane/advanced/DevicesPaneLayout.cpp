@@ -30,9 +30,9 @@ View itemGroup(std::vector<GroupItem> items, const Action& open) {
                                  }};
 }
 
-View thisMacSection(const DevicesPaneLayout::State& s) {
+View thisComputerSection(const DevicesPaneLayout::State& s) {
     std::vector<GroupItem> items{
-        {.id = "name", .symbol = "laptopcomputer", .title = "Name", .value = s.macName},
+        {.id = "name", .symbol = "laptopcomputer", .title = "Name", .value = s.computerName},
         {.id = "version", .symbol = "info.circle", .title = "Version", .value = s.version},
         {.id = "status", .symbol = "power", .title = "Status", .value = s.armed ? "On" : "Off"}};
     if (s.lastCheckIn)
@@ -51,7 +51,7 @@ View accountSection(const DevicesPaneLayout& layout) {
                                   .title = "Account",
                                   .value = s.email ? "Signed in as " + *s.email : "Not signed in",
                                   .opens = true}};
-    if (s.iPhoneTurnOnSoon)
+    if (s.phoneTurnOnSoon)
         items.push_back(
             {.id = "iphone", .symbol = "iphone", .title = "Turn Vestagon on from your iPhone", .value = "Coming soon"});
     std::optional<std::string> foot;
@@ -95,7 +95,7 @@ View reportedSection(const DevicesPaneLayout& layout) {
 }  // namespace
 
 View DevicesPaneLayout::body() const {
-    return VStack(HAlign::leading, 18, {thisMacSection(state), accountSection(*this), reportedSection(*this)})
+    return VStack(HAlign::leading, 18, {thisComputerSection(state), accountSection(*this), reportedSection(*this)})
         .padding(EdgeInsets{14, 20, 20, 20})
         // Full width; at the top of a scroll view taller than the pane.
         .frame({.maxWidth = infinity, .alignment = Alignment::topLeading});

@@ -16,7 +16,7 @@ namespace vestagon {
 
 struct DevicesPaneLayout {
     struct State {
-        std::string macName = {};
+        std::string computerName = {};
         /// "Vestagon" followed by the version, when there is one.
         std::string version = {};
         bool armed = false;
@@ -27,7 +27,7 @@ struct DevicesPaneLayout {
         /// The other devices' reports, in display order; empty while the history is locked.
         std::vector<DeviceNotice> notices = {};
         /// Shows the coming-soon row for turning the guard on from a phone.
-        bool iPhoneTurnOnSoon = false;
+        bool phoneTurnOnSoon = false;
         platform::Date now;
 
         bool operator==(const State&) const = default;

@@ -49,8 +49,8 @@ void removeQuietly(const fs::path& path) {
 
 fs::path alertOutboxFolder() { return platform::applicationSupportFolder() / "outbox-alerts"; }
 
-AlertSender::AlertSender(Collaborators collaborators)
-    : wantsAlerts(this, false), c_(std::move(collaborators)), folder_(c_.folder ? *c_.folder : alertOutboxFolder()) {
+AlertSender::AlertSender(Parts parts)
+    : wantsAlerts(this, false), c_(std::move(parts)), folder_(c_.folder ? *c_.folder : alertOutboxFolder()) {
     if (!c_.defaults) c_.defaults = platform::Defaults::standardShared();
     if (!c_.deviceName) c_.deviceName = [] { return std::string("Mac"); };
     if (!c_.timeZone) c_.timeZone = [] { return std::string("UTC"); };
@@ -61,8 +61,8 @@ AlertSender::AlertSender(Collaborators collaborators)
 
 AlertSender::~AlertSender() = default;
 
-std::shared_ptr<AlertSender> AlertSender::make(Collaborators collaborators) {
-    std::shared_ptr<AlertSender> sender(new AlertSender(std::move(collaborators)));
+std::shared_ptr<AlertSender> AlertSender::make(Parts parts) {
+    std::shared_ptr<AlertSender> sender(new AlertSender(std::move(parts)));
     // The session re-attaches to uploads of earlier runs, whose completions then start to arrive.
     if (sender->canSendAlerts()) sender->session();
     prepareFolder(sender->folder_);
@@ -289,7 +289,7 @@ void AlertSender::report(const UUID& eventID, int status) {
 std::shared_ptr<AlertSender> makeLiveAlertSender(std::shared_ptr<VaultAccount> account, platform::URL serviceURL,
                                                  std::function<std::string()> deviceName,
                                                  std::function<std::string()> timeZone) {
-    AlertSender::Collaborators c;
+    AlertSender::Parts c;
     c.account = std::move(account);
     c.serviceURL = std::move(serviceURL);
     c.deviceName = std::move(deviceName);

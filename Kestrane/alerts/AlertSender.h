@@ -43,7 +43,7 @@ public:
     using SessionMaker =
         std::function<std::shared_ptr<platform::URLSession>(std::weak_ptr<platform::URLSessionDelegate>)>;
 
-    struct Collaborators {
+    struct Parts {
         std::shared_ptr<VaultAccount> account;
         /// The base of the route "api/alert"; none: nothing can be sent.
         std::optional<platform::URL> serviceURL;
@@ -60,7 +60,7 @@ public:
     };
 
     /// Builds the sender and starts its launch clean-up on the next turns of the main actor.
-    static std::shared_ptr<AlertSender> make(Collaborators collaborators);
+    static std::shared_ptr<AlertSender> make(Parts parts);
     ~AlertSender() override;
 
     /// The program's one sender (set by makeLiveAlertSender; none before).
@@ -93,7 +93,7 @@ public:
     platform::Task<void> cleanupTask() const { return cleanup_; }
 
 private:
-    explicit AlertSender(Collaborators collaborators);
+    explicit AlertSender(Parts parts);
 
     std::shared_ptr<platform::URLSession> session();
     static platform::Async<void> launchCleanup(std::weak_ptr<AlertSender> weak);
@@ -108,7 +108,7 @@ private:
     bool isOwnBody(const std::filesystem::path& body) const;
     bool inTemporaryFolder(const std::filesystem::path& body) const;
 
-    Collaborators c_;
+    Parts c_;
     std::filesystem::path folder_;
     std::map<std::string, platform::UUID> started_;
     /// The outbox could not take an alert's body: said once, until one is written again.

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "Kestrane/account/WatchKind.h"
+
 namespace vestagon {
 
 enum class AlertSenderResult { delivered, retryLater, rejected };
@@ -17,9 +19,13 @@ inline std::string_view text(AlertSenderResult result) {
     return "";
 }
 
-/// "watched-file", "watched-folder", "watched-app", "tripwire".
+/// The wire names of the watched items' kinds.
 inline const std::unordered_set<std::string>& watchHitKinds() {
-    static const std::unordered_set<std::string> kinds{"watched-file", "watched-folder", "watched-app", "tripwire"};
+    static const std::unordered_set<std::string> kinds = [] {
+        std::unordered_set<std::string> wire;
+        for (const auto& k : watchKinds) wire.emplace(k.wire);
+        return wire;
+    }();
     return kinds;
 }
 

@@ -24,12 +24,12 @@ double randomJitter() {
 
 }  // namespace
 
-AlertWatch::AlertWatch(Collaborators collaborators) : c_(std::move(collaborators)) {}
+AlertWatch::AlertWatch(Parts parts) : c_(std::move(parts)) {}
 
 AlertWatch::~AlertWatch() = default;
 
-std::shared_ptr<AlertWatch> AlertWatch::make(Collaborators collaborators) {
-    std::shared_ptr<AlertWatch> watch(new AlertWatch(std::move(collaborators)));
+std::shared_ptr<AlertWatch> AlertWatch::make(Parts parts) {
+    std::shared_ptr<AlertWatch> watch(new AlertWatch(std::move(parts)));
     watch->loadState();
     return watch;
 }

@@ -68,7 +68,7 @@ public:
     /// The closures over the account object: its service test, its token and its unreadable session.
     static Account accountOver(const std::shared_ptr<VaultAccount>& account);
 
-    struct Collaborators {
+    struct Parts {
         Account account;
         /// The base of every route ("api/watch/<route>").
         std::optional<platform::URL> serviceURL;
@@ -116,7 +116,7 @@ public:
     };
 
     /// The only way to a watch: it reads its stored state before anything can reach it.
-    static std::shared_ptr<AlertWatch> make(Collaborators collaborators);
+    static std::shared_ptr<AlertWatch> make(Parts parts);
     ~AlertWatch() override;
 
     /// The program's one watch (set by its builder; none before).
@@ -230,7 +230,7 @@ private:
         std::optional<platform::Date> notBefore;
     };
 
-    explicit AlertWatch(Collaborators collaborators);
+    explicit AlertWatch(Parts parts);
 
     // Construction and start (AlertWatch.cpp).
     void loadState();
@@ -353,7 +353,7 @@ private:
     bool legacyDiffers() const;
     void deleteFiles(const std::vector<AlertWatchOp>& ops);
 
-    Collaborators c_;
+    Parts c_;
     std::filesystem::path folder_;
     std::optional<std::filesystem::path> legacyFolder_;
 

@@ -4,7 +4,7 @@
 
 namespace vestagon {
 
-std::shared_ptr<AlertWatch> makeLiveAlertWatch(AlertWatch::Collaborators c) {
+std::shared_ptr<AlertWatch> makeLiveAlertWatch(AlertWatch::Parts c) {
     if (!c.sessionIdentifier) c.sessionIdentifier = "vestagon.watch";
     if (!c.defaults) c.defaults = platform::Defaults::standardShared();
     // The pending check-ins tell the service whether this computer's e-mail alert will come.

@@ -11,6 +11,6 @@
 namespace vestagon {
 
 /// Makes the watch, keeps it as AlertWatch::instance.pointer() and returns it. Nothing is started.
-std::shared_ptr<AlertWatch> makeLiveAlertWatch(AlertWatch::Collaborators fromBuilder);
+std::shared_ptr<AlertWatch> makeLiveAlertWatch(AlertWatch::Parts fromBuilder);
 
 }  // namespace vestagon

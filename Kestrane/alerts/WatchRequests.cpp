@@ -10,6 +10,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "Kestrane/account/WatchKind.h"
 #include "platform/foundation/ISO8601.h"
 #include "platform/foundation/UnicodeText.h"
 
@@ -21,10 +22,8 @@ namespace {
 
 constexpr std::array<UChar32, 15> kDropped = {0x200E, 0x200F, 0x061C, 0xFEFF, 0x2028, 0x2029, 0x202A, 0x202B,
                                               0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
-constexpr std::string_view kPendingKinds[] = {"unlock",      "wrong-pin",    "wrong-answer",
-                                              "lock-screen", "watched-file", "watched-folder",
-                                              "watched-app", "tripwire",     "wrong-password"};
-constexpr std::string_view kTargetKinds[] = {"watched-file", "watched-folder", "watched-app", "tripwire"};
+// Besides the watched items' kinds.
+constexpr std::string_view kPendingKinds[] = {"unlock", "wrong-pin", "wrong-answer", "lock-screen", "wrong-password"};
 // 2026-01-01T00:00:00Z in seconds since 1970.
 constexpr double kSeqEpoch1970 = 1767225600;
 
@@ -94,12 +93,11 @@ std::optional<std::string> cleanWatchText(const std::optional<std::string>& text
 }
 
 bool isPendingKind(std::string_view kind) {
-    return std::find(std::begin(kPendingKinds), std::end(kPendingKinds), kind) != std::end(kPendingKinds);
+    return isWatchKindOnWire(kind) ||
+           std::find(std::begin(kPendingKinds), std::end(kPendingKinds), kind) != std::end(kPendingKinds);
 }
 
-bool isTargetKind(std::string_view kind) {
-    return std::find(std::begin(kTargetKinds), std::end(kTargetKinds), kind) != std::end(kTargetKinds);
-}
+bool isTargetKind(std::string_view kind) { return isWatchKindOnWire(kind); }
 
 platform::Data beatBody(const WatchDevice& device, const BeatFields& beat) {
     Json body = Json::object();

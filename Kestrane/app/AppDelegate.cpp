@@ -22,7 +22,7 @@ bool schemeCharacter(char c, bool first) {
 }
 }  // namespace
 
-AppDelegate::AppDelegate(std::shared_ptr<KestraneStore> store, Hooks hooks, std::shared_ptr<WindowManager> windows)
+AppDelegate::AppDelegate(std::shared_ptr<KestraneStore> store, Parts hooks, std::shared_ptr<WindowManager> windows)
     : store_(std::move(store)), hooks_(std::move(hooks)), windows_(std::move(windows)) {}
 
 // ---- Launch ---------------------------------------------------------------------------------------------

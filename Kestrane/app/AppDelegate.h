@@ -3,7 +3,7 @@
 // bound to the windows that open by themselves, the first window), the answer to quit requests, the links of
 // the "vestagon" scheme, the push token and a reopen.
 //
-// What other subsystems build comes in through `Hooks`, filled in main.cpp: a launch service, a link
+// What other subsystems build comes in through `Parts`, filled in main.cpp: a launch service, a link
 // handler, a question. A hook left unset does nothing (a launch step that is missing is logged once).
 // While the guard is on an ordinary quit is refused (the quit check asks for the owner proof); the system's
 // own quits and update installs go through, and a quit with reports still on their way replies only when the
@@ -34,7 +34,7 @@ class AppDelegate {
 public:
     enum class TerminateReply { cancel, now, later };
 
-    struct Hooks {
+    struct Parts {
         // ---- Quitting -----------------------------------------------------------------------------------
         /// Opens the quit check (the owner proof for quitting).
         std::function<void()> openQuitCheck = {};
@@ -89,7 +89,7 @@ public:
         std::function<void(const std::string& token)> registerPushToken = {};
     };
 
-    AppDelegate(std::shared_ptr<KestraneStore> store, Hooks hooks, std::shared_ptr<WindowManager> windows = nullptr);
+    AppDelegate(std::shared_ptr<KestraneStore> store, Parts hooks, std::shared_ptr<WindowManager> windows = nullptr);
 
     // ---- Launch ---------------------------------------------------------------------------------------
     /// The launch work; `asLoginItem` says the desktop started the program at login.
@@ -137,7 +137,7 @@ private:
     void step(const char* name, const std::function<void()>& run);
 
     std::shared_ptr<KestraneStore> store_ = {};
-    Hooks hooks_;
+    Parts hooks_;
     std::shared_ptr<WindowManager> windows_ = {};
     // Shared with the reply task and the fallback, so that exactly one of them replies.
     std::shared_ptr<bool> replyPending_ = std::make_shared<bool>(false);

@@ -7,7 +7,7 @@
 namespace vestagon {
 
 AppMenu::AppMenu(std::shared_ptr<KestraneStore> store, std::shared_ptr<WindowManager> windows,
-                 std::shared_ptr<platform::Defaults> defaults, Hooks hooks)
+                 std::shared_ptr<platform::Defaults> defaults, Parts hooks)
     : store_(std::move(store)),
       windows_(std::move(windows)),
       defaults_(std::move(defaults)),

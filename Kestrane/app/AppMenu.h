@@ -25,7 +25,7 @@ class WindowManager;
 class AppMenu {
 public:
     /// What other subsystems add; each unset one reads as nothing waiting / does nothing.
-    struct Hooks {
+    struct Parts {
         /// The version of an update that waits (UpdateState's `available`).
         std::function<std::optional<std::string>()> updateAvailable = {};
         std::function<bool()> installsAtLock = {};
@@ -46,7 +46,7 @@ public:
     };
 
     AppMenu(std::shared_ptr<KestraneStore> store, std::shared_ptr<WindowManager> windows,
-            std::shared_ptr<platform::Defaults> defaults, Hooks hooks);
+            std::shared_ptr<platform::Defaults> defaults, Parts hooks);
 
     MenuContent content() const;
     /// Calls `changed` whenever an input publishes (the store's armed and events, the view mode, the hooks').
@@ -58,7 +58,7 @@ private:
     std::shared_ptr<KestraneStore> store_ = {};
     std::shared_ptr<WindowManager> windows_ = {};
     std::shared_ptr<platform::Defaults> defaults_ = {};
-    Hooks hooks_;
+    Parts hooks_;
     platform::CancellableSet subscriptions_;
 };
 

@@ -98,9 +98,9 @@ std::string ProblemReport::mailURL(const std::string& subjectText, const std::st
            "&body=" + percentEncoded(normalisedLineEnds(bodyText));
 }
 
-std::string ProblemReport::body(const AboutMac& about, const std::optional<std::string>& crash) {
+std::string ProblemReport::body(const AboutComputer& about, const std::optional<std::string>& crash) {
     std::string text = "\n\nAbout this computer\nVestagon version: " + about.version +
-                       "\nBuild: " + (about.website ? "Website" : "App Store") + "\nSystem: " + about.macOS +
+                       "\nBuild: " + (about.website ? "Website" : "App Store") + "\nSystem: " + about.system +
                        "\nComputer model: " + about.model + "\nVestagon: " + (about.isOn ? "On" : "Off");
     std::string summary = crash ? trimmedWhiteSpace(*crash) : std::string();
     if (!summary.empty()) text += "\n\nLast crash (sent only because you chose to include it)\n" + summary;
@@ -148,9 +148,9 @@ std::string ProblemReport::modelText(const std::string& vendor, const std::strin
     return maker + " " + model;
 }
 
-ProblemReport::AboutMac ProblemReport::currentAbout(bool isOn) {
+ProblemReport::AboutComputer ProblemReport::currentAbout(bool isOn) {
     static const bool website = platform::Bundle::main().string("VestagonDistribution") == "direct";
-    AboutMac about;
+    AboutComputer about;
     about.version = UpdateWording::runningVersion();
     if (about.version.empty()) about.version = "Unknown";
     about.website = website;
@@ -158,7 +158,7 @@ ProblemReport::AboutMac ProblemReport::currentAbout(bool isOn) {
     if (osRelease.empty()) osRelease = readAll("/usr/lib/os-release");
     utsname names{};
     std::string kernel = ::uname(&names) == 0 ? std::string(names.release) : std::string();
-    about.macOS = systemText(osRelease, kernel);
+    about.system = systemText(osRelease, kernel);
     about.model = modelText(readAll("/sys/class/dmi/id/sys_vendor"), readAll("/sys/class/dmi/id/product_name"));
     // Boards without DMI (most ARM machines) name themselves in the device tree, ended by a NUL.
     if (about.model == "Unknown") {

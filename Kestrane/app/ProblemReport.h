@@ -19,16 +19,16 @@ struct ProblemReport {
 
     static constexpr const char* subject = "Vestagon for Linux: a problem";
 
-    struct AboutMac {
+    struct AboutComputer {
         std::string version;
         /// The build distributed from the maker's website ("direct").
         bool website = false;
         /// The system, its version and the kernel (systemText).
-        std::string macOS;
+        std::string system;
         std::string model;
         bool isOn = false;
 
-        bool operator==(const AboutMac&) const = default;
+        bool operator==(const AboutComputer&) const = default;
     };
 
     /// What the report reads and opens; each unset one takes the program's own.
@@ -48,7 +48,7 @@ struct ProblemReport {
     static bool openMail(bool includeCrash);
     /// "mailto:<support>?subject=…&body=…", every line end CR LF, everything but unreserved characters escaped.
     static std::string mailURL(const std::string& subject, const std::string& body);
-    static std::string body(const AboutMac& about, const std::optional<std::string>& crash);
+    static std::string body(const AboutComputer& about, const std::optional<std::string>& crash);
     /// The support address: the Info file's "VestagonSupportAddress".
     static std::string supportAddress();
 
@@ -56,7 +56,7 @@ struct ProblemReport {
     static void copyToClipboard(const std::string& text);
 
     /// The facts now; `isOn` is the guard's state.
-    static AboutMac currentAbout(bool isOn);
+    static AboutComputer currentAbout(bool isOn);
     /// "<NAME> <VERSION_ID> (Linux <kernel release>)" from os-release text and the release; any may be missing.
     static std::string systemText(const std::string& osRelease, const std::string& kernelRelease);
     /// "<vendor> <product>" from the firmware's DMI fields, leaving out blanks and placeholder words; "Unknown"

@@ -22,7 +22,7 @@ platform::Async<void> refreshVaultKeys(std::shared_ptr<WebVault> vault) {
     (void)co_await refreshing;  // the caller goes on either way
 }
 
-void addAccountHooks(AppDelegate::Hooks& hooks, const HookServices& services) {
+void addAccountHooks(AppDelegate::Parts& hooks, const HookServices& services) {
     const auto& account = services.account;
     hooks.refreshTerms = [terms = services.terms] {
         (void)platform::spawn([terms]() -> platform::Async<void> {  // runs to its end on its own
@@ -55,7 +55,7 @@ void addAccountHooks(AppDelegate::Hooks& hooks, const HookServices& services) {
     };
 }
 
-void addExtrasHooks(AppDelegate::Hooks& hooks, const std::shared_ptr<KestraneStore>& store,
+void addExtrasHooks(AppDelegate::Parts& hooks, const std::shared_ptr<KestraneStore>& store,
                     const HookServices& services) {
     std::weak_ptr<KestraneStore> weak = store;
     hooks.startAlarmEngine = [weak, alarm = services.alarm, settings = services.alarmSettings] {

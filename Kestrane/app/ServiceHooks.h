@@ -49,11 +49,11 @@ struct HookServices {
 /// so that the frame keeps it across the wait.
 platform::Async<void> refreshVaultKeys(std::shared_ptr<WebVault> vault);
 
-void addAccountHooks(AppDelegate::Hooks& hooks, const HookServices& services);
+void addAccountHooks(AppDelegate::Parts& hooks, const HookServices& services);
 
 /// The alarm engine over the store, the turn-on schedule, the unlock log's prune, the idle check-in over
 /// the store, and the merged lock-side signals of the session.
-void addExtrasHooks(AppDelegate::Hooks& hooks, const std::shared_ptr<KestraneStore>& store,
+void addExtrasHooks(AppDelegate::Parts& hooks, const std::shared_ptr<KestraneStore>& store,
                     const HookServices& services);
 
 /// A clicked other-device notice opens the main window at the unlocks; the alarm engine opens and closes the

@@ -18,7 +18,7 @@
 
 namespace vestagon {
 
-void addUpdates(AppDelegate::Hooks& hooks, AppMenu::Hooks& menu, std::shared_ptr<KestraneStore> store,
+void addUpdates(AppDelegate::Parts& hooks, AppMenu::Parts& menu, std::shared_ptr<KestraneStore> store,
                 const std::shared_ptr<WindowManager>& windows, const HookServices& services) {
     std::weak_ptr<WindowManager> weakWindows = windows;
     auto updates = UpdateState::instance.pointer();
@@ -42,8 +42,8 @@ void addUpdates(AppDelegate::Hooks& hooks, AppMenu::Hooks& menu, std::shared_ptr
     hooks.startUpdateGate = [weakWindows, terms = services.terms] {
         static std::shared_ptr<UpdateGate> gate;  // lives for the program
         if (gate) return;
-        gate = std::make_shared<UpdateGate>(UpdateGate::Collaborators{
-            .minimumBuild = terms->minimumMacBuild.publisher(),
+        gate = std::make_shared<UpdateGate>(UpdateGate::Parts{
+            .minimumBuild = terms->minimumBuild.publisher(),
             .build = &UpdateGate::appBuildNumber,
             .openUpdateRequired =
                 [weakWindows] {

@@ -16,7 +16,7 @@ class WindowManager;
 /// Fills the launch steps "start the update driver" and "start the update gate", and the tray's update
 /// hooks, and what a clicked reminder does (through `services`' push sync). The driver is made at once and
 /// kept as the shared one; the gate, over `services`' terms, when its step runs.
-void addUpdates(AppDelegate::Hooks& hooks, AppMenu::Hooks& menu, std::shared_ptr<KestraneStore> store,
+void addUpdates(AppDelegate::Parts& hooks, AppMenu::Parts& menu, std::shared_ptr<KestraneStore> store,
                 const std::shared_ptr<WindowManager>& windows, const HookServices& services);
 
 /// The update-required window's button: with the "direct" distribution the program updates itself (the

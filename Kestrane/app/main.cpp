@@ -1,8 +1,8 @@
 // The program Vestagon: one running copy per user on the session bus, the main run loop, the shared guard
 // store, the tray, the window manager, the launch work and the answer to quit requests and links.
 //
-// What other subsystems build comes in through the hook records below (AppDelegate::Hooks,
-// WindowManager::Makers and Questions, AppMenu::Hooks): fill a field with one line. An unset one does
+// What other subsystems build comes in through the records below (AppDelegate::Parts,
+// WindowManager::Makers and Questions, AppMenu::Parts): fill a field with one line. An unset one does
 // nothing and is logged once.
 #include <unistd.h>
 #include <QApplication>
@@ -228,7 +228,7 @@ platform::Async<void> waitForOutbox(std::shared_ptr<vestagon::AlertWatch> watch,
 
 /// What the delegate's launch and quit reach: the windows, the outbox, the widget's status, the services'
 /// launch steps, links and windows (the delegate runs the steps in its order).
-void addDelegateHooks(vestagon::AppDelegate::Hooks& hooks, const std::shared_ptr<vestagon::KestraneStore>& store,
+void addDelegateHooks(vestagon::AppDelegate::Parts& hooks, const std::shared_ptr<vestagon::KestraneStore>& store,
                       const std::shared_ptr<vestagon::WindowManager>& windows, const vestagon::HookServices& services) {
     hooks.endModalWork = [windows] { windows->endModalWork(); };
     hooks.startCrashWatcher = &vestagon::CrashWatcher::launchStep;
@@ -302,7 +302,7 @@ private:
 
 /// The tray's links, quit and web vault page. Without a status area the desktop entry is the way back to the
 /// windows.
-void addMenuHooks(vestagon::AppMenu::Hooks& menuHooks, const std::shared_ptr<std::function<void()>>& requestQuit,
+void addMenuHooks(vestagon::AppMenu::Parts& menuHooks, const std::shared_ptr<std::function<void()>>& requestQuit,
                   std::shared_ptr<vestagon::WebVault> vault) {
     menuHooks.openURL = [](const std::string& url) {
         auto page = platform::URL::parse(url);
@@ -454,9 +454,9 @@ int main(int argc, char** argv) {
     auto resolvedEnd = endResolvedUnlocks(store, windows);
 
     const auto services = hookServices();
-    vestagon::AppDelegate::Hooks hooks;
+    vestagon::AppDelegate::Parts hooks;
     addDelegateHooks(hooks, store, windows, services);
-    vestagon::AppMenu::Hooks menuHooks;
+    vestagon::AppMenu::Parts menuHooks;
     vestagon::addUpdates(hooks, menuHooks, store, windows, services);
 
     std::vector<std::string> schemes{"vestagon"};

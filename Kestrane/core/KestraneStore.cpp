@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "Kestrane/account/Account.h"
+#include "Kestrane/account/ComputerDisplayName.h"
 #include "Kestrane/account/FeatureFlags.h"
-#include "Kestrane/account/MacName.h"
 #include "Kestrane/account/PushSync.h"
 #include "Kestrane/account/ServiceRequests.h"
 #include "Kestrane/alerts/AccountServices.h"
@@ -12,7 +12,7 @@
 #include "Kestrane/alerts/LiveAlertWatch.h"
 #include "Kestrane/capture/CaptureSettings.h"
 #include "Kestrane/capture/LiveLocator.h"
-#include "Kestrane/capture/MacCameraCapture.h"
+#include "Kestrane/capture/V4L2CameraCapture.h"
 #include "Kestrane/core/ArmClock.h"
 #include "Kestrane/core/LiveUnlockNotifier.h"
 #include "Kestrane/core/OwnerProofs.h"
@@ -145,7 +145,7 @@ std::shared_ptr<KestraneStore> KestraneStore::make(Parts parts) {
 
 std::shared_ptr<KestraneStore> KestraneStore::build() {
     // One camera object serves the photos and the clips.
-    auto cameraObject = std::make_shared<MacCameraCapture>();
+    auto cameraObject = std::make_shared<V4L2CameraCapture>();
     Parts c;
     c.camera = cameraObject;
     c.clips = cameraObject;
@@ -155,7 +155,7 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
     c.auth = std::make_shared<LiveAuthenticator>();
     c.clock = ArmClock::standard();
     c.alerts = makeLiveAlertSender(
-        Account::instance.pointer(), serviceBaseURL(), [] { return macName(); }, currentTimeZoneIdentifier);
+        Account::instance.pointer(), serviceBaseURL(), [] { return computerDisplayName(); }, currentTimeZoneIdentifier);
     c.secretItems = SecretItems::live();
     c.locator = std::make_shared<LiveLocator>();
     // The account and push sync exist before the check-in watch reads them; push sync registers the
@@ -169,7 +169,7 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
     c.uploads = WebVault::instance.pointer();
     auto flags = FeatureFlags::instance.pointer();
     c.features = [flags] { return flags->current.get(); };
-    c.deviceName = [] { return macName(); };
+    c.deviceName = [] { return computerDisplayName(); };
     // The monitor watches only the kinds the service allows, and looks again whenever the flags change.
     c.watch = WatchMonitor::live([flags](WatchTarget::Kind kind) { return featureAllows(*flags, kind); },
                                  flags->current.publisher().removeDuplicates().dropFirst().signal());
@@ -183,13 +183,13 @@ std::shared_ptr<KestraneStore> KestraneStore::build() {
     };
     // The shared check-in watch over the live account, push sync's device id, this computer's name, the
     // service's backstop switch and the login item.
-    AlertWatch::Collaborators checkIns;
+    AlertWatch::Parts checkIns;
     checkIns.account = AlertWatch::accountOver(account);
     checkIns.deviceId = [weak = std::weak_ptr<PushSync>(push)] {
         auto p = weak.lock();
         return p ? p->deviceId() : std::string();
     };
-    checkIns.deviceName = [] { return macName(); };
+    checkIns.deviceName = [] { return computerDisplayName(); };
     checkIns.backstopOn = [flags] { return flags->allows(DripFeature::backstop); };
     checkIns.loginItem = startsAtLogin;
     checkIns.timeZone = currentTimeZoneIdentifier;

@@ -281,10 +281,15 @@ std::optional<fs::path> PhotoVault::anyUnlockFile(std::string_view name) const {
 }
 
 std::vector<std::string> PhotoVault::writePhotos(const UnlockEvent& event, const std::vector<platform::Data>& photos) {
+    return writePhotos(event.id, event.nextPhotoNumber(), photos);
+}
+
+std::vector<std::string> PhotoVault::writePhotos(const platform::UUID& id, std::int64_t first,
+                                                 const std::vector<platform::Data>& photos) {
     std::vector<std::string> written;
-    std::int64_t number = event.nextPhotoNumber();
+    std::int64_t number = first;
     for (const auto& photo : photos) {
-        std::string name = photoName(event.id, number++);
+        std::string name = photoName(id, number++);
         if (platform::writeFileAtomically(photos_ / name, photo)) written.push_back(std::move(name));
     }
     return written;

@@ -107,6 +107,10 @@ public:
     /// Writes photos for `event` as "<id>-<n>.jpg", numbering on from its photos; gives the names written.
     /// A photo whose write fails is left out, and its number is not used again.
     std::vector<std::string> writePhotos(const UnlockEvent& event, const std::vector<platform::Data>& photos);
+    /// Writes photos for unlock `id` as "<id>-<n>.jpg", numbered from `first`; gives the names written, in order.
+    /// A photo whose write fails is left out, and its number is not used again.
+    std::vector<std::string> writePhotos(const platform::UUID& id, std::int64_t first,
+                                         const std::vector<platform::Data>& photos);
 
     /// Removes one file of unlock `id` (see fileURL).
     void deleteFile(const platform::UUID& id, std::string_view name);

@@ -28,16 +28,6 @@ bool within(Date a, Date b, double seconds) { return std::fabs(a.since(b)) <= se
 
 std::uint64_t uptimeNs() { return platform::runtime().clock().uptimeNanoseconds(); }
 
-std::string triggerKind(WatchTarget::Kind kind) {
-    switch (kind) {
-        case WatchTarget::Kind::file: return "watched-file";
-        case WatchTarget::Kind::folder: return "watched-folder";
-        case WatchTarget::Kind::app: return "watched-app";
-        case WatchTarget::Kind::tripwire: return "tripwire";
-    }
-    return "watched-file";
-}
-
 const std::unordered_set<std::string>& triggerUnlockKinds() {
     static const std::unordered_set<std::string> kinds = [] {
         auto all = alarmTriggerKinds();
@@ -72,7 +62,7 @@ void UnlockIntake::handleUnlock(std::optional<Date> at) {
     std::optional<UUID> inHand = store_.unlockInHand();
     if (inHand) {
         if (const UnlockEvent* e = store_.event(*inHand)) {
-            if (e->trigger && e->trigger->kind == "watched-app" && within(e->date, t, absorbWindow) &&
+            if (e->trigger && wireNames(e->trigger->kind, WatchKind::app) && within(e->date, t, absorbWindow) &&
                 quietSince(e->date)) {
                 hooks_.dropProofs();
                 return;
@@ -95,7 +85,7 @@ void UnlockIntake::handleWatchHit(const WatchHit& hit) {
     bool app = hit.target.kind == WatchTarget::Kind::app;
     FeatureSet on = parts_.features();
     if (!on.contains(tripwire ? DripFeature::tripwires : DripFeature::watched)) return;
-    UnlockEvent::Trigger t{triggerKind(hit.target.kind), hit.target.displayName};
+    UnlockEvent::Trigger t{std::string(names(hit.target.kind).wire), hit.target.displayName};
 
     if (std::optional<UUID> inHand = store_.unlockInHand()) {
         if (auto index = store_.indexOf(*inHand)) {

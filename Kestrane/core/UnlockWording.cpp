@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "Kestrane/account/WatchKind.h"
 #include "Kestrane/core/WatchHitWording.h"
 #include "platform/foundation/UnicodeText.h"
 
@@ -53,29 +54,15 @@ std::optional<std::string> triggerHeadline(const std::optional<std::string>& kin
     if (*kind == "power-unplugged") return "Your computer's power adapter was unplugged.";
     if (*kind == "lid-closed") return "Your computer's lid was closed.";
     if (*kind == "idle-return") return "Someone used your computer after it was left untouched.";
-    const char* unnamed = nullptr;
-    if (*kind == "watched-file")
-        unnamed = "Someone opened a watched file on your computer.";
-    else if (*kind == "watched-folder")
-        unnamed = "Someone opened a watched folder on your computer.";
-    else if (*kind == "tripwire")
-        unnamed = "Someone opened a tripwire file on your computer.";
-    else if (*kind == "watched-app")
-        unnamed = "Someone opened a watched app on your computer.";
-    else
-        return std::nullopt;
+    auto watched = watchKindOnWire(*kind);
+    if (!watched) return std::nullopt;
     std::string trimmed = name ? trimmedText(*name) : std::string();
-    if (trimmed.empty()) return std::string(unnamed);
+    if (trimmed.empty()) return "Someone opened " + std::string(names(*watched).unnamed) + " on your computer.";
     return watchHitWording(*kind, trimmed);
 }
 
 std::string openingWords(const UnlockEvent::Trigger& opening) {
-    std::string trimmed = trimmedText(opening.name);
-    if (!trimmed.empty()) return opening.kind == "watched-app" ? trimmed : "'" + trimmed + "'";
-    if (opening.kind == "watched-folder") return "a watched folder";
-    if (opening.kind == "tripwire") return "a tripwire file";
-    if (opening.kind == "watched-app") return "a watched app";
-    return "a watched file";
+    return itemWords(watchKindOnWire(opening.kind).value_or(WatchKind::file), trimmedText(opening.name));
 }
 
 std::optional<std::string> alsoOpenedLine(const std::vector<UnlockEvent::Trigger>& openings) {
@@ -104,18 +91,15 @@ OpeningLines openingLines(const UnlockEvent& unlock) {
 
 std::string watchedKindWords(std::string_view kind, const std::optional<std::string>& name) {
     std::string trimmedName = name ? trimmedText(*name) : std::string();
-    if (!trimmedName.empty()) return kind == "watched-app" ? trimmedName : "'" + trimmedName + "'";
-    if (kind == "watched-file") return "a watched file";
-    if (kind == "watched-folder") return "a watched folder";
-    if (kind == "watched-app") return "a watched app";
-    if (kind == "tripwire") return "a tripwire file";
-    return "something watched";
+    auto watched = watchKindOnWire(kind);
+    if (watched) return itemWords(*watched, trimmedName);
+    return trimmedName.empty() ? "something watched" : "'" + trimmedName + "'";
 }
 
 std::string openedItemWords(std::string_view kind, const std::optional<std::string>& name,
                             const std::optional<std::string>& place) {
     std::string phrase = watchedKindWords(kind, name);
-    if (kind != "tripwire" || !place) return phrase;
+    if (!wireNames(kind, WatchKind::tripwire) || !place) return phrase;
     std::string where = trimmedText(*place);
     if (where.empty() || phrase.empty() || phrase.front() != '\'') return phrase;
     return phrase + ", your tripwire in " + where;
@@ -138,7 +122,7 @@ std::optional<std::string> detail::joinPhrases(const std::vector<std::string>& p
 
 std::optional<std::string> tripwirePlace(const std::string& kind, const std::string& name,
                                          const std::vector<TripwireSpot>& tripwires) {
-    if (kind != "tripwire") return std::nullopt;
+    if (!wireNames(kind, WatchKind::tripwire)) return std::nullopt;
     for (const auto& t : tripwires)
         if (t.name == name) return t.place;
     return std::nullopt;

@@ -36,12 +36,6 @@ std::string lowered(std::string text) {
 
 std::string alreadyWatched(std::string_view name) { return "'" + std::string(name) + "' is already watched."; }
 
-std::optional<WatchTarget::Kind> kindFrom(std::string_view text) {
-    for (auto kind : allWatchTargetKinds)
-        if (vestagon::text(kind) == text) return kind;
-    return std::nullopt;
-}
-
 Json encodeTarget(const WatchTarget& t) {
     platform::JsonWriter w;
     w.add("addedAt", t.addedAt.secondsSince2001);
@@ -60,7 +54,7 @@ std::optional<WatchTarget> decodeTarget(const Json& object) {
     JsonRecord record(object);
     WatchTarget t;
     auto id = record.string("id", UUID::parse);
-    auto kind = record.string("kind", kindFrom);
+    auto kind = record.string("kind", watchKindStored);
     auto name = record.string("displayName");
     auto added = record.number("addedAt");
     t.bookmark = record.optionalString("bookmark", platform::base64Decode);

@@ -1,10 +1,9 @@
 #pragma once
 // One watched thing: a file, a folder, an application or a tripwire (a decoy document the program places).
-#include <array>
 #include <optional>
 #include <string>
-#include <string_view>
 
+#include "Kestrane/account/WatchKind.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/UUID.h"
@@ -12,7 +11,7 @@
 namespace vestagon {
 
 struct WatchTarget {
-    enum class Kind { file, folder, tripwire, app };
+    using Kind = WatchKind;
 
     platform::UUID id;
     Kind kind = Kind::file;
@@ -26,18 +25,5 @@ struct WatchTarget {
 
     bool operator==(const WatchTarget&) const = default;
 };
-
-inline constexpr std::array<WatchTarget::Kind, 4> allWatchTargetKinds = {
-    WatchTarget::Kind::file, WatchTarget::Kind::folder, WatchTarget::Kind::tripwire, WatchTarget::Kind::app};
-
-inline std::string_view text(WatchTarget::Kind kind) {
-    switch (kind) {
-        case WatchTarget::Kind::file: return "file";
-        case WatchTarget::Kind::folder: return "folder";
-        case WatchTarget::Kind::tripwire: return "tripwire";
-        case WatchTarget::Kind::app: return "app";
-    }
-    return "";
-}
 
 }  // namespace vestagon

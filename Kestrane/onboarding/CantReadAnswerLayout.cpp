@@ -39,7 +39,7 @@ View CantReadAnswerLayout::body() const {
             View(BodyText{"Your current answer will stop working. Use this only if Try again keeps failing."})
                 .padding(Edge::top, 14),
             Spacer(20), PrimaryButton{"Back", false, actions.back},
-            View(SecondaryButton{title, actions.replaceWithTouchID}).disabled(state.proving).padding(Edge::top, 8)};
+            View(SecondaryButton{title, actions.replaceWithFingerprint}).disabled(state.proving).padding(Edge::top, 8)};
     }
     std::vector<View> column{Wordmark{}, Spacer(20)};
     for (auto& v : block) column.push_back(std::move(v));

@@ -24,7 +24,7 @@ struct CantReadAnswerLayout {
         std::function<void()> tryAgain;
         std::function<void()> chooseNew;
         std::function<void()> back;
-        std::function<void()> replaceWithTouchID;
+        std::function<void()> replaceWithFingerprint;
     };
 
     /// The explanation for a remembered status.

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "Kestrane/core/UnlockMonitoring.h"
+#include "Kestrane/onboarding/FingerprintCheckView.h"
 #include "Kestrane/onboarding/OnboardingFlow.h"
 #include "Kestrane/onboarding/SecretAnswerForm.h"
-#include "Kestrane/onboarding/TouchIDCheckView.h"
 #include "platform/media/CaptureSession.h"
 #include "platform/ui/View.h"
 
@@ -37,7 +37,7 @@ struct OnboardingView {
     std::shared_ptr<UnlockMonitoring> tryItMonitor = nullptr;
     std::function<std::unique_ptr<platform::SystemSettingsPages>()> settingsPages = platform::makeSystemSettingsPages;
     SecretAnswerForm::Calls answerCalls = SecretAnswerForm::Calls::live();
-    TouchIDCheckView::Enrol enrol = enrolTouchID;
+    FingerprintCheckView::Enrol enrol = enrolFingerprint;
 
     platform::ui::View body(platform::ui::ViewContext& ctx) const;
 };

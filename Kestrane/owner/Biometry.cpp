@@ -63,16 +63,16 @@ void saveBiometryRecord() {
     writeRecord(*state);
 }
 
-platform::Async<TouchIDEnrolment> enrolTouchID(std::string reason) {
+platform::Async<FingerprintEnrolment> enrolFingerprint(std::string reason) {
     auto context = promptContext();
-    if (!context->canEvaluatePolicy(policy)) co_return TouchIDEnrolment::notPassed;
+    if (!context->canEvaluatePolicy(policy)) co_return FingerprintEnrolment::notPassed;
     auto evaluation = context->evaluatePolicy(policy, reason);
     platform::BiometricReply reply = co_await evaluation;
-    if (!reply.success) co_return TouchIDEnrolment::notPassed;
+    if (!reply.success) co_return FingerprintEnrolment::notPassed;
     std::optional<Data> state = context->evaluatedPolicyDomainState();
-    if (!state) co_return TouchIDEnrolment::notPassed;
+    if (!state) co_return FingerprintEnrolment::notPassed;
     // A passed finger whose state isn't recorded would never count as a proof: say so.
-    co_return writeRecord(*state) ? TouchIDEnrolment::enrolled : TouchIDEnrolment::notSaved;
+    co_return writeRecord(*state) ? FingerprintEnrolment::enrolled : FingerprintEnrolment::notSaved;
 }
 
 std::string biometryName() {

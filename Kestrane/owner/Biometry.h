@@ -1,5 +1,5 @@
 #pragma once
-// Touch ID as an owner proof. The computer accepts every enrolled finger, and anyone who knows the login
+// The fingerprint as an owner proof. The computer accepts every enrolled finger, and anyone who knows the login
 // password can enrol another; so a passed check counts only while the enrolled-biometrics state equals
 // the one recorded in the keychain ("vestagon.biometry", "enrolment") when the owner last proved
 // themselves without it. The record is the state's raw bytes; it is never deleted here.
@@ -27,16 +27,16 @@ platform::Async<bool> verifyTouchID(std::string reason);
 void saveBiometryRecord();
 
 /// How an enrolment check ended.
-enum class TouchIDEnrolment {
+enum class FingerprintEnrolment {
     /// The finger passed and its state is recorded.
     enrolled,
     /// No check could be made, or the finger did not pass.
     notPassed,
-    /// The finger passed, but the record could not be written: Touch ID will not count as a proof.
+    /// The finger passed, but the record could not be written: the fingerprint will not count as a proof.
     notSaved,
 };
 /// Shows the prompt with `reason` and records the enrolled state when the finger passes.
-platform::Async<TouchIDEnrolment> enrolTouchID(std::string reason);
+platform::Async<FingerprintEnrolment> enrolFingerprint(std::string reason);
 
 /// The sensor as sentences name it: "the fingerprint reader" (also without one).
 std::string biometryName();

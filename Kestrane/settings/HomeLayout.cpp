@@ -63,7 +63,7 @@ View HomeLayout::body() const {
         rows.push_back(View(UpdateRow{*s.updates, calling(a.installUpdate), calling(a.checkForUpdates)})
                            .frame({.maxWidth = infinity})
                            .id(updatesIdentity));
-    if (s.iPhoneTurnOnSoon) rows.push_back(ComingSoonRow{iPhoneTitle});
+    if (s.phoneTurnOnSoon) rows.push_back(ComingSoonRow{phoneTitle});
 
     std::vector<View> blocks;
     blocks.push_back(Wordmark{});

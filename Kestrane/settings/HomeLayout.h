@@ -38,7 +38,7 @@ struct HomeLayout {
         /// The login item waits for approval (changes the switch's caption).
         bool loginNeedsApproval = false;
         std::optional<UpdateWording::Row> updates = std::nullopt;
-        bool iPhoneTurnOnSoon = false;
+        bool phoneTurnOnSoon = false;
         /// True advanced, false simple; none hides the view switch.
         std::optional<bool> advancedView = std::nullopt;
         bool help = false;
@@ -82,7 +82,7 @@ struct HomeLayout {
     static constexpr const char* turnOffTitle = "Turn Vestagon off\u2026";
     static constexpr const char* startAtLoginTitle = "Start Vestagon at login";
     static constexpr const char* reportTitle = "Report a problem\u2026";
-    static constexpr const char* iPhoneTitle = "Turn Vestagon on from your iPhone";
+    static constexpr const char* phoneTitle = "Turn Vestagon on from your iPhone";
 
     /// The status card's body text.
     static std::string statusBody(bool armed, bool recordsVideo);

@@ -103,7 +103,7 @@ HomeLayout::State HomeView::state(bool startAtLogin, bool advancedView) const {
     // The autostart entry never waits for an approval.
     st.loginNeedsApproval = false;
     if (s.updates) st.updates = UpdateWording::row(s.updates->available.get(), s.updates->installsAtLock.get());
-    st.iPhoneTurnOnSoon = s.iPhoneTurnOnSoon;
+    st.phoneTurnOnSoon = s.phoneTurnOnSoon;
     st.advancedView = advancedView;
     st.help = true;
     return st;

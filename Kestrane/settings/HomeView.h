@@ -62,7 +62,7 @@ struct HomeView {
         /// None: no update bridge in this program; "Check now" and "Install" do nothing.
         std::shared_ptr<UpdateDriver> updateDriver;
         /// The build shows the coming-soon row of turning the guard on from a phone.
-        bool iPhoneTurnOnSoon = false;
+        bool phoneTurnOnSoon = false;
     };
 
     SettingsPages pages;

@@ -35,9 +35,9 @@ OwnerProofView QuitCheckView::proofView() const {
         .title = forUpdate ? "Install the update" : "Vestagon is on",
         .detail = forUpdate ? std::string(updateSentence)
                             : quitSentence(store->hasSecretAnswer.get(), biometryOffered(*store), sensor, atLock),
-        .touchIDTitle = (forUpdate ? "Install with " : "Quit with ") + sensor,
+        .fingerprintTitle = (forUpdate ? "Install with " : "Quit with ") + sensor,
         .subtitle = forUpdate ? updateSentence : "To quit Vestagon. Not your login password.",
-        .autoTouchID = true,
+        .autoFingerprint = true,
         .proved = quit,
         .cancel = cancel,
     };

@@ -21,9 +21,9 @@ struct SettingsPages {
     // ---- Screens of the Settings root -----------------------------------------------------------------
     /// The terms gate; it calls `done` once, after recording the agreement.
     std::function<platform::ui::View(Action done)> termsGate = {};
-    /// The first-run onboarding, resuming at the Touch ID step when `resumeAtTouchID`; it calls `finished`
+    /// The first-run onboarding, resuming at the fingerprint step when `resumeAtFingerprint`; it calls `finished`
     /// when the owner has gone through it.
-    std::function<platform::ui::View(bool resumeAtTouchID, Action finished)> onboarding = {};
+    std::function<platform::ui::View(bool resumeAtFingerprint, Action finished)> onboarding = {};
     /// The screen that adds a missing secret answer; it calls `added` once the answer is saved.
     std::function<platform::ui::View(Action added)> addAnswer = {};
     /// The screen that replaces a secret answer that can't be read; it calls `added` once it is saved.

@@ -16,9 +16,9 @@ OwnerProofView TurnOffSheet::proofView() const {
         .reason = "Turn Vestagon off",
         .title = "Turn Vestagon off?",
         .detail = "Turning it off takes " + proofMethodsText(*store) + ", never your login password.",
-        .touchIDTitle = "Turn off with " + biometryName(),
+        .fingerprintTitle = "Turn off with " + biometryName(),
         .subtitle = "To turn Vestagon off. Not your login password.",
-        .autoTouchID = false,
+        .autoFingerprint = false,
         .proved = done,
         .cancel = done,
     };

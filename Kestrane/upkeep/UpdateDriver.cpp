@@ -20,10 +20,10 @@ std::string textOf(const platform::UpdateItem& item) {
 
 }  // namespace
 
-UpdateDriver::UpdateDriver(Collaborators collaborators) : c_(std::move(collaborators)) {}
+UpdateDriver::UpdateDriver(Parts parts) : c_(std::move(parts)) {}
 
-std::shared_ptr<UpdateDriver> UpdateDriver::make(Collaborators collaborators) {
-    auto driver = std::make_shared<UpdateDriver>(std::move(collaborators));
+std::shared_ptr<UpdateDriver> UpdateDriver::make(Parts parts) {
+    auto driver = std::make_shared<UpdateDriver>(std::move(parts));
     if (driver->c_.updater) driver->c_.updater->setDelegate(driver);
     return driver;
 }

@@ -29,7 +29,7 @@ class UpdateDriver final : public platform::SoftwareUpdaterDelegate, public std:
 public:
     using Action = std::function<void()>;
 
-    struct Collaborators {
+    struct Parts {
         std::shared_ptr<KestraneStore> store;
         std::shared_ptr<UpdateState> updates;
         std::unique_ptr<platform::SoftwareUpdater> updater;
@@ -47,9 +47,9 @@ public:
     static constexpr double firstCheckDelay = 20.0;
     static constexpr double approvalLapse = 60.0;
 
-    explicit UpdateDriver(Collaborators collaborators);
+    explicit UpdateDriver(Parts parts);
     /// The updater is made with the driver as its delegate, not yet started.
-    static std::shared_ptr<UpdateDriver> make(Collaborators collaborators);
+    static std::shared_ptr<UpdateDriver> make(Parts parts);
 
     /// The program's driver, once installed (none before).
     static platform::SharedInstance<UpdateDriver> instance;
@@ -98,7 +98,7 @@ private:
     void withdraw();
     bool guardOn() const;
 
-    Collaborators c_;
+    Parts c_;
     platform::CancellableSet cancellables_;
     std::function<void()> postponedInstall_ = {};
     bool approvedForInstall_ = false;

@@ -16,7 +16,7 @@ namespace vestagon {
 
 class UpdateGate : public std::enable_shared_from_this<UpdateGate> {
 public:
-    struct Collaborators {
+    struct Parts {
         /// The live terms' minimum build (the current value first).
         platform::Publisher<std::optional<std::int64_t>> minimumBuild;
         /// This program's build number; none when unreadable.
@@ -29,7 +29,7 @@ public:
 
     static constexpr double refreshInterval = 21'600.0;
 
-    explicit UpdateGate(Collaborators collaborators) : c_(std::move(collaborators)) {}
+    explicit UpdateGate(Parts parts) : c_(std::move(parts)) {}
 
     /// Once, at launch.
     void start();
@@ -40,7 +40,7 @@ public:
     static std::optional<std::string> appBuildNumber();
 
 private:
-    Collaborators c_;
+    Parts c_;
     platform::AnyCancellable cancellable_;
     platform::RepeatingTimer timer_;
 };

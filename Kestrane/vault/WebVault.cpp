@@ -42,8 +42,8 @@ DefaultsValue::Dictionary writeDeleteMap(const std::map<std::string, Date>& map)
 
 }  // namespace
 
-WebVault::Collaborators WebVault::live() {
-    Collaborators c;
+WebVault::Parts WebVault::liveParts() {
+    Parts c;
     c.account = Account::instance.pointer();
     c.serviceURL = serviceBaseURL();
     c.defaults = platform::Defaults::standardShared();
@@ -58,15 +58,15 @@ WebVault::Collaborators WebVault::live() {
     return c;
 }
 
-std::shared_ptr<WebVault> WebVault::make(Collaborators collaborators) {
-    auto vault = std::make_shared<WebVault>(std::move(collaborators));
+std::shared_ptr<WebVault> WebVault::make(Parts parts) {
+    auto vault = std::make_shared<WebVault>(std::move(parts));
     vault->start();
     return vault;
 }
 
-constinit platform::SharedInstance<WebVault> WebVault::instance{[] { return make(live()); }};
+constinit platform::SharedInstance<WebVault> WebVault::instance{[] { return make(liveParts()); }};
 
-WebVault::WebVault(Collaborators collaborators) : c_(std::move(collaborators)) {}
+WebVault::WebVault(Parts parts) : c_(std::move(parts)) {}
 
 WebVault::~WebVault() = default;
 

@@ -73,7 +73,7 @@ public:
         std::optional<platform::Data> data;
     };
 
-    struct Collaborators {
+    struct Parts {
         std::shared_ptr<VaultAccount> account;
         platform::URL serviceURL = *platform::URL::parse(productSite);
         std::shared_ptr<platform::Defaults> defaults;
@@ -90,15 +90,15 @@ public:
         std::function<bool(const platform::URL&)> browser;
     };
 
-    /// The live collaborators: the shared account, the service's base URL, the standard defaults.
-    static Collaborators live();
+    /// The live parts: the shared account, the service's base URL, the standard defaults.
+    static Parts liveParts();
     /// A client started from its saved state (see start()).
-    static std::shared_ptr<WebVault> make(Collaborators collaborators);
+    static std::shared_ptr<WebVault> make(Parts parts);
     /// The one client of the process, made on first use over live().
     static platform::SharedInstance<WebVault> instance;
     static WebVault& shared() { return instance.get(); }
 
-    explicit WebVault(Collaborators collaborators);
+    explicit WebVault(Parts parts);
     ~WebVault() override;
 
     // Published state. Write wantsUploads through setWantsUploads, which stores it.
@@ -203,7 +203,7 @@ private:
     void reportAll(const std::vector<Upload>& uploads, Result result);
     void rearmDelete(const platform::UUID& event);
 
-    Collaborators c_;
+    Parts c_;
     std::vector<std::pair<PhotoKey, Result>> undelivered_;
     std::optional<platform::Task<std::optional<std::string>>> keysTask_;
     bool deleting_ = false;

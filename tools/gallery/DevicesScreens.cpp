@@ -37,7 +37,7 @@ View window(MainPane shown, std::function<View()> pane, std::optional<std::strin
 
 /// The devices pane on fixed facts at noon, so that the relative times never change between runs.
 View devices(bool historyOpen) {
-    DevicesFacts facts{.macName = "Ann's Laptop",
+    DevicesFacts facts{.computerName = "Ann's Laptop",
                        .shortVersion = "1.5",
                        .armed = true,
                        .historyUnlocked = historyOpen,
@@ -45,7 +45,7 @@ View devices(bool historyOpen) {
                        .email = "ann@example.com",
                        .visibleNotices = {notice("Ann's iPhone", "turned-on", noon.adding(-600)),
                                           notice("Ann's iPad", "wrong-pin", noon.adding(-86400))},
-                       .iPhoneTurnOnSoon = false};
+                       .phoneTurnOnSoon = false};
     return window(
         MainPane::devices,
         [facts] {

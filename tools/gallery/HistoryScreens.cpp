@@ -7,7 +7,7 @@
 #include "Kestrane/advanced/UnlocksList.h"
 #include "Kestrane/advanced/UnlocksPane.h"
 #include "Kestrane/advanced/UnlocksPaneLayout.h"
-#include "Kestrane/owner/views/TouchIDStep.h"
+#include "Kestrane/owner/views/FingerprintStep.h"
 #include "shared/Theme.h"
 #include "tools/gallery/AdvancedScreens.h"
 
@@ -50,10 +50,10 @@ std::optional<Bitmap> standIn(const std::string& name) { return gallery::photo(6
 
 /// The proof screen's first step, as the owner-proof view shows it where Touch ID is set up.
 View proofStep(const std::vector<UnlockEvent>& events) {
-    return View(TouchIDStep{"See who unlocked your computer", historyProofDetail(events, methods),
-                            "Use the "
-                            "fingerprint reader",
-                            "Use your PIN and answer", "the fingerprint reader", false, [] {}, [] {}, [] {}})
+    return View(FingerprintStep{"See who unlocked your computer", historyProofDetail(events, methods),
+                                "Use the "
+                                "fingerprint reader",
+                                "Use your PIN and answer", "the fingerprint reader", false, [] {}, [] {}, [] {}})
         .frame({.width = 420});
 }
 

@@ -3,11 +3,11 @@
 #include "Kestrane/account/views/SignInOptionsLayout.h"
 #include "Kestrane/onboarding/AccountOfferLayout.h"
 #include "Kestrane/onboarding/CantReadAnswerLayout.h"
+#include "Kestrane/onboarding/FingerprintCheckLayout.h"
 #include "Kestrane/onboarding/OnboardingIntroLayout.h"
 #include "Kestrane/onboarding/PinStepLayout.h"
 #include "Kestrane/onboarding/SecretAnswerForm.h"
 #include "Kestrane/onboarding/SecretAnswerSetupLayout.h"
-#include "Kestrane/onboarding/TouchIDCheckLayout.h"
 #include "Kestrane/onboarding/TryItLayout.h"
 #include "shared/Theme.h"
 
@@ -41,7 +41,7 @@ View answer(std::string choice, std::optional<std::string> problem, bool saving)
 }
 
 View touchID(bool ready, bool passed, bool failed, bool checking, std::string name = "the fingerprint reader") {
-    return window(TouchIDCheckLayout{{ready, passed, failed, checking, std::move(name)}, {}}, 520);
+    return window(FingerprintCheckLayout{{ready, passed, failed, checking, std::move(name)}, {}}, 520);
 }
 
 /// A photo stand-in: a soft grey-blue portrait.

@@ -49,7 +49,7 @@ std::vector<Section> settingsScreens() {
                            .account = "owner@example.com",
                            .startAtLogin = true,
                            .updates = vestagon::UpdateWording::Row{"Vestagon 1.3", "Ready to install", true},
-                           .iPhoneTurnOnSoon = true,
+                           .phoneTurnOnSoon = true,
                            .advancedView = true,
                            .help = true};
                        return onGround(HomeLayout{s, {}, {}}, 460);

@@ -122,7 +122,7 @@ std::vector<Section> vaultScreens() {
          [] {
              JoinCompanyLayout::State s;
              s.preview = "Acme";
-             s.macName = "Ann's Laptop";
+             s.computerName = "Ann's Laptop";
              return join(s);
          }},
         {"vault-join-outcome", "JOIN · CHECK YOUR EMAIL",

@@ -1,6 +1,6 @@
 #include "Kestrane/account/views/AccountView.h"
 
-#include "Kestrane/account/MacName.h"
+#include "Kestrane/account/ComputerDisplayName.h"
 #include "Kestrane/account/ServiceEndpoint.h"
 #include "Kestrane/account/views/AccountLayout.h"
 #include "Kestrane/account/views/AccountPaneLayout.h"
@@ -37,11 +37,11 @@ View AccountView::body(ViewContext& ctx) const {
         // A longer entry is cut at once, counting what a person sees as one character.
         [deviceName](const std::string& typed) { deviceName.set(firstCharacters(typed, longestName)); },
         [deviceName, store] {
-            setMacName(deviceName.get(), *store);
-            deviceName.set(macName(*store));
+            setComputerDisplayName(deviceName.get(), *store);
+            deviceName.set(computerDisplayName(*store));
         },
-        [deviceName, store] { deviceName.set(macName(*store)); },
-        [deviceName, store] { setMacName(deviceName.get(), *store); },
+        [deviceName, store] { deviceName.set(computerDisplayName(*store)); },
+        [deviceName, store] { setComputerDisplayName(deviceName.get(), *store); },
         [setting](Appearance choice) { setting->set(choice); },
         [a, ownerFor] {
             runAsOwner("Sign out of Vestagon", "To sign out while Vestagon is on.", ownerFor, [a] { a->signOut(); });

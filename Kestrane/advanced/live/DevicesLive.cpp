@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "Kestrane/account/Account.h"
+#include "Kestrane/account/ComputerDisplayName.h"
 #include "Kestrane/account/FeatureFlags.h"
-#include "Kestrane/account/MacName.h"
 #include "Kestrane/account/PushSync.h"
 #include "Kestrane/account/views/AccountView.h"
 #include "Kestrane/advanced/AccountPane.h"
@@ -41,14 +41,14 @@ View devicesPane(const AdvancedServices& services) {
     s.observed = {store.get(), account.get(), services.features.get(), push.get(), checkIns.get()};
     // The facts keep the relay alive for as long as the pane's sources live.
     s.facts = [store, watch, checkIns, account, push] {
-        return DevicesFacts{.macName = macName(),
+        return DevicesFacts{.computerName = computerDisplayName(),
                             .shortVersion = platform::Bundle::main().shortVersion(),
                             .armed = store->armed.get(),
                             .historyUnlocked = store->historyUnlocked.get(),
                             .lastCheckIn = watch ? watch->lastCheckIn.get() : std::nullopt,
                             .email = account->email(),
                             .visibleNotices = push->visibleNotices(),
-                            .iPhoneTurnOnSoon = iPhoneTurnOnSoon()};
+                            .phoneTurnOnSoon = iPhoneTurnOnSoon()};
     };
     s.clearNotices = [push] { push->clearNotices(); };
     s.serviceURL = [vault = services.vault] { return vault->serviceURL(); };

@@ -25,7 +25,7 @@ struct ReportProblemView {
         /// Puts a text on the clipboard.
         std::function<void(const std::string&)> copy = {};
         /// The facts at this moment (the guard's current state included).
-        std::function<ProblemReport::AboutMac()> about = {};
+        std::function<ProblemReport::AboutComputer()> about = {};
     };
 
     Mode mode = Mode::review;

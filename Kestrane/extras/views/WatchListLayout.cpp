@@ -13,15 +13,7 @@ namespace vestagon {
 
 using namespace platform::ui;
 
-const char* WatchRowView::symbol(WatchTarget::Kind kind) {
-    switch (kind) {
-        case WatchTarget::Kind::file: return "doc.text";
-        case WatchTarget::Kind::folder: return "folder";
-        case WatchTarget::Kind::tripwire: return "bell";
-        case WatchTarget::Kind::app: return "square";
-    }
-    return "doc";
-}
+const char* WatchRowView::symbol(WatchTarget::Kind kind) { return names(kind).symbol; }
 
 View WatchRowView::body() const {
     const bool live = row.kind == WatchTarget::Kind::tripwire && !row.paused;

@@ -3,19 +3,15 @@
 namespace vestagon {
 
 std::string rowDetail(WatchTarget::Kind kind, const std::optional<std::string>& place) {
-    switch (kind) {
-        case WatchTarget::Kind::file: return place ? "File in " + *place : "File";
-        case WatchTarget::Kind::folder: return "Folder. Opening a file directly inside it counts.";
-        case WatchTarget::Kind::tripwire: return place ? "Tripwire in " + *place : "Tripwire";
-        case WatchTarget::Kind::app: return "App";
-    }
-    return "";
+    const auto& words = names(kind);
+    std::string detail(words.row);
+    if (words.rowNamesPlace && place) detail += " in " + *place;
+    return detail;
 }
 
 std::string pausedTripwireDetail(const std::optional<std::string>& place) {
-    std::string text = "Tripwire";
-    if (place) text += " in " + *place;
-    return text + ", paused. Opening it isn't noticed for now. Remove deletes the decoy.";
+    return rowDetail(WatchKind::tripwire, place) +
+           ", paused. Opening it isn't noticed for now. Remove deletes the decoy.";
 }
 
 std::string notWatchedNote(std::size_t count) {

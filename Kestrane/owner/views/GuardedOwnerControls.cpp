@@ -2,7 +2,7 @@
 
 #include "Kestrane/design/PrimaryButton.h"
 #include "Kestrane/design/QuietButton.h"
-#include "Kestrane/owner/views/TouchIDStep.h"
+#include "Kestrane/owner/views/FingerprintStep.h"
 
 namespace vestagon {
 

@@ -2,10 +2,10 @@
 
 #include "Kestrane/owner/Biometry.h"
 #include "Kestrane/owner/SecretAnswer.h"
+#include "Kestrane/owner/views/FingerprintStep.h"
 #include "Kestrane/owner/views/PinField.h"
 #include "Kestrane/owner/views/ProofMethods.h"
 #include "Kestrane/owner/views/SecretAnswerStep.h"
-#include "Kestrane/owner/views/TouchIDStep.h"
 
 namespace vestagon {
 
@@ -38,7 +38,7 @@ View OwnerProofView::body(ViewContext& ctx) const {
     auto shared = store;
     auto forPurpose = purpose;
 
-    auto runTouchID = [checking, shared, forPurpose, prompt = reason, done = proved] {
+    auto runFingerprint = [checking, shared, forPurpose, prompt = reason, done = proved] {
         // A second press, or the automatic start during a prompt, opens no second prompt.
         if (checking.get()) return;
         checking.set(true);
@@ -65,16 +65,17 @@ View OwnerProofView::body(ViewContext& ctx) const {
         case 0: {
             std::string name = biometryName();
             bool hasAnswer = store->hasSecretAnswer.get();
-            bool automatic = autoTouchID;
-            step = View(TouchIDStep{title,
-                                    detail.value_or("This takes " + proofMethodsText(*store) +
-                                                    ", never your login "
-                                                    "password."),
-                                    touchIDTitle.value_or("Use " + name),
-                                    hasAnswer ? "Use your PIN and answer" : "Use your PIN", name, checking.get(),
-                                    runTouchID, [shared, forPurpose] { shared->skipTouchID(forPurpose); }, cancel})
-                       .onAppear([automatic, runTouchID] {
-                           if (automatic) runTouchID();
+            bool automatic = autoFingerprint;
+            step = View(FingerprintStep{title,
+                                        detail.value_or("This takes " + proofMethodsText(*store) +
+                                                        ", never your login "
+                                                        "password."),
+                                        fingerprintTitle.value_or("Use " + name),
+                                        hasAnswer ? "Use your PIN and answer" : "Use your PIN", name, checking.get(),
+                                        runFingerprint, [shared, forPurpose] { shared->skipTouchID(forPurpose); },
+                                        cancel})
+                       .onAppear([automatic, runFingerprint] {
+                           if (automatic) runFingerprint();
                        })
                        .id("touch-id");
             break;

@@ -103,7 +103,7 @@ View JoinCompanyLayout::previewStep(const std::string& name) const {
              .font(customFont(JakartaWeight::semiBold, 14, TextStyle::callout))
              .foregroundColor(Theme::ink)
              .padding(Edge::top, 20),
-         field("Computer name", state.macName, actions.editMacName).padding(Edge::top, 8), problemLine(),
+         field("Computer name", state.computerName, actions.editComputerName).padding(Edge::top, 8), problemLine(),
          View(PrimaryButton{state.busy ? "Joining" : "Join " + name, state.busy, actions.join}).padding(Edge::top, 20),
          View(QuietButton{"Cancel", KeyboardShortcut::cancelAction(), actions.close}).padding(Edge::top, 4)});
 }

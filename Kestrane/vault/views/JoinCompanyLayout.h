@@ -18,9 +18,9 @@ struct JoinCompanyLayout {
         std::string code;
         /// The name of the organisation the code names, once looked up.
         std::optional<std::string> preview;
-        /// Set once joined: whether the service answered that this Mac already shares ("active").
+        /// Set once joined: whether the service answered that this computer already shares ("active").
         std::optional<bool> alreadyShared;
-        std::string macName;
+        std::string computerName;
         bool busy = false;
         std::optional<std::string> problem;
         /// The retention of the current keys, 30 without them.
@@ -29,7 +29,7 @@ struct JoinCompanyLayout {
     };
     struct Actions {
         std::function<void(std::string)> editCode;
-        std::function<void(std::string)> editMacName;
+        std::function<void(std::string)> editComputerName;
         /// "Continue" or Return in the code field.
         std::function<void()> lookup;
         std::function<void()> join;

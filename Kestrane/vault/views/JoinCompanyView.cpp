@@ -19,7 +19,7 @@ struct Sheet {
     std::shared_ptr<WebVault> vault;
     Binding<std::string> code;
     Binding<std::optional<WebVault::OrgPreview>> preview;
-    Binding<std::string> macName;
+    Binding<std::string> computerName;
     Binding<std::optional<WebVault::JoinReply>> reply;
     Binding<bool> busy;
     Binding<Sentence> problem;
@@ -45,7 +45,7 @@ struct Sheet {
             sheet.busy.set(true);
             sheet.problem.set(std::nullopt);
             WebVault::OrgPreview org = *sheet.preview.get();
-            auto joining = sheet.vault->join(org.name, org.code, sheet.macName.get());
+            auto joining = sheet.vault->join(org.name, org.code, sheet.computerName.get());
             auto [answer, said] = co_await joining;
             sheet.reply.set(answer);
             sheet.problem.set(said);
@@ -56,7 +56,7 @@ struct Sheet {
 
 constexpr StateKey<std::string> kCode{"code"};
 constexpr StateKey<std::optional<WebVault::OrgPreview>> kPreview{"preview"};
-constexpr StateKey<std::string> kMacName{"macName"};
+constexpr StateKey<std::string> kComputerName{"computerName"};
 constexpr StateKey<std::optional<WebVault::JoinReply>> kReply{"reply"};
 constexpr StateKey<bool> kBusy{"busy"};
 constexpr StateKey<Sentence> kProblem{"problem"};
@@ -69,7 +69,7 @@ View JoinCompanyView::body(ViewContext& ctx) const {
     Sheet sheet{vault,
                 ctx.state(kCode, ""),
                 ctx.state(kPreview, std::nullopt),
-                ctx.state(kMacName, platform::systemComputerName().value_or("")),
+                ctx.state(kComputerName, platform::systemComputerName().value_or("")),
                 ctx.state(kReply, std::nullopt),
                 ctx.state(kBusy, false),
                 ctx.state(kProblem, std::nullopt)};
@@ -80,7 +80,7 @@ View JoinCompanyView::body(ViewContext& ctx) const {
     state.code = sheet.code.get();
     if (auto org = sheet.preview.get()) state.preview = org->name;
     if (auto answer = sheet.reply.get()) state.alreadyShared = answer->status == std::string("active");
-    state.macName = sheet.macName.get();
+    state.computerName = sheet.computerName.get();
     state.busy = sheet.busy.get();
     state.problem = sheet.problem.get();
     state.retentionDays = keys ? keys->retentionDays : 30;
@@ -88,7 +88,7 @@ View JoinCompanyView::body(ViewContext& ctx) const {
 
     JoinCompanyLayout::Actions actions{
         [code = sheet.code](std::string typed) { code.set(std::move(typed)); },
-        [name = sheet.macName](std::string typed) { name.set(std::move(typed)); },
+        [name = sheet.computerName](std::string typed) { name.set(std::move(typed)); },
         [sheet] { sheet.lookup(); },
         [sheet] { sheet.join(); },
         [dismiss] {

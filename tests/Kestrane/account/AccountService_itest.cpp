@@ -155,7 +155,7 @@ TEST_F(AccountServiceTest, TermsAndFeaturesWithAndWithoutABearer) {
     auto t = terms();
     await(platform::spawn([t]() -> platform::Async<void> { co_await t->refresh(true); }));
     EXPECT_EQ(t->version.get(), "2026-10-07.2");
-    EXPECT_EQ(t->minimumMacBuild.get(), 1);
+    EXPECT_EQ(t->minimumBuild.get(), 1);
 
     service.addSession("known", "owner@example.com");
     std::optional<std::string> bearer;

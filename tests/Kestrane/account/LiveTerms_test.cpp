@@ -92,13 +92,13 @@ TEST_F(LiveTermsTest, AnAnswerIsTakenWithOnlyAcceptedLinksAndCached) {
         refresh(*terms, true);
         EXPECT_EQ(terms->version.get(), c.version) << c.name;
         EXPECT_EQ(terms->terms.get(), c.termsPage) << c.name;
-        EXPECT_EQ(terms->minimumMacBuild.get(), c.minimum) << c.name;
+        EXPECT_EQ(terms->minimumBuild.get(), c.minimum) << c.name;
     }
     // A new object reads the cache.
     auto again = make();
     EXPECT_EQ(again->version.get(), "2026-11-04");
     EXPECT_EQ(again->terms.get(), "https://vestagon.app/t4");
-    EXPECT_EQ(again->minimumMacBuild.get(), 812);
+    EXPECT_EQ(again->minimumBuild.get(), 812);
     EXPECT_EQ(again->currentVersion(), "2026-11-04");
 }
 

@@ -25,7 +25,7 @@ protected:
     platform::VirtualRuntime rt;
     vestagon::ScopedTextLocale pin{"en_US", "America/New_York"};
     std::vector<std::string> calls;
-    DevicesPaneLayout::State state{.macName = "Ann's Laptop", .version = "Vestagon 1.5", .now = noon};
+    DevicesPaneLayout::State state{.computerName = "Ann's Laptop", .version = "Vestagon 1.5", .now = noon};
     std::unique_ptr<ViewGraph> graph;
     std::unique_ptr<Inspector> ui;
 
@@ -44,7 +44,7 @@ TEST_F(DevicesPaneLayoutTest, TheRowsFollowTheState) {
         std::vector<std::string> shown;
         std::vector<std::string> absent;
     };
-    const DevicesPaneLayout::State base{.macName = "Ann's Laptop", .version = "Vestagon", .now = noon};
+    const DevicesPaneLayout::State base{.computerName = "Ann's Laptop", .version = "Vestagon", .now = noon};
     auto with = [&](auto change) {
         DevicesPaneLayout::State s = base;
         change(s);
@@ -69,7 +69,7 @@ TEST_F(DevicesPaneLayoutTest, TheRowsFollowTheState) {
           "Your other devices signed in with the same email get a notice when this computer reports an unlock."},
          {"Not signed in"}},
         {"the phone row",
-         with([](auto& s) { s.iPhoneTurnOnSoon = true; }),
+         with([](auto& s) { s.phoneTurnOnSoon = true; }),
          {"Turn Vestagon on from your iPhone", "Coming soon"},
          {}},
     };

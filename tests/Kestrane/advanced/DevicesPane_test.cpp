@@ -41,19 +41,19 @@ TEST(DevicesStateTest, VersionLineAndReportsOnlyWithTheHistoryOpen) {
         EXPECT_EQ(vestagon::devicesState({.shortVersion = c.version}, noon).version, c.line)
             << c.version.value_or("none");
 
-    DevicesFacts f{.macName = "Ann's Laptop",
+    DevicesFacts f{.computerName = "Ann's Laptop",
                    .armed = true,
                    .lastCheckIn = noon.adding(-60),
                    .email = "ann@example.com",
                    .visibleNotices = {notice("Ann's iPhone", noon)},
-                   .iPhoneTurnOnSoon = true};
+                   .phoneTurnOnSoon = true};
     auto s = vestagon::devicesState(f, noon);
-    EXPECT_EQ(s, (DevicesPaneLayout::State{.macName = "Ann's Laptop",
+    EXPECT_EQ(s, (DevicesPaneLayout::State{.computerName = "Ann's Laptop",
                                            .version = "Vestagon",
                                            .armed = true,
                                            .lastCheckIn = noon.adding(-60),
                                            .email = "ann@example.com",
-                                           .iPhoneTurnOnSoon = true,
+                                           .phoneTurnOnSoon = true,
                                            .now = noon}))
         << "no reports while the history is locked";
     f.historyUnlocked = true;
@@ -130,13 +130,13 @@ protected:
         DevicesPane::Sources s;
         s.observed = {store.get(), &checkIns};
         s.facts = [this] {
-            return DevicesFacts{.macName = "Ann's Laptop",
+            return DevicesFacts{.computerName = "Ann's Laptop",
                                 .shortVersion = "1.5",
                                 .armed = store->armed.get(),
                                 .historyUnlocked = store->historyUnlocked.get(),
                                 .lastCheckIn = lastCheckIn.get(),
                                 .visibleNotices = notices,
-                                .iPhoneTurnOnSoon = vestagon::iPhoneTurnOnSoon()};
+                                .phoneTurnOnSoon = vestagon::iPhoneTurnOnSoon()};
         };
         s.clearNotices = [this] {
             ++cleared;

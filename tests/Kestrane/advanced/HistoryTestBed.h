@@ -35,7 +35,7 @@ protected:
     std::unique_ptr<platform::ui::Inspector> ui;
 
     /// A launched store whose owner has Touch ID.
-    void startWithTouchID() {
+    void startWithFingerprint() {
         auth->biometry = true;
         auth->biometryRecord = true;
         auth->touchIDPasses = true;

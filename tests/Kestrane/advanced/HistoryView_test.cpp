@@ -23,7 +23,7 @@ protected:
     int closedWindow = 0;
     int cleared = 0;
 
-    void start() { startWithTouchID(); }
+    void start() { startWithFingerprint(); }
     UnlockEvent kept(double secondsAgo) {
         UnlockEvent e;
         e.id = platform::UUID::random();

@@ -85,7 +85,7 @@ protected:
     int cleared = 0;
 
     void start() {
-        startWithTouchID();
+        startWithFingerprint();
         log = std::make_shared<vestagon::UnlockLog>(dir.path() / "unlock-log.json", defaults);
     }
     void show() {
@@ -125,7 +125,7 @@ protected:
     }
 };
 
-TEST_F(UnlocksPaneTest, TouchIDProvesAtFirstShowingButWaitsAfterARelockThatClosesEverything) {
+TEST_F(UnlocksPaneTest, FingerprintProvesAtFirstShowingButWaitsAfterARelockThatClosesEverything) {
     start();
     auto a = unlockAt(platform::Date::now().adding(-60));
     a.videoFile = videoName(a);

@@ -44,7 +44,7 @@ protected:
                 co_return 200;
             },
         });
-        AlertWatch::Collaborators c;
+        AlertWatch::Parts c;
         c.account = AlertWatch::accountOver(account);
         c.serviceURL = platform::URL::parse("https://service.test/");
         c.defaults = defaults;

@@ -47,7 +47,7 @@ protected:
 
     /// A sender; `settle`: its first turns run (and wait for transfers under way).
     std::shared_ptr<AlertSender> make(bool settle = true) {
-        AlertSender::Collaborators c;
+        AlertSender::Parts c;
         c.account = account;
         c.serviceURL = platform::URL::parse(service.baseURL());
         c.defaults = defaults;

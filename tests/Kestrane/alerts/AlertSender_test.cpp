@@ -41,7 +41,7 @@ public:
     fs::path outbox() const { return dir / "outbox-alerts"; }
 
     std::shared_ptr<AlertSender> make() {
-        AlertSender::Collaborators c;
+        AlertSender::Parts c;
         c.account = account;
         c.serviceURL = platform::URL::parse("https://service.test/");
         c.defaults = defaults;

@@ -16,7 +16,7 @@ protected:
 TEST_F(AlertWatchAccountTest, ADeletionUnderWaySendsTheSignedOutBeatAndForgetsTheState) {
     auto account = std::make_shared<testsupport::FakeVaultAccount>();
     account->signIn("tok-2", "owner@example.com");
-    auto c = collaborators();
+    auto c = parts();
     c.account = AlertWatch::accountOver(account);
     watch = AlertWatch::make(c);
     watch->startWatch(true);

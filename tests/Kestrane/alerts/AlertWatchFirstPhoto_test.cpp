@@ -96,7 +96,7 @@ protected:
     std::optional<std::size_t> photoLimit;
 
     std::shared_ptr<AlertWatch> watching(bool firstPhoto = true) {
-        auto c = collaborators();
+        auto c = parts();
         if (photoLimit) c.firstPhotoBytes = *photoLimit;
         watch = AlertWatch::make(std::move(c));
         watch->setIncludesFirstPhoto(firstPhoto);

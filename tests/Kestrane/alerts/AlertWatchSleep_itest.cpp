@@ -46,7 +46,7 @@ protected:
 
     /// A watch on the live sessions and logind's sleep messages, turned on and told on by the service.
     std::shared_ptr<AlertWatch> startedWatch(double cap) {
-        AlertWatch::Collaborators c;
+        AlertWatch::Parts c;
         c.account = {[] { return true; }, [] { return std::optional<std::string>("tok"); }, [] { return false; }};
         c.serviceURL = platform::URL::parse(service.baseURL());
         c.defaults = defaults;

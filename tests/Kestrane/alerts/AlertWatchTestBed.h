@@ -38,8 +38,8 @@ protected:
     std::optional<std::filesystem::path> legacy;
     std::shared_ptr<AlertWatch> watch;
 
-    AlertWatch::Collaborators collaborators() {
-        AlertWatch::Collaborators c;
+    AlertWatch::Parts parts() {
+        AlertWatch::Parts c;
         c.account = {[this] { return signedIn; }, [this] { return token; }, [this] { return unreadable; }};
         c.serviceURL = platform::URL::parse("https://service.test/");
         c.defaults = defaults;
@@ -73,7 +73,7 @@ protected:
 
     std::shared_ptr<AlertWatch> make() {
         single_.reset();
-        watch = AlertWatch::make(collaborators());
+        watch = AlertWatch::make(parts());
         return watch;
     }
     /// A watch made and started; the first turns run.

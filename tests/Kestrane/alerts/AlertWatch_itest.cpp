@@ -27,7 +27,7 @@ using testsupport::FakeWebService;
 const platform::UUID kEvent = *platform::UUID::parse("E0E0E0E0-0000-4000-8000-000000000002");
 const std::string kDevice = "d0d0d0d0-0000-4000-8000-000000000001";
 
-/// The service, the folders and the watch's collaborators; the runtime is the test's.
+/// The service, the folders and the watch's parts; the runtime is the test's.
 class LiveWatchBed : public ::testing::Test {
 protected:
     testsupport::ScopedUserFolders folders;
@@ -47,7 +47,7 @@ protected:
     void TearDown() override { platform::URLSession::setTokenProvider(nullptr); }
 
     std::shared_ptr<AlertWatch> make() {
-        AlertWatch::Collaborators c;
+        AlertWatch::Parts c;
         c.account = {[] { return true; }, [] { return std::optional<std::string>("tok"); }, [] { return false; }};
         c.serviceURL = platform::URL::parse(service.baseURL());
         c.defaults = defaults;

@@ -428,7 +428,7 @@ TEST_F(AlertWatchTest, AnUnreadableOutboxIsKeptAsideAndTheWatchStartsEmpty) {
 }
 
 TEST_F(AlertWatchTest, AnInertWatchDoesNothing) {
-    auto c = collaborators();
+    auto c = parts();
     c.inert = true;
     defaults->setData("watch.outbox", platform::dataFrom(R"({"ops":[]})"));
     watch = AlertWatch::make(c);

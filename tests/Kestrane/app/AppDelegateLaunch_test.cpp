@@ -31,8 +31,8 @@ protected:
         return [this, name] { steps.push_back(name); };
     }
 
-    AppDelegate::Hooks hooks() {
-        AppDelegate::Hooks h;
+    AppDelegate::Parts hooks() {
+        AppDelegate::Parts h;
         h.refreshTerms = record("terms");
         h.startUpdateDriver = record("update driver");
         h.startUpdateGate = record("update gate");

@@ -82,8 +82,8 @@ TEST_F(ProblemReportTest, TheLinkEscapesEverythingButUnreservedCharactersWithCrL
 }
 
 TEST_F(ProblemReportTest, TheBodyListsTheFactsAndAChosenCrash) {
-    ProblemReport::AboutMac about{"1.5 (212)", true, "Debian GNU/Linux 12 (Linux 6.1.0-13-amd64)", "ThinkPad X1",
-                                  false};
+    ProblemReport::AboutComputer about{"1.5 (212)", true, "Debian GNU/Linux 12 (Linux 6.1.0-13-amd64)", "ThinkPad X1",
+                                       false};
     const std::string facts =
         "\n\nAbout this computer\nVestagon version: 1.5 (212)\nBuild: Website\n"
         "System: Debian GNU/Linux 12 (Linux 6.1.0-13-amd64)\nComputer model: ThinkPad X1\nVestagon: Off";
@@ -114,7 +114,7 @@ TEST_F(ProblemReportTest, TheSystemTextIsTheReleaseAndTheKernel) {
     auto about = ProblemReport::currentAbout(true);
     EXPECT_FALSE(about.model.empty());
     EXPECT_FALSE(about.version.empty());
-    EXPECT_EQ(about.macOS.find("macOS"), std::string::npos);
+    EXPECT_EQ(about.system.find("macOS"), std::string::npos);
 }
 
 TEST_F(ProblemReportTest, TheModelIsTheMakerAndProductWithoutFirmwarePlaceholders) {

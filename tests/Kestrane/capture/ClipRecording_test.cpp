@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "Kestrane/capture/ClipFile.h"
-#include "Kestrane/capture/MacCameraCapture.h"
+#include "Kestrane/capture/V4L2CameraCapture.h"
 #include "platform/foundation/Logger.h"
 #include "tests/support/FakeCaptureSession.h"
 #include "tests/support/FakeFlashDisplays.h"
@@ -18,7 +18,7 @@ using platform::Async;
 using platform::SessionPreset;
 using testsupport::FakeCaptureSession;
 using vestagon::ClipFile;
-using vestagon::MacCameraCapture;
+using vestagon::V4L2CameraCapture;
 namespace fs = std::filesystem;
 
 class ClipTest : public testsupport::VirtualTimeTest {
@@ -29,8 +29,8 @@ protected:
     testsupport::TempDir temp;
     fs::path rawFolder = temp / "tmp";
     fs::path clip = temp / "clip-video.mp4";
-    MacCameraCapture camera{{devices, session, std::make_shared<testsupport::FakeFlashDisplays>(), converter,
-                             [] { return 0.35; }, [this] { return std::optional(rawFolder); }}};
+    V4L2CameraCapture camera{{devices, session, std::make_shared<testsupport::FakeFlashDisplays>(), converter,
+                              [] { return 0.35; }, [this] { return std::optional(rawFolder); }}};
     platform::ScopedLogCapture log;
     int started = 0;
 

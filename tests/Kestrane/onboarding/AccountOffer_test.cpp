@@ -26,7 +26,7 @@ protected:
         start(false, true);
         makeAccount();
         if (signedIn) account->session = session();
-        AlertSender::Collaborators c;
+        AlertSender::Parts c;
         c.account = account;
         c.defaults = defaults;
         c.deviceName = [] { return std::string("Mac"); };

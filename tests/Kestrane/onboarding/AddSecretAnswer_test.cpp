@@ -95,7 +95,7 @@ TEST_F(AddAnswerTest, TheExplanationFollowsTheRememberedStatus) {
     }
 }
 
-TEST_F(AddAnswerTest, TryAgainWaitsForTheMacAndShowsTheStillCantReadLine) {
+TEST_F(AddAnswerTest, TryAgainWaitsForTheComputerAndShowsTheStillCantReadLine) {
     verifier->secrets.moveSeconds = 3;
     openReplacing(-25293);
     EXPECT_TRUE(ui->textContaining("Choose Try again, then type your keyring's password when your desktop asks."));
@@ -109,7 +109,7 @@ TEST_F(AddAnswerTest, TryAgainWaitsForTheMacAndShowsTheStillCantReadLine) {
     EXPECT_TRUE(ui->hasText(**store->stillCantRead)) << testing::PrintToString(ui->texts());
 }
 
-TEST_F(AddAnswerTest, BackWritesNothingAndAFailedTouchIDKeepsTheConfirmation) {
+TEST_F(AddAnswerTest, BackWritesNothingAndAFailedFingerprintKeepsTheConfirmation) {
     openReplacing(-25299);
     press("Choose a new answer instead");
     EXPECT_TRUE(ui->hasText("Choose a new secret answer?"));

@@ -3,7 +3,7 @@
 // object over the same device is refused while the first streams.
 #include <gtest/gtest.h>
 
-#include "Kestrane/capture/MacCameraCapture.h"
+#include "Kestrane/capture/V4L2CameraCapture.h"
 #include "Kestrane/onboarding/TryItSession.h"
 #include "tests/support/FakeFlashDisplays.h"
 #include "tests/support/FakeMovieConverter.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-using vestagon::MacCameraCapture;
+using vestagon::V4L2CameraCapture;
 using vestagon::TryItDemo;
 using vestagon::TryItSession;
 
@@ -24,14 +24,14 @@ protected:
     std::vector<std::string> finished;
     platform::CancellableSet watches;
 
-    std::shared_ptr<MacCameraCapture> cameraObject() {
-        return std::make_shared<MacCameraCapture>(MacCameraCapture::Parts{
+    std::shared_ptr<V4L2CameraCapture> cameraObject() {
+        return std::make_shared<V4L2CameraCapture>(V4L2CameraCapture::Parts{
             devices, device.session(), std::make_shared<testsupport::FakeFlashDisplays>(),
             std::make_shared<testsupport::FakeMovieConverter>(), [] { return 0.35; }, [] { return std::nullopt; }});
     }
     /// The guard on over `guardCamera`, and a demo armed over `demoCamera`; the guard's unlock comes first.
-    std::shared_ptr<TryItSession> bothBursts(std::shared_ptr<MacCameraCapture> guardCamera,
-                                             std::shared_ptr<MacCameraCapture> demoCamera) {
+    std::shared_ptr<TryItSession> bothBursts(std::shared_ptr<V4L2CameraCapture> guardCamera,
+                                             std::shared_ptr<V4L2CameraCapture> demoCamera) {
         auto c = storeParts();
         c.camera = guardCamera;
         store = Store::make(c);

@@ -17,9 +17,9 @@ protected:
     bool verify() {
         return runTask([]() { return verifyTouchID("Confirm it was you"); }).value_or(false);
     }
-    TouchIDEnrolment enrol() {
-        return runTask([]() { return enrolTouchID("Set up the fingerprint reader"); })
-            .value_or(TouchIDEnrolment::notPassed);
+    FingerprintEnrolment enrol() {
+        return runTask([]() { return enrolFingerprint("Set up the fingerprint reader"); })
+            .value_or(FingerprintEnrolment::notPassed);
     }
     std::optional<platform::Data> record() {
         return fake.bytes(Fake::dataProtection, "vestagon.biometry", "enrolment");
@@ -98,17 +98,17 @@ TEST_F(BiometryTest, SavingWithoutBiometricsOrAfterAFailedWriteKeepsWhatWasThere
 
 TEST_F(BiometryTest, EnrolmentTellsAPassedFingerWhoseRecordCouldNotBeWrittenApart) {
     fake.script(Call::add, Fake::dataProtection, platform::errSecAuthFailed);
-    EXPECT_EQ(enrol(), TouchIDEnrolment::notSaved);
+    EXPECT_EQ(enrol(), FingerprintEnrolment::notSaved);
     EXPECT_FALSE(hasBiometryRecord());
 
-    EXPECT_EQ(enrol(), TouchIDEnrolment::enrolled);
+    EXPECT_EQ(enrol(), FingerprintEnrolment::enrolled);
     EXPECT_EQ(record(), touch.enrolled);
     EXPECT_EQ(touch.fallbackTitles, (std::vector<std::optional<std::string>>(2, std::string())));
 
     touch.replies.push_back(BiometricReply::failed(BiometricError::userCancel));
-    EXPECT_EQ(enrol(), TouchIDEnrolment::notPassed);
+    EXPECT_EQ(enrol(), FingerprintEnrolment::notPassed);
     touch.available = false;
-    EXPECT_EQ(enrol(), TouchIDEnrolment::notPassed);
+    EXPECT_EQ(enrol(), FingerprintEnrolment::notPassed);
     EXPECT_EQ(touch.reasons.size(), 3u);
 }
 

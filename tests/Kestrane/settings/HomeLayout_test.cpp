@@ -57,7 +57,7 @@ HomeLayout::State fullState() {
             .checkInMinutes = 15,
             .account = "ann@example.com",
             .updates = vestagon::UpdateWording::Row{"Update to 1.2", "Ready to install", true},
-            .iPhoneTurnOnSoon = true,
+            .phoneTurnOnSoon = true,
             .advancedView = true,
             .help = true};
 }

@@ -40,9 +40,9 @@ TEST_F(SettingsScreensTest, TheTurnOffSheetWordsItsProofByTheMethodsOnOffer) {
         EXPECT_EQ(proof.reason, "Turn Vestagon off");
         EXPECT_EQ(proof.title, "Turn Vestagon off?");
         EXPECT_EQ(proof.detail, c.detail);
-        EXPECT_EQ(proof.touchIDTitle, "Turn off with the fingerprint reader");
+        EXPECT_EQ(proof.fingerprintTitle, "Turn off with the fingerprint reader");
         EXPECT_EQ(proof.subtitle, "To turn Vestagon off. Not your login password.");
-        EXPECT_FALSE(proof.autoTouchID);
+        EXPECT_FALSE(proof.autoFingerprint);
         proof.proved();
         proof.cancel();
         EXPECT_EQ(done, 2);
@@ -112,7 +112,7 @@ TEST_F(SettingsScreensTest, TheRepairScreenOffersANewPINOnlyForTheStatusesANewIt
     }
 }
 
-TEST_F(SettingsScreensTest, ChoosingANewPINAsksTouchIDAndStartsTheReplacementOnlyWhenItPasses) {
+TEST_F(SettingsScreensTest, ChoosingANewPINAsksTheFingerprintAndStartsTheReplacementOnlyWhenItPasses) {
     items["guard.pin"] = KeychainPresence::unknown;
     statuses["guard.pin"] = -25293;
     startStore(true, true);
@@ -192,13 +192,13 @@ TEST_F(SettingsScreensTest, TheUpdateFormNeverShowsTheQuitSentence) {
     auto proof = vestagon::QuitCheckView{store, updates, true, {}, {}}.proofView();
     EXPECT_EQ(proof.title, "Install the update");
     EXPECT_EQ(proof.detail, "Prove it's you to install the update. Vestagon turns back on straight after.");
-    EXPECT_EQ(proof.touchIDTitle, "Install with the fingerprint reader");
+    EXPECT_EQ(proof.fingerprintTitle, "Install with the fingerprint reader");
     EXPECT_EQ(proof.reason, "Install the update");
     auto quit = vestagon::QuitCheckView{store, updates, false, {}, {}}.proofView();
     EXPECT_EQ(quit.title, "Vestagon is on");
-    EXPECT_EQ(quit.touchIDTitle, "Quit with the fingerprint reader");
+    EXPECT_EQ(quit.fingerprintTitle, "Quit with the fingerprint reader");
     EXPECT_EQ(quit.subtitle, "To quit Vestagon. Not your login password.");
-    EXPECT_TRUE(quit.autoTouchID);
+    EXPECT_TRUE(quit.autoFingerprint);
     EXPECT_EQ(quit.purpose, Purpose::quit);
 }
 

@@ -115,7 +115,7 @@ TEST_F(SettingsScreens, TheHomeListWithItsBanners) {
 TEST_F(SettingsScreens, TheSheets) {
     testsupport::writable(store->armed) = true;
     both([this] { return View(TurnOffSheet{store, [] {}}); }, "turn-off");
-    AlertWatch::Collaborators c;
+    AlertWatch::Parts c;
     c.defaults = defaults;
     c.folder = dir / "outbox";
     c.inert = true;
@@ -125,7 +125,7 @@ TEST_F(SettingsScreens, TheSheets) {
         [] {
             return View(ReportProblemView{.mode = ReportProblemView::Mode::review,
                                           .crash = LastCrash{platform::Date::now(), "EXC_BAD_ACCESS in main"},
-                                          .parts = {.about = [] { return ProblemReport::AboutMac{}; }}});
+                                          .parts = {.about = [] { return ProblemReport::AboutComputer{}; }}});
         },
         "report");
 }

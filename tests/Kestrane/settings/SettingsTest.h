@@ -51,7 +51,7 @@ protected:
 
     /// An inert check-in watch over the fixture's defaults (its switches only).
     std::shared_ptr<vestagon::AlertWatch> makeBackstop() {
-        vestagon::AlertWatch::Collaborators c;
+        vestagon::AlertWatch::Parts c;
         c.defaults = defaults;
         c.folder = dir / "outbox";
         c.inert = true;

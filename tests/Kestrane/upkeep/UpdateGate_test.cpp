@@ -16,7 +16,7 @@ protected:
     int refreshes = 0;
 
     std::shared_ptr<UpdateGate> startGate() {
-        auto gate = std::make_shared<UpdateGate>(UpdateGate::Collaborators{
+        auto gate = std::make_shared<UpdateGate>(UpdateGate::Parts{
             .minimumBuild = minimum.publisher(),
             .build = [this] { return build; },
             .openUpdateRequired = [this] { window.push_back("open"); },

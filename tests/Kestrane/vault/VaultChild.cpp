@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     auto account = std::make_shared<testsupport::FakeVaultAccount>();
     account->signIn(token ? token : "", "owner@example.com");
 
-    vestagon::WebVault::Collaborators c;
+    vestagon::WebVault::Parts c;
     c.account = account;
     c.serviceURL = *platform::URL::parse(argv[1]);
     c.defaults = platform::Defaults::atPath(argv[2]);

@@ -145,7 +145,7 @@ TEST(WebVaultInviteCode, CleaningUpperCasesAndKeepsOnlyLettersAndNumbers) {
 class SetupLinkTest : public WebVaultTestBed {
 protected:
     bool accepts(const char* service, const char* link) {
-        auto c = collaborators();
+        auto c = parts();
         c.serviceURL = *platform::URL::parse(service);
         return WebVault(std::move(c)).acceptsSetupLink(link);
     }
@@ -194,7 +194,7 @@ TEST_F(SetupLinkTest, OnlyTheServicesOwnSetUpPageWithAFragmentIsAccepted) {
 }
 
 TEST_F(SetupLinkTest, TheAddressOpenedIsTheOneThatWasChecked) {
-    auto c = collaborators();
+    auto c = parts();
     c.serviceURL = *platform::URL::parse("http://127.0.0.1:8080/");
     WebVault vault(std::move(c));
     // Its normal form, which reads back as itself: what the browser gets is what passed the checks.

@@ -50,7 +50,7 @@ protected:
     }
 
     std::shared_ptr<WebVault> start() {
-        WebVault::Collaborators c;
+        WebVault::Parts c;
         c.account = account;
         c.serviceURL = *platform::URL::parse(service.baseURL());
         c.defaults = defaults;

@@ -56,8 +56,8 @@ protected:
         account->signIn("tok-1", email);
     }
 
-    WebVault::Collaborators collaborators() {
-        WebVault::Collaborators c;
+    WebVault::Parts parts() {
+        WebVault::Parts c;
         c.account = account;
         c.serviceURL = *platform::URL::parse("https://vault.test/");
         c.defaults = defaults;
@@ -83,7 +83,7 @@ protected:
 
     /// A client started from the defaults as they are now, with the store's result handler set.
     std::shared_ptr<WebVault> start(bool withHandler = true) {
-        vault = WebVault::make(collaborators());
+        vault = WebVault::make(parts());
         if (withHandler) {
             vault->onResult = [this](const WebVaultPhotoKey& key, WebVaultResult result) {
                 results.emplace_back(key, result);

@@ -8,7 +8,7 @@
 namespace platform {
 namespace {
 
-class ComputerNameTest : public testsupport::MockServiceTest {
+class ComputerDisplayNameTest : public testsupport::MockServiceTest {
 protected:
     void startHostname(const std::string& parametersJson) {
         startMock(VESTAGON_SOURCE_DIR "/tests/support/dbusmock/hostname1.py", "org.freedesktop.hostname1",
@@ -24,7 +24,7 @@ protected:
     }
 };
 
-TEST_F(ComputerNameTest, ThePrettyNameIsReadAndFollowedThroughItsChanges) {
+TEST_F(ComputerDisplayNameTest, ThePrettyNameIsReadAndFollowedThroughItsChanges) {
     startHostname(R"({"pretty": "Ada's Laptop"})");
     HostnameSource source(bus->address());
     EXPECT_EQ(source.computerName(), "Ada's Laptop");
@@ -37,7 +37,7 @@ TEST_F(ComputerNameTest, ThePrettyNameIsReadAndFollowedThroughItsChanges) {
     EXPECT_EQ(source.computerName(), hostName());
 }
 
-TEST_F(ComputerNameTest, WithoutTheServiceTheHostNameIsUsedWithinASecond) {
+TEST_F(ComputerDisplayNameTest, WithoutTheServiceTheHostNameIsUsedWithinASecond) {
     auto started = std::chrono::steady_clock::now();
     HostnameSource source(bus->address());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));

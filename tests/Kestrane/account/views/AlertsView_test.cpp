@@ -37,7 +37,7 @@ protected:
             ASSERT_TRUE(account->saveSession(session()));
         }
         defaults->setBool("alerts.on", alertsOn);
-        vestagon::AlertSender::Collaborators c;
+        vestagon::AlertSender::Parts c;
         c.account = account;
         c.defaults = defaults;
         c.deviceName = [] { return std::string("Mac"); };

@@ -264,7 +264,7 @@ protected:
 };
 
 TEST_F(DetailPhotoTest, TheDetailPhotoIsDecodedOffTheMainThreadAndShowsOnceDecoded) {
-    startWithTouchID();
+    startWithFingerprint();
     testsupport::writable(store->historyUnlocked) = true;
     show();
     ASSERT_TRUE(ui->hasText("No unlocks by anyone else")) << "the history is open";
@@ -311,7 +311,7 @@ TEST_F(DetailPhotoTest, TheDetailPhotoIsDecodedOffTheMainThreadAndShowsOnceDecod
 }
 
 TEST_F(DetailPhotoTest, CellsWiredAsTheProgramShowTheirPhotosOnceDecoded) {
-    startWithTouchID();
+    startWithFingerprint();
     testsupport::writable(store->historyUnlocked) = true;
     std::vector<vestagon::UnlockEvent> events;
     for (int i = 0; i < 3; ++i) {

@@ -33,7 +33,7 @@ protected:
                                            .copy = [this](const std::string& text) { copies.push_back(text); },
                                            .about =
                                                [] {
-                                                   return ProblemReport::AboutMac{"1.5 (212)", true, "12", "Box", true};
+                                                   return ProblemReport::AboutComputer{"1.5 (212)", true, "12", "Box", true};
                                                }}};
     }
 };

@@ -95,7 +95,7 @@ TEST_F(ConfirmViewTest, TheGuardedFaceShowsTheStoresCurrentUnlock) {
     EXPECT_TRUE(ui->hasText("No photo: the camera couldn't be used."));
 }
 
-TEST_F(ConfirmViewTest, AFailedTouchIDAttemptLeadsToThePINFaceAndOpensTheLongerWait) {
+TEST_F(ConfirmViewTest, AFailedFingerprintAttemptLeadsToThePINFaceAndOpensTheLongerWait) {
     open(true, true);
     touch.seconds = 1;
     touch.replies.push_back(platform::BiometricReply::failed(platform::BiometricError::userCancel));
@@ -114,7 +114,7 @@ TEST_F(ConfirmViewTest, AFailedTouchIDAttemptLeadsToThePINFaceAndOpensTheLongerW
     EXPECT_EQ(alertWatch->calls, std::vector<std::string>{"extend " + unlock.id.uuidString()});
 }
 
-TEST_F(ConfirmViewTest, APassedTouchIDAttemptResolvesAtOnce) {
+TEST_F(ConfirmViewTest, APassedFingerprintAttemptResolvesAtOnce) {
     open(true, false);
     ASSERT_TRUE(ui->press("Owner? Confirm with the fingerprint reader"));
     rt.runUntilIdle();
@@ -122,7 +122,7 @@ TEST_F(ConfirmViewTest, APassedTouchIDAttemptResolvesAtOnce) {
     EXPECT_FALSE(pinFace());
 }
 
-TEST_F(ConfirmViewTest, ThePINActionSkipsTouchIDOnlyWhereItIsSetUp) {
+TEST_F(ConfirmViewTest, ThePINActionSkipsTheFingerprintOnlyWhereItIsSetUp) {
     open(true, false);
     ASSERT_TRUE(ui->press("Use Vestagon PIN"));
     rt.runUntilIdle();

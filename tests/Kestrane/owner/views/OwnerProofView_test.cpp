@@ -17,7 +17,7 @@ protected:
     int proofs = 0;
     int cancels = 0;
     bool shown = true;
-    bool autoTouchID = false;
+    bool autoFingerprint = false;
     std::unique_ptr<ViewGraph> graph;
     std::unique_ptr<Inspector> ui;
 
@@ -31,7 +31,7 @@ protected:
                                       std::nullopt,
                                       std::nullopt,
                                       "To turn Vestagon off. Not your login password.",
-                                      autoTouchID,
+                                      autoFingerprint,
                                       [this] {
                                           // Every user closes the view once the proof is complete.
                                           ++proofs;
@@ -51,7 +51,7 @@ protected:
 
 }  // namespace
 
-TEST_F(OwnerProofViewTest, TouchIDSkippedThenTheWrongAndRightPINAndAnswerGoThroughTheStore) {
+TEST_F(OwnerProofViewTest, FingerprintSkippedThenTheWrongAndRightPINAndAnswerGoThroughTheStore) {
     start(true, true, true);
     show();
     EXPECT_TRUE(ui->hasText("Turn Vestagon off?"));
@@ -112,7 +112,7 @@ TEST_F(OwnerProofViewTest, TheAutomaticPromptOpensOnceAndTheButtonWaitsForIt) {
     start(true, false);
     touch.seconds = 2;
     touch.replies.push_back(platform::BiometricReply::failed(platform::BiometricError::authenticationFailed));
-    autoTouchID = true;
+    autoFingerprint = true;
     show(Purpose::quit);
     EXPECT_EQ(touch.evaluationsUnderWay, 1);
     EXPECT_TRUE(ui->hasText("Checking the fingerprint reader"));
@@ -169,7 +169,7 @@ TEST_F(OwnerProofViewTest, AnOpenViewCountsAsOneOwnerCheckUntilItGoes) {
     EXPECT_TRUE(log.contains("owner checks: one closed while none was open"));
 }
 
-TEST_F(OwnerProofViewTest, TheProofMethodsNameTouchIDOnlyWhenItIsRecorded) {
+TEST_F(OwnerProofViewTest, TheProofMethodsNameTheFingerprintOnlyWhenItIsRecorded) {
     struct Case {
         bool biometrics;
         bool answer;

@@ -175,7 +175,7 @@ TEST_F(OwnerScreens, TheProofSheetLightAndDark) {
     }
 }
 
-TEST_F(OwnerScreens, TheProofSheetAtItsTouchIDAndAnswerSteps) {
+TEST_F(OwnerScreens, TheProofSheetAtItsFingerprintAndAnswerSteps) {
     for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
         store->forgetProof(KestraneStore::OwnerPurpose::action);
         EXPECT_EQ(saveProofSheet(folder, "touchid", scheme).width(), 420);

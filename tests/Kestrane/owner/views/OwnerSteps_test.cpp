@@ -3,8 +3,8 @@
 
 #include <deque>
 
+#include "Kestrane/owner/views/FingerprintStep.h"
 #include "Kestrane/owner/views/SecretAnswerStep.h"
-#include "Kestrane/owner/views/TouchIDStep.h"
 #include "platform/ui/Inspector.h"
 #include "shared/Theme.h"
 #include "tests/support/VirtualTime.h"
@@ -110,22 +110,22 @@ TEST_F(SecretAnswerStepTest, WithoutCancelThereIsNoCancelAndEscapeDoesNothing) {
     EXPECT_EQ(question->as<TextData>().alignment, TextAlignment::center);
 }
 
-TEST(TouchIDStepTest, ButtonsOrTheProgressLineAndCancelOnlyWhenGiven) {
+TEST(FingerprintStepTest, ButtonsOrTheProgressLineAndCancelOnlyWhenGiven) {
     platform::VirtualRuntime rt;
     int runs = 0, skips = 0, cancels = 0;
     bool checking = false;
     bool withCancel = true;
     ViewGraph graph([&] {
-        return TouchIDStep{"Is it you?",
-                           "This takes the fingerprint reader, or your Vestagon PIN, never your login "
-                           "password.",
-                           "Use the fingerprint reader",
-                           "Use your PIN",
-                           "the fingerprint reader",
-                           checking,
-                           [&] { ++runs; },
-                           [&] { ++skips; },
-                           withCancel ? std::function<void()>([&] { ++cancels; }) : nullptr};
+        return FingerprintStep{"Is it you?",
+                               "This takes the fingerprint reader, or your Vestagon PIN, never your login "
+                               "password.",
+                               "Use the fingerprint reader",
+                               "Use your PIN",
+                               "the fingerprint reader",
+                               checking,
+                               [&] { ++runs; },
+                               [&] { ++skips; },
+                               withCancel ? std::function<void()>([&] { ++cancels; }) : nullptr};
     });
     graph.setProposedSize({364, 500});
     Inspector ui(graph);

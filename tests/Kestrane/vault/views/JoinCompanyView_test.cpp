@@ -86,7 +86,7 @@ TEST_F(JoinCompanyViewTest, WhileCheckingNeitherReturnNorASecondPressStartsAnyth
     EXPECT_TRUE(sheet().hasText("Share with Acme?"));
 }
 
-TEST_F(JoinCompanyViewTest, ThePreviewNamesWhatTheTeamSeesAndJoinsUnderTheMacsName) {
+TEST_F(JoinCompanyViewTest, ThePreviewNamesWhatTheTeamSeesAndJoinsUnderTheComputersName) {
     startVault();  // no keys fetched: the retention sentence says 30 days
     open();
     toPreview();

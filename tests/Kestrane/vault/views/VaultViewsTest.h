@@ -44,7 +44,7 @@ protected:
         } else if (account->isSignedIn()) {
             account->signOut();  // a session an earlier start of this test left in the keychain
         }
-        vestagon::WebVault::Collaborators c;
+        vestagon::WebVault::Parts c;
         c.account = account;
         c.serviceURL = *platform::URL::parse("https://vault.test/");
         c.defaults = vaultDefaults;

@@ -54,7 +54,7 @@ protected:
         account = Account::make({.calls = KeychainCalls::live(), .defaults = defaults, .service = {terms, base}});
         ASSERT_TRUE(account->saveSession({token, email, "email", "1", platform::Date::now()}));
 
-        WebVault::Collaborators c;
+        WebVault::Parts c;
         c.account = account;
         c.serviceURL = base;
         c.defaults = defaults;

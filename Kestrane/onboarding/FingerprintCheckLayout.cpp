@@ -1,4 +1,4 @@
-#include "Kestrane/onboarding/TouchIDCheckLayout.h"
+#include "Kestrane/onboarding/FingerprintCheckLayout.h"
 
 #include "Kestrane/design/BodyText.h"
 #include "Kestrane/design/Headline.h"
@@ -12,14 +12,14 @@ namespace vestagon {
 
 using namespace platform::ui;
 
-std::string TouchIDCheckLayout::explanation() const {
+std::string FingerprintCheckLayout::explanation() const {
     if (!state.ready) return unavailableText;
     if (state.passed) return passedText;
     if (state.failed) return failedText;
     return "Use " + state.name + " once, so Vestagon knows the fingerprints on this computer now are yours.";
 }
 
-View TouchIDCheckLayout::body() const {
+View FingerprintCheckLayout::body() const {
     View lower = [&]() -> View {
         if (!state.ready || state.passed) return PrimaryButton{"Continue", false, actions.done};
         if (state.checking)

@@ -1,8 +1,8 @@
 // The first fingerprint check: its states with their texts and buttons, under either method's name.
 #include <gtest/gtest.h>
 
-#include "Kestrane/onboarding/TouchIDCheckLayout.h"
-#include "Kestrane/onboarding/TouchIDCheckView.h"
+#include "Kestrane/onboarding/FingerprintCheckLayout.h"
+#include "Kestrane/onboarding/FingerprintCheckView.h"
 #include "tests/Kestrane/onboarding/OnboardingTest.h"
 
 namespace {
@@ -10,14 +10,14 @@ namespace {
 using namespace platform::ui;
 using platform::BiometricError;
 using platform::BiometricReply;
-using vestagon::TouchIDCheckLayout;
-using vestagon::TouchIDCheckView;
-using vestagon::TouchIDEnrolment;
+using vestagon::FingerprintCheckLayout;
+using vestagon::FingerprintCheckView;
+using vestagon::FingerprintEnrolment;
 
-class TouchIDCheckTest : public onboardingtest::OnboardingTest {
+class FingerprintCheckTest : public onboardingtest::OnboardingTest {
 protected:
     int dones = 0;
-    std::optional<TouchIDCheckView::Enrol> enrol;  // none: the live enrolment over the fake biometrics
+    std::optional<FingerprintCheckView::Enrol> enrol;  // none: the live enrolment over the fake biometrics
     std::unique_ptr<ViewGraph> graph;
     std::unique_ptr<Inspector> ui;
 
@@ -26,7 +26,7 @@ protected:
         touch.available = biometrics;
         graph = std::make_unique<ViewGraph>([this] {
             auto done = [this] { ++dones; };
-            return enrol ? TouchIDCheckView(done, *enrol) : TouchIDCheckView(done);
+            return enrol ? FingerprintCheckView(done, *enrol) : FingerprintCheckView(done);
         });
         ui = std::make_unique<Inspector>(*graph);
     }
@@ -39,9 +39,9 @@ protected:
     }
 };
 
-TEST_F(TouchIDCheckTest, WithoutBiometricsOnlyContinueAndNoPrompt) {
+TEST_F(FingerprintCheckTest, WithoutBiometricsOnlyContinueAndNoPrompt) {
     open(false);
-    EXPECT_TRUE(ui->hasText(TouchIDCheckLayout::unavailableText));
+    EXPECT_TRUE(ui->hasText(FingerprintCheckLayout::unavailableText));
     EXPECT_EQ(buttons(), std::vector<std::string>{"Continue"});
     ASSERT_TRUE(ui->press("Continue"));
     rt.runUntilIdle();
@@ -49,7 +49,7 @@ TEST_F(TouchIDCheckTest, WithoutBiometricsOnlyContinueAndNoPrompt) {
     EXPECT_TRUE(touch.reasons.empty());
 }
 
-TEST_F(TouchIDCheckTest, TheStatesInTurnUnderEitherName) {
+TEST_F(FingerprintCheckTest, TheStatesInTurnUnderEitherName) {
     for (auto type : {platform::BiometryType::touchID, platform::BiometryType::opticID}) {
         const std::string name = "the fingerprint reader";
         SCOPED_TRACE(name);
@@ -72,15 +72,15 @@ TEST_F(TouchIDCheckTest, TheStatesInTurnUnderEitherName) {
         EXPECT_TRUE(ui->hasText(invitation));
         EXPECT_TRUE(buttons().empty()) << "no second check while checking";
         rt.advance(3);
-        EXPECT_TRUE(ui->hasText(TouchIDCheckLayout::failedText));
+        EXPECT_TRUE(ui->hasText(FingerprintCheckLayout::failedText));
         EXPECT_EQ(buttons(), (std::vector<std::string>{"Try again", "Continue without " + name}));
 
         ASSERT_TRUE(ui->press("Try again"));
         rt.advance(1);
         EXPECT_TRUE(ui->hasText("Checking " + name));
-        EXPECT_TRUE(ui->hasText(TouchIDCheckLayout::failedText));
+        EXPECT_TRUE(ui->hasText(FingerprintCheckLayout::failedText));
         rt.advance(3);
-        EXPECT_TRUE(ui->hasText(TouchIDCheckLayout::passedText));
+        EXPECT_TRUE(ui->hasText(FingerprintCheckLayout::passedText));
         EXPECT_EQ(buttons(), std::vector<std::string>{"Continue"});
         rt.advance(60);
         EXPECT_EQ(dones, 0) << "done comes only from the buttons";
@@ -91,7 +91,7 @@ TEST_F(TouchIDCheckTest, TheStatesInTurnUnderEitherName) {
     }
 }
 
-TEST_F(TouchIDCheckTest, GoingOnWithoutItStoresNothing) {
+TEST_F(FingerprintCheckTest, GoingOnWithoutItStoresNothing) {
     touch.replies = {BiometricReply::failed(BiometricError::authenticationFailed)};
     open(true);
     ASSERT_TRUE(ui->press("Check with the fingerprint reader"));
@@ -101,13 +101,13 @@ TEST_F(TouchIDCheckTest, GoingOnWithoutItStoresNothing) {
     EXPECT_FALSE(vestagon::hasBiometryRecord());
 }
 
-TEST_F(TouchIDCheckTest, AFingerThatPassedButWasNotRecordedShowsTheFailure) {
-    enrol = [](std::string) -> platform::Async<TouchIDEnrolment> { co_return TouchIDEnrolment::notSaved; };
+TEST_F(FingerprintCheckTest, AFingerThatPassedButWasNotRecordedShowsTheFailure) {
+    enrol = [](std::string) -> platform::Async<FingerprintEnrolment> { co_return FingerprintEnrolment::notSaved; };
     open(true);
     ASSERT_TRUE(ui->press("Check with the fingerprint reader"));
     rt.runUntilIdle();
-    EXPECT_TRUE(ui->hasText(TouchIDCheckLayout::failedText));
-    EXPECT_FALSE(ui->hasText(TouchIDCheckLayout::passedText));
+    EXPECT_TRUE(ui->hasText(FingerprintCheckLayout::failedText));
+    EXPECT_FALSE(ui->hasText(FingerprintCheckLayout::passedText));
     EXPECT_TRUE(ui->button("Try again"));
 }
 

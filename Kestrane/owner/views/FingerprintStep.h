@@ -1,5 +1,5 @@
 #pragma once
-// The first step of an owner proof where Touch ID is set up: it explains the step and offers the prompt,
+// The first step of an owner proof where a fingerprint is set up: it explains the step and offers the prompt,
 // or the PIN instead; while a prompt is under way a progress line takes the buttons' place. It holds no
 // state: the caller passes the texts and decides what follows.
 #include <functional>
@@ -9,12 +9,12 @@
 
 namespace vestagon {
 
-struct TouchIDStep {
+struct FingerprintStep {
     std::string title;
     std::string detail;
     std::string buttonTitle;
     std::string fallbackTitle;
-    /// "Touch ID" or "Optic ID", for the progress line.
+    /// The sensor's name, for the progress line.
     std::string biometryName;
     bool checking = false;
     std::function<void()> run;

@@ -1,5 +1,5 @@
 // The display name and its cleaning.
-#include "Kestrane/account/MacName.h"
+#include "Kestrane/account/ComputerDisplayName.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
@@ -64,22 +64,22 @@ std::string firstCharacters(std::string_view text, int count) {
     return out;
 }
 
-std::string cleanMacName(std::string_view name) {
+std::string cleanComputerName(std::string_view name) {
     return firstCharacters(trimmingWhitespace(removingControlCharacters(name)), longestName);
 }
 
 std::string computerName() {
-    std::string name = cleanMacName(platform::systemComputerName().value_or(""));
+    std::string name = cleanComputerName(platform::systemComputerName().value_or(""));
     return name.empty() ? std::string("Mac") : name;
 }
 
-std::string macName(const platform::Defaults& defaults) {
-    std::string chosen = cleanMacName(defaults.stringForKey("device.name").value_or(""));
+std::string computerDisplayName(const platform::Defaults& defaults) {
+    std::string chosen = cleanComputerName(defaults.stringForKey("device.name").value_or(""));
     return chosen.empty() ? computerName() : chosen;
 }
 
-void setMacName(std::string_view name, platform::Defaults& defaults) {
-    std::string cleaned = cleanMacName(name);
+void setComputerDisplayName(std::string_view name, platform::Defaults& defaults) {
+    std::string cleaned = cleanComputerName(name);
     if (cleaned.empty() || cleaned == computerName())
         defaults.removeObjectForKey("device.name");
     else

@@ -1,4 +1,4 @@
-#include "Kestrane/owner/views/TouchIDStep.h"
+#include "Kestrane/owner/views/FingerprintStep.h"
 
 #include "Kestrane/design/BodyText.h"
 #include "Kestrane/design/Headline.h"
@@ -18,7 +18,7 @@ View biometricCheckingRow(const std::string& biometryName) {
         .frame({.height = 44});
 }
 
-View TouchIDStep::body() const {
+View FingerprintStep::body() const {
     View choice = checking ? biometricCheckingRow(biometryName)
                            : VStack(HAlign::center, 0,
                                     {PrimaryButton{buttonTitle, false, run},

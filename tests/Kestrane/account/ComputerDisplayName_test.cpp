@@ -1,5 +1,5 @@
 // The display name: the cleaning, the fallbacks and what is stored.
-#include "Kestrane/account/MacName.h"
+#include "Kestrane/account/ComputerDisplayName.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 using namespace vestagon;
 
-TEST(MacNameTest, CleaningRemovesControlAndFormatCharactersTrimsAndKeepsFortyCharacters) {
+TEST(ComputerDisplayNameTest, CleaningRemovesControlAndFormatCharactersTrimsAndKeepsFortyCharacters) {
     struct Case {
         const char* name;
         std::string in;
@@ -27,31 +27,31 @@ TEST(MacNameTest, CleaningRemovesControlAndFormatCharactersTrimsAndKeepsFortyCha
         {"a cut just after a space keeps it", std::string(39, 'c') + " d", std::string(39, 'c') + " "},
         {"only blanks", " \t\n ", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(cleanMacName(c.in), c.out) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(cleanComputerName(c.in), c.out) << c.name;
 }
 
-TEST(MacNameTest, TheChosenNameTheComputerNameAndMac) {
+TEST(ComputerDisplayNameTest, TheChosenNameTheComputerNameAndMac) {
     testsupport::TempDir dir;
     auto defaults = platform::Defaults::atPath(dir / "d.json");
     std::optional<std::string> system = "   ";
     platform::ScopedComputerName source([&] { return system; });
 
     EXPECT_EQ(computerName(), "Mac");
-    EXPECT_EQ(macName(*defaults), "Mac");
+    EXPECT_EQ(computerDisplayName(*defaults), "Mac");
     system = "Studio\u0007 Mac";
-    EXPECT_EQ(macName(*defaults), "Studio Mac");
+    EXPECT_EQ(computerDisplayName(*defaults), "Studio Mac");
     defaults->setString("device.name", " \t\n");
-    EXPECT_EQ(macName(*defaults), "Studio Mac");
+    EXPECT_EQ(computerDisplayName(*defaults), "Studio Mac");
 
-    setMacName("  Studio Mac  ", *defaults);
+    setComputerDisplayName("  Studio Mac  ", *defaults);
     EXPECT_FALSE(defaults->objectForKey("device.name")) << "the computer's own name is not stored";
-    setMacName(std::string(45, 'x'), *defaults);
+    setComputerDisplayName(std::string(45, 'x'), *defaults);
     EXPECT_EQ(defaults->stringForKey("device.name"), std::string(40, 'x'));
-    EXPECT_EQ(macName(*defaults), std::string(40, 'x'));
-    setMacName("", *defaults);
+    EXPECT_EQ(computerDisplayName(*defaults), std::string(40, 'x'));
+    setComputerDisplayName("", *defaults);
     EXPECT_FALSE(defaults->objectForKey("device.name"));
     system.reset();
-    EXPECT_EQ(macName(*defaults), "Mac");
+    EXPECT_EQ(computerDisplayName(*defaults), "Mac");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace vestagon {
 
-struct TouchIDCheckLayout {
+struct FingerprintCheckLayout {
     struct State {
         bool ready = false;
         bool passed = false;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Kestrane/capture/CaptureClock.h"
-#include "Kestrane/capture/MacCameraCapture.h"
 #include "Kestrane/capture/ScreenFlash.h"
+#include "Kestrane/capture/V4L2CameraCapture.h"
 #include "tests/support/FakeCaptureSession.h"
 #include "tests/support/FakeFlashDisplays.h"
 #include "tests/support/FakeMovieConverter.h"
@@ -16,7 +16,7 @@ using platform::Async;
 using platform::Data;
 using testsupport::FakeCaptureSession;
 using testsupport::solidJpeg;
-using vestagon::MacCameraCapture;
+using vestagon::V4L2CameraCapture;
 
 FakeCaptureSession::PhotoAnswer photo(int grey, double delay = 0.05) { return {solidJpeg(grey), 0, delay, false}; }
 FakeCaptureSession::PhotoAnswer noAnswer() { return {std::nullopt, 0, 0, true}; }
@@ -30,8 +30,8 @@ protected:
     std::shared_ptr<testsupport::FakeMovieConverter> converter = std::make_shared<testsupport::FakeMovieConverter>();
     testsupport::TempDir temp;
     double pause = 0.35;
-    MacCameraCapture camera{{devices, session, displays, converter, [this] { return pause; },
-                             [this] { return std::optional(temp.path()); }}};
+    V4L2CameraCapture camera{{devices, session, displays, converter, [this] { return pause; },
+                              [this] { return std::optional(temp.path()); }}};
 
     int starts = 0;
     std::vector<Data> firstPhotos;

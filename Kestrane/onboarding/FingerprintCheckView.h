@@ -1,6 +1,6 @@
 #pragma once
 // The first fingerprint check bound to owner verification: `ready` is read when the view value is made,
-// the check records the enrolled fingers through enrolTouchID, and `done` is called only from the
+// the check records the enrolled fingers through enrolFingerprint, and `done` is called only from the
 // "Continue" buttons. The check's state lives in a shared box so a check ending after the view went writes
 // there harmlessly.
 #include <functional>
@@ -13,23 +13,23 @@
 
 namespace vestagon {
 
-struct TouchIDCheckView {
+struct FingerprintCheckView {
     class Box final : public platform::ObservableObject {
     public:
         platform::Published<bool> passed{this, false};
         platform::Published<bool> failed{this, false};
         platform::Published<bool> checking{this, false};
     };
-    using Enrol = std::function<platform::Async<TouchIDEnrolment>(std::string reason)>;
+    using Enrol = std::function<platform::Async<FingerprintEnrolment>(std::string reason)>;
 
-    explicit TouchIDCheckView(std::function<void()> done, Enrol enrol = enrolTouchID);
+    explicit FingerprintCheckView(std::function<void()> done, Enrol enrol = enrolFingerprint);
 
     std::function<void()> done;
     bool ready;
     Enrol enrol;
 
     /// Starts a check unless one is under way.
-    static void runTouchIDCheck(const std::shared_ptr<Box>& box, Enrol enrol);
+    static void runFingerprintCheck(const std::shared_ptr<Box>& box, Enrol enrol);
 
     platform::ui::View body(platform::ui::ViewContext& ctx) const;
 };

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Kestrane/capture/MacCameraCapture.h"
 #include "Kestrane/capture/PhotoBrightness.h"
+#include "Kestrane/capture/V4L2CameraCapture.h"
 #include "platform/foundation/Logger.h"
 #include "platform/media/MovieProbe.h"
 #include "tests/support/LiveLoop.h"
@@ -36,7 +36,7 @@ TEST(LiveCamera, WithoutACameraTheBurstAndTheClipReportFailure) {
     testsupport::ensureLiveRuntime();
     platform::ScopedLogCapture log;
     testsupport::TempDir temp;
-    vestagon::MacCameraCapture camera;
+    vestagon::V4L2CameraCapture camera;
     int starts = 0;
     auto burst = finish(platform::spawn([&]() -> Async<std::vector<Data>> {
                             auto onStart = [&] { ++starts; };
@@ -63,7 +63,7 @@ TEST(LiveCamera, BurstWritesRealPhotosAndAClip) {
     if (!machineHasCamera()) GTEST_SKIP() << "no camera on this machine";
     testsupport::ensureLiveRuntime();
     testsupport::TempDir temp;
-    vestagon::MacCameraCapture camera;
+    vestagon::V4L2CameraCapture camera;
     auto photos = finish(platform::spawn([&]() -> Async<std::vector<Data>> {
                              co_return co_await camera.capturePhotos(1, nullptr, nullptr);
                          }),

@@ -20,13 +20,13 @@ std::string trimmingWhitespace(std::string_view text);
 /// The first `count` grapheme clusters of `text`.
 std::string firstCharacters(std::string_view text, int count);
 /// The cleaning above.
-std::string cleanMacName(std::string_view name);
+std::string cleanComputerName(std::string_view name);
 
 /// The computer's name, cleaned; "Mac" when nothing is left.
 std::string computerName();
 /// The owner's stored name, cleaned, when anything is left; else computerName().
-std::string macName(const platform::Defaults& defaults = platform::Defaults::standard());
+std::string computerDisplayName(const platform::Defaults& defaults = platform::Defaults::standard());
 /// Stores the cleaned name, or removes "device.name" when it is empty or equals computerName().
-void setMacName(std::string_view name, platform::Defaults& defaults = platform::Defaults::standard());
+void setComputerDisplayName(std::string_view name, platform::Defaults& defaults = platform::Defaults::standard());
 
 }  // namespace vestagon
