@@ -10,7 +10,7 @@ namespace {
 constexpr records::EnumTexts<ArmSource::Case, 4> kCases{{{{ArmSource::Case::owner, "owner"},
                                                           {ArmSource::Case::schedule, "schedule"},
                                                           {ArmSource::Case::remote, "remote"},
-                                                          {ArmSource::Case::iPhoneAway, "iphone-away"}}}};
+                                                          {ArmSource::Case::phoneAway, "iphone-away"}}}};
 }
 
 Json ArmSource::toJson() const {

@@ -12,12 +12,12 @@ namespace vestagon {
 
 class ArmSource {
 public:
-    enum class Case { owner, schedule, remote, iPhoneAway };
+    enum class Case { owner, schedule, remote, phoneAway };
 
     static ArmSource owner() { return ArmSource(Case::owner, std::nullopt); }
     static ArmSource schedule(Occurrence occurrence) { return ArmSource(Case::schedule, std::move(occurrence)); }
     static ArmSource remote() { return ArmSource(Case::remote, std::nullopt); }
-    static ArmSource iPhoneAway() { return ArmSource(Case::iPhoneAway, std::nullopt); }
+    static ArmSource phoneAway() { return ArmSource(Case::phoneAway, std::nullopt); }
 
     Case kind() const { return case_; }
     /// The schedule's occurrence; set for `schedule` only.

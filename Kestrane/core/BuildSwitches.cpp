@@ -2,8 +2,6 @@
 
 namespace vestagon {
 
-bool iPhoneTurnOnSoon(const platform::Bundle& bundle) {
-    return bundle.flag("VestagonIPhoneTurnOnSoon").value_or(false);
-}
+bool phoneTurnOnSoon(const platform::Bundle& bundle) { return bundle.flag("VestagonIPhoneTurnOnSoon").value_or(false); }
 
 }  // namespace vestagon

@@ -6,6 +6,6 @@ namespace vestagon {
 
 /// The build's switch for the coming-soon row of turning the guard on from a phone (the simple view's list
 /// and the Devices pane): the Info file's "VestagonIPhoneTurnOnSoon"; false when missing or not a Boolean.
-bool iPhoneTurnOnSoon(const platform::Bundle& bundle = platform::Bundle::main());
+bool phoneTurnOnSoon(const platform::Bundle& bundle = platform::Bundle::main());
 
 }  // namespace vestagon

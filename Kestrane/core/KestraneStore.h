@@ -80,8 +80,8 @@ class OwnerProofs;
 
 /// The progress of one owner proof; a new one has all four false.
 struct OwnerProof {
-    bool touchIDPassed = false;
-    bool touchIDDone = false;
+    bool fingerprintPassed = false;
+    bool fingerprintDone = false;
     bool pinPassed = false;
     bool answerPassed = false;
 
@@ -293,8 +293,8 @@ public:
     int proofStep(OwnerPurpose purpose) const;
     /// The fingerprint reader can be used and holds a finger of this user.
     bool biometryOffered() const;
-    platform::Async<ProofOutcome> proveWithTouchID(OwnerPurpose purpose, std::string reason);
-    void skipTouchID(OwnerPurpose purpose);
+    platform::Async<ProofOutcome> proveWithFingerprint(OwnerPurpose purpose, std::string reason);
+    void skipFingerprint(OwnerPurpose purpose);
     platform::Async<ProofOutcome> provePIN(std::string pin, OwnerPurpose purpose);
     platform::Async<ProofOutcome> proveAnswer(std::string answer, OwnerPurpose purpose);
     void forgetProof(OwnerPurpose purpose);

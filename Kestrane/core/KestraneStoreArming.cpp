@@ -15,7 +15,7 @@ std::string sourceWord(const ArmSource& source) {
         case ArmSource::Case::owner: return "owner";
         case ArmSource::Case::schedule: return "schedule";
         case ArmSource::Case::remote: return "remote";
-        case ArmSource::Case::iPhoneAway: return "iphone-away";
+        case ArmSource::Case::phoneAway: return "iphone-away";
     }
     return "owner";
 }

@@ -63,11 +63,12 @@ bool KestraneStore::biometryOffered() const { return ownerProofs_->biometryOffer
 
 int KestraneStore::proofStep(OwnerPurpose purpose) const { return ownerProofs_->step(purpose); }
 
-platform::Async<KestraneStore::ProofOutcome> KestraneStore::proveWithTouchID(OwnerPurpose purpose, std::string reason) {
-    return ownerProofs_->proveWithTouchID(purpose, std::move(reason));
+platform::Async<KestraneStore::ProofOutcome> KestraneStore::proveWithFingerprint(OwnerPurpose purpose,
+                                                                                 std::string reason) {
+    return ownerProofs_->proveWithFingerprint(purpose, std::move(reason));
 }
 
-void KestraneStore::skipTouchID(OwnerPurpose purpose) { ownerProofs_->skipTouchID(purpose); }
+void KestraneStore::skipFingerprint(OwnerPurpose purpose) { ownerProofs_->skipFingerprint(purpose); }
 
 platform::Async<KestraneStore::ProofOutcome> KestraneStore::provePIN(std::string pin, OwnerPurpose purpose) {
     return ownerProofs_->provePIN(std::move(pin), purpose);

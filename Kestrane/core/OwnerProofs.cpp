@@ -37,31 +37,31 @@ bool OwnerProofs::biometryOffered() const { return auth_ && auth_->canUseBiometr
 int OwnerProofs::step(Purpose purpose) const {
     auto it = values_.proofs.get().find(purpose);
     OwnerProof p = it == values_.proofs.get().end() ? OwnerProof{} : it->second;
-    if (p.touchIDPassed) return 3;
-    if (biometryOffered() && !p.touchIDDone) return 0;
+    if (p.fingerprintPassed) return 3;
+    if (biometryOffered() && !p.fingerprintDone) return 0;
     if (!p.pinPassed) return 1;
     if (values_.hasSecretAnswer.get() && !p.answerPassed) return 2;
     return 3;
 }
 
-platform::Async<OwnerProofs::Outcome> OwnerProofs::proveWithTouchID(Purpose purpose, std::string reason) {
+platform::Async<OwnerProofs::Outcome> OwnerProofs::proveWithFingerprint(Purpose purpose, std::string reason) {
     auto keep = hooks_.keepAlive();
     auto prompt = hooks_.openCheck();
     bool passed = false;
     if (biometryOffered()) {
-        auto check = auth_->verifyTouchID(reason);
+        auto check = auth_->verifyFingerprint(reason);
         passed = co_await check;
     }
     prompt.cancel();
     change(purpose, [passed](OwnerProof& p) {
-        p.touchIDDone = true;
-        if (passed) p.touchIDPassed = true;
+        p.fingerprintDone = true;
+        if (passed) p.fingerprintPassed = true;
     });
     co_return finished(purpose);
 }
 
-void OwnerProofs::skipTouchID(Purpose purpose) {
-    change(purpose, [](OwnerProof& p) { p.touchIDDone = true; });
+void OwnerProofs::skipFingerprint(Purpose purpose) {
+    change(purpose, [](OwnerProof& p) { p.fingerprintDone = true; });
 }
 
 platform::Async<OwnerProofs::Outcome> OwnerProofs::provePIN(std::string pin, Purpose purpose) {
@@ -126,7 +126,7 @@ void OwnerProofs::change(Purpose purpose, const std::function<void(OwnerProof&)>
 OwnerProofs::Outcome OwnerProofs::finished(Purpose purpose) {
     auto it = values_.proofs.get().find(purpose);
     if (it == values_.proofs.get().end() || step(purpose) != 3) return Outcome::goOn();
-    bool touchID = it->second.touchIDPassed;
+    bool touchID = it->second.fingerprintPassed;
     forget(purpose);
     // After the enrolled fingers change, Touch ID fails until a proof finishes without it.
     if (!touchID && auth_) auth_->saveBiometryRecord();

@@ -64,8 +64,8 @@ public:
     bool biometryOffered() const;
     /// The step the proof for `purpose` is at: 0 Touch ID, 1 the PIN, 2 the answer, 3 proved.
     int step(Purpose purpose) const;
-    platform::Async<Outcome> proveWithTouchID(Purpose purpose, std::string reason);
-    void skipTouchID(Purpose purpose);
+    platform::Async<Outcome> proveWithFingerprint(Purpose purpose, std::string reason);
+    void skipFingerprint(Purpose purpose);
     platform::Async<Outcome> provePIN(std::string pin, Purpose purpose);
     platform::Async<Outcome> proveAnswer(std::string answer, Purpose purpose);
     /// Drops the proof under way for `purpose`, if any.

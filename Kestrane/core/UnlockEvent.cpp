@@ -28,8 +28,8 @@ constexpr EnumTexts<Event::PhotoProblem, 4> kPhotoProblems{{{{Event::PhotoProble
                                                              {Event::PhotoProblem::cameraFailed, "camera_failed"},
                                                              {Event::PhotoProblem::dark, "dark"},
                                                              {Event::PhotoProblem::closedEarly, "closed_early"}}}};
-constexpr EnumTexts<Event::IPhoneSeen, 3> kIPhoneSeen{
-    {{{Event::IPhoneSeen::near, "near"}, {Event::IPhoneSeen::away, "away"}, {Event::IPhoneSeen::unsure, "unsure"}}}};
+constexpr EnumTexts<Event::PhoneSeen, 3> kPhoneSeen{
+    {{{Event::PhoneSeen::near, "near"}, {Event::PhoneSeen::away, "away"}, {Event::PhoneSeen::unsure, "unsure"}}}};
 constexpr EnumTexts<Photo::State, 4> kPhotoStates{{{{Photo::State::waiting, "waiting"},
                                                     {Photo::State::queued, "queued"},
                                                     {Photo::State::saved, "saved"},
@@ -80,7 +80,7 @@ std::optional<std::int64_t> photoNumber(std::string_view name, std::string_view 
 std::string_view text(Event::AlertState value) { return kAlertStates.text(value); }
 std::string_view text(Event::VaultState value) { return kVaultStates.text(value); }
 std::string_view text(Event::PhotoProblem value) { return kPhotoProblems.text(value); }
-std::string_view text(Event::IPhoneSeen value) { return kIPhoneSeen.text(value); }
+std::string_view text(Event::PhoneSeen value) { return kPhoneSeen.text(value); }
 std::string_view text(Photo::State value) { return kPhotoStates.text(value); }
 std::string_view text(Photo::Kind value) { return kPhotoKinds.text(value); }
 std::optional<Event::AlertState> alertStateFrom(std::string_view value) { return kAlertStates.value(value); }
@@ -185,7 +185,7 @@ std::optional<Event> Event::fromJson(const Json& value) {
     if (const Json* location = platform::findMember(value, "location"))
         event.location = UnlockLocation::fromJson(*location);
     if (const Json* trigger = platform::findMember(value, "trigger")) event.trigger = Trigger::fromJson(*trigger);
-    event.iPhone = kIPhoneSeen.read(value, "iPhone").value;
+    event.phone = kPhoneSeen.read(value, "iPhone").value;
     event.watchedOpenings = platform::readInt(value, "watchedOpenings").valueOr(0);
     event.attemptOnly = platform::readBool(value, "attemptOnly").valueOr(false);
     event.photoPending = platform::readBool(value, "photoPending").valueOr(false);
@@ -308,7 +308,7 @@ std::size_t std::hash<vestagon::UnlockEvent>::operator()(const vestagon::UnlockE
     mixOptional(e.videoFile);
     mixOptional(e.location);
     mixOptional(e.trigger);
-    mixOptional(e.iPhone);
+    mixOptional(e.phone);
     mixHash(seed, std::hash<std::int64_t>{}(e.watchedOpenings));
     mixHash(seed, e.attemptOnly);
     mixList(e.alsoOpened);

@@ -31,7 +31,7 @@ struct UnlockEvent {
     enum class AlertState { none, queued, sent, rejected };
     enum class VaultState { none, queued, saved, rejected };
     enum class PhotoProblem { cameraDenied, cameraFailed, dark, closedEarly };
-    enum class IPhoneSeen { near, away, unsure };
+    enum class PhoneSeen { near, away, unsure };
 
     /// One photo or clip on its way to the web vault.
     struct VaultPhoto {
@@ -73,7 +73,7 @@ struct UnlockEvent {
     std::optional<std::string> videoFile;
     std::optional<UnlockLocation> location;
     std::optional<Trigger> trigger;
-    std::optional<IPhoneSeen> iPhone;
+    std::optional<PhoneSeen> phone;
     std::int64_t watchedOpenings = 0;
     bool attemptOnly = false;
     std::vector<Trigger> alsoOpened;
@@ -114,7 +114,7 @@ struct UnlockEvent {
 std::string_view text(UnlockEvent::AlertState value);
 std::string_view text(UnlockEvent::VaultState value);
 std::string_view text(UnlockEvent::PhotoProblem value);
-std::string_view text(UnlockEvent::IPhoneSeen value);
+std::string_view text(UnlockEvent::PhoneSeen value);
 std::string_view text(UnlockEvent::VaultPhoto::State value);
 std::string_view text(UnlockEvent::VaultPhoto::Kind value);
 

@@ -17,7 +17,7 @@ namespace {
 
 platform::Async<void> proveReplacement(std::shared_ptr<AddSecretAnswerView::Box> box,
                                        std::shared_ptr<KestraneStore> store) {
-    auto proving = store->proveWithTouchID(Purpose::action, "Choose a new secret answer");
+    auto proving = store->proveWithFingerprint(Purpose::action, "Choose a new secret answer");
     const KestraneStore::ProofOutcome outcome = co_await proving;
     if (outcome.kind() == KestraneStore::ProofOutcome::Case::proved) box->proved = true;
     box->proving = false;

@@ -20,7 +20,7 @@ constexpr std::string_view pinAccount = "owner";
 std::shared_ptr<OnboardingFlow> OnboardingFlow::make(bool resumes, std::function<void()> done, Parts parts) {
     auto flow = std::shared_ptr<OnboardingFlow>(new OnboardingFlow(std::move(done), std::move(parts)));
     if (resumes)
-        flow->step = Step::checkTouchID;
+        flow->step = Step::checkFingerprint;
     else if (flow->parts_.store->replacingUnreadablePIN.get())
         flow->step = Step::choosePIN;
     return flow;
@@ -146,10 +146,10 @@ void OnboardingFlow::secretAnswerSaved() {
     if (store.replacingUnreadablePIN.get())
         finish();
     else
-        step = Step::checkTouchID;
+        step = Step::checkFingerprint;
 }
 
-void OnboardingFlow::touchIDChecked() {
+void OnboardingFlow::fingerprintChecked() {
     if (!(parts_.signedIn && parts_.signedIn()))
         step = Step::account;
     else if (parts_.store->armed.get())

@@ -2,9 +2,9 @@
 // The first-run flow's state machine and its PIN steps, kept in a box the flow's view shares with its tasks
 // (the camera request and the PIN save), so a task that ends after the view went writes there harmlessly.
 //
-// A first run goes intro -> choosePIN -> differentFromPhone -> secretAnswer -> checkTouchID -> account
+// A first run goes intro -> choosePIN -> differentFromPhone -> secretAnswer -> checkFingerprint -> account
 // (only when not signed in) -> tryIt (only while the guard is off) -> finish. A resumed run starts at
-// checkTouchID; replacing an unreadable PIN starts at choosePIN and finishes after the PIN (and the answer
+// checkFingerprint; replacing an unreadable PIN starts at choosePIN and finishes after the PIN (and the answer
 // when none is readable). The PIN is held in the box only between its entry and its save, and is wiped
 // whenever it is cleared and when the box goes. Main actor.
 #include <functional>
@@ -23,7 +23,16 @@ class KestraneStore;
 
 class OnboardingFlow final : public platform::ObservableObject, public std::enable_shared_from_this<OnboardingFlow> {
 public:
-    enum class Step { intro, cameraDenied, choosePIN, differentFromPhone, secretAnswer, checkTouchID, account, tryIt };
+    enum class Step {
+        intro,
+        cameraDenied,
+        choosePIN,
+        differentFromPhone,
+        secretAnswer,
+        checkFingerprint,
+        account,
+        tryIt
+    };
 
     /// What the flow is built with.
     struct Parts {
@@ -39,7 +48,7 @@ public:
     static constexpr const char* mismatch = "The PINs don't match. Try again.";
     static constexpr const char* notSaved = "Couldn't save your PIN. Try again.";
 
-    /// The first step, read from the store once: checkTouchID when resuming, choosePIN when replacing an
+    /// The first step, read from the store once: checkFingerprint when resuming, choosePIN when replacing an
     /// unreadable PIN, else intro.
     static std::shared_ptr<OnboardingFlow> make(bool resumes, std::function<void()> done, Parts parts);
     ~OnboardingFlow() override;
@@ -70,7 +79,7 @@ public:
 
     // --- the steps' callbacks
     void secretAnswerSaved();
-    void touchIDChecked();
+    void fingerprintChecked();
     void accountOffered();
     void finish();
 

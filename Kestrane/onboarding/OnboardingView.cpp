@@ -57,7 +57,7 @@ View OnboardingView::body(ViewContext& ctx) const {
                                          [flow] { flow->secretAnswerSaved(); },
                                          store,
                                          answerCalls};
-            case Step::checkTouchID: return FingerprintCheckView([flow] { flow->touchIDChecked(); }, enrol);
+            case Step::checkFingerprint: return FingerprintCheckView([flow] { flow->fingerprintChecked(); }, enrol);
             case Step::account: return AccountOfferView{[flow] { flow->accountOffered(); }, account, alerts};
             case Step::tryIt:
                 return TryItView{[flow] { flow->finish(); }, store,       devices, store->camera(), openMain,

@@ -42,7 +42,7 @@ bool canUseBiometry() { return platform::makeBiometricContext()->canEvaluatePoli
 
 bool hasBiometryRecord() { return readRecord().has_value(); }
 
-platform::Async<bool> verifyTouchID(std::string reason) {
+platform::Async<bool> verifyFingerprint(std::string reason) {
     std::optional<Data> record = readRecord();
     if (!record) co_return false;
     auto context = promptContext();

@@ -22,7 +22,7 @@ bool canUseBiometry();
 bool hasBiometryRecord();
 /// Shows the prompt with `reason`; true only when the check passed and the enrolled state still equals
 /// the record. False without a prompt when there is no record.
-platform::Async<bool> verifyTouchID(std::string reason);
+platform::Async<bool> verifyFingerprint(std::string reason);
 /// Records the current enrolled state, when biometrics can be evaluated; a failed write keeps the old record.
 void saveBiometryRecord();
 

@@ -19,8 +19,8 @@ bool LiveAuthenticator::canUseBiometry() const { return vestagon::canUseBiometry
 
 bool LiveAuthenticator::hasBiometryRecord() const { return vestagon::hasBiometryRecord(); }
 
-platform::Async<bool> LiveAuthenticator::verifyTouchID(std::string reason) const {
-    return vestagon::verifyTouchID(std::move(reason));
+platform::Async<bool> LiveAuthenticator::verifyFingerprint(std::string reason) const {
+    return vestagon::verifyFingerprint(std::move(reason));
 }
 
 void LiveAuthenticator::saveBiometryRecord() const { vestagon::saveBiometryRecord(); }

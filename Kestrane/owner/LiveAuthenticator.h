@@ -10,7 +10,7 @@ struct LiveAuthenticator final : OwnerVerifying {
     SecretCheck checkAnswer(const std::string& prefix, const std::string& answer) const override;
     bool canUseBiometry() const override;
     bool hasBiometryRecord() const override;
-    platform::Async<bool> verifyTouchID(std::string reason) const override;
+    platform::Async<bool> verifyFingerprint(std::string reason) const override;
     void saveBiometryRecord() const override;
     platform::Async<void> moveOwnerItems() const override;
 };

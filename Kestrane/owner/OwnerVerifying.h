@@ -23,7 +23,7 @@ public:
     virtual bool hasBiometryRecord() const = 0;
     /// Asks for the biometric check with `reason` as the prompt; true only when it passed and the enrolled
     /// biometry still equals the stored record. False without a prompt when there is no record.
-    virtual platform::Async<bool> verifyTouchID(std::string reason) const = 0;
+    virtual platform::Async<bool> verifyFingerprint(std::string reason) const = 0;
     /// Stores the current enrolment state as the record, when biometry can be evaluated; otherwise nothing.
     virtual void saveBiometryRecord() const = 0;
 

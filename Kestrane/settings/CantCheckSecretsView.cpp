@@ -18,7 +18,7 @@ namespace {
 
 /// The Touch ID proof for a new PIN; a pass lets the store start the PIN's replacement.
 platform::Async<void> proveForNewPIN(std::shared_ptr<KestraneStore> store, Binding<bool> proving) {
-    auto check = store->proveWithTouchID(Purpose::action, CantCheckSecretsView::newPINReason);
+    auto check = store->proveWithFingerprint(Purpose::action, CantCheckSecretsView::newPINReason);
     KestraneStore::ProofOutcome outcome = co_await check;
     if (outcome.kind() == KestraneStore::ProofOutcome::Case::proved) store->checkPINReplacement();
     proving.set(false);

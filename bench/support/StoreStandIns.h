@@ -44,7 +44,7 @@ public:
     }
     bool canUseBiometry() const override { return false; }
     bool hasBiometryRecord() const override { return false; }
-    platform::Async<bool> verifyTouchID(std::string) const override { co_return false; }
+    platform::Async<bool> verifyFingerprint(std::string) const override { co_return false; }
     void saveBiometryRecord() const override {}
     platform::Async<void> moveOwnerItems() const override { co_return; }
 };

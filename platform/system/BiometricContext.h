@@ -24,7 +24,7 @@ namespace platform {
 /// The one policy the program evaluates: the device owner by biometrics only, never a password.
 enum class BiometricPolicy { deviceOwnerAuthenticationWithBiometrics = 1 };
 
-enum class BiometryType { none, touchID, opticID };
+enum class BiometryType { none, fingerprint, opticID };
 
 /// Why a check could not be made or did not pass, with the platform's numbers.
 enum class BiometricError : int {

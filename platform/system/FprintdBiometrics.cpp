@@ -160,7 +160,7 @@ std::optional<FprintdBiometricContext::Reader> FprintdBiometricContext::readRead
 }
 
 void FprintdBiometricContext::take(const std::optional<Reader>& reader) {
-    type_ = reader ? BiometryType::touchID : BiometryType::none;
+    type_ = reader ? BiometryType::fingerprint : BiometryType::none;
     state_.reset();
     if (reader && !reader->fingers.empty()) state_ = enrolmentState(reader->name, reader->fingers);
 }

@@ -21,7 +21,7 @@ public:
     /// canEvaluatePolicy answers true; otherwise it answers `unavailable`.
     bool available = true;
     platform::BiometricError unavailable = platform::BiometricError::biometryNotAvailable;
-    platform::BiometryType type = platform::BiometryType::touchID;
+    platform::BiometryType type = platform::BiometryType::fingerprint;
     /// The enrolled state a context reports while biometry is available.
     std::optional<platform::Data> enrolled = platform::dataFrom("enrolled fingers");
     /// The answers of evaluations, in order; a check passes when none is left.

@@ -18,7 +18,7 @@ public:
     std::optional<vestagon::SecretCheck> answerAnswer;
     bool biometry = false;
     bool biometryRecord = false;
-    bool touchIDPasses = false;
+    bool fingerprintPasses = false;
     mutable int biometryRecordsSaved = 0;
     mutable int moves = 0;
     /// How long the legacy-keychain move takes on the virtual clock (the keychain may ask the person meanwhile).
@@ -37,7 +37,9 @@ public:
     }
     bool canUseBiometry() const override { return biometry; }
     bool hasBiometryRecord() const override { return biometryRecord; }
-    platform::Async<bool> verifyTouchID(std::string) const override { co_return biometryRecord&& touchIDPasses; }
+    platform::Async<bool> verifyFingerprint(std::string) const override {
+        co_return biometryRecord&& fingerprintPasses;
+    }
     void saveBiometryRecord() const override { ++biometryRecordsSaved; }
     platform::Async<void> moveOwnerItems() const override {
         ++moves;

@@ -48,7 +48,7 @@ View devicesPane(const AdvancedServices& services) {
                             .lastCheckIn = watch ? watch->lastCheckIn.get() : std::nullopt,
                             .email = account->email(),
                             .visibleNotices = push->visibleNotices(),
-                            .phoneTurnOnSoon = iPhoneTurnOnSoon()};
+                            .phoneTurnOnSoon = phoneTurnOnSoon()};
     };
     s.clearNotices = [push] { push->clearNotices(); };
     s.serviceURL = [vault = services.vault] { return vault->serviceURL(); };

@@ -67,7 +67,7 @@ HomeView::Parts homeParts() {
             .setLoginItem = [](bool on) { return setLoginItem(on); },
             .loginItemEnabled = [] { return loginItemEnabled(); },
             .updateDriver = UpdateDriver::instance.pointer(),
-            .phoneTurnOnSoon = iPhoneTurnOnSoon()};
+            .phoneTurnOnSoon = phoneTurnOnSoon()};
 }
 
 /// A root over the program's store, terms and defaults, its home view built with homeParts().

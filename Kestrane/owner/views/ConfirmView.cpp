@@ -107,7 +107,8 @@ View ConfirmView::guardedFace(const UnlockEvent& unlock, const Binding<bool>& sh
                                   [shared, checking, showPIN, done] {
                                       platform::spawn([shared, checking, showPIN, done]() -> Async<void> {
                                           checking.set(true);
-                                          auto check = shared->proveWithTouchID(Purpose::confirmUnlock, confirmReason);
+                                          auto check = shared->proveWithFingerprint(Purpose::confirmUnlock,
+                                                                                    confirmReason);
                                           KestraneStore::ProofOutcome outcome = co_await check;
                                           checking.set(false);
                                           if (outcome.kind() == KestraneStore::ProofOutcome::Case::proved) {
@@ -120,7 +121,7 @@ View ConfirmView::guardedFace(const UnlockEvent& unlock, const Binding<bool>& sh
                                       });
                                   },
                                   [shared, showPIN] {
-                                      if (biometryOffered(*shared)) shared->skipTouchID(Purpose::confirmUnlock);
+                                      if (biometryOffered(*shared)) shared->skipFingerprint(Purpose::confirmUnlock);
                                       showPIN.set(true);
                                   }};
 

@@ -15,7 +15,7 @@ Async<void> proveThenRun(OwnerAction action, Binding<std::optional<OwnerAction>>
     auto store = KestraneStore::instance.pointer();
     // Progress left over from an earlier request never counts.
     store->forgetProof(Purpose::action);
-    auto check = store->proveWithTouchID(Purpose::action, action.reason);
+    auto check = store->proveWithFingerprint(Purpose::action, action.reason);
     KestraneStore::ProofOutcome outcome = co_await check;
     if (outcome.kind() == KestraneStore::ProofOutcome::Case::proved) {
         if (action.run) action.run();

@@ -43,7 +43,7 @@ View OwnerProofView::body(ViewContext& ctx) const {
         if (checking.get()) return;
         checking.set(true);
         platform::spawn([checking, shared, forPurpose, prompt, done]() -> Async<void> {
-            auto check = shared->proveWithTouchID(forPurpose, prompt);
+            auto check = shared->proveWithFingerprint(forPurpose, prompt);
             Outcome outcome = co_await check;
             checking.set(false);
             if (outcome.kind() == Outcome::Case::proved && done) done();
@@ -72,7 +72,7 @@ View OwnerProofView::body(ViewContext& ctx) const {
                                                         "password."),
                                         fingerprintTitle.value_or("Use " + name),
                                         hasAnswer ? "Use your PIN and answer" : "Use your PIN", name, checking.get(),
-                                        runFingerprint, [shared, forPurpose] { shared->skipTouchID(forPurpose); },
+                                        runFingerprint, [shared, forPurpose] { shared->skipFingerprint(forPurpose); },
                                         cancel})
                        .onAppear([automatic, runFingerprint] {
                            if (automatic) runFingerprint();

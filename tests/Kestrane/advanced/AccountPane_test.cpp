@@ -200,7 +200,7 @@ TEST_F(AccountPaneTest, DeletionWhileOffForgetsAnEarlierProofThenAsksTheGate) {
     open(false, false);
     // A proof left over from an earlier request never counts.
     testsupport::writable(store->proofs) = {
-        {Purpose::action, vestagon::OwnerProof{.touchIDPassed = true, .touchIDDone = true, .pinPassed = true}}};
+        {Purpose::action, vestagon::OwnerProof{.fingerprintPassed = true, .fingerprintDone = true, .pinPassed = true}}};
     deletionConfirmed();
     ASSERT_TRUE(ui->hasSheet());
     EXPECT_TRUE(ui->sheet().hasText("To delete your account."));

@@ -75,7 +75,7 @@ TEST(IPhoneTurnOnSoonTest, OnlyATrueBooleanInTheInfoFileShowsTheRow) {
         {"a text", {{"VestagonIPhoneTurnOnSoon", "true"}}, false},
         {"a number", {{"VestagonIPhoneTurnOnSoon", 1}}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(vestagon::iPhoneTurnOnSoon(platform::Bundle(c.info)), c.shown) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(vestagon::phoneTurnOnSoon(platform::Bundle(c.info)), c.shown) << c.name;
 }
 
 TEST(OpenWebVaultTest, TheVaultPageOfHttpAndHttpsAddressesOnly) {
@@ -136,7 +136,7 @@ protected:
                                 .historyUnlocked = store->historyUnlocked.get(),
                                 .lastCheckIn = lastCheckIn.get(),
                                 .visibleNotices = notices,
-                                .phoneTurnOnSoon = vestagon::iPhoneTurnOnSoon()};
+                                .phoneTurnOnSoon = vestagon::phoneTurnOnSoon()};
         };
         s.clearNotices = [this] {
             ++cleared;

@@ -38,7 +38,7 @@ protected:
     void startWithFingerprint() {
         auth->biometry = true;
         auth->biometryRecord = true;
-        auth->touchIDPasses = true;
+        auth->fingerprintPasses = true;
         launchStore();
     }
     /// Writes a file of that name into the photos folder.

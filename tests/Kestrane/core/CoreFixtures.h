@@ -62,7 +62,7 @@ inline UnlockEvent fullEvent() {
     event.videoFile = unlockFile("-video.mp4");
     event.location = vestagon::UnlockLocation{45.5, 7, 13, "Soho, London"};
     event.trigger = UnlockEvent::Trigger{"watched-file", "Taxes 2025.pdf"};
-    event.iPhone = UnlockEvent::IPhoneSeen::away;
+    event.phone = UnlockEvent::PhoneSeen::away;
     event.watchedOpenings = 2;
     event.attemptOnly = true;
     event.alsoOpened = {{"watched-app", "Mail"}};

@@ -27,7 +27,7 @@ protected:
     }
     Outcome touchID(Purpose purpose) {
         return *runTask([&]() -> platform::Async<Outcome> {
-            auto step = store->proveWithTouchID(purpose, "Confirm it's you");
+            auto step = store->proveWithFingerprint(purpose, "Confirm it's you");
             co_return co_await step;
         });
     }
@@ -49,7 +49,7 @@ TEST_F(StoreProofTest, StepsPerPurposeAndWhatAFinishedProofDoes) {
     for (const auto& c : cases) {
         store.reset();
         items["guard.answer"] = c.answerStored ? KeychainPresence::present : KeychainPresence::absent;
-        auth->biometry = auth->biometryRecord = auth->touchIDPasses = c.touchID;
+        auth->biometry = auth->biometryRecord = auth->fingerprintPasses = c.touchID;
         launchStore();
         int proved = 0;
         store->ownerProved = [&] { ++proved; };
@@ -200,11 +200,11 @@ TEST_F(StoreProofTest, TouchIDThatCannotBeUsedMovesOnToThePIN) {
     EXPECT_EQ(store->proofStep(Purpose::action), 1);
     EXPECT_EQ(touchID(Purpose::action).kind(), Outcome::Case::goOn);
     EXPECT_EQ(store->ownerChecksOpen.get(), 0);
-    EXPECT_TRUE(store->proofs.get().at(Purpose::action).touchIDDone);
+    EXPECT_TRUE(store->proofs.get().at(Purpose::action).fingerprintDone);
     auth->biometry = auth->biometryRecord = true;
     store->forgetProof(Purpose::action);
     EXPECT_EQ(store->proofStep(Purpose::action), 0);
-    store->skipTouchID(Purpose::action);
+    store->skipFingerprint(Purpose::action);
     EXPECT_EQ(store->proofStep(Purpose::action), 1);
 }
 

@@ -78,7 +78,7 @@ TEST(SavedStateJson, DropsWhatIsDamagedAndNamesIt) {
          R"({"events":[],"armedBy":{"by":"iphone-away"}})",
          0,
          {},
-         [](const SavedState& s) { EXPECT_EQ(s.armedBy, ArmSource::iPhoneAway()); }},
+         [](const SavedState& s) { EXPECT_EQ(s.armedBy, ArmSource::phoneAway()); }},
         {"negative monotonic reading", R"({"events":[],"armedAtMonotonicNs":-1})", 0, {"armedAtMonotonicNs"}, none},
         {"fractional monotonic reading", R"({"events":[],"armedAtMonotonicNs":1.5})", 0, {"armedAtMonotonicNs"}, none},
         {"whole boot time",
@@ -137,7 +137,7 @@ TEST(ArmSourceJson, NamesAnUnknownSource) {
     EXPECT_FALSE(ArmSource::fromJson(Json::parse(R"({"by":"Owner"})"), &why));
     EXPECT_EQ(why, "Unknown arm source Owner");
     EXPECT_EQ(platform::dump(ArmSource::remote().toJson()), R"({"by":"remote"})");
-    EXPECT_EQ(platform::dump(ArmSource::iPhoneAway().toJson()), R"({"by":"iphone-away"})");
+    EXPECT_EQ(platform::dump(ArmSource::phoneAway().toJson()), R"({"by":"iphone-away"})");
 }
 
 TEST(UpdateInstallJson, BootIsWrittenOnlyWhenSet) {

@@ -50,7 +50,7 @@ TEST_F(FingerprintCheckTest, WithoutBiometricsOnlyContinueAndNoPrompt) {
 }
 
 TEST_F(FingerprintCheckTest, TheStatesInTurnUnderEitherName) {
-    for (auto type : {platform::BiometryType::touchID, platform::BiometryType::opticID}) {
+    for (auto type : {platform::BiometryType::fingerprint, platform::BiometryType::opticID}) {
         const std::string name = "the fingerprint reader";
         SCOPED_TRACE(name);
         reset();

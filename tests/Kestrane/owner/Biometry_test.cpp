@@ -15,7 +15,7 @@ protected:
     testsupport::FakeBiometrics touch;
 
     bool verify() {
-        return runTask([]() { return verifyTouchID("Confirm it was you"); }).value_or(false);
+        return runTask([]() { return verifyFingerprint("Confirm it was you"); }).value_or(false);
     }
     FingerprintEnrolment enrol() {
         return runTask([]() { return enrolFingerprint("Set up the fingerprint reader"); })
@@ -119,7 +119,7 @@ TEST_F(BiometryTest, TheSensorIsTheFingerprintReaderWhateverTypeIsReported) {
         const char* name;
     };
     for (auto c : {Case{platform::BiometryType::opticID, true, "the fingerprint reader"},
-                   Case{platform::BiometryType::touchID, true, "the fingerprint reader"},
+                   Case{platform::BiometryType::fingerprint, true, "the fingerprint reader"},
                    Case{platform::BiometryType::none, false, "the fingerprint reader"}}) {
         touch.type = c.type;
         touch.available = c.available;

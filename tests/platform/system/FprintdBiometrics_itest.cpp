@@ -57,7 +57,7 @@ TEST_F(FprintdBiometricsTest, AMatchingFingerPassesAndTheReaderIsReleased) {
     std::optional<BiometricError> why;
     EXPECT_TRUE(c.canEvaluatePolicy(policy, &why));
     EXPECT_EQ(why, std::nullopt);
-    EXPECT_EQ(c.biometryType(), BiometryType::touchID);
+    EXPECT_EQ(c.biometryType(), BiometryType::fingerprint);
     Data enrolled = FprintdBiometricContext::enrolmentState("Synaptics Sensor", {"left-thumb", "right-index-finger"});
     EXPECT_EQ(c.evaluatedPolicyDomainState(), enrolled);
 
@@ -102,7 +102,7 @@ TEST_F(FprintdBiometricsTest, WithoutAReaderOrFingersBiometryIsNotAvailable) {
     auto empty = context();
     EXPECT_FALSE(empty.canEvaluatePolicy(policy, &why));
     EXPECT_EQ(why, BiometricError::biometryNotEnrolled);
-    EXPECT_EQ(empty.biometryType(), BiometryType::touchID);
+    EXPECT_EQ(empty.biometryType(), BiometryType::fingerprint);
     EXPECT_EQ(empty.evaluatedPolicyDomainState(), std::nullopt);
     bus->stopService(daemon);
     daemon = -1;

@@ -127,7 +127,7 @@ TEST_F(ConfirmViewTest, ThePINActionSkipsTheFingerprintOnlyWhereItIsSetUp) {
     ASSERT_TRUE(ui->press("Use Vestagon PIN"));
     rt.runUntilIdle();
     EXPECT_TRUE(pinFace());
-    EXPECT_TRUE(store->proofs.get().at(Purpose::confirmUnlock).touchIDDone);
+    EXPECT_TRUE(store->proofs.get().at(Purpose::confirmUnlock).fingerprintDone);
     EXPECT_TRUE(touch.reasons.empty());
 
     EXPECT_TRUE(ui->pressShortcut("escape"));

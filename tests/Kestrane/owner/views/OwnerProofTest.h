@@ -29,7 +29,9 @@ public:
     }
     bool canUseBiometry() const override { return live_.canUseBiometry(); }
     bool hasBiometryRecord() const override { return live_.hasBiometryRecord(); }
-    platform::Async<bool> verifyTouchID(std::string reason) const override { return live_.verifyTouchID(reason); }
+    platform::Async<bool> verifyFingerprint(std::string reason) const override {
+        return live_.verifyFingerprint(reason);
+    }
     void saveBiometryRecord() const override { live_.saveBiometryRecord(); }
     platform::Async<void> moveOwnerItems() const override { return secrets.moveOwnerItems(); }
 
