@@ -30,9 +30,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Kestrane/advanced/DashboardPane.h"
 #include "Kestrane/app/WidgetPublisher.h"
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/views/advanced/DashboardPane.h"
 #include "bench/support/StoreStandIns.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Logger.h"

@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "Kestrane/advanced/HistoryView.h"
-#include "Kestrane/advanced/UnlocksPane.h"
-#include "Kestrane/advanced/live/PhotoCache.h"
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/views/advanced/HistoryView.h"
+#include "Kestrane/views/advanced/UnlocksPane.h"
+#include "Kestrane/views/advanced/live/PhotoCache.h"
 #include "bench/support/StoreStandIns.h"
 #include "platform/foundation/Files.h"
 #include "platform/host/BrandFonts.h"

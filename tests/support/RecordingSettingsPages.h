@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Kestrane/settings/SettingsPages.h"
+#include "Kestrane/views/settings/SettingsPages.h"
 
 namespace testsupport {
 

@@ -1,10 +1,10 @@
 #include "tools/gallery/AccountScreens.h"
 
-#include "Kestrane/account/views/AccountLayout.h"
-#include "Kestrane/account/views/AccountPaneLayout.h"
-#include "Kestrane/account/views/AlertsLayout.h"
-#include "Kestrane/account/views/SignInOptionsLayout.h"
-#include "Kestrane/account/views/TermsGateLayout.h"
+#include "Kestrane/views/account/AccountLayout.h"
+#include "Kestrane/views/account/AccountPaneLayout.h"
+#include "Kestrane/views/account/AlertsLayout.h"
+#include "Kestrane/views/account/SignInOptionsLayout.h"
+#include "Kestrane/views/account/TermsGateLayout.h"
 #include "shared/Palette.h"
 #include "shared/Theme.h"
 

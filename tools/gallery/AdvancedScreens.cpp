@@ -1,12 +1,12 @@
 #include "tools/gallery/AdvancedScreens.h"
 
-#include "Kestrane/advanced/AdvancedWindowView.h"
-#include "Kestrane/advanced/DashboardLayout.h"
-#include "Kestrane/advanced/DashboardWording.h"
-#include "Kestrane/advanced/PaneSheet.h"
-#include "Kestrane/advanced/SidebarLayout.h"
-#include "Kestrane/advanced/UnlocksList.h"
-#include "Kestrane/advanced/WasMeDialog.h"
+#include "Kestrane/views/advanced/AdvancedWindowView.h"
+#include "Kestrane/views/advanced/DashboardLayout.h"
+#include "Kestrane/views/advanced/DashboardWording.h"
+#include "Kestrane/views/advanced/PaneSheet.h"
+#include "Kestrane/views/advanced/SidebarLayout.h"
+#include "Kestrane/views/advanced/UnlocksList.h"
+#include "Kestrane/views/advanced/WasMeDialog.h"
 #include "shared/Theme.h"
 
 using namespace platform::ui;

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "Kestrane/advanced/AccountPane.h"
-#include "Kestrane/advanced/AdvancedWindowView.h"
-#include "Kestrane/advanced/DevicesPane.h"
-#include "Kestrane/advanced/DevicesPaneLayout.h"
+#include "Kestrane/views/advanced/AccountPane.h"
+#include "Kestrane/views/advanced/AdvancedWindowView.h"
+#include "Kestrane/views/advanced/DevicesPane.h"
+#include "Kestrane/views/advanced/DevicesPaneLayout.h"
 #include "shared/Theme.h"
 
 using namespace platform::ui;

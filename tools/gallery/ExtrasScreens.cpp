@@ -1,14 +1,14 @@
 #include "tools/gallery/ExtrasScreens.h"
 
-#include "Kestrane/extras/views/AlarmSettingsLayout.h"
-#include "Kestrane/extras/views/CheckInRow.h"
-#include "Kestrane/extras/views/PaneNote.h"
-#include "Kestrane/extras/views/ScheduleSettingsLayout.h"
-#include "Kestrane/extras/views/TripwireLayout.h"
-#include "Kestrane/extras/views/UnlockLogLayout.h"
-#include "Kestrane/extras/views/WatchListLayout.h"
-#include "Kestrane/extras/views/WatchListWording.h"
-#include "Kestrane/extras/views/WatchedPane.h"
+#include "Kestrane/views/extras/AlarmSettingsLayout.h"
+#include "Kestrane/views/extras/CheckInRow.h"
+#include "Kestrane/views/extras/PaneNote.h"
+#include "Kestrane/views/extras/ScheduleSettingsLayout.h"
+#include "Kestrane/views/extras/TripwireLayout.h"
+#include "Kestrane/views/extras/UnlockLogLayout.h"
+#include "Kestrane/views/extras/WatchListLayout.h"
+#include "Kestrane/views/extras/WatchListWording.h"
+#include "Kestrane/views/extras/WatchedPane.h"
 #include "shared/Theme.h"
 
 namespace gallery {

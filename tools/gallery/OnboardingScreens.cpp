@@ -1,14 +1,14 @@
 #include "tools/gallery/OnboardingScreens.h"
 
-#include "Kestrane/account/views/SignInOptionsLayout.h"
-#include "Kestrane/onboarding/AccountOfferLayout.h"
-#include "Kestrane/onboarding/CantReadAnswerLayout.h"
-#include "Kestrane/onboarding/FingerprintCheckLayout.h"
-#include "Kestrane/onboarding/OnboardingIntroLayout.h"
-#include "Kestrane/onboarding/PinStepLayout.h"
-#include "Kestrane/onboarding/SecretAnswerForm.h"
-#include "Kestrane/onboarding/SecretAnswerSetupLayout.h"
-#include "Kestrane/onboarding/TryItLayout.h"
+#include "Kestrane/views/account/SignInOptionsLayout.h"
+#include "Kestrane/views/onboarding/AccountOfferLayout.h"
+#include "Kestrane/views/onboarding/CantReadAnswerLayout.h"
+#include "Kestrane/views/onboarding/FingerprintCheckLayout.h"
+#include "Kestrane/views/onboarding/OnboardingIntroLayout.h"
+#include "Kestrane/views/onboarding/PinStepLayout.h"
+#include "Kestrane/views/onboarding/SecretAnswerForm.h"
+#include "Kestrane/views/onboarding/SecretAnswerSetupLayout.h"
+#include "Kestrane/views/onboarding/TryItLayout.h"
 #include "shared/Theme.h"
 
 namespace gallery {

@@ -1,8 +1,8 @@
 #include "tools/gallery/SettingsScreens.h"
 
 #include "Kestrane/design/ViewSwitch.h"
-#include "Kestrane/settings/HomeLayout.h"
-#include "Kestrane/settings/StateNoticeBanner.h"
+#include "Kestrane/views/settings/HomeLayout.h"
+#include "Kestrane/views/settings/StateNoticeBanner.h"
 #include "shared/Theme.h"
 
 namespace gallery {

@@ -1,13 +1,13 @@
 #include "tools/gallery/VaultScreens.h"
 
-#include "Kestrane/account/views/SignInOptionsLayout.h"
-#include "Kestrane/owner/views/GuardedLayout.h"
-#include "Kestrane/owner/views/GuardedOwnerControls.h"
-#include "Kestrane/vault/views/CompanySection.h"
-#include "Kestrane/vault/views/JoinCompanyLayout.h"
-#include "Kestrane/vault/views/SharedWithNotice.h"
-#include "Kestrane/vault/views/VaultOfferLayout.h"
-#include "Kestrane/vault/views/WebVaultLayout.h"
+#include "Kestrane/views/account/SignInOptionsLayout.h"
+#include "Kestrane/views/owner/GuardedLayout.h"
+#include "Kestrane/views/owner/GuardedOwnerControls.h"
+#include "Kestrane/views/vault/CompanySection.h"
+#include "Kestrane/views/vault/JoinCompanyLayout.h"
+#include "Kestrane/views/vault/SharedWithNotice.h"
+#include "Kestrane/views/vault/VaultOfferLayout.h"
+#include "Kestrane/views/vault/WebVaultLayout.h"
 #include "shared/Theme.h"
 
 namespace gallery {

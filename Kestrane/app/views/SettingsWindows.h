@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-#include "Kestrane/advanced/live/AdvancedServices.h"
 #include "Kestrane/app/WindowManager.h"
-#include "Kestrane/settings/SettingsPages.h"
+#include "Kestrane/views/advanced/live/AdvancedServices.h"
+#include "Kestrane/views/settings/SettingsPages.h"
 
 namespace vestagon {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "Kestrane/advanced/DashboardWording.h"
 #include "Kestrane/app/ProblemReport.h"
 #include "Kestrane/core/UnlockWording.h"
 #include "Kestrane/core/WatchHitWording.h"
-#include "Kestrane/extras/views/WatchListWording.h"
 #include "Kestrane/upkeep/WhatsNew.h"
+#include "Kestrane/views/advanced/DashboardWording.h"
+#include "Kestrane/views/extras/WatchListWording.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/ViewGraph.h"
 #include "tests/support/OffscreenUi.h"

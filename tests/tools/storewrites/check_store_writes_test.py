@@ -17,7 +17,7 @@ class KestraneStore {
 };
 """
 
-# (name, a line of Kestrane/settings/HomeView.cpp, whether the checker refuses it)
+# (name, a line of Kestrane/views/settings/HomeView.cpp, whether the checker refuses it)
 CASES = [
     ("an assignment through a pointer", "store->stateNotice = std::nullopt;", True),
     ("a set() through a reference", "store.armed.set(true);", True),
@@ -47,10 +47,10 @@ class CheckStoreWrites(unittest.TestCase):
     def test_writes_outside_the_store_fail_and_reads_pass(self):
         for name, line, refused in CASES:
             with self.subTest(name):
-                code, out = self.run_checker({"Kestrane/settings/HomeView.cpp": "// home\n" + line + "\n"})
+                code, out = self.run_checker({"Kestrane/views/settings/HomeView.cpp": "// home\n" + line + "\n"})
                 self.assertEqual(code, 1 if refused else 0, out)
                 if refused:
-                    self.assertIn("Kestrane/settings/HomeView.cpp:2:", out)
+                    self.assertIn("Kestrane/views/settings/HomeView.cpp:2:", out)
 
     def test_the_store_itself_and_the_widget_are_told_apart(self):
         code, out = self.run_checker({
