@@ -140,7 +140,7 @@ Json Event::toJson() const {
     out.add("videoFile", videoFile);
     if (location && location->hasFiniteCoordinates()) out.add("location", location->toJson());
     if (trigger) out.add("trigger", trigger->toJson());
-    if (iPhone) out.add("iPhone", textJson(text(*iPhone)));
+    if (phone) out.add("iPhone", textJson(text(*phone)));
     if (watchedOpenings != 0) out.add("watchedOpenings", watchedOpenings);
     if (attemptOnly) out.add("attemptOnly", Json(true));
     if (photoPending) out.add("photoPending", Json(true));
