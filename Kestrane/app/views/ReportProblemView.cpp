@@ -32,7 +32,7 @@ std::string trimmedNewlines(const std::string& text) {
 }  // namespace
 
 std::string ReportProblemView::reportText(bool include) const {
-    auto about = parts.about ? parts.about() : ProblemReport::AboutMac{};
+    auto about = parts.about ? parts.about() : ProblemReport::AboutComputer{};
     std::optional<std::string> summary;
     if (include && crash) summary = crash->summary;
     return ProblemReport::body(about, summary);
