@@ -133,8 +133,10 @@ bool PrivateDesktop::bringUp(const Options& options) {
 
 bool PrivateDesktop::startDisplay() {
     auto number = home() / "display";
+    // -noreset: a server resets when its last client leaves, and a program started in that moment finds no display.
     displayProcesses_.spawn(
-        {"sh", "-c", "exec Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>" + shellQuoted(number.string())},
+        {"sh", "-c",
+         "exec Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x800x24 3>" + shellQuoted(number.string())},
         home() / "xvfb.log");
     if (!waitFor([&] { return readText(number).find('\n') != std::string::npos; }, 15)) {
         missing_ = "Xvfb did not start: " + readText(home() / "xvfb.log");

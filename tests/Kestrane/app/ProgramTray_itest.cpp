@@ -37,7 +37,8 @@ protected:
     std::optional<std::string> startDisplay() {
         auto number = home / "display";
         processes.spawn(
-            {"sh", "-c", "exec Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>'" + number.string() + "'"},
+            {"sh", "-c",
+             "exec Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>'" + number.string() + "'"},
             home / "xvfb.log");
         if (!waitFor([&] { return readText(number).find('\n') != std::string::npos; }, 15)) return std::nullopt;
         auto text = readText(number);

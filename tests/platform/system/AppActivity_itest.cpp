@@ -104,7 +104,8 @@ public:
                 ::stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &info) == 0)
                 continue;
             display = ":" + std::to_string(n);
-            pid_ = bus.startService({"/usr/bin/Xvfb", display, "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+            pid_ = bus.startService(
+                {"/usr/bin/Xvfb", display, "-noreset", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
             for (int i = 0; i < 100 && ::stat(socket.c_str(), &info) != 0; ++i) testsupport::turnLoop(0.05);
             return;
         }
