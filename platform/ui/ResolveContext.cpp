@@ -21,13 +21,17 @@ std::unique_ptr<Node> ResolveContext::resolve(const View& view, const std::strin
     return view.node()->resolve(*this, identity, env);
 }
 
+std::string childIdentity(const View& view, const std::string& parent, std::size_t position) {
+    const std::string* eid = view.node()->explicitId();
+    return eid ? parent + "/#" + *eid : parent + "/" + std::to_string(position);
+}
+
 std::vector<std::unique_ptr<Node>> ResolveContext::resolveChildren(const std::vector<View>& children,
                                                                    const std::string& identity, const EnvPtr& env) {
     std::vector<std::unique_ptr<Node>> out;
     for (std::size_t i = 0; i < children.size(); ++i) {
         const auto& child = children[i];
-        const std::string* eid = child.node()->explicitId();
-        std::string childId = eid ? identity + "/#" + *eid : identity + "/" + std::to_string(i);
+        std::string childId = childIdentity(child, identity, i);
         if (const auto* inner = child.node()->groupChildren()) {
             for (auto& n : resolveChildren(*inner, childId, env)) out.push_back(std::move(n));
             continue;
@@ -47,12 +51,6 @@ struct FlatChild {
     const std::string* parent;  // the identity it is named under
     std::size_t position;       // among its parent's children
 };
-
-/// The identity of a child: its explicit id, or its position, under its parent's.
-std::string childIdentity(const View& view, const std::string& parent, std::size_t position) {
-    const std::string* eid = view.node()->explicitId();
-    return eid ? parent + "/#" + *eid : parent + "/" + std::to_string(position);
-}
 
 void flatten(const std::vector<View>& children, const std::string& identity, std::vector<FlatChild>& out,
              std::deque<std::string>& groupIds) {
@@ -89,13 +87,25 @@ std::vector<std::unique_ptr<Node>> ResolveContext::resolveLazyChildren(const std
     std::vector<FlatChild> flat;
     std::deque<std::string> groupIds;
     flatten(children, identity, flat, groupIds);
+    return resolveLazyChildren(
+        flat.size(),
+        [&](std::size_t i) {
+            const FlatChild& child = flat[i];
+            return resolve(*child.view, childIdentity(*child.view, *child.parent, child.position), env);
+        },
+        identity, env, spacing, runs);
+}
+
+std::vector<std::unique_ptr<Node>> ResolveContext::resolveLazyChildren(std::size_t count, const LazyChild& child,
+                                                                       const std::string& identity, const EnvPtr& env,
+                                                                       double spacing, std::vector<std::size_t>* runs) {
     const auto known = core.lazyWindows.find(identity);
     const GraphCore::LazyWindow none;
     const GraphCore::LazyWindow& window = known == core.lazyWindows.end() ? none : known->second;
     auto& mine = built.lazy[identity];
-    mine = {{}, flat.size()};
-    const std::size_t first = std::min(window.first, flat.size());
-    const std::size_t last = std::clamp(window.last, first, flat.size());
+    mine = {{}, count};
+    const std::size_t first = std::min(window.first, count);
+    const std::size_t last = std::clamp(window.last, first, count);
     std::vector<std::unique_ptr<Node>> out;
     auto holdPlace = [&](std::size_t from, std::size_t to, const char* name) {
         if (from >= to) return;
@@ -109,13 +119,12 @@ std::vector<std::unique_ptr<Node>> ResolveContext::resolveLazyChildren(const std
     };
     holdPlace(0, first, "~above");
     for (std::size_t i = first; i < last; ++i) {
-        const FlatChild& child = flat[i];
-        auto node = resolve(*child.view, childIdentity(*child.view, *child.parent, child.position), env);
+        auto node = child(i);
         if (node->kind == NodeKind::empty) continue;
         mine.spans.push_back({i, i + 1, true});
         out.push_back(std::move(node));
     }
-    holdPlace(last, flat.size(), "~below");
+    holdPlace(last, count, "~below");
     return out;
 }
 

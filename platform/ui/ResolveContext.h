@@ -147,6 +147,12 @@ public:
     std::vector<std::unique_ptr<Node>> resolveLazyChildren(const std::vector<View>& children,
                                                            const std::string& identity, const EnvPtr& env,
                                                            double spacing, std::vector<std::size_t>* runs = nullptr);
+    /// The child node at a place of a lazy container, resolved when it is built.
+    using LazyChild = std::function<std::unique_ptr<Node>(std::size_t)>;
+    /// As above over `count` children that `child` resolves by place, only those in the window.
+    std::vector<std::unique_ptr<Node>> resolveLazyChildren(std::size_t count, const LazyChild& child,
+                                                           const std::string& identity, const EnvPtr& env,
+                                                           double spacing, std::vector<std::size_t>* runs = nullptr);
     /// A hook key unique within one identity.
     std::string hookKey(const std::string& identity, const char* kind);
 
@@ -165,6 +171,8 @@ public:
 };
 
 std::unique_ptr<Node> makeNode(NodeKind kind, NodeData data, const std::string& identity, const EnvPtr& env);
+/// The identity of a child: its explicit id, or its position, under its parent's.
+std::string childIdentity(const View& view, const std::string& parent, std::size_t position);
 
 // What the building blocks (View.cpp, ViewControls.cpp) and the modifiers (ViewModifiers.cpp) make views of.
 using ResolveFn = std::function<std::unique_ptr<Node>(ResolveContext&, const std::string&, const EnvPtr&)>;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/ui/LazyStack.h"
 #include "platform/ui/LiveImage.h"
 #include "platform/ui/ResolveContext.h"
 
@@ -183,6 +184,41 @@ View LazyVGrid(std::vector<GridItem> columns, std::vector<View> children, HAlign
     return leaf([data, children = std::move(children)](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
         GridData mine = data;
         auto placed = ctx.resolveLazyChildren(children, id, env, data.spacing, &mine.wholeRows);
+        auto node = makeNode(NodeKind::grid, std::move(mine), id, env);
+        node->children = std::move(placed);
+        return node;
+    });
+}
+
+namespace {
+
+/// Resolves the child `child(i)` of a lazy container by place, under its explicit id or its place.
+ResolveContext::LazyChild lazyChild(ResolveContext& ctx, const std::function<View(std::size_t)>& child,
+                                    const std::string& identity, const EnvPtr& env) {
+    return [&ctx, &child, &identity, &env](std::size_t i) {
+        const View view = child(i);
+        return ctx.resolve(view, childIdentity(view, identity, i), env);
+    };
+}
+
+}  // namespace
+
+View LazyVStack(HAlign alignment, double spacing, std::size_t count, std::function<View(std::size_t)> child) {
+    StackData data{StackData::Axis::vertical, spacing, {alignment, VAlign::center}};
+    return leaf([data, count, child = std::move(child)](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
+        auto node = makeNode(NodeKind::stack, data, id, env);
+        node->children = ctx.resolveLazyChildren(count, lazyChild(ctx, child, id, env), id, env, data.spacing);
+        return node;
+    });
+}
+
+View LazyVGrid(std::vector<GridItem> columns, std::size_t count, std::function<View(std::size_t)> child,
+               HAlign alignment, double spacing) {
+    GridData data{std::move(columns), spacing, alignment};
+    return leaf([data, count, child = std::move(child)](ResolveContext& ctx, const std::string& id, const EnvPtr& env) {
+        GridData mine = data;
+        auto placed = ctx.resolveLazyChildren(count, lazyChild(ctx, child, id, env), id, env, data.spacing,
+                                              &mine.wholeRows);
         auto node = makeNode(NodeKind::grid, std::move(mine), id, env);
         node->children = std::move(placed);
         return node;

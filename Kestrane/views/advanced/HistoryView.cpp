@@ -78,7 +78,14 @@ View tileList(const HistoryView::Sources& sources, const WindowState& st, const 
     auto openVault = [open = sources.openVault] {
         if (open) open();
     };
-    return ScrollView(View(UnlocksList{unlockEntries(events, sources.tilePhoto, sources.tileArrivals),
+    // Entries are made from the store's unlocks as the grid builds their tiles, not all at each render.
+    UnlockEntries entries(events.size(),
+                          [weakStore, photo = sources.tilePhoto, arrivals = sources.tileArrivals](std::size_t i) {
+                              auto s = weakStore.lock();
+                              if (!s || i >= s->events.get().size()) return UnlockEntry{};
+                              return unlockEntry(s->events.get()[i], photo, arrivals);
+                          });
+    return ScrollView(View(UnlocksList{std::move(entries),
                                        deviceNotices(visible),
                                        select,
                                        clearNotices,

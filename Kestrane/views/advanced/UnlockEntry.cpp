@@ -1,6 +1,7 @@
 #include "Kestrane/views/advanced/UnlockEntry.h"
 
 #include <map>
+#include <memory>
 
 #include "Kestrane/core/UnlockWording.h"
 #include "platform/ui/LiveImage.h"
@@ -15,6 +16,15 @@ platform::ui::View livePhoto(const UnlockEntry& entry) {
         return bitmap ? *bitmap : platform::ui::Bitmap();
     };
     return platform::ui::LiveImage(std::move(picture), *entry.imageArrivals, true).scaledToFill();
+}
+
+UnlockEntries::UnlockEntries(std::size_t count, std::function<UnlockEntry(std::size_t)> at)
+    : count(count), at(std::move(at)) {}
+
+UnlockEntries::UnlockEntries(std::vector<UnlockEntry> made) : count(made.size()) {
+    at = [made = std::make_shared<const std::vector<UnlockEntry>>(std::move(made))](std::size_t i) {
+        return (*made)[i];
+    };
 }
 
 std::string wrongPinLine(std::int64_t count) {

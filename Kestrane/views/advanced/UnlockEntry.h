@@ -37,6 +37,21 @@ struct UnlockEntry {
     std::string spokenSummary() const;
 };
 
+/// The entries of a list, each made when the list builds its tile, so that a lazy list of thousands makes only
+/// the few near view.
+struct UnlockEntries {
+    std::size_t count = 0;
+    /// The entry at a place below `count`.
+    std::function<UnlockEntry(std::size_t)> at = nullptr;
+
+    UnlockEntries() = default;
+    UnlockEntries(std::size_t count, std::function<UnlockEntry(std::size_t)> at);
+    /// Entries made already.
+    UnlockEntries(std::vector<UnlockEntry> made);
+
+    bool empty() const { return count == 0; }
+};
+
 /// The entry's photo as a live picture filling its frame (an entry with imageArrivals), empty while on its way.
 platform::ui::View livePhoto(const UnlockEntry& entry);
 

@@ -30,31 +30,33 @@ std::unique_ptr<icu::Calendar> wordingCalendar() {
 
 }  // namespace
 
+UnlockEntry unlockEntry(const UnlockEvent& event, const PhotoReader& photo, platform::ObservableObject* arrivals) {
+    const OpeningLines lines = openingLines(event);
+    std::optional<std::string> file;
+    if (!event.photoFiles.empty()) file = event.photoFiles.front();
+    return {
+        .id = event.id,
+        .image = [photo, file]() -> std::optional<Bitmap> {
+            if (!file || !photo) return std::nullopt;
+            return photo(*file);
+        },
+        .imageArrivals = file&& photo ? arrivals : nullptr,
+        .date = event.date,
+        .wrongPINs = event.wrongPINs,
+        .wrongAnswers = event.wrongAnswers,
+        .problem = photoProblemWords(event.photoProblem),
+        .opened = lines.headline,
+        .openedTimes = lines.openedTimes,
+        .alsoOpened = lines.alsoOpened,
+        .videos = static_cast<std::int64_t>(event.openingClips.size()) + (event.videoFile ? 1 : 0),
+    };
+}
+
 std::vector<UnlockEntry> unlockEntries(const std::vector<UnlockEvent>& events, const PhotoReader& photo,
                                        platform::ObservableObject* arrivals) {
     std::vector<UnlockEntry> entries;
     entries.reserve(events.size());
-    for (const auto& e : events) {
-        const OpeningLines lines = openingLines(e);
-        std::optional<std::string> file;
-        if (!e.photoFiles.empty()) file = e.photoFiles.front();
-        entries.push_back({
-            .id = e.id,
-            .image = [photo, file]() -> std::optional<Bitmap> {
-                if (!file || !photo) return std::nullopt;
-                return photo(*file);
-            },
-            .imageArrivals = file && photo ? arrivals : nullptr,
-            .date = e.date,
-            .wrongPINs = e.wrongPINs,
-            .wrongAnswers = e.wrongAnswers,
-            .problem = photoProblemWords(e.photoProblem),
-            .opened = lines.headline,
-            .openedTimes = lines.openedTimes,
-            .alsoOpened = lines.alsoOpened,
-            .videos = static_cast<std::int64_t>(e.openingClips.size()) + (e.videoFile ? 1 : 0),
-        });
-    }
+    for (const auto& e : events) entries.push_back(unlockEntry(e, photo, arrivals));
     return entries;
 }
 

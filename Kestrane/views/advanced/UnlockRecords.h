@@ -34,6 +34,9 @@ struct UnlockDetailSources {
     bool hasPlayer = false;
 };
 
+/// The entry of one unlock; its image reads the photo anew when called. `arrivals` as for unlockEntries.
+UnlockEntry unlockEntry(const UnlockEvent& event, const PhotoReader& photo,
+                        platform::ObservableObject* arrivals = nullptr);
 /// One entry per unlock, in the given order. Each entry's image reads the photo anew when called.
 /// `arrivals` (none: the list is rendered again for new photos) announces photos `photo` gives later.
 std::vector<UnlockEntry> unlockEntries(const std::vector<UnlockEvent>& events, const PhotoReader& photo,

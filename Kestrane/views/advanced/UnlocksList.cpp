@@ -5,6 +5,7 @@
 #include "Kestrane/design/Headline.h"
 #include "Kestrane/design/SignalDot.h"
 #include "Kestrane/views/advanced/PhotoProblemNote.h"
+#include "platform/ui/LazyStack.h"
 #include "shared/JakartaWeight.h"
 #include "shared/ShortDateTime.h"
 #include "shared/Theme.h"
@@ -136,9 +137,13 @@ View UnlocksList::body() const {
     if (entries.empty()) {
         top = Text(emptyText).font(Theme::subheadFont).foregroundColor(Theme::inkSoft);
     } else {
-        std::vector<View> tiles;
-        for (const auto& e : entries) tiles.push_back(View(UnlockTile{e, select}).id(e.id.uuidString()));
-        top = LazyVGrid(columns, std::move(tiles), HAlign::center, 16);
+        // Each tile's entry is made when the grid builds the tile: only those near view are.
+        auto tile = [at = entries.at, select = select](std::size_t i) {
+            UnlockEntry entry = at(i);
+            std::string id = entry.id.uuidString();
+            return View(UnlockTile{std::move(entry), select}).id(std::move(id));
+        };
+        top = LazyVGrid(columns, entries.count, std::move(tile), HAlign::center, 16);
     }
     return VStack(HAlign::leading, 0,
                   {top, when(!notices.empty(), [&] { return noticesBlock(*this).padding(Edge::top, 32); })})

@@ -12,7 +12,7 @@
 namespace vestagon {
 
 struct UnlocksList {
-    std::vector<UnlockEntry> entries;
+    UnlockEntries entries;
     std::vector<DeviceNotice> notices;
     std::function<void(const platform::UUID&)> select;
     std::function<void()> clearNotices;

@@ -128,6 +128,49 @@ TEST_F(LazyListTest, TilesFarFromViewCostNothingEachAndKeepTheirColumns) {
     EXPECT_LT(nodesIn(graph.root()), 2 * nearTheTop);
 }
 
+TEST_F(LazyListTest, ChildrenMadeByPlaceAreMadeOnlyNearTheVisiblePart) {
+    // The builder itself runs only for the rows built: thousands of rows cost what the visible ones cost.
+    std::vector<std::size_t> made;
+    auto row = [&made](std::size_t i) {
+        made.push_back(i);
+        return View(Text("row " + std::to_string(i)).frame({.height = 40})).id("r" + std::to_string(i));
+    };
+    ViewGraph stack([&] { return ScrollView(LazyVStack(HAlign::leading, 0, 10'000, row)); });
+    stack.setProposedSize(ProposedSize::of({300, 400}));
+    Inspector ui(stack);
+    EXPECT_TRUE(ui.hasText("row 19"));
+    EXPECT_FALSE(ui.hasText("row 21"));
+    EXPECT_DOUBLE_EQ(stack.root().children[0]->frame.height, 400'000);
+    EXPECT_LE(*std::max_element(made.begin(), made.end()), 21u);
+    EXPECT_LT(made.size(), 100u) << "rows made far from view";
+
+    made.clear();
+    stack.setScrollOffset("", 200'000);
+    ASSERT_TRUE(stack.needsRender());
+    EXPECT_TRUE(ui.hasText("row 5000"));
+    EXPECT_FALSE(ui.hasText("row 19"));
+    for (std::size_t i : made) EXPECT_GE(i, 4980u) << "row " << i << " was made far from the visible part";
+
+    // A grid by place: the same, by whole rows of its columns.
+    made.clear();
+    ViewGraph grid([&] {
+        return ScrollView(LazyVGrid({GridItem::flexible(), GridItem::flexible()}, 10'000, row, HAlign::leading, 0));
+    });
+    grid.setProposedSize(ProposedSize::of({300, 400}));
+    Inspector gridUI(grid);
+    EXPECT_TRUE(gridUI.hasText("row 39"));
+    EXPECT_FALSE(gridUI.hasText("row 60"));
+    EXPECT_DOUBLE_EQ(grid.root().children[0]->frame.height, 200'000);
+    EXPECT_LE(*std::max_element(made.begin(), made.end()), 60u);
+    const Rect second = gridUI.text("row 1")->frame;
+    grid.setScrollOffset("", 100'000);
+    ASSERT_TRUE(grid.needsRender());
+    const Node* far = gridUI.text("row 5001");
+    ASSERT_NE(far, nullptr);
+    EXPECT_DOUBLE_EQ(far->frame.midX(), second.midX());
+    EXPECT_NEAR(far->frame.y - second.y, 100'000, 1);
+}
+
 TEST_F(LazyListTest, OutsideAScrollViewEveryRowIsBuilt) {
     std::vector<int> built;
     ViewGraph graph([&] { return LazyVStack(HAlign::leading, 0, rows(100, built)); });
