@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/views/advanced/EventDetailLayout.h"
 #include "Kestrane/views/advanced/HistoryView.h"
 #include "Kestrane/views/advanced/UnlockRecords.h"
 #include "platform/ui/Inspector.h"
@@ -144,6 +145,41 @@ TEST_F(HistoryViewTest, AnIdNoLongerKeptLeavesTheSheetClosed) {
     press();
     rt.runUntilIdle();
     EXPECT_FALSE(ui->hasSheet());
+}
+
+TEST_F(HistoryViewTest, ThousandsOfUnlocksBuildTheTilesNearViewInTheirPlacesAndAnyOpensItsDetail) {
+    start();
+    testsupport::writable(store->historyUnlocked) = true;
+    std::vector<UnlockEvent> events(3000);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        events[i].id = platform::UUID::random();
+        events[i].date = platform::Date::now().adding(-3600.0 * static_cast<double>(i));
+        events[i].wrongPINs = 2;
+    }
+    testsupport::writable(store->events) = events;
+    open();
+    auto tile = [&](std::size_t i) { return ui->button(vestagon::unlockEntry(events[i], nullptr).spokenSummary()); };
+    ASSERT_TRUE(tile(0));
+    EXPECT_FALSE(tile(1500)) << "a tile far from view is built";
+    std::size_t columns = 1;
+    while (tile(columns) && tile(columns)->frame.y == tile(0)->frame.y) ++columns;
+    const double rowStep = tile(columns)->frame.y - tile(0)->frame.y;
+    const Rect first = tile(0)->frame;
+
+    const Node* scroll = ui->find([](const Node& n) { return n.kind == NodeKind::scroll; });
+    ASSERT_TRUE(scroll);
+    graph->setScrollOffset(scroll->identity, rowStep * static_cast<double>(1500 / columns));
+    rt.runUntilIdle();
+    ui->root();
+    EXPECT_FALSE(tile(0));
+    const std::size_t there = 1500 / columns * columns + 1;
+    ASSERT_TRUE(tile(there)) << "the tiles scrolled to are not built";
+    EXPECT_DOUBLE_EQ(tile(there)->frame.x, tile(there - 1)->frame.maxX() + 16);
+    EXPECT_NEAR(tile(there)->frame.y - first.y, rowStep * static_cast<double>(there / columns), 1);
+
+    ASSERT_TRUE(openTile(events[there]));
+    ASSERT_TRUE(ui->hasSheet());
+    EXPECT_TRUE(ui->sheet().hasText(vestagon::detailDate(events[there].date)));
 }
 
 }  // namespace
