@@ -140,6 +140,7 @@ TEST_F(StateSaverTest, TheUnlocksAreSharedWithTheWriteAndAChangeDuringItGoesToAC
     const auto* stored = &events.get();
     events.modify([](std::vector<UnlockEvent>& list) { list.pop_back(); });
     EXPECT_EQ(&events.get(), stored);
+    saver.request();
     saver.finish();
     EXPECT_EQ(vault->loadState().events.size(), 2u);
 }
