@@ -15,16 +15,25 @@ constexpr std::size_t recentShown = 8;
 }  // namespace
 
 WidgetPublisher::Unlocks::Unlocks(const std::vector<UnlockEvent>& events) {
-    ids.reserve(events.size());
+    auto all = std::make_shared<std::vector<platform::UUID>>();
+    all->reserve(events.size());
+    constexpr std::size_t kept = recentShown + 1;
+    newest.reserve(kept);
     for (const auto& event : events) {
-        ids.push_back(event.id);
-        newest.emplace_back(event.date, event.id);
+        all->push_back(event.id);
+        if (newest.size() == kept && !(event.date > newest.back().first)) continue;
+        // Newest first; among equal dates the list's order stands.
+        auto at = std::upper_bound(newest.begin(), newest.end(), event.date,
+                                   [](const platform::Date& date, const auto& entry) { return date > entry.first; });
+        const auto position = at - newest.begin();
+        if (newest.size() == kept) newest.pop_back();
+        newest.emplace(newest.begin() + position, event.date, event.id);
     }
-    std::sort(ids.begin(), ids.end());
-    // Newest first; among equal dates the list's order stands.
-    std::stable_sort(newest.begin(), newest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    if (newest.size() > recentShown + 1) newest.resize(recentShown + 1);
-    newest.shrink_to_fit();
+    ids = std::move(all);
+}
+
+bool WidgetPublisher::Unlocks::operator==(const Unlocks& other) const {
+    return (ids == other.ids || (ids && other.ids && *ids == *other.ids)) && newest == other.newest;
 }
 
 void WidgetPublisher::start(const Inputs& inputs) {
@@ -75,9 +84,9 @@ WidgetStatus WidgetPublisher::makeStatus(bool armed, std::optional<platform::Dat
     status.isOn = armed;
     status.since = armed ? since : std::nullopt;
     // Every listed unlock but the one waiting for a confirmation, each listed id counted as often as it is listed.
-    auto waiting = pendingConfirm ? std::equal_range(unlocks.ids.begin(), unlocks.ids.end(), *pendingConfirm)
-                                  : std::make_pair(unlocks.ids.end(), unlocks.ids.end());
-    status.othersCount = static_cast<int>(unlocks.ids.size()) - static_cast<int>(waiting.second - waiting.first);
+    const auto& ids = *unlocks.ids;
+    const auto waiting = pendingConfirm ? std::count(ids.begin(), ids.end(), *pendingConfirm) : 0;
+    status.othersCount = static_cast<int>(ids.size()) - static_cast<int>(waiting);
     for (const auto& [date, id] : unlocks.newest) {
         if (status.recent.size() == recentShown) break;
         if (pendingConfirm && id == *pendingConfirm) continue;

@@ -35,14 +35,15 @@ public:
         std::function<platform::Date()> now = {};
     };
     /// What the widget needs of the kept unlocks, so that the pipeline keeps no copy of them: their ids (to
-    /// leave the one waiting for a confirmation out) and the newest dates.
+    /// leave the one waiting for a confirmation out) and the newest dates. Read in one pass over the list.
     struct Unlocks {
-        std::vector<platform::UUID> ids;  // sorted
+        /// In the list's order; shared, as each stage of the pipeline passes them on.
+        std::shared_ptr<const std::vector<platform::UUID>> ids;
         /// The dates of the newest unlocks, newest first, one more than the widget shows.
         std::vector<std::pair<platform::Date, platform::UUID>> newest;
 
         explicit Unlocks(const std::vector<UnlockEvent>& events);
-        bool operator==(const Unlocks&) const = default;
+        bool operator==(const Unlocks& other) const;
     };
 
     explicit WidgetPublisher(Outputs outputs);

@@ -220,9 +220,8 @@ void KestraneStore::save(bool on) {
     saver_.request();
 }
 
-SavedState KestraneStore::snapshot() const {
+StateSaver::SharedState KestraneStore::snapshot() const {
     SavedState state;
-    state.events = events.get();
     state.cameraOff = alertHandOff_.cameraOff();
     if (savedOn_) {
         // A missing arming time is written as now without being kept.
@@ -232,7 +231,7 @@ SavedState KestraneStore::snapshot() const {
         state.armedAtBoot = armedAtBoot_;
         state.updateInstall = updateAtLock_.installing();
     }
-    return state;
+    return {std::move(state), events.share()};
 }
 
 void KestraneStore::restore(SavedState saved) {

@@ -392,8 +392,8 @@ private:
     }
     /// Puts state.json's unlocks, on/off record and camera-off alert back (the launch's first step).
     void restore(SavedState saved);
-    /// What state.json is to hold now, with the guard on as the last save() said.
-    SavedState snapshot() const;
+    /// What state.json is to hold now, with the guard on as the last save() said; the unlocks are shared.
+    StateSaver::SharedState snapshot() const;
 
     /// What the store was built with, each optional function filled with its default.
     const Parts parts_;

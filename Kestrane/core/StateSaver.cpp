@@ -22,6 +22,18 @@ struct JobEnd {
 
 }  // namespace
 
+StateSaver::SharedState StateSaver::SharedState::of(SavedState whole) {
+    auto events = std::make_shared<const std::vector<UnlockEvent>>(std::move(whole.events));
+    whole.events.clear();
+    return {std::move(whole), std::move(events)};
+}
+
+SavedState StateSaver::SharedState::whole() const {
+    SavedState state = rest;
+    if (events) state.events = *events;
+    return state;
+}
+
 StateSaver::StateSaver(std::shared_ptr<PhotoVault> vault, Snapshot snapshot)
     : snapshot_(std::move(snapshot)), writer_(std::make_shared<Writer>()) {
     writer_->vault = std::move(vault);
@@ -35,71 +47,73 @@ StateSaver::~StateSaver() {
 
 void StateSaver::request() {
     if (!platform::hasRuntime()) {
-        (void)writer_->vault->saveState(snapshot_());  // saveState logs a failed write
+        (void)writer_->vault->saveState(snapshot_().whole());  // saveState logs a failed write
         return;
     }
-    if (posted_) return;
+    open_ = true;
+    post();
+}
+
+void StateSaver::post() {
+    if (posted_ || busy_) return;
     posted_ = true;
     platform::runtime().loop().post([weak = std::weak_ptr<bool>(alive_), this] {
         auto alive = weak.lock();
-        if (alive && *alive && posted_) takeSnapshot();
+        if (!alive || !*alive) return;
+        posted_ = false;
+        hand();
     });
 }
 
-void StateSaver::takeSnapshot() {
-    posted_ = false;
-    SavedState state = snapshot_();
+void StateSaver::hand() {
+    if (!open_ || busy_) return;
+    open_ = false;
+    busy_ = true;
+    SharedState state = snapshot_();
     {
         std::lock_guard lock(writer_->lock);
-        writer_->next = std::move(state);
-        if (writer_->writing) return;  // the write under way takes it next
         writer_->writing = true;
     }
     auto& rt = platform::runtime();
     rt.loop().beginExternal();
     auto job = std::make_shared<JobEnd>();
-    job->end = [writer = writer_, &rt](bool ran) {
-        if (!ran) {
+    job->end = [writer = writer_, &rt, weak = std::weak_ptr<bool>(alive_), this](bool ran) {
+        {
             std::lock_guard lock(writer->lock);
-            writer->next.reset();
             writer->writing = false;
+            writer->dropped = writer->dropped || !ran;
             writer->idle.notify_all();
         }
-        rt.loop().finishExternal([] {});
+        // Back on the main actor: what came meanwhile is taken now (a dropped write waits for finish()).
+        rt.loop().finishExternal([weak, this, ran] {
+            auto alive = weak.lock();
+            if (!alive || !*alive) return;
+            busy_ = false;
+            if (ran) hand();
+        });
     };
-    rt.workers().submit([writer = writer_, job] {
-        writer->drain();
+    rt.workers().submit([writer = writer_, job, state = std::move(state)]() mutable {
+        writer->write(std::move(state));
         job->ran = true;
     });
 }
 
-void StateSaver::Writer::drain() {
-    for (;;) {
-        SavedState state;
-        {
-            std::lock_guard guard(lock);
-            if (!next) {
-                writing = false;
-                idle.notify_all();
-                return;
-            }
-            state = std::move(*next);
-            next.reset();
-        }
-        (void)vault->saveState(state);  // saveState logs a failed write
-    }
+void StateSaver::Writer::write(SharedState state) {
+    SavedState whole = std::move(state.rest);
+    if (state.events) whole.events = *state.events;
+    state.events.reset();           // the store's next change need not copy them
+    (void)vault->saveState(whole);  // saveState logs a failed write
 }
 
 void StateSaver::finish() {
-    std::optional<SavedState> open;
-    if (posted_) {
-        posted_ = false;
-        open = snapshot_();
-    }
     std::unique_lock lock(writer_->lock);
     writer_->idle.wait(lock, [this] { return !writer_->writing; });
+    // A write the stopped pool dropped is written here.
+    if (std::exchange(writer_->dropped, false)) open_ = true;
     lock.unlock();
-    if (open) (void)writer_->vault->saveState(*open);  // saveState logs a failed write
+    if (!open_) return;
+    open_ = false;
+    (void)writer_->vault->saveState(snapshot_().whole());  // saveState logs a failed write
 }
 
 }  // namespace vestagon

@@ -6,9 +6,10 @@
 //    that 10 times the unlocks cost at most 10 times as much;
 //  - the heap the launched store holds at rest, with the widget's pipeline and the Dashboard's facts fed from
 //    it, per unlock, against the heap of the state that the load gives (goal: at most 1.5 kB per unlock);
-//  - a change's cost on the main thread: one save and the turn of the loop after it, the program's way,
-//    against the write of the whole state.json that the change leads to (goal: it does not grow with the
-//    history, and the main thread never waits on the write).
+//  - a change's cost on the main thread: one kept unlock changed, its save and the turn of the loop after it,
+//    the program's way (the widget's pipeline sees the change), against the write of the whole state.json that
+//    the change leads to (goal: it does not grow with the history, and the main thread never waits on the
+//    write).
 //
 // Wall time on a shared machine swings: each figure is the median of the rounds, and the ratios are taken
 // within a round.
@@ -164,8 +165,12 @@ void measure(const Folder& folder, std::size_t count, Row& row) {
     writesDone(*launched->store);
     row.heap.push_back(static_cast<double>(heapInUse() - before) / static_cast<double>(count));
 
-    // A change: one save, and the turn of the loop after it.
+    // A change: one kept unlock changed as an alert's answer changes it, its save, and the turn of the loop
+    // after it.
+    const platform::UUID changed = launched->store->events.get()[count / 2].id;
     row.change.push_back(millisecondsOf([&] {
+        (void)launched->store->updateEvent(changed,
+                                           [](UnlockEvent& e) { e.alert = UnlockEvent::AlertState::rejected; });
         launched->store->save(false);
         turns();
     }));
@@ -227,7 +232,8 @@ int main(int argc, char** argv) {
         median(rows[0].heap), median(rows[1].heap), median(rows[2].heap), median(rows[0].loaded),
         median(rows[1].loaded), median(rows[2].loaded));
     std::printf(
-        "a change on the main thread (save and the loop's turn): %.2f / %.2f / %.2f ms; the whole "
+        "a change on the main thread (one unlock changed, its save and the loop's turn): %.2f / %.2f / %.2f ms; the "
+        "whole "
         "state.json write it leads to %.1f / %.1f / %.1f ms; 10,000 to 1,000 ratio %.2f (goal: the main "
         "thread never waits on the write)\n",
         median(rows[0].change), median(rows[1].change), median(rows[2].change), median(rows[0].write),

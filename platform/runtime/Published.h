@@ -9,6 +9,7 @@
 //
 // Everything here runs on the main actor.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,6 +85,12 @@ struct SubjectCore {
     std::uint64_t nextId = 1;
 
     void send(const T& value) {
+        sendEach([&value] { return &value; });
+    }
+
+    /// Sends each subscriber what `current()` points to at its turn (the pointer keeps it alive for the call).
+    template <class Current>
+    void sendEach(Current current) {
         std::vector<std::uint64_t> ids;
         ids.reserve(subscribers.size());
         for (const auto& s : subscribers) ids.push_back(s.id);
@@ -92,7 +99,8 @@ struct SubjectCore {
             auto it = std::find_if(subscribers.begin(), subscribers.end(), [id](const auto& s) { return s.id == id; });
             if (it == subscribers.end()) continue;
             auto sink = it->sink;
-            sink(value);
+            auto value = current();
+            sink(*value);
         }
     }
 
@@ -245,38 +253,56 @@ public:
 
 /// A published property: a current value and a publisher that sends it first, then each new value.
 /// objectWillChange of its owner (when given) fires before each change.
+///
+/// share() lends the current value out as it is, for another thread to read: a change while it is lent goes to a
+/// copy, so what is lent never changes; any other change is made in place.
 template <class T>
 class Published {
 public:
     Published() : Published(nullptr, T{}) {}
     explicit Published(T initial) : Published(nullptr, std::move(initial)) {}
     Published(ObservableObject* owner, T initial) : owner_(owner), core_(std::make_shared<Core>()) {
-        core_->value = std::move(initial);
+        core_->held = std::make_shared<Held>(std::move(initial));
     }
     Published(const Published&) = delete;
     Published& operator=(const Published&) = delete;
 
-    const T& get() const { return core_->value; }
-    operator const T&() const { return core_->value; }
-    const T* operator->() const { return &core_->value; }
-    const T& operator*() const { return core_->value; }
+    const T& get() const { return core_->held->value; }
+    operator const T&() const { return get(); }
+    const T* operator->() const { return &get(); }
+    const T& operator*() const { return get(); }
 
     /// Stores `value` and sends it; sends even when the value is equal (as the platform did).
     void set(T value) {
         if (owner_) owner_->objectWillChange.send(Unit{});
-        core_->value = std::move(value);
-        core_->subject->send(core_->value);
+        if (lent())
+            core_->held = std::make_shared<Held>(std::move(value));
+        else
+            core_->held->value = std::move(value);
+        send();
     }
     Published& operator=(T value) {
         set(std::move(value));
         return *this;
     }
-    /// Changes the value in place and sends the result.
+    /// Changes the value in place (a copy of it while it is lent) and sends the result.
     template <class F>
     void modify(F f) {
-        T copy = core_->value;
-        f(copy);
-        set(std::move(copy));
+        if (owner_) owner_->objectWillChange.send(Unit{});
+        if (lent()) core_->held = std::make_shared<Held>(core_->held->value);
+        f(core_->held->value);
+        send();
+    }
+
+    /// The current value, unchanged for as long as the pointer lives; it may be read and let go on any thread.
+    std::shared_ptr<const T> share() const {
+        auto held = core_->held;
+        held->lent.fetch_add(1, std::memory_order_relaxed);
+        return std::shared_ptr<const T>(&held->value, [held](const T*) mutable {
+            // Release: the borrower's reads come before the owner's next change in place.
+            held->lent.fetch_sub(1, std::memory_order_release);
+            held.reset();
+        });
     }
 
     Publisher<T> publisher() const {
@@ -284,16 +310,35 @@ public:
             auto core = weak.lock();
             if (!core) return AnyCancellable();
             auto c = detail::SubjectCore<T>::add(core->subject, s);
-            s(core->value);
+            auto held = core->held;
+            s(held->value);
             return c;
         });
     }
 
 private:
+    /// The value, and how many share() pointers to it live.
+    struct Held {
+        explicit Held(T v) : value(std::move(v)) {}
+        T value;
+        std::atomic<long> lent{0};
+    };
     struct Core {
-        T value{};
+        std::shared_ptr<Held> held;
         std::shared_ptr<detail::SubjectCore<T>> subject = std::make_shared<detail::SubjectCore<T>>();
     };
+
+    bool lent() const { return core_->held->lent.load(std::memory_order_acquire) != 0; }
+    /// Each subscriber gets the value as it is at its turn: one that changes it during the send may have put a
+    /// copy in its place.
+    void send() {
+        auto core = core_;
+        core->subject->sendEach([core] {
+            auto held = core->held;
+            return std::shared_ptr<const T>(held, &held->value);
+        });
+    }
+
     ObservableObject* owner_;
     std::shared_ptr<Core> core_;
 };
@@ -310,6 +355,7 @@ public:
     const T* operator->() const { return &value_.get(); }
     const T& operator*() const { return value_.get(); }
     Publisher<T> publisher() const { return value_.publisher(); }
+    std::shared_ptr<const T> share() const { return value_.share(); }
 
 private:
     friend Owner;

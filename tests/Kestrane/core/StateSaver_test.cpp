@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/Files.h"
+#include "platform/runtime/Published.h"
 #include "platform/runtime/VirtualRunLoop.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualTime.h"
@@ -55,7 +56,7 @@ protected:
             SavedState state;
             for (int i = 0; i < unlocks; ++i)
                 state.events.emplace_back(platform::UUID::random(), platform::Date{1.0 * i});
-            return state;
+            return StateSaver::SharedState::of(std::move(state));
         };
     }
     std::size_t unlocksIn(const std::string& bytes) { return SavedState::decode(bytes)->events.size(); }
@@ -107,9 +108,41 @@ TEST_F(StateSaverTest, ChangesWhileAWriteWaitsOnTheDiskGoAsOneWriteAfterIt) {
     rt.runUntilIdle();
 
     ASSERT_EQ(writes(), 2u);
-    EXPECT_EQ(snapshots, 3);
+    EXPECT_EQ(snapshots, 2) << "the changes during the write are taken once, when it ends";
     EXPECT_EQ(unlocksIn(written[0]), 1u);
     EXPECT_EQ(unlocksIn(written[1]), 3u) << "the newest state, written once";
+}
+
+TEST_F(StateSaverTest, TheUnlocksAreSharedWithTheWriteAndAChangeDuringItGoesToACopy) {
+    auto unlock = [] { return UnlockEvent(platform::UUID::random(), platform::Date{1.0}); };
+    platform::Published<std::vector<UnlockEvent>> events(std::vector<UnlockEvent>{unlock(), unlock()});
+    StateSaver saver(vault, [&] { return StateSaver::SharedState{SavedState{}, events.share()}; });
+    hold = true;
+    saver.request();
+    rt.virtualLoop().post([&] {
+        {
+            std::unique_lock guard(lock);
+            changed.wait(guard, [&] { return writing; });
+        }
+        // Whether the write still reads the shared list or has copied it by now, this change does not reach it.
+        events.modify([&](std::vector<UnlockEvent>& list) { list.push_back(unlock()); });
+        saver.request();
+        std::lock_guard guard(lock);
+        hold = false;
+        changed.notify_all();
+    });
+    rt.runUntilIdle();
+    ASSERT_EQ(writes(), 2u);
+    EXPECT_EQ(unlocksIn(written[0]), 2u) << "the list as it was when the snapshot was taken";
+    EXPECT_EQ(unlocksIn(written[1]), 3u);
+
+    // No write holds the list now: a change is made in place.
+    const auto* stored = &events.get();
+    events.modify([](std::vector<UnlockEvent>& list) { list.pop_back(); });
+    EXPECT_EQ(&events.get(), stored);
+    saver.request();
+    saver.finish();
+    EXPECT_EQ(vault->loadState().events.size(), 2u);
 }
 
 TEST_F(StateSaverTest, FinishWritesWhatIsOpenAtOnce) {

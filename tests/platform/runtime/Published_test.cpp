@@ -122,6 +122,61 @@ TEST_F(PipelineTest, ObjectWillChangeFiresBeforeEachChange) {
     EXPECT_EQ(seenBefore, (std::vector<int>{0, 1}));
 }
 
+TEST_F(PipelineTest, ModifyChangesTheValueInPlaceAfterObjectWillChange) {
+    struct Model : ObservableObject {
+        Published<std::vector<int>> list{this, {1, 2}};
+    } model;
+    std::vector<std::vector<int>> seenBefore, sent;
+    auto will = model.objectWillChange.publisher().sink([&](Unit) { seenBefore.push_back(model.list); });
+    auto sub = model.list.publisher().dropFirst().sink([&](const std::vector<int>& v) { sent.push_back(v); });
+    const int* storage = model.list->data();
+    model.list.modify([](std::vector<int>& v) { v[0] = 7; });
+    EXPECT_EQ(seenBefore, (std::vector<std::vector<int>>{{1, 2}}));
+    EXPECT_EQ(sent, (std::vector<std::vector<int>>{{7, 2}}));
+    EXPECT_EQ(model.list->data(), storage) << "not copied";
+}
+
+TEST_F(PipelineTest, ASharedValueStaysAsItIsWhileChangesGoToACopy) {
+    Published<std::vector<int>> list(std::vector<int>{1, 2});
+    auto lent = list.share();
+    list.modify([](std::vector<int>& v) { v.push_back(3); });
+    auto lentAgain = list.share();
+    list = std::vector<int>{9};
+    EXPECT_EQ(*lent, (std::vector<int>{1, 2}));
+    EXPECT_EQ(*lentAgain, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(list.get(), (std::vector<int>{9}));
+
+    // Once nothing is lent, changes are made in place again.
+    lent.reset();
+    lentAgain.reset();
+    const std::vector<int>* stored = &list.get();
+    list.modify([](std::vector<int>& v) { v.push_back(10); });
+    list = std::vector<int>{11};
+    EXPECT_EQ(&list.get(), stored);
+    EXPECT_EQ(list.get(), (std::vector<int>{11}));
+}
+
+TEST_F(PipelineTest, ASubscriberThatChangesTheValueLeavesTheLaterOnesTheNewest) {
+    // Lent or not, a change made by the first subscriber reaches the second one last.
+    for (bool lend : {false, true}) {
+        Published<std::vector<int>> list(std::vector<int>{0});
+        std::shared_ptr<const std::vector<int>> lent;
+        std::vector<int> lastSeen;
+        auto first = list.publisher().dropFirst().sink([&](const std::vector<int>& v) {
+            if (v.size() == 2) {
+                if (lend) lent = list.share();
+                list.modify([](std::vector<int>& w) { w.push_back(2); });
+            }
+        });
+        auto second = list.publisher().dropFirst().sink([&](const std::vector<int>& v) { lastSeen = v; });
+        list.modify([](std::vector<int>& w) { w.push_back(1); });
+        EXPECT_EQ(lastSeen, (std::vector<int>{0, 1, 2})) << "lent: " << lend;
+        if (lend) {
+            EXPECT_EQ(*lent, (std::vector<int>{0, 1})) << "what was lent stays";
+        }
+    }
+}
+
 TEST(NoticeCenterTest, ObserversGetNoticesByNameUntilTheirTokenGoes) {
     NoticeCenter center;
     std::vector<std::string> got;
