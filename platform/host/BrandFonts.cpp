@@ -4,7 +4,7 @@
 #include <QRawFont>
 
 #include <cstdlib>
-#include <set>
+#include <map>
 
 #include "platform/ui/FontCatalog.h"
 
@@ -46,6 +46,12 @@ std::string nameRecord6(const QByteArray& table) {
     return {};
 }
 
+/// Each registered face's file and Qt's id for it.
+std::map<std::string, int>& registered() {
+    static std::map<std::string, int> faces;
+    return faces;
+}
+
 }  // namespace
 
 std::filesystem::path brandFontFolder() {
@@ -70,7 +76,7 @@ std::string postScriptName(const std::filesystem::path& fontFile) {
 }
 
 int registerBrandFonts(const std::filesystem::path& folder) {
-    static std::set<std::string> done;
+    auto& done = registered();
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) return 0;
     int count = 0;
@@ -94,10 +100,19 @@ int registerBrandFonts(const std::filesystem::path& folder) {
         unsigned weightClass = be16(raw.fontTable("OS/2"), 4);
         if (weightClass < 100 || weightClass > 900) weightClass = 400;
         ui::FontCatalog::shared().add({ps, family, static_cast<ui::FontWeight>(weightClass)});
-        done.insert(file);
+        done.emplace(file, id);
         ++count;
     }
     return count;
+}
+
+void releaseFontCaches() {
+    // Qt empties its cache of font engines whenever the application's fonts change, and has no other public
+    // way to: the faces are registered again, under new ids, and loaded anew by the next window.
+    for (auto& [file, id] : registered()) {
+        QFontDatabase::removeApplicationFont(id);
+        id = QFontDatabase::addApplicationFont(QString::fromStdString(file));
+    }
 }
 
 int registerBrandFonts() {

@@ -17,6 +17,10 @@ int registerBrandFonts(const std::filesystem::path& folder);
 /// The faces of the per-user cache, else those installed with the running program.
 int registerBrandFonts();
 
+/// Lets go of every font engine Qt keeps (the faces drawn with, their glyphs and shaping tables): a program
+/// at rest with no window draws no text. Main thread; the faces stay registered.
+void releaseFontCaches();
+
 /// The PostScript name stored in a font file's name table (empty when it has none).
 std::string postScriptName(const std::filesystem::path& fontFile);
 

@@ -8,6 +8,7 @@
 #include <QPalette>
 
 #include "platform/host/Accessibility.h"
+#include "platform/host/BrandFonts.h"
 #include "platform/host/Canvas.h"
 #include "platform/host/ImageCache.h"
 #include "platform/host/MemoryRelief.h"
@@ -66,6 +67,7 @@ int liveWindows = 0;
 void windowGone() {
     if (liveWindows == 0) {
         ImageCache::shared().clear();
+        releaseFontCaches();
         if (platform::hasRuntime()) platform::runtime().notices().post(lastWindowGone);
     }
     trimHeapSoon();

@@ -314,7 +314,7 @@ TEST_F(WindowTest, ASecureFieldSetByAssistiveTechnologyTellsNoDigitAndOverwrites
     EXPECT_EQ(name, "eao");
 }
 
-TEST_F(WindowTest, TheLastWindowToGoTakesTheImagesItDrewWithIt) {
+TEST_F(WindowTest, TheLastWindowToGoTakesTheImagesAndFontsItDrewWithIt) {
     auto& images = platform::host::ImageCache::shared();
     int lastGone = 0;
     auto token = runtime().notices().addObserver(platform::host::lastWindowGone, [&](const Notice&) { ++lastGone; });
@@ -328,6 +328,7 @@ TEST_F(WindowTest, TheLastWindowToGoTakesTheImagesItDrewWithIt) {
     drainEvents();
     (void)first->snapshot(1);
     ASSERT_GE(images.count(), 1u) << "the picture was drawn through the cache";
+    const QImage textBefore = second->snapshot(1);
 
     first.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -341,6 +342,13 @@ TEST_F(WindowTest, TheLastWindowToGoTakesTheImagesItDrewWithIt) {
     EXPECT_EQ(lastGone, 1);
     EXPECT_EQ(images.count(), 0u);
     EXPECT_EQ(images.bytes(), 0u);
+
+    // The fonts it drew with were let go too, and the next window draws its text in the same faces.
+    auto again = std::make_unique<Window>([] { return View(Text("two")); },
+                                          platform::host::WindowOptions{.title = "two"});
+    again->show();
+    drainEvents();
+    EXPECT_EQ(again->snapshot(1), textBefore);
 }
 
 TEST_F(WindowTest, TheWindowTakesTheTitleItsViewGivesAndFallsBackToItsOwn) {
