@@ -133,11 +133,11 @@ Sealed seal(std::span<const std::uint8_t> photo, const Meta& meta, std::span<con
     sealed.headerJSON.assign(header.begin(), header.end());
 
     const auto n = static_cast<std::uint32_t>(header.size());
-    Data& blob = sealed.blob;
+    platform::Buffer& blob = sealed.blob;
     blob.reserve(4 + header.size() + photo.size() + crypto::gcmTagSize);
     for (int shift : {24, 16, 8, 0}) blob.push_back(static_cast<std::uint8_t>(n >> shift));
     blob.insert(blob.end(), header.begin(), header.end());
-    // Ciphertext and tag are appended: the blob's tail is written once, never zero-filled first.
+    // Ciphertext and tag are appended: the blob's tail is written once, by the cipher.
     if (!crypto::aesGCMSealAppend(contentKey, photoNonce, photo, labelled(photoLabel, photoId), blob)) {
         throw crypto::CryptoError("photo seal failed");
     }

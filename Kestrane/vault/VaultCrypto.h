@@ -14,6 +14,7 @@
 #include "Kestrane/vault/VaultCryptoFailure.h"
 #include "Kestrane/vault/VaultLabels.h"
 #include "Kestrane/vault/VaultMeta.h"
+#include "platform/foundation/Buffer.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/UUID.h"
 #include "platform/security/Crypto.h"
@@ -21,7 +22,8 @@
 namespace vestagon::VaultCrypto {
 
 struct Sealed {
-    Data blob;
+    /// Grown without zero-filling, as the cipher writes most of it.
+    platform::Buffer blob;
     /// The header text, byte for byte the copy inside `blob`.
     Data headerJSON;
     /// One per accepted recipient, in header order.

@@ -23,29 +23,31 @@ std::size_t cellOf(int x, int y, int width) {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
 }
 
-/// A blurred copy of an image's alpha, tinted: a shadow. Three box blurs approximate a Gaussian.
+/// A blurred copy of an image's alpha, tinted: a shadow. Three box blurs approximate a Gaussian. The sums are
+/// whole numbers, so that a pixel comes out the same whatever part of the picture around it is blurred with it.
 QImage shadowOf(const QImage& source, const QColor& color, double radius) {
     QImage img = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     int w = img.width(), h = img.height();
-    std::vector<float> a(static_cast<std::size_t>(w) * static_cast<std::size_t>(h)), tmp(a.size());
+    std::vector<std::int64_t> a(static_cast<std::size_t>(w) * static_cast<std::size_t>(h)), tmp(a.size());
     for (int y = 0; y < h; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < w; ++x) a[cellOf(x, y, w)] = static_cast<float>(qAlpha(line[x])) / 255.f;
+        for (int x = 0; x < w; ++x) a[cellOf(x, y, w)] = qAlpha(line[x]);
     }
     // Box width for three passes with the given sigma (radius / 2).
     double sigma = std::max(0.5, radius / 2 * img.devicePixelRatio());
     int r = std::max(1, static_cast<int>(std::round(std::sqrt(12 * sigma * sigma / 3 + 1) / 2)));
+    // Each pass sums 2r + 1 values without dividing: the six passes' divisor is taken once at the end.
     auto pass = [&](bool horizontal) {
         int n = horizontal ? w : h, m = horizontal ? h : w;
         for (int j = 0; j < m; ++j) {
-            float sum = 0;
-            auto at = [&](int i) -> float& { return horizontal ? a[cellOf(i, j, w)] : a[cellOf(j, i, w)]; };
-            auto out = [&](int i) -> float& { return horizontal ? tmp[cellOf(i, j, w)] : tmp[cellOf(j, i, w)]; };
-            for (int i = -r; i <= r; ++i) sum += (i >= 0 && i < n) ? at(i) : 0.f;
+            std::int64_t sum = 0;
+            auto at = [&](int i) -> std::int64_t& { return horizontal ? a[cellOf(i, j, w)] : a[cellOf(j, i, w)]; };
+            auto out = [&](int i) -> std::int64_t& { return horizontal ? tmp[cellOf(i, j, w)] : tmp[cellOf(j, i, w)]; };
+            for (int i = -r; i <= r; ++i) sum += (i >= 0 && i < n) ? at(i) : 0;
             for (int i = 0; i < n; ++i) {
-                out(i) = sum / static_cast<float>(2 * r + 1);
+                out(i) = sum;
                 int add = i + r + 1, drop = i - r;
-                sum += (add < n ? at(add) : 0.f) - (drop >= 0 ? at(drop) : 0.f);
+                sum += (add < n ? at(add) : 0) - (drop >= 0 ? at(drop) : 0);
             }
         }
         a.swap(tmp);
@@ -54,6 +56,7 @@ QImage shadowOf(const QImage& source, const QColor& color, double radius) {
         pass(true);
         pass(false);
     }
+    const double whole = 255.0 * std::pow(2 * r + 1, 6);
     QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
     out.setDevicePixelRatio(img.devicePixelRatio());
     auto red = static_cast<float>(color.redF()), green = static_cast<float>(color.greenF()),
@@ -61,7 +64,8 @@ QImage shadowOf(const QImage& source, const QColor& color, double radius) {
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            float alpha = std::clamp(a[cellOf(x, y, w)], 0.f, 1.f) * strength * 255.f;
+            const auto level = static_cast<float>(static_cast<double>(a[cellOf(x, y, w)]) / whole);
+            float alpha = std::clamp(level, 0.f, 1.f) * strength * 255.f;
             auto c = [alpha](float v) { return static_cast<int>(std::lround(v * alpha)); };
             line[x] = qRgba(c(red), c(green), c(blue), static_cast<int>(std::lround(alpha)));
         }
@@ -324,6 +328,22 @@ private:
             double pad = s.radius * 2 + 2;
             QRectF area = toQRect(n.frame).adjusted(-pad, -pad, pad, pad);
             if (outsideClip(area.translated(s.x, s.y))) return children(n);
+            if (clipped_) {
+                // Only the parts the painting shows, with as much around them as the blur reaches (less than the
+                // pad), on the whole layer's pixel grid: a changed word in a card blurs no more than its own
+                // surroundings.
+                const QRectF reach = area.translated(s.x, s.y);
+                QRectF shown;
+                for (const QRect& r : p_.clipRegion())
+                    if (reach.intersects(r)) shown |= QRectF(r);
+                if (shown.isEmpty()) return children(n);
+                shown = shown.translated(-s.x, -s.y).adjusted(-pad, -pad, pad, pad);
+                shown = QRectF(area.topLeft() + QPointF(std::floor(shown.left() - area.left()),
+                                                        std::floor(shown.top() - area.top())),
+                               QSizeF(std::ceil(shown.width()) + 1, std::ceil(shown.height()) + 1));
+                area &= shown;
+                if (area.isEmpty()) return children(n);
+            }
             QImage layer(area.size().toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
             layer.fill(Qt::transparent);
             {

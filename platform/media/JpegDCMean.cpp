@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -26,37 +28,8 @@ struct HuffmanTable {
     std::array<std::int32_t, 17> maxCode{};
     std::array<std::int32_t, 17> offset{};
     std::array<std::uint8_t, 256> symbols{};
-    // For AC tables, per `runBits`-bit prefix: how many bits the whole AC codes in it take with their extra bits,
-    // and how far they move the coefficient index (`endOfBlock` added when the last ends the block), so that
-    // a smooth block's few codes are passed over in one or two look-ups.
-    static constexpr int runBits = 12;
-    static constexpr std::uint16_t endOfBlock = 0x80;
-    // The bits taken in the low byte, the advance (with endOfBlock) in the high one; 0: no whole code.
-    std::array<std::uint16_t, 1 << runBits> runs{};
-    bool present = false;
-    bool runsBuilt = false;
-
-    void buildRuns() {
-        runsBuilt = true;
-        for (std::uint32_t prefix = 0; prefix < (1u << runBits); ++prefix) {
-            int at = 0, advance = 0;
-            bool ended = false;
-            while (!ended) {
-                const std::uint32_t next = ((prefix << at) & ((1u << runBits) - 1)) >> (runBits - fastBits);
-                const int bits = length[next], extra = symbol[next] & 15, run = symbol[next] >> 4;
-                if (bits == 0 || bits + extra > runBits - at) break;
-                at += bits + extra;
-                ended = extra == 0 && run != 15;
-                if (!ended) advance += extra ? run + 1 : 16;
-            }
-            runs[prefix] = static_cast<std::uint16_t>(at | (advance | (ended ? endOfBlock : 0)) << 8);
-        }
-    }
-
     /// From the 16 counts of codes per length and the symbols in code order; false for a table that is no code.
     bool build(const std::uint8_t* counts, const std::uint8_t* values, std::size_t valueCount) {
-        length.fill(0);
-        runsBuilt = false;
         std::copy(values, values + valueCount, symbols.begin());
         std::int32_t code = 0;
         std::size_t k = 0;
@@ -76,7 +49,6 @@ struct HuffmanTable {
             maxCode[bits] = n > 0 ? code - 1 : -1;
             code <<= 1;
         }
-        present = true;
         return true;
     }
 };
@@ -230,7 +202,8 @@ struct Frame {
     std::vector<Component> components;
     std::array<std::uint16_t, 4> dcQuant{};
     std::array<bool, 4> quantPresent{};
-    std::array<HuffmanTable, 4> dc, ac;
+    // Each table as defined in the file: its 16 counts and then its symbols; empty when not defined.
+    std::array<std::span<const std::uint8_t>, 4> dcDefinition, acDefinition;
     int restartInterval = 0;
     bool adobeRGB = false;
 };
@@ -251,8 +224,7 @@ bool readTables(Frame& frame, const std::uint8_t* p, std::size_t n) {
         std::size_t count = 0;
         for (int i = 1; i <= 16; ++i) count += p[i];
         if (kind > 1 || id > 3 || count > 256 || n < 17 + count) return false;
-        auto& table = kind == 0 ? frame.dc[id] : frame.ac[id];
-        if (!table.build(p + 1, p + 17, count)) return false;
+        (kind == 0 ? frame.dcDefinition : frame.acDefinition)[id] = {p + 1, 16 + count};
         p += 17 + count;
         n -= 17 + count;
     }
@@ -310,37 +282,152 @@ bool readScan(Frame& frame, const std::uint8_t* p, std::size_t n, std::vector<Co
     return spectral[0] == 0 && spectral[1] == 63 && spectral[2] == 0;
 }
 
-/// Where a table the scan needs is missing, the standard one takes its place, as decoders do for Motion-JPEG;
-/// the AC tables get their look-ups of whole runs.
-bool prepareTables(Frame& frame, const std::vector<Component>& scan) {
+/// A standard table's definition as a file gives it: 16 counts, then the symbols.
+template <std::size_t N>
+constexpr std::array<std::uint8_t, 16 + N> definitionOf(const std::uint8_t (&counts)[16],
+                                                        const std::uint8_t (&values)[N]) {
+    std::array<std::uint8_t, 16 + N> definition{};
+    for (std::size_t i = 0; i < 16; ++i) definition[i] = counts[i];
+    for (std::size_t i = 0; i < N; ++i) definition[16 + i] = values[i];
+    return definition;
+}
+
+constexpr auto dcLumaDefinition = definitionOf(dcLumaCounts, dcValues);
+constexpr auto dcChromaDefinition = definitionOf(dcChromaCounts, dcValues);
+constexpr auto acLumaDefinition = definitionOf(acLumaCounts, acLumaValues);
+constexpr auto acChromaDefinition = definitionOf(acChromaCounts, acChromaValues);
+
+/// What a component's blocks are read with: its DC and AC tables, and per `startBits`-bit prefix, a block's start
+/// read in one look-up: the DC code, its extra bits and the whole AC codes after them. Most chroma blocks of a
+/// camera frame are no more than that.
+struct BlockTables {
+    HuffmanTable dc, ac;
+    // Per `runBits`-bit prefix: how many bits the whole AC codes in it take with their extra bits,
+    // and how far they move the coefficient index (`endOfBlock` added when the last ends the block), so that
+    // a block's codes are passed over two or three at a time.
+    static constexpr int runBits = 13;
+    static constexpr std::uint16_t endOfBlock = 0x80;
+    // The bits taken in the low byte, the advance (with endOfBlock) in the high one; 0: no whole code.
+    std::array<std::uint16_t, 1 << runBits> runs{};
+
+    void buildRuns() {
+        for (std::uint32_t prefix = 0; prefix < (1u << runBits); ++prefix) {
+            int at = 0, advance = 0;
+            bool ended = false;
+            while (!ended) {
+                const std::uint32_t next = ((prefix << at) & ((1u << runBits) - 1)) >>
+                                           (runBits - HuffmanTable::fastBits);
+                const int bits = ac.length[next], extra = ac.symbol[next] & 15, run = ac.symbol[next] >> 4;
+                if (bits == 0 || bits + extra > runBits - at) break;
+                ended = extra == 0 && run != 15;
+                // No block holds more: codes moving further are read one by one, which finds the damage.
+                if (!ended && advance + (extra ? run + 1 : 16) >= 64) break;
+                at += bits + extra;
+                if (!ended) advance += extra ? run + 1 : 16;
+            }
+            runs[prefix] = static_cast<std::uint16_t>(at | (advance | (ended ? endOfBlock : 0)) << 8);
+        }
+    }
+
+    static constexpr int startBits = 12;
+    struct Start {
+        std::uint8_t taken = 0;    // 0: the DC code and its extra bits are not all in the prefix
+        std::uint8_t advance = 0;  // the coefficient index the AC codes move to, with endOfBlock when they end it
+        std::int16_t difference = 0;
+    };
+    std::array<Start, 1 << startBits> starts{};
+
+    /// From the two tables' definitions (16 counts, then the symbols); false for one that is no code.
+    bool build(std::span<const std::uint8_t> dcDefinition, std::span<const std::uint8_t> acDefinition) {
+        if (!dc.build(dcDefinition.data(), dcDefinition.data() + 16, dcDefinition.size() - 16) ||
+            !ac.build(acDefinition.data(), acDefinition.data() + 16, acDefinition.size() - 16))
+            return false;
+        buildRuns();
+        constexpr std::uint32_t mask = (1u << startBits) - 1;
+        for (std::uint32_t prefix = 0; prefix <= mask; ++prefix) {
+            const std::uint32_t head = prefix >> (startBits - HuffmanTable::fastBits);
+            const int length = dc.length[head], size = dc.symbol[head];
+            if (length == 0 || size > 11 || length + size > startBits) continue;
+            int at = length + size;
+            std::int32_t value = size ? static_cast<std::int32_t>((prefix >> (startBits - at)) & ((1u << size) - 1))
+                                      : 0;
+            if (size > 0 && value < (1 << (size - 1))) value -= (1 << size) - 1;
+            int advance = 0;
+            bool ended = false;
+            while (!ended && at < startBits) {
+                const std::uint32_t next = ((prefix << at) & mask) >> (startBits - HuffmanTable::fastBits);
+                const int bits = ac.length[next], extra = ac.symbol[next] & 15, run = ac.symbol[next] >> 4;
+                const int moved = extra ? run + 1 : 16;
+                if (bits == 0 || bits + extra > startBits - at) break;
+                if (extra != 0 || run == 15) {
+                    if (1 + advance + moved >= 64) break;  // the block's last codes are read one by one
+                    advance += moved;
+                } else {
+                    ended = true;
+                }
+                at += bits + extra;
+            }
+            starts[prefix] = {static_cast<std::uint8_t>(at),
+                              static_cast<std::uint8_t>((1 + advance) | (ended ? BlockTables::endOfBlock : 0)),
+                              static_cast<std::int16_t>(value)};
+        }
+        return true;
+    }
+};
+
+/// The block tables of a DC and an AC table's definitions; none for one that is no code. The ones built last are
+/// kept for the thread: a camera sends the same few tables with every frame, and building their look-ups costs
+/// more than a tenth of the frame's walk.
+std::shared_ptr<const BlockTables> blockTables(std::span<const std::uint8_t> dc, std::span<const std::uint8_t> ac) {
+    struct Built {
+        std::vector<std::uint8_t> dc, ac;
+        std::shared_ptr<const BlockTables> tables;
+    };
+    constexpr std::size_t kept = 4;
+    thread_local std::vector<Built> built;
+    for (const auto& b : built)
+        if (std::ranges::equal(b.dc, dc) && std::ranges::equal(b.ac, ac)) return b.tables;
+    auto tables = std::make_shared<BlockTables>();
+    if (!tables->build(dc, ac)) return nullptr;
+    if (built.size() == kept) built.erase(built.begin());
+    built.push_back({{dc.begin(), dc.end()}, {ac.begin(), ac.end()}, tables});
+    return tables;
+}
+
+/// The block tables of the scan's components, in its order. Where a table the scan needs is missing, the standard
+/// one takes its place, as decoders do for Motion-JPEG. False for a table that is no code.
+bool prepareTables(const Frame& frame, const std::vector<Component>& scan,
+                   std::vector<std::shared_ptr<const BlockTables>>& tables) {
     for (const auto& c : scan) {
-        if (!frame.dc[c.dcTable].present) {
+        std::span<const std::uint8_t> dc = frame.dcDefinition[c.dcTable], ac = frame.acDefinition[c.acTable];
+        if (dc.empty()) {
             if (c.dcTable > 1) return false;
-            frame.dc[c.dcTable].build(c.dcTable == 0 ? dcLumaCounts : dcChromaCounts, dcValues, 12);
+            dc = c.dcTable == 0 ? std::span<const std::uint8_t>(dcLumaDefinition) : dcChromaDefinition;
         }
-        if (!frame.ac[c.acTable].present) {
+        if (ac.empty()) {
             if (c.acTable > 1) return false;
-            frame.ac[c.acTable].build(c.acTable == 0 ? acLumaCounts : acChromaCounts,
-                                      c.acTable == 0 ? acLumaValues : acChromaValues, 162);
+            ac = c.acTable == 0 ? std::span<const std::uint8_t>(acLumaDefinition) : acChromaDefinition;
         }
-        if (!frame.ac[c.acTable].runsBuilt) frame.ac[c.acTable].buildRuns();
+        auto built = blockTables(dc, ac);
+        if (!built) return false;
+        tables.push_back(std::move(built));
     }
     return true;
 }
 
 /// Passes over a block's AC codes. False for damage.
-[[gnu::always_inline]] inline bool passAC(Window& w, Source& source, const HuffmanTable& ac) {
-    for (int k = 1; k < 64;) {
-        const std::uint16_t codes = ac.runs[peek(w, source, HuffmanTable::runBits)];
-        const int advance = (codes >> 8) & ~HuffmanTable::endOfBlock;
+[[gnu::always_inline]] inline bool passAC(Window& w, Source& source, const BlockTables& tables, int k = 1) {
+    while (k < 64) {
+        const std::uint16_t codes = tables.runs[peek(w, source, BlockTables::runBits)];
+        const int advance = (codes >> 8) & ~BlockTables::endOfBlock;
         if ((codes & 0xFF) && k + advance < 64) {
             w.buffer <<= codes & 0xFF;  // within the bits peeked
             w.bits -= codes & 0xFF;
-            if ((codes >> 8) & HuffmanTable::endOfBlock) break;
+            if ((codes >> 8) & BlockTables::endOfBlock) break;
             k += advance;
             continue;
         }
-        const int rs = decode(w, source, ac);
+        const int rs = decode(w, source, tables.ac);
         if (rs < 0) return false;
         const int run = rs >> 4, extra = rs & 15;
         if (extra == 0) {
@@ -355,32 +442,28 @@ bool prepareTables(Frame& frame, const std::vector<Component>& scan) {
 }
 
 /// Reads one block: its DC difference, and past its AC codes. False for damage.
-[[gnu::always_inline]] inline bool walkBlock(Window& w, Source& source, const HuffmanTable& dc, const HuffmanTable& ac,
+[[gnu::always_inline]] inline bool walkBlock(Window& w, Source& source, const BlockTables& tables,
                                              std::int32_t& difference) {
-    // The DC code and its extra bits mostly lie within one look of 16 bits.
-    const std::uint32_t bits = peek(w, source, 16);
-    const std::uint32_t prefix = bits >> (16 - HuffmanTable::fastBits);
-    const int length = dc.length[prefix], size = dc.symbol[prefix];
-    std::int32_t value = 0;
-    if (length && size <= 11 && length + size <= 16) {
-        value = size ? static_cast<std::int32_t>((bits >> (16 - length - size)) & ((1u << size) - 1)) : 0;
-        w.buffer <<= length + size;
-        w.bits -= length + size;
-    } else {
-        const int slow = decode(w, source, dc);
-        if (slow < 0 || slow > 11) return false;
-        value = take(w, source, slow);
-        if (slow > 0 && value < (1 << (slow - 1))) value -= (1 << slow) - 1;
-        difference = value;
-        return passAC(w, source, ac);
+    const BlockTables::Start start = tables.starts[peek(w, source, BlockTables::startBits)];
+    if (start.taken) {
+        w.buffer <<= start.taken;  // within the bits peeked
+        w.bits -= start.taken;
+        difference = start.difference;
+        if (start.advance & BlockTables::endOfBlock) return true;
+        return passAC(w, source, tables, start.advance);
     }
+    // A DC code and extra bits longer than the look-up: a large step in level.
+    const int size = decode(w, source, tables.dc);
+    if (size < 0 || size > 11) return false;
+    std::int32_t value = take(w, source, size);
     if (size > 0 && value < (1 << (size - 1))) value -= (1 << size) - 1;
     difference = value;
-    return passAC(w, source, ac);
+    return passAC(w, source, tables);
 }
 
 std::optional<double> walkScan(std::span<const std::uint8_t> jpeg, std::size_t at, const Frame& frame,
-                               const std::vector<Component>& scan) {
+                               const std::vector<Component>& scan,
+                               const std::vector<std::shared_ptr<const BlockTables>>& tables) {
     int hMax = 1, vMax = 1;
     for (const auto& c : frame.components) {
         hMax = std::max(hMax, c.h);
@@ -420,8 +503,7 @@ std::optional<double> walkScan(std::span<const std::uint8_t> jpeg, std::size_t a
                 for (int by = 0; by < v; ++by)
                     for (int bx = 0; bx < h; ++bx) {
                         std::int32_t difference = 0;
-                        if (!walkBlock(w, source, frame.dc[c.dcTable], frame.ac[c.acTable], difference))
-                            return std::nullopt;
+                        if (!walkBlock(w, source, *tables[i], difference)) return std::nullopt;
                         predictor[i] += difference;
                         if (!isLuma || mx * h + bx >= lumaColumns || my * v + by >= lumaRows) continue;
                         // As the 1/8-scale decode makes the block's one pixel.
@@ -469,10 +551,11 @@ std::optional<double> jpegDCMeanGrey(std::span<const std::uint8_t> jpeg) {
                 break;
             case 0xDA: {
                 std::vector<Component> scan;
+                std::vector<std::shared_ptr<const BlockTables>> tables;
                 if (frame.components.empty() || isRGB(frame) || !readScan(frame, body, n, scan) ||
-                    !prepareTables(frame, scan))
+                    !prepareTables(frame, scan, tables))
                     return std::nullopt;
-                return walkScan(jpeg, i + 2 + length, frame, scan);
+                return walkScan(jpeg, i + 2 + length, frame, scan, tables);
             }
             default:
                 // Progressive, lossless, arithmetic coding and the rest of the frame kinds are not walked here.

@@ -252,43 +252,14 @@ bool aesGCMSealInto(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad, std::spa
     return true;
 }
 
-bool aesGCMSealAppend(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad, Data& out) {
-    if (key.size() != aes256KeySize || nonce.size() != gcmNonceSize) return false;
+bool aesGCMSealAppend(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad, Buffer& out) {
     const std::size_t start = out.size();
-    CipherCtx ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_EncryptInit_ex2(ctx.get(), aes256GCM(), key.data(), nonce.data(), nullptr) != 1 ||
-        !feedAAD(EVP_EncryptUpdate, ctx.get(), aad)) {
-        return failed(false);
-    }
-    auto undo = [&] {
-        OPENSSL_cleanse(out.data() + start, out.size() - start);
+    // Grown without zero-filling: the cipher writes every byte once, straight from the plaintext.
+    out.resize(start + plaintext.size() + gcmTagSize);
+    if (!aesGCMSealInto(key, nonce, plaintext, aad, std::span(out).subspan(start))) {
         out.resize(start);
-        return failed(false);
-    };
-    out.reserve(start + plaintext.size() + gcmTagSize);
-    // The output grows a chunk at a time, and the chunk is encrypted into it straight from the plaintext while
-    // its lines are still in the first-level cache. Copying the plaintext in to encrypt it in place reads it twice;
-    // zero-filling the whole output first writes it twice.
-    constexpr std::size_t chunkSize = std::size_t{16} * 1024;
-    for (std::size_t done = 0; done < plaintext.size();) {
-        const std::size_t chunk = std::min(plaintext.size() - done, chunkSize);
-        const std::size_t at = out.size();
-        out.resize(at + chunk);
-        const std::uint8_t* in = plaintext.data() + done;
-        int written = 0;
-        if (EVP_EncryptUpdate(ctx.get(), out.data() + at, &written, in, static_cast<int>(chunk)) != 1 ||
-            static_cast<std::size_t>(written) != chunk) {
-            return undo();
-        }
-        done += chunk;
+        return false;
     }
-    std::uint8_t tag[gcmTagSize];
-    int finalLen = 0;
-    if (EVP_EncryptFinal_ex(ctx.get(), tag, &finalLen) != 1 || finalLen != 0 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(gcmTagSize), tag) != 1) {
-        return undo();
-    }
-    out.insert(out.end(), tag, tag + gcmTagSize);
     return true;
 }
 

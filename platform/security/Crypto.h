@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/foundation/Buffer.h"
 #include "platform/foundation/Data.h"
 
 namespace platform::crypto {
@@ -89,9 +90,9 @@ using GCMNonce = std::array<std::uint8_t, gcmNonceSize>;
 /// 12 bytes, a wrong output size or a library failure.
 [[nodiscard]] bool aesGCMSealInto(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad, std::span<std::uint8_t> out);
 
-/// Appends ciphertext then tag to `out`, whose bytes so far are kept; on failure `out` is as it was. The output
-/// is never zero-filled whole before it is written. False as for aesGCMSealInto.
-[[nodiscard]] bool aesGCMSealAppend(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad, Data& out);
+/// Appends ciphertext then tag to `out`, whose bytes so far are kept; on failure `out` is as it was. The cipher
+/// writes the output straight, with nothing written there before it. False as for aesGCMSealInto.
+[[nodiscard]] bool aesGCMSealAppend(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad, Buffer& out);
 
 /// Ciphertext followed by the 16-byte tag, or nullopt (see aesGCMSealInto).
 std::optional<Data> aesGCMSeal(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad);

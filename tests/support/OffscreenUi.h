@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QWidget>
 
 #include <cstdlib>
@@ -43,6 +44,23 @@ inline void typeKeys(QWidget* target, const QString& text) {
         QApplication::sendEvent(target, &release);
     }
 }
+
+/// The areas Qt is asked to paint on a widget, for as long as it lives.
+class PaintedAreas : public QObject {
+public:
+    explicit PaintedAreas(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+    QRegion painted;
+    int events = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(e)->region();
+            ++events;
+        }
+        return false;
+    }
+};
 
 class OffscreenUiTest : public ::testing::Test {
 protected:

@@ -13,7 +13,7 @@ using namespace vaulttest;
 
 namespace {
 
-std::uint32_t lengthWord(const Data& blob) {
+std::uint32_t lengthWord(std::span<const std::uint8_t> blob) {
     return std::uint32_t(blob[0]) << 24 | std::uint32_t(blob[1]) << 16 | std::uint32_t(blob[2]) << 8 | blob[3];
 }
 
@@ -65,7 +65,7 @@ TEST(VaultCrypto, FixedSealReproducesTheGoldenBlob) {
 TEST(VaultCrypto, BlobLayoutAndHeaderMembers) {
     const auto keys = publicKeysOf({keyOf(1), keyOf(2), keyOf(3)});
     const VC::Sealed sealed = sealFor(keys);
-    const Data& blob = sealed.blob;
+    const auto& blob = sealed.blob;
 
     const std::uint32_t n = lengthWord(blob);
     ASSERT_EQ(n, sealed.headerJSON.size());

@@ -15,7 +15,7 @@ using namespace vaulttest;
 
 namespace {
 
-void writeFile(const fs::path& path, const Data& bytes) {
+void writeFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
@@ -37,7 +37,7 @@ protected:
     }
 
     /// What the opener makes of `blob` with each of `keys`.
-    platform::Json open(const Data& blob, const std::vector<crypto::P256PrivateKey>& keys) {
+    platform::Json open(std::span<const std::uint8_t> blob, const std::vector<crypto::P256PrivateKey>& keys) {
         writeFile(dir_ / "item.blob", blob);
         writeKeys(dir_ / "keys.json", keys);
         Outcome outcome = runNode(

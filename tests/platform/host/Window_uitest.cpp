@@ -32,6 +32,7 @@ using namespace platform;
 using namespace platform::ui;
 using platform::host::Window;
 using testsupport::drainEvents;
+using testsupport::PaintedAreas;
 using testsupport::typeKeys;
 
 namespace {
@@ -98,23 +99,6 @@ TEST_F(WindowTest, ATextFieldKeepsItsTextAndFocusAcrossRenders) {
     EXPECT_EQ(profile.name.get(), "Anna");
     EXPECT_EQ(field->cursorPosition(), 4);
 }
-
-/// The areas Qt is asked to paint on a widget, for as long as it lives.
-class PaintedAreas : public QObject {
-public:
-    explicit PaintedAreas(QWidget* w) : QObject(w) { w->installEventFilter(this); }
-    QRegion painted;
-    int events = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
-            painted += static_cast<QPaintEvent*>(e)->region();
-            ++events;
-        }
-        return false;
-    }
-};
 
 TEST_F(WindowTest, ARenderPaintsAgainOnlyWhatItDrawsDifferently) {
     Profile profile;

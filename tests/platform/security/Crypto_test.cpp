@@ -85,10 +85,10 @@ TEST(Crypto, AesGcmMatchesPublishedVectorAndRoundTrips) {
 TEST(Crypto, AesGcmAppendKeepsThePrefixAndMatchesTheWholeSeal) {
     const Data key = repeated(7, 32), nonce = repeated(9, 12);
     const auto aad = crypto::bytesOf("label/");
-    // Longer than the chunks it is encrypted in, and not a multiple of them or of the block.
+    // Not a multiple of the block.
     Data photo(40'001);
     for (std::size_t i = 0; i < photo.size(); ++i) photo[i] = static_cast<std::uint8_t>(i * 31 + 5);
-    Data out = platform::dataFrom("head");
+    platform::Buffer out{'h', 'e', 'a', 'd'};
     ASSERT_TRUE(crypto::aesGCMSealAppend(key, nonce, photo, aad, out));
     Data expected = platform::dataFrom("head");
     const Data whole = *crypto::aesGCMSeal(key, nonce, photo, aad);
@@ -96,11 +96,11 @@ TEST(Crypto, AesGcmAppendKeepsThePrefixAndMatchesTheWholeSeal) {
     EXPECT_EQ(out, expected);
     EXPECT_EQ(crypto::aesGCMOpen(key, nonce, Data(out.begin() + 4, out.end()), aad), photo);
 
-    Data empty = platform::dataFrom("x");
+    platform::Buffer empty{'x'};
     ASSERT_TRUE(crypto::aesGCMSealAppend(key, nonce, {}, aad, empty));
     EXPECT_EQ(Data(empty.begin() + 1, empty.end()), *crypto::aesGCMSeal(key, nonce, {}, aad));
 
-    Data untouched = platform::dataFrom("head");
+    platform::Buffer untouched{'h', 'e', 'a', 'd'};
     EXPECT_FALSE(crypto::aesGCMSealAppend(repeated(7, 16), nonce, photo, aad, untouched));
     EXPECT_FALSE(crypto::aesGCMSealAppend(key, repeated(9, 16), photo, aad, untouched));
     EXPECT_EQ(untouched, platform::dataFrom("head"));
