@@ -14,6 +14,7 @@
 #include "Kestrane/capture/LiveLocator.h"
 #include "Kestrane/capture/V4L2CameraCapture.h"
 #include "Kestrane/core/ArmClock.h"
+#include "Kestrane/core/KestraneStoreRoads.h"
 #include "Kestrane/core/LiveUnlockNotifier.h"
 #include "Kestrane/core/OwnerProofs.h"
 #include "Kestrane/core/SessionMark.h"
@@ -92,52 +93,55 @@ AlertHandOff::Parts alertParts(const KestraneStore::Parts& c, std::function<bool
 }  // namespace
 
 KestraneStore::KestraneStore(Parts c)
-    : parts_(withDefaults(std::move(c))),
-      capture_(*this, {writable(events), writable(clipStates), writable(clipsWithSound)}, captureParts(parts_),
-               [this](const UUID& id) {
-                   // The unlock in hand waits for the owner's proof from the end of its burst.
-                   alertWait_.hold();
-                   pendingConfirm = *event(id);
-                   report_.startAlertTask(id, std::nullopt);
-               }),
-      intake_(*this, writable(events), intakeParts(parts_), capture_, alertWait_,
-              {.setInHand = [this](std::optional<UUID> id) { currentUnlockID_ = id; },
-               .reportWaiting = [this](const UUID& id) { return report_.waiting(id); },
-               .reportingForQuit = [this] { return report_.quitting(); },
-               .relaunchUnlock = [this] { return updateAtLock_.relaunchUnlock(); },
-               .ownerProvedAt = [this] { return ownerProvedAt_; },
-               .sittingEnds =
-                   [this] {
-                       ownerProvedAt_.reset();
-                       armedThisSitting_ = false;
-                   },
-               .dropProofs = [this] { proofs = std::map<OwnerPurpose, OwnerProof>{}; },
-               .closeConfirm = [this] { pendingConfirm = std::nullopt; }}),
-      ownerProofs_(makeOwnerProofs()),
-      notices_(parts_.push),
-      alertHandOff_(*this, alertParts(parts_, [this] { return report_.quitting(); }), notices_),
-      vaultHandOff_(*this, writable(events), {parts_.vault, parts_.uploads, parts_.deviceName, parts_.timeZone}),
-      report_(*this, {alertWait_, capture_, alertHandOff_, notices_, parts_.alertWatch, parts_.unlockLog}),
-      updateAtLock_(writable(armed), writable(updateWaitsForLock), updateParts(parts_),
-                    {.save = [this] { save(armed.get()); },
-                     .unlockUnderWay = [this] { return unlockUnderWay(); },
-                     .lastUnlockSeen = [this] { return intake_.lastUnlockSeenAt(); },
-                     .takeUnlock =
-                         [this] {
-                             handleUnlock();
-                             return currentUnlockID_;
-                         }}),
-      launch_(*this, updateAtLock_, {writable(events), writable(stateNotice)}, launchParts(parts_),
-              {.restore = [this](SavedState saved) { restore(std::move(saved)); },
-               .cameraOffQueued =
-                   [this] {
-                       const auto& off = alertHandOff_.cameraOff();
-                       return off && off->alert == UnlockEvent::AlertState::queued;
-                   },
-               .monitorRunsWhileOff = [this] { return monitorRunsWhileOff_; }}),
-      saver_(parts_.vault, [this] { return snapshot(); }) {}
+    : parts_(withDefaults(std::move(c))), ownerProofs_(makeOwnerProofs()), roads_(std::make_unique<Roads>(*this)) {}
 
-KestraneStore::~KestraneStore() { saver_.finish(); }
+KestraneStore::Roads::Roads(KestraneStore& store)
+    : capture(store, {writable(store.events), writable(store.clipStates), writable(store.clipsWithSound)},
+              captureParts(store.parts_),
+              [this, &store](const UUID& id) {
+                  // The unlock in hand waits for the owner's proof from the end of its burst.
+                  alertWait.hold();
+                  store.pendingConfirm = *store.event(id);
+                  report.startAlertTask(id, std::nullopt);
+              }),
+      intake(store, writable(store.events), intakeParts(store.parts_), capture, alertWait,
+             {.setInHand = [&store](std::optional<UUID> id) { store.currentUnlockID_ = id; },
+              .reportWaiting = [this](const UUID& id) { return report.waiting(id); },
+              .reportingForQuit = [this] { return report.quitting(); },
+              .relaunchUnlock = [this] { return updateAtLock.relaunchUnlock(); },
+              .ownerProvedAt = [&store] { return store.ownerProvedAt_; },
+              .sittingEnds =
+                  [&store] {
+                      store.ownerProvedAt_.reset();
+                      store.armedThisSitting_ = false;
+                  },
+              .dropProofs = [&store] { store.proofs = std::map<OwnerPurpose, OwnerProof>{}; },
+              .closeConfirm = [&store] { store.pendingConfirm = std::nullopt; }}),
+      notices(store.parts_.push),
+      alertHandOff(store, alertParts(store.parts_, [this] { return report.quitting(); }), notices),
+      vaultHandOff(store, writable(store.events),
+                   {store.parts_.vault, store.parts_.uploads, store.parts_.deviceName, store.parts_.timeZone}),
+      report(store, {alertWait, capture, alertHandOff, notices, store.parts_.alertWatch, store.parts_.unlockLog}),
+      updateAtLock(writable(store.armed), writable(store.updateWaitsForLock), updateParts(store.parts_),
+                   {.save = [&store] { store.save(store.armed.get()); },
+                    .unlockUnderWay = [&store] { return store.unlockUnderWay(); },
+                    .lastUnlockSeen = [this] { return intake.lastUnlockSeenAt(); },
+                    .takeUnlock =
+                        [&store] {
+                            store.handleUnlock();
+                            return store.currentUnlockID_;
+                        }}),
+      launch(store, updateAtLock, {writable(store.events), writable(store.stateNotice)}, launchParts(store.parts_),
+             {.restore = [&store](SavedState saved) { store.restore(std::move(saved)); },
+              .cameraOffQueued =
+                  [this] {
+                      const auto& off = alertHandOff.cameraOff();
+                      return off && off->alert == UnlockEvent::AlertState::queued;
+                  },
+              .monitorRunsWhileOff = [&store] { return store.monitorRunsWhileOff_; }}),
+      saver(store.parts_.vault, [&store] { return snapshot(store); }) {}
+
+KestraneStore::~KestraneStore() { roads_->saver.finish(); }
 
 std::shared_ptr<KestraneStore> KestraneStore::make(Parts parts) {
     return std::make_shared<KestraneStore>(std::move(parts));
@@ -217,21 +221,21 @@ constinit platform::SharedInstance<KestraneStore> KestraneStore::instance{&build
 
 void KestraneStore::save(bool on) {
     savedOn_ = on;
-    saver_.request();
+    roads_->saver.request();
 }
 
-StateSaver::SharedState KestraneStore::snapshot() const {
+StateSaver::SharedState KestraneStore::Roads::snapshot(const KestraneStore& store) {
     SavedState state;
-    state.cameraOff = alertHandOff_.cameraOff();
-    if (savedOn_) {
+    state.cameraOff = store.roads_->alertHandOff.cameraOff();
+    if (store.savedOn_) {
         // A missing arming time is written as now without being kept.
-        state.armedAt = armedAt_ ? *armedAt_ : parts_.now();
-        state.armedBy = armedBy.get() ? *armedBy.get() : ArmSource::owner();
-        state.armedAtMonotonicNs = armedAtMonotonicNs_;
-        state.armedAtBoot = armedAtBoot_;
-        state.updateInstall = updateAtLock_.installing();
+        state.armedAt = store.armedAt_ ? *store.armedAt_ : store.parts_.now();
+        state.armedBy = store.armedBy.get() ? *store.armedBy.get() : ArmSource::owner();
+        state.armedAtMonotonicNs = store.armedAtMonotonicNs_;
+        state.armedAtBoot = store.armedAtBoot_;
+        state.updateInstall = store.roads_->updateAtLock.installing();
     }
-    return {std::move(state), events.share()};
+    return {std::move(state), store.events.share()};
 }
 
 void KestraneStore::restore(SavedState saved) {
@@ -242,7 +246,7 @@ void KestraneStore::restore(SavedState saved) {
     armedBy = on ? std::optional<ArmSource>(saved.armedBy.value_or(ArmSource::owner())) : std::nullopt;
     armedAtMonotonicNs_ = on ? saved.armedAtMonotonicNs : std::nullopt;
     armedAtBoot_ = on ? saved.armedAtBoot : std::nullopt;
-    alertHandOff_.restoreCameraOff(saved.cameraOff);
+    roads_->alertHandOff.restoreCameraOff(saved.cameraOff);
 }
 
 const UnlockEvent* KestraneStore::event(const UUID& id) const {

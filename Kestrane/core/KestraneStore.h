@@ -10,7 +10,8 @@
 // openOwnerCheck(), ...): a published value's set() and modify() are the store's, and it hands the writable
 // side only to the roads that change it. Everything in flight (task handles, the unlock in hand, the marks of
 // the owner's sitting) is private, and tests see it, and stage values, only through
-// tests/support/KestraneStoreProbe.h. Roads with state of their own are owned objects, each handed only the
+// tests/support/KestraneStoreProbe.h. Roads with state of their own are owned objects behind the store's private
+// side (KestraneStoreRoads.h, which only the store's .cpp files and the probe include), each handed only the
 // parts it uses: the intake (UnlockIntake), the capture (UnlockCapture), the owner proofs
 // (OwnerProofs), the alert wait (AlertWait), the report of an unlock nobody confirmed (UnlockReport) and its
 // hand-offs: the e-mail alert (AlertHandOff), the web vault (VaultHandOff) and the notices to the owner's other
@@ -18,7 +19,9 @@
 // lock is UpdateAtLock's.
 //
 // Everything runs on the main actor. After each suspension a task looks its records up again by id.
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,57 +29,51 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
-#include "Kestrane/account/CrossDeviceNotifying.h"
 #include "Kestrane/account/FeatureSet.h"
-#include "Kestrane/alerts/AlertSenderResult.h"
-#include "Kestrane/alerts/AlertSending.h"
-#include "Kestrane/alerts/AlertWatching.h"
-#include "Kestrane/capture/CameraCapturing.h"
-#include "Kestrane/capture/CaptureLogger.h"
-#include "Kestrane/capture/ClipRecording.h"
 #include "Kestrane/capture/ClipState.h"
 #include "Kestrane/capture/ExtrasChoice.h"
-#include "Kestrane/capture/Locating.h"
-#include "Kestrane/core/AlertHandOff.h"
-#include "Kestrane/core/AlertWait.h"
 #include "Kestrane/core/ArmClock.h"
 #include "Kestrane/core/ArmSource.h"
-#include "Kestrane/core/CameraOffAlert.h"
-#include "Kestrane/core/DeviceNotices.h"
-#include "Kestrane/core/PhotoVault.h"
 #include "Kestrane/core/SessionMark.h"
-#include "Kestrane/core/StateSaver.h"
-#include "Kestrane/core/StoreLaunch.h"
-#include "Kestrane/core/UnlockCapture.h"
 #include "Kestrane/core/UnlockEvent.h"
-#include "Kestrane/core/UnlockIntake.h"
-#include "Kestrane/core/UnlockMonitoring.h"
-#include "Kestrane/core/UnlockNotifying.h"
-#include "Kestrane/core/UnlockReport.h"
-#include "Kestrane/core/UpdateAtLock.h"
-#include "Kestrane/core/VaultHandOff.h"
-#include "Kestrane/extras/UnlockLogging.h"
-#include "Kestrane/extras/WatchMonitoring.h"
-#include "Kestrane/owner/KeychainItem.h"
-#include "Kestrane/owner/OwnerVerifying.h"
-#include "Kestrane/vault/VaultUploading.h"
-#include "platform/foundation/Logger.h"
+#include "Kestrane/owner/KeychainPresence.h"
 #include "platform/foundation/SharedInstance.h"
-#include "platform/runtime/NoticeCenter.h"
 #include "platform/runtime/Published.h"
 #include "platform/runtime/Task.h"
+#include "platform/security/Keychain.h"
 
 namespace testsupport {
 struct KestraneStoreProbe;
 }
 
+namespace platform {
+class NoticeCenter;
+}
+
 namespace vestagon {
 
+class AlertSending;
+class AlertWatching;
+class CameraCapturing;
+class ClipRecording;
+class CrossDeviceNotifying;
+class Locating;
 class OwnerProofs;
+class OwnerVerifying;
+class PhotoVault;
+class UnlockLogging;
+class UnlockMonitoring;
+class UnlockNotifying;
+class VaultUploading;
+class WatchMonitoring;
+struct SavedState;
+struct WatchHit;
+struct WebVaultPhotoKey;
+enum class AlertSenderResult;
+enum class LockSignal;
+enum class WebVaultResult;
 
 /// The progress of one owner proof; a new one has all four false.
 struct OwnerProof {
@@ -253,28 +250,26 @@ public:
     /// current `armed`.
     void save(bool armed);
     /// Writes what save() left open now, and returns once state.json holds it (the way out, tests).
-    void finishSaving() { saver_.finish(); }
+    void finishSaving();
 
     // ---- Unlock intake (UnlockIntake) ----------------------------------------------------------------
-    void handleUnlock(std::optional<platform::Date> at = std::nullopt) { intake_.handleUnlock(at); }
-    void handleWatchHit(const WatchHit& hit) { intake_.handleWatchHit(hit); }
+    void handleUnlock(std::optional<platform::Date> at = std::nullopt);
+    void handleWatchHit(const WatchHit& hit);
     /// True when it started an unlock for `kind` ("idle-return", "power-unplugged", "lid-closed").
-    bool recordTriggerUnlock(const std::string& kind) { return intake_.recordTriggerUnlock(kind); }
+    bool recordTriggerUnlock(const std::string& kind);
     /// Ends the unlock in hand without a proof: it is reported, and a local notice posted.
-    void endCurrentUnlock() { intake_.endCurrentUnlock(); }
+    void endCurrentUnlock();
 
     // ---- Capture of an unlock (UnlockCapture) -------------------------------------------------------
     std::optional<UnlockEvent::PhotoProblem> photoProblem(const std::vector<platform::Data>& photos,
-                                                          bool cameraMayBeUsed, std::size_t files) const {
-        return UnlockCapture::photoProblem(photos, cameraMayBeUsed, files);
-    }
-    void queueVaultPhotos(const platform::UUID& id) { capture_.queueVaultPhotos(id); }
-    void startOpeningClip(const platform::UUID& id, ExtrasChoice choice) { capture_.startOpeningClip(id, choice); }
+                                                          bool cameraMayBeUsed, std::size_t files) const;
+    void queueVaultPhotos(const platform::UUID& id);
+    void startOpeningClip(const platform::UUID& id, ExtrasChoice choice);
 
     // ---- PIN and answer states -----------------------------------------------------------------------
     void refreshSecretStates();
     /// The unlock monitor runs, so the intake reads the secrets' presence at each unlock itself.
-    bool readsSecretsAtUnlock() const { return parts_.monitor && parts_.monitor->isStarted(); }
+    bool readsSecretsAtUnlock() const;
     platform::Async<void> readSecretsAgain();
     /// The keychain refused access to the PIN or the answer item (-25308, -25293 or -128 remembered).
     bool keychainUnreadable() const;
@@ -302,28 +297,22 @@ public:
     bool ownerSeenThisSitting() const;
 
     // ---- Reporting (UnlockReport) --------------------------------------------------------------------
-    void startAlertWait(bool pinShown) { report_.startAlertWait(pinShown); }
-    void reportUnconfirmed(const platform::UUID& id, const std::string& kind) { report_.reportUnconfirmed(id, kind); }
+    void startAlertWait(bool pinShown);
+    void reportUnconfirmed(const platform::UUID& id, const std::string& kind);
 
     // ---- E-mail alert hand-off (AlertHandOff) --------------------------------------------------------
-    bool sendAlert(const UnlockEvent& event) { return alertHandOff_.send(event); }
-    bool sendAlert(const platform::UUID& id) { return alertHandOff_.send(id); }
-    platform::Async<void> resendQueuedAlerts(std::vector<UnlockEvent> queued) {
-        return alertHandOff_.resendQueued(std::move(queued));
-    }
-    void alertResult(const platform::UUID& id, AlertSenderResult result) { alertHandOff_.result(id, result); }
-    bool alertStillWanted(const platform::UUID& id) const { return alertHandOff_.stillWanted(id); }
-    void checkCameraAccess() { alertHandOff_.checkCameraAccess(); }
+    bool sendAlert(const UnlockEvent& event);
+    bool sendAlert(const platform::UUID& id);
+    platform::Async<void> resendQueuedAlerts(std::vector<UnlockEvent> queued);
+    void alertResult(const platform::UUID& id, AlertSenderResult result);
+    bool alertStillWanted(const platform::UUID& id) const;
+    void checkCameraAccess();
 
     // ---- Vault hand-off (VaultHandOff) ---------------------------------------------------------------
-    void uploadVaultPhotos(std::size_t eventIndex, const std::vector<std::size_t>& positions) {
-        vaultHandOff_.upload(eventIndex, positions);
-    }
-    platform::Async<void> resendQueuedUploads(std::shared_ptr<VaultUploading> client, std::vector<platform::UUID> ids) {
-        return vaultHandOff_.resendQueued(std::move(client), std::move(ids));
-    }
-    void resendAllQueuedUploads() { vaultHandOff_.resendAllQueued(); }
-    void vaultResult(const WebVaultPhotoKey& key, WebVaultResult result) { vaultHandOff_.result(key, result); }
+    void uploadVaultPhotos(std::size_t eventIndex, const std::vector<std::size_t>& positions);
+    platform::Async<void> resendQueuedUploads(std::shared_ptr<VaultUploading> client, std::vector<platform::UUID> ids);
+    void resendAllQueuedUploads();
+    void vaultResult(const WebVaultPhotoKey& key, WebVaultResult result);
 
     // ---- Turning on and off --------------------------------------------------------------------------
     void turnOn(const ArmSource& source);
@@ -335,15 +324,15 @@ public:
     void handleLockSignal(LockSignal signal, platform::Date date);
     bool unlockUnderWay() const;
     /// The screen is locked now, as the unlock monitor last saw it; false without a monitor.
-    bool screenLocked() const { return parts_.monitor && parts_.monitor->lockState(); }
+    bool screenLocked() const;
     bool hasCurrentUnlock() const { return currentUnlockID_.has_value(); }
     /// The id of the unlock in hand; none while no unlock is under way.
     std::optional<platform::UUID> unlockInHand() const { return currentUnlockID_; }
-    bool hasPendingUpdateInstall() const { return updateAtLock_.installing().has_value(); }
+    bool hasPendingUpdateInstall() const;
     /// Holds the update framework's install block; true when it waits for a lock, false when it ran.
-    bool updateReady(std::function<void()> installer) { return updateAtLock_.ready(std::move(installer)); }
-    void updateWithdrawn() { updateAtLock_.withdrawn(); }
-    void updateNotInstalled() { updateAtLock_.notInstalled(); }
+    bool updateReady(std::function<void()> installer);
+    void updateWithdrawn();
+    void updateNotInstalled();
 
     // ---- Quit handling -------------------------------------------------------------------------------
     bool quitWaitsForReport(bool fromSystem) const;
@@ -358,7 +347,7 @@ public:
     // ---- Launch and reactivation ---------------------------------------------------------------------
     /// The launch steps: restore state.json, install the callbacks, settle and re-queue what a stop left
     /// open, start the monitors, observe activation and wake.
-    void launch() { launch_.run(); }
+    void launch();
 
     // ---- Lookups -------------------------------------------------------------------------------------
     const UnlockEvent* event(const platform::UUID& id) const;
@@ -392,8 +381,6 @@ private:
     }
     /// Puts state.json's unlocks, on/off record and camera-off alert back (the launch's first step).
     void restore(SavedState saved);
-    /// What state.json is to hold now, with the guard on as the last save() said; the unlocks are shared.
-    StateSaver::SharedState snapshot() const;
 
     /// What the store was built with, each optional function filled with its default.
     const Parts parts_;
@@ -406,41 +393,21 @@ private:
 
     // ---- The unlock in hand --------------------------------------------------------------------------
     std::optional<platform::UUID> currentUnlockID_;
-    /// The wait before the unlock in hand is reported, from the start of its hold.
-    AlertWait alertWait_;
-    /// The photos, fix and clips of each unlock, and the tasks that take them.
-    UnlockCapture capture_;
 
     // ---- The owner's sitting -------------------------------------------------------------------------
-    /// The signals and openings that become unlocks, and the marks of the sitting that only they read.
-    UnlockIntake intake_;
     std::optional<platform::Date> ownerProvedAt_;
     bool armedThisSitting_ = false;
     bool quitApproved_ = false;
     /// The owner's proofs and the PIN and answer items they read.
     std::unique_ptr<OwnerProofs> ownerProofs_;
 
-    // ---- The report and its hand-offs ----------------------------------------------------------------
-    /// The notices to the owner's other devices.
-    DeviceNotices notices_;
-    /// The e-mail alerts of unlocks and of camera access switched off.
-    AlertHandOff alertHandOff_;
-    /// The upload of unlocks' files to the web vault.
-    VaultHandOff vaultHandOff_;
-    /// The report of an unlock nobody confirmed, and the waits before it.
-    UnlockReport report_;
-
-    // ---- Updates -------------------------------------------------------------------------------------
-    /// The update held for a lock, its install and the relaunch check after it.
-    UpdateAtLock updateAtLock_;
-
-    /// The launch steps, and the watch for activation and wake they start.
-    StoreLaunch launch_;
-
     // ---- Saving --------------------------------------------------------------------------------------
     bool savedOn_ = false;  // the `armed` the last save() was given
-    /// Writes state.json off the main actor; the last member, so that it goes first.
-    StateSaver saver_;
+
+    /// The roads with state of their own (KestraneStoreRoads.h): the capture, the intake, the report and its
+    /// hand-offs, the update held for a lock, the launch and the saver. The last member, so that they go first.
+    struct Roads;
+    std::unique_ptr<Roads> roads_;
 };
 
 }  // namespace vestagon

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/core/KestraneStoreRoads.h"
 #include "Kestrane/owner/UnreadableSecret.h"
 
 namespace vestagon {
@@ -54,17 +55,17 @@ void KestraneStore::turnOn(const ArmSource& source) {
     armedAtBoot_ = parts_.clock.bootTime ? parts_.clock.bootTime() : std::nullopt;
     save(true);
     if (parts_.monitor) parts_.monitor->start();
-    intake_.newSitting();
+    roads_->intake.newSitting();
     ownerProvedAt_.reset();
     armedThisSitting_ = source.kind() == ArmSource::Case::owner;
-    updateAtLock_.turnedOn();
+    roads_->updateAtLock.turnedOn();
     if (parts_.watch) parts_.watch->start();
     if (parts_.alertWatch) parts_.alertWatch->setOn(true);
     CrossDeviceNotice notice;
     notice.kind = "turned-on";
     notice.at = d;
     notice.source = sourceWord(source);
-    notices_.send(notice);
+    roads_->notices.send(notice);
     if (parts_.notifier)
         platform::spawn([n = parts_.notifier]() -> platform::Async<void> {
             auto asking = n->requestPermission();
@@ -76,8 +77,8 @@ void KestraneStore::turnOn(const ArmSource& source) {
 void KestraneStore::turnOff(const std::string& who) {
     if (parts_.monitor && !monitorRunsWhileOff_) parts_.monitor->stop();
     if (parts_.watch) parts_.watch->stop();
-    capture_.cancelBurst();
-    alertWait_.cancel();
+    roads_->capture.cancelBurst();
+    roads_->alertWait.cancel();
     armed = false;
     armedAt_.reset();
     armedBy = std::nullopt;
@@ -86,7 +87,7 @@ void KestraneStore::turnOff(const std::string& who) {
     currentUnlockID_.reset();
     pendingConfirm = std::nullopt;
     proofs = std::map<OwnerPurpose, OwnerProof>{};
-    intake_.newSitting();
+    roads_->intake.newSitting();
     ownerProvedAt_.reset();
     armedThisSitting_ = false;
     save(false);
@@ -95,8 +96,8 @@ void KestraneStore::turnOff(const std::string& who) {
     notice.kind = "turned-off";
     notice.at = parts_.now();
     notice.source = who;
-    notices_.send(notice);
-    updateAtLock_.turnedOff(notices_.last());
+    roads_->notices.send(notice);
+    roads_->updateAtLock.turnedOff(roads_->notices.last());
 }
 
 std::optional<double> KestraneStore::armedFor() const {

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/core/KestraneStoreRoads.h"
 
 namespace vestagon {
 
@@ -18,7 +19,7 @@ bool KestraneStore::markWasMe(const UUID& id) {
     if (e && !e->trigger && !e->attemptOnly && parts_.unlockLog)
         parts_.unlockLog->record(id, e->date, UnlockLogEntry::Outcome::confirmed, e->wrongPINs + e->wrongAnswers);
     if (inHand) {
-        alertWait_.cancel();
+        roads_->alertWait.cancel();
         ownerProvedAt_ = parts_.now();
         currentUnlockID_.reset();
         pendingConfirm = std::nullopt;
@@ -29,7 +30,7 @@ bool KestraneStore::markWasMe(const UUID& id) {
 }
 
 void KestraneStore::removeUnlock(const UUID& id) {
-    capture_.cancel(id);
+    roads_->capture.cancel(id);
     if (const UnlockEvent* e = event(id)) parts_.vault->deleteFiles(*e);
     events.modify(
         [&](std::vector<UnlockEvent>& list) { std::erase_if(list, [&](const UnlockEvent& e) { return e.id == id; }); });
@@ -41,7 +42,7 @@ void KestraneStore::deleteAllUnlocks() {
         for (const auto& name : e.files()) parts_.vault->deleteFile(e.id, name);
     events = std::vector<UnlockEvent>{};
     // Files of captures still under way may not be named in any record yet.
-    parts_.vault->deleteAll({}, capture_.unlocksStillWriting());
+    parts_.vault->deleteAll({}, roads_->capture.unlocksStillWriting());
     stateNotice = std::nullopt;
     save(armed.get());
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/core/KestraneStoreRoads.h"
 #include "Kestrane/core/OwnerProofs.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Logger.h"
@@ -138,7 +139,7 @@ void KestraneStore::ownerProofDone(OwnerPurpose purpose) {
 }
 
 void KestraneStore::confirmCurrentUnlock() {
-    alertWait_.cancel();
+    roads_->alertWait.cancel();
     ownerProvedAt_ = parts_.now();
     if (currentUnlockID_ && parts_.alertWatch) parts_.alertWatch->cancel(*currentUnlockID_);
     if (currentUnlockID_) {

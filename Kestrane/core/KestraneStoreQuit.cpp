@@ -1,6 +1,7 @@
 // Quitting while the guard is on: the unlock in hand is ended and reported, and its reports and hand-offs
 // get a bounded time to leave before the program exits.
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/core/KestraneStoreRoads.h"
 #include "platform/runtime/After.h"
 #include "platform/system/SystemQuit.h"
 
@@ -44,14 +45,14 @@ bool KestraneStore::quitWaitsForReport(bool fromSystem) const {
 platform::Async<void> KestraneStore::prepareForQuit() {
     if (!currentUnlockID_) co_return;
     auto self = shared_from_this();
-    report_.setQuitting(true);
+    roads_->report.setQuitting(true);
     UUID ended = *currentUnlockID_;
     endCurrentUnlock();
 
     // Each awaitable is made in a statement of its own (GCC 12 mishandles temporaries in co_await).
-    auto reports = report_.finishWaits();
+    auto reports = roads_->report.finishWaits();
     co_await reports;
-    auto vaultWait = waitAtMost(vaultHandOff_.lastBatch());
+    auto vaultWait = waitAtMost(roads_->vaultHandOff.lastBatch());
     co_await vaultWait;
     if (parts_.uploads) {
         auto underWay = platform::spawn([u = parts_.uploads] { return u->uploadsUnderWay(); });
@@ -63,7 +64,7 @@ platform::Async<void> KestraneStore::prepareForQuit() {
         auto wait = waitAtMost(onTheirWay);
         co_await wait;
     }
-    auto pushWait = waitAtMost(notices_.last());
+    auto pushWait = waitAtMost(roads_->notices.last());
     co_await pushWait;
     if (parts_.alertWatch) {
         double deadline = platform::clockSeconds(ClockKind::uptime) + queuedAlertWait;
@@ -76,7 +77,7 @@ platform::Async<void> KestraneStore::prepareForQuit() {
         auto wait = waitAtMost(hurried);
         co_await wait;
     }
-    report_.setQuitting(false);
+    roads_->report.setQuitting(false);
 }
 
 }  // namespace vestagon

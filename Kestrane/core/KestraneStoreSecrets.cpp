@@ -1,6 +1,7 @@
 // How the store reads the PIN and secret-answer items; what it makes of them is OwnerProofs'.
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/core/OwnerProofs.h"
+#include "Kestrane/owner/KeychainItem.h"
 #include "platform/runtime/Task.h"
 #include "platform/security/Keychain.h"
 

@@ -1,6 +1,7 @@
 // Lock-type signals: each ends the owner's sitting, and with the sleeps and wakes they reach the update held
 // for a lock (UpdateAtLock), which installs after one that nobody came back from.
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/core/KestraneStoreRoads.h"
 
 namespace vestagon {
 
@@ -8,13 +9,15 @@ using platform::Date;
 
 void KestraneStore::handleLockSignal(LockSignal signal, Date date) {
     if (signal != LockSignal::wake) {
-        intake_.lockSignalled(date);
+        roads_->intake.lockSignalled(date);
         ownerProvedAt_.reset();
         armedThisSitting_ = false;
     }
-    updateAtLock_.lockSignal(signal);
+    roads_->updateAtLock.lockSignal(signal);
 }
 
-bool KestraneStore::unlockUnderWay() const { return currentUnlockID_ || capture_.underWay() || report_.waiting(); }
+bool KestraneStore::unlockUnderWay() const {
+    return currentUnlockID_ || roads_->capture.underWay() || roads_->report.waiting();
+}
 
 }  // namespace vestagon

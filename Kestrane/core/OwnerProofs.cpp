@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "Kestrane/owner/OwnerVerifying.h"
 #include "Kestrane/owner/UnreadableSecret.h"
 #include "platform/foundation/Data.h"
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/owner/SecretCheck.h"
 #include "platform/runtime/Published.h"
 #include "platform/runtime/Task.h"
 

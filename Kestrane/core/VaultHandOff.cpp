@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Kestrane/account/AlertFields.h"
+#include "Kestrane/alerts/AlertSenderResult.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Logger.h"

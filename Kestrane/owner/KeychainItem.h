@@ -17,6 +17,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Kestrane/owner/KeychainPresence.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Logger.h"
 #include "platform/security/Keychain.h"
@@ -47,9 +48,6 @@ struct KeychainCalls {
 
 /// The private query key that lets one legacy read show the legacy keychain's own prompt.
 inline constexpr std::string_view keychainAsksKey = "vestagon.asks";
-
-/// The coarse state owners publish for an item.
-enum class KeychainPresence { present, absent, unknown };
 
 /// The outcome of one read.
 class [[nodiscard]] KeychainRead {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/core/KestraneStoreRoads.h"
 
 namespace testsupport {
 
@@ -16,25 +17,27 @@ struct KestraneStoreProbe {
 
     const vestagon::KestraneStore::Parts& parts() { return store.parts_; }
     std::optional<platform::UUID>& currentUnlockID() { return store.currentUnlockID_; }
-    platform::Task<void>& captureTask() { return store.capture_.captureTask_; }
-    platform::Task<void>& alertTask() { return store.alertWait_.task_; }
-    std::unordered_map<platform::UUID, platform::Task<void>>& clipTasks() { return store.capture_.clipTasks_; }
-    std::unordered_map<platform::UUID, platform::Task<void>>& locationTasks() { return store.capture_.locationTasks_; }
-    std::unordered_map<platform::UUID, platform::Task<void>>& reportWaits() { return store.report_.waits_; }
-    bool& hurryReports() { return store.report_.hurried_; }
-    bool& reportingForQuit() { return store.report_.forQuit_; }
+    platform::Task<void>& captureTask() { return store.roads_->capture.captureTask_; }
+    platform::Task<void>& alertTask() { return store.roads_->alertWait.task_; }
+    std::unordered_map<platform::UUID, platform::Task<void>>& clipTasks() { return store.roads_->capture.clipTasks_; }
+    std::unordered_map<platform::UUID, platform::Task<void>>& locationTasks() {
+        return store.roads_->capture.locationTasks_;
+    }
+    std::unordered_map<platform::UUID, platform::Task<void>>& reportWaits() { return store.roads_->report.waits_; }
+    bool& hurryReports() { return store.roads_->report.hurried_; }
+    bool& reportingForQuit() { return store.roads_->report.forQuit_; }
     bool& armedThisSitting() { return store.armedThisSitting_; }
     std::optional<platform::Date>& ownerProvedAt() { return store.ownerProvedAt_; }
-    std::optional<platform::Date>& lastUnlockSeenAt() { return store.intake_.lastUnlockSeenAt_; }
+    std::optional<platform::Date>& lastUnlockSeenAt() { return store.roads_->intake.lastUnlockSeenAt_; }
     std::unordered_map<vestagon::UnlockEvent::Trigger, platform::UUID>& watchedThisSitting() {
-        return store.intake_.watchedThisSitting_;
+        return store.roads_->intake.watchedThisSitting_;
     }
-    std::optional<platform::UUID>& relaunchUnlockID() { return store.updateAtLock_.relaunchUnlockID_; }
-    platform::Task<void>& vaultHandOff() { return store.vaultHandOff_.lastBatch_; }
-    platform::Task<void>& pushHandOff() { return store.notices_.last_; }
-    std::optional<vestagon::UpdateInstall>& updateInstall() { return store.updateAtLock_.install_; }
-    std::optional<vestagon::CameraOffAlert>& cameraOff() { return store.alertHandOff_.cameraOff_; }
-    std::vector<platform::ObserverToken>& observers() { return store.launch_.returnWatch_.observers_; }
+    std::optional<platform::UUID>& relaunchUnlockID() { return store.roads_->updateAtLock.relaunchUnlockID_; }
+    platform::Task<void>& vaultHandOff() { return store.roads_->vaultHandOff.lastBatch_; }
+    platform::Task<void>& pushHandOff() { return store.roads_->notices.last_; }
+    std::optional<vestagon::UpdateInstall>& updateInstall() { return store.roads_->updateAtLock.install_; }
+    std::optional<vestagon::CameraOffAlert>& cameraOff() { return store.roads_->alertHandOff.cameraOff_; }
+    std::vector<platform::ObserverToken>& observers() { return store.roads_->launch.returnWatch_.observers_; }
     bool& quitApproved() { return store.quitApproved_; }
 
     template <class T>

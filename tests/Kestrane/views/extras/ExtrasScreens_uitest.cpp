@@ -17,6 +17,7 @@
 #include "Kestrane/extras/AlarmEngine.h"
 #include "Kestrane/extras/UnlockLog.h"
 #include "Kestrane/extras/WatchList.h"
+#include "Kestrane/owner/KeychainItem.h"
 #include "Kestrane/views/extras/AlarmStopView.h"
 #include "Kestrane/views/extras/UnlockLogView.h"
 #include "Kestrane/views/extras/WatchListView.h"

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "Kestrane/owner/KeychainItem.h"
 #include "Kestrane/views/owner/ConfirmView.h"
 #include "Kestrane/views/owner/OwnerGate.h"
 #include "platform/host/Window.h"
