@@ -319,7 +319,8 @@ public:
 private:
     /// The value, and how many share() pointers to it live.
     struct Held {
-        explicit Held(T v) : value(std::move(v)) {}
+        explicit Held(const T& v) : value(v) {}
+        explicit Held(T&& v) : value(std::move(v)) {}
         T value;
         std::atomic<long> lent{0};
     };
