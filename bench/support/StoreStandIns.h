@@ -5,7 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "Kestrane/capture/CameraCapturing.h"
+#include "Kestrane/capture/CameraTurns.h"
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/core/PhotoVault.h"
+#include "Kestrane/core/UnlockMonitoring.h"
+#include "Kestrane/core/UnlockNotifying.h"
+#include "Kestrane/owner/OwnerVerifying.h"
+#include "Kestrane/owner/SecretCheck.h"
 
 namespace benchsupport {
 
