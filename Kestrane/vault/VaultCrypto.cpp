@@ -72,22 +72,22 @@ std::string jsonObject(std::span<const std::pair<std::string, std::string>> pair
     return out;
 }
 
-Sealed seal(std::span<const std::uint8_t> photo, const Meta& meta, std::span<const Data> recipients,
-            const platform::UUID& photoID, const platform::UUID& eventID, const Fixed& fixed) {
+InPlaceSeal::InPlaceSeal(const Meta& meta, std::span<const Data> recipients, const platform::UUID& photoID,
+                         const platform::UUID& eventID, const Fixed& fixed) {
     const std::vector<Recipient> accepted = acceptRecipients(recipients);
 
     const std::string photoId = photoID.lowercased();
     const std::string eventId = eventID.lowercased();
 
-    crypto::SymmetricKey256 contentKey = orDraw(fixed.contentKey);
-    WipeOnExit wipeContentKey{contentKey};
-    const crypto::GCMNonce photoNonce = orDraw(fixed.photoNonce);
+    // Drawn in this order, so that a seal with some values fixed is reproduced.
+    contentKey_.bytes = orDraw(fixed.contentKey);
+    photoNonce_ = orDraw(fixed.photoNonce);
     const crypto::GCMNonce metaNonce = orDraw(fixed.metaNonce);
 
     const Data metaBody = required(
-        crypto::aesGCMSeal(contentKey, metaNonce, metaJSON(meta), labelled(metaLabel, photoId)), "meta seal failed");
+        crypto::aesGCMSeal(contentKey_.bytes, metaNonce, metaJSON(meta), labelled(metaLabel, photoId)),
+        "meta seal failed");
 
-    Sealed sealed;
     std::string members;
     const Data wrapAAD = labelled(wrapLabel, photoId);
     for (std::size_t i = 0; i < accepted.size(); ++i) {
@@ -106,7 +106,8 @@ Sealed seal(std::span<const std::uint8_t> photo, const Meta& meta, std::span<con
         WipeOnExit wipeWrapKey{wrapKey};
         const crypto::GCMNonce wrapNonce = i < fixed.wrapNonces.size() ? fixed.wrapNonces[i]
                                                                        : orDraw<crypto::GCMNonce>({});
-        const Data wrapped = required(crypto::aesGCMSeal(wrapKey, wrapNonce, contentKey, wrapAAD), "key wrap failed");
+        const Data wrapped = required(crypto::aesGCMSeal(wrapKey, wrapNonce, contentKey_.bytes, wrapAAD),
+                                      "key wrap failed");
 
         std::string kid = keyID(*recipient.bytes);
         const std::pair<std::string, std::string> member[] = {
@@ -117,31 +118,62 @@ Sealed seal(std::span<const std::uint8_t> photo, const Meta& meta, std::span<con
         };
         if (i > 0) members += ',';
         members += jsonObject(member);
-        sealed.keyIDs.push_back(std::move(kid));
+        keyIDs_.push_back(std::move(kid));
     }
 
     const std::pair<std::string, std::string> metaMember[] = {
         {"iv", base64URLEncode(metaNonce)},
         {"ct", base64URLEncode(metaBody)},
     };
-    const std::string header = "{\"v\":1,\"photoId\":\"" + photoId + "\",\"eventId\":\"" + eventId + "\",\"iv\":\"" +
-                               base64URLEncode(photoNonce) + "\",\"meta\":" + jsonObject(metaMember) +
-                               ",\"recipients\":[" + members + "]}";
-    if (header.size() > std::numeric_limits<std::uint32_t>::max()) {
+    header_ = "{\"v\":1,\"photoId\":\"" + photoId + "\",\"eventId\":\"" + eventId + "\",\"iv\":\"" +
+              base64URLEncode(photoNonce_) + "\",\"meta\":" + jsonObject(metaMember) + ",\"recipients\":[" + members +
+              "]}";
+    if (header_.size() > std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("vault header too long for its 32-bit length");
     }
-    sealed.headerJSON.assign(header.begin(), header.end());
+    photoAAD_ = labelled(photoLabel, photoId);
+}
 
-    const auto n = static_cast<std::uint32_t>(header.size());
-    platform::Buffer& blob = sealed.blob;
-    blob.reserve(4 + header.size() + photo.size() + crypto::gcmTagSize);
-    for (int shift : {24, 16, 8, 0}) blob.push_back(static_cast<std::uint8_t>(n >> shift));
-    blob.insert(blob.end(), header.begin(), header.end());
-    // Ciphertext and tag are appended: the blob's tail is written once, by the cipher.
-    if (!crypto::aesGCMSealAppend(contentKey, photoNonce, photo, labelled(photoLabel, photoId), blob)) {
+InPlaceSeal::ContentKey::~ContentKey() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+
+void InPlaceSeal::writeHeader(platform::Buffer& blob) const {
+    const auto n = static_cast<std::uint32_t>(header_.size());
+    auto at = blob.begin();
+    for (int shift : {24, 16, 8, 0}) *at++ = static_cast<std::uint8_t>(n >> shift);
+    std::copy(header_.begin(), header_.end(), at);
+}
+
+Sealed InPlaceSeal::sealedWith(platform::Buffer blob) {
+    used_ = true;
+    Sealed sealed;
+    sealed.blob = std::move(blob);
+    sealed.headerJSON.assign(header_.begin(), header_.end());
+    sealed.keyIDs = std::move(keyIDs_);
+    return sealed;
+}
+
+Sealed InPlaceSeal::seal(platform::Buffer blob) && {
+    if (blob.size() < blobSize(0)) throw std::invalid_argument("vault blob too short for its header and tag");
+    if (used_) throw std::logic_error("a vault seal's key and nonce serve one photo");
+    writeHeader(blob);
+    if (!crypto::aesGCMSealInPlace(contentKey_.bytes, photoNonce_, photoAAD_, std::span(blob).subspan(photoOffset()))) {
         throw crypto::CryptoError("photo seal failed");
     }
-    return sealed;
+    return sealedWith(std::move(blob));
+}
+
+Sealed seal(std::span<const std::uint8_t> photo, const Meta& meta, std::span<const Data> recipients,
+            const platform::UUID& photoID, const platform::UUID& eventID, const Fixed& fixed) {
+    InPlaceSeal sealing(meta, recipients, photoID, eventID, fixed);
+    platform::Buffer blob;
+    blob.reserve(sealing.blobSize(photo.size()));
+    blob.resize(sealing.photoOffset());
+    sealing.writeHeader(blob);
+    // Ciphertext and tag are appended: the blob's tail is written once, by the cipher.
+    if (!crypto::aesGCMSealAppend(sealing.contentKey_.bytes, sealing.photoNonce_, photo, sealing.photoAAD_, blob)) {
+        throw crypto::CryptoError("photo seal failed");
+    }
+    return sealing.sealedWith(std::move(blob));
 }
 
 }  // namespace vestagon::VaultCrypto

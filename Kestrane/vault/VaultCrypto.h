@@ -45,9 +45,62 @@ struct Fixed {
 /// Seals `photo` and its facts for every distinct recipient key (65-byte uncompressed P-256 points).
 /// Exact duplicates are skipped; the first bad key throws Error(badKey), none throws
 /// Error(noRecipients), both before anything is drawn. A failed random draw or library failure throws
-/// platform::crypto::CryptoError. Nothing partial is returned.
+/// platform::crypto::CryptoError. Nothing partial is returned. The photo is read where it is and its
+/// ciphertext written into a new blob.
 Sealed seal(std::span<const std::uint8_t> photo, const Meta& meta, std::span<const Data> recipients,
             const platform::UUID& photoID, const platform::UUID& eventID, const Fixed& fixed);
+
+/// A seal in two steps, for a photo that is placed straight where its ciphertext goes and encrypted there, so
+/// that no second copy of it is read or written: the recipients' work and the header first, which fix where the
+/// photo starts in its blob, then the photo's encryption inside the blob. Same bytes as seal().
+///
+///     InPlaceSeal sealing(meta, recipients, photoID, eventID, {});
+///     platform::Buffer blob(sealing.blobSize(photo.size()));
+///     std::ranges::copy(photo, blob.begin() + sealing.photoOffset());  // or read it there
+///     Sealed sealed = std::move(sealing).seal(std::move(blob));
+class InPlaceSeal {
+public:
+    /// Every recipient's key agreement and wrap, and the header; throws and draws as seal() does.
+    InPlaceSeal(const Meta& meta, std::span<const Data> recipients, const platform::UUID& photoID,
+                const platform::UUID& eventID, const Fixed& fixed);
+    InPlaceSeal(const InPlaceSeal&) = delete;
+    InPlaceSeal& operator=(const InPlaceSeal&) = delete;
+
+    /// Where the photo starts in its blob: past the header's length and the header.
+    std::size_t photoOffset() const { return 4 + header_.size(); }
+    /// The size of the blob of a photo of `photoSize` bytes.
+    std::size_t blobSize(std::size_t photoSize) const {
+        return photoOffset() + photoSize + platform::crypto::gcmTagSize;
+    }
+
+    /// Encrypts the photo that lies in `blob` from photoOffset() up to its last 16 bytes where it lies, writes the
+    /// header's length and the header before it and the tag into those 16 bytes, and hands `blob` back as the
+    /// sealed blob. Once only: the content key and nonce serve one photo. Throws std::invalid_argument for a blob
+    /// too short to hold the header and a tag, platform::crypto::CryptoError for a library failure (the blob's
+    /// bytes wiped).
+    Sealed seal(platform::Buffer blob) &&;
+
+private:
+    friend Sealed seal(std::span<const std::uint8_t> photo, const Meta& meta, std::span<const Data> recipients,
+                       const platform::UUID& photoID, const platform::UUID& eventID, const Fixed& fixed);
+    /// Writes the header's length and the header at the start of `blob`, which is at least photoOffset() long.
+    void writeHeader(platform::Buffer& blob) const;
+    /// The seal's other facts, moved out; once only.
+    Sealed sealedWith(platform::Buffer blob);
+
+    /// Wiped however the seal ends, a half-made one's too.
+    struct ContentKey {
+        platform::crypto::SymmetricKey256 bytes{};
+        ~ContentKey();
+    };
+
+    ContentKey contentKey_;
+    platform::crypto::GCMNonce photoNonce_{};
+    Data photoAAD_;
+    std::string header_;
+    std::vector<std::string> keyIDs_;
+    bool used_ = false;
+};
 
 /// A flat JSON object of string members in list order, without escaping or spaces; for values that
 /// cannot need escaping (ids and base64url).

@@ -194,7 +194,7 @@ private:
     static Preparation prepareUpload(const Upload& upload, const std::vector<platform::Data>& recipients,
                                      const std::optional<std::filesystem::path>& folder,
                                      const PhotoShrinker::Encoder& encode);
-    void startUpload(const Upload& upload, const Preparation& prepared, const std::string& token);
+    void startUpload(const PhotoKey& key, const Preparation& prepared, const std::string& token);
     /// How long an upload of `bytes` may take in all: enough for a slow line, no longer than that, so that an
     /// answer that trickles does not hold the upload (and its descriptor) for half an hour.
     static double wholeTimeoutFor(std::size_t bytes);

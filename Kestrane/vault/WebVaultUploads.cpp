@@ -32,8 +32,9 @@ const platform::Logger& log() {
 platform::Task<void> WebVault::upload(std::vector<Upload> uploads) {
     if (uploads.empty()) return {};
     auto self = shared_from_this();
-    return platform::spawn([self, uploads = std::move(uploads)]() -> platform::Async<void> {
-        auto batch = runBatch(self, uploads);
+    // The files' bytes are moved, not copied, on their way to the worker that seals them.
+    return platform::spawn([self, uploads = std::move(uploads)]() mutable -> platform::Async<void> {
+        auto batch = runBatch(self, std::move(uploads));
         co_await batch;
     });
 }
@@ -53,15 +54,15 @@ platform::Async<void> WebVault::runBatch(std::shared_ptr<WebVault> self, std::ve
     auto recipients = current->recipientKeys();
     if (recipients.empty()) co_return self->reportAll(uploads, Result::rejected);
 
-    for (const Upload& item : uploads) {
+    for (Upload& item : uploads) {
+        const PhotoKey key{item.eventID, item.index};
         auto folder = self->c_.blobFolder ? self->c_.blobFolder() : std::nullopt;
-        auto preparing = platform::onWorker([item, recipients, folder, encode = self->c_.encoder] {
+        auto preparing = platform::onWorker([item = std::move(item), recipients, folder, encode = self->c_.encoder] {
             return prepareUpload(item, recipients, folder, encode);
         });
         Preparation prepared = co_await preparing;
-        PhotoKey key{item.eventID, item.index};
         switch (prepared.outcome) {
-            case Prepared::ready: self->startUpload(item, prepared, *token); break;
+            case Prepared::ready: self->startUpload(key, prepared, *token); break;
             case Prepared::unusable: self->deliver(key, Result::rejected); break;
             case Prepared::notWritten: self->deliver(key, Result::retryLater); break;
         }
@@ -72,18 +73,21 @@ WebVault::Preparation WebVault::prepareUpload(const Upload& upload, const std::v
                                               const std::optional<std::filesystem::path>& folder,
                                               const PhotoShrinker::Encoder& encode) {
     const bool clip = upload.meta.mime == "video/mp4";
-    platform::Data body;
+    std::optional<platform::Data> shrunk;
     if (clip) {
         if (upload.jpeg.size() > maxClipBytes) return {};
-        body = upload.jpeg;
     } else {
-        auto shrunk = PhotoShrinker::shrinkJPEG(upload.jpeg, encode);
+        shrunk = PhotoShrinker::shrinkJPEG(upload.jpeg, encode);
         if (!shrunk) return {};
-        body = std::move(*shrunk);
     }
+    const platform::Data& body = clip ? upload.jpeg : *shrunk;
     VaultCrypto::Sealed sealed;
     try {
-        sealed = VaultCrypto::seal(body, upload.meta, recipients, upload.photoID, upload.eventID, VaultCrypto::Fixed{});
+        // The body is copied once, straight to where its ciphertext goes, and encrypted there.
+        VaultCrypto::InPlaceSeal sealing(upload.meta, recipients, upload.photoID, upload.eventID, VaultCrypto::Fixed{});
+        platform::Buffer blob(sealing.blobSize(body.size()));
+        std::copy_n(body.data(), body.size(), blob.data() + sealing.photoOffset());
+        sealed = std::move(sealing).seal(std::move(blob));
     } catch (const std::exception&) {
         return {};
     }
@@ -98,13 +102,13 @@ double WebVault::wholeTimeoutFor(std::size_t bytes) {
     return std::min(longestUpload, uploadTimeout + static_cast<double>(bytes) / slowestLine);
 }
 
-void WebVault::startUpload(const Upload& upload, const Preparation& prepared, const std::string& token) {
+void WebVault::startUpload(const PhotoKey& key, const Preparation& prepared, const std::string& token) {
     platform::URLRequest request = vaultRequest("upload", token, uploadTimeout);
     request.wholeTimeoutInterval = wholeTimeoutFor(prepared.bytes);
     request.httpMethod = "POST";
     request.setValue("application/octet-stream", "Content-Type");
     auto task = session()->uploadTask(std::move(request), prepared.file);
-    task->setTaskDescription(UploadDescription::write(PhotoKey{upload.eventID, upload.index}, prepared.file));
+    task->setTaskDescription(UploadDescription::write(key, prepared.file));
     task->resume();
 }
 

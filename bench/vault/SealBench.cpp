@@ -38,7 +38,7 @@ VC::Meta clipMeta() {
     return meta;
 }
 
-// The whole seal as the uploads run it: fresh random values, three recipients.
+// The whole seal from the caller's bytes into a new blob: fresh random values, three recipients.
 void BM_SealClip(benchmark::State& state) {
     const Data clip = randomData(static_cast<std::size_t>(state.range(0)));
     const auto keys = recipients(3);
@@ -50,6 +50,23 @@ void BM_SealClip(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_SealClip)->Arg(clipSize)->Unit(benchmark::kMicrosecond);
+
+// The whole seal as the uploads run it: the clip copied from the caller's bytes to its place in a new blob and
+// encrypted there.
+void BM_SealClipInPlace(benchmark::State& state) {
+    const Data clip = randomData(static_cast<std::size_t>(state.range(0)));
+    const auto keys = recipients(3);
+    const auto photoID = platform::UUID::random(), eventID = platform::UUID::random();
+    for (auto _ : state) {
+        VC::InPlaceSeal sealing(clipMeta(), keys, photoID, eventID, {});
+        platform::Buffer blob(sealing.blobSize(clip.size()));
+        std::copy_n(clip.data(), clip.size(), blob.data() + sealing.photoOffset());
+        VC::Sealed sealed = std::move(sealing).seal(std::move(blob));
+        benchmark::DoNotOptimize(sealed.blob.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_SealClipInPlace)->Arg(clipSize)->Unit(benchmark::kMicrosecond);
 
 // What a seal costs beside the clip: the three recipients' key agreement, derivation and wrap.
 void BM_SealEmpty(benchmark::State& state) {
@@ -84,21 +101,35 @@ double cpuMicroseconds() {
 }
 
 // The seal's AES-256-GCM beside OpenSSL's own on the same 2 MiB, in turn in every iteration, so that a swing
-// of the machine's load falls on both: the seal less a seal of nothing (its recipients and header), against one
-// EVP call over the same bytes in place (what `openssl speed -bytes` times). The ratio is OpenSSL's time over
-// the seal's, the median of the iterations'.
+// of the machine's load falls on both. The seal runs as the uploads run it, in place over a blob it owns (the
+// clip put there once; each seal encrypts the last one's ciphertext again, as the EVP call does its own output),
+// less a seal of nothing (its recipients and header); against one EVP call over the same bytes in place (what
+// `openssl speed -bytes` times). The ratio is OpenSSL's time over the seal's, the median of the iterations'.
 void BM_SealBesideOpenSSL(benchmark::State& state) {
     const Data clip = randomData(clipSize);
     const auto keys = recipients(3);
     const auto photoID = platform::UUID::random(), eventID = platform::UUID::random();
     const Data key = randomData(32), nonce = randomData(12);
     Data inPlace = clip;
+    platform::Buffer blob;
+    std::size_t offset = 0;
+    {
+        // Every seal of these inputs has a header of the same length, so the clip stays where it is.
+        const VC::InPlaceSeal sizing(clipMeta(), keys, photoID, eventID, {});
+        offset = sizing.photoOffset();
+        blob.resize(sizing.blobSize(clipSize));
+        std::copy_n(clip.data(), clip.size(), blob.data() + offset);
+    }
     std::vector<double> ratios, seals, references;
     for (auto _ : state) {
         const double start = cpuMicroseconds();
-        VC::Sealed sealed = VC::seal(clip, clipMeta(), keys, photoID, eventID, {});
+        VC::InPlaceSeal sealing(clipMeta(), keys, photoID, eventID, {});
+        if (sealing.photoOffset() != offset) state.SkipWithError("the header's length changed");
+        VC::Sealed sealed = std::move(sealing).seal(std::move(blob));
         const double sealedAt = cpuMicroseconds();
-        VC::Sealed empty = VC::seal({}, clipMeta(), keys, photoID, eventID, {});
+        VC::InPlaceSeal nothing(clipMeta(), keys, photoID, eventID, {});
+        const std::size_t emptySize = nothing.blobSize(0);
+        VC::Sealed empty = std::move(nothing).seal(platform::Buffer(emptySize));
         const double emptyAt = cpuMicroseconds();
         EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
         int written = 0;
@@ -110,6 +141,7 @@ void BM_SealBesideOpenSSL(benchmark::State& state) {
         benchmark::DoNotOptimize(sealed.blob.data());
         benchmark::DoNotOptimize(empty.blob.data());
         benchmark::DoNotOptimize(inPlace.data());
+        blob = std::move(sealed.blob);
         const double aes = (sealedAt - start) - (emptyAt - sealedAt);
         seals.push_back(aes);
         references.push_back(referenceAt - emptyAt);

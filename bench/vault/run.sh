@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release benchmarks, seals a 2 MiB clip for three recipients, measures `openssl speed` for
 # AES-256-GCM on the same 2 MiB (and on its 16 KiB blocks) in the same run, and prints the ratio of the seal's
-# AES-GCM throughput to OpenSSL's.
+# AES-GCM throughput to OpenSSL's: the seal in place over a blob it owns against one in-place EVP call, in turn.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
@@ -32,6 +32,7 @@ def seconds(b):
 
 clip = 2 * 1024 * 1024
 seal = seconds(median("BM_SealClip/2097152"))
+inPlace = seconds(median("BM_SealClipInPlace/2097152"))
 empty = seconds(median("BM_SealEmpty"))
 aes_in_seal = clip / (seal - empty)
 aes_alone = median("BM_AesGcm/2097152")["bytes_per_second"]
@@ -41,12 +42,13 @@ openssl_clip = float(open(f"{out}/speed-clip").read().strip().split(":")[-1])
 gb = lambda v: f"{v / 1e9:.2f} GB/s"
 paired = median("BM_SealBesideOpenSSL")
 print()
-print(f"figure: vault seal, AES-256-GCM of a 2 MiB clip inside the seal, in turn with OpenSSL's EVP on the same "
-      f"2 MiB: {paired['seal_aes_gbps']:.2f} GB/s against {paired['openssl_gbps']:.2f} GB/s (CPU time); paired "
-      f"ratio {paired['ratio']:.2f} (goal >= 1.0)")
-print(f"  apart: the seal's AES-GCM {gb(aes_in_seal)}; openssl speed -evp aes-256-gcm {gb(openssl_clip)} on 2 MiB "
+print(f"figure: vault seal, AES-256-GCM of a 2 MiB clip inside the seal (in place), in turn with OpenSSL's EVP on "
+      f"the same 2 MiB in place: {paired['seal_aes_gbps']:.2f} GB/s against {paired['openssl_gbps']:.2f} GB/s (CPU "
+      f"time); paired ratio {paired['ratio']:.3f} (goal >= 1.0)")
+print(f"  apart: the seal's AES-GCM from the caller's bytes {gb(aes_in_seal)}; openssl speed -evp aes-256-gcm {gb(openssl_clip)} on 2 MiB "
       f"({aes_in_seal / openssl_clip:.2f}), {gb(openssl_16k)} on 16 KiB blocks ({aes_in_seal / openssl_16k:.2f})")
-print(f"  the whole seal for 3 recipients: {seal * 1e6:.0f} us ({gb(clip / seal)} end to end), of which the "
-      f"recipients (ECDH, HKDF, key wraps) and header {empty * 1e6:.0f} us")
+print(f"  the whole seal for 3 recipients as the uploads run it (the clip copied into its blob, encrypted there): "
+      f"{inPlace * 1e6:.0f} us ({gb(clip / inPlace)} end to end); from the caller's bytes into a new blob "
+      f"{seal * 1e6:.0f} us; of either, the recipients (ECDH, HKDF, key wraps) and header {empty * 1e6:.0f} us")
 print(f"  the stand-in's AES-256-GCM on 2 MiB into a reused buffer: {gb(aes_alone)}")
 PY

@@ -229,27 +229,35 @@ bool feedAAD(decltype(&EVP_EncryptUpdate) update, EVP_CIPHER_CTX* ctx, Bytes aad
     return true;
 }
 
-}  // namespace
-
-bool aesGCMSealInto(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad, std::span<std::uint8_t> out) {
-    if (key.size() != aes256KeySize || nonce.size() != gcmNonceSize || out.size() != plaintext.size() + gcmTagSize) {
-        return false;
-    }
+// Encrypts `size` bytes from `in` to `out` (the same place, or places apart) and writes the tag right after
+// the ciphertext; on failure the output is wiped.
+bool sealWith(Bytes key, Bytes nonce, Bytes aad, const std::uint8_t* in, std::size_t size, std::uint8_t* out) {
     CipherCtx ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_EncryptInit_ex2(ctx.get(), aes256GCM(), key.data(), nonce.data(), nullptr) != 1 ||
-        !feedAAD(EVP_EncryptUpdate, ctx.get(), aad) ||
-        !updateAll(EVP_EncryptUpdate, ctx.get(), plaintext, out.data())) {
-        OPENSSL_cleanse(out.data(), out.size());
-        return failed(false);
-    }
     int finalLen = 0;
-    std::uint8_t* tag = out.data() + plaintext.size();
-    if (EVP_EncryptFinal_ex(ctx.get(), tag, &finalLen) != 1 || finalLen != 0 ||
+    std::uint8_t* tag = out + size;
+    if (!ctx || EVP_EncryptInit_ex2(ctx.get(), aes256GCM(), key.data(), nonce.data(), nullptr) != 1 ||
+        !feedAAD(EVP_EncryptUpdate, ctx.get(), aad) || !updateAll(EVP_EncryptUpdate, ctx.get(), {in, size}, out) ||
+        EVP_EncryptFinal_ex(ctx.get(), tag, &finalLen) != 1 || finalLen != 0 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(gcmTagSize), tag) != 1) {
-        OPENSSL_cleanse(out.data(), out.size());
+        OPENSSL_cleanse(out, size + gcmTagSize);
         return failed(false);
     }
     return true;
+}
+
+bool validKeyAndNonce(Bytes key, Bytes nonce) { return key.size() == aes256KeySize && nonce.size() == gcmNonceSize; }
+
+}  // namespace
+
+bool aesGCMSealInto(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad, std::span<std::uint8_t> out) {
+    if (!validKeyAndNonce(key, nonce) || out.size() != plaintext.size() + gcmTagSize) return false;
+    return sealWith(key, nonce, aad, plaintext.data(), plaintext.size(), out.data());
+}
+
+bool aesGCMSealInPlace(Bytes key, Bytes nonce, Bytes aad, std::span<std::uint8_t> textThenTag) {
+    if (!validKeyAndNonce(key, nonce) || textThenTag.size() < gcmTagSize) return false;
+    const std::size_t size = textThenTag.size() - gcmTagSize;
+    return sealWith(key, nonce, aad, textThenTag.data(), size, textThenTag.data());
 }
 
 bool aesGCMSealAppend(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad, Buffer& out) {
@@ -270,9 +278,7 @@ std::optional<Data> aesGCMSeal(Bytes key, Bytes nonce, Bytes plaintext, Bytes aa
 }
 
 std::optional<Data> aesGCMOpen(Bytes key, Bytes nonce, Bytes sealed, Bytes aad) {
-    if (key.size() != aes256KeySize || nonce.size() != gcmNonceSize || sealed.size() < gcmTagSize) {
-        return std::nullopt;
-    }
+    if (!validKeyAndNonce(key, nonce) || sealed.size() < gcmTagSize) return std::nullopt;
     const std::size_t textSize = sealed.size() - gcmTagSize;
     std::uint8_t tag[gcmTagSize];
     std::copy(sealed.begin() + static_cast<std::ptrdiff_t>(textSize), sealed.end(), tag);

@@ -94,6 +94,11 @@ using GCMNonce = std::array<std::uint8_t, gcmNonceSize>;
 /// writes the output straight, with nothing written there before it. False as for aesGCMSealInto.
 [[nodiscard]] bool aesGCMSealAppend(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad, Buffer& out);
 
+/// Encrypts the plaintext that fills `textThenTag` but for its last 16 bytes where it lies, and writes the tag
+/// into those 16: no second buffer is read or written. On failure every byte is wiped. False for a span shorter
+/// than a tag, and as for aesGCMSealInto.
+[[nodiscard]] bool aesGCMSealInPlace(Bytes key, Bytes nonce, Bytes aad, std::span<std::uint8_t> textThenTag);
+
 /// Ciphertext followed by the 16-byte tag, or nullopt (see aesGCMSealInto).
 std::optional<Data> aesGCMSeal(Bytes key, Bytes nonce, Bytes plaintext, Bytes aad);
 

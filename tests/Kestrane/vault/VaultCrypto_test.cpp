@@ -131,6 +131,29 @@ TEST(VaultCrypto, EmptyPhotoGivesTheMinimalBlob) {
     EXPECT_EQ(lengthWord(sealed.blob), sealed.headerJSON.size());
 }
 
+TEST(VaultCrypto, InPlaceSealGivesTheSpanSealsBytes) {
+    const auto keys = publicKeysOf(goldenRecipientKeys());
+    auto inPlace = [&](const Data& photo) {
+        VC::InPlaceSeal sealing(goldenMeta(), keys, goldenPhotoID(), goldenEventID(), goldenFixed());
+        platform::Buffer blob(sealing.blobSize(photo.size()), 0xEE);  // what lies around the photo is overwritten
+        std::copy(photo.begin(), photo.end(), blob.begin() + static_cast<std::ptrdiff_t>(sealing.photoOffset()));
+        return std::move(sealing).seal(std::move(blob));
+    };
+    for (const Data& photo : {goldenPhoto(), Data{0x42}, Data{}}) {
+        const VC::Sealed expected = sealFor(keys, photo, goldenFixed());
+        const VC::Sealed sealed = inPlace(photo);
+        EXPECT_EQ(sealed.blob, Data(expected.blob.begin(), expected.blob.end())) << photo.size() << " bytes";
+        EXPECT_EQ(sealed.headerJSON, expected.headerJSON);
+        EXPECT_EQ(sealed.keyIDs, expected.keyIDs);
+    }
+
+    VC::InPlaceSeal sealing(goldenMeta(), keys, goldenPhotoID(), goldenEventID(), goldenFixed());
+    EXPECT_THROW(std::move(sealing).seal(platform::Buffer(sealing.blobSize(0) - 1)), std::invalid_argument);
+    EXPECT_NO_THROW(std::move(sealing).seal(platform::Buffer(sealing.blobSize(0))));
+    // A second photo under the same key and nonce would give both away.
+    EXPECT_THROW(std::move(sealing).seal(platform::Buffer(sealing.blobSize(0))), std::logic_error);
+}
+
 TEST(VaultCrypto, PartlyFixedValuesServeOnlyTheirSlots) {
     const auto keys = publicKeysOf({keyOf(1), keyOf(2), keyOf(3)});
     VC::Fixed fixed;

@@ -106,6 +106,22 @@ TEST(Crypto, AesGcmAppendKeepsThePrefixAndMatchesTheWholeSeal) {
     EXPECT_EQ(untouched, platform::dataFrom("head"));
 }
 
+TEST(Crypto, AesGcmInPlaceMatchesTheSealOfACopy) {
+    const Data key = repeated(7, 32), nonce = repeated(9, 12);
+    const auto aad = crypto::bytesOf("label/");
+    for (std::size_t size : {0, 1, 16, 40'001}) {
+        Data photo(size);
+        for (std::size_t i = 0; i < size; ++i) photo[i] = static_cast<std::uint8_t>(i * 31 + 5);
+        Data inPlace = photo;
+        inPlace.resize(size + crypto::gcmTagSize);
+        ASSERT_TRUE(crypto::aesGCMSealInPlace(key, nonce, aad, inPlace)) << size;
+        EXPECT_EQ(inPlace, *crypto::aesGCMSeal(key, nonce, photo, aad)) << size;
+    }
+    Data tooShort(15), badKey(17);
+    EXPECT_FALSE(crypto::aesGCMSealInPlace(key, nonce, aad, tooShort));
+    EXPECT_FALSE(crypto::aesGCMSealInPlace(repeated(7, 16), nonce, aad, badKey));
+}
+
 TEST(Crypto, AesGcmRefusesTamperingAndBadSizes) {
     const Data key = repeated(7, 32), nonce = repeated(9, 12);
     const auto aad = crypto::bytesOf("aad");
