@@ -95,15 +95,15 @@ struct Source {
     int padding = 0;
     bool atMarker = false;
 
-    /// The window with at least 57 bits.
-    [[gnu::noinline]] Window refill(Window w) {
+    /// The window with at least 57 bits. Inlined for the common case, eight bytes with no 0xFF among them.
+    [[gnu::always_inline]] Window refill(Window w) {
         // Most of the stream holds no 0xFF: then whole bytes go in at once.
-        if (!atMarker && at + 8 <= size) {
+        if (!atMarker && at + 8 <= size) [[likely]] {
             std::uint64_t word = 0;
             std::memcpy(&word, data + at, sizeof word);
             word = __builtin_bswap64(word);
             const std::uint64_t inverted = ~word;
-            if (((inverted - 0x0101010101010101ULL) & ~inverted & 0x8080808080808080ULL) == 0) {
+            if (((inverted - 0x0101010101010101ULL) & ~inverted & 0x8080808080808080ULL) == 0) [[likely]] {
                 const int bytes = (64 - w.bits) >> 3;
                 w.buffer |= (word >> (64 - 8 * bytes)) << (64 - w.bits - 8 * bytes);
                 w.bits += 8 * bytes;
@@ -111,6 +111,11 @@ struct Source {
                 return w;
             }
         }
+        return refillByBytes(w);
+    }
+
+    /// The window with at least 57 bits, a byte at a time: across a stuffed zero or up to a marker.
+    [[gnu::noinline]] Window refillByBytes(Window w) {
         while (w.bits <= 56) {
             std::uint64_t byte = 0;
             if (!atMarker && at < size) {
@@ -305,9 +310,10 @@ struct BlockTables {
     // Per `runBits`-bit prefix: how many bits the whole AC codes in it take with their extra bits,
     // and how far they move the coefficient index (`endOfBlock` added when the last ends the block), so that
     // a block's codes are passed over two or three at a time.
-    static constexpr int runBits = 13;
+    static constexpr int runBits = 14;
     static constexpr std::uint16_t endOfBlock = 0x80;
-    // The bits taken in the low byte, the advance (with endOfBlock) in the high one; 0: no whole code.
+    // The bits taken in the low byte, the advance (with endOfBlock) in the high one; no whole code: nothing taken and
+    // an advance past any block's end, so that one test sends the walk the slow way.
     std::array<std::uint16_t, 1 << runBits> runs{};
 
     void buildRuns() {
@@ -325,6 +331,7 @@ struct BlockTables {
                 at += bits + extra;
                 if (!ended) advance += extra ? run + 1 : 16;
             }
+            if (at == 0) advance = 0x7F;
             runs[prefix] = static_cast<std::uint16_t>(at | (advance | (ended ? endOfBlock : 0)) << 8);
         }
     }
@@ -420,7 +427,7 @@ bool prepareTables(const Frame& frame, const std::vector<Component>& scan,
     while (k < 64) {
         const std::uint16_t codes = tables.runs[peek(w, source, BlockTables::runBits)];
         const int advance = (codes >> 8) & ~BlockTables::endOfBlock;
-        if ((codes & 0xFF) && k + advance < 64) {
+        if (k + advance < 64) {
             w.buffer <<= codes & 0xFF;  // within the bits peeked
             w.bits -= codes & 0xFF;
             if ((codes >> 8) & BlockTables::endOfBlock) break;
@@ -480,9 +487,25 @@ std::optional<double> walkScan(std::span<const std::uint8_t> jpeg, std::size_t a
     const int mcuColumns = interleaved ? ceilDiv(frame.width, 8L * hMax) : lumaColumns;
     const int mcuRows = interleaved ? ceilDiv(frame.height, 8L * vMax) : lumaRows;
 
+    // The MCU's blocks in their order, laid out once, so that the walk per MCU is one flat loop.
+    struct Slot {
+        const BlockTables* tables;
+        std::size_t component;  // in scan order
+        int column, row;        // a luma block's place in its MCU; column -1: not luma
+    };
+    std::vector<Slot> slots;
+    for (std::size_t i = 0; i < scan.size(); ++i) {
+        const Component& c = scan[i];
+        const int h = interleaved ? c.h : 1, v = interleaved ? c.v : 1;
+        const bool isLuma = c.id == luma.id;
+        for (int by = 0; by < v; ++by)
+            for (int bx = 0; bx < h; ++bx) slots.push_back({tables[i].get(), i, isLuma ? bx : -1, by});
+    }
+    const int lumaH = interleaved ? luma.h : 1, lumaV = interleaved ? luma.v : 1;
+
     Source source{jpeg.data(), jpeg.size(), at};
     Window w;
-    std::vector<std::int64_t> predictor(scan.size(), 0);
+    std::array<std::int64_t, 4> predictor{};
     std::uint64_t sum = 0;
     std::uint64_t blocks = 0;
     long untilRestart = frame.restartInterval;
@@ -493,24 +516,20 @@ std::optional<double> walkScan(std::span<const std::uint8_t> jpeg, std::size_t a
                 if (!source.restart(w, nextRestart)) return std::nullopt;
                 nextRestart = (nextRestart + 1) & 7;
                 untilRestart = frame.restartInterval;
-                std::fill(predictor.begin(), predictor.end(), 0);
+                predictor.fill(0);
             }
             --untilRestart;
-            for (std::size_t i = 0; i < scan.size(); ++i) {
-                const Component& c = scan[i];
-                const int h = interleaved ? c.h : 1, v = interleaved ? c.v : 1;
-                const bool isLuma = c.id == luma.id;
-                for (int by = 0; by < v; ++by)
-                    for (int bx = 0; bx < h; ++bx) {
-                        std::int32_t difference = 0;
-                        if (!walkBlock(w, source, *tables[i], difference)) return std::nullopt;
-                        predictor[i] += difference;
-                        if (!isLuma || mx * h + bx >= lumaColumns || my * v + by >= lumaRows) continue;
-                        // As the 1/8-scale decode makes the block's one pixel.
-                        const std::int64_t level = ((predictor[i] * quant + 4) >> 3) + 128;
-                        sum += static_cast<std::uint64_t>(std::clamp<std::int64_t>(level, 0, 255));
-                        ++blocks;
-                    }
+            const int lumaColumn = mx * lumaH, lumaRow = my * lumaV;
+            for (const Slot& slot : slots) {
+                std::int32_t difference = 0;
+                if (!walkBlock(w, source, *slot.tables, difference)) return std::nullopt;
+                const std::int64_t dc = predictor[slot.component] += difference;
+                if (slot.column < 0 || lumaColumn + slot.column >= lumaColumns || lumaRow + slot.row >= lumaRows)
+                    continue;
+                // As the 1/8-scale decode makes the block's one pixel.
+                const std::int64_t level = ((dc * quant + 4) >> 3) + 128;
+                sum += static_cast<std::uint64_t>(std::clamp<std::int64_t>(level, 0, 255));
+                ++blocks;
             }
             if (source.overrun(w)) return std::nullopt;
         }
