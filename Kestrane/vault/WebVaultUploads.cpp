@@ -83,11 +83,9 @@ WebVault::Preparation WebVault::prepareUpload(const Upload& upload, const std::v
     const platform::Data& body = clip ? upload.jpeg : *shrunk;
     VaultCrypto::Sealed sealed;
     try {
-        // The body is copied once, straight to where its ciphertext goes, and encrypted there.
-        VaultCrypto::InPlaceSeal sealing(upload.meta, recipients, upload.photoID, upload.eventID, VaultCrypto::Fixed{});
-        platform::Buffer blob(sealing.blobSize(body.size()));
-        std::copy_n(body.data(), body.size(), blob.data() + sealing.photoOffset());
-        sealed = std::move(sealing).seal(std::move(blob));
+        // Read where it lies and encrypted into the blob: copying it into the blob first to encrypt it in place
+        // there touches twice the bytes, and measures slower.
+        sealed = VaultCrypto::seal(body, upload.meta, recipients, upload.photoID, upload.eventID, VaultCrypto::Fixed{});
     } catch (const std::exception&) {
         return {};
     }

@@ -38,7 +38,8 @@ VC::Meta clipMeta() {
     return meta;
 }
 
-// The whole seal from the caller's bytes into a new blob: fresh random values, three recipients.
+// The whole seal as the uploads run it, from the caller's bytes into a new blob: fresh random values, three
+// recipients.
 void BM_SealClip(benchmark::State& state) {
     const Data clip = randomData(static_cast<std::size_t>(state.range(0)));
     const auto keys = recipients(3);
@@ -51,8 +52,8 @@ void BM_SealClip(benchmark::State& state) {
 }
 BENCHMARK(BM_SealClip)->Arg(clipSize)->Unit(benchmark::kMicrosecond);
 
-// The whole seal as the uploads run it: the clip copied from the caller's bytes to its place in a new blob and
-// encrypted there.
+// The whole seal with the clip copied from the caller's bytes to its place in a new blob and encrypted there: what
+// the uploads would pay to seal in place bytes they do not own.
 void BM_SealClipInPlace(benchmark::State& state) {
     const Data clip = randomData(static_cast<std::size_t>(state.range(0)));
     const auto keys = recipients(3);
@@ -101,11 +102,13 @@ double cpuMicroseconds() {
 }
 
 // The seal's AES-256-GCM beside OpenSSL's own on the same 2 MiB, in turn in every iteration, so that a swing
-// of the machine's load falls on both. The seal runs as the uploads run it, in place over a blob it owns (the
-// clip put there once; each seal encrypts the last one's ciphertext again, as the EVP call does its own output),
-// less a seal of nothing (its recipients and header); against one EVP call over the same bytes in place (what
-// `openssl speed -bytes` times). The ratio is OpenSSL's time over the seal's, the median of the iterations'.
+// of the machine's load falls on both: a seal less a seal of nothing (its recipients and header), against one EVP
+// call over the same bytes in place (what `openssl speed -bytes` times). The ratio is OpenSSL's time over the
+// seal's, the median of the iterations'. Argument 0: the seal in place over a blob it owns, the clip put there once
+// (each seal encrypts the last one's ciphertext again, as the EVP call does its own output); 1: the seal as the
+// uploads run it, from the caller's bytes into a new blob.
 void BM_SealBesideOpenSSL(benchmark::State& state) {
+    const bool inPlaceSeal = state.range(0) == 0;
     const Data clip = randomData(clipSize);
     const auto keys = recipients(3);
     const auto photoID = platform::UUID::random(), eventID = platform::UUID::random();
@@ -113,23 +116,31 @@ void BM_SealBesideOpenSSL(benchmark::State& state) {
     Data inPlace = clip;
     platform::Buffer blob;
     std::size_t offset = 0;
-    {
+    if (inPlaceSeal) {
         // Every seal of these inputs has a header of the same length, so the clip stays where it is.
         const VC::InPlaceSeal sizing(clipMeta(), keys, photoID, eventID, {});
         offset = sizing.photoOffset();
         blob.resize(sizing.blobSize(clipSize));
         std::copy_n(clip.data(), clip.size(), blob.data() + offset);
     }
+    auto sealClip = [&] {
+        if (!inPlaceSeal) return VC::seal(clip, clipMeta(), keys, photoID, eventID, {});
+        VC::InPlaceSeal sealing(clipMeta(), keys, photoID, eventID, {});
+        if (sealing.photoOffset() != offset) state.SkipWithError("the header's length changed");
+        return std::move(sealing).seal(std::move(blob));
+    };
+    auto sealNothing = [&] {
+        if (!inPlaceSeal) return VC::seal({}, clipMeta(), keys, photoID, eventID, {});
+        VC::InPlaceSeal sealing(clipMeta(), keys, photoID, eventID, {});
+        const std::size_t size = sealing.blobSize(0);
+        return std::move(sealing).seal(platform::Buffer(size));
+    };
     std::vector<double> ratios, seals, references;
     for (auto _ : state) {
         const double start = cpuMicroseconds();
-        VC::InPlaceSeal sealing(clipMeta(), keys, photoID, eventID, {});
-        if (sealing.photoOffset() != offset) state.SkipWithError("the header's length changed");
-        VC::Sealed sealed = std::move(sealing).seal(std::move(blob));
+        VC::Sealed sealed = sealClip();
         const double sealedAt = cpuMicroseconds();
-        VC::InPlaceSeal nothing(clipMeta(), keys, photoID, eventID, {});
-        const std::size_t emptySize = nothing.blobSize(0);
-        VC::Sealed empty = std::move(nothing).seal(platform::Buffer(emptySize));
+        VC::Sealed empty = sealNothing();
         const double emptyAt = cpuMicroseconds();
         EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
         int written = 0;
@@ -141,7 +152,7 @@ void BM_SealBesideOpenSSL(benchmark::State& state) {
         benchmark::DoNotOptimize(sealed.blob.data());
         benchmark::DoNotOptimize(empty.blob.data());
         benchmark::DoNotOptimize(inPlace.data());
-        blob = std::move(sealed.blob);
+        if (inPlaceSeal) blob = std::move(sealed.blob);
         const double aes = (sealedAt - start) - (emptyAt - sealedAt);
         seals.push_back(aes);
         references.push_back(referenceAt - emptyAt);
@@ -156,7 +167,7 @@ void BM_SealBesideOpenSSL(benchmark::State& state) {
     state.counters["seal_aes_gbps"] = static_cast<double>(clipSize) / median(seals) / 1e3;
     state.counters["openssl_gbps"] = static_cast<double>(clipSize) / median(references) / 1e3;
 }
-BENCHMARK(BM_SealBesideOpenSSL)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SealBesideOpenSSL)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release benchmarks, seals a 2 MiB clip for three recipients, measures `openssl speed` for
 # AES-256-GCM on the same 2 MiB (and on its 16 KiB blocks) in the same run, and prints the ratio of the seal's
-# AES-GCM throughput to OpenSSL's: the seal in place over a blob it owns against one in-place EVP call, in turn.
+# AES-GCM throughput to OpenSSL's, in turn with one in-place EVP call: the seal in place over a blob it owns, and
+# the seal as the uploads run it, from the clip's bytes into a new blob.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
@@ -40,15 +41,18 @@ openssl_16k = float(open(f"{out}/speed-blocks").read().strip().split(":")[-1])
 openssl_clip = float(open(f"{out}/speed-clip").read().strip().split(":")[-1])
 
 gb = lambda v: f"{v / 1e9:.2f} GB/s"
-paired = median("BM_SealBesideOpenSSL")
+paired = median("BM_SealBesideOpenSSL/0")
+uploads = median("BM_SealBesideOpenSSL/1")
 print()
-print(f"figure: vault seal, AES-256-GCM of a 2 MiB clip inside the seal (in place), in turn with OpenSSL's EVP on "
-      f"the same 2 MiB in place: {paired['seal_aes_gbps']:.2f} GB/s against {paired['openssl_gbps']:.2f} GB/s (CPU "
-      f"time); paired ratio {paired['ratio']:.3f} (goal >= 1.0)")
+print(f"figure: vault seal, AES-256-GCM of a 2 MiB clip inside the seal, in place over its blob, in turn with OpenSSL's "
+      f"EVP on the same 2 MiB in place: {paired['seal_aes_gbps']:.2f} GB/s against {paired['openssl_gbps']:.2f} GB/s "
+      f"(CPU time); paired ratio {paired['ratio']:.3f} (goal >= 1.0)")
+print(f"  as the uploads run it, from the clip's bytes into a new blob: {uploads['seal_aes_gbps']:.2f} GB/s against "
+      f"{uploads['openssl_gbps']:.2f} GB/s; paired ratio {uploads['ratio']:.3f}")
 print(f"  apart: the seal's AES-GCM from the caller's bytes {gb(aes_in_seal)}; openssl speed -evp aes-256-gcm {gb(openssl_clip)} on 2 MiB "
       f"({aes_in_seal / openssl_clip:.2f}), {gb(openssl_16k)} on 16 KiB blocks ({aes_in_seal / openssl_16k:.2f})")
-print(f"  the whole seal for 3 recipients as the uploads run it (the clip copied into its blob, encrypted there): "
-      f"{inPlace * 1e6:.0f} us ({gb(clip / inPlace)} end to end); from the caller's bytes into a new blob "
-      f"{seal * 1e6:.0f} us; of either, the recipients (ECDH, HKDF, key wraps) and header {empty * 1e6:.0f} us")
+print(f"  the whole seal for 3 recipients as the uploads run it (from the clip's bytes into a new blob): "
+      f"{seal * 1e6:.0f} us ({gb(clip / seal)} end to end), of which the recipients (ECDH, HKDF, key wraps) and "
+      f"header {empty * 1e6:.0f} us; with the clip copied into its blob first and encrypted there {inPlace * 1e6:.0f} us")
 print(f"  the stand-in's AES-256-GCM on 2 MiB into a reused buffer: {gb(aes_alone)}")
 PY
