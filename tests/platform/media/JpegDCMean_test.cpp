@@ -75,6 +75,8 @@ TEST(JpegDCMeanTest, ReadsTheLevelOfEveryLayoutACameraOrOurEncodersWrite) {
     };
     const Case cases[] = {
         {"4:2:0, 1280x720", encodeJpegFromRGB(rgb.data(), 1280, 720, 1280 * 3, 90).value()},
+        // Noise kept whole: blocks end at their last coefficient, with no end-of-block code.
+        {"4:2:0 at quality 100, 45x29", encodeJpegFromRGB(odd.data(), 45, 29, 45 * 3, 100).value()},
         {"a camera's 4:2:2 frame", cameraFrame(1280, 720)},
         {"a camera's 4:2:2 frame without Huffman tables", withoutHuffmanTables(cameraFrame(1280, 720))},
         {"4:2:0 cut on no block edge, 45x29", encodeJpegFromRGB(odd.data(), 45, 29, 45 * 3, 90).value()},
