@@ -26,8 +26,10 @@ inline constexpr int mappedBlockBytes = 128 * 1024;
 /// heap after the first turn of the loop, once the start-up's work has run.
 void restLightly();
 
-/// Returns the heap's free pages to the system at the next turn of the loop (once, however often asked
-/// before it runs).
+/// Returns the heap's free pages, and the main thread's stack pages far below the loop's frame, to the system
+/// at the next turn of the loop (once, however often asked before it runs).
 void trimHeapSoon();
+/// What is kept of the main thread's stack below the frame that gives the rest back: the calls it still makes.
+inline constexpr unsigned stackKeptBelowFrame = 16 * 1024;
 
 }  // namespace platform::host

@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QTimeEdit>
 
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/host/Accessibility.h"
@@ -333,6 +335,37 @@ TEST_F(WindowTest, TheLastWindowToGoTakesTheImagesAndFontsItDrewWithIt) {
     again->show();
     drainEvents();
     EXPECT_EQ(again->snapshot(1), textBefore);
+}
+
+/// Written pages of the main thread's stack, in kB.
+long long writtenStackKB() {
+    std::ifstream smaps("/proc/self/smaps");
+    bool inStack = false;
+    for (std::string line; std::getline(smaps, line);) {
+        if (line.find('-') < line.find(' ') && line.find(' ') != std::string::npos && !line.ends_with("kB"))
+            inStack = line.ends_with("[stack]");
+        else if (inStack && line.starts_with("Private_Dirty:"))
+            return std::stoll(line.substr(line.find(':') + 1));
+    }
+    return -1;
+}
+
+/// Writes `depth` frames of 4 kB each below the caller's.
+[[gnu::noinline]] int writeDeepStack(int depth) {
+    volatile char frame[4096];
+    for (std::size_t i = 0; i < sizeof frame; i += 512) frame[i] = static_cast<char>(depth);
+    return depth == 0 ? frame[0] : writeDeepStack(depth - 1) + frame[512];
+}
+
+TEST_F(WindowTest, TheStackPagesADeepCallWroteGoBackWithTheHeapsFreePages) {
+    (void)writeDeepStack(128);
+    const long long deep = writtenStackKB();
+    ASSERT_GE(deep, 512) << "the deep call wrote its frames";
+    platform::host::trimHeapSoon();
+    drainEvents();
+    EXPECT_LT(writtenStackKB(), deep - 384);
+    // The stack still works at that depth: a later deep call is given fresh pages.
+    EXPECT_EQ(writeDeepStack(128), writeDeepStack(128));
 }
 
 TEST_F(WindowTest, TheWindowTakesTheTitleItsViewGivesAndFallsBackToItsOwn) {
