@@ -44,7 +44,11 @@ void VaultHandOff::upload(std::size_t eventIndex, const std::vector<std::size_t>
         if (k >= e.vaultPhotos.size()) continue;
         UnlockEvent::VaultPhoto& entry = e.vaultPhotos[k];
         auto path = parts_.vault->fileURL(e.id, entry.file);
-        platform::FileRead read = path ? platform::readFile(*path) : platform::FileRead{};
+        const bool clip = (e.videoFile && entry.file == *e.videoFile) || endsWith(entry.file, ".mp4");
+        // A clip is read by the uploads, off this thread, straight into the blob it is sealed in.
+        platform::FileRead read = !path  ? platform::FileRead{}
+                                  : clip ? platform::FileRead{platform::Data{}, {}}
+                                         : platform::readFile(*path);
         if (!read.ok()) {
             entry.state = UnlockEvent::VaultPhoto::State::rejected;
             continue;
@@ -64,13 +68,14 @@ void VaultHandOff::upload(std::size_t eventIndex, const std::vector<std::size_t>
         meta.device = "Mac";
         meta.timeZone = parts_.timeZone();
         meta.deviceName = parts_.deviceName();
-        if ((e.videoFile && entry.file == *e.videoFile) || endsWith(entry.file, ".mp4")) meta.mime = "video/mp4";
+        if (clip) meta.mime = "video/mp4";
         if (e.location) {
             meta.lat = e.location->lat;
             meta.lon = e.location->lon;
             meta.place = cleanPlaceText(e.location->place);
         }
-        batch.push_back(WebVaultUpload{e.id, static_cast<std::int64_t>(k), entry.id, std::move(*read.data), meta});
+        batch.push_back(WebVaultUpload{e.id, static_cast<std::int64_t>(k), entry.id, std::move(*read.data), meta,
+                                       clip ? *path : std::filesystem::path()});
         uploading_.insert(WebVaultPhotoKey{e.id, static_cast<std::int64_t>(k)});
     }
     e.vault = e.photosVaultState();

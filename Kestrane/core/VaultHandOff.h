@@ -46,8 +46,8 @@ public:
     /// `store` and its list of `events` must outlive the hand-off.
     VaultHandOff(KestraneStore& store, platform::Published<std::vector<UnlockEvent>>& events, Parts parts);
 
-    /// Hands the files at `positions` of the listed unlock at `eventIndex` to the vault; a file that cannot be
-    /// read is rejected on the spot.
+    /// Hands the files at `positions` of the listed unlock at `eventIndex` to the vault; a photo that cannot be
+    /// read is rejected on the spot, a clip when the uploads cannot read it.
     void upload(std::size_t eventIndex, const std::vector<std::size_t>& positions);
     /// Hands `client` again the queued files of `ids` that are neither travelling nor handed over this run.
     platform::Async<void> resendQueued(std::shared_ptr<VaultUploading> client, std::vector<platform::UUID> ids);

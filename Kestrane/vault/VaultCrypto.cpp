@@ -152,6 +152,14 @@ Sealed InPlaceSeal::sealedWith(platform::Buffer blob) {
     return sealed;
 }
 
+platform::FileReadInto InPlaceSeal::readPhoto(const std::filesystem::path& file, std::size_t maxBytes,
+                                              platform::Buffer& blob) const {
+    // The tag's room is kept by the read, so that making it does not move the photo.
+    platform::FileReadInto read = platform::readFileInto(file, blob, photoOffset(), maxBytes, crypto::gcmTagSize);
+    if (read.ok()) blob.resize(blobSize(read.size));
+    return read;
+}
+
 Sealed InPlaceSeal::seal(platform::Buffer blob) && {
     if (blob.size() < blobSize(0)) throw std::invalid_argument("vault blob too short for its header and tag");
     if (used_) throw std::logic_error("a vault seal's key and nonce serve one photo");

@@ -4,6 +4,7 @@
 // is fixed to the byte.
 //
 // Blob: header length N (4 bytes, big-endian) | header JSON (N bytes) | photo ciphertext | 16-byte tag.
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 #include "Kestrane/vault/VaultMeta.h"
 #include "platform/foundation/Buffer.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/UUID.h"
 #include "platform/security/Crypto.h"
 
@@ -55,8 +57,8 @@ Sealed seal(std::span<const std::uint8_t> photo, const Meta& meta, std::span<con
 /// photo starts in its blob, then the photo's encryption inside the blob. Same bytes as seal().
 ///
 ///     InPlaceSeal sealing(meta, recipients, photoID, eventID, {});
-///     platform::Buffer blob(sealing.blobSize(photo.size()));
-///     std::ranges::copy(photo, blob.begin() + sealing.photoOffset());  // or read it there
+///     platform::Buffer blob;
+///     if (!sealing.readPhoto(file, maxBytes, blob).ok()) return;  // or copy a photo to blob[photoOffset()...]
 ///     Sealed sealed = std::move(sealing).seal(std::move(blob));
 class InPlaceSeal {
 public:
@@ -72,6 +74,12 @@ public:
     std::size_t blobSize(std::size_t photoSize) const {
         return photoOffset() + photoSize + platform::crypto::gcmTagSize;
     }
+
+    /// Reads the photo from `file` straight to where it goes in `blob`, which becomes the blob to seal: as
+    /// platform::readFileInto() reads, links followed and a file past `maxBytes` refused before its bytes are
+    /// allocated. On failure `blob` holds no photo.
+    platform::FileReadInto readPhoto(const std::filesystem::path& file, std::size_t maxBytes,
+                                     platform::Buffer& blob) const;
 
     /// Encrypts the photo that lies in `blob` from photoOffset() up to its last 16 bytes where it lies, writes the
     /// header's length and the header before it and the tag into those 16 bytes, and hands `blob` back as the

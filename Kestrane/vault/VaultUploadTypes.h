@@ -3,6 +3,7 @@
 // with its sealed facts, and the outcome of one upload.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string_view>
 
@@ -26,8 +27,10 @@ struct WebVaultUpload {
     platform::UUID eventID;
     std::int64_t index = 0;
     platform::UUID photoID;
-    platform::Data jpeg;  // the file's bytes, a clip's too
+    platform::Data jpeg;  // a photo's bytes; none for a clip
     VaultCrypto::Meta meta;
+    /// A clip's file, read where the upload is prepared straight into the blob it is sealed in; none for a photo.
+    std::filesystem::path clipFile;
 
     bool operator==(const WebVaultUpload&) const = default;
 };

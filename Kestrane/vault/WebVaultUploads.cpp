@@ -1,6 +1,6 @@
-// The upload road: a batch's checks, each item prepared off the main actor (shrunk, sealed, written to its
-// blob file), started in the background session with its description, and at its completion (in this run or
-// a later one) the blob removed and the outcome handed to the store.
+// The upload road: a batch's checks, each item prepared off the main actor (a photo shrunk, a clip read from its
+// file; sealed, written to its blob file), started in the background session with its description, and at its
+// completion (in this run or a later one) the blob removed and the outcome handed to the store.
 #include <algorithm>
 #include <filesystem>
 
@@ -27,12 +27,32 @@ const platform::Logger& log() {
     return logger;
 }
 
+// The shrunk photo is a new, small buffer: read where it lies and encrypted into a new blob.
+std::optional<VaultCrypto::Sealed> sealPhoto(const WebVaultUpload& upload, std::span<const platform::Data> recipients,
+                                             const PhotoShrinker::Encoder& encode) {
+    auto shrunk = PhotoShrinker::shrinkJPEG(upload.jpeg, encode);
+    if (!shrunk) return std::nullopt;
+    return VaultCrypto::seal(*shrunk, upload.meta, recipients, upload.photoID, upload.eventID, VaultCrypto::Fixed{});
+}
+
+// A clip is read from its file straight to its place in the blob and encrypted there, so that it is copied once, on
+// this worker. None when the file is past the clip bound (refused before its bytes are allocated) or unreadable.
+std::optional<VaultCrypto::Sealed> sealClip(const WebVaultUpload& upload, std::span<const platform::Data> recipients) {
+    VaultCrypto::InPlaceSeal sealing(upload.meta, recipients, upload.photoID, upload.eventID, VaultCrypto::Fixed{});
+    platform::Buffer blob;
+    if (auto read = sealing.readPhoto(upload.clipFile, maxClipBytes, blob); !read.ok()) {
+        log().error("vault: a clip could not be read (errno {}); it is not sent", read.status.code);
+        return std::nullopt;
+    }
+    return std::move(sealing).seal(std::move(blob));
+}
+
 }  // namespace
 
 platform::Task<void> WebVault::upload(std::vector<Upload> uploads) {
     if (uploads.empty()) return {};
     auto self = shared_from_this();
-    // The files' bytes are moved, not copied, on their way to the worker that seals them.
+    // A photo's bytes are moved, not copied, on their way to the worker that seals them; a clip goes by its file.
     return platform::spawn([self, uploads = std::move(uploads)]() mutable -> platform::Async<void> {
         auto batch = runBatch(self, std::move(uploads));
         co_await batch;
@@ -73,22 +93,14 @@ WebVault::Preparation WebVault::prepareUpload(const Upload& upload, const std::v
                                               const std::optional<std::filesystem::path>& folder,
                                               const PhotoShrinker::Encoder& encode) {
     const bool clip = upload.meta.mime == "video/mp4";
-    std::optional<platform::Data> shrunk;
-    if (clip) {
-        if (upload.jpeg.size() > maxClipBytes) return {};
-    } else {
-        shrunk = PhotoShrinker::shrinkJPEG(upload.jpeg, encode);
-        if (!shrunk) return {};
-    }
-    const platform::Data& body = clip ? upload.jpeg : *shrunk;
-    VaultCrypto::Sealed sealed;
+    std::optional<VaultCrypto::Sealed> sealing;
     try {
-        // Read where it lies and encrypted into the blob: copying it into the blob first to encrypt it in place
-        // there touches twice the bytes, and measures slower.
-        sealed = VaultCrypto::seal(body, upload.meta, recipients, upload.photoID, upload.eventID, VaultCrypto::Fixed{});
+        sealing = clip ? sealClip(upload, recipients) : sealPhoto(upload, recipients, encode);
     } catch (const std::exception&) {
         return {};
     }
+    if (!sealing) return {};
+    const VaultCrypto::Sealed& sealed = *sealing;
     if (sealed.blob.size() > (clip ? maxClipBlobBytes : maxPhotoBlobBytes)) return {};
     if (!folder) return {Prepared::notWritten, {}};
     auto file = *folder / UploadDescription::newBlobName();

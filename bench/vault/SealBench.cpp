@@ -2,11 +2,15 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 #include "Kestrane/vault/VaultCrypto.h"
+#include "platform/foundation/Files.h"
 
 namespace VC = vestagon::VaultCrypto;
 namespace crypto = platform::crypto;
@@ -38,8 +42,8 @@ VC::Meta clipMeta() {
     return meta;
 }
 
-// The whole seal as the uploads run it, from the caller's bytes into a new blob: fresh random values, three
-// recipients.
+// The whole seal from the caller's bytes into a new blob, as the uploads seal a shrunk photo: fresh random values,
+// three recipients.
 void BM_SealClip(benchmark::State& state) {
     const Data clip = randomData(static_cast<std::size_t>(state.range(0)));
     const auto keys = recipients(3);
@@ -52,22 +56,42 @@ void BM_SealClip(benchmark::State& state) {
 }
 BENCHMARK(BM_SealClip)->Arg(clipSize)->Unit(benchmark::kMicrosecond);
 
-// The whole seal with the clip copied from the caller's bytes to its place in a new blob and encrypted there: what
-// the uploads would pay to seal in place bytes they do not own.
-void BM_SealClipInPlace(benchmark::State& state) {
-    const Data clip = randomData(static_cast<std::size_t>(state.range(0)));
+/// The clip in a file of its own, removed with it.
+class ClipFile {
+public:
+    explicit ClipFile(const Data& clip) {
+        std::string name = (std::filesystem::temp_directory_path() / "seal-bench-XXXXXX").string();
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0) std::abort();
+        ::close(fd);
+        path_ = name;
+        if (!platform::writeFileAtomically(path_, clip).ok()) std::abort();
+    }
+    ~ClipFile() { std::filesystem::remove(path_); }
+    ClipFile(const ClipFile&) = delete;
+    ClipFile& operator=(const ClipFile&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The whole seal as the uploads run it for a clip: its file read straight to its place in a new blob and encrypted
+// there.
+void BM_SealClipFromFile(benchmark::State& state) {
+    const ClipFile file(randomData(static_cast<std::size_t>(state.range(0))));
     const auto keys = recipients(3);
     const auto photoID = platform::UUID::random(), eventID = platform::UUID::random();
     for (auto _ : state) {
         VC::InPlaceSeal sealing(clipMeta(), keys, photoID, eventID, {});
-        platform::Buffer blob(sealing.blobSize(clip.size()));
-        std::copy_n(clip.data(), clip.size(), blob.data() + sealing.photoOffset());
+        platform::Buffer blob;
+        if (!sealing.readPhoto(file.path(), clipSize, blob).ok()) state.SkipWithError("read failed");
         VC::Sealed sealed = std::move(sealing).seal(std::move(blob));
         benchmark::DoNotOptimize(sealed.blob.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_SealClipInPlace)->Arg(clipSize)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SealClipFromFile)->Arg(clipSize)->Unit(benchmark::kMicrosecond);
 
 // What a seal costs beside the clip: the three recipients' key agreement, derivation and wrap.
 void BM_SealEmpty(benchmark::State& state) {
@@ -106,36 +130,44 @@ double cpuMicroseconds() {
 // call over the same bytes in place (what `openssl speed -bytes` times). The ratio is OpenSSL's time over the
 // seal's, the median of the iterations'. Argument 0: the seal in place over a blob it owns, the clip put there once
 // (each seal encrypts the last one's ciphertext again, as the EVP call does its own output); 1: the seal as the
-// uploads run it, from the caller's bytes into a new blob.
+// uploads run it, the clip's file read straight into a new blob and encrypted there, the read timed apart (its own
+// figure, and with the seal's AES-GCM in "ratio_with_read").
 void BM_SealBesideOpenSSL(benchmark::State& state) {
-    const bool inPlaceSeal = state.range(0) == 0;
+    const bool fromFile = state.range(0) == 1;
     const Data clip = randomData(clipSize);
+    const ClipFile file(clip);
     const auto keys = recipients(3);
     const auto photoID = platform::UUID::random(), eventID = platform::UUID::random();
     const Data key = randomData(32), nonce = randomData(12);
     Data inPlace = clip;
     platform::Buffer blob;
     std::size_t offset = 0;
-    if (inPlaceSeal) {
+    if (!fromFile) {
         // Every seal of these inputs has a header of the same length, so the clip stays where it is.
         const VC::InPlaceSeal sizing(clipMeta(), keys, photoID, eventID, {});
         offset = sizing.photoOffset();
         blob.resize(sizing.blobSize(clipSize));
         std::copy_n(clip.data(), clip.size(), blob.data() + offset);
     }
+    double readTime = 0;
     auto sealClip = [&] {
-        if (!inPlaceSeal) return VC::seal(clip, clipMeta(), keys, photoID, eventID, {});
         VC::InPlaceSeal sealing(clipMeta(), keys, photoID, eventID, {});
+        if (fromFile) {
+            platform::Buffer read;
+            const double readFrom = cpuMicroseconds();
+            if (!sealing.readPhoto(file.path(), clipSize, read).ok()) state.SkipWithError("read failed");
+            readTime = cpuMicroseconds() - readFrom;
+            return std::move(sealing).seal(std::move(read));
+        }
         if (sealing.photoOffset() != offset) state.SkipWithError("the header's length changed");
         return std::move(sealing).seal(std::move(blob));
     };
     auto sealNothing = [&] {
-        if (!inPlaceSeal) return VC::seal({}, clipMeta(), keys, photoID, eventID, {});
         VC::InPlaceSeal sealing(clipMeta(), keys, photoID, eventID, {});
         const std::size_t size = sealing.blobSize(0);
         return std::move(sealing).seal(platform::Buffer(size));
     };
-    std::vector<double> ratios, seals, references;
+    std::vector<double> ratios, withRead, seals, reads, references;
     for (auto _ : state) {
         const double start = cpuMicroseconds();
         VC::Sealed sealed = sealClip();
@@ -152,11 +184,14 @@ void BM_SealBesideOpenSSL(benchmark::State& state) {
         benchmark::DoNotOptimize(sealed.blob.data());
         benchmark::DoNotOptimize(empty.blob.data());
         benchmark::DoNotOptimize(inPlace.data());
-        if (inPlaceSeal) blob = std::move(sealed.blob);
-        const double aes = (sealedAt - start) - (emptyAt - sealedAt);
+        if (!fromFile) blob = std::move(sealed.blob);
+        const double aes = (sealedAt - start) - readTime - (emptyAt - sealedAt);
+        const double reference = referenceAt - emptyAt;
         seals.push_back(aes);
-        references.push_back(referenceAt - emptyAt);
-        if (aes > 0) ratios.push_back((referenceAt - emptyAt) / aes);
+        reads.push_back(readTime);
+        references.push_back(reference);
+        if (aes > 0) ratios.push_back(reference / aes);
+        if (aes + readTime > 0) withRead.push_back(reference / (aes + readTime));
     }
     auto median = [](std::vector<double> v) {
         if (v.empty()) return 0.0;
@@ -166,6 +201,10 @@ void BM_SealBesideOpenSSL(benchmark::State& state) {
     state.counters["ratio"] = median(ratios);
     state.counters["seal_aes_gbps"] = static_cast<double>(clipSize) / median(seals) / 1e3;
     state.counters["openssl_gbps"] = static_cast<double>(clipSize) / median(references) / 1e3;
+    if (fromFile) {
+        state.counters["ratio_with_read"] = median(withRead);
+        state.counters["read_gbps"] = static_cast<double>(clipSize) / median(reads) / 1e3;
+    }
 }
 BENCHMARK(BM_SealBesideOpenSSL)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

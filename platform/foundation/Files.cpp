@@ -166,43 +166,77 @@ FileStatus writeFileAtomically(const fs::path& path, std::string_view text) {
 
 namespace {
 
-FileRead readRegularFile(const fs::path& path, int extraFlags, std::size_t maxBytes) {
-    if (int injected = injectedReadFault(path)) return {std::nullopt, failure(injected, "could not read", path)};
-    auto refusal = [&](int code) { return FileRead{std::nullopt, failure(code, "could not read", path), true}; };
+// Reads the regular file at `path` into `out` after its first `offset` bytes: straight into place up to the size the
+// file had when opened, and what it grew by since through a small buffer, `maxBytes` in all at most.
+template <class Bytes>
+FileReadInto readRegularFile(const fs::path& path, int extraFlags, std::size_t maxBytes, Bytes& out, std::size_t offset,
+                             std::size_t spare) {
+    auto failed = [&](int code, bool refused = false) {
+        out.resize(offset);
+        return FileReadInto{0, failure(code, "could not read", path), refused};
+    };
+    if (int injected = injectedReadFault(path)) return failed(injected);
     // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extraFlags));
     if (fd.get() < 0) {
-        if (errno == ELOOP && (extraFlags & O_NOFOLLOW)) return refusal(ELOOP);
-        return {std::nullopt, failure(errno, "could not read", path)};
+        const int code = errno;
+        return failed(code, code == ELOOP && (extraFlags & O_NOFOLLOW));
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return {std::nullopt, failure(errno, "could not read", path)};
-    if (S_ISDIR(st.st_mode)) return refusal(EISDIR);
-    if (!S_ISREG(st.st_mode)) return refusal(EINVAL);
+    if (::fstat(fd.get(), &st) != 0) return failed(errno);
+    if (S_ISDIR(st.st_mode)) return failed(EISDIR, true);
+    if (!S_ISREG(st.st_mode)) return failed(EINVAL, true);
     // Checked before anything is allocated: the size a sparse file claims costs it no disk space.
-    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes) return refusal(EFBIG);
-    Data data;
-    data.reserve(static_cast<std::size_t>(st.st_size));
-    std::uint8_t buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return {std::nullopt, failure(errno, "could not read", path)};
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes) return failed(EFBIG, true);
+    const auto size = static_cast<std::size_t>(st.st_size);
+    out.reserve(offset + size + spare);
+    out.resize(offset + size);
+    auto readSome = [&](std::uint8_t* into, std::size_t room) {
+        for (;;) {
+            ssize_t n = ::read(fd.get(), into, room);
+            if (n >= 0 || errno != EINTR) return n;
         }
+    };
+    std::size_t got = 0;
+    while (got < size) {
+        ssize_t n = readSome(out.data() + offset + got, size - got);
+        if (n < 0) return failed(errno);
+        if (n == 0) break;  // it shrank
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(offset + got);
+    std::uint8_t more[65536];
+    for (;;) {
+        ssize_t n = readSome(more, sizeof more);
+        if (n < 0) return failed(errno);
         if (n == 0) break;
         // A file that grows while it is read stops at the bound too.
-        if (static_cast<std::size_t>(n) > maxBytes - data.size()) return refusal(EFBIG);
-        data.insert(data.end(), buffer, buffer + n);
+        if (static_cast<std::size_t>(n) > maxBytes - got) return failed(EFBIG, true);
+        out.insert(out.end(), more, more + n);
+        got += static_cast<std::size_t>(n);
     }
+    return {got, FileStatus::success()};
+}
+
+FileRead wholeRegularFile(const fs::path& path, int extraFlags, std::size_t maxBytes) {
+    Data data;
+    FileReadInto read = readRegularFile(path, extraFlags, maxBytes, data, 0, 0);
+    if (!read.ok()) return {std::nullopt, std::move(read.status), read.refused};
     return {std::move(data), FileStatus::success()};
 }
 
 }  // namespace
 
-FileRead readFile(const fs::path& path, std::size_t maxBytes) { return readRegularFile(path, 0, maxBytes); }
+FileRead readFile(const fs::path& path, std::size_t maxBytes) { return wholeRegularFile(path, 0, maxBytes); }
 
-FileRead readOwnFile(const fs::path& path, std::size_t maxBytes) { return readRegularFile(path, O_NOFOLLOW, maxBytes); }
+FileReadInto readFileInto(const fs::path& path, Buffer& buffer, std::size_t offset, std::size_t maxBytes,
+                          std::size_t spare) {
+    return readRegularFile(path, 0, maxBytes, buffer, offset, spare);
+}
+
+FileRead readOwnFile(const fs::path& path, std::size_t maxBytes) {
+    return wholeRegularFile(path, O_NOFOLLOW, maxBytes);
+}
 
 FileStatus makeFolder(const fs::path& path) {
     fs::path current;

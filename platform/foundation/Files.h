@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/Buffer.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
 
@@ -35,6 +36,16 @@ struct [[nodiscard]] FileRead {
     bool missing() const { return status.code == ENOENT || status.code == ENOTDIR; }
 };
 
+/// The outcome of readFileInto(): how many bytes the file held, and the status and refusal as in FileRead.
+struct [[nodiscard]] FileReadInto {
+    std::size_t size = 0;
+    FileStatus status;
+    bool refused = false;
+
+    bool ok() const { return status.ok(); }
+    bool missing() const { return status.code == ENOENT || status.code == ENOTDIR; }
+};
+
 /// Writes `bytes` to `path` so that a reader sees the old contents or the new, never a part: a temporary
 /// file in the same folder, flushed to disk, renamed over `path`, then the folder flushed. The file ends
 /// up with mode 0600. The folder must exist. On failure the old file is untouched and no temporary file
@@ -51,6 +62,13 @@ inline constexpr std::size_t maxMediaFileBytes = std::size_t{64} << 20;   // a p
 /// Reads a whole regular file, following links. Opening never waits (a pipe or a device is refused, not
 /// read); a file larger than `maxBytes` is refused (EFBIG) before anything is allocated for it.
 FileRead readFile(const std::filesystem::path& path, std::size_t maxBytes = maxMediaFileBytes);
+
+/// Reads a whole regular file as readFile() does, bound and refusals alike, straight into `buffer` after its first
+/// `offset` bytes (which stay; a shorter buffer is grown to them), so that the file ends the buffer and no second
+/// copy of it is made. Room for `spare` more bytes is kept, so that as many can be appended without moving the
+/// file's bytes. On failure the buffer is cut back to `offset` bytes.
+FileReadInto readFileInto(const std::filesystem::path& path, Buffer& buffer, std::size_t offset, std::size_t maxBytes,
+                          std::size_t spare = 0);
 
 /// Reads one of the program's own files: a link in its place is not followed, opening never waits, only a
 /// regular file is read, and one larger than `maxBytes` is refused (EFBIG) without being read.

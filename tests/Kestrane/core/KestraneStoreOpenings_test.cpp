@@ -258,9 +258,19 @@ TEST_F(StoreOpeningsTest, OpeningPhotosAndClipsJoinAVaultUploadUnderWay) {
     ASSERT_EQ(vaultClient->batches.size(), 3u);
     ASSERT_EQ(vaultClient->batches[2].size(), 1u);
     EXPECT_EQ(vaultClient->batches[2][0].index, 3);
-    EXPECT_EQ(vaultClient->batches[2][0].jpeg, platform::dataFrom("mp4"));
+    // A clip goes by its file, read where the upload is sealed, not here.
+    EXPECT_TRUE(vaultClient->batches[2][0].jpeg.empty());
+    EXPECT_EQ(vaultClient->batches[2][0].clipFile, clipPath(id, 2));
+    EXPECT_EQ(vaultClient->batches[2][0].meta.mime, "video/mp4");
     EXPECT_EQ(front().vaultPhotos[3].state, UnlockEvent::VaultPhoto::State::queued);
     EXPECT_EQ(stateFile()["events"][0]["vaultPhotos"][3]["state"], "queued");
+    // Sealed again after the keys changed, it goes by its file again; a file the uploads cannot read is rejected.
+    vaultClient->answer({id, 3}, WebVaultResult::keysChanged);
+    ASSERT_EQ(vaultClient->batches.size(), 4u);
+    EXPECT_EQ(vaultClient->batches[3][0].clipFile, clipPath(id, 2));
+    vaultClient->answer({id, 3}, WebVaultResult::rejected);
+    EXPECT_EQ(front().vaultPhotos[3].state, UnlockEvent::VaultPhoto::State::rejected);
+    EXPECT_EQ(stateFile()["events"][0]["vaultPhotos"][3]["state"], "rejected");
 }
 
 TEST_F(StoreOpeningsTest, RemovingAnUnlockStopsItsClip) {

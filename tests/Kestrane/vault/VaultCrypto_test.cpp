@@ -6,8 +6,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "tests/Kestrane/vault/GoldenSeal.h"
+#include "tests/support/TempDir.h"
 
 using namespace vaulttest;
 
@@ -139,13 +141,30 @@ TEST(VaultCrypto, InPlaceSealGivesTheSpanSealsBytes) {
         std::copy(photo.begin(), photo.end(), blob.begin() + static_cast<std::ptrdiff_t>(sealing.photoOffset()));
         return std::move(sealing).seal(std::move(blob));
     };
+    // Read from its file straight to its place in the blob.
+    testsupport::TempDir dir;
+    auto fromFile = [&](const Data& photo) {
+        EXPECT_TRUE(platform::writeFileAtomically(dir / "photo", photo).ok());
+        VC::InPlaceSeal sealing(goldenMeta(), keys, goldenPhotoID(), goldenEventID(), goldenFixed());
+        platform::Buffer blob;
+        EXPECT_TRUE(sealing.readPhoto(dir / "photo", photo.size(), blob).ok());
+        return std::move(sealing).seal(std::move(blob));
+    };
     for (const Data& photo : {goldenPhoto(), Data{0x42}, Data{}}) {
         const VC::Sealed expected = sealFor(keys, photo, goldenFixed());
-        const VC::Sealed sealed = inPlace(photo);
-        EXPECT_EQ(sealed.blob, Data(expected.blob.begin(), expected.blob.end())) << photo.size() << " bytes";
-        EXPECT_EQ(sealed.headerJSON, expected.headerJSON);
-        EXPECT_EQ(sealed.keyIDs, expected.keyIDs);
+        for (const VC::Sealed& sealed : {inPlace(photo), fromFile(photo)}) {
+            EXPECT_EQ(sealed.blob, Data(expected.blob.begin(), expected.blob.end())) << photo.size() << " bytes";
+            EXPECT_EQ(sealed.headerJSON, expected.headerJSON);
+            EXPECT_EQ(sealed.keyIDs, expected.keyIDs);
+        }
     }
+    // A file past the bound, or gone, leaves nothing to seal.
+    VC::InPlaceSeal refusing(goldenMeta(), keys, goldenPhotoID(), goldenEventID(), goldenFixed());
+    platform::Buffer none;
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "photo", Data{1, 2}).ok());
+    EXPECT_EQ(refusing.readPhoto(dir / "photo", 1, none).status.code, EFBIG);
+    EXPECT_TRUE(refusing.readPhoto(dir / "gone", 1, none).missing());
+    EXPECT_EQ(none.size(), refusing.photoOffset());
 
     VC::InPlaceSeal sealing(goldenMeta(), keys, goldenPhotoID(), goldenEventID(), goldenFixed());
     EXPECT_THROW(std::move(sealing).seal(platform::Buffer(sealing.blobSize(0) - 1)), std::invalid_argument);

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "Kestrane/vault/UploadDescription.h"
+#include "platform/foundation/Files.h"
 #include "tests/Kestrane/vault/WebVaultTestBed.h"
 
 namespace vestagon {
@@ -156,7 +157,8 @@ TEST_F(WebVaultDeletesTest, ASavedUploadOfAWithdrawnUnlockReArmsItsDeleteForADay
         WebVaultUpload u;
         u.eventID = event;
         u.photoID = platform::UUID::random();
-        u.jpeg = platform::Data(100, 1);
+        u.clipFile = dir / "clip.mp4";
+        EXPECT_TRUE(platform::writeFileAtomically(u.clipFile, platform::Data(100, 1)).ok());
         u.meta.mime = "video/mp4";
         auto task = vault->upload({u});
         runTask([task]() -> platform::Async<void> { co_await task.value(); });

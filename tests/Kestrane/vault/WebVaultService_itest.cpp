@@ -9,6 +9,7 @@
 #include "Kestrane/vault/RecipientKeys.h"
 #include "Kestrane/vault/VaultMeta.h"
 #include "Kestrane/vault/WebVault.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Logger.h"
 #include "platform/media/JpegImage.h"
@@ -184,30 +185,44 @@ TEST_F(WebVaultServiceTest, EveryRouteGetsItsPathHeadersAndBody) {
     EXPECT_EQ(service.requests("/api/vault/keys").back().method, "GET");
 }
 
-TEST_F(WebVaultServiceTest, AnUploadOpensIntoTheShrunkPhotoAndItsFacts) {
+TEST_F(WebVaultServiceTest, AnUploadOpensIntoTheShrunkPhotoOrTheClipFilesBytesAndItsFacts) {
     if (!vaulttest::findNode()) GTEST_SKIP() << "node is not installed: the independent opener cannot run";
     start();
     listen();
     setUp();
     auto item = photo(0);
-    vault->upload({item});
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !results.empty(); }, 20));
-    EXPECT_EQ(results[0], std::make_pair(WebVaultPhotoKey{event, 0}, WebVaultResult::saved));
-    ASSERT_EQ(vaultService->stored().size(), 1u);
+    auto clipItem = photo(1);
+    clipItem.jpeg.clear();
+    clipItem.meta.mime = "video/mp4";
+    clipItem.clipFile = dir / "clip.mp4";
+    platform::Data clip(300'001);
+    for (std::size_t i = 0; i < clip.size(); ++i) clip[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    ASSERT_TRUE(platform::writeFileAtomically(clipItem.clipFile, clip).ok());
+    vault->upload({item, clipItem});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return results.size() >= 2; }, 20));
+    for (const auto& [key, result] : results) EXPECT_EQ(result, WebVaultResult::saved) << key.index;
+    ASSERT_EQ(vaultService->stored().size(), 2u);
     auto upload = service.requests("/api/vault/upload").back();
     EXPECT_EQ(upload.mediaType(), "application/octet-stream");
 
-    Json result = open(vaultService->stored()[0].blob);
-    Json opened = openedBy(result, *vaultService->currentVaultKeyId());
-    ASSERT_FALSE(opened.is_null()) << result.dump();
-    EXPECT_EQ(opened["meta"].get<std::string>(), platform::stringFrom(VaultCrypto::metaJSON(item.meta)));
-    auto jpeg = *VaultCrypto::base64URLDecode(opened["photo"].get<std::string>());
-    auto info = platform::jpegInfo(jpeg);
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->width, 20);  // upright, not enlarged
-    EXPECT_EQ(info->height, 40);
-    EXPECT_EQ(std::string(jpeg.begin(), jpeg.end()).find("Exif"), std::string::npos);
-    EXPECT_EQ(result["header"]["eventId"], event.lowercased());
+    for (const auto& stored : vaultService->stored()) {
+        Json result = open(stored.blob);
+        Json opened = openedBy(result, *vaultService->currentVaultKeyId());
+        ASSERT_FALSE(opened.is_null()) << result.dump();
+        EXPECT_EQ(result["header"]["eventId"], event.lowercased());
+        auto content = *VaultCrypto::base64URLDecode(opened["photo"].get<std::string>());
+        if (result["header"]["photoId"] == clipItem.photoID.lowercased()) {
+            EXPECT_EQ(opened["meta"].get<std::string>(), platform::stringFrom(VaultCrypto::metaJSON(clipItem.meta)));
+            EXPECT_EQ(content, clip);
+            continue;
+        }
+        EXPECT_EQ(opened["meta"].get<std::string>(), platform::stringFrom(VaultCrypto::metaJSON(item.meta)));
+        auto info = platform::jpegInfo(content);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->width, 20);  // upright, not enlarged
+        EXPECT_EQ(info->height, 40);
+        EXPECT_EQ(std::string(content.begin(), content.end()).find("Exif"), std::string::npos);
+    }
     EXPECT_TRUE(std::filesystem::is_empty(blobs));
 }
 

@@ -38,9 +38,12 @@ protected:
         u.meta.timeZone = "UTC";
         return u;
     }
+    /// A clip handed over by its file, which holds `size` bytes.
     WebVaultUpload clip(std::int64_t index, std::size_t size) {
-        auto u = photo(index, platform::Data(size, 0x42));
+        auto u = photo(index, {});
         u.meta.mime = "video/mp4";
+        u.clipFile = dir / ("clip-" + std::to_string(index) + ".mp4");
+        EXPECT_TRUE(platform::writeFileAtomically(u.clipFile, platform::Data(size, 0x42)).ok());
         return u;
     }
 
@@ -225,6 +228,32 @@ TEST_F(WebVaultUploadsTest, AClipUpToTwoMebibytesIsSealedAndOneByteMoreIsRejecte
     ASSERT_EQ(sentTo("/api/vault/upload").size(), 1u);
     EXPECT_GT(sentTo("/api/vault/upload")[0].body.size(), 2'097'152u);
     EXPECT_NEAR(*sentTo("/api/vault/upload")[0].request.wholeTimeoutInterval, 124, 1);  // 2 MiB at 32 KiB/s
+    // The file's bytes lie, encrypted, past the header (the integration test opens them).
+    const platform::Data body = sentTo("/api/vault/upload")[0].body;
+    const std::size_t headerLength = std::size_t{body[0]} << 24 | std::size_t{body[1]} << 16 |
+                                     std::size_t{body[2]} << 8 | body[3];
+    EXPECT_EQ(body.size(), 4 + headerLength + 2'097'152 + 16);
+    EXPECT_LT(std::count(body.begin() + static_cast<std::ptrdiff_t>(4 + headerLength), body.end(), 0x42), 100'000);
+}
+
+TEST_F(WebVaultUploadsTest, AClipWhoseFileIsGoneGrownPastTheBoundOrUnreadableWhenItIsSealedIsRejectedAndNotSent) {
+    storeKeys(keysAnswer(true));
+    start();
+    net->answer("/api/vault/upload", {.status = 200});
+    std::vector<WebVaultUpload> batch = {clip(0, 100), clip(1, 100), clip(2, 100)};
+    // What became of each file between the hand-off and the worker's read.
+    std::filesystem::remove(batch[0].clipFile);
+    std::filesystem::resize_file(batch[1].clipFile, 2'097'153);
+    platform::ScopedFileFaults faults;
+    platform::FileFaults::failReads(batch[2].clipFile);
+    platform::ScopedLogCapture log;
+    handOver(batch);
+    ASSERT_EQ(results.size(), 3u);
+    for (std::int64_t i = 0; i < 3; ++i)
+        EXPECT_EQ(results[i], std::make_pair(WebVaultPhotoKey{event, i}, Result::rejected));
+    EXPECT_TRUE(sentTo("/api/vault/upload").empty());
+    EXPECT_EQ(blobCount(), 0u);
+    EXPECT_TRUE(log.contains("a clip could not be read"));
 }
 
 TEST_F(WebVaultUploadsTest, EveryCompletionRemovesItsBlobAndOnlyTwoHundredSaves) {

@@ -134,6 +134,44 @@ TEST_F(Files, ASparseFileClaimingGibibytesIsRefusedBeforeAnythingIsAllocated) {
     EXPECT_EQ(readFile(path, maxTextFileBytes).data->size(), maxTextFileBytes);
 }
 
+TEST_F(Files, AReadIntoABufferPlacesTheFileAfterItsOffsetWithRoomLeftOrCutsItBack) {
+    const Data file{1, 2, 3, 4, 5};
+    ASSERT_TRUE(writeFileAtomically(dir / "clip.mp4", file));
+    Buffer buffer{9, 9, 9, 9};
+    auto read = readFileInto(dir / "clip.mp4", buffer, 3, 5, 16);
+    ASSERT_TRUE(read.ok()) << read.status.message;
+    EXPECT_EQ(read.size, 5u);
+    EXPECT_EQ(buffer, (Data{9, 9, 9, 1, 2, 3, 4, 5}));  // the first three bytes stay
+    const auto* placed = buffer.data();
+    buffer.resize(buffer.size() + 16);
+    EXPECT_EQ(buffer.data(), placed) << "the spare room was not kept";
+
+    ASSERT_EQ(::mkfifo((dir / "pipe.mp4").c_str(), 0600), 0);
+    FileFaults::failReads(dir / "failing.mp4");
+    struct Case {
+        const char* name;
+        const char* file;
+        int code;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"past the bound", "clip.mp4", EFBIG, true},
+        {"missing", "gone.mp4", ENOENT, false},
+        {"failing", "failing.mp4", EIO, false},
+        {"a pipe", "pipe.mp4", EINVAL, true},
+    };
+    for (const Case& c : cases) {
+        Buffer into{9, 9, 9, 9};
+        auto failed = readFileInto(dir / c.file, into, 3, 4, 16);
+        EXPECT_FALSE(failed.ok()) << c.name;
+        EXPECT_EQ(failed.status.code, c.code) << c.name;
+        EXPECT_EQ(failed.refused, c.refused) << c.name;
+        EXPECT_NE(failed.status.message.find(c.file), std::string::npos) << c.name;
+        EXPECT_EQ(into, (Data{9, 9, 9})) << c.name;
+        EXPECT_LE(into.capacity(), 4u) << c.name << ": allocated for a file it did not read";
+    }
+}
+
 TEST_F(Files, AnOwnFolderIsMadeAnewInPlaceOfALinkAndItsTargetLeftAlone) {
     auto target = dir / "elsewhere";
     std::filesystem::create_directories(target);
