@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "Kestrane/core/KestraneStore.h"
+
 namespace vestagon {
 
 WidgetPublisher::WidgetPublisher(Outputs outputs) : outputs_(std::move(outputs)) {}
@@ -36,6 +38,15 @@ bool WidgetPublisher::Unlocks::operator==(const Unlocks& other) const {
     return (ids == other.ids || (ids && other.ids && *ids == *other.ids)) && newest == other.newest;
 }
 
+WidgetPublisher::Inputs WidgetPublisher::Inputs::of(const std::shared_ptr<KestraneStore>& store,
+                                                    platform::Publisher<bool> video) {
+    return {store->armed.publisher(), store->events.publisher(), store->pendingConfirm.publisher(), std::move(video),
+            [weak = std::weak_ptr<KestraneStore>(store)] {
+                auto s = weak.lock();
+                return s ? s->listing() : 0;
+            }};
+}
+
 void WidgetPublisher::start(const Inputs& inputs) {
     if (subscription_) return;
     auto saved = WidgetStatus::load(outputs_.suite);
@@ -44,7 +55,14 @@ void WidgetPublisher::start(const Inputs& inputs) {
     // latest values, and a copy of every kept unlock in each would grow with the history.
     using Pending = std::optional<platform::UUID>;
     using Values = std::tuple<bool, Unlocks, Pending, bool>;
-    auto unlocks = inputs.events.map([](const std::vector<UnlockEvent>& events) { return Unlocks(events); });
+    // A change that keeps the listing (most changes of one unlock) passes on the facts of the last list read.
+    auto read = std::make_shared<std::optional<std::pair<std::uint64_t, Unlocks>>>();
+    auto unlocks = inputs.events.map([listing = inputs.listing, read](const std::vector<UnlockEvent>& events) {
+        if (!listing) return Unlocks(events);
+        const std::uint64_t now = listing();
+        if (!*read || (*read)->first != now) read->emplace(now, Unlocks(events));
+        return (*read)->second;
+    });
     auto pending = inputs.pendingConfirm.map(
         [](const std::optional<UnlockEvent>& event) { return event ? Pending(event->id) : std::nullopt; });
     auto combined = platform::combineLatest(platform::combineLatest(inputs.armed, unlocks, pending), inputs.video)

@@ -1,6 +1,7 @@
 #include "Kestrane/core/KestraneStore.h"
 
 #include <memory>
+#include <utility>
 
 #include "Kestrane/account/Account.h"
 #include "Kestrane/account/ComputerDisplayName.h"
@@ -119,8 +120,7 @@ KestraneStore::Roads::Roads(KestraneStore& store)
               .closeConfirm = [&store] { store.pendingConfirm = std::nullopt; }}),
       notices(store.parts_.push),
       alertHandOff(store, alertParts(store.parts_, [this] { return report.quitting(); }), notices),
-      vaultHandOff(store, writable(store.events),
-                   {store.parts_.vault, store.parts_.uploads, store.parts_.deviceName, store.parts_.timeZone}),
+      vaultHandOff(store, {store.parts_.vault, store.parts_.uploads, store.parts_.deviceName, store.parts_.timeZone}),
       report(store, {alertWait, capture, alertHandOff, notices, store.parts_.alertWatch, store.parts_.unlockLog}),
       updateAtLock(writable(store.armed), writable(store.updateWaitsForLock), updateParts(store.parts_),
                    {.save = [&store] { store.save(store.armed.get()); },
@@ -250,16 +250,28 @@ void KestraneStore::restore(SavedState saved) {
 }
 
 const UnlockEvent* KestraneStore::event(const UUID& id) const {
-    for (const auto& e : events.get())
-        if (e.id == id) return &e;
-    return nullptr;
+    auto index = indexOf(id);
+    return index ? &events.get()[*index] : nullptr;
 }
 
 std::optional<std::size_t> KestraneStore::indexOf(const UUID& id) const {
     const auto& list = events.get();
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i].id == id) return i;
-    return std::nullopt;
+    if (indexed_ != listing_) {
+        index_.build(list);
+        indexed_ = listing_;
+    }
+    return index_.find(list, id);
+}
+
+platform::AnyCancellable KestraneStore::watchListing() {
+    return events.publisher().sink([this](const std::vector<UnlockEvent>& list) {
+        if (std::exchange(listingKept_, false)) return;
+        ++listing_;
+        // Built now rather than at the next lookup: the change that moved the list pays for it, not the next
+        // change of one unlock.
+        index_.build(list);
+        indexed_ = listing_;
+    });
 }
 
 }  // namespace vestagon
