@@ -89,7 +89,13 @@ void WidgetPublisher::publish(bool armed, const Unlocks& unlocks, const std::opt
     else if (!armed)
         since_.reset();
     wasArmed_ = armed;
-    auto status = makeStatus(armed, since_, unlocks, pendingConfirm);
+    if (!pendingConfirm)
+        counted_.reset();
+    else if (!counted_ || counted_->ids != unlocks.ids || counted_->pending != *pendingConfirm)
+        counted_ = Counted{unlocks.ids, *pendingConfirm,
+                           static_cast<int>(std::count(unlocks.ids->begin(), unlocks.ids->end(), *pendingConfirm))};
+    auto status = makeStatus(armed, since_, unlocks, pendingConfirm,
+                             counted_ ? std::optional<int>(counted_->times) : std::nullopt);
     if (published_ == status) return;
     (void)status.save(outputs_.suite);  // Defaults logs a failed write; without a suite there is none to make
     published_ = status;
@@ -97,14 +103,18 @@ void WidgetPublisher::publish(bool armed, const Unlocks& unlocks, const std::opt
 }
 
 WidgetStatus WidgetPublisher::makeStatus(bool armed, std::optional<platform::Date> since, const Unlocks& unlocks,
-                                         const std::optional<platform::UUID>& pendingConfirm) {
+                                         const std::optional<platform::UUID>& pendingConfirm,
+                                         std::optional<int> waiting) {
     WidgetStatus status;
     status.isOn = armed;
     status.since = armed ? since : std::nullopt;
     // Every listed unlock but the one waiting for a confirmation, each listed id counted as often as it is listed.
     const auto& ids = *unlocks.ids;
-    const auto waiting = pendingConfirm ? std::count(ids.begin(), ids.end(), *pendingConfirm) : 0;
-    status.othersCount = static_cast<int>(ids.size()) - static_cast<int>(waiting);
+    if (!pendingConfirm)
+        waiting = 0;
+    else if (!waiting)
+        waiting = static_cast<int>(std::count(ids.begin(), ids.end(), *pendingConfirm));
+    status.othersCount = static_cast<int>(ids.size()) - *waiting;
     for (const auto& [date, id] : unlocks.newest) {
         if (status.recent.size() == recentShown) break;
         if (pendingConfirm && id == *pendingConfirm) continue;

@@ -63,8 +63,10 @@ public:
     void start(const Inputs& inputs);
     /// The pipeline's sink.
     void publish(bool armed, const Unlocks& unlocks, const std::optional<platform::UUID>& pendingConfirm, bool video);
+    /// `waiting`: how often `pendingConfirm` is among the ids; none: counted here.
     static WidgetStatus makeStatus(bool armed, std::optional<platform::Date> since, const Unlocks& unlocks,
-                                   const std::optional<platform::UUID>& pendingConfirm);
+                                   const std::optional<platform::UUID>& pendingConfirm,
+                                   std::optional<int> waiting = std::nullopt);
     static WidgetStatus makeStatus(bool armed, std::optional<platform::Date> since,
                                    const std::vector<UnlockEvent>& events,
                                    const std::optional<UnlockEvent>& pendingConfirm);
@@ -78,6 +80,14 @@ private:
     std::optional<platform::Date> since_;
     std::optional<bool> wasArmed_;
     std::optional<WidgetStatus> published_;
+    /// How often the unlock in hand is listed, as last counted: each list and unlock in hand is counted once,
+    /// not at each publish. None while no unlock is in hand.
+    struct Counted {
+        std::shared_ptr<const std::vector<platform::UUID>> ids;
+        platform::UUID pending;
+        int times = 0;
+    };
+    std::optional<Counted> counted_;
 };
 
 }  // namespace vestagon

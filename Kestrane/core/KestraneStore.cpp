@@ -48,6 +48,16 @@ std::optional<bool> startsAtLogin() {
     return std::nullopt;
 }
 
+/// A watched opening set the unlock off, or it lists one.
+bool isOpening(const UnlockEvent& e) { return e.trigger || !e.alsoOpened.empty(); }
+
+/// The position of the first opening in `list` from `from` on; none when there is none.
+std::optional<std::size_t> firstOpeningFrom(const std::vector<UnlockEvent>& list, std::size_t from) {
+    for (std::size_t i = from; i < list.size(); ++i)
+        if (isOpening(list[i])) return i;
+    return std::nullopt;
+}
+
 /// Whether the service lets this computer use the feature behind a watch target of `kind`.
 bool featureAllows(const FeatureFlags& flags, WatchTarget::Kind kind) {
     return flags.allows(kind == WatchTarget::Kind::tripwire ? DripFeature::tripwires : DripFeature::watched);
@@ -271,7 +281,20 @@ platform::AnyCancellable KestraneStore::watchListing() {
         // change of one unlock.
         index_.build(list);
         indexed_ = listing_;
+        firstOpening_ = firstOpeningFrom(list, 0);
     });
+}
+
+void KestraneStore::keptChange(const std::vector<UnlockEvent>& list, std::size_t index) {
+    if (isOpening(list[index])) {
+        if (!firstOpening_ || index < *firstOpening_) firstOpening_ = index;
+    } else if (firstOpening_ == index) {
+        firstOpening_ = firstOpeningFrom(list, index + 1);
+    }
+}
+
+const UnlockEvent* KestraneStore::firstOpening() const {
+    return firstOpening_ ? &events.get()[*firstOpening_] : nullptr;
 }
 
 }  // namespace vestagon

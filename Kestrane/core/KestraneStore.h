@@ -365,6 +365,7 @@ public:
             const platform::Date date = e.date;
             change(e);
             listingKept_ = e.id == id && e.date == date;
+            if (listingKept_) keptChange(list, *index);
         });
         return true;
     }
@@ -372,6 +373,9 @@ public:
     /// subscribers hear of it, except for an updateEvent() that keeps the unlock's id and date. While it stays,
     /// the list holds the same ids, in the same order, with the same dates.
     std::uint64_t listing() const { return listing_; }
+    /// The first listed unlock that a watched opening set off or that lists one; none when none is listed. In
+    /// constant time after a change of one unlock.
+    const UnlockEvent* firstOpening() const;
 
 private:
     friend struct ::testsupport::KestraneStoreProbe;  // the tests' narrow view of the in-flight state
@@ -423,6 +427,10 @@ private:
     /// Positions by id, as of the listing indexed_ names; built again by the first lookup after it changed.
     mutable UnlockIndex index_;
     mutable std::optional<std::uint64_t> indexed_;
+    /// The position firstOpening() gives, as of the listing; none: no unlock is an opening.
+    std::optional<std::size_t> firstOpening_;
+    /// The unlock at `index` of `list` changed and the listing stayed: the first opening follows it.
+    void keptChange(const std::vector<UnlockEvent>& list, std::size_t index);
     /// Moves the listing on at each change of `events` but a kept one; the first of their subscribers, so
     /// that every other one sees the listing and the index of what it is sent.
     platform::AnyCancellable listingWatch_ = watchListing();

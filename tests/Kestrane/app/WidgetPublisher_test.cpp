@@ -181,6 +181,10 @@ TEST_F(StoreWidgetTest, EachChangeOfWhatTheWidgetShowsIsPublishedAndNoOtherChang
     ASSERT_EQ(WidgetStatus::load(suite).othersCount, 12);
 
     const auto date = [](double since2001) { return platform::Date::fromSince2001(since2001); };
+    const UnlockEvent inHand(platform::UUID::random(), date(1400));
+    const auto add = [&](const UnlockEvent& e) {
+        testsupport::writable(store->events).modify([&](std::vector<UnlockEvent>& l) { l.insert(l.begin(), e); });
+    };
     struct Step {
         const char* name;
         std::function<void()> change;
@@ -204,13 +208,14 @@ TEST_F(StoreWidgetTest, EachChangeOfWhatTheWidgetShowsIsPublishedAndNoOtherChang
         {"an old unlock's date made the newest",
          [&] { (void)store->updateEvent(twelve[11].id, [&](UnlockEvent& e) { e.date = date(1300); }); }, true, 10,
          date(1300), date(1140)},
-        {"an unlock added",
-         [&] {
-             testsupport::writable(store->events).modify([&](std::vector<UnlockEvent>& l) {
-                 l.insert(l.begin(), UnlockEvent(platform::UUID::random(), date(1400)));
-             });
-         },
-         true, 11, date(1400), date(1150)},
+        {"an unlock added", [&] { add(inHand); }, true, 11, date(1400), date(1150)},
+        {"it waits for a confirmation", [&] { testsupport::writable(store->pendingConfirm) = inHand; }, true, 10,
+         date(1300), date(1140)},
+        {"its photo taken",
+         [&] { (void)store->updateEvent(inHand.id, [](UnlockEvent& e) { e.photoPending = false; }); }, false, 10,
+         date(1300), date(1140)},
+        {"another added while it waits", [&] { add(UnlockEvent(platform::UUID::random(), date(1500))); }, true, 11,
+         date(1500), date(1150)},
     };
     for (const auto& step : steps) {
         const int before = reloads;

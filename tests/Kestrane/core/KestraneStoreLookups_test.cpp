@@ -1,6 +1,6 @@
-// The lookups of kept unlocks by id, and the listing that tells a change of one unlock from a change of the
-// list, through each way the list changes: an unlock added at the front, one removed from the middle, the list
-// reordered, an id or a date changed, all deleted.
+// The lookups of kept unlocks by id and of the first opening, and the listing that tells a change of one unlock
+// from a change of the list, through each way the list changes: an unlock added at the front, one removed from the
+// middle, the list reordered, an id or a date changed, all deleted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,6 +84,53 @@ TEST_F(StoreLookupsTest, AChangeOfOneUnlockKeepsTheListingUnlessItsIdOrDateChang
     listing = store->listing();
     testsupport::writable(store->events).modify([](List& l) { l[0].resolved = true; });
     EXPECT_NE(store->listing(), listing);
+}
+
+TEST_F(StoreLookupsTest, TheFirstOpeningFollowsEachChangeOfAnUnlocksOpenings) {
+    launchStore();
+    List four{unlockAt(400), unlockAt(300), unlockAt(200), unlockAt(100)};
+    four[2].trigger = UnlockEvent::Trigger{"watched-file", "Taxes.pdf"};
+    four[3].alsoOpened = {UnlockEvent::Trigger{"watched-file", "Notes.txt"}};
+    testsupport::writable(store->events) = four;
+    const auto change = [&](std::size_t at, std::function<void(UnlockEvent&)> f) {
+        return [&, at, f] { (void)store->updateEvent(four[at].id, f); };
+    };
+    const UnlockEvent::Trigger opened{"watched-folder", "Private"};
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::optional<std::size_t> first;
+    };
+    const Step steps[] = {
+        {"as restored", [] {}, 2},
+        {"an older one lists an opening", change(3, [&](UnlockEvent& e) { e.alsoOpened.push_back(opened); }), 2},
+        {"a newer one lists one", change(1, [&](UnlockEvent& e) { e.alsoOpened = {opened}; }), 1},
+        {"the newest set off by one", change(0, [&](UnlockEvent& e) { e.trigger = opened; }), 0},
+        {"the newest's opening gone", change(0, [](UnlockEvent& e) { e.trigger.reset(); }), 1},
+        {"the first's list emptied", change(1, [](UnlockEvent& e) { e.alsoOpened.clear(); }), 2},
+        {"a change of another field", change(2, [](UnlockEvent& e) { e.resolved = true; }), 2},
+        {"every opening gone",
+         [&] {
+             change(2, [](UnlockEvent& e) { e.trigger.reset(); })();
+             change(3, [](UnlockEvent& e) { e.alsoOpened.clear(); })();
+         },
+         std::nullopt},
+        {"one added at the front",
+         [&] {
+             testsupport::writable(store->events).modify([&](List& l) {
+                 l.insert(l.begin(), unlockAt(500));
+                 l.front().trigger = opened;
+             });
+         },
+         0},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        const UnlockEvent* first = store->firstOpening();
+        std::optional<std::size_t> at;
+        if (first) at = static_cast<std::size_t>(first - store->events.get().data());
+        EXPECT_EQ(at, step.first) << step.name;
+    }
 }
 
 TEST(UnlockIndexTest, IdsThatDifferInOneByteAreFoundAmongThousands) {
