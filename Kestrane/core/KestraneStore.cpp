@@ -107,8 +107,7 @@ KestraneStore::KestraneStore(Parts c)
     : parts_(withDefaults(std::move(c))), ownerProofs_(makeOwnerProofs()), roads_(std::make_unique<Roads>(*this)) {}
 
 KestraneStore::Roads::Roads(KestraneStore& store)
-    : capture(store, {writable(store.events), writable(store.clipStates), writable(store.clipsWithSound)},
-              captureParts(store.parts_),
+    : capture(store, {writable(store.clipStates), writable(store.clipsWithSound)}, captureParts(store.parts_),
               [this, &store](const UUID& id) {
                   // The unlock in hand waits for the owner's proof from the end of its burst.
                   alertWait.hold();
@@ -264,23 +263,15 @@ const UnlockEvent* KestraneStore::event(const UUID& id) const {
     return index ? &events.get()[*index] : nullptr;
 }
 
-std::optional<std::size_t> KestraneStore::indexOf(const UUID& id) const {
-    const auto& list = events.get();
-    if (indexed_ != listing_) {
-        index_.build(list);
-        indexed_ = listing_;
-    }
-    return index_.find(list, id);
-}
+std::optional<std::size_t> KestraneStore::indexOf(const UUID& id) const { return index_.find(events.get(), id); }
 
 platform::AnyCancellable KestraneStore::watchListing() {
     return events.publisher().sink([this](const std::vector<UnlockEvent>& list) {
         if (std::exchange(listingKept_, false)) return;
         ++listing_;
-        // Built now rather than at the next lookup: the change that moved the list pays for it, not the next
-        // change of one unlock.
+        // Now rather than at the next lookup: the change that moved the list pays for it, not the next change of
+        // one unlock.
         index_.build(list);
-        indexed_ = listing_;
         firstOpening_ = firstOpeningFrom(list, 0);
     });
 }

@@ -373,8 +373,8 @@ public:
     /// subscribers hear of it, except for an updateEvent() that keeps the unlock's id and date. While it stays,
     /// the list holds the same ids, in the same order, with the same dates.
     std::uint64_t listing() const { return listing_; }
-    /// The first listed unlock that a watched opening set off or that lists one; none when none is listed. In
-    /// constant time after a change of one unlock.
+    /// The first listed unlock that a watched opening set off or that lists one; none when none is listed. Kept
+    /// beside the listing: a change of one unlock walks the list only when it takes the first opening away.
     const UnlockEvent* firstOpening() const;
 
 private:
@@ -424,10 +424,9 @@ private:
     std::uint64_t listing_ = 0;
     /// The change `events` is sending keeps the listing (updateEvent()).
     bool listingKept_ = false;
-    /// Positions by id, as of the listing indexed_ names; built again by the first lookup after it changed.
-    mutable UnlockIndex index_;
-    mutable std::optional<std::uint64_t> indexed_;
-    /// The position firstOpening() gives, as of the listing; none: no unlock is an opening.
+    /// Positions by id, built again at each change of the listing.
+    UnlockIndex index_;
+    /// The position firstOpening() gives; none: no unlock is an opening.
     std::optional<std::size_t> firstOpening_;
     /// The unlock at `index` of `list` changed and the listing stayed: the first opening follows it.
     void keptChange(const std::vector<UnlockEvent>& list, std::size_t index);
