@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "Kestrane/core/KestraneStore.h"
+
 namespace vestagon {
 
 WidgetPublisher::WidgetPublisher(Outputs outputs) : outputs_(std::move(outputs)) {}
@@ -36,6 +38,15 @@ bool WidgetPublisher::Unlocks::operator==(const Unlocks& other) const {
     return (ids == other.ids || (ids && other.ids && *ids == *other.ids)) && newest == other.newest;
 }
 
+WidgetPublisher::Inputs WidgetPublisher::Inputs::of(const std::shared_ptr<KestraneStore>& store,
+                                                    platform::Publisher<bool> video) {
+    return {store->armed.publisher(), store->events.publisher(), store->pendingConfirm.publisher(), std::move(video),
+            [weak = std::weak_ptr<KestraneStore>(store)] {
+                auto s = weak.lock();
+                return s ? s->listing() : 0;
+            }};
+}
+
 void WidgetPublisher::start(const Inputs& inputs) {
     if (subscription_) return;
     auto saved = WidgetStatus::load(outputs_.suite);
@@ -44,7 +55,14 @@ void WidgetPublisher::start(const Inputs& inputs) {
     // latest values, and a copy of every kept unlock in each would grow with the history.
     using Pending = std::optional<platform::UUID>;
     using Values = std::tuple<bool, Unlocks, Pending, bool>;
-    auto unlocks = inputs.events.map([](const std::vector<UnlockEvent>& events) { return Unlocks(events); });
+    // A change that keeps the listing (most changes of one unlock) passes on the facts of the last list read.
+    auto read = std::make_shared<std::optional<std::pair<std::uint64_t, Unlocks>>>();
+    auto unlocks = inputs.events.map([listing = inputs.listing, read](const std::vector<UnlockEvent>& events) {
+        if (!listing) return Unlocks(events);
+        const std::uint64_t now = listing();
+        if (!*read || (*read)->first != now) read->emplace(now, Unlocks(events));
+        return (*read)->second;
+    });
     auto pending = inputs.pendingConfirm.map(
         [](const std::optional<UnlockEvent>& event) { return event ? Pending(event->id) : std::nullopt; });
     auto combined = platform::combineLatest(platform::combineLatest(inputs.armed, unlocks, pending), inputs.video)
@@ -71,7 +89,13 @@ void WidgetPublisher::publish(bool armed, const Unlocks& unlocks, const std::opt
     else if (!armed)
         since_.reset();
     wasArmed_ = armed;
-    auto status = makeStatus(armed, since_, unlocks, pendingConfirm);
+    if (!pendingConfirm)
+        counted_.reset();
+    else if (!counted_ || counted_->ids != unlocks.ids || counted_->pending != *pendingConfirm)
+        counted_ = Counted{unlocks.ids, *pendingConfirm,
+                           static_cast<int>(std::count(unlocks.ids->begin(), unlocks.ids->end(), *pendingConfirm))};
+    auto status = makeStatus(armed, since_, unlocks, pendingConfirm,
+                             counted_ ? std::optional<int>(counted_->times) : std::nullopt);
     if (published_ == status) return;
     (void)status.save(outputs_.suite);  // Defaults logs a failed write; without a suite there is none to make
     published_ = status;
@@ -79,14 +103,18 @@ void WidgetPublisher::publish(bool armed, const Unlocks& unlocks, const std::opt
 }
 
 WidgetStatus WidgetPublisher::makeStatus(bool armed, std::optional<platform::Date> since, const Unlocks& unlocks,
-                                         const std::optional<platform::UUID>& pendingConfirm) {
+                                         const std::optional<platform::UUID>& pendingConfirm,
+                                         std::optional<int> waiting) {
     WidgetStatus status;
     status.isOn = armed;
     status.since = armed ? since : std::nullopt;
     // Every listed unlock but the one waiting for a confirmation, each listed id counted as often as it is listed.
     const auto& ids = *unlocks.ids;
-    const auto waiting = pendingConfirm ? std::count(ids.begin(), ids.end(), *pendingConfirm) : 0;
-    status.othersCount = static_cast<int>(ids.size()) - static_cast<int>(waiting);
+    if (!pendingConfirm)
+        waiting = 0;
+    else if (!waiting)
+        waiting = static_cast<int>(std::count(ids.begin(), ids.end(), *pendingConfirm));
+    status.othersCount = static_cast<int>(ids.size()) - *waiting;
     for (const auto& [date, id] : unlocks.newest) {
         if (status.recent.size() == recentShown) break;
         if (pendingConfirm && id == *pendingConfirm) continue;

@@ -5,6 +5,7 @@
 //
 // The start of an on-period is the time of the first publish that sees the guard on; it survives a relaunch
 // only through the saved record. Nothing here is logged or shown. Main actor only.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,8 @@
 
 namespace vestagon {
 
+class KestraneStore;
+
 class WidgetPublisher : public std::enable_shared_from_this<WidgetPublisher> {
 public:
     struct Inputs {
@@ -26,6 +29,13 @@ public:
         platform::Publisher<std::vector<UnlockEvent>> events;
         platform::Publisher<std::optional<UnlockEvent>> pendingConfirm;
         platform::Publisher<bool> video;
+        /// The generation of the listing of what `events` sends (KestraneStore::listing()), read as each list
+        /// comes: while it stays, the ids, their order and the dates are as they were, and the list is not read
+        /// again. None: every list is read in full.
+        std::function<std::uint64_t()> listing = {};
+
+        /// The store's guard state, kept unlocks, unlock in hand and listing, and the video setting.
+        static Inputs of(const std::shared_ptr<KestraneStore>& store, platform::Publisher<bool> video);
     };
     struct Outputs {
         /// The app group's suite; none: it did not open (nothing is written).
@@ -35,7 +45,8 @@ public:
         std::function<platform::Date()> now = {};
     };
     /// What the widget needs of the kept unlocks, so that the pipeline keeps no copy of them: their ids (to
-    /// leave the one waiting for a confirmation out) and the newest dates. Read in one pass over the list.
+    /// leave the one waiting for a confirmation out) and the newest dates. Read in one pass over the list, and
+    /// passed on as it is while the list's listing stays.
     struct Unlocks {
         /// In the list's order; shared, as each stage of the pipeline passes them on.
         std::shared_ptr<const std::vector<platform::UUID>> ids;
@@ -52,8 +63,10 @@ public:
     void start(const Inputs& inputs);
     /// The pipeline's sink.
     void publish(bool armed, const Unlocks& unlocks, const std::optional<platform::UUID>& pendingConfirm, bool video);
+    /// `waiting`: how often `pendingConfirm` is among the ids; none: counted here.
     static WidgetStatus makeStatus(bool armed, std::optional<platform::Date> since, const Unlocks& unlocks,
-                                   const std::optional<platform::UUID>& pendingConfirm);
+                                   const std::optional<platform::UUID>& pendingConfirm,
+                                   std::optional<int> waiting = std::nullopt);
     static WidgetStatus makeStatus(bool armed, std::optional<platform::Date> since,
                                    const std::vector<UnlockEvent>& events,
                                    const std::optional<UnlockEvent>& pendingConfirm);
@@ -67,6 +80,14 @@ private:
     std::optional<platform::Date> since_;
     std::optional<bool> wasArmed_;
     std::optional<WidgetStatus> published_;
+    /// How often the unlock in hand is listed, as last counted: each list and unlock in hand is counted once,
+    /// not at each publish. None while no unlock is in hand.
+    struct Counted {
+        std::shared_ptr<const std::vector<platform::UUID>> ids;
+        platform::UUID pending;
+        int times = 0;
+    };
+    std::optional<Counted> counted_;
 };
 
 }  // namespace vestagon

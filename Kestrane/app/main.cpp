@@ -241,8 +241,8 @@ void addDelegateHooks(vestagon::AppDelegate::Parts& hooks, const std::shared_ptr
             .reloadAllTimelines = [] { (void)platform::WidgetTimelines::shared().reloadAllTimelines(); },
             .now = [] { return platform::Date::now(); },
         });
-        publisher->start({store->armed.publisher(), store->events.publisher(), store->pendingConfirm.publisher(),
-                          vestagon::CaptureSettings::shared().recordVideoPublisher()});
+        publisher->start(
+            vestagon::WidgetPublisher::Inputs::of(store, vestagon::CaptureSettings::shared().recordVideoPublisher()));
     };
     vestagon::addAccountHooks(hooks, services);
     vestagon::addExtrasHooks(hooks, store, services);

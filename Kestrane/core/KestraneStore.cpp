@@ -1,6 +1,7 @@
 #include "Kestrane/core/KestraneStore.h"
 
 #include <memory>
+#include <utility>
 
 #include "Kestrane/account/Account.h"
 #include "Kestrane/account/ComputerDisplayName.h"
@@ -44,6 +45,16 @@ std::optional<bool> startsAtLogin() {
         case platform::LoginItemStatus::requiresApproval:
         case platform::LoginItemStatus::notFound: break;
     }
+    return std::nullopt;
+}
+
+/// A watched opening set the unlock off, or it lists one.
+bool isOpening(const UnlockEvent& e) { return e.trigger || !e.alsoOpened.empty(); }
+
+/// The position of the first opening in `list` from `from` on; none when there is none.
+std::optional<std::size_t> firstOpeningFrom(const std::vector<UnlockEvent>& list, std::size_t from) {
+    for (std::size_t i = from; i < list.size(); ++i)
+        if (isOpening(list[i])) return i;
     return std::nullopt;
 }
 
@@ -96,8 +107,7 @@ KestraneStore::KestraneStore(Parts c)
     : parts_(withDefaults(std::move(c))), ownerProofs_(makeOwnerProofs()), roads_(std::make_unique<Roads>(*this)) {}
 
 KestraneStore::Roads::Roads(KestraneStore& store)
-    : capture(store, {writable(store.events), writable(store.clipStates), writable(store.clipsWithSound)},
-              captureParts(store.parts_),
+    : capture(store, {writable(store.clipStates), writable(store.clipsWithSound)}, captureParts(store.parts_),
               [this, &store](const UUID& id) {
                   // The unlock in hand waits for the owner's proof from the end of its burst.
                   alertWait.hold();
@@ -119,8 +129,7 @@ KestraneStore::Roads::Roads(KestraneStore& store)
               .closeConfirm = [&store] { store.pendingConfirm = std::nullopt; }}),
       notices(store.parts_.push),
       alertHandOff(store, alertParts(store.parts_, [this] { return report.quitting(); }), notices),
-      vaultHandOff(store, writable(store.events),
-                   {store.parts_.vault, store.parts_.uploads, store.parts_.deviceName, store.parts_.timeZone}),
+      vaultHandOff(store, {store.parts_.vault, store.parts_.uploads, store.parts_.deviceName, store.parts_.timeZone}),
       report(store, {alertWait, capture, alertHandOff, notices, store.parts_.alertWatch, store.parts_.unlockLog}),
       updateAtLock(writable(store.armed), writable(store.updateWaitsForLock), updateParts(store.parts_),
                    {.save = [&store] { store.save(store.armed.get()); },
@@ -250,16 +259,33 @@ void KestraneStore::restore(SavedState saved) {
 }
 
 const UnlockEvent* KestraneStore::event(const UUID& id) const {
-    for (const auto& e : events.get())
-        if (e.id == id) return &e;
-    return nullptr;
+    auto index = indexOf(id);
+    return index ? &events.get()[*index] : nullptr;
 }
 
-std::optional<std::size_t> KestraneStore::indexOf(const UUID& id) const {
-    const auto& list = events.get();
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i].id == id) return i;
-    return std::nullopt;
+std::optional<std::size_t> KestraneStore::indexOf(const UUID& id) const { return index_.find(events.get(), id); }
+
+platform::AnyCancellable KestraneStore::watchListing() {
+    return events.publisher().sink([this](const std::vector<UnlockEvent>& list) {
+        if (std::exchange(listingKept_, false)) return;
+        ++listing_;
+        // Now rather than at the next lookup: the change that moved the list pays for it, not the next change of
+        // one unlock.
+        index_.build(list);
+        firstOpening_ = firstOpeningFrom(list, 0);
+    });
+}
+
+void KestraneStore::keptChange(const std::vector<UnlockEvent>& list, std::size_t index) {
+    if (isOpening(list[index])) {
+        if (!firstOpening_ || index < *firstOpening_) firstOpening_ = index;
+    } else if (firstOpening_ == index) {
+        firstOpening_ = firstOpeningFrom(list, index + 1);
+    }
+}
+
+const UnlockEvent* KestraneStore::firstOpening() const {
+    return firstOpening_ ? &events.get()[*firstOpening_] : nullptr;
 }
 
 }  // namespace vestagon

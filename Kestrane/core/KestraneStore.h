@@ -38,6 +38,7 @@
 #include "Kestrane/core/ArmSource.h"
 #include "Kestrane/core/SessionMark.h"
 #include "Kestrane/core/UnlockEvent.h"
+#include "Kestrane/core/UnlockIndex.h"
 #include "Kestrane/owner/KeychainPresence.h"
 #include "platform/foundation/SharedInstance.h"
 #include "platform/runtime/Published.h"
@@ -350,16 +351,31 @@ public:
     void launch();
 
     // ---- Lookups -------------------------------------------------------------------------------------
+    /// The first listed event with that id; none when it is not listed. In constant time, as is indexOf().
     const UnlockEvent* event(const platform::UUID& id) const;
     std::optional<std::size_t> indexOf(const platform::UUID& id) const;
-    /// Changes the listed event with that id in place; false when it is not listed.
+    /// Changes the listed event with that id in place; false when it is not listed. A change that keeps its id
+    /// and date leaves listing() as it was.
     template <class F>
     bool updateEvent(const platform::UUID& id, F change) {
         auto index = indexOf(id);
         if (!index) return false;
-        events.modify([&](std::vector<UnlockEvent>& list) { change(list[*index]); });
+        events.modify([&](std::vector<UnlockEvent>& list) {
+            UnlockEvent& e = list[*index];
+            const platform::Date date = e.date;
+            change(e);
+            listingKept_ = e.id == id && e.date == date;
+            if (listingKept_) keptChange(list, *index);
+        });
         return true;
     }
+    /// The generation of the kept unlocks' listing: it changes whenever `events` changes, by the time its
+    /// subscribers hear of it, except for an updateEvent() that keeps the unlock's id and date. While it stays,
+    /// the list holds the same ids, in the same order, with the same dates.
+    std::uint64_t listing() const { return listing_; }
+    /// The first listed unlock that a watched opening set off or that lists one; none when none is listed. Kept
+    /// beside the listing: a change of one unlock walks the list only when it takes the first opening away.
+    const UnlockEvent* firstOpening() const;
 
 private:
     friend struct ::testsupport::KestraneStoreProbe;  // the tests' narrow view of the in-flight state
@@ -403,6 +419,21 @@ private:
 
     // ---- Saving --------------------------------------------------------------------------------------
     bool savedOn_ = false;  // the `armed` the last save() was given
+
+    // ---- The listing of the kept unlocks ---------------------------------------------------------------
+    std::uint64_t listing_ = 0;
+    /// The change `events` is sending keeps the listing (updateEvent()).
+    bool listingKept_ = false;
+    /// Positions by id, built again at each change of the listing.
+    UnlockIndex index_;
+    /// The position firstOpening() gives; none: no unlock is an opening.
+    std::optional<std::size_t> firstOpening_;
+    /// The unlock at `index` of `list` changed and the listing stayed: the first opening follows it.
+    void keptChange(const std::vector<UnlockEvent>& list, std::size_t index);
+    /// Moves the listing on at each change of `events` but a kept one; the first of their subscribers, so
+    /// that every other one sees the listing and the index of what it is sent.
+    platform::AnyCancellable listingWatch_ = watchListing();
+    platform::AnyCancellable watchListing();
 
     /// The roads with state of their own (KestraneStoreRoads.h): the capture, the intake, the report and its
     /// hand-offs, the update held for a lock, the launch and the saver. The last member, so that they go first.

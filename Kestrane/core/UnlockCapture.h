@@ -58,7 +58,6 @@ public:
 
     /// The store's published values the capture changes; they outlive it.
     struct Values {
-        platform::Published<std::vector<UnlockEvent>>& events;
         platform::Published<std::map<platform::UUID, ClipState>>& clipStates;
         platform::Published<std::set<platform::UUID>>& clipsWithSound;
     };

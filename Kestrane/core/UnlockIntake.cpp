@@ -203,7 +203,7 @@ void UnlockIntake::recordOpening(std::size_t index, const std::string& kind, con
         if (e.alsoOpened.empty()) e.watchedOpenings = 1;
         e.alsoOpened.push_back(given);
     }
-    events_.modify([&](std::vector<UnlockEvent>& list) { list[index] = e; });
+    (void)store_.updateEvent(e.id, [&](UnlockEvent& listed) { listed = e; });
     store_.save(store_.armed.get());
 }
 

@@ -31,8 +31,7 @@ const platform::Logger& log() {
 
 }  // namespace
 
-VaultHandOff::VaultHandOff(KestraneStore& store, platform::Published<std::vector<UnlockEvent>>& events, Parts parts)
-    : store_(store), events_(events), parts_(std::move(parts)) {}
+VaultHandOff::VaultHandOff(KestraneStore& store, Parts parts) : store_(store), parts_(std::move(parts)) {}
 
 void VaultHandOff::upload(std::size_t eventIndex, const std::vector<std::size_t>& positions) {
     if (!parts_.uploads || eventIndex >= store_.events.get().size()) return;
@@ -79,7 +78,7 @@ void VaultHandOff::upload(std::size_t eventIndex, const std::vector<std::size_t>
         uploading_.insert(WebVaultPhotoKey{e.id, static_cast<std::int64_t>(k)});
     }
     e.vault = e.photosVaultState();
-    events_.modify([&](std::vector<UnlockEvent>& list) { list[eventIndex] = e; });
+    (void)store_.updateEvent(e.id, [&](UnlockEvent& listed) { listed = e; });
     lastBatch_ = parts_.uploads->upload(std::move(batch));
 }
 

@@ -43,8 +43,8 @@ public:
         std::function<std::string()> timeZone;
     };
 
-    /// `store` and its list of `events` must outlive the hand-off.
-    VaultHandOff(KestraneStore& store, platform::Published<std::vector<UnlockEvent>>& events, Parts parts);
+    /// `store` must outlive the hand-off.
+    VaultHandOff(KestraneStore& store, Parts parts);
 
     /// Hands the files at `positions` of the listed unlock at `eventIndex` to the vault; a photo that cannot be
     /// read is rejected on the spot, a clip when the uploads cannot read it.
@@ -66,7 +66,6 @@ private:
     friend struct ::testsupport::KestraneStoreProbe;  // the tests watch the last batch
 
     KestraneStore& store_;
-    platform::Published<std::vector<UnlockEvent>>& events_;
     const Parts parts_;
 
     /// Files handed over this run whose result has not come.

@@ -132,8 +132,7 @@ struct Launched {
     }
     void feed() {
         widget = std::make_shared<vestagon::WidgetPublisher>(vestagon::WidgetPublisher::Outputs{});
-        widget->start({store->armed.publisher(), store->events.publisher(), store->pendingConfirm.publisher(),
-                       video.publisher()});
+        widget->start(vestagon::WidgetPublisher::Inputs::of(store, video.publisher()));
         dashboard = dashboardUnlocks(store->events.get());
     }
 };

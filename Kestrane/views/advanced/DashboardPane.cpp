@@ -40,6 +40,15 @@ DashboardUnlocks DashboardUnlocks::of(const std::vector<UnlockEvent>& events) {
     return unlocks;
 }
 
+DashboardUnlocks DashboardUnlocks::of(const KestraneStore& store) {
+    const auto& events = store.events.get();
+    DashboardUnlocks unlocks;
+    unlocks.count = static_cast<int>(events.size());
+    if (!events.empty()) unlocks.newest = events.front();
+    if (const UnlockEvent* opening = store.firstOpening()) unlocks.newestOpening = *opening;
+    return unlocks;
+}
+
 DashboardLayout::State dashboardState(const DashboardFacts& f, PermissionState notifications,
                                       const std::function<std::optional<Bitmap>(const std::string&)>& photo,
                                       platform::Date now) {

@@ -42,8 +42,10 @@ struct DashboardUnlocks {
     /// The newest kept unlock that a watched opening set off or that lists one.
     std::optional<UnlockEvent> newestOpening = std::nullopt;
 
-    /// Read from the store's list, newest first.
+    /// Read from a list of unlocks, newest first.
     static DashboardUnlocks of(const std::vector<UnlockEvent>& events);
+    /// Read from the store, in constant time however many unlocks it keeps.
+    static DashboardUnlocks of(const KestraneStore& store);
 };
 
 /// What the dashboard words, as the shared objects hold it now.

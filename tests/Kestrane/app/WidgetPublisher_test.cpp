@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Kestrane/core/KestraneStore.h"
 #include "platform/foundation/Defaults.h"
+#include "tests/support/StoreTestBed.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualTime.h"
 
@@ -153,6 +155,79 @@ TEST_F(WidgetPublisherTest, WithoutTheSuiteNothingIsWrittenAndTheValueStillCount
     armed = false;
     rt.advance(0.3);
     EXPECT_EQ(reloads, 1);
+}
+
+/// The pipeline over the store's own values: a change that keeps the listing passes the facts of the last list on
+/// without reading the list, so each change of what the widget shows must still reach it.
+class StoreWidgetTest : public testsupport::StoreTestBed {
+protected:
+    testsupport::TempDir group;
+    std::shared_ptr<platform::Defaults> suite = platform::Defaults::atPath(group / "group.json");
+    platform::Published<bool> video{true};
+    int reloads = 0;
+};
+
+TEST_F(StoreWidgetTest, EachChangeOfWhatTheWidgetShowsIsPublishedAndNoOtherChangeIs) {
+    launchStore();
+    std::vector<UnlockEvent> twelve;  // newest first: eight shown, four older
+    for (int i = 0; i < 12; ++i)
+        twelve.emplace_back(platform::UUID::random(), platform::Date::fromSince2001(1200 - i * 10));
+    testsupport::writable(store->events) = twelve;
+    auto publisher = std::make_shared<WidgetPublisher>(
+        WidgetPublisher::Outputs{.suite = suite, .reloadAllTimelines = [this] { ++reloads; }});
+    publisher->start(WidgetPublisher::Inputs::of(store, video.publisher()));
+    rt.advance(0.3);
+    ASSERT_EQ(reloads, 1);
+    ASSERT_EQ(WidgetStatus::load(suite).othersCount, 12);
+
+    const auto date = [](double since2001) { return platform::Date::fromSince2001(since2001); };
+    const UnlockEvent inHand(platform::UUID::random(), date(1400));
+    const auto add = [&](const UnlockEvent& e) {
+        testsupport::writable(store->events).modify([&](std::vector<UnlockEvent>& l) { l.insert(l.begin(), e); });
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool published;
+        int othersCount;
+        platform::Date newestShown;
+        platform::Date oldestShown;
+    };
+    const Step steps[] = {
+        {"an old unlock's alert answered",
+         [&] {
+             (void)store->updateEvent(twelve[10].id, [](UnlockEvent& e) { e.alert = UnlockEvent::AlertState::sent; });
+         },
+         false, 12, date(1200), date(1130)},
+        {"a shown unlock resolved",
+         [&] { (void)store->updateEvent(twelve[0].id, [](UnlockEvent& e) { e.resolved = true; }); }, false, 12,
+         date(1200), date(1130)},
+        {"an unlock outside the newest deleted", [&] { store->removeUnlock(twelve[9].id); }, true, 11, date(1200),
+         date(1130)},
+        {"a shown unlock deleted", [&] { store->removeUnlock(twelve[7].id); }, true, 10, date(1200), date(1120)},
+        {"an old unlock's date made the newest",
+         [&] { (void)store->updateEvent(twelve[11].id, [&](UnlockEvent& e) { e.date = date(1300); }); }, true, 10,
+         date(1300), date(1140)},
+        {"an unlock added", [&] { add(inHand); }, true, 11, date(1400), date(1150)},
+        {"it waits for a confirmation", [&] { testsupport::writable(store->pendingConfirm) = inHand; }, true, 10,
+         date(1300), date(1140)},
+        {"its photo taken",
+         [&] { (void)store->updateEvent(inHand.id, [](UnlockEvent& e) { e.photoPending = false; }); }, false, 10,
+         date(1300), date(1140)},
+        {"another added while it waits", [&] { add(UnlockEvent(platform::UUID::random(), date(1500))); }, true, 11,
+         date(1500), date(1150)},
+    };
+    for (const auto& step : steps) {
+        const int before = reloads;
+        step.change();
+        rt.advance(0.3);
+        EXPECT_EQ(reloads - before, step.published ? 1 : 0) << step.name;
+        const auto status = WidgetStatus::load(suite);
+        EXPECT_EQ(status.othersCount, step.othersCount) << step.name;
+        ASSERT_EQ(status.recent.size(), 8u) << step.name;
+        EXPECT_EQ(status.recent.front(), step.newestShown) << step.name;
+        EXPECT_EQ(status.recent.back(), step.oldestShown) << step.name;
+    }
 }
 
 }  // namespace

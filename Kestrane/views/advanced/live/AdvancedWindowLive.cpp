@@ -83,7 +83,7 @@ DashboardFacts liveFacts(const AdvancedServices& s, DashboardFolders& folders) {
     f.blind = store->blindReason.get();
     f.secondsOn = store->armedFor();
     f.armedBy = armedByKey(store->armedBy.get());
-    f.unlocks = DashboardUnlocks::of(store->events.get());
+    f.unlocks = DashboardUnlocks::of(*store);
     f.historyUnlocked = store->historyUnlocked.get();
     f.recordVideo = s.capture->recordVideo();
     f.captureSummary = s.capture->summary();
