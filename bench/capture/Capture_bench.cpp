@@ -120,7 +120,7 @@ const fs::path& folder() {
     return dir;
 }
 
-/// CPU seconds used so far by every thread of this process, or by its ended children.
+/// CPU seconds used so far by every thread of this process, or by its ended children (those waited for).
 double cpuSeconds(int who) {
     rusage usage{};
     ::getrusage(who, &usage);
@@ -155,7 +155,9 @@ void ReencodeStep0(benchmark::State& state) {
     settings.width = step.width;
     settings.height = step.height;
     settings.videoBitRate = step.bitRate;
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    // The encoder runs in the clip writer, a child process: its time counts with this process's own.
+    auto cpuNow = [] { return cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN); };
+    const double cpuBefore = cpuNow();
     for (auto _ : state) {
         auto stop = std::make_shared<std::atomic<bool>>(false);
         auto task = platform::spawn([&]() -> platform::Async<bool> {
@@ -165,8 +167,7 @@ void ReencodeStep0(benchmark::State& state) {
         if (!task.isFinished() || !*task.peek()) state.SkipWithError("encode failed");
     }
     // Every thread's CPU time: on a busy machine the wall time says more about the neighbours than the work.
-    state.counters["cpu_ms_all_threads"] = (cpuSeconds(RUSAGE_SELF) - cpuBefore) * 1000 /
-                                           static_cast<double>(state.iterations());
+    state.counters["cpu_ms_all_threads"] = (cpuNow() - cpuBefore) * 1000 / static_cast<double>(state.iterations());
     state.counters["bytes"] = static_cast<double>(fs::file_size(out));
 }
 BENCHMARK(ReencodeStep0)->Unit(benchmark::kMillisecond)->UseRealTime();
