@@ -27,8 +27,8 @@ inside_prefix() {
   return 1
 }
 
-# Enters the real place of the prefix's folder $1 and checks it lies in the prefix; false, and said when the
-# folder is there, when it does not.
+# Enters the real place of the prefix's folder $1; false when there is none, or when it lies outside the prefix
+# (which is said).
 enter() {
   cd -P -- "$prefix/$1" 2>/dev/null || return 1
   if ! inside_prefix; then
