@@ -183,9 +183,11 @@ Exec=${program_service} --gapplication-service
         file(WRITE "${cache}" "${text}")
       endif()
     endif()
-    # A cache the install made is readable by everyone, as the entries it lists are.
+    # A cache the install made is readable by everyone, as the entries it lists are, and named in the install's
+    # list: the uninstall removes it once it names no handler.
     if(NOT cache_was_there AND EXISTS "${cache}")
       file(CHMOD "${cache}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+      set(vestagon_made_cache "${cache}")
     endif()
   endif()
 ]])
@@ -193,7 +195,8 @@ Exec=${program_service} --gapplication-service
 # An install in place keeps its own list of what it put in the prefix, there beside the program, where neither
 # a package made from this build folder (which rewrites the folder's install_manifest.txt with its staging
 # paths) nor an install into another prefix can overwrite it; `<prefix>/lib/vestagon/uninstall` reads it. The
-# paths are below the prefix, so that nothing outside it is ever named. Installing again into the same prefix
+# paths are below the prefix, so that nothing outside it is ever named: the files, the handler cache when the
+# install made it, and the folders it made (each with a "/" at its end). Installing again into the same prefix
 # adds to the list. A package is dpkg's to remove, and carries neither.
 install(CODE "set(vestagon_uninstall_script [==[${PROJECT_SOURCE_DIR}/cmake/vestagon-uninstall.sh]==])")
 install(CODE [[
@@ -205,7 +208,7 @@ install(CODE [[
       file(STRINGS "${list}" installed)
     endif()
     file(REAL_PATH "${CMAKE_INSTALL_PREFIX}" prefix)
-    foreach(file ${CMAKE_INSTALL_MANIFEST_FILES} "${list}" "${folder}/uninstall")
+    foreach(file ${CMAKE_INSTALL_MANIFEST_FILES} "${list}" "${folder}/uninstall" ${vestagon_made_cache})
       get_filename_component(parent "${file}" DIRECTORY)
       file(REAL_PATH "${parent}" parent)
       get_filename_component(name "${file}" NAME)
@@ -214,6 +217,16 @@ install(CODE [[
         message(FATAL_ERROR "install: ${file} is outside the prefix ${CMAKE_INSTALL_PREFIX}")
       endif()
       list(APPEND installed "${relative}")
+    endforeach()
+    # The folders it made below the prefix (not the prefix, which was named to it, nor any above it).
+    foreach(made ${vestagon_made_folders})
+      if(IS_DIRECTORY "${made}" AND NOT IS_SYMLINK "${made}")
+        file(REAL_PATH "${made}" made)
+        file(RELATIVE_PATH relative "${prefix}" "${made}")
+        if(NOT relative STREQUAL "" AND NOT relative MATCHES "^\\.\\.(/|$)|^/")
+          list(APPEND installed "${relative}/")
+        endif()
+      endif()
     endforeach()
     list(REMOVE_DUPLICATES installed)
     list(SORT installed)

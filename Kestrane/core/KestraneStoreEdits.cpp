@@ -31,7 +31,9 @@ bool KestraneStore::markWasMe(const UUID& id) {
 
 void KestraneStore::removeUnlock(const UUID& id) {
     roads_->capture.cancel(id);
-    if (const UnlockEvent* e = event(id)) parts_.vault->deleteFiles(*e);
+    // state.json may hold two records of one id: each record erased takes its own files with it.
+    for (const auto& e : events.get())
+        if (e.id == id) parts_.vault->deleteFiles(e);
     events.modify(
         [&](std::vector<UnlockEvent>& list) { std::erase_if(list, [&](const UnlockEvent& e) { return e.id == id; }); });
     save(armed.get());

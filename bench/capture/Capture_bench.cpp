@@ -1,16 +1,19 @@
 // Capture figures: the brightness test of a camera's 1280x720 Motion-JPEG frame as the program gets it (its
 // own tables, 4:2:2, sensor noise, no level of ours stored in it), beside the 1/8-scale decode that test
-// used to make; and the first re-encode step of a generated 5-second 1280x720 clip, beside the ffmpeg command
-// doing the same transcode.
+// used to make; and the first re-encode step of a generated 5-second 1280x720 clip, paired round by round with
+// the ffmpeg command doing the same transcode.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Kestrane/capture/ClipFile.h"
 #include "Kestrane/capture/PhotoBrightness.h"
@@ -146,48 +149,89 @@ const fs::path& rawClip() {
     return file;
 }
 
-void ReencodeStep0(benchmark::State& state) {
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+/// The wall and CPU milliseconds of one run.
+struct Spent {
+    double ms = 0;
+    double cpuMs = 0;
+};
+
+/// Runs `work`, timed: its CPU time is every thread's of this process and of the children it waited for (the
+/// clip writer, the ffmpeg command). False from `work` skips the benchmark with `failed`.
+template <class F>
+Spent spent(benchmark::State& state, const char* failed, F&& work) {
+    auto cpuNow = [] { return cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN); };
+    const double cpuBefore = cpuNow();
+    const auto start = std::chrono::steady_clock::now();
+    if (!work()) state.SkipWithError(failed);
+    return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+            (cpuNow() - cpuBefore) * 1000};
+}
+
+/// The first re-encode step beside the ffmpeg command doing the same transcode. The machine's load swings, so
+/// the figure is paired: every round runs both, one after the other (in turn which goes first), and the figure
+/// is the median of the rounds' ratios, of the wall time and of the CPU time.
+void ReencodeStep0BesideFFmpegCommand(benchmark::State& state) {
     platform::VirtualRuntime runtime;
     const auto& raw = rawClip();
-    const auto out = folder() / "ours.mp4";
     const auto& step = vestagon::ClipFile::encodeSteps[0];
     platform::EncodeSettings settings;
     settings.width = step.width;
     settings.height = step.height;
     settings.videoBitRate = step.bitRate;
-    // The encoder runs in the clip writer, a child process: its time counts with this process's own.
-    auto cpuNow = [] { return cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN); };
-    const double cpuBefore = cpuNow();
-    for (auto _ : state) {
-        auto stop = std::make_shared<std::atomic<bool>>(false);
-        auto task = platform::spawn([&]() -> platform::Async<bool> {
-            co_return co_await platform::liveMovieConverter().encode(raw, out, settings, stop);
-        });
-        runtime.runUntilIdle();
-        if (!task.isFinished() || !*task.peek()) state.SkipWithError("encode failed");
-    }
-    // Every thread's CPU time: on a busy machine the wall time says more about the neighbours than the work.
-    state.counters["cpu_ms_all_threads"] = (cpuNow() - cpuBefore) * 1000 / static_cast<double>(state.iterations());
-    state.counters["bytes"] = static_cast<double>(fs::file_size(out));
-}
-BENCHMARK(ReencodeStep0)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void ReencodeStep0FFmpegCommand(benchmark::State& state) {
-    const auto& raw = rawClip();
-    const auto out = folder() / "command.mp4";
+    const auto ours = folder() / "ours.mp4", theirs = folder() / "command.mp4";
     const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -i " + raw.string() +
                             " -vf 'scale=640:360:force_original_aspect_ratio=increase,crop=640:360'"
                             " -c:v libx264 -preset veryfast -profile:v main -b:v 1500k"
                             " -c:a aac -ac 1 -ar 44100 -b:a 64k -movflags +faststart " +
-                            out.string();
-    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
-    for (auto _ : state)
-        if (std::system(cmd.c_str()) != 0) state.SkipWithError("ffmpeg failed");
-    state.counters["cpu_ms_all_threads"] = (cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) * 1000 /
-                                           static_cast<double>(state.iterations());
-    state.counters["bytes"] = static_cast<double>(fs::file_size(out));
+                            theirs.string();
+    auto reencode = [&] {
+        return spent(state, "encode failed", [&] {
+            auto stop = std::make_shared<std::atomic<bool>>(false);
+            auto task = platform::spawn([&]() -> platform::Async<bool> {
+                co_return co_await platform::liveMovieConverter().encode(raw, ours, settings, stop);
+            });
+            runtime.runUntilIdle();
+            return task.isFinished() && *task.peek();
+        });
+    };
+    auto command = [&] { return spent(state, "ffmpeg failed", [&] { return std::system(cmd.c_str()) == 0; }); };
+
+    std::vector<double> oursMs, commandMs, ratios, oursCpuMs, commandCpuMs, cpuRatios;
+    std::int64_t round = 0;
+    for (auto _ : state) {
+        Spent mine, reference;
+        if (round++ % 2) {
+            reference = command();
+            mine = reencode();
+        } else {
+            mine = reencode();
+            reference = command();
+        }
+        oursMs.push_back(mine.ms);
+        commandMs.push_back(reference.ms);
+        ratios.push_back(mine.ms / reference.ms);
+        oursCpuMs.push_back(mine.cpuMs);
+        commandCpuMs.push_back(reference.cpuMs);
+        cpuRatios.push_back(mine.cpuMs / reference.cpuMs);
+    }
+    state.counters["ours_ms"] = median(oursMs);
+    state.counters["command_ms"] = median(commandMs);
+    state.counters["ratio"] = median(ratios);
+    state.counters["ours_cpu_ms"] = median(oursCpuMs);
+    state.counters["command_cpu_ms"] = median(commandCpuMs);
+    state.counters["cpu_ratio"] = median(cpuRatios);
+    state.counters["rounds"] = static_cast<double>(round);
+    state.counters["bytes"] = static_cast<double>(fs::file_size(ours));
+    state.counters["command_bytes"] = static_cast<double>(fs::file_size(theirs));
 }
-BENCHMARK(ReencodeStep0FFmpegCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+// An even number of rounds: each goes first as often as the other.
+BENCHMARK(ReencodeStep0BesideFFmpegCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 }  // namespace
 

@@ -1,6 +1,12 @@
 #include "platform/media/FFmpegSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -31,6 +37,19 @@ bool takes(const AVCodec* codec, AVPixelFormat format) {
 int codecThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp(cores, 1u, 4u));
+}
+
+/// Gives `file` mode 0600 before FFmpeg opens it, made empty when missing (a link in its place is not followed):
+/// FFmpeg creates what it writes with the umask's mode, and a movie is the owner's alone, like every file of the
+/// program, from its first byte. False when it cannot.
+bool makeOwnersOnly(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        log().error("movie: the file could not be made: {}", Public(std::string(std::strerror(errno))));
+        return false;
+    }
+    const bool made = ::fchmod(fd, 0600) == 0;
+    return ::close(fd) == 0 && made;
 }
 
 }  // namespace
@@ -103,7 +122,8 @@ bool OutputFile::create(const std::filesystem::path& file, const std::string& fo
 AVStream* OutputFile::addStream() { return fn().avformat_new_stream(context_, nullptr); }
 
 bool OutputFile::writeHeader(const std::vector<std::pair<std::string, std::string>>& options) {
-    if (!(context_->oformat->flags & AVFMT_NOFILE) && fn().avio_open(&context_->pb, file_.c_str(), AVIO_FLAG_WRITE) < 0)
+    if (!(context_->oformat->flags & AVFMT_NOFILE) &&
+        (!makeOwnersOnly(file_) || fn().avio_open(&context_->pb, file_.c_str(), AVIO_FLAG_WRITE) < 0))
         return false;
     AVDictionary* dict = nullptr;
     for (const auto& [key, value] : options) fn().av_dict_set(&dict, key.c_str(), value.c_str(), 0);

@@ -8,6 +8,8 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "platform/foundation/Logger.h"
 #include "platform/system/BusConnection.h"
@@ -29,6 +31,9 @@ const Logger& log() {
     static const Logger logger("session");
     return logger;
 }
+
+// The signal whose subscription start() finds refused (tests); main actor only.
+std::optional<std::string> refusedSignal;
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -69,6 +74,11 @@ LoginSession::~LoginSession() {}
 
 LoginSession& LoginSession::shared() { return processBackend<LoginSession>(); }
 
+ScopedRefusedSessionSignal::ScopedRefusedSessionSignal(std::string signal)
+    : previous_(std::exchange(refusedSignal, std::move(signal))) {}
+
+ScopedRefusedSessionSignal::~ScopedRefusedSessionSignal() { refusedSignal = std::move(previous_); }
+
 bool LoginSession::start() {
     if (tried_) return started_;
     tried_ = true;
@@ -93,18 +103,20 @@ bool LoginSession::start() {
     auto untimed = [this](void (LoginSession::*handler)(const QDBusMessage&)) {
         return [this, handler](const QDBusMessage& message, Date) { (this->*handler)(message); };
     };
-    bool ok = desk_->subscribe(*bus_, session, QStringLiteral("Lock"), take(&LoginSession::onLock));
-    ok = desk_->subscribe(*bus_, session, QStringLiteral("Unlock"), take(&LoginSession::onUnlock)) && ok;
-    ok = desk_->subscribe(*bus_, sessionProperties, QStringLiteral("PropertiesChanged"),
-                          take(&LoginSession::onSessionProperties)) &&
+    auto subscribe = [this](const BusObject& object, const QString& signal, SignalDesk::Handler handler) {
+        if (refusedSignal && *refusedSignal == signal.toStdString()) return false;
+        return desk_->subscribe(*bus_, object, signal, std::move(handler));
+    };
+    bool ok = subscribe(session, QStringLiteral("Lock"), take(&LoginSession::onLock));
+    ok = subscribe(session, QStringLiteral("Unlock"), take(&LoginSession::onUnlock)) && ok;
+    ok = subscribe(sessionProperties, QStringLiteral("PropertiesChanged"), take(&LoginSession::onSessionProperties)) &&
          ok;
-    ok = desk_->subscribe(*bus_, manager, QStringLiteral("PrepareForSleep"),
-                          untimed(&LoginSession::onPrepareForSleep)) &&
-         ok;
-    ok = desk_->subscribe(*bus_, manager, QStringLiteral("PrepareForShutdown"),
-                          untimed(&LoginSession::onPrepareForShutdown)) &&
-         ok;
+    ok = subscribe(manager, QStringLiteral("PrepareForSleep"), untimed(&LoginSession::onPrepareForSleep)) && ok;
+    ok = subscribe(manager, QStringLiteral("PrepareForShutdown"), untimed(&LoginSession::onPrepareForShutdown)) && ok;
     if (!ok) {
+        // The desk goes with the subscriptions that were made: a session that did not start delivers nothing.
+        desk_.reset();
+        sessionPath_.clear();
         problem_ = "the session's signals could not be subscribed to";
         log().error("logind: couldn't subscribe to the session's signals");
         return false;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/runtime/Published.h"
@@ -41,7 +42,8 @@ public:
     static LoginSession& shared();
 
     /// Connects, finds the session and subscribes. False, and nothing delivered, when logind or the
-    /// session cannot be reached. A second call does nothing and answers as the first did.
+    /// session cannot be reached or a subscription is refused (those made by then are ended). A second call
+    /// does nothing and answers as the first did.
     bool start();
     bool isStarted() const { return started_; }
     /// Why start() failed, in words ("no system bus", ...); empty once started or before it was tried.
@@ -83,6 +85,19 @@ private:
     bool active_ = true;
     Subject<SessionEvent> events_;
     std::unique_ptr<SignalDesk> desk_;  // after the bus, so that it goes first
+};
+
+/// Has LoginSession::start() find the subscription to `signal` ("Unlock", "PrepareForSleep", ...) refused, as a
+/// bus that refused its match would, for the life of the object (tests; main actor).
+class ScopedRefusedSessionSignal {
+public:
+    explicit ScopedRefusedSessionSignal(std::string signal);
+    ~ScopedRefusedSessionSignal();
+    ScopedRefusedSessionSignal(const ScopedRefusedSessionSignal&) = delete;
+    ScopedRefusedSessionSignal& operator=(const ScopedRefusedSessionSignal&) = delete;
+
+private:
+    std::optional<std::string> previous_;
 };
 
 }  // namespace platform

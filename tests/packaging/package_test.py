@@ -5,6 +5,10 @@ The build folder is installed into a temporary prefix that already holds other p
 (with a umask that would hide files from other users if the package took its modes from it), and the package
 is read with dpkg-deb: what it declares, what it ships, and the modes of its files. Last, the uninstall the
 install left in the prefix runs, and the prefix is as it was before, with nothing outside it touched.
+
+Then more installs, each undone at once: into a prefix that holds little, which the uninstall leaves exactly as
+it was (the folders and the handler cache the install made go too), and into prefixes where folders of the
+install were made links to folders outside after it, whose files the uninstall leaves byte for byte.
 """
 import hashlib
 import os
@@ -47,6 +51,16 @@ def snapshot(root):
     return seen
 
 
+def plant(root, files):
+    """Writes each (path below root, text, mode)."""
+    for path, text, mode in files:
+        path = os.path.normpath(os.path.join(root, path))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(text)
+        os.chmod(path, mode)
+
+
 def is_elf(path):
     with open(path, "rb") as file:
         return file.read(4) == b"\x7fELF"
@@ -63,19 +77,16 @@ class Package(unittest.TestCase):
         cls.work = tempfile.mkdtemp(prefix="vestagon-package-")
         cls.prefix = os.path.join(cls.work, "prefix")
         # Other programs' files in the prefix, and a file beside it, all of which stay as they are.
-        for path, text, mode in [("bin/other-tool", "#!/bin/sh\n", 0o755),
-                                 ("lib/other/libother.so", "other", 0o644),
-                                 ("share/applications/other.desktop",
-                                  "[Desktop Entry]\nType=Application\nName=Other\nExec=other-tool %u\n"
-                                  "MimeType=x-scheme-handler/other;\n", 0o644),
-                                 ("share/applications/mimeinfo.cache",
-                                  "[MIME Cache]\nx-scheme-handler/other=other.desktop;\n", 0o644),
-                                 ("../beside-the-prefix", "mine", 0o600)]:
-            path = os.path.normpath(os.path.join(cls.prefix, path))
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8") as file:
-                file.write(text)
-            os.chmod(path, mode)
+        plant(cls.prefix, [("bin/other-tool", "#!/bin/sh\n", 0o755),
+                           ("lib/other/libother.so", "other", 0o644),
+                           ("share/applications/other.desktop",
+                            "[Desktop Entry]\nType=Application\nName=Other\nExec=other-tool %u\n"
+                            "MimeType=x-scheme-handler/other;\n", 0o644),
+                           ("share/applications/mimeinfo.cache",
+                            "[MIME Cache]\nx-scheme-handler/other=other.desktop;\n", 0o644),
+                           ("../beside-the-prefix", "mine", 0o600)])
+        # An empty folder of the install's that was there before: it stays.
+        os.makedirs(os.path.join(cls.prefix, "share/dbus-1"))
         cls.before = snapshot(cls.work)
 
         cls.install_log = run([CMAKE, "--install", BUILD, "--prefix", cls.prefix], umask=0o077)
@@ -169,8 +180,8 @@ class Package(unittest.TestCase):
         out = run([os.path.join(self.prefix, "lib/vestagon/uninstall")])
         after = {path: what for path, what in snapshot(self.work).items()
                  if not path.startswith(("packages", "unpacked"))}
-        left = {path for path in after if path not in self.before and after[path][0] != "folder"}
-        self.assertEqual(left, set(), f"the uninstall left installed files\n{out}")
+        left = {path for path in after if path not in self.before}
+        self.assertEqual(left, set(), f"the uninstall left what the install made\n{out}")
         for path, what in self.before.items():
             if path != os.path.relpath(cache, self.work):
                 self.assertEqual(after.get(path), what, f"{path} was changed\n{out}")
@@ -180,6 +191,71 @@ class Package(unittest.TestCase):
         self.assertNotIn("vestagon", text)
         self.assertIn("\nx-scheme-handler/other=other.desktop;\n", text)
         self.assertFalse(os.path.exists(os.path.join(self.prefix, "lib/vestagon")), "the program's folder stays")
+
+
+def install_and_uninstall(test, prefix, between=lambda: None):
+    """Installs into prefix, runs `between`, then the install's own uninstall; its output."""
+    run([CMAKE, "--install", BUILD, "--prefix", prefix], umask=0o022)
+    between()
+    done = subprocess.run([os.path.join(prefix, "lib/vestagon/uninstall")], capture_output=True, text=True)
+    test.assertEqual(done.returncode, 0, done.stderr)
+    return done.stdout + done.stderr
+
+
+class Uninstall(unittest.TestCase):
+    maxDiff = None
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="vestagon-uninstall-")
+        self.prefix = os.path.join(self.work, "prefix")
+        self.outside = os.path.join(self.work, "outside")
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def test_leaves_a_prefix_that_held_little_as_it_was_before_the_install(self):
+        # No handler cache, no program folders; one icon theme folder that holds another's file, which stays.
+        plant(self.prefix, [("bin/other-tool", "#!/bin/sh\n", 0o755),
+                            ("share/icons/hicolor/index.theme", "[Icon Theme]\n", 0o644)])
+        before = snapshot(self.prefix)
+        made = {}
+
+        def look():
+            made.update(snapshot(self.prefix))
+        out = install_and_uninstall(self, self.prefix, look)
+        self.assertIn("share/applications/mimeinfo.cache", made, "the install made the handler cache")
+        self.assertIn("share/icons/hicolor/scalable", made)
+        self.assertEqual(snapshot(self.prefix), before, out)
+
+    def test_touches_nothing_outside_the_prefix_through_a_folder_made_a_link(self):
+        # After the install, folders of it are made links to folders outside the prefix holding files of the same
+        # names (and, for the entries' folder, a handler cache naming the program): the uninstall leaves them.
+        cases = [
+            ("folders in the middle", ["bin", "share/dbus-1", "share/icons/hicolor"]),
+            ("the entries' folder", ["share/applications"]),
+        ]
+        for name, folders in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.work, ignore_errors=True)
+                os.makedirs(self.work)
+
+                def link_out():
+                    for folder in folders:
+                        inside = os.path.join(self.prefix, folder)
+                        copy = os.path.join(self.outside, folder.replace("/", "-"))
+                        shutil.copytree(inside, copy, symlinks=True)
+                        shutil.rmtree(inside)
+                        os.symlink(copy, inside)
+                    cache = os.path.join(self.outside, "share-applications", "mimeinfo.cache")
+                    if os.path.exists(cache):
+                        with open(cache, "w", encoding="utf-8") as file:
+                            file.write("[MIME Cache]\nx-scheme-handler/vestagon=com.quorix.vestagon.desktop;\n")
+                    self.planted = snapshot(self.outside)
+                out = install_and_uninstall(self, self.prefix, link_out)
+                self.assertGreater(len([p for p, (what, _) in self.planted.items() if what.startswith("file")]), 0)
+                self.assertEqual(snapshot(self.outside), self.planted, out)
+                self.assertIn("lies outside", out)
+                self.assertFalse(os.path.exists(os.path.join(self.prefix, "lib/vestagon")), out)
 
 
 if __name__ == "__main__":

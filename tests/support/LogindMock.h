@@ -49,12 +49,22 @@ public:
     /// Emits the manager's `signal` ("PrepareForSleep", "PrepareForShutdown") with `start`. Empty when it
     /// went out, else what went wrong.
     std::string emitSignal(const char* signal, bool start) {
-        QDBusMessage call = managerCall(QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
-        call << QStringLiteral("org.freedesktop.login1.Manager") << QString::fromUtf8(signal) << QStringLiteral("b")
-             << QVariant::fromValue(QVariantList{QVariant::fromValue(QDBusVariant(start))});
+        return call(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.DBus.Mock"),
+                    QStringLiteral("EmitSignal"),
+                    {QStringLiteral("org.freedesktop.login1.Manager"), QString::fromUtf8(signal), QStringLiteral("b"),
+                     QVariant::fromValue(QVariantList{QVariant::fromValue(QDBusVariant(start))})});
+    }
+
+    /// Calls `method` of `interface` on the template's object at `path` (the Mock interface's AddSession, a
+    /// session's Lock, ...). Empty when it answered, else what went wrong.
+    std::string call(const QString& path, const QString& interface, const QString& method,
+                     const QVariantList& args = {}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), path, interface,
+                                                           method);
+        call.setArguments(args);
         QDBusMessage reply = connection_.call(call, QDBus::Block, 3000);
         if (reply.type() == QDBusMessage::ReplyMessage) return {};
-        return "EmitSignal failed: " + reply.errorMessage().toStdString();
+        return method.toStdString() + " failed: " + reply.errorMessage().toStdString();
     }
 
 private:

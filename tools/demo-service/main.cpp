@@ -8,12 +8,14 @@
 //
 // The web vault's key pairs are made fresh at each start (one demo organisation, code "DEMO1234CODE", and
 // the owner's vault key once a set-up is finished in the browser). Their private halves go to a file only
-// this user can read, whose path is printed, so that uploaded blobs can be opened.
+// this user can read, whose path is printed, so that uploaded blobs can be opened while it runs; the file is
+// removed when it stops (Ctrl-C, SIGTERM, or the terminal closing).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     testsupport::FakeWebService service;
@@ -111,8 +114,11 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         if (std::string keys = vault->privateKeysJSON(); !keysFile.empty() && keys != keysWritten)
             if (writeKeysFile(keysFile, keys)) keysWritten = keys;
-        if (signal == SIGINT || signal == SIGTERM) break;
+        if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) break;
     }
     service.stop();
+    // Nothing is kept once the service stops: the keys would open blobs no running service holds.
+    if (!keysFile.empty() && ::unlink(keysFile.c_str()) != 0)
+        std::fprintf(stderr, "demo service: %s not removed: %s\n", keysFile.c_str(), std::strerror(errno));
     return 0;
 }

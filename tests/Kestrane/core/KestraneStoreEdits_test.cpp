@@ -1,6 +1,7 @@
 // Edits of the kept unlocks: "That was me", removing one, deleting all; and the shared store's builder.
 #include <gtest/gtest.h>
 
+#include "tests/Kestrane/core/CoreFixtures.h"
 #include "tests/support/StoreTestBed.h"
 
 namespace vestagon {
@@ -67,6 +68,24 @@ TEST_F(StoreEditsTest, DeleteAllSparesTheFilesOfACaptureUnderWay) {
     EXPECT_EQ(store->photoURL(kept.uuidString() + "-0.jpg"), std::nullopt);
     EXPECT_TRUE(store->photoURL(unnamed));
     EXPECT_EQ(store->photoURL("../state.json"), std::nullopt);
+}
+
+TEST_F(StoreEditsTest, RemovingAnUnlockListedTwiceRemovesTheFilesOfBothRecords) {
+    // state.json lists one id twice, each record with files of its own, beside another unlock.
+    const std::string twice = coretest::kUnlockID.uuidString(), other = "5B1D2C3E-0A4F-4E55-9A66-7B8C9D0E1F20";
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "state.json", coretest::fixture("state-one-id-twice.json")));
+    std::filesystem::create_directories(dir / "photos");
+    for (const auto& name : {twice + "-0.jpg", twice + "-1.jpg", twice + "-video.mp4", other + "-0.jpg"})
+        ASSERT_TRUE(platform::writeFileAtomically(dir / "photos" / name, testsupport::greyJpeg(0.5)));
+    launchStore();
+    ASSERT_EQ(store->events.get().size(), 3u);
+
+    store->removeUnlock(coretest::kUnlockID);
+    for (const auto& name : {twice + "-0.jpg", twice + "-1.jpg", twice + "-video.mp4"})
+        EXPECT_FALSE(photoExists(name)) << name;
+    EXPECT_TRUE(photoExists(other + "-0.jpg"));
+    ASSERT_EQ(store->events.get().size(), 1u);
+    EXPECT_EQ(store->events.get()[0].id.uuidString(), other);
 }
 
 TEST_F(StoreEditsTest, TheSharedStoreIsTheOneSetUntilItIsTakenBack) {

@@ -1,11 +1,14 @@
 // The movie recorder on frames made here (this machine has no camera): an H.264 QuickTime movie, written by
 // the clip writer program, that ends at its length limit, when stopped, or with the error it was given; and
-// a recording whose writer is missing or gives up ends failed.
+// a recording whose writer is missing or gives up ends failed. Every movie the clip writer makes, recorded or
+// converted, is the owner's alone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -13,9 +16,11 @@
 #include "platform/media/ClipWriter.h"
 #include "platform/media/FFmpegSupport.h"
 #include "platform/media/JpegImage.h"
+#include "platform/media/MovieConverter.h"
 #include "platform/media/MovieProbe.h"
 #include "platform/media/MovieRecorder.h"
 #include "platform/media/MovieWriter.h"
+#include "platform/runtime/VirtualRuntime.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -48,6 +53,18 @@ Data yuyvFrame(int i, int width, int height) {
         }
     return out;
 }
+
+/// The process's umask for the life of the object: the clip writer is started with it.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t previous_;
+};
 
 struct Outcome {
     std::mutex mutex;
@@ -171,6 +188,32 @@ TEST_F(RecorderTest, WithoutAClipWriterThatFinishesTheRecordingEndsFailed) {
         EXPECT_FALSE(recorder->isActive()) << c.name;
         EXPECT_TRUE(log.contains(c.logged)) << c.name;
         EXPECT_FALSE(std::filesystem::exists(temp / "clip.mov")) << c.name;
+    }
+}
+
+TEST_F(RecorderTest, EveryMovieTheClipWriterMakesIsTheOwnersAloneWhateverTheUmask) {
+    ScopedUmask everyoneReads(022);
+    const auto recorded = temp / "clip.mov";
+    auto recorder = MovieRecorder::start({recorded, 320, 240, 1.0, false}, outcome.events());
+    feed(*recorder, FrameFormat::mjpeg, 150, 320, 240);
+    ASSERT_TRUE(outcome.waitForEnd());
+    ASSERT_TRUE(outcome.end->successfullyFinished);
+
+    VirtualRuntime rt;
+    auto converted = [&](std::function<Async<bool>()> conversion) {
+        auto task = spawn(std::move(conversion));
+        rt.runUntilIdle();
+        return task.isFinished() && *task.peek();
+    };
+    EXPECT_TRUE(converted([&] { return liveMovieConverter().exportMPEG4(recorded, temp / "exported.mp4"); }));
+    EXPECT_TRUE(converted([&] {
+        return liveMovieConverter().encode(recorded, temp / "encoded.mp4", {320, 240},
+                                           std::make_shared<std::atomic<bool>>(false));
+    }));
+    for (const char* name : {"clip.mov", "exported.mp4", "encoded.mp4"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((temp / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
     }
 }
 
