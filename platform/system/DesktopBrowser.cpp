@@ -1,13 +1,12 @@
 #include "platform/system/DesktopBrowser.h"
 
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 
 #include "platform/foundation/Logger.h"
+#include "platform/system/HandlerLookup.h"
 
 namespace platform {
 
@@ -44,18 +43,6 @@ bool failed(GError* error) {
     return true;
 }
 
-bool openWithHandler(const std::string& address) {
-    std::string scheme = address.substr(0, address.find(':'));
-    std::unique_ptr<GAppInfo, decltype(&g_object_unref)> app(g_app_info_get_default_for_uri_scheme(scheme.c_str()),
-                                                             g_object_unref);
-    if (!app || !G_IS_DESKTOP_APP_INFO(app.get())) return false;
-    GList uris{const_cast<char*>(address.c_str()), nullptr, nullptr};
-    GError* error = nullptr;
-    const gboolean launched = g_desktop_app_info_launch_uris_as_manager(
-        G_DESKTOP_APP_INFO(app.get()), &uris, nullptr, quiet, nullptr, nullptr, nullptr, nullptr, &error);
-    return !failed(error) && launched == TRUE;
-}
-
 bool started(const std::vector<std::string>& command) {
     std::vector<gchar*> argv;
     for (const auto& word : command) argv.push_back(const_cast<gchar*>(word.c_str()));
@@ -89,7 +76,7 @@ bool DesktopBrowser::open(const std::string& address) {
     const char* variable = std::getenv("BROWSER");
     for (const auto& command : commands(variable ? variable : "", address))
         if (started(command)) return true;
-    if (openWithHandler(address)) return true;
+    if (HandlerLookup::open(address)) return true;
     log().error("browser: none could be started");
     return false;
 }

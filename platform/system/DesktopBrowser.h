@@ -1,9 +1,11 @@
 #pragma once
 // The person's web browser, for a page the program opens: the commands in $BROWSER when it is set (the
 // person's own choice for the session), else the default handler of the address's scheme as the desktop
-// records it (through GIO). The browser is started with the address as one argument, never through a
-// shell, and its output goes nowhere: a launcher that fails says so at length, and an address may carry a
-// one-time secret after "#". Nothing here logs the address.
+// records it (asked of GIO in the handler lookup's process, HandlerLookup.h: the files GIO reads for it
+// neither stall nor swell the program; the caller waits at most its time limit). The browser is started
+// with the address as one argument, never through a shell, and its output goes nowhere: a launcher that
+// fails says so at length, and an address may carry a one-time secret after "#". Nothing here logs the
+// address.
 //
 //     if (!DesktopBrowser::open(url)) showSentence("Couldn't open your browser. Try again.");
 //
