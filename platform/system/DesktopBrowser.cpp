@@ -45,6 +45,7 @@ bool failed(GError* error) {
 
 bool started(const std::vector<std::string>& command) {
     std::vector<gchar*> argv;
+    argv.reserve(command.size() + 1);
     for (const auto& word : command) argv.push_back(const_cast<gchar*>(word.c_str()));
     argv.push_back(nullptr);
     GError* error = nullptr;
