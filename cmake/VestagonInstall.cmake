@@ -1,8 +1,9 @@
 # What `cmake --install` puts in place, and the Debian package CPack makes of it.
 #
-#   <prefix>/lib/vestagon/       Vestagon, its Info file, its clip player module, vestagon-widgets, the widget
-#                                plug-in and the widget kit; after an install in place also `installed-files`
-#                                (what that install put in the prefix) and `uninstall`, which removes it
+#   <prefix>/lib/vestagon/       Vestagon, its Info file, its clip player module, its clip writer and handler
+#                                lookup, vestagon-widgets, the widget plug-in and the widget kit; after an
+#                                install in place also `installed-files` (what that install put in the
+#                                prefix) and `uninstall`, which removes it
 #   <prefix>/bin/                vestagon and vestagon-widgets, links into lib/vestagon
 #   <prefix>/share/applications/ the program's entry (the handler of "vestagon" links, started over D-Bus) and
 #                                the widget's launcher entry
@@ -13,7 +14,7 @@
 # The programs live in a folder of their own because each reads what lies beside it (the Info file, the
 # plug-in); the host and the plug-in find the widget kit there through an $ORIGIN run path. The program starts
 # at login only from under /usr/, /opt/ or ~/.local/, so any of those prefixes gives a complete install.
-# Installing builds nothing: it takes the six targets it installs as they were built (./run builds them), not
+# Installing builds nothing: it takes the seven targets it installs as they were built (./run builds them), not
 # every test and tool of the tree. What it installs is stripped, as a distribution's files are (the build
 # folder keeps the debug information), and readable by everyone: programs 0755, shared libraries (as Debian
 # has them) and the rest 0644, folders it makes 0755, whatever the umask of whoever installs or packages.
@@ -38,7 +39,7 @@ install(CODE [[
 ]])
 
 install(TARGETS Vestagon vestagon-widgets RUNTIME DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
-install(TARGETS vestagon-clip-writer RUNTIME DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
+install(TARGETS vestagon-clip-writer vestagon-handler-lookup RUNTIME DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
 install(TARGETS vestagon_widgetkit KestraneWidgets vestagon_clipplayer LIBRARY DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
 install(FILES "${PROJECT_BINARY_DIR}/Kestrane/app/Vestagon.info.json" DESTINATION "${VESTAGON_INSTALL_PROGRAM_DIR}")
 set_target_properties(vestagon-widgets KestraneWidgets PROPERTIES INSTALL_RPATH "$ORIGIN")

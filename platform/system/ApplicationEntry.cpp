@@ -1,13 +1,13 @@
 #include "platform/system/ApplicationEntry.h"
 
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
-
 #include <cctype>
 #include <memory>
 
 #include "platform/foundation/Logger.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/runtime/Task.h"
 #include "platform/system/DesktopFiles.h"
+#include "platform/system/HandlerLookup.h"
 
 namespace platform {
 
@@ -20,27 +20,29 @@ Logger& log() {
 
 std::string desktopFileName() { return std::string(DesktopFiles::applicationID) + ".desktop"; }
 
-// Makes the entry the default handler of `scheme` unless it already is. GIO keeps the other lines of
-// mimeapps.list as they were.
-bool makeDefault(const std::filesystem::path& entry, const std::string& scheme) {
-    std::string type = "x-scheme-handler/" + scheme;
-    std::unique_ptr<GAppInfo, decltype(&g_object_unref)> current(g_app_info_get_default_for_type(type.c_str(), FALSE),
-                                                                 g_object_unref);
-    if (current && g_app_info_get_id(current.get()) && desktopFileName() == g_app_info_get_id(current.get()))
-        return true;
-    std::unique_ptr<GDesktopAppInfo, decltype(&g_object_unref)> info(
-        g_desktop_app_info_new_from_filename(entry.c_str()), g_object_unref);
-    if (!info) {
-        log().error("desktop: the entry does not read back");
-        return false;
+// Makes the entry the default handler of each scheme that has another one, in the handler lookup's process
+// (GIO keeps the other lines of mimeapps.list as they were). Nothing waits for it but a task on a worker; quitting
+// ends it rather than waiting for its time limit.
+void makeDefaultOutside(const std::filesystem::path& entry, const std::vector<std::string>& schemes,
+                        std::function<void(bool)> handled) {
+    std::vector<std::string> request{"make-default", entry.string()};
+    request.insert(request.end(), schemes.begin(), schemes.end());
+    auto run = HandlerLookup::start(request);
+    if (!run) {
+        if (handled) handled(false);
+        return;
     }
-    GError* error = nullptr;
-    bool ok = g_app_info_set_as_default_for_type(G_APP_INFO(info.get()), type.c_str(), &error);
-    if (!ok) {
-        log().error("desktop: not the default handler of {}: {}", Public(scheme), Public(error ? error->message : "?"));
-        if (error) g_error_free(error);
-    }
-    return ok;
+    auto ending = std::make_shared<ObserverToken>(runtime().whenEnding([run] { run->kill(); }));
+    spawn([run, ending, handled = std::move(handled)]() -> Async<void> {
+        auto wait = [run] { return run->finish(); };
+        const HandlerAnswer answer = co_await onWorker(std::move(wait));
+        ending->reset();
+        if (answer == HandlerAnswer::yes)
+            log().info("desktop: the program is the default handler of its links");
+        else
+            log().error("desktop: the program is not the default handler of its links");
+        if (handled) handled(answer == HandlerAnswer::yes);
+    });
 }
 
 }  // namespace
@@ -96,12 +98,12 @@ std::string ApplicationEntry::serviceFileText() const {
            serviceArgument + "\n";
 }
 
-bool ApplicationEntry::install() const {
+bool ApplicationEntry::install(std::function<void(bool)> handled) const {
     bool ok = DesktopFiles::writeIfChanged(desktopEntryPath(), desktopEntryText());
     ok = DesktopFiles::writeIfChanged(serviceFilePath(), serviceFileText()) && ok;
     if (!ok) return false;
-    for (const auto& scheme : schemes) ok = makeDefault(desktopEntryPath(), scheme) && ok;
-    return ok;
+    makeDefaultOutside(desktopEntryPath(), schemes, std::move(handled));
+    return true;
 }
 
 }  // namespace platform

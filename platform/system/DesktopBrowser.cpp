@@ -1,14 +1,12 @@
 #include "platform/system/DesktopBrowser.h"
 
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
+#include <glib.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <memory>
-#include <string_view>
-#include <vector>
 
 #include "platform/foundation/Logger.h"
+#include "platform/system/HandlerLookup.h"
 
 namespace platform {
 
@@ -23,6 +21,21 @@ const Logger& log() {
 constexpr auto quiet = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL |
                                                 G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
 
+/// `word` with each "%s" made `address` and each "%%" a "%"; `placed` is set when an address went in.
+std::string filledIn(std::string_view word, const std::string& address, bool& placed) {
+    std::string out;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (word[i] == '%' && i + 1 < word.size() && (word[i + 1] == 's' || word[i + 1] == '%')) {
+            placed = placed || word[i + 1] == 's';
+            out += word[i + 1] == 's' ? address : std::string("%");
+            ++i;
+        } else {
+            out += word[i];
+        }
+    }
+    return out;
+}
+
 /// Frees a GError and says whether there was one.
 bool failed(GError* error) {
     if (!error) return false;
@@ -30,43 +43,41 @@ bool failed(GError* error) {
     return true;
 }
 
-bool openWithHandler(const std::string& address) {
-    std::string scheme = address.substr(0, address.find(':'));
-    std::unique_ptr<GAppInfo, decltype(&g_object_unref)> app(g_app_info_get_default_for_uri_scheme(scheme.c_str()),
-                                                             g_object_unref);
-    if (!app || !G_IS_DESKTOP_APP_INFO(app.get())) return false;
-    GList uris{const_cast<char*>(address.c_str()), nullptr, nullptr};
+bool started(const std::vector<std::string>& command) {
+    std::vector<gchar*> argv;
+    argv.reserve(command.size() + 1);
+    for (const auto& word : command) argv.push_back(const_cast<gchar*>(word.c_str()));
+    argv.push_back(nullptr);
     GError* error = nullptr;
-    const gboolean launched = g_desktop_app_info_launch_uris_as_manager(
-        G_DESKTOP_APP_INFO(app.get()), &uris, nullptr, quiet, nullptr, nullptr, nullptr, nullptr, &error);
-    return !failed(error) && launched == TRUE;
-}
-
-/// $BROWSER: commands separated by ':', each given the address as its last argument; the first that starts.
-bool openWithBrowserVariable(const std::string& address) {
-    const char* variable = std::getenv("BROWSER");
-    std::string_view commands = variable ? variable : "";
-    while (!commands.empty()) {
-        std::string command(commands.substr(0, commands.find(':')));
-        commands.remove_prefix(std::min(commands.size(), command.size() + 1));
-        gchar** words = nullptr;
-        if (!g_shell_parse_argv(command.c_str(), nullptr, &words, nullptr)) continue;
-        std::vector<gchar*> argv;
-        for (gchar** w = words; *w; ++w) argv.push_back(*w);
-        argv.push_back(const_cast<gchar*>(address.c_str()));
-        argv.push_back(nullptr);
-        GError* error = nullptr;
-        const gboolean started = g_spawn_async(nullptr, argv.data(), nullptr, quiet, nullptr, nullptr, nullptr, &error);
-        g_strfreev(words);
-        if (!failed(error) && started == TRUE) return true;
-    }
-    return false;
+    const gboolean spawned = g_spawn_async(nullptr, argv.data(), nullptr, quiet, nullptr, nullptr, nullptr, &error);
+    return !failed(error) && spawned == TRUE;
 }
 
 }  // namespace
 
+std::vector<std::vector<std::string>> DesktopBrowser::commands(std::string_view browserVariable,
+                                                               const std::string& address) {
+    std::vector<std::vector<std::string>> out;
+    while (!browserVariable.empty()) {
+        const std::string command(browserVariable.substr(0, browserVariable.find(':')));
+        browserVariable.remove_prefix(std::min(browserVariable.size(), command.size() + 1));
+        gchar** words = nullptr;
+        if (!g_shell_parse_argv(command.c_str(), nullptr, &words, nullptr)) continue;
+        std::vector<std::string> argv;
+        bool placed = false;
+        for (gchar** w = words; *w; ++w) argv.push_back(filledIn(*w, address, placed));
+        g_strfreev(words);
+        if (!placed) argv.push_back(address);
+        out.push_back(std::move(argv));
+    }
+    return out;
+}
+
 bool DesktopBrowser::open(const std::string& address) {
-    if (openWithBrowserVariable(address) || openWithHandler(address)) return true;
+    const char* variable = std::getenv("BROWSER");
+    for (const auto& command : commands(variable ? variable : "", address))
+        if (started(command)) return true;
+    if (HandlerLookup::open(address)) return true;
     log().error("browser: none could be started");
     return false;
 }

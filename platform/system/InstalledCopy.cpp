@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/foundation/Files.h"
 #include "platform/system/DesktopEntry.h"
 
 namespace platform {
@@ -21,10 +22,14 @@ std::filesystem::path homeFolder() {
 }
 
 // The program an entry's Exec line starts (its first argument, unquoted as the desktop does); none when the
-// file does not read as a desktop entry.
+// file is no regular file of a desktop entry's size or does not read as one. Read by our own bounded reader,
+// and only then handed to GLib, which would read a FIFO or a sparse file of gibibytes to its end.
 std::optional<std::filesystem::path> entryProgram(const std::filesystem::path& entry) {
+    auto read = readFile(entry, maxTextFileBytes);
+    if (!read.ok()) return std::nullopt;
+    const std::string text = stringFrom(*read.data);
     std::unique_ptr<GKeyFile, decltype(&g_key_file_free)> file(g_key_file_new(), g_key_file_free);
-    if (!g_key_file_load_from_file(file.get(), entry.c_str(), G_KEY_FILE_NONE, nullptr)) return std::nullopt;
+    if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE, nullptr)) return std::nullopt;
     std::unique_ptr<char, decltype(&g_free)> exec(g_key_file_get_string(file.get(), "Desktop Entry", "Exec", nullptr),
                                                   g_free);
     if (!exec) return std::nullopt;

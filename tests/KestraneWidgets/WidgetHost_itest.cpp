@@ -1,8 +1,9 @@
 // The widget host with the built plug-in on a private desktop (its own session bus and XDG folders,
 // offscreen): the interface version, drawing the stored status, reloading only at the program's request,
-// ending cleanly on SIGTERM, a click reaching the program through its bus-activated entry, and the plug-in
-// naming nothing of the program's code.
+// ending cleanly on SIGTERM, a click reaching the program through its bus-activated entry (and holding up
+// nothing when mimeapps.list is a planted FIFO), and the plug-in naming nothing of the program's code.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <csignal>
@@ -151,6 +152,19 @@ TEST_F(WidgetHostTest, AClickOnTurnOnReachesTheProgramOnceThroughItsBusEntry) {
     // The bus daemon is its parent and reaps it; it is ended here by its id.
     kill(started, SIGTERM);
     EXPECT_TRUE(waitFor([&] { return kill(started, 0) != 0; }, 20));
+}
+
+TEST_F(WidgetHostTest, AClickWithAFIFOPlantedAsMimeappsListFailsAtOnceAndTheHostStillEnds) {
+    store({});
+    std::filesystem::remove(home / "config/mimeapps.list");
+    ASSERT_EQ(::mkfifo((home / "config/mimeapps.list").c_str(), 0600), 0);
+    auto log = home / "host.log";
+    pid_t widgets = processes.spawn({host, "--family", "medium", "--click", "Turn on"}, log);
+    EXPECT_TRUE(waitFor([&] { return readText(log).find("the link was not opened") != std::string::npos; }, 30))
+        << readText(log);
+    ASSERT_EQ(kill(widgets, SIGTERM), 0);
+    EXPECT_EQ(processes.finish(widgets, 20), 0) << readText(log);
+    EXPECT_FALSE(std::filesystem::exists(record)) << readText(record);
 }
 
 TEST(WidgetPluginTest, ThePluginNamesNothingOfTheProgramsCode) {

@@ -27,14 +27,19 @@ get_target_property(qt_host_sources platform_host SOURCES)
 # Widgets play no clips: the clip player's view and its multimedia libraries stay out of the host.
 list(FILTER qt_host_sources EXCLUDE REGEX "/ClipPlayerView\\.cpp$")
 pkg_check_modules(WIDGET_HOST_GIO REQUIRED IMPORTED_TARGET gio-2.0)
-# The host ends cleanly on SIGTERM through the program's signalfd reader, and leaves an installed copy's
-# launcher entry alone when it runs from a build folder.
+# The host ends cleanly on SIGTERM through the program's signalfd reader, leaves an installed copy's launcher
+# entry alone when it runs from a build folder, and opens links through the handler lookup's program.
 add_executable(vestagon-widgets ${host_sources} ${qt_host_sources}
   "${PROJECT_SOURCE_DIR}/platform/system/TerminationSignals.cpp"
-  "${PROJECT_SOURCE_DIR}/platform/system/InstalledCopy.cpp" "${PROJECT_SOURCE_DIR}/platform/system/DesktopEntry.cpp")
+  "${PROJECT_SOURCE_DIR}/platform/system/InstalledCopy.cpp" "${PROJECT_SOURCE_DIR}/platform/system/DesktopEntry.cpp"
+  "${PROJECT_SOURCE_DIR}/platform/system/HandlerLookup.cpp")
 target_include_directories(vestagon-widgets PRIVATE "${PROJECT_SOURCE_DIR}")
 target_link_libraries(vestagon-widgets PRIVATE vestagon_widgetkit Qt6::Widgets Qt6::DBus PkgConfig::WIDGET_HOST_GIO
   ${CMAKE_DL_LIBS})
 set_target_properties(vestagon-widgets PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${VESTAGON_WIDGETS_DIR}")
+add_dependencies(vestagon-widgets vestagon-handler-lookup)
+target_compile_definitions(vestagon-widgets PRIVATE
+  VESTAGON_HANDLER_LOOKUP_NAME="$<TARGET_FILE_NAME:vestagon-handler-lookup>"
+  VESTAGON_HANDLER_LOOKUP_BUILT="$<TARGET_FILE:vestagon-handler-lookup>")
 vestagon_common(vestagon-widgets)
 

@@ -1,7 +1,6 @@
 #include "platform/widgets/host/WidgetHost.h"
 
 #include <dlfcn.h>
-#include <gio/gio.h>
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +18,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Logger.h"
 #include "platform/host/Window.h"
+#include "platform/system/HandlerLookup.h"
 #include "platform/system/InstalledCopy.h"
 #include "platform/ui/Inspector.h"
 #include "platform/widgets/TimelineScheduler.h"
@@ -200,16 +200,14 @@ bool WidgetHost::load(const std::filesystem::path& path) {
 
 bool WidgetHost::openLink(const std::string& url) {
     // Only the program's own scheme, through the desktop's handler for it (the program's entry, reached
-    // over the bus); nothing else is opened, and no command line is ever made from a link.
+    // over the bus); nothing else is opened, and no command line is ever made from a link. GIO finds the
+    // handler in the handler lookup's process, so that the files it reads neither stall nor swell the host.
     if (url.rfind("vestagon:", 0) != 0) {
         log().error("widget host: a link of another scheme was refused");
         return false;
     }
-    GError* error = nullptr;
-    bool opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
-    if (!opened) {
-        log().error("widget host: the link was not opened: {}", Private(std::string(error ? error->message : "")));
-        if (error) g_error_free(error);
+    if (!HandlerLookup::open(url)) {
+        log().error("widget host: the link was not opened");
         return false;
     }
     log().info("widget host: a link was handed to the program");

@@ -1,6 +1,7 @@
 // The desktop files the program writes, read back by GIO itself: the autostart entry's Exec runs the program
 // whole from a path with a space, "%" and quotes; the application entry becomes the default handler of its
-// schemes and leaves the user's other choices alone.
+// schemes and leaves the user's other choices alone; a FIFO or a sparse file of gibibytes planted as
+// mimeapps.list holds up no install and is left as it is.
 #include "platform/system/ApplicationEntry.h"
 
 #include <gio/gdesktopappinfo.h>
@@ -10,11 +11,15 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "platform/foundation/Files.h"
+#include "platform/runtime/VirtualRuntime.h"
 #include "platform/system/XdgAutostart.h"
+#include "tests/platform/system/GioDesktop.h"
 #include "tests/support/TempDir.h"
 
 namespace platform {
@@ -102,9 +107,13 @@ TEST_F(ApplicationEntryTest, TheApplicationEntryBecomesTheDefaultHandlerAndOther
     ::chmod(program.c_str(), 0700);
     ApplicationEntry entry{
         .program = program, .schemes = {"vestagon", "com.example.callback"}, .dataHome = home->path() / "data"};
+    VirtualRuntime rt;
+    std::optional<bool> handled;
     const mode_t umask = ::umask(022);
-    ASSERT_TRUE(entry.install());
+    ASSERT_TRUE(entry.install([&](bool ok) { handled = ok; }));
     ::umask(umask);
+    rt.runUntilIdle();
+    EXPECT_EQ(handled, true);
     // Each folder made for the service file is the owner's alone, the middle one too.
     for (const auto& folder : {home->path() / "data" / "dbus-1", home->path() / "data" / "dbus-1" / "services"}) {
         struct stat st {};
@@ -116,8 +125,11 @@ TEST_F(ApplicationEntryTest, TheApplicationEntryBecomesTheDefaultHandlerAndOther
     auto list = read(mimeapps);
     EXPECT_NE(list.find("text/plain=editor.desktop"), std::string::npos) << list;
     for (const char* scheme : {"vestagon", "com.example.callback"}) {
-        std::unique_ptr<GAppInfo, decltype(&g_object_unref)> handler(g_app_info_get_default_for_uri_scheme(scheme),
-                                                                     g_object_unref);
+        std::unique_ptr<GAppInfo, decltype(&g_object_unref)> handler(nullptr, g_object_unref);
+        testsupport::settleGio([&] {
+            handler.reset(g_app_info_get_default_for_uri_scheme(scheme));
+            return handler != nullptr;
+        });
         ASSERT_TRUE(handler) << scheme;
         EXPECT_STREQ(g_app_info_get_id(handler.get()), "com.quorix.vestagon.desktop") << scheme;
         EXPECT_TRUE(g_desktop_app_info_get_boolean(G_DESKTOP_APP_INFO(handler.get()), "DBusActivatable"));
@@ -126,8 +138,47 @@ TEST_F(ApplicationEntryTest, TheApplicationEntryBecomesTheDefaultHandlerAndOther
     // Unchanged: nothing is written again.
     auto before = std::filesystem::last_write_time(entry.desktopEntryPath());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(entry.install());
+    handled.reset();
+    ASSERT_TRUE(entry.install([&](bool ok) { handled = ok; }));
+    rt.runUntilIdle();
+    EXPECT_EQ(handled, true);
     EXPECT_EQ(std::filesystem::last_write_time(entry.desktopEntryPath()), before);
+}
+
+TEST_F(ApplicationEntryTest, APlantedMimeappsListHoldsUpNoInstallAndIsLeftAsItIs) {
+    const auto mimeapps = home->path() / "config" / "mimeapps.list";
+    const auto kept = home->path() / "config" / "mimeapps.list.kept";
+    if (std::filesystem::exists(mimeapps)) std::filesystem::rename(mimeapps, kept);
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(mimeapps.c_str(), 0600), 0); }},
+        {"64 GiB of nothing",
+         [&] {
+             std::ofstream(mimeapps) << "[Default Applications]\n";
+             std::filesystem::resize_file(mimeapps, std::uintmax_t{64} << 30);
+         }},
+    };
+    ApplicationEntry entry{.program = "/usr/bin/true", .schemes = {"vestagon"}, .dataHome = home->path() / "data"};
+    for (const auto& c : cases) {
+        c.plant();
+        const auto type = std::filesystem::status(mimeapps).type();
+        std::error_code ignored;
+        const auto size = std::filesystem::file_size(mimeapps, ignored);
+        VirtualRuntime rt;
+        std::optional<bool> handled;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(entry.install([&](bool ok) { handled = ok; })) << c.name;
+        rt.runUntilIdle();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.name;
+        EXPECT_EQ(handled, false) << c.name;
+        EXPECT_EQ(std::filesystem::status(mimeapps).type(), type) << c.name;
+        EXPECT_EQ(std::filesystem::file_size(mimeapps, ignored), size) << c.name;
+        std::filesystem::remove(mimeapps);
+    }
+    if (std::filesystem::exists(kept)) std::filesystem::rename(kept, mimeapps);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The browser over private XDG folders: none set up, one that cannot start, $BROWSER and the desktop's handler
-// of the scheme. A started browser gets the address whole as one argument, and nothing it prints reaches the
-// program's standard error.
+// The browser over private XDG folders: none set up, one that cannot start, $BROWSER with the address in
+// place of its "%s", and the desktop's handler of the scheme. A started browser gets the address whole as
+// one argument, and nothing it prints reaches the program's standard error. A mimeapps.list claiming 64 GiB
+// is passed over unread.
 #include "platform/system/DesktopBrowser.h"
 
 #include <fcntl.h>
@@ -72,12 +73,14 @@ TEST(DesktopBrowserTest, OpensOnlyWithABrowserThatStartsAndKeepsItsOutputAndTheA
     const auto errors = home / "stderr.txt";
     {
         CapturedStandardError captured(errors);
-        setenv("BROWSER", (home / "missing").string().append(":").append(recorder("variable").string()).c_str(), 1);
+        const std::string browsers = (home / "missing").string() + ":" + recorder("variable").string() +
+                                     " --new-window %s";
+        setenv("BROWSER", browsers.c_str(), 1);
         EXPECT_TRUE(DesktopBrowser::open(address));
         EXPECT_TRUE(settleGio([&] { return !readText(home / "variable.txt").empty(); }));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    EXPECT_EQ(readText(home / "variable.txt"), "1\n" + address + "\n");
+    EXPECT_EQ(readText(home / "variable.txt"), "2\n--new-window\n" + address + "\n");
     EXPECT_EQ(readText(errors), "");
 
     // Without $BROWSER, the desktop's handler of the scheme.
@@ -95,6 +98,18 @@ TEST(DesktopBrowserTest, OpensOnlyWithABrowserThatStartsAndKeepsItsOutputAndTheA
     EXPECT_EQ(readText(home / "handler.txt"), "1\n" + address + "\n");
     EXPECT_EQ(readText(errors), "");
     EXPECT_FALSE(log.contains("one-time-secret"));
+}
+
+TEST(DesktopBrowserTest, AMimeappsListClaimingGibibytesIsPassedOverUnread) {
+    testsupport::TempDir home;
+    testsupport::usePrivateXdgFolders(home.path());
+    unsetenv("BROWSER");
+    const auto list = home / "config/mimeapps.list";
+    std::ofstream(list) << "[Default Applications]\n";
+    std::filesystem::resize_file(list, std::uintmax_t{64} << 30);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(DesktopBrowser::open("https://vestagon.app/"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
 }  // namespace

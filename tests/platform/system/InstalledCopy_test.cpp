@@ -1,6 +1,6 @@
 // Where a program runs from, and the installed copy's entry that a program run from a build folder leaves
 // alone: found only when it is the first such entry the desktop reads and starts another program that is
-// installed and present.
+// installed and present, and never read past a desktop entry's size.
 #include "platform/system/InstalledCopy.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +84,14 @@ TEST_F(InstalledCopyEntryTest, ReadsTheProgramAsTheDesktopDoesFromAQuotedExecLin
     write(spaced, "installed");
     entry(dir / "data", "\"" + (dir / ".local" / "My \\\\\"Apps\\\\\"" / "Vestagon").string() + "\" %u");
     EXPECT_EQ(installedCopyEntry(name, built), spaced);
+}
+
+TEST_F(InstalledCopyEntryTest, AnEntryClaimingGibibytesIsPassedOverUnread) {
+    write(built, "built");
+    write(installed, "installed");
+    entry(dir / "data", installed.string() + " %u");
+    fs::resize_file(dir / "data" / "applications" / name, std::uintmax_t{64} << 30);
+    EXPECT_EQ(installedCopyEntry(name, built), std::nullopt);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The mail program found through GIO over private XDG folders: without one nothing opens; with one whose
-// Exec is a recorder, the mailto link arrives whole as one argument.
+// Exec is a recorder, the mailto link arrives whole as one argument; a FIFO planted as mimeapps.list holds
+// up neither the question nor the launch.
 #include "platform/system/MailHandler.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "platform/foundation/Files.h"
@@ -47,6 +49,16 @@ TEST(MailHandlerTest, WithoutAMailProgramNothingOpensAndWithOneTheLinkArrivesWho
     EXPECT_TRUE(MailHandler::open(url));
     ASSERT_TRUE(settleGio([&] { return !readText(record).empty(); }));
     EXPECT_EQ(readText(record), "1\n" + url + "\n");
+}
+
+TEST(MailHandlerTest, AFIFOPlantedAsMimeappsListIsAnsweredAtOnce) {
+    testsupport::TempDir home;
+    testsupport::usePrivateXdgFolders(home.path());
+    ASSERT_EQ(::mkfifo((home / "config/mimeapps.list").c_str(), 0600), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(MailHandler::isAvailable());
+    EXPECT_FALSE(MailHandler::open("mailto:support@vestagon.app"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
 }  // namespace
