@@ -135,8 +135,8 @@ class Package(unittest.TestCase):
                 sections = run(["readelf", "-S", "-W", path])
                 self.assertNotIn(" .debug_", sections, f"{path} carries debug information")
                 self.assertNotIn(" .symtab ", sections, f"{path} is not stripped")
-        self.assertEqual(programs, 6,
-                         "the two programs, the clip writer, the clip player, the plug-in and the widget kit")
+        self.assertEqual(programs, 7, "the two programs, the clip writer, the handler lookup, the clip player, "
+                                      "the plug-in and the widget kit")
         # Nor does an install in place.
         for path in ("lib/vestagon/Vestagon", "lib/vestagon/vestagon-widgets"):
             self.assertNotIn(" .debug_", run(["readelf", "-S", "-W", os.path.join(self.prefix, path)]), path)
