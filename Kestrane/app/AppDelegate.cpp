@@ -244,20 +244,26 @@ std::string AppDelegate::tokenText(const platform::Data& token) {
     return text;
 }
 
-void AppDelegate::handleURLs(const std::vector<std::string>& urls) {
-    // A caller on the bus may send any number of links in one call: each distinct action is done once, and
-    // only the first few are taken, so that one call cannot hold the main thread (and the unlocks behind it).
+std::size_t AppDelegate::handleURLs(const std::vector<std::string>& urls) {
+    // Each distinct action is done once, and at most `linksPerCall` are taken, so that one start or one batch
+    // of the bus cannot hold the main thread (and the unlocks behind it). What is left out is said, so that
+    // the bus can tell each caller whether its own links were taken.
     std::set<std::string> seen;
     std::vector<const std::string*> taken;
-    for (const auto& url : urls) {
-        if (taken.size() == linksPerCall) break;
+    std::size_t read = 0;
+    for (; read < urls.size(); ++read) {
+        const auto& url = urls[read];
         auto host = urlHost(url);
         bool action = urlScheme(url) == std::string("vestagon") && host && *host != "signed-in";
-        if (seen.insert(action ? "vestagon://" + *host : url).second) taken.push_back(&url);
+        std::string key = action ? "vestagon://" + *host : url;
+        if (seen.contains(key)) continue;
+        if (taken.size() == linksPerCall) break;
+        seen.insert(std::move(key));
+        taken.push_back(&url);
     }
-    if (taken.size() < urls.size())
-        log().notice("links: {} handed over, {} taken", static_cast<int>(urls.size()), static_cast<int>(taken.size()));
+    if (read < urls.size()) log().notice("links: {} handed over, the first {} taken", urls.size(), read);
     for (const auto* url : taken) handleURL(*url);
+    return read;
 }
 
 void AppDelegate::handleURL(const std::string& url) {

@@ -110,13 +110,14 @@ public:
     static constexpr double replyFallback = 10.0;
     /// How long the check-in watch gets to empty its outbox.
     static constexpr double outboxWait = 5.0;
-    /// The most distinct links one start or one bus call may have handled.
+    /// The most distinct links one start or one batch of the bus may have handled.
     static constexpr std::size_t linksPerCall = 16;
 
     // ---- Links, token, reopen -------------------------------------------------------------------------
-    /// The links of one start or one bus call. The same action twice is done once ("open" and
-    /// "open?x" are one open), and at most `linksPerCall` distinct links are taken from one call.
-    void handleURLs(const std::vector<std::string>& urls);
+    /// The links of one start or one batch of the bus. The same action twice is done once ("open" and
+    /// "open?x" are one open), and at most `linksPerCall` distinct links are taken. Returns how many links,
+    /// from the first, were taken (a repeat of one taken counts as taken); the rest were left out.
+    std::size_t handleURLs(const std::vector<std::string>& urls);
     void didRegisterForRemoteNotifications(const platform::Data& token);
     /// Brings the main window forward and offers What's New; always true.
     bool reopen();

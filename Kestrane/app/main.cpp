@@ -346,10 +346,9 @@ platform::ApplicationService::Handlers serviceHandlers(vestagon::AppDelegate*& d
             [&delegate] {
                 if (delegate) delegate->reopen();
             },
-        .open =
-            [&delegate](const std::vector<std::string>& uris) {
-                if (delegate) delegate->handleURLs(uris);
-            },
+        .open = [&delegate](const std::vector<std::string>& uris) -> std::size_t {
+            return delegate ? delegate->handleURLs(uris) : 0;
+        },
     };
 }
 

@@ -5,15 +5,15 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QStringList>
-#include <QTimer>
 #include <QVariantMap>
 
-#include <chrono>
-#include <map>
-#include <set>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/Logger.h"
 #include "platform/system/BusConnection.h"
+#include "platform/system/FairCallQueue.h"
 
 namespace platform {
 
@@ -40,22 +40,23 @@ const char* introspection = R"(  <interface name="org.freedesktop.Application">
   </interface>
 )";
 
-// Calls are taken into a batch that the handlers get at most once per `batchGap`, so that a flood of calls
-// costs the main thread (and the unlock signals queued behind it) little more than reading them: each sender
-// is taken at most `callsPerSender` times per `senderWindow`, and a batch holds at most `batchLinks`
-// distinct links. What is refused is answered (when an answer is asked for) and counted, never handled.
-constexpr int callsPerSender = 8;
-constexpr std::chrono::seconds senderWindow{10};
-constexpr std::size_t senderLimit = 256;  // senders remembered at once
-constexpr std::size_t batchLinks = 64;
-constexpr std::chrono::milliseconds batchGap{200};
+/// The reply to a call that asked for one, from what became of its own links: an error whenever any was left out.
+QDBusMessage replyTo(const QDBusMessage& call, const FairCallQueue::Outcome& outcome) {
+    if (outcome.leftOut == 0) return call.createReply();
+    return call.createErrorReply(QDBusError::LimitsExceeded,
+                                 QStringLiteral("%1 of %2 left out: too many links are waiting; call again later")
+                                     .arg(outcome.leftOut)
+                                     .arg(outcome.leftOut + outcome.handed));
+}
 
 class ApplicationObject final : public QDBusVirtualObject {
 public:
-    explicit ApplicationObject(ApplicationService::Handlers handlers) : handlers_(std::move(handlers)) {
-        batchTimer_.setSingleShot(true);
-        QObject::connect(&batchTimer_, &QTimer::timeout, this, [this] { handBatch(); });
-    }
+    explicit ApplicationObject(ApplicationService::Handlers handlers)
+        : queue_([handlers = std::move(handlers)](bool activate, const std::vector<std::string>& uris) {
+              if (activate && handlers.activate) handlers.activate();
+              if (uris.empty()) return std::size_t{0};
+              return handlers.open ? handlers.open(uris) : 0;
+          }) {}
 
     QString introspect(const QString&) const override { return QString::fromUtf8(introspection); }
 
@@ -67,26 +68,28 @@ public:
             if (message.isReplyRequired()) connection.send(reply);
         };
         if (member == "Activate" || member == "Open") {
-            // The sender's allowance first: a refused call costs no reading of its links.
-            if (!takeFrom(message.service().toStdString())) {
-                ++refused_;
-                answer(message.createErrorReply(QDBusError::LimitsExceeded, "too many calls"));
-                scheduleBatch();
-                return true;
-            }
-            const auto args = message.arguments();
             const bool open = member == "Open";
+            const auto sender = message.service().toStdString();
+            const auto args = message.arguments();
             if (open && (args.isEmpty() || !args[0].canConvert<QStringList>())) {
                 answer(message.createErrorReply(QDBusError::InvalidArgs, "no links"));
                 return true;
             }
-            answer(message.createReply());
-            ++calls_;
-            if (open)
-                for (const auto& uri : args[0].toStringList()) add(uri.toStdString());
-            else
-                activate_ = true;
-            scheduleBatch();
+            FairCallQueue::Answer settled = nullptr;
+            if (message.isReplyRequired())
+                settled = [message, connection](const FairCallQueue::Outcome& outcome) {
+                    connection.send(replyTo(message, outcome));
+                };
+            if (open) {
+                // Only the links the caller has room for are copied; the rest are counted as left out.
+                const auto list = args[0].toStringList();
+                const auto room = static_cast<qsizetype>(std::min<std::size_t>(queue_.roomFor(sender), list.size()));
+                std::vector<std::string> uris;
+                for (qsizetype i = 0; i < room; ++i) uris.push_back(list[i].toStdString());
+                queue_.open(sender, uris, std::move(settled), static_cast<std::size_t>(list.size() - room));
+            } else {
+                queue_.activate(sender, std::move(settled));
+            }
             return true;
         }
         if (member == "ActivateAction") {  // the program has no actions
@@ -98,68 +101,7 @@ public:
     }
 
 private:
-    using Clock = std::chrono::steady_clock;
-    struct Sender {
-        Clock::time_point since;
-        int calls = 0;
-    };
-
-    /// Counts a call against its sender's allowance; false when the sender has used it up.
-    bool takeFrom(const std::string& sender) {
-        const auto now = Clock::now();
-        if (senders_.size() >= senderLimit && !senders_.contains(sender))
-            std::erase_if(senders_, [&](const auto& entry) { return now - entry.second.since >= senderWindow; });
-        if (senders_.size() >= senderLimit && !senders_.contains(sender)) return false;
-        Sender& s = senders_[sender];
-        if (s.calls == 0 || now - s.since >= senderWindow) s = Sender{now, 0};
-        return ++s.calls <= callsPerSender;
-    }
-
-    void add(std::string uri) {
-        if (queued_.contains(uri)) return;
-        if (queued_.size() == batchLinks) {
-            ++dropped_;
-            return;
-        }
-        queued_.insert(uri);
-        order_.push_back(std::move(uri));
-    }
-
-    void scheduleBatch() {
-        if (batchTimer_.isActive()) return;
-        const auto next = lastBatch_ + batchGap;
-        const auto now = Clock::now();
-        auto wait = next > now ? std::chrono::duration_cast<std::chrono::milliseconds>(next - now)
-                               : std::chrono::milliseconds{0};
-        batchTimer_.start(wait);
-    }
-
-    void handBatch() {
-        lastBatch_ = Clock::now();
-        std::vector<std::string> uris = std::exchange(order_, {});
-        queued_.clear();
-        bool activate = std::exchange(activate_, false);
-        int calls = std::exchange(calls_, 0);
-        int refused = std::exchange(refused_, 0);
-        int dropped = std::exchange(dropped_, 0);
-        if (refused > 0 || dropped > 0)
-            log().notice("app: {} calls refused, {} links left out of a batch", refused, dropped);
-        if (calls == 0) return;
-        log().notice("app: {} links handed over in {} calls", static_cast<int>(uris.size()), calls);
-        if (activate && handlers_.activate) handlers_.activate();
-        if (!uris.empty() && handlers_.open) handlers_.open(uris);
-    }
-
-    ApplicationService::Handlers handlers_;
-    QTimer batchTimer_;
-    Clock::time_point lastBatch_{};
-    std::map<std::string, Sender> senders_;
-    std::set<std::string> queued_;
-    std::vector<std::string> order_;
-    bool activate_ = false;
-    int calls_ = 0;
-    int refused_ = 0;
-    int dropped_ = 0;
+    FairCallQueue queue_;
 };
 
 }  // namespace
@@ -229,7 +171,7 @@ bool ApplicationService::handOver(const std::string& applicationID, const std::v
         for (const auto& uri : uris) list << QString::fromStdString(uri);
         call << list << platformData;
     }
-    auto reply = bus.call(call, QDBus::Block, 5000);
+    auto reply = bus.call(call, QDBus::Block, 25000);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 

@@ -7,10 +7,14 @@
 //     if (service.claim() == platform::ApplicationService::Claim::taken)
 //         return platform::ApplicationService::handOver("com.quorix.vestagon", urls) ? 0 : 1;
 //
-// Calls arrive on the main thread and are handed on in batches, at most one each 0.2 s: a batch activates
-// once and holds each distinct link once, and a sender is heard at most 8 times in 10 s, so that no number
-// of calls can hold the main thread. Links are never logged. Without a session bus the program runs alone
-// (the single-instance lock file still keeps it to one copy).
+// Calls arrive on the main thread and are handed on in batches, at most one each 0.2 s, through a
+// FairCallQueue: a batch activates once and holds each distinct link once, at most 16, taken from each
+// sender in turn, so that no number of calls can hold the main thread and no caller crowds out another's
+// links. A call is answered once its own links have been handed over: an error when any of them was left
+// out (org.freedesktop.DBus.Error.LimitsExceeded, saying how many), never a success for a link that was
+// dropped. Links are never logged. Without a session bus the program runs alone (the single-instance lock
+// file still keeps it to one copy).
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,8 +27,9 @@ public:
     struct Handlers {
         /// Activate: the program was started again (or by the bus without a link); once per batch.
         std::function<void()> activate = {};
-        /// Open: the batch's distinct links, in the order they came.
-        std::function<void(const std::vector<std::string>& uris)> open = {};
+        /// Open: the batch's distinct links, in the order they were taken. Returns how many of them, from the
+        /// first, it took; the callers of the rest are told they were left out.
+        std::function<std::size_t(const std::vector<std::string>& uris)> open = {};
     };
     enum class Claim { owned, taken, noBus };
 
@@ -42,7 +47,8 @@ public:
     /// The object path of an application id: "/" and the id with dots as slashes.
     static std::string objectPath(const std::string& applicationID);
     /// Hands `uris` to the copy that owns the name (Open), or, with none, asks it to come forward
-    /// (Activate). True when it answered.
+    /// (Activate). True when it answered that it took them all; the answer may wait for a flood of other
+    /// callers' links, so it is waited for up to 25 s.
     static bool handOver(const std::string& applicationID, const std::vector<std::string>& uris);
 
 private:

@@ -261,13 +261,13 @@ TEST_F(AppDelegateLaunchTest, URLHostTable) {
     }
 }
 
-TEST_F(AppDelegateLaunchTest, OneCallFullOfLinksDoesEachActionOnceAndTakesOnlyTheFirstFew) {
+TEST_F(AppDelegateLaunchTest, OneCallFullOfLinksDoesEachActionOnceAndSaysHowManyOfTheFirstItTook) {
     make();
     wm->launchFinished = true;
     // One "open" is one open, however it is written and however often it comes.
     std::vector<std::string> flood(50'000, "vestagon://open");
     flood.push_back("vestagon://open?again");
-    delegate->handleURLs(flood);
+    EXPECT_EQ(delegate->handleURLs(flood), flood.size()) << "a repeat of an action done is taken";
     rt.runUntilIdle();
     EXPECT_EQ(windows.made.size(), 1u);
     EXPECT_EQ(windows.last()->presented, 1);
@@ -276,7 +276,8 @@ TEST_F(AppDelegateLaunchTest, OneCallFullOfLinksDoesEachActionOnceAndTakesOnlyTh
     // Distinct links: the first few are taken, in their order; the same sign-in link twice is one.
     std::vector<std::string> signIns{"vestagon://signed-in?t=T&s=0"};
     for (int i = 0; i < 1000; ++i) signIns.push_back("vestagon://signed-in?t=T&s=" + std::to_string(i));
-    delegate->handleURLs(signIns);
+    // It says where it stopped, so that the callers of the rest can be told they were left out.
+    EXPECT_EQ(delegate->handleURLs(signIns), AppDelegate::linksPerCall + 1);
     ASSERT_EQ(steps.size(), AppDelegate::linksPerCall);
     EXPECT_EQ(steps.front(), "sign-in vestagon://signed-in?t=T&s=0");
     EXPECT_EQ(steps.back(), "sign-in vestagon://signed-in?t=T&s=" + std::to_string(AppDelegate::linksPerCall - 1));

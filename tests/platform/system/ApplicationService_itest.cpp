@@ -6,10 +6,13 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "platform/system/WidgetTimelines.h"
@@ -48,8 +51,11 @@ protected:
 TEST_F(ApplicationServiceTest, TheFirstCopyOwnsTheNameAndASecondHandsItsLinksOver) {
     std::vector<std::vector<std::string>> opened;
     int activations = 0;
-    ApplicationService first("com.quorix.vestagon", {.activate = [&] { ++activations; },
-                                                     .open = [&](const auto& uris) { opened.push_back(uris); }});
+    auto record = [&](const std::vector<std::string>& uris) {
+        opened.push_back(uris);
+        return uris.size();
+    };
+    ApplicationService first("com.quorix.vestagon", {.activate = [&] { ++activations; }, .open = record});
     ASSERT_EQ(first.claim(), ApplicationService::Claim::owned);
     ApplicationService second("com.quorix.vestagon", {});
     EXPECT_EQ(second.claim(), ApplicationService::Claim::taken);
@@ -67,39 +73,84 @@ TEST_F(ApplicationServiceTest, TheFirstCopyOwnsTheNameAndASecondHandsItsLinksOve
     EXPECT_EQ(ApplicationService::objectPath("com.quorix.vestagon"), "/com/quorix/vestagon");
 }
 
-TEST_F(ApplicationServiceTest, AFloodOfCallsIsHandedOnInAFewBatchesAndOtherSendersAreStillHeard) {
+TEST_F(ApplicationServiceTest, AFloodFromManyConnectionsCrowdsOutNoOtherCallerAndEachCallIsToldWhatBecameOfItsLinks) {
     std::vector<std::vector<std::string>> opened;
     int activations = 0;
-    ApplicationService service(
-        "com.quorix.vestagon.flood",
-        {.activate = [&] { ++activations; }, .open = [&](const auto& uris) { opened.push_back(uris); }});
+    auto record = [&](const std::vector<std::string>& uris) {
+        opened.push_back(uris);
+        return uris.size();
+    };
+    ApplicationService service("com.quorix.vestagon.flood", {.activate = [&] { ++activations; }, .open = record});
     ASSERT_EQ(service.claim(), ApplicationService::Claim::owned);
-    // 2,000 calls from one sender, no answer asked for: half the same link, half each its own.
-    auto flooder = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), "flooder");
-    ASSERT_TRUE(flooder.isConnected());
-    for (int i = 0; i < 2000; ++i) {
-        auto call = QDBusMessage::createMethodCall("com.quorix.vestagon.flood", "/com/quorix/vestagon/flood",
-                                                   "org.freedesktop.Application", i % 2 ? "Open" : "Activate");
-        QString link = i % 4 == 1 ? QStringLiteral("vestagon://open") : QStringLiteral("vestagon://open?%1").arg(i);
-        if (i % 2)
-            call << QStringList{link} << QVariantMap{};
-        else
-            call << QVariantMap{};
-        ASSERT_TRUE(flooder.send(call));
+    auto call = [](const char* member) {
+        return QDBusMessage::createMethodCall("com.quorix.vestagon.flood", "/com/quorix/vestagon/flood",
+                                              "org.freedesktop.Application", member);
+    };
+    // One flooder over twelve connections, each sending 10 calls of 16 links of its own and asking for answers;
+    // and 2,000 calls from one more connection that asks for none, half of them activations.
+    struct Sent {
+        std::vector<QString> links;
+        QDBusPendingCall pending;
+    };
+    std::vector<Sent> sent;
+    std::vector<QString> names;
+    for (int c = 0; c < 12; ++c) {
+        names.push_back(QStringLiteral("flooder-%1").arg(c));
+        auto flooder = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), names.back());
+        ASSERT_TRUE(flooder.isConnected());
+        for (int n = 0; n < 10; ++n) {
+            QStringList links;
+            for (int i = 0; i < 16; ++i) links << QStringLiteral("vestagon://open?%1-%2-%3").arg(c).arg(n).arg(i);
+            auto open = call("Open");
+            open << links << QVariantMap{};
+            sent.push_back({{links.begin(), links.end()}, flooder.asyncCall(open, 60'000)});
+        }
     }
-    testsupport::turnLoop(1.0);
-    // Another sender is heard all the same.
-    EXPECT_TRUE(handOverAside("com.quorix.vestagon.flood", {"vestagon://turn-on"}));
-    testsupport::waitUntil([&] { return !opened.empty() && opened.back().back() == "vestagon://turn-on"; }, 5);
+    names.push_back(QStringLiteral("silent-flooder"));
+    auto silent = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), names.back());
+    for (int i = 0; i < 2000; ++i) {
+        auto message = call(i % 2 ? "Open" : "Activate");
+        if (i % 2)
+            message << QStringList{QStringLiteral("vestagon://open?silent-%1").arg(i)} << QVariantMap{};
+        else
+            message << QVariantMap{};
+        ASSERT_TRUE(silent.send(message));
+    }
+    // The owner's links, from a connection of its own, are taken and answered as taken.
+    EXPECT_TRUE(handOverAside("com.quorix.vestagon.flood", {"vestagon://turn-on", "vestagon://signed-in?t=T&s=S"}));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return std::all_of(sent.begin(), sent.end(), [](const Sent& s) { return s.pending.isFinished(); }); },
+        60));
 
-    std::size_t links = 0;
-    for (const auto& batch : opened) links += batch.size();
-    EXPECT_LE(opened.size(), 3u) << "the handlers run once per batch, not once per call";
-    EXPECT_LE(activations, 2);
-    EXPECT_LE(links, 9u) << "one sender is heard 8 times at most in 10 s";
-    ASSERT_FALSE(opened.empty());
-    EXPECT_EQ(opened.back().back(), "vestagon://turn-on");
-    QDBusConnection::disconnectFromBus("flooder");
+    std::set<QString> handed;
+    for (const auto& batch : opened) {
+        EXPECT_LE(batch.size(), 16u) << "a batch holds 16 links at most";
+        for (const auto& link : batch) handed.insert(QString::fromStdString(link));
+    }
+    EXPECT_TRUE(handed.contains("vestagon://turn-on"));
+    EXPECT_TRUE(handed.contains("vestagon://signed-in?t=T&s=S"));
+    EXPECT_GE(activations, 1);
+    // Each flooding call's answer tells what became of its own links: done only when every one was handed
+    // over, otherwise an error that counts those left out.
+    int done = 0, refused = 0;
+    for (const auto& s : sent) {
+        const auto reply = s.pending.reply();
+        const auto taken = std::count_if(s.links.begin(), s.links.end(),
+                                         [&](const QString& l) { return handed.contains(l); });
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            ++done;
+            EXPECT_EQ(taken, 16) << "answered done with " << 16 - taken << " of its links left out";
+        } else {
+            ++refused;
+            EXPECT_EQ(reply.errorName().toStdString(), "org.freedesktop.DBus.Error.LimitsExceeded")
+                << reply.errorMessage().toStdString();
+            EXPECT_TRUE(reply.errorMessage().startsWith(QStringLiteral("%1 of 16 left out").arg(16 - taken)))
+                << reply.errorMessage().toStdString() << ", with " << taken << " taken";
+        }
+    }
+    EXPECT_GT(done, 0) << "every connection of the flood is heard too";
+    EXPECT_GT(refused, 0);
+    for (const auto& name : names) QDBusConnection::disconnectFromBus(name);
 }
 
 TEST_F(ApplicationServiceTest, TheNameIsFreeAgainOnceTheOwnerIsGone) {
