@@ -16,7 +16,7 @@ namespace vestagon {
 struct HomeLayout {
     struct State {
         bool armed = false;
-        /// While on: why the guard cannot see unlocks; a warning under the status card says it.
+        /// While on: why the guard cannot see unlocks; the status card says it in place of who is photographed.
         std::optional<std::string> blind = std::nullopt;
         /// The unconfirmed unlocks kept; at 1 or more the first row names them.
         long long unlockCount = 0;
@@ -84,9 +84,9 @@ struct HomeLayout {
     static constexpr const char* reportTitle = "Report a problem\u2026";
     static constexpr const char* phoneTitle = "Turn Vestagon on from your iPhone";
 
-    /// The status card's body text.
-    static std::string statusBody(bool armed, bool recordsVideo);
-    /// The warning under the status card while the guard is on but cannot see unlocks.
+    /// The status card's body text: while on, who is photographed, or why nobody is (`blind`).
+    static std::string statusBody(bool armed, bool recordsVideo, const std::optional<std::string>& blind);
+    /// The status card's body while the guard is on but cannot see unlocks.
     static std::string blindWarning(const std::string& reason);
     /// The note under the start-at-login switch.
     static std::string note(bool recordsVideo);
