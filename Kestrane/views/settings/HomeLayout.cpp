@@ -84,10 +84,10 @@ View HomeLayout::body() const {
 
     const bool on = s.startAtLogin;
     Binding<bool> startAtLogin([on] { return on; }, calling(a.setStartAtLogin));
-    View caption = Text(s.loginNeedsApproval ? "Allow Vestagon's autostart entry in your desktop's startup settings."
-                                             : "Vestagon adds an autostart entry for your desktop.")
-                       .font(Theme::captionFont)
-                       .foregroundColor(Theme::inkSoft);
+    const char* words = !s.mayStartAtLogin     ? notInstalledCaption
+                        : s.loginNeedsApproval ? "Allow Vestagon's autostart entry in your desktop's startup settings."
+                                               : "Vestagon adds an autostart entry for your desktop.";
+    View caption = Text(words).font(Theme::captionFont).foregroundColor(Theme::inkSoft).fixedSize(false, true);
     View label = VStack(HAlign::leading, 2,
                         {Text(startAtLoginTitle).font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink), caption});
     blocks.push_back(

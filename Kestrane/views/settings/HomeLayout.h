@@ -35,6 +35,9 @@ struct HomeLayout {
         std::optional<int> checkInMinutes = std::nullopt;
         std::string account = {};
         bool startAtLogin = false;
+        /// False for a copy that is not installed, which never adds an autostart entry: the switch's caption
+        /// says so, since the switch goes back off.
+        bool mayStartAtLogin = true;
         /// The login item waits for approval (changes the switch's caption).
         bool loginNeedsApproval = false;
         std::optional<UpdateWording::Row> updates = std::nullopt;
@@ -83,6 +86,9 @@ struct HomeLayout {
     static constexpr const char* startAtLoginTitle = "Start Vestagon at login";
     static constexpr const char* reportTitle = "Report a problem\u2026";
     static constexpr const char* phoneTitle = "Turn Vestagon on from your iPhone";
+    static constexpr const char* notInstalledCaption =
+        "Vestagon starts at login only when it's installed under /usr/, /opt/ or ~/.local/. This copy runs from "
+        "elsewhere, so it adds no autostart entry.";
 
     /// The status card's body text: while on, who is photographed, or why nobody is (`blind`).
     static std::string statusBody(bool armed, bool recordsVideo, const std::optional<std::string>& blind);
