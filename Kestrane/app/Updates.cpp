@@ -35,6 +35,7 @@ void addUpdates(AppDelegate::Parts& hooks, AppMenu::Parts& menu, std::shared_ptr
         .activate = nullptr,
         .removeDeliveredNotice = &UpdateState::removeDeliveredNotice,
         .versionLabel = appVersionLabel(),
+        .place = platform::runningProgramPlace(),
     });
     UpdateDriver::instance.set(driver);
 

@@ -19,6 +19,10 @@ std::string updatesLine(ProgramPlace place) {
     return "This copy of Vestagon runs from a build folder and gets no updates. To update it, build a newer version.";
 }
 
+std::string updatesWords(ProgramPlace place) {
+    return place == ProgramPlace::package ? "With system updates" : "No updates";
+}
+
 namespace {
 
 const Logger& log() {

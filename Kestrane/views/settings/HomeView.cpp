@@ -103,7 +103,8 @@ HomeLayout::State HomeView::state(bool startAtLogin, bool advancedView) const {
     st.mayStartAtLogin = !s.place || *s.place != platform::ProgramPlace::elsewhere;
     // The autostart entry never waits for an approval.
     st.loginNeedsApproval = false;
-    if (s.updates) st.updates = UpdateWording::row(s.updates->available.get(), s.updates->installsAtLock.get());
+    if (s.updates)
+        st.updates = UpdateWording::row(s.updates->available.get(), s.updates->installsAtLock.get(), s.place);
     st.phoneTurnOnSoon = s.phoneTurnOnSoon;
     st.advancedView = advancedView;
     st.help = true;

@@ -60,7 +60,8 @@ struct HomeView {
         std::function<bool(bool on)> setLoginItem;
         /// The login item is registered now.
         std::function<bool()> loginItemEnabled;
-        /// Where this copy runs from: from elsewhere than an install it never starts at login. None: installed.
+        /// Where this copy runs from: from elsewhere than an install it never starts at login, and it is
+        /// updated as the update check answers. None: installed, updated by the update feed.
         std::optional<platform::ProgramPlace> place = std::nullopt;
         /// None: no update bridge in this program; "Check now" and "Install" do nothing.
         std::shared_ptr<UpdateDriver> updateDriver;
