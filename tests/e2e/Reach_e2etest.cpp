@@ -123,10 +123,15 @@ TEST(ReachScenario, EveryTrayItemHasItsEffectAndTheWordsAreThisComputersOwn) {
     // A copy run from its build folder: the settings say it never starts at login and gets no updates, and
     // the dashboard says how it is updated as the update check answers.
     if (textsAreLabels(program)) {
-        EXPECT_TRUE(treeSays(program,
-                             "Vestagon starts at login only when it's installed under /usr/, /opt/ or ~/.local/. This "
-                             "copy runs from elsewhere, so it adds no autostart entry.",
-                             10))
+        // The caption is part of the switch's name.
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return program.tree().find(
+                           "check box: Start Vestagon at login Vestagon starts at login only when "
+                           "it's installed under /usr/, /opt/ or ~/.local/. This copy runs from "
+                           "elsewhere") != std::string::npos;
+            },
+            10))
             << program.tree();
         EXPECT_TRUE(treeSays(program, "No updates", 5)) << program.tree();
         ASSERT_TRUE(program.press("Dashboard")) << program.failure();
