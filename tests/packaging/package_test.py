@@ -126,8 +126,8 @@ class Package(unittest.TestCase):
                         needed.setdefault(soname, []).append(os.path.relpath(path, self.unpacked))
         self.assertIn("libc.so.6", needed)
         for soname, field in LOADED:
-            if field == "Recommends":
-                self.assertNotIn(soname, needed, f"{soname} is only recommended, but {needed.get(soname)} link it")
+            if field == "Recommends" and soname in needed:
+                self.fail(f"{soname} is only recommended, but {', '.join(needed[soname])} link it")
 
     def test_ships_no_debug_information(self):
         programs = 0
