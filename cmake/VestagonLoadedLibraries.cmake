@@ -1,8 +1,8 @@
 # The shared libraries the program opens by name when a feature first needs them (platform/foundation/
 # LoadedLibrary.h) instead of linking them, so that dpkg-shlibdeps never sees them. This is their one list:
 # each loader is compiled with its sonames (VESTAGON_SONAME_<NAME>), and the Debian package declares the
-# package that holds each one, in Depends when the guard's own work needs it and in Recommends when its absence
-# only switches a feature off (README.md, "Installing and uninstalling", says which).
+# package that holds each one, in Depends when the guard's own work needs it or a shipped file links it, and in
+# Recommends when its absence only switches a feature off (README.md, "Installing and uninstalling", says which).
 #
 #   vestagon_loaded_library(<NAME> <soname> <Depends|Recommends>)
 #   vestagon_soname_definitions(<target> <NAME>...)    the loader's private VESTAGON_SONAME_<NAME> definitions
@@ -44,9 +44,15 @@ vestagon_loaded_library(CURL "libcurl.so.4" Depends)
 vestagon_loaded_library(PULSE "libpulse.so.0" Depends)
 vestagon_loaded_library(PULSE_SIMPLE "libpulse-simple.so.0" Depends)
 vestagon_loaded_library(SNDFILE "libsndfile.so.1" Depends)
-# Clips: recording, converting and reading them. Without FFmpeg no clip is made; the photos still are.
+# Clips: recording, converting and reading them. Without FFmpeg no clip is made; the photos still are. libavutil
+# alone is in Depends: the clip player's module links it (to quiet FFmpeg's own output), so the package needs it
+# whether or not a clip is ever made.
 foreach(library avutil swresample swscale avcodec avformat)
   vestagon_ffmpeg_soname(${library} soname)
   string(TOUPPER "${library}" name)
-  vestagon_loaded_library(${name} "${soname}" Recommends)
+  set(field Recommends)
+  if(library STREQUAL "avutil")
+    set(field Depends)
+  endif()
+  vestagon_loaded_library(${name} "${soname}" ${field})
 endforeach()

@@ -44,7 +44,8 @@ MenuContent AppMenu::content() const {
     };
     a.openWebVault = [hooks = hooks_] {
         auto url = hooks.webVaultURL ? hooks.webVaultURL() : std::nullopt;
-        if (url && hooks.openURL) hooks.openURL(*url);
+        if (!url || !hooks.openURL || hooks.openURL(*url)) return;
+        if (hooks.tell) hooks.tell("Open web vault", noBrowser);
     };
     a.openSettings = [windows] {
         bool mainWasOpen = windows->mainIsOpen();

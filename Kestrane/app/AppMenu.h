@@ -37,13 +37,19 @@ public:
         std::function<bool()> whatsNewAvailable = {};
         /// The web vault's address (the service base URL with "vault" appended).
         std::function<std::optional<std::string>()> webVaultURL = {};
-        /// Opens an address with the desktop's default handler.
-        std::function<void(const std::string& url)> openURL = {};
+        /// Opens an address in the person's browser; true when a browser started.
+        std::function<bool(const std::string& url)> openURL = {};
+        /// Tells the person that the item did not do what it says, as the update check's answer is told: a
+        /// desktop notice, or a window named after the item without a notification server.
+        std::function<void(const std::string& item, const std::string& line)> tell = {};
         /// Asks the program to quit (the quit decision answers).
         std::function<void()> quit = {};
         /// Publishers whose every value means "an input changed" (update state, feature flags).
         std::vector<platform::Publisher<platform::Unit>> changes = {};
     };
+
+    /// What "Open web vault…" tells the person when no browser started (the vault's set-up says the same).
+    static constexpr const char* noBrowser = "Couldn't open your browser. Try again.";
 
     AppMenu(std::shared_ptr<KestraneStore> store, std::shared_ptr<WindowManager> windows,
             std::shared_ptr<platform::Defaults> defaults, Parts hooks);

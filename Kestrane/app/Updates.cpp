@@ -26,7 +26,7 @@ void addUpdates(AppDelegate::Parts& hooks, AppMenu::Parts& menu, std::shared_ptr
         .store = std::move(store),
         .updates = updates,
         .updater = platform::makeSoftwareUpdater([weakWindows](const std::string& line) {
-            if (auto w = weakWindows.lock()) w->openUpdateAnswer(line);
+            if (auto w = weakWindows.lock()) w->openAnswer("Check for updates", line);
         }),
         .openUpdateCheck =
             [weakWindows](std::function<void()> install, std::function<void()> declined) {
@@ -35,6 +35,7 @@ void addUpdates(AppDelegate::Parts& hooks, AppMenu::Parts& menu, std::shared_ptr
         .activate = nullptr,
         .removeDeliveredNotice = &UpdateState::removeDeliveredNotice,
         .versionLabel = appVersionLabel(),
+        .place = platform::runningProgramPlace(),
     });
     UpdateDriver::instance.set(driver);
 

@@ -15,7 +15,7 @@ platform::Logger& log() {
 const char* name(WindowKind kind) {
     static constexpr const char* names[] = {"settings",  "confirm",     "history",        "main",   "turnOnConfirm",
                                             "quitCheck", "updateCheck", "updateRequired", "report", "whatsNew",
-                                            "alarm",     "vaultOffer",  "updateAnswer"};
+                                            "alarm",     "vaultOffer",  "answer"};
     return names[static_cast<std::size_t>(kind)];
 }
 
@@ -29,7 +29,7 @@ constexpr bool floats(WindowKind kind) {
         case WindowKind::updateRequired:
         case WindowKind::alarm:
         case WindowKind::vaultOffer:
-        case WindowKind::updateAnswer: return true;
+        case WindowKind::answer: return true;
         default: return false;
     }
 }
@@ -38,7 +38,7 @@ constexpr bool floats(WindowKind kind) {
 constexpr WindowKind closeOrder[] = {
     WindowKind::settings,  WindowKind::history,     WindowKind::main,           WindowKind::turnOnConfirm,
     WindowKind::quitCheck, WindowKind::updateCheck, WindowKind::updateRequired, WindowKind::report,
-    WindowKind::whatsNew,  WindowKind::alarm,       WindowKind::vaultOffer,     WindowKind::updateAnswer,
+    WindowKind::whatsNew,  WindowKind::alarm,       WindowKind::vaultOffer,     WindowKind::answer,
     WindowKind::confirm,
 };
 
@@ -299,16 +299,14 @@ void WindowManager::openUpdateRequired() {
     if (auto* window = this->window(WindowKind::updateRequired)) window->setCloseButtonHidden(true);
 }
 
-void WindowManager::openUpdateAnswer(const std::string& line) {
-    if (!hasMaker(bool(makers_.updateAnswer), WindowKind::updateAnswer)) return;
-    close(WindowKind::updateAnswer);
+void WindowManager::openAnswer(const std::string& title, const std::string& line) {
+    if (!hasMaker(bool(makers_.answer), WindowKind::answer)) return;
+    close(WindowKind::answer);
     Action close = [weak = weak_from_this()] {
-        if (auto self = weak.lock()) self->close(WindowKind::updateAnswer);
+        if (auto self = weak.lock()) self->close(WindowKind::answer);
     };
-    make(WindowKind::updateAnswer,
-         {.title = "Check for updates",
-          .root = [maker = makers_.updateAnswer, line, close] { return maker(line, close); }},
-         true);
+    make(WindowKind::answer,
+         {.title = title, .root = [maker = makers_.answer, line, close] { return maker(line, close); }}, true);
 }
 
 void WindowManager::openQuitCheck() {

@@ -36,7 +36,7 @@ enum class WindowKind {
     whatsNew,
     alarm,
     vaultOffer,
-    updateAnswer,
+    answer,
 };
 inline constexpr std::size_t windowKindCount = 13;
 
@@ -80,8 +80,9 @@ public:
         /// Whether the vault offer should be made now, and its root given its close action.
         std::function<bool()> shouldOfferVault = {};
         std::function<platform::ui::View(Action close)> vaultOffer = {};
-        /// The answer to the owner's update check, for a desktop without a notification server to show it.
-        std::function<platform::ui::View(const std::string& line, Action close)> updateAnswer = {};
+        /// A tray item's answer (the owner's update check, a page not opened), for a desktop without a
+        /// notification server to show it.
+        std::function<platform::ui::View(const std::string& line, Action close)> answer = {};
     };
 
     /// What the What's New offer and the quit path ask of the rest of the program.
@@ -123,8 +124,8 @@ public:
     /// 0.4 s later, when the offer should be made: presents the open offer window or makes one.
     void offerVault();
     void closeVaultOffer() { close(WindowKind::vaultOffer); }
-    /// The answer to an update check the owner asked for, in a window of its own (a newer one replaces it).
-    void openUpdateAnswer(const std::string& line);
+    /// A tray item's answer, in a window of its own titled `title` (a newer one replaces it).
+    void openAnswer(const std::string& title, const std::string& line);
 
     // ---- Closing --------------------------------------------------------------------------------------
     /// Closes the window of that kind, if any; the close bookkeeping runs as for any other close.

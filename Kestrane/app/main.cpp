@@ -66,6 +66,7 @@
 #include "platform/host/TrayIcon.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/security/Keychain.h"
+#include "platform/system/AnswerNotice.h"
 #include "platform/system/ApplicationEntry.h"
 #include "platform/system/ApplicationService.h"
 #include "platform/system/DesktopFiles.h"
@@ -300,14 +301,25 @@ private:
     platform::AnyCancellable shutdownWatch_;
 };
 
-/// The tray's links, quit and web vault page. Without a status area the desktop entry is the way back to the
-/// windows.
+/// The tray's links, quit and web vault page, and how it tells of an item that failed. Without a status area
+/// the desktop entry is the way back to the windows.
 void addMenuHooks(vestagon::AppMenu::Parts& menuHooks, const std::shared_ptr<std::function<void()>>& requestQuit,
-                  std::shared_ptr<vestagon::WebVault> vault) {
+                  std::shared_ptr<vestagon::WebVault> vault, const std::shared_ptr<vestagon::WindowManager>& windows) {
     menuHooks.openURL = [](const std::string& url) {
         auto page = platform::URL::parse(url);
-        if (!page || !platform::openInBrowser(*page))
-            platform::Logger("app").notice("the web vault page was not opened");
+        const bool opened = page && platform::openInBrowser(*page);
+        if (!opened) platform::Logger("app").notice("the web vault page was not opened");
+        return opened;
+    };
+    menuHooks.tell = [weak = std::weak_ptr<vestagon::WindowManager>(windows)](const std::string& item,
+                                                                              const std::string& line) {
+        platform::NotificationRequest request;
+        request.identifier = "vestagon.tray.answer";
+        request.content.title = "Vestagon";
+        request.content.body = line;
+        platform::postAnswer(std::move(request), [weak, item](const std::string& body) {
+            if (auto w = weak.lock()) w->openAnswer(item, body);
+        });
     };
     menuHooks.whatsNewAvailable = &vestagon::WhatsNewCenter::runningVersionHasSheet;
     menuHooks.quit = [requestQuit] { (*requestQuit)(); };
@@ -469,7 +481,7 @@ int main(int argc, char** argv) {
     QuitAnswers quit(delegate, log, session);
     *requestQuit = [&quit] { quit.answer(false); };
 
-    addMenuHooks(menuHooks, requestQuit, services.vault);
+    addMenuHooks(menuHooks, requestQuit, services.vault, windows);
     vestagon::AppMenu menu(store, windows, standard, std::move(menuHooks));
     platform::host::TrayIcon tray;
     menu.attachTray(tray);

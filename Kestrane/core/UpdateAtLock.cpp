@@ -83,7 +83,7 @@ void UpdateAtLock::startSettle(LockSignal signal) {
             co_return;
         }
         updateLog().notice(
-            "settle over, not away (on {}, locked {}, display asleep {}, unlocked since {}, Mac asleep {}, unlock "
+            "settle over, not away (on {}, locked {}, display asleep {}, unlocked since {}, computer asleep {}, unlock "
             "under way {}): waits for the next lock",
             flag(on), flag(locked), flag(displayAsleep), flag(unlockedSince), flag(asleep_), flag(underWay));
     });

@@ -183,10 +183,10 @@ void UpdateDriver::willRelaunchApplication() {
 void UpdateDriver::didFinishUpdateCycle(std::optional<int>) { installWhenReady_ = false; }
 
 void UpdateDriver::didAbortWithError(int errorCode) {
-    // On a system whose updates come with its own software updates, a check the owner asked for ends here
-    // after its answer: the normal outcome, not a fault.
+    // On a system without an update feed, a check the owner asked for ends here after its answer: the normal
+    // outcome, not a fault.
     if (errorCode == platform::SoftwareUpdater::noUpdatesHere)
-        log().notice("update check answered: updates come with the system's software updates");
+        log().notice("update check answered: {}", platform::Public(platform::updatesLine(c_.place)));
     else
         log().error("updater stopped: error {}", errorCode);
     installWhenReady_ = false;

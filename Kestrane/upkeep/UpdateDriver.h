@@ -41,6 +41,9 @@ public:
         Action removeDeliveredNotice;
         /// The build header's value (appVersionLabel); none: no header.
         std::optional<std::string> versionLabel;
+        /// Where this copy runs from: a check on a system without a feed answers how such a copy is updated,
+        /// and the log says the same.
+        platform::ProgramPlace place = platform::ProgramPlace::elsewhere;
     };
 
     static constexpr const char* buildHeader = "X-Vestagon-Build";

@@ -1,6 +1,7 @@
 #include "Kestrane/upkeep/UpdateWording.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/system/SoftwareUpdater.h"
 
 namespace vestagon {
 
@@ -24,15 +25,17 @@ std::string UpdateWording::menuText(const std::optional<std::string>& available,
 }
 
 UpdateWording::Row UpdateWording::row(const std::optional<std::string>& available, bool installsAtLock,
-                                      const std::string& running) {
+                                      const std::string& running, std::optional<platform::ProgramPlace> place) {
     if (!isAvailable(available))
-        return {running.empty() ? std::string("Vestagon") : "Vestagon " + running, "Up to date", false};
+        return {running.empty() ? std::string("Vestagon") : "Vestagon " + running,
+                place ? platform::updatesWords(*place) : "Up to date", false};
     if (installsAtLock) return {"Update ready", "Installs next time your computer is locked", true};
     return {"Update available", "Version " + *available, true};
 }
 
-UpdateWording::Row UpdateWording::row(const std::optional<std::string>& available, bool installsAtLock) {
-    return row(available, installsAtLock, runningVersion());
+UpdateWording::Row UpdateWording::row(const std::optional<std::string>& available, bool installsAtLock,
+                                      std::optional<platform::ProgramPlace> place) {
+    return row(available, installsAtLock, runningVersion(), place);
 }
 
 std::string UpdateWording::versionText(const std::optional<std::string>& display,

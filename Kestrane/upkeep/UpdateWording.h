@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/system/InstalledCopy.h"
+
 namespace vestagon {
 
 struct UpdateWording {
@@ -25,9 +27,13 @@ struct UpdateWording {
     /// The tray's update item for what is available and whether it installs at the next lock.
     static std::string menuText(const std::optional<std::string>& available, bool installsAtLock);
     /// The settings' update row; `running` is the running version's text (versionText of the Info values).
-    static Row row(const std::optional<std::string>& available, bool installsAtLock, const std::string& running);
-    /// The row for the running program.
-    static Row row(const std::optional<std::string>& available, bool installsAtLock);
+    /// With nothing available it says how a copy in `place` is updated, as the update check answers; none: the
+    /// update feed updates it, and the row reads "Up to date".
+    static Row row(const std::optional<std::string>& available, bool installsAtLock, const std::string& running,
+                   std::optional<platform::ProgramPlace> place = std::nullopt);
+    /// The row for the running program, running from `place`.
+    static Row row(const std::optional<std::string>& available, bool installsAtLock,
+                   std::optional<platform::ProgramPlace> place);
     /// "1.5 (212)", "1.5" when both agree, the one that is there when the other is empty.
     static std::string versionText(const std::optional<std::string>& display,
                                    const std::optional<std::string>& version);

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
@@ -88,7 +89,10 @@ std::optional<std::vector<std::string>> QtFilePanel::runModal(const ui::OpenPane
         for (const auto& f : options.nameFilters) filters << QString::fromStdString(f);
         dialog.setNameFilter(filters.join(' '));
     }
-    if (options.directory) dialog.setDirectory(QString::fromStdString(*options.directory));
+    if (options.directory)
+        dialog.setDirectory(QString::fromStdString(*options.directory));
+    else
+        dialog.setDirectory(lastFolder_.empty() ? QDir::homePath() : QString::fromStdString(lastFolder_));
     if (!options.prompt.empty()) dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(options.prompt));
     if (!options.message.empty()) {
         // The message goes in a row of its own under the files.
@@ -115,7 +119,9 @@ std::optional<std::vector<std::string>> QtFilePanel::runModal(const ui::OpenPane
     }
     dialog.setWindowModality(Qt::ApplicationModal);
     if (willRun) willRun(dialog);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (!options.directory) lastFolder_ = dialog.directory().absolutePath().toStdString();
+    if (!accepted) return std::nullopt;
     std::vector<std::string> out;
     for (const QString& path : dialog.chosen) out.push_back(path.toStdString());
     if (out.empty()) return std::nullopt;

@@ -7,6 +7,7 @@
 //
 // Needs a QApplication; main actor.
 #include <functional>
+#include <string>
 
 #include "platform/ui/FilePanel.h"
 
@@ -20,6 +21,11 @@ public:
     std::function<void(QFileDialog&)> willRun;
 
     std::optional<std::vector<std::string>> runModal(const ui::OpenPanelOptions& options) override;
+
+private:
+    /// Where the last panel without a folder of its own was left; empty: none yet, and the home folder is where
+    /// one opens (the program's working folder is wherever it was started from).
+    std::string lastFolder_;
 };
 
 }  // namespace platform::host

@@ -2,9 +2,7 @@
 
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/Runtime.h"
-#include "platform/runtime/Task.h"
-#include "platform/system/NotificationPermission.h"
-#include "platform/system/UserNotifications.h"
+#include "platform/system/AnswerNotice.h"
 
 namespace platform {
 
@@ -21,6 +19,10 @@ std::string updatesLine(ProgramPlace place) {
     return "This copy of Vestagon runs from a build folder and gets no updates. To update it, build a newer version.";
 }
 
+std::string updatesWords(ProgramPlace place) {
+    return place == ProgramPlace::package ? "With system updates" : "No updates";
+}
+
 namespace {
 
 const Logger& log() {
@@ -28,32 +30,15 @@ const Logger& log() {
     return logger;
 }
 
-void postLine() {
+/// The line as a desktop notice while a notification server is there to show it; else through `inWindow`,
+/// so that the person who asked sees an answer.
+void answer(std::function<void(const std::string&)> inWindow) {
     NotificationRequest request;
     request.identifier = "vestagon.update.system";
     request.content.title = "Vestagon";
     request.content.body = updatesLine(runningProgramPlace());
     request.content.threadIdentifier = "updates";
-    UserNotificationCenter::current().add(std::move(request));
-}
-
-/// The line as a desktop notice while a notification server is there to show it; else through `inWindow`,
-/// so that the person who asked sees an answer.
-void answer(std::function<void(const std::string&)> inWindow) {
-    if (!inWindow) {
-        postLine();
-        return;
-    }
-    spawn([inWindow = std::move(inWindow)]() -> Async<void> {
-        auto permission = makeNotificationPermission();
-        auto asking = permission->authorizationStatus();
-        if (co_await asking == NotificationAuthorization::authorized) {
-            postLine();
-        } else {
-            log().notice("updater: no notification server; the answer is shown in a window");
-            inWindow(updatesLine(runningProgramPlace()));
-        }
-    });
+    postAnswer(std::move(request), std::move(inWindow));
 }
 
 /// Checks nothing: there is no feed to fetch on this system. Each check answers one turn later, as an

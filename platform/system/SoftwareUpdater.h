@@ -90,6 +90,8 @@ using SoftwareUpdaterMaker = std::function<std::unique_ptr<SoftwareUpdater>()>;
 
 /// The answer to a check the person asked for: how a copy of the program in `place` is updated.
 std::string updatesLine(ProgramPlace place);
+/// The same in the few words of a row's value: "With system updates" for a package, "No updates" otherwise.
+std::string updatesWords(ProgramPlace place);
 
 /// The live updater (see above). Its one line for a check the person asked for goes to the desktop's
 /// notification centre while a notification server owns org.freedesktop.Notifications; without one,

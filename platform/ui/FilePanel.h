@@ -24,7 +24,7 @@ struct OpenPanelOptions {
     std::string prompt;
     /// A sentence shown above the files; empty shows none.
     std::string message;
-    /// The folder it opens in; none: where the panel was last.
+    /// The folder it opens in; none: where the panel was last, the home folder at first.
     std::optional<std::string> directory = std::nullopt;
     /// Name patterns of the files offered ("*.desktop"); empty offers every file.
     std::vector<std::string> nameFilters = {};

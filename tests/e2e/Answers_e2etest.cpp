@@ -1,6 +1,7 @@
 // What the owner is told, seen where the owner looks: the answer to an update check as a desktop notice while
-// a window of the program has the focus, the set-up of the web vault without a browser, and a log that says
-// what the program did, each thing once, with nothing of the libraries it loads or of what they print.
+// a window of the program has the focus, the set-up of the web vault and the tray's web vault item without a
+// browser, and a log that says what the program did, each thing once, with nothing of the libraries it loads or
+// of what they print.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -73,7 +74,7 @@ TEST(AnswersScenario, TheUpdateCheckIsAnsweredByANoticeWhileAWindowHasTheFocus) 
     EXPECT_EQ(errorLines(program.log()).find("update"), std::string::npos) << errorLines(program.log());
 }
 
-TEST(AnswersScenario, TheVaultSetUpWithoutABrowserSaysSoAndKeepsItsAddressToItself) {
+TEST(AnswersScenario, WithoutABrowserTheVaultSetUpAndTheTrayItemSaySoAndTheAddressStaysOutOfTheLog) {
     PrivateDesktop desktop({.x11 = true, .accessibility = true});
     if (auto why = GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
     // A browser the desktop names but cannot start; the desktop registers no other.
@@ -98,6 +99,19 @@ TEST(AnswersScenario, TheVaultSetUpWithoutABrowserSaysSoAndKeepsItsAddressToItse
     const std::string fragment = vault->lastSetupFragment();
     ASSERT_FALSE(fragment.empty());
     EXPECT_EQ(log.find(fragment), std::string::npos) << log;
+
+    // The tray's web vault item says the same, as a desktop notice.
+    const std::string before = notified(desktop);
+    ASSERT_TRUE(program.trayClick("Open web vault…")) << program.failure();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const std::string now = notified(desktop);
+            return now.size() > before.size() &&
+                   now.find("Couldn't open your browser. Try again.", before.size()) != std::string::npos;
+        },
+        20))
+        << "the notification server was not told:\n"
+        << notified(desktop) << program.log();
 }
 
 /// Whether the process has mapped a file whose path holds `name` (/proc/<pid>/maps).

@@ -1,7 +1,8 @@
 // What the owner reaches in the running program, each observed by its effect: every tray item (a window by
 // its title or its content, the browser the desktop would start recorded through $BROWSER, the quit), the
 // vault offer after a sign-in, What's New as this build words it, the answer to an update check on a
-// desktop without a notification server, the wrong-PIN sentence on a desktop without a camera, the links
+// desktop without a notification server (and what a copy run from its build folder says of its updates and
+// of starting at login), the wrong-PIN sentence on a desktop without a camera, the links
 // the widget sends, and the widget host itself on the program's bus: it shows what the guard does.
 #include <gtest/gtest.h>
 
@@ -119,6 +120,30 @@ TEST(ReachScenario, EveryTrayItemHasItsEffectAndTheWordsAreThisComputersOwn) {
         EXPECT_TRUE(waitFor([&] { return showsWindow(program.tree(), pane); }, 20)) << item << "\n" << program.tree();
         EXPECT_TRUE(program.find("push button", "Dashboard", 5)) << item << ": no sidebar\n" << program.failure();
     }
+    // A copy run from its build folder: the settings say it never starts at login and gets no updates, and
+    // the dashboard says how it is updated as the update check answers.
+    if (textsAreLabels(program)) {
+        // The caption is part of the switch's name.
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return program.tree().find(
+                           "check box: Start Vestagon at login Vestagon starts at login only when "
+                           "it's installed under /usr/, /opt/ or ~/.local/. This copy runs from "
+                           "elsewhere") != std::string::npos;
+            },
+            10))
+            << program.tree();
+        EXPECT_TRUE(treeSays(program, "No updates", 5)) << program.tree();
+        ASSERT_TRUE(program.press("Dashboard")) << program.failure();
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return program.tree().find("This copy of Vestagon runs from a build folder and gets no updates.") !=
+                       std::string::npos;
+            },
+            10))
+            << program.tree();
+        EXPECT_EQ(program.tree().find("Up to date"), std::string::npos) << program.tree();
+    }
 
     // No notification server on this desktop: the update check answers in a window.
     desktop.sessionBus().stopService(desktop.notificationDaemon());
@@ -143,6 +168,11 @@ TEST(ReachScenario, EveryTrayItemHasItsEffectAndTheWordsAreThisComputersOwn) {
     }
     ASSERT_TRUE(program.press("OK")) << program.failure();
     EXPECT_TRUE(program.gone("push button", "OK")) << program.failure();
+    // The log says what the answer said.
+    EXPECT_NE(program.log().find("update check answered: This copy of Vestagon runs from a build folder and gets no "
+                                 "updates."),
+              std::string::npos)
+        << program.log();
 
     // On, then the turn-off asks for the owner's proof: a wrong PIN on this camera-less desktop claims no photo.
     ASSERT_TRUE(program.turnOn()) << program.failure();

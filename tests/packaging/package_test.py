@@ -124,6 +124,22 @@ class Package(unittest.TestCase):
             self.assertIn(soname, held.get(field, set()),
                           f"{soname}: no package in {field} holds it\n{field}: {self.field(field)}")
 
+    def test_no_library_a_shipped_file_links_is_only_recommended(self):
+        needed = {}
+        for folder, _, files in os.walk(self.unpacked):
+            for name in files:
+                path = os.path.join(folder, name)
+                if os.path.islink(path) or not is_elf(path):
+                    continue
+                for line in run(["readelf", "-d", "-W", path]).splitlines():
+                    if "(NEEDED)" in line:
+                        soname = line.split("[")[1].split("]")[0]
+                        needed.setdefault(soname, []).append(os.path.relpath(path, self.unpacked))
+        self.assertIn("libc.so.6", needed)
+        for soname, field in LOADED:
+            if field == "Recommends" and soname in needed:
+                self.fail(f"{soname} is only recommended, but {', '.join(needed[soname])} link it")
+
     def test_ships_no_debug_information(self):
         programs = 0
         for folder, _, files in os.walk(self.unpacked):

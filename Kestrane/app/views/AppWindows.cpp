@@ -2,8 +2,8 @@
 
 #include "Kestrane/app/ProblemReport.h"
 #include "Kestrane/app/Updates.h"
+#include "Kestrane/app/views/AnswerView.h"
 #include "Kestrane/app/views/ReportProblemView.h"
-#include "Kestrane/app/views/UpdateAnswerView.h"
 #include "Kestrane/app/views/UpdateRequiredView.h"
 #include "Kestrane/app/views/WhatsNewLayout.h"
 #include "Kestrane/core/KestraneStore.h"
@@ -30,8 +30,8 @@ std::optional<std::function<platform::ui::View(std::function<void()>)>> reportSh
 void addAppWindows(WindowManager::Makers& makers) {
     makers.updateRequired = [] { return platform::ui::View(UpdateRequiredView{.update = updateRequiredAction()}); };
     makers.report = reportSheet;
-    makers.updateAnswer = [](const std::string& line, WindowManager::Action close) {
-        return platform::ui::View(UpdateAnswerView{.line = line, .close = std::move(close)});
+    makers.answer = [](const std::string& line, WindowManager::Action close) {
+        return platform::ui::View(AnswerView{.line = line, .close = std::move(close)});
     };
     makers.whatsNew = [](bool forced) -> std::optional<WindowManager::WhatsNewSheet> {
         auto& center = WhatsNewCenter::shared();

@@ -26,6 +26,7 @@
 #include "Kestrane/views/vault/SharedWithNotice.h"
 #include "Kestrane/views/vault/WebVaultView.h"
 #include "platform/media/V4L2CaptureSession.h"
+#include "platform/system/InstalledCopy.h"
 #include "platform/system/LocationServices.h"
 
 namespace vestagon {
@@ -66,6 +67,7 @@ HomeView::Parts homeParts() {
             .lockSignals = lockSignals(),
             .setLoginItem = [](bool on) { return setLoginItem(on); },
             .loginItemEnabled = [] { return loginItemEnabled(); },
+            .place = platform::runningProgramPlace(),
             .updateDriver = UpdateDriver::instance.pointer(),
             .phoneTurnOnSoon = phoneTurnOnSoon()};
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The frame the two small update windows share: their lines, then one button that is the window's default
-// button, inside the window's margin on its ground, in the program's appearance.
+// The frame the small update and answer windows share: their lines, then one button that is the window's
+// default button, inside the window's margin on its ground, in the program's appearance.
 #include <functional>
 #include <string>
 #include <vector>

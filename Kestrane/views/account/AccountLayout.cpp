@@ -51,78 +51,90 @@ View section(const char* title, View content) {
         .padding(Edge::top, 28);
 }
 
-}  // namespace
+/// The signed-in card, or the sign-in choices while signed out.
+View accountCard(const AccountLayout& layout) {
+    const auto& s = layout.state;
+    if (!s.email) return layout.signIn.padding(Edge::top, 20);
+    return cardOf(
+        VStack(HAlign::leading, 4,
+               {Text(*s.email).font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
+                Text("Signed in with " + s.providerLabel).font(Theme::subheadFont).foregroundColor(Theme::inkSoft)}));
+}
 
-View AccountLayout::body() const {
-    View account = state.email
-                       ? cardOf(VStack(HAlign::leading, 4,
-                                       {Text(*state.email).font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
-                                        Text("Signed in with " + state.providerLabel)
-                                            .font(Theme::subheadFont)
-                                            .foregroundColor(Theme::inkSoft)}))
-                       : signIn.padding(Edge::top, 20);
-
-    auto edit = actions.editName;
-    Binding<std::string> name([text = state.deviceName] { return text; },
+/// This computer's name: the field (the computer's name as its placeholder) and what the name is for.
+View nameSection(const AccountLayout& layout) {
+    const auto& a = layout.actions;
+    auto edit = a.editName;
+    Binding<std::string> name([text = layout.state.deviceName] { return text; },
                               [edit](std::string typed) {
                                   if (edit) edit(std::move(typed));
                               });
-    View nameSection = VStack(HAlign::leading, 8,
-                              {Text("This computer's name").font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
-                               TextField(state.computerName, name)
-                                   .textFieldStyle(TextFieldStyle::roundedBorder)
-                                   .onSubmit(actions.submitName),
-                               Text("Shown in your alert emails, in your web vault and on your other devices.")
-                                   .font(Theme::captionFont)
-                                   .foregroundColor(Theme::inkSoft)
-                                   .fixedSize(false, true)})
-                           .onAppear(actions.nameShown)
-                           .onDisappear(actions.nameGone)
-                           .padding(Edge::top, 28);
+    return VStack(HAlign::leading, 8,
+                  {Text("This computer's name").font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
+                   TextField(layout.state.computerName, name)
+                       .textFieldStyle(TextFieldStyle::roundedBorder)
+                       .onSubmit(a.submitName),
+                   Text("Shown in your alert emails, in your web vault and on your other devices.")
+                       .font(Theme::captionFont)
+                       .foregroundColor(Theme::inkSoft)
+                       .fixedSize(false, true)})
+        .onAppear(a.nameShown)
+        .onDisappear(a.nameGone)
+        .padding(Edge::top, 28);
+}
 
-    auto choose = actions.setAppearance;
-    Binding<std::string> appearance([raw = std::string(rawValue(state.appearance))] { return raw; },
+View appearanceSection(const AccountLayout& layout) {
+    auto choose = layout.actions.setAppearance;
+    Binding<std::string> appearance([raw = std::string(rawValue(layout.state.appearance))] { return raw; },
                                     [choose](std::string raw) {
                                         if (choose) choose(appearanceFrom(raw));
                                     });
-    View appearanceSection = section(
-        "Appearance",
-        Picker("Appearance", appearance, {{"system", "Match system"}, {"light", "Light"}, {"dark", "Dark"}})
-            .pickerStyle(PickerStyle::segmented)
-            .labelsHidden()
-            .tint(Theme::accent));
+    return section("Appearance",
+                   Picker("Appearance", appearance, {{"system", "Match system"}, {"light", "Light"}, {"dark", "Dark"}})
+                       .pickerStyle(PickerStyle::segmented)
+                       .labelsHidden()
+                       .tint(Theme::accent));
+}
 
-    View links = VStack(HAlign::center, 0,
-                        {LinkRow{"Terms of Service", state.termsURL}, separator(),
-                         LinkRow{"Privacy Policy", state.privacyURL}, separator(),
-                         LinkRow{"Help and contact", state.supportURL}})
-                     .background(cardBackground(24))
-                     .padding(Edge::top, 14);
+View linksCard(const AccountLayout::State& s) {
+    return VStack(HAlign::center, 0,
+                  {LinkRow{"Terms of Service", s.termsURL}, separator(), LinkRow{"Privacy Policy", s.privacyURL},
+                   separator(), LinkRow{"Help and contact", s.supportURL}})
+        .background(cardBackground(24))
+        .padding(Edge::top, 14);
+}
 
-    View accountActions;
-    if (state.deletionPending)
-        accountActions = cardOf(
+/// The card of a deletion under way; else, while signed in, sign-out and deletion; else nothing.
+View accountActions(const AccountLayout& layout) {
+    const auto& s = layout.state;
+    const auto& a = layout.actions;
+    if (s.deletionPending)
+        return cardOf(
             HStack(VAlign::top, 14,
                    {ProgressView().controlSize(ControlSize::small).padding(Edge::top, 2),
                     VStack(HAlign::leading, 4,
                            {Text("Deleting your account").font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
-                            Text(deletingNote)
+                            Text(AccountLayout::deletingNote)
                                 .font(Theme::subheadFont)
                                 .foregroundColor(Theme::inkSoft)
                                 .fixedSize(false, true)})}));
-    else if (state.email)
-        accountActions = VStack(HAlign::center, 0,
-                                {View(QuietButton{"Sign out", std::nullopt, actions.signOut}).padding(Edge::top, 20),
-                                 Button(Text("Delete account")
-                                            .font(customFont(JakartaWeight::semiBold, 14, TextStyle::callout))
-                                            .foregroundColor(Theme::danger)
-                                            .frame({.maxWidth = infinity})
-                                            .frame({.height = 40}),
-                                        actions.deleteAccount)
-                                     .buttonStyle(ButtonStyle::plain)});
+    if (!s.email) return View();
+    return VStack(HAlign::center, 0,
+                  {View(QuietButton{"Sign out", std::nullopt, a.signOut}).padding(Edge::top, 20),
+                   Button(Text("Delete account")
+                              .font(customFont(JakartaWeight::semiBold, 14, TextStyle::callout))
+                              .foregroundColor(Theme::danger)
+                              .frame({.maxWidth = infinity})
+                              .frame({.height = 40}),
+                          a.deleteAccount)
+                       .buttonStyle(ButtonStyle::plain)});
+}
 
+}  // namespace
+
+View AccountLayout::body() const {
     return VStack(HAlign::leading, 0,
-                  {Headline{"Account"}, account, nameSection, appearanceSection,
+                  {Headline{"Account"}, accountCard(*this), nameSection(*this), appearanceSection(*this),
                    when(state.agreed.has_value(),
                         [&] {
                             return Text(*state.agreed)
@@ -131,7 +143,7 @@ View AccountLayout::body() const {
                                 .fixedSize(false, true)
                                 .padding(Edge::top, 28);
                         }),
-                   links, accountActions})
+                   linksCard(state), accountActions(*this)})
         .padding(28);
 }
 

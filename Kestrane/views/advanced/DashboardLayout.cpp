@@ -181,6 +181,8 @@ std::string dashboardExplanation(const DashboardLayout::State& s) {
     std::string text;
     if (!s.armed)
         text = "Turn it on, then lock your computer. If anyone unlocks it while you're away, you'll see who.";
+    else if (s.blind && !s.since)
+        text = "Until it can, nobody who unlocks is photographed.";
     else if (!s.since)
         text = std::string("Lock your computer and step away. Anyone who unlocks it is ") +
                (s.recordsVideo ? "photographed and filmed" : "photographed") + " with this computer's camera.";

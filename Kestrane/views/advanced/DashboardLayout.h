@@ -48,7 +48,8 @@ struct DashboardLayout {
     };
     struct State {
         bool armed = false;
-        /// While on: why the guard cannot see unlocks; the explanation opens with it.
+        /// While on: why the guard cannot see unlocks; the explanation opens with it, and says nobody is
+        /// photographed in place of the step-away sentence.
         std::optional<std::string> blind = {};
         std::optional<platform::Date> since = {};
         /// What turned the guard on ("turned on by you"), after the time of "Since".

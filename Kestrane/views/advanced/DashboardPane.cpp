@@ -77,7 +77,8 @@ DashboardLayout::State dashboardState(const DashboardFacts& f, PermissionState n
                                  .lastCheckIn = f.lastCheckIn,
                                  .updateAvailable = f.updateAvailable,
                                  .installsAtLock = f.installsAtLock,
-                                 .shortVersion = f.shortVersion},
+                                 .shortVersion = f.shortVersion,
+                                 .place = f.place},
                                 now);
     bool anyTripwire = !tripwires.empty();
     s.showsWatched = f.features.contains(DripFeature::watched) || f.features.contains(DripFeature::tripwires) ||

@@ -76,6 +76,8 @@ struct DashboardFacts {
     std::optional<std::string> updateAvailable = std::nullopt;
     bool installsAtLock = false;
     std::optional<std::string> shortVersion = std::nullopt;
+    /// Where this copy runs from (ReadinessFacts::place).
+    std::optional<platform::ProgramPlace> place = std::nullopt;
     std::vector<OtherDeviceNotice> visibleNotices = {};
 };
 

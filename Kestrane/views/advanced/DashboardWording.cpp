@@ -3,6 +3,7 @@
 #include "Kestrane/account/WatchKind.h"
 #include "Kestrane/design/EventWording.h"
 #include "platform/foundation/UnicodeText.h"
+#include "platform/system/SoftwareUpdater.h"
 #include "platform/system/SystemSettingsPages.h"
 
 namespace vestagon {
@@ -81,6 +82,12 @@ Row updatesRow(const ReadinessFacts& f) {
                 "Install…",
                 f.installsAtLock ? std::optional<std::string>("The update installs next time your computer is locked.")
                                  : std::nullopt};
+    // No feed is checked: the row says how this copy is updated, and the footnote says it as the check does.
+    if (f.place) {
+        Row row{"updates", "arrow.down.circle", "Updates", platform::updatesWords(*f.place), ReadinessTone::neutral};
+        row.note = platform::updatesLine(*f.place);
+        return row;
+    }
     return {"updates", "arrow.down.circle", "Updates", upToDateWords(f.shortVersion.value_or("")),
             ReadinessTone::ready};
 }

@@ -14,6 +14,7 @@
 #include "Kestrane/views/advanced/DashboardLayout.h"
 #include "Kestrane/views/advanced/DeviceNotice.h"
 #include "platform/media/CaptureSession.h"
+#include "platform/system/InstalledCopy.h"
 #include "platform/system/LoginItems.h"
 
 namespace vestagon {
@@ -33,6 +34,9 @@ struct ReadinessFacts {
     bool installsAtLock = false;
     /// The application's short version text.
     std::optional<std::string> shortVersion = {};
+    /// Where this copy runs from, which says how it is updated, as the update check answers; none: the update
+    /// feed updates it, and the row reads "Up to date" while it offers nothing.
+    std::optional<platform::ProgramPlace> place = std::nullopt;
 };
 
 /// The checklist rows, five or six, in display order.

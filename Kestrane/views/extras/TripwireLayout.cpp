@@ -42,7 +42,9 @@ View TripwireLayout::body() const {
                                   })
                                .buttonStyle(ButtonStyle::plain));
 
-    View field = TextField("Bank details", text)
+    // The placeholder is an example, not what the field is for: assistive technology reads the label.
+    View field = TextField(exampleDecoyNames[0], text)
+                     .accessibilityLabel(fieldLabel)
                      .textFieldStyle(TextFieldStyle::plain)
                      .font(Theme::bodyFont)
                      .foregroundColor(Theme::ink)

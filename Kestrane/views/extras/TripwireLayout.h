@@ -27,6 +27,8 @@ struct TripwireLayout {
     State state;
     Actions actions;
 
+    /// What assistive technology calls the name field.
+    static constexpr const char* fieldLabel = "Decoy name";
     static constexpr const char* explanation =
         "Name your decoy (for example Bank details) and choose where to put it. If anyone opens it while Vestagon is "
         "on, you'll see who.";

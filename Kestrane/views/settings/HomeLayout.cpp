@@ -27,8 +27,9 @@ auto calling(const F& f) {
 
 }  // namespace
 
-std::string HomeLayout::statusBody(bool armed, bool recordsVideo) {
+std::string HomeLayout::statusBody(bool armed, bool recordsVideo, const std::optional<std::string>& blind) {
     if (!armed) return "Turn it on, then lock your computer. If anyone unlocks it while you're away, you'll see who.";
+    if (blind) return blindWarning(*blind);
     return std::string("Lock your computer and step away. Anyone who unlocks it is ") +
            (recordsVideo ? "photographed and filmed" : "photographed") + " with this computer's camera.";
 }
@@ -74,8 +75,7 @@ View HomeLayout::body() const {
     blocks.push_back(
         StatusCard{s.armed ? "ON" : "OFF", VStack(HAlign::leading, 0,
                                                   {Headline{s.armed ? "Vestagon is on." : "Vestagon is off."},
-                                                   BodyText{statusBody(s.armed, s.recordsVideo)}})});
-    if (s.armed && s.blind) blocks.push_back(View(BodyText{blindWarning(*s.blind)}).padding(Edge::top, 12));
+                                                   BodyText{statusBody(s.armed, s.recordsVideo, s.blind)}})});
     blocks.push_back(notice);
     blocks.push_back(VStack(HAlign::center, 8, std::move(rows)).padding(Edge::top, 16));
     blocks.push_back(View(s.armed ? PrimaryButton{turnOffTitle, false, calling(a.turnOff)}
@@ -84,10 +84,10 @@ View HomeLayout::body() const {
 
     const bool on = s.startAtLogin;
     Binding<bool> startAtLogin([on] { return on; }, calling(a.setStartAtLogin));
-    View caption = Text(s.loginNeedsApproval ? "Allow Vestagon's autostart entry in your desktop's startup settings."
-                                             : "Vestagon adds an autostart entry for your desktop.")
-                       .font(Theme::captionFont)
-                       .foregroundColor(Theme::inkSoft);
+    const char* words = !s.mayStartAtLogin     ? notInstalledCaption
+                        : s.loginNeedsApproval ? "Allow Vestagon's autostart entry in your desktop's startup settings."
+                                               : "Vestagon adds an autostart entry for your desktop.";
+    View caption = Text(words).font(Theme::captionFont).foregroundColor(Theme::inkSoft).fixedSize(false, true);
     View label = VStack(HAlign::leading, 2,
                         {Text(startAtLoginTitle).font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink), caption});
     blocks.push_back(

@@ -16,7 +16,7 @@ namespace vestagon {
 struct HomeLayout {
     struct State {
         bool armed = false;
-        /// While on: why the guard cannot see unlocks; a warning under the status card says it.
+        /// While on: why the guard cannot see unlocks; the status card says it in place of who is photographed.
         std::optional<std::string> blind = std::nullopt;
         /// The unconfirmed unlocks kept; at 1 or more the first row names them.
         long long unlockCount = 0;
@@ -35,6 +35,9 @@ struct HomeLayout {
         std::optional<int> checkInMinutes = std::nullopt;
         std::string account = {};
         bool startAtLogin = false;
+        /// False for a copy that is not installed, which never adds an autostart entry: the switch's caption
+        /// says so, since the switch goes back off.
+        bool mayStartAtLogin = true;
         /// The login item waits for approval (changes the switch's caption).
         bool loginNeedsApproval = false;
         std::optional<UpdateWording::Row> updates = std::nullopt;
@@ -83,10 +86,13 @@ struct HomeLayout {
     static constexpr const char* startAtLoginTitle = "Start Vestagon at login";
     static constexpr const char* reportTitle = "Report a problem\u2026";
     static constexpr const char* phoneTitle = "Turn Vestagon on from your iPhone";
+    static constexpr const char* notInstalledCaption =
+        "Vestagon starts at login only when it's installed under /usr/, /opt/ or ~/.local/. This copy runs from "
+        "elsewhere, so it adds no autostart entry.";
 
-    /// The status card's body text.
-    static std::string statusBody(bool armed, bool recordsVideo);
-    /// The warning under the status card while the guard is on but cannot see unlocks.
+    /// The status card's body text: while on, who is photographed, or why nobody is (`blind`).
+    static std::string statusBody(bool armed, bool recordsVideo, const std::optional<std::string>& blind);
+    /// The status card's body while the guard is on but cannot see unlocks.
     static std::string blindWarning(const std::string& reason);
     /// The note under the start-at-login switch.
     static std::string note(bool recordsVideo);

@@ -100,9 +100,11 @@ HomeLayout::State HomeView::state(bool startAtLogin, bool advancedView) const {
     st.checkInMinutes = s.checkIn ? s.checkIn->minutes.get() : 0;
     st.account = (s.account ? s.account->email() : std::nullopt).value_or("Not signed in");
     st.startAtLogin = startAtLogin;
+    st.mayStartAtLogin = !s.place || *s.place != platform::ProgramPlace::elsewhere;
     // The autostart entry never waits for an approval.
     st.loginNeedsApproval = false;
-    if (s.updates) st.updates = UpdateWording::row(s.updates->available.get(), s.updates->installsAtLock.get());
+    if (s.updates)
+        st.updates = UpdateWording::row(s.updates->available.get(), s.updates->installsAtLock.get(), s.place);
     st.phoneTurnOnSoon = s.phoneTurnOnSoon;
     st.advancedView = advancedView;
     st.help = true;

@@ -31,6 +31,7 @@
 #include "Kestrane/views/settings/HomeLayout.h"
 #include "Kestrane/views/settings/SettingsPages.h"
 #include "platform/foundation/Defaults.h"
+#include "platform/system/InstalledCopy.h"
 #include "platform/ui/View.h"
 
 namespace vestagon {
@@ -59,6 +60,9 @@ struct HomeView {
         std::function<bool(bool on)> setLoginItem;
         /// The login item is registered now.
         std::function<bool()> loginItemEnabled;
+        /// Where this copy runs from: from elsewhere than an install it never starts at login, and it is
+        /// updated as the update check answers. None: installed, updated by the update feed.
+        std::optional<platform::ProgramPlace> place = std::nullopt;
         /// None: no update bridge in this program; "Check now" and "Install" do nothing.
         std::shared_ptr<UpdateDriver> updateDriver;
         /// The build shows the coming-soon row of turning the guard on from a phone.

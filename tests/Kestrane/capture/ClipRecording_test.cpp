@@ -60,7 +60,7 @@ TEST_F(ClipTest, RecordsFiveSecondsAndKeepsTheRewrittenFile) {
     EXPECT_EQ(session->recordingFile->filename().string().size(), std::string("clip-").size() + 36 + 4);
     EXPECT_EQ(session->preset(), SessionPreset::photo);
     EXPECT_FALSE(camera.isClipActive());
-    EXPECT_TRUE(log.contains("clip recording ended: finished 1, error -11810"));
+    EXPECT_TRUE(log.contains("clip recording ended: its full length recorded"));
     EXPECT_TRUE(log.contains("clip rewrite: 1000 bytes (raw 1000)"));
     // The late timers find the clip ended; the session stops 1.5 s after it.
     rt.advance(20.0);
@@ -75,10 +75,38 @@ TEST_F(ClipTest, RecordingErrorGivesNoClip) {
     rt.advance(3.0);
     ASSERT_TRUE(task.isFinished());
     EXPECT_FALSE(*task.peek());
-    EXPECT_TRUE(log.contains("clip recording ended: finished 0, error -11800"));
+    EXPECT_TRUE(log.contains("clip recording failed: error -11800"));
     EXPECT_FALSE(fs::exists(clip));
     EXPECT_FALSE(rawFilesLeft());
     EXPECT_EQ(converter->exports, 0);
+}
+
+TEST_F(ClipTest, TheLogNamesAnErrorOnlyForARecordingThatEndedOnOne) {
+    struct Case {
+        const char* name;
+        platform::RecordingEnd end;
+        bool kept;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"cut at its length", {-11810, true}, true, "clip recording ended: its full length recorded"},
+        {"stopped", {0, true}, true, "clip recording ended: stopped"},
+        {"complete despite an error", {-11819, true}, true, "clip recording ended: complete despite error -11819"},
+        {"failed", {-11800, false}, false, "clip recording failed: error -11800"},
+    };
+    for (const auto& c : cases) {
+        platform::ScopedLogCapture caught;
+        session->recording.end = c.end;
+        session->recording.endsAfter = 2.0;
+        auto task = startClip();
+        rt.advance(3.0);
+        ASSERT_TRUE(task.isFinished()) << c.name;
+        EXPECT_EQ(*task.peek(), c.kept) << c.name;
+        std::vector<std::string> ends;
+        for (const auto& line : caught.messages())
+            if (line.rfind("clip recording", 0) == 0) ends.push_back(line);
+        EXPECT_EQ(ends, std::vector<std::string>{c.logged}) << c.name;
+    }
 }
 
 TEST_F(ClipTest, NoAnswerFromTheRecorderStopsAtPlusTwoAndGivesUpAtPlusTen) {

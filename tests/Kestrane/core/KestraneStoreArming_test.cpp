@@ -150,7 +150,7 @@ TEST_F(StoreArmingTest, TheSettleEndsWithoutInstalling) {
     rt.advance(3);
     EXPECT_EQ(installs, 0);
     EXPECT_TRUE(
-        log.contains("settle over, not away (on 1, locked 1, display asleep 0, unlocked since 1, Mac asleep 0, "
+        log.contains("settle over, not away (on 1, locked 1, display asleep 0, unlocked since 1, computer asleep 0, "
                      "unlock under way 0): waits for the next lock"));
     // Sleep inside the settle, and a lock while asleep.
     rt.advance(1);

@@ -29,7 +29,8 @@ protected:
     std::shared_ptr<int> runs = std::make_shared<int>(0);
     const UpdateItem item{"1.6", "300"};
 
-    void makeDriver(std::optional<std::string> label = std::string("1.5 (212)")) {
+    void makeDriver(std::optional<std::string> label = std::string("1.5 (212)"),
+                    platform::ProgramPlace place = platform::ProgramPlace::elsewhere) {
         auto fake = std::make_unique<testsupport::FakeSoftwareUpdater>();
         updater = fake.get();
         driver = UpdateDriver::make({
@@ -45,6 +46,7 @@ protected:
             .activate = nullptr,
             .removeDeliveredNotice = [this] { ++removedNotices; },
             .versionLabel = std::move(label),
+            .place = place,
         });
         driver->start();
         rt.runUntilIdle();
@@ -238,6 +240,33 @@ TEST_F(UpdateDriverTest, HowAnUpdateEnds) {
         rt.runUntilIdle();
         makeDriver();
         c.run();
+    }
+}
+
+TEST_F(UpdateDriverTest, TheLogSaysHowThisCopyIsUpdatedAsTheAnswerToTheCheckDid) {
+    struct Case {
+        platform::ProgramPlace place;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {platform::ProgramPlace::elsewhere,
+         "update check answered: This copy of Vestagon runs from a build folder and gets no updates. To update it, "
+         "build a newer version."},
+        {platform::ProgramPlace::prefix,
+         "update check answered: This copy of Vestagon was installed from a build and gets no updates. To update "
+         "it, install a newer build."},
+        {platform::ProgramPlace::package,
+         "update check answered: This copy of Vestagon came as a Debian package. It is updated with your system's "
+         "software updates only when the package came from a software source; otherwise, install a newer "
+         "package."},
+    };
+    for (const auto& c : cases) {
+        launchStore();
+        makeDriver("1.5 (212)", c.place);
+        platform::ScopedLogCapture log;
+        driver->didAbortWithError(platform::SoftwareUpdater::noUpdatesHere);
+        EXPECT_TRUE(log.contains(c.logged)) << c.logged;
+        for (const auto& record : log.records()) EXPECT_LT(record.level, platform::LogLevel::error) << record.message;
     }
 }
 

@@ -33,6 +33,7 @@
 #include "platform/host/ClipPlayerView.h"
 #include "platform/media/V4L2CaptureSession.h"
 #include "platform/system/DesktopFiles.h"
+#include "platform/system/InstalledCopy.h"
 #include "platform/system/LocationServices.h"
 #include "platform/system/NotificationPermission.h"
 #include "platform/system/SystemSettingsPages.h"
@@ -106,6 +107,7 @@ DashboardFacts liveFacts(const AdvancedServices& s, DashboardFolders& folders) {
     f.updateAvailable = s.updates->available.get();
     f.installsAtLock = s.updates->installsAtLock.get();
     f.shortVersion = platform::Bundle::main().shortVersion();
+    f.place = platform::runningProgramPlace();
     f.visibleNotices = s.push->visibleNotices();
     return f;
 }

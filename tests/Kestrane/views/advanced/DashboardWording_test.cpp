@@ -153,6 +153,38 @@ TEST(ReadinessRowsTest, RowsWithoutASettingsPageSayWhatToDoInstead) {
               "Allow Vestagon's autostart entry in your desktop's startup settings so it starts with your computer.");
 }
 
+TEST(ReadinessRowsTest, TheUpdatesRowOfACopyWithoutAFeedSaysWhatTheUpdateCheckAnswers) {
+    using platform::ProgramPlace;
+    struct Case {
+        const char* name;
+        ProgramPlace place;
+        const char* state;
+        const char* footnote;
+    };
+    const Case cases[] = {
+        {"build folder", ProgramPlace::elsewhere, "No updates",
+         "This copy of Vestagon runs from a build folder and gets no updates. To update it, build a newer version."},
+        {"cmake --install", ProgramPlace::prefix, "No updates",
+         "This copy of Vestagon was installed from a build and gets no updates. To update it, install a newer "
+         "build."},
+        {"package", ProgramPlace::package, "With system updates",
+         "This copy of Vestagon came as a Debian package. It is updated with your system's software updates only "
+         "when the package came from a software source; otherwise, install a newer package."},
+    };
+    for (const auto& c : cases) {
+        auto rows = vestagon::readinessRows({.shortVersion = "1.0.0", .place = c.place}, noon);
+        const auto& updates = row(rows, "updates");
+        EXPECT_EQ(updates.state, c.state) << c.name;
+        EXPECT_NE(updates.tone, ReadinessTone::ready) << c.name;
+        EXPECT_EQ(updates.button, std::nullopt) << c.name;
+        EXPECT_NE(vestagon::readinessFootnote(rows).find(c.footnote), std::string::npos)
+            << c.name << ": " << vestagon::readinessFootnote(rows);
+    }
+    // An update the feed offers is still offered.
+    auto offered = vestagon::readinessRows({.updateAvailable = "1.5", .place = ProgramPlace::elsewhere}, noon);
+    EXPECT_EQ(row(offered, "updates").state, "Version 1.5 ready");
+}
+
 TEST(RunReadinessTest, SettingsRowsOpenTheirAddressAndUpdatesChecks) {
     std::vector<std::string> calls;
     vestagon::ReadinessHandlers handlers{[&](const std::string& a) { calls.push_back(a); },

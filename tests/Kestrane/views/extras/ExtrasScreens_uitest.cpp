@@ -1,5 +1,5 @@
 // What the extras screens look like, light and dark, written as PNG files under <build>/screenshots for
-// review; and the host's open panel choosing a file and a folder together for the watch list.
+// review; and the host's open panel for the watch list: where it opens, and a file and a folder chosen together.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -87,6 +87,22 @@ protected:
     void both(const std::function<View()>& view, const std::string& name) {
         for (auto scheme : {ColorScheme::light, ColorScheme::dark}) shoot(view, scheme, name);
     }
+    /// The watch list's page over `list`, choosing files with `panel`.
+    WatchListView watchListPage(std::shared_ptr<WatchList> list, std::shared_ptr<platform::ui::FilePanel> panel) {
+        WatchListView page;
+        page.list = std::move(list);
+        page.features = FeatureFlags::make({.serviceURL = *platform::URL::parse("https://vestagon.invalid/"),
+                                            .defaults = platform::Defaults::atPath(dir / "flags.json")});
+        page.features->current = FeatureSet{{DripFeature::watched}};
+        page.store = store;
+        page.panel = std::move(panel);
+        page.appInstalled = [](const std::string&) { return true; };
+        return page;
+    }
+    std::shared_ptr<WatchList> watchList() {
+        return std::make_shared<WatchList>(dir / "watch-list.json", "com.quorix.vestagon",
+                                           std::make_shared<testsupport::FakeBookmarks>());
+    }
 };
 
 int pixelsOf(const QImage& image, QRgb rgb) {
@@ -150,8 +166,7 @@ TEST_F(ExtrasScreens, TheFilesAndFoldersPanelReturnsAFileAndAFolderChosenTogethe
     testsupport::TempDir files;
     extrastest::put(files / "taxes.pdf", "x");
     std::filesystem::create_directories(files / "Projects");
-    auto list = std::make_shared<WatchList>(dir / "watch-list.json", "com.quorix.vestagon",
-                                            std::make_shared<testsupport::FakeBookmarks>());
+    auto list = watchList();
     auto panel = std::make_shared<platform::host::QtFilePanel>();
     bool driven = false;
     panel->willRun = [&](QFileDialog& dialog) {
@@ -190,14 +205,7 @@ TEST_F(ExtrasScreens, TheFilesAndFoldersPanelReturnsAFileAndAFolderChosenTogethe
     };
     platform::ui::ScopedFilePanel installed(panel);
 
-    WatchListView page;
-    page.list = list;
-    page.features = FeatureFlags::make({.serviceURL = *platform::URL::parse("https://vestagon.invalid/"),
-                                        .defaults = platform::Defaults::atPath(dir / "flags.json")});
-    page.features->current = FeatureSet{{DripFeature::watched}};
-    page.store = store;
-    page.panel = panel;
-    page.appInstalled = [](const std::string&) { return true; };
+    WatchListView page = watchListPage(list, panel);
     ViewGraph graph([&] { return View(page); });
     Inspector ui(graph);
     ASSERT_TRUE(ui.press("Add file or folder…"));
@@ -208,6 +216,29 @@ TEST_F(ExtrasScreens, TheFilesAndFoldersPanelReturnsAFileAndAFolderChosenTogethe
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Projects", "taxes.pdf"}));
     EXPECT_FALSE(ui.textContaining("already"));
+}
+
+TEST_F(ExtrasScreens, TheAddFilePanelOpensInTheHomeFolderThenWhereItWasLeft) {
+    // The program's working folder is wherever it was started from (the build folder here), never the home.
+    testsupport::TempDir home;
+    std::filesystem::create_directories(home / "Documents");
+    testsupport::ScopedEnv homeVariable("HOME", home.path().string());
+    auto panel = std::make_shared<platform::host::QtFilePanel>();
+    std::vector<std::string> openedIn;
+    panel->willRun = [&](QFileDialog& dialog) {
+        openedIn.push_back(dialog.directory().absolutePath().toStdString());
+        // The person goes into Documents, then cancels.
+        dialog.setDirectory(QString::fromStdString((home / "Documents").string()));
+        QTimer::singleShot(0, &dialog, [&dialog] { dialog.reject(); });
+    };
+    WatchListView page = watchListPage(watchList(), panel);
+    ViewGraph graph([&] { return View(page); });
+    Inspector ui(graph);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(ui.press("Add file or folder…"));
+        testsupport::drainEvents();
+    }
+    EXPECT_EQ(openedIn, (std::vector<std::string>{home.path().string(), (home / "Documents").string()}));
 }
 
 }  // namespace

@@ -168,6 +168,15 @@ TEST_F(TripwireLayoutTest, OnlySpacesKeepTheButtonAndReturnInert) {
     EXPECT_EQ(calls, (std::vector<std::string>{"choose", "choose"}));
 }
 
+TEST_F(TripwireLayoutTest, TheNameFieldIsNamedForWhatItHoldsNotByItsExample) {
+    const Node* field = ui.byAccessibilityLabel("Decoy name");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->kind, NodeKind::textField);
+    EXPECT_EQ(field, ui.field("Bank details")) << "the example stays the placeholder";
+    EXPECT_TRUE(ui.type("Decoy name", "Tax"));
+    EXPECT_EQ(calls, std::vector<std::string>{"name Tax"});
+}
+
 TEST_F(TripwireLayoutTest, ExamplesReplaceTheNameTypingReportsEveryEditAndAProblemDisablesNothing) {
     state.name = "Mine";
     state.problem = "Keep the name under 60 characters.";

@@ -2,6 +2,8 @@
 // update row's one button, the view switch and the help section, and that every control only calls its action.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Kestrane/design/ViewSwitch.h"
 #include "Kestrane/views/settings/HomeLayout.h"
 #include "platform/runtime/VirtualRuntime.h"
@@ -118,15 +120,36 @@ TEST(HomeLayoutTest, DetailsDotAndUpdateButtonFollowTheState) {
     EXPECT_TRUE(block(ui, HomeLayout::startAtLoginIdentity));
 }
 
-TEST(HomeLayoutTest, AGuardThatCannotSeeUnlocksSaysSoAndWhyUnderTheCard) {
+TEST(HomeLayoutTest, TheCardOfAGuardThatCannotSeeUnlocksSaysNobodyIsPhotographedAndWhy) {
     const std::string warning =
         "Vestagon can't see unlocks: no system bus. Until it can, nobody who unlocks is photographed.";
-    for (bool armed : {true, false}) {
+    struct Case {
+        const char* name;
+        bool armed;
+        std::optional<std::string> blind;
+        const char* card;  // the card's body
+    };
+    const Case cases[] = {
+        {"on and blind", true, "no system bus", warning.c_str()},
+        {"on and seeing", true, std::nullopt,
+         "Lock your computer and step away. Anyone who unlocks it is photographed and filmed with this computer's "
+         "camera."},
+        {"off with a reason left over", false, "no system bus",
+         "Turn it on, then lock your computer. If anyone unlocks it while you're away, you'll see who."},
+    };
+    for (const auto& c : cases) {
         platform::VirtualRuntime rt;
-        HomeLayout::State s{.armed = armed, .blind = "no system bus"};
+        HomeLayout::State s{.armed = c.armed, .blind = c.blind, .recordsVideo = true};
         ViewGraph graph([&] { return HomeLayout{s, {}, {}}; });
         Inspector ui(graph);
-        EXPECT_EQ(ui.hasText(warning), armed) << armed;
+        const Node* card = ui.component("StatusCard");
+        ASSERT_TRUE(card) << c.name;
+        const auto texts = card->texts();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), c.card), texts.end()) << c.name << ": " << card->joinedText();
+        // One sentence says who is photographed: nothing under the card says otherwise.
+        int photographed = 0;
+        for (const auto& text : ui.texts()) photographed += text.find("photographed") != std::string::npos;
+        EXPECT_EQ(photographed, c.armed ? 1 : 0) << c.name;
     }
 }
 

@@ -187,6 +187,20 @@ TEST_F(HomeViewTest, AFailedLoginItemWriteReturnsTheSwitchToTheEntrysRealState) 
     EXPECT_EQ(ui->isOn(HomeLayout::startAtLoginTitle), false);
 }
 
+TEST_F(HomeViewTest, TheUpdateRowSaysHowThisCopyIsUpdatedAsTheUpdateCheckAnswers) {
+    using platform::ProgramPlace;
+    startStore(false, false);
+    for (auto [where, words] :
+         {std::pair{ProgramPlace::elsewhere, "No updates"}, std::pair{ProgramPlace::prefix, "No updates"},
+          std::pair{ProgramPlace::package, "With system updates"}}) {
+        place = where;
+        open();
+        EXPECT_TRUE(ui->hasText(words)) << words;
+        EXPECT_FALSE(ui->hasText("Up to date")) << words;
+        EXPECT_TRUE(ui->button("Check now")) << words;
+    }
+}
+
 TEST_F(HomeViewTest, TheBackstopAndPhotoSwitchesAskWhileOnExceptBackstopOn) {
     using S = vestagon::SilencedAlertView;
     for (Proof proof : {Proof::touchID, Proof::pin, Proof::cancelled}) {

@@ -37,6 +37,7 @@ protected:
     std::vector<bool> loginCalls;
     bool loginWrites = true;
     bool loginEnabled = false;
+    std::optional<platform::ProgramPlace> place;
     int unlocks = 0;
 
     /// A launched store as the owner-proof fixture makes it, its keychain unlock counted in `unlocks`.
@@ -79,6 +80,7 @@ protected:
             return loginWrites;
         };
         s.loginItemEnabled = [this] { return loginEnabled; };
+        s.place = place;
         return s;
     }
 

@@ -1,4 +1,4 @@
-#include "Kestrane/app/views/UpdateAnswerView.h"
+#include "Kestrane/app/views/AnswerView.h"
 
 #include "Kestrane/app/views/UpdateDialog.h"
 #include "shared/Theme.h"
@@ -7,7 +7,7 @@ namespace vestagon {
 
 using namespace platform::ui;
 
-View UpdateAnswerView::body() const {
+View AnswerView::body() const {
     View answer =
         Text(line).font(Theme::bodyFont).foregroundColor(Theme::ink).fixedSize(false, true).padding(Edge::top, 8);
     return UpdateDialog{.lines = {answer}, .button = "OK", .action = close}.body();
