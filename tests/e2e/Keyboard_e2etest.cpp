@@ -8,7 +8,6 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 #include "tests/e2e/AlertForm.h"
 #include "tests/e2e/GuardedProgram.h"
@@ -114,22 +113,16 @@ TEST_F(KeyboardTest, ReturnOnTheOpenWasThisYouDialogDeletesNothing) {
     ASSERT_TRUE(p.press("That was me…")) << p.failure();
     ASSERT_TRUE(p.find("push button", "Yes, delete these photos")) << p.failure();
 
-    // The way out has the focus, never the destructive button; Return deletes nothing.
+    // The way out has the focus, never the destructive button; Return deletes nothing, and Escape after it
+    // (which closes the dialog, should Return have left it) neither.
     EXPECT_TRUE(focused("push button", "Cancel")) << p.tree();
     EXPECT_EQ(states("push button", "Yes, delete these photos").find("focused"), std::string::npos);
-    ASSERT_TRUE(p.key("Return")) << p.failure();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    auto kept = [&] {
-        auto state = p.state();
-        return state && !e2e::unlockIn(*state, id).is_null();
-    };
-    EXPECT_TRUE(kept()) << p.state().value_or(nullptr).dump();
-    // Escape closes it, and nothing is deleted either.
-    if (p.find("push button", "Yes, delete these photos", 1)) {
-        ASSERT_TRUE(p.key("Escape")) << p.failure();
-    }
+    ASSERT_TRUE(p.key("Return") && p.key("Escape")) << p.failure();
+    // The dialog gone, the program has handled both keys; the guard turned on after them is saved with
+    // whatever they did.
     EXPECT_TRUE(p.gone("push button", "Yes, delete these photos", 10)) << p.failure();
-    EXPECT_TRUE(kept());
+    ASSERT_TRUE(p.turnOn()) << p.failure();
+    EXPECT_FALSE(e2e::unlockIn(p.state().value_or(nullptr), id).is_null()) << p.state().value_or(nullptr).dump();
 }
 
 TEST_F(KeyboardTest, APressRightAfterASecondUnlockGoesToTheUnlockOnTheScreen) {
