@@ -15,8 +15,9 @@ close button would). Talks to libX11 through ctypes; the display is $DISPLAY.
     python3 x11_desktop.py popups               one line a popup on the screen (a menu, a tooltip: a window
                                                 no window manager sees): "<id> <w>x<h>"
     python3 x11_desktop.py key <keysym>         presses and releases a key ("Escape"), as the keyboard does
-    python3 x11_desktop.py overlays <s>         watches for <s> seconds; one line a window that showed
-                                                itself past the window manager: "<id> <w>x<h>"
+    python3 x11_desktop.py overlays <s>         watches for <s> seconds (or until ended); "watching" once it
+                                                looks, then one line a window that showed itself past the
+                                                window manager: "<id> <w>x<h>"
     python3 x11_desktop.py colour <title> <rrggbb> <tolerance>
                                                 how many pixels of the window of that title are within
                                                 <tolerance> of the colour in each channel
@@ -266,11 +267,15 @@ def elsewhere(display, seconds, window):
 def overlays(display, seconds):
     seen = set()
     end = time.monotonic() + seconds
+    looking = False
     while time.monotonic() < end:
         for w, width, height, _ in windows(display, popups=True):
             if (w, width, height) not in seen:
                 seen.add((w, width, height))
                 print(f'{w} {width}x{height}', flush=True)
+        if not looking:
+            print('watching', flush=True)
+            looking = True
         time.sleep(0.02)
 
 
