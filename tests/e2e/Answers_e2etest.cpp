@@ -57,7 +57,7 @@ TEST(AnswersScenario, TheUpdateCheckIsAnsweredByANoticeWhileAWindowHasTheFocus) 
 
     // A window of the program has the focus: the program is the active application.
     ASSERT_TRUE(program.trayClick("Settings…")) << program.failure();
-    ASSERT_TRUE(program.find("push button", "Dashboard", 20) || program.find("frame", "Vestagon", 5)) << program.tree();
+    ASSERT_TRUE(program.windowActive(true, 20)) << program.failure();
     const std::string before = notified(desktop);
     ASSERT_TRUE(program.trayClick("Check for updates…")) << program.failure();
     EXPECT_TRUE(waitFor(

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "tests/support/FakeWebServiceAccountRoutes.h"
@@ -215,6 +216,26 @@ bool GuardedProgram::openLink(const std::string& url) {
     // the running one (or the running one itself, when the desktop activates it over the bus).
     int status = std::system(("/usr/bin/gio open " + shellQuoted(url) + " >/dev/null 2>&1").c_str());
     return (WIFEXITED(status) && WEXITSTATUS(status) == 0) || fail("gio open did not take the link " + url);
+}
+
+bool GuardedProgram::windowActive(bool active, double s) {
+    // Each window is a frame (a sheet a dialog) on the accessibility bus, named by its title.
+    auto anyActive = [&] {
+        std::istringstream lines(tree());
+        for (std::string line; std::getline(lines, line);) {
+            for (const std::string role : {"frame", "dialog"}) {
+                const auto at = line.find(role + ": ");
+                if (at != std::string::npos &&
+                    (" " + states(role, line.substr(at + role.size() + 2), 1) + " ").find(" active ") !=
+                        std::string::npos)
+                    return true;
+            }
+        }
+        return false;
+    };
+    if (waitFor([&] { return anyActive() == active; }, s)) return true;
+    return fail(active ? "no window of the program became active:\n" + tree()
+                       : "a window of the program stayed active:\n" + tree());
 }
 
 // --- Unlocks -----------------------------------------------------------------------------------------

@@ -112,6 +112,9 @@ public:
     bool key(const std::string& keysym);
     /// Opens a link the way the desktop does (`gio open`): the program registered itself for its scheme.
     bool openLink(const std::string& url);
+    /// Waits until a window of the program is the active one (its frame says "active"), or with `active`
+    /// false until none is: the program has seen the focus come or go.
+    bool windowActive(bool active = true, double seconds = 10);
 
     // --- Unlocks -----------------------------------------------------------------------------------
 

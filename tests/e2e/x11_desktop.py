@@ -4,8 +4,8 @@ close button would). Talks to libX11 through ctypes; the display is $DISPLAY.
 
     python3 x11_desktop.py windows              one line a mapped top-level window: "<id> <w>x<h> <title>"
     python3 x11_desktop.py close <id>           sends WM_DELETE_WINDOW to the window
-    python3 x11_desktop.py elsewhere <s> [<id>] shows a window of its own in front, with the focus, for <s>
-                                                seconds, and closes window <id> meanwhile
+    python3 x11_desktop.py elsewhere <s>        shows a window of its own in front, with the focus, for <s>
+                                                seconds (or until ended); "in front" once it has the focus
     python3 x11_desktop.py clients              one line a mapped client window at any depth (a window manager
                                                 puts them in frames): "<id> <x> <y> <w> <h> <title>", x and y
                                                 on the screen
@@ -69,6 +69,7 @@ x.XInternAtom.restype = Atom
 x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 x.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
 x.XSetInputFocus.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_ulong]
+x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(Window), ctypes.POINTER(ctypes.c_int)]
 x.XFlush.argtypes = [ctypes.c_void_p]
 x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x.XFree.argtypes = [ctypes.c_void_p]
@@ -244,22 +245,34 @@ def close(display, window):
     x.XSync(display, 0)
 
 
-def elsewhere(display, seconds, window):
+def viewable(display, window):
+    attributes = XWindowAttributes()
+    return x.XGetWindowAttributes(display, window, ctypes.byref(attributes)) and attributes.map_state == IS_VIEWABLE
+
+
+def focused(display):
+    window, revert = Window(), ctypes.c_int()
+    x.XGetInputFocus(display, ctypes.byref(window), ctypes.byref(revert))
+    return window.value
+
+
+def elsewhere(display, seconds):
     own = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0)
     x.XStoreName(display, own, b'Elsewhere')
     x.XMapRaised(display, own)
     x.XSync(display, 0)
-    time.sleep(0.2)  # mapped before it can take the focus
     end = time.monotonic() + seconds
-    closed = window is None
+    told = False
     while time.monotonic() < end:
-        x.XSetInputFocus(display, own, REVERT_TO_PARENT, 0)
-        x.XSync(display, 0)
-        if not closed:
-            time.sleep(0.3)  # the program has seen its window lose the focus
-            close(display, window)
-            closed = True
-        time.sleep(0.1)
+        # Only a viewable window takes the focus (a window manager maps it a moment later); it is taken again
+        # while the program may ask for it back.
+        if viewable(display, own):
+            x.XSetInputFocus(display, own, REVERT_TO_PARENT, 0)
+            x.XSync(display, 0)
+            if not told and focused(display) == own:
+                print('in front', flush=True)
+                told = True
+        time.sleep(0.05)
     x.XDestroyWindow(display, own)
     x.XSync(display, 0)
 
@@ -321,7 +334,7 @@ def main(args):
             close(display, int(args[1]))
             print('closed')
         elif args[0] == 'elsewhere':
-            elsewhere(display, float(args[1]), int(args[2]) if len(args) > 2 else None)
+            elsewhere(display, float(args[1]))
             print('done')
         elif args[0] == 'popups':
             for w, width, height, _ in windows(display, popups=True):
