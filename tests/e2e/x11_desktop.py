@@ -18,6 +18,8 @@ close button would). Talks to libX11 through ctypes; the display is $DISPLAY.
     python3 x11_desktop.py overlays <s>         watches for <s> seconds (or until ended); "watching" once it
                                                 looks, then one line a window that showed itself past the
                                                 window manager: "<id> <w>x<h>"
+    python3 x11_desktop.py minimum <id>         the smallest size the window asks for (its normal hints), as
+                                                "<w>x<h>"; "0x0" when it asks for none
     python3 x11_desktop.py colour <title> <rrggbb> <tolerance>
                                                 how many pixels of the window of that title are within
                                                 <tolerance> of the colour in each channel
@@ -47,6 +49,15 @@ class XWindowAttributes(ctypes.Structure):
                 ('override_redirect', ctypes.c_int), ('screen', ctypes.c_void_p)]
 
 
+class XSizeHints(ctypes.Structure):
+    _fields_ = [('flags', ctypes.c_long), ('x', ctypes.c_int), ('y', ctypes.c_int), ('width', ctypes.c_int),
+                ('height', ctypes.c_int), ('min_width', ctypes.c_int), ('min_height', ctypes.c_int),
+                ('max_width', ctypes.c_int), ('max_height', ctypes.c_int), ('width_inc', ctypes.c_int),
+                ('height_inc', ctypes.c_int), ('min_aspect_x', ctypes.c_int), ('min_aspect_y', ctypes.c_int),
+                ('max_aspect_x', ctypes.c_int), ('max_aspect_y', ctypes.c_int), ('base_width', ctypes.c_int),
+                ('base_height', ctypes.c_int), ('win_gravity', ctypes.c_int)]
+
+
 class XClientMessageEvent(ctypes.Structure):
     _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
                 ('display', ctypes.c_void_p), ('window', Window), ('message_type', Atom),
@@ -71,6 +82,7 @@ x.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long, c
 x.XSetInputFocus.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_ulong]
 x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(Window), ctypes.POINTER(ctypes.c_int)]
 x.XFlush.argtypes = [ctypes.c_void_p]
+x.XGetWMNormalHints.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(XSizeHints), ctypes.POINTER(ctypes.c_long)]
 x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x.XFree.argtypes = [ctypes.c_void_p]
 x.XCloseDisplay.argtypes = [ctypes.c_void_p]
@@ -134,6 +146,7 @@ def title_of(display, window):
     return None
 CLIENT_MESSAGE = 33
 REVERT_TO_PARENT = 2
+P_MIN_SIZE = 1 << 4
 
 
 def windows(display, popups=False):
@@ -220,6 +233,15 @@ def grab(display, left, top, width, height, path):
         out.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0)) +
                   chunk(b'IDAT', zlib.compress(bytes(rows), 6)) + chunk(b'IEND', b''))
     return True
+
+
+def minimum(display, window):
+    hints, supplied = XSizeHints(), ctypes.c_long()
+    if not x.XGetWMNormalHints(display, window, ctypes.byref(hints), ctypes.byref(supplied)):
+        return 0, 0
+    if not hints.flags & P_MIN_SIZE:
+        return 0, 0
+    return hints.min_width, hints.min_height
 
 
 def key(display, name):
@@ -344,6 +366,9 @@ def main(args):
                 print('no such key')
                 return 1
             print('pressed')
+        elif args[0] == 'minimum':
+            width, height = minimum(display, int(args[1]))
+            print(f'{width}x{height}')
         elif args[0] == 'colour':
             print(colour(display, args[1], args[2], int(args[3])))
         elif args[0] == 'overlays':
