@@ -349,8 +349,19 @@ bool GuardedProgram::signInByEmailLink() {
 }
 
 bool GuardedProgram::turnOn() {
+    // A click gets no answer from the menu, and one that lands as the program rebuilds it (at each change of
+    // what it shows) finds its item gone and is lost. The program reads the menu after the click it took, so
+    // a menu that still offers to turn the guard on means the click did nothing: it is made again (a second
+    // turn-on would do nothing either).
     if (!trayClick("Turn on Vestagon")) return false;
-    if (!waitFor([&] { return guarded(); }, 20)) return fail("state.json never said the guard is on\n" + tail(log()));
+    const bool on = waitFor(
+        [&] {
+            if (("\n" + trayMenu()).find("\nTurn on Vestagon\n") != std::string::npos)
+                (void)trayClick("Turn on Vestagon");
+            return guarded();
+        },
+        30);
+    if (!on) return fail("state.json never said the guard is on\n" + tail(log()));
     if (!waitFor([&] { return trayMenu().find("Vestagon is on") != std::string::npos; }, 10))
         return fail("the tray menu did not say the guard is on:\n" + trayMenu());
     return true;
