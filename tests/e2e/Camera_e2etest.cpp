@@ -436,8 +436,8 @@ TEST(CameraTest, ACameraThatFailsLeavesEachUnlockKeptWithItsPhotoProblem) {
         const std::string eventId = d.unlockAnew();
         ASSERT_FALSE(eventId.empty()) << c.name << "\n" << program.failure();
         ids.push_back(eventId);
-        // The burst's end writes the photo problem (or none) down with the unlock: the first photo, dark under
-        // the flash, had one of its own.
+        // The burst's end writes the photo problem (or none) down with the unlock: the first photo, dark before
+        // the flash, was written with one of its own.
         EXPECT_TRUE(program.burstsOver()) << c.name << "\n" << program.failure();
         ::kill(watching, SIGTERM);
         (void)watcher.finish(watching, 10);

@@ -96,7 +96,7 @@ TEST(PinInMemoryScenario, NoCopyOfThePINIsLeftInTheProgramsMemoryAfterTheSetUpOr
 
     ASSERT_TRUE(program.unlockAnew()) << program.failure();
     ASSERT_TRUE(program.proveInGuardedWindow()) << program.failure();
-    // The proof's end: the confirmed unlock leaves the list, and state.json is written after that turn.
+    // The proof is over once its unlock has left state.json, written a turn after it: a clean proof keeps none.
     ASSERT_TRUE(program.waitForState(
         [](const platform::Json& s) { return s.value("events", platform::Json::array()).empty(); }, 20))
         << program.state().value_or(nullptr).dump();
