@@ -11,7 +11,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "platform/foundation/Files.h"
 #include "tests/e2e/GuardedProgram.h"
@@ -58,7 +57,7 @@ TEST(AnswersScenario, TheUpdateCheckIsAnsweredByANoticeWhileAWindowHasTheFocus) 
 
     // A window of the program has the focus: the program is the active application.
     ASSERT_TRUE(program.trayClick("Settings…")) << program.failure();
-    ASSERT_TRUE(program.find("push button", "Dashboard", 20) || program.find("frame", "Vestagon", 5)) << program.tree();
+    ASSERT_TRUE(program.windowActive(true, 20)) << program.failure();
     const std::string before = notified(desktop);
     ASSERT_TRUE(program.trayClick("Check for updates…")) << program.failure();
     EXPECT_TRUE(waitFor(
@@ -88,11 +87,20 @@ TEST(AnswersScenario, WithoutABrowserTheVaultSetUpAndTheTrayItemSaySoAndTheAddre
     ASSERT_TRUE(vault);
     ASSERT_TRUE(desktop.service().waitForRequests("/api/vault/setup-link", 1, std::chrono::seconds(20)))
         << program.log();
-    // The offer stays, with the sentence, and can be tried again.
-    EXPECT_TRUE(program.find("push button", "Set up my vault", 20)) << program.failure();
+    // The program took the address once the settings say the set-up started, and tried the browser once it
+    // says it could not open it; the offer stays and can be tried again.
+    const auto settings = desktop.configFolder() / "com.quorix.vestagon.json";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            auto json = platform::parseJson(testsupport::readText(settings));
+            return json && json->is_object() && json->value("vault.setupStarted", false);
+        },
+        20))
+        << testsupport::readText(settings);
     if (program.tree().find("label: ") != std::string::npos) {
         EXPECT_TRUE(treeSays(program, "Couldn't open your browser. Try again.", 10)) << program.tree();
     }
+    EXPECT_TRUE(program.find("push button", "Set up my vault", 20)) << program.failure();
     // The one-time address reached neither the log nor the terminal (the program's standard error is both).
     const std::string log = program.log();
     EXPECT_EQ(log.find("vault/setup"), std::string::npos) << log;
@@ -119,6 +127,14 @@ bool maps(pid_t pid, const std::string& name) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
     for (std::string line; std::getline(in, line);)
         if (line.find(name) != std::string::npos) return true;
+    return false;
+}
+
+/// Whether the process has a thread of that name (/proc/<pid>/task/*/comm).
+bool hasThread(pid_t pid, const std::string& name) {
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+        if (testsupport::readText(task.path() / "comm") == name + "\n") return true;
     return false;
 }
 
@@ -154,8 +170,10 @@ TEST(AnswersScenario, TheLogOfAFirstRunAndAnUnlocksVideoSaysEachThingOnceAndNoth
     ASSERT_TRUE(waitFor([&] { return maps(program.pid(), "vestagon_clipplayer"); }, 30))
         << "no video player was made\n"
         << program.tree() << program.log();
-    // Whatever the libraries would print comes while the clip loads.
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    // Whatever the libraries would print comes while the clip loads. The program shows nothing when it has
+    // loaded; the media player starts its demuxer thread (named so) with the loaded clip.
+    EXPECT_TRUE(waitFor([&] { return hasThread(program.pid(), "Demuxer"); }, 30)) << "the clip did not load\n"
+                                                                                  << program.log();
 
     const std::string log = program.log();
     std::istringstream in(log);
@@ -169,7 +187,8 @@ TEST(AnswersScenario, TheLogOfAFirstRunAndAnUnlocksVideoSaysEachThingOnceAndNoth
             foreign += line + "\n";
             EXPECT_FALSE(std::regex_search(line, media)) << "a media library's own line: " << line;
         }
-        if (line.find("logind: unlocked") != std::string::npos) ++unlocked;
+        // The unlock's own line; a slow main actor adds a line of its own about the wait.
+        if (line.ends_with(" logind: unlocked")) ++unlocked;
     }
     EXPECT_EQ(unlocked, 1u) << log;
     if (!foreign.empty()) std::cout << "[ note     ] lines not of the program's log:\n" << foreign;

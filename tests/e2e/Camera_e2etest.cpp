@@ -9,18 +9,17 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iostream>
 #include <iterator>
 #include <limits>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Kestrane/vault/RecipientKeys.h"
@@ -31,6 +30,7 @@
 #include "tests/e2e/AlertForm.h"
 #include "tests/e2e/GuardedProgram.h"
 #include "tests/support/CameraStandIn.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/FakeWebServiceVaultRoutes.h"
 
 namespace {
@@ -104,11 +104,11 @@ struct CameraDesktop {
     }
     fs::path photos() const { return desktop.dataFolder() / "photos"; }
 
-    /// Locks and unlocks the session; the id of the unlock the pending check-in names.
+    /// Locks and unlocks the session as a new unlock; the id of the unlock the pending check-in names.
     std::string unlockAnew() {
         auto& service = desktop.service();
         const auto before = service.requests("/api/watch/pending").size();
-        if (!desktop.lock() || !desktop.unlock()) return {};
+        if (!program.unlockAnew()) return {};
         if (!service.waitForRequests("/api/watch/pending", before + 1, std::chrono::seconds(20))) return {};
         return e2e::jsonBody(service.requests("/api/watch/pending")[before]).value("eventId", std::string());
     }
@@ -221,7 +221,7 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
     const Data taken = bytesOf(photo);
     EXPECT_TRUE(isBrightFrame(taken)) << "the photo is not a frame the camera served";
 
-    // state.json names it, with no photo problem.
+    // state.json names it.
     ASSERT_TRUE(program.waitForState(
         [&](const platform::Json& s) {
             auto unlock = e2e::unlockIn(s, eventId);
@@ -229,9 +229,7 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
         },
         10))
         << program.state().value_or(nullptr).dump();
-    auto unlock = e2e::unlockIn(*program.state(), eventId);
-    EXPECT_EQ(unlock["photoFiles"][0], photo.filename().string()) << unlock.dump();
-    EXPECT_FALSE(unlock.contains("reason")) << unlock.dump();
+    EXPECT_EQ(e2e::unlockIn(*program.state(), eventId)["photoFiles"][0], photo.filename().string());
 
     // The pending-photo check-in carries the first photo, shrunk for the watch.
     ASSERT_TRUE(service.waitForRequests("/api/watch/pending-photo", 1, std::chrono::seconds(30))) << program.log();
@@ -251,7 +249,11 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
         40))
         << program.state().value_or(nullptr).dump() << "\n"
         << program.log();
-    const fs::path clip = d.photos() / e2e::unlockIn(*program.state(), eventId)["videoFile"].get<std::string>();
+    // The clip follows the burst, so the state.json that names it holds the burst's end too: no photo problem.
+    const auto unlock = e2e::unlockIn(*program.state(), eventId);
+    EXPECT_EQ(unlock["photoFiles"][0], photo.filename().string()) << unlock.dump();
+    EXPECT_FALSE(unlock.contains("reason")) << unlock.dump();
+    const fs::path clip = d.photos() / unlock["videoFile"].get<std::string>();
     // The clip's file takes the process's mask; the folder it is in is the owner's alone.
     EXPECT_EQ(modeOf(d.photos()), 0700u);
     EXPECT_TRUE(writerSeen) << "no clip writer ran beside the guard";
@@ -414,31 +416,42 @@ TEST(CameraTest, ACameraThatFailsLeavesEachUnlockKeptWithItsPhotoProblem) {
     };
     std::vector<std::string> ids;
     for (const auto& c : cases) {
-        // What the camera does is read when a stream starts: the one of the unlock before (its clip) is over.
-        ASSERT_TRUE(waitFor([&] { return !d.camera.streaming(); }, 40)) << c.name << "\n" << d.camera.log();
+        // What the camera does is read when a stream starts: the unlock before has ended its burst and the clip
+        // after it, and then its stream.
+        ASSERT_TRUE(program.capturesOver()) << c.name << "\n" << program.failure();
+        ASSERT_TRUE(waitFor([&] { return !d.camera.streaming(); }, 10)) << c.name << "\n" << d.camera.log();
         d.camera.set(c.camera);
         const auto logBefore = d.camera.log().size();
         // The windows shown past the window manager while the burst runs: the flash is a white one over the
-        // whole screen.
-        auto overlays = std::async(std::launch::async, [&] {
-            return d.desktop.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/e2e/x11_desktop.py overlays 6");
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the watcher is looking
+        // whole screen. The watcher says when it is looking, and is stopped once the burst is over.
+        testsupport::ChildProcesses watcher;
+        const fs::path seen = d.desktop.home() / "overlays.txt";
+        fs::remove(seen);
+        const pid_t watching = watcher.spawn(
+            {"/bin/sh", "-c",
+             "exec /usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/e2e/x11_desktop.py overlays 120 1>&2"},
+            seen);
+        ASSERT_TRUE(waitFor([&] { return testsupport::readText(seen).find("watching\n") != std::string::npos; }, 20))
+            << c.name << ": " << testsupport::readText(seen);
         const std::string eventId = d.unlockAnew();
-        ASSERT_FALSE(eventId.empty()) << c.name << "\n" << program.log();
+        ASSERT_FALSE(eventId.empty()) << c.name << "\n" << program.failure();
         ids.push_back(eventId);
-        // The burst's end writes the photo problem (or none) down with the unlock.
+        // The burst's end writes the photo problem (or none) down with the unlock: the first photo, dark before
+        // the flash, was written with one of its own.
+        EXPECT_TRUE(program.burstsOver()) << c.name << "\n" << program.failure();
+        ::kill(watching, SIGTERM);
+        (void)watcher.finish(watching, 10);
         EXPECT_TRUE(program.waitForState(
             [&](const platform::Json& s) {
                 auto unlock = e2e::unlockIn(s, eventId);
                 return unlock.is_object() && !unlock.value("photoPending", false) &&
-                       (unlock.contains("reason") || !unlock.value("photoFiles", platform::Json::array()).empty());
+                       unlock.value("reason", std::string()) == c.reason;
             },
-            30))
+            20))
             << c.name << "\n"
             << program.state().value_or(nullptr).dump() << "\n"
             << d.camera.log();
-        const std::string shown = overlays.get();
+        const std::string shown = testsupport::readText(seen);
         EXPECT_EQ(shown.find(" 1280x800\n") != std::string::npos, c.camera.darkFor > 0)
             << c.name << ":\n"
             << shown << "\n--- the camera:\n"
@@ -476,11 +489,17 @@ TEST(CameraTest, TheTryItStepShowsTheCamerasPhoto) {
     // The result shows the photo just taken, not the silhouette of "No photo".
     ASSERT_TRUE(program.find("push button", "Keep this on", 30)) << program.failure() << "\n--- the camera:\n"
                                                                  << d.camera.log();
-    // The window holds the frame's picture: the brown box the bright frames show, which nothing else on
-    // the screen is painted with.
-    const std::string pixels = d.desktop.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR
-                                             "/tests/e2e/x11_desktop.py colour Vestagon 704030 28");
-    EXPECT_GT(std::atoi(pixels.c_str()), 500) << pixels;
+    // The window holds the frame's picture once it is drawn: the brown box the bright frames show, which
+    // nothing else on the screen is painted with.
+    std::string pixels;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            pixels = d.desktop.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR
+                                   "/tests/e2e/x11_desktop.py colour Vestagon 704030 28");
+            return std::atoi(pixels.c_str()) > 500;
+        },
+        10))
+        << pixels;
     EXPECT_NE(d.camera.log().find("stream on"), std::string::npos) << d.camera.log();
     // The demo keeps nothing: no unlock record, no photo file.
     EXPECT_TRUE(program.state().value_or(platform::Json::object()).value("events", platform::Json::array()).empty());

@@ -473,6 +473,7 @@ TEST(FiguresTest, DISABLED_TheGuardAfterAnIntrudersPhotosAndClip) {
             (void)desktop.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/e2e/x11_desktop.py close " + id);
         const bool quiet = testsupport::waitFor(
             [&] { return windows().empty() && !mapsAny(pid, optional) && childrenOf(pid).empty(); }, 120);
+        // The heap's trim after the last window says nothing when it is done: a bounded while for it.
         std::this_thread::sleep_for(std::chrono::seconds(5));
         return quiet;
     };
@@ -488,7 +489,7 @@ TEST(FiguresTest, DISABLED_TheGuardAfterAnIntrudersPhotosAndClip) {
         const auto alerts = service.requests("/api/alert").size();
         const auto pending = service.requests("/api/watch/pending").size();
         PeakWatch watch(pid);
-        ASSERT_TRUE(desktop.lock() && desktop.unlock());
+        ASSERT_TRUE(program.unlockAnew()) << program.failure();
         ASSERT_TRUE(service.waitForRequests("/api/watch/pending", pending + 1, std::chrono::seconds(20)))
             << program.log();
         const std::string id = e2e::jsonBody(service.requests("/api/watch/pending")[pending]).value("eventId", "");

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 #include <regex>
+#include <sstream>
+#include <thread>
 
 #include "tests/support/FakeWebServiceAccountRoutes.h"
 #include "tests/support/FakeWebServiceVaultRoutes.h"
@@ -24,10 +26,27 @@ constexpr const char* proofPINField = "Enter your Vestagon PIN";
 constexpr const char* proofAnswerField = "Answer";
 constexpr const char* easyPINRefusal = "That PIN is too easy to guess. Choose another.";
 
+// The capture's lines in the program's log: the first of each unlock's capture (with a clip to follow its
+// burst, or none), the end of its burst, and the ends of its clip.
+constexpr const char* captureBegins = ":capture clip wanted ";
+constexpr const char* clipToFollow = ", state starting\n";
+constexpr const char* burstEnds = ":capture burst over in ";
+constexpr const char* clipEnds[] = {":capture clip attached to the unlock",
+                                    ":capture clip not kept:", ":capture clip saved but its unlock is gone"};
+// A second unlock signal within 1.5 s of the program's uptime after an unlock is that unlock again (a tenth
+// more for the clocks' readings).
+constexpr std::chrono::milliseconds sameUnlock{1600};
+
 std::string seconds(double s) { return std::to_string(s); }
 
 std::string tail(const std::string& text, std::size_t size = 4000) {
     return text.size() <= size ? text : "…" + text.substr(text.size() - size);
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
 }
 
 }  // namespace
@@ -199,6 +218,61 @@ bool GuardedProgram::openLink(const std::string& url) {
     return (WIFEXITED(status) && WEXITSTATUS(status) == 0) || fail("gio open did not take the link " + url);
 }
 
+bool GuardedProgram::windowActive(bool active, double s) {
+    // Each window is a frame (a sheet a dialog) on the accessibility bus, named by its title.
+    auto anyActive = [&] {
+        std::istringstream lines(tree());
+        for (std::string line; std::getline(lines, line);) {
+            for (const std::string role : {"frame", "dialog"}) {
+                const auto at = line.find(role + ": ");
+                if (at != std::string::npos &&
+                    (" " + states(role, line.substr(at + role.size() + 2), 1) + " ").find(" active ") !=
+                        std::string::npos)
+                    return true;
+            }
+        }
+        return false;
+    };
+    if (waitFor([&] { return anyActive() == active; }, s)) return true;
+    return fail(active ? "no window of the program became active:\n" + tree()
+                       : "a window of the program stayed active:\n" + tree());
+}
+
+// --- Unlocks -----------------------------------------------------------------------------------------
+
+bool GuardedProgram::unlockAnew(double s) {
+    // While a burst runs, or within 1.5 s of uptime after the program took an unlock, an unlock signal is
+    // that unlock again. The program took the last one before it was seen taken here.
+    if (!burstsOver(s)) return false;
+    if (unlockTaken_) std::this_thread::sleep_until(*unlockTaken_ + sameUnlock);
+    const std::size_t begun = count(log(), captureBegins);
+    if (!desktop_.lock()) return fail("logind did not take the lock");
+    unlockSent_ = platform::Date::now();
+    if (!desktop_.unlock()) return fail("logind did not take the unlock");
+    if (!waitFor([&] { return count(log(), captureBegins) > begun; }, s)) return fail("the program took no new unlock");
+    unlockTaken_ = std::chrono::steady_clock::now();
+    return true;
+}
+
+bool GuardedProgram::bursting() const {
+    const std::string now = log();
+    return count(now, burstEnds) < count(now, captureBegins);
+}
+
+bool GuardedProgram::burstsOver(double s) {
+    return waitFor([&] { return !bursting(); }, s) || fail("a burst did not end");
+}
+
+bool GuardedProgram::capturesOver(double s) {
+    auto over = [&] {
+        const std::string now = log();
+        std::size_t clipsEnded = 0;
+        for (const char* end : clipEnds) clipsEnded += count(now, end);
+        return count(now, burstEnds) >= count(now, captureBegins) && clipsEnded >= count(now, clipToFollow);
+    };
+    return waitFor(over, s) || fail("a capture did not end");
+}
+
 // --- What the program keeps --------------------------------------------------------------------------
 
 std::optional<platform::Json> GuardedProgram::state() const {
@@ -275,8 +349,19 @@ bool GuardedProgram::signInByEmailLink() {
 }
 
 bool GuardedProgram::turnOn() {
+    // A click gets no answer from the menu, and one that lands as the program rebuilds it (at each change of
+    // what it shows) finds its item gone and is lost. The program reads the menu after the click it took, so
+    // a menu that still offers to turn the guard on means the click did nothing: it is made again (a second
+    // turn-on would do nothing either).
     if (!trayClick("Turn on Vestagon")) return false;
-    if (!waitFor([&] { return guarded(); }, 20)) return fail("state.json never said the guard is on\n" + tail(log()));
+    const bool on = waitFor(
+        [&] {
+            if (("\n" + trayMenu()).find("\nTurn on Vestagon\n") != std::string::npos)
+                (void)trayClick("Turn on Vestagon");
+            return guarded();
+        },
+        30);
+    if (!on) return fail("state.json never said the guard is on\n" + tail(log()));
     if (!waitFor([&] { return trayMenu().find("Vestagon is on") != std::string::npos; }, 10))
         return fail("the tray menu did not say the guard is on:\n" + trayMenu());
     return true;
@@ -319,6 +404,8 @@ bool GuardedProgram::proveInGuardedWindow() {
 bool GuardedProgram::proveInQuitCheck() { return provePINAndAnswer("the quit check"); }
 
 bool GuardedProgram::proveForHistory() { return provePINAndAnswer("the history"); }
+
+bool GuardedProgram::proveOnPINFace() { return provePINAndAnswer("the guarded window's PIN face"); }
 
 bool GuardedProgram::fail(const std::string& what) {
     failure_ = what + "\n--- the program's log:\n" + tail(log());

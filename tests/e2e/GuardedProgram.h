@@ -15,12 +15,14 @@
 #include <sys/types.h>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Json.h"
 #include "tests/support/CameraStandIn.h"
 #include "tests/support/PrivateDesktop.h"
@@ -110,6 +112,27 @@ public:
     bool key(const std::string& keysym);
     /// Opens a link the way the desktop does (`gio open`): the program registered itself for its scheme.
     bool openLink(const std::string& url);
+    /// Waits until a window of the program is the active one (its frame says "active"), or with `active`
+    /// false until none is: the program has seen the focus come or go.
+    bool windowActive(bool active = true, double seconds = 10);
+
+    // --- Unlocks -----------------------------------------------------------------------------------
+
+    /// Locks and unlocks the session as a new unlock, and waits until the program has taken it (its log says
+    /// the capture began). First waits until the program would take another unlock signal as a new unlock
+    /// rather than as the one before: that one's burst is over, and 1.5 s have passed since it was taken.
+    /// `seconds` bounds each wait.
+    bool unlockAnew(double seconds = 30);
+    /// When the last unlockAnew() sent the unlock signal, by the wall clock.
+    platform::Date unlockSent() const { return unlockSent_; }
+    /// A burst of an unlock the program took still runs: its log says the capture began, not yet that the
+    /// burst ended.
+    bool bursting() const;
+    /// Waits until the burst of every unlock the program took has ended.
+    bool burstsOver(double seconds = 30);
+    /// Waits until every capture of the unlocks the program took is over, as its log says: each burst, and the
+    /// clip that follows the burst of an unlock still in hand (kept or not).
+    bool capturesOver(double seconds = 60);
 
     // --- What the program keeps --------------------------------------------------------------------
 
@@ -142,6 +165,8 @@ public:
     bool proveInGuardedWindow();
     /// The owner's proof in the quit check (the window a refused quit opens): the PIN, then the answer.
     bool proveInQuitCheck();
+    /// The owner's proof on the guarded window's PIN face, already open: the PIN, then the answer.
+    bool proveOnPINFace();
     /// The owner's proof that opens the unlock history (the Unlocks pane): the PIN, then the answer.
     bool proveForHistory();
 
@@ -162,6 +187,9 @@ private:
     pid_t pid_ = -1;
     std::string failure_;
     std::vector<std::pair<std::string, std::string>> startEnvironment_;  // only the program's own start
+    // When the last unlock made by unlockAnew() was seen taken: the program took it before then.
+    std::optional<std::chrono::steady_clock::time_point> unlockTaken_;
+    platform::Date unlockSent_;
 };
 
 }  // namespace testsupport

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <thread>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/ISO8601.h"
@@ -38,17 +37,24 @@ std::vector<fs::path> filesBelow(const fs::path& folder) {
     return files;
 }
 
-/// Locks and unlocks the session; the unlock's id from its pending check-in (waited for `seconds` at most), and
-/// the wall clock when the unlock signal was sent.
-std::pair<std::string, platform::Date> unlockAnew(PrivateDesktop& desktop, double seconds = 60) {
+/// Locks and unlocks the session as a new unlock; the unlock's id from its pending check-in (each wait
+/// `seconds` at most), and the wall clock when the unlock signal was sent.
+std::pair<std::string, platform::Date> unlockAnew(PrivateDesktop& desktop, GuardedProgram& program,
+                                                  double seconds = 60) {
     auto& service = desktop.service();
     const auto before = service.requests("/api/watch/pending").size();
-    if (!desktop.lock()) return {};
-    const platform::Date sent = platform::Date::now();
-    if (!desktop.unlock()) return {};
+    if (!program.unlockAnew(seconds)) return {};
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
     if (!service.waitForRequests("/api/watch/pending", before + 1, wait)) return {};
-    return {e2e::jsonBody(service.requests("/api/watch/pending")[before]).value("eventId", std::string()), sent};
+    return {e2e::jsonBody(service.requests("/api/watch/pending")[before]).value("eventId", std::string()),
+            program.unlockSent()};
+}
+
+/// How many lines of `log` hold `text`.
+int linesWith(const std::string& log, const std::string& text) {
+    int n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++n;
+    return n;
 }
 
 /// The date state.json gives the unlock, once it holds it.
@@ -102,7 +108,9 @@ TEST(HostileTest, FilesClaimingGibibytesInPlaceOfEveryFileReadStopNeitherTheProg
 
     for (int start = 1; start <= 2; ++start) {
         ASSERT_TRUE(program.start()) << "start " << start << ": " << program.failure() << program.log();
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // Every file a start reads has been read once the launch is over.
+        EXPECT_TRUE(waitFor([&] { return program.log().find("launch: finished") != std::string::npos; }, 60))
+            << "start " << start << ": " << program.log();
         EXPECT_TRUE(program.running()) << "start " << start << ": " << program.log();
         ASSERT_TRUE(program.stop(SIGKILL, 5).has_value());
     }
@@ -160,10 +168,13 @@ TEST(HostileTest, FloodsOfLinksOnTheBusNeitherHoldTheGuardNorMoveAnUnlocksTime) 
         std::vector<std::string> argv{"/usr/bin/python3", VESTAGON_SOURCE_DIR "/tests/e2e/bus_flood.py",
                                       std::to_string(c.calls)};
         argv.insert(argv.end(), c.links.begin(), c.links.end());
+        const int batchesBefore = linesWith(program.log(), " links handed over in ");
         pid_t sender = flood.spawn(argv, desktop.home() / "flood.log");
-        // The unlock comes 0.3 s into the flood.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        auto [eventId, sent] = unlockAnew(desktop);
+        // The unlock comes once the flood reaches the program: it hands the first links over.
+        ASSERT_TRUE(waitFor([&] { return linesWith(program.log(), " links handed over in ") > batchesBefore; }, 30))
+            << c.name << "\n"
+            << program.log();
+        auto [eventId, sent] = unlockAnew(desktop, program);
         ASSERT_FALSE(eventId.empty()) << c.name << "\n" << program.log();
         auto date = unlockDate(program, eventId);
         ASSERT_TRUE(date) << c.name;
@@ -174,15 +185,7 @@ TEST(HostileTest, FloodsOfLinksOnTheBusNeitherHoldTheGuardNorMoveAnUnlocksTime) 
         EXPECT_TRUE(program.running()) << c.name;
         // The unlock's guarded window is up before the next flood.
         ASSERT_TRUE(program.find("push button", "Owner? Enter Vestagon PIN", 60)) << program.failure();
-        std::this_thread::sleep_for(std::chrono::seconds(2));
     }
-}
-
-/// How many lines of `log` hold `text`.
-int linesWith(const std::string& log, const std::string& text) {
-    int n = 0;
-    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++n;
-    return n;
 }
 
 TEST(HostileTest, AReadOnlyDataFolderStillSendsTheCheckInAndTheAlertAndSavesOnceWritableAgain) {
@@ -216,7 +219,7 @@ TEST(HostileTest, AReadOnlyDataFolderStillSendsTheCheckInAndTheAlertAndSavesOnce
     const auto stateBefore = readText(desktop.dataFolder() / "state.json");
 
     // The intruder's unlock reaches the service all the same: the check-in at once, the alert after its wait.
-    auto [eventId, sent] = unlockAnew(desktop);
+    auto [eventId, sent] = unlockAnew(desktop, program);
     ASSERT_FALSE(eventId.empty()) << program.log();
     ASSERT_TRUE(desktop.service().waitForRequests("/api/alert", 1, std::chrono::seconds(90))) << program.log();
     EXPECT_EQ(desktop.service().requests("/api/alert").front().header("X-Vestagon-Alert"), e2e::upper(eventId));
@@ -271,11 +274,29 @@ TEST(HostileTest, VaultUploadsTheServiceFailedArriveLaterWithoutAnActivationAndE
         const auto tried = service.requests("/api/vault/upload").size();
         const auto saved = service.answeredCount("/api/vault/upload", 200);
         const int loggedBefore = linesWith(program.log(), c.logged);
-        auto [eventId, sent] = unlockAnew(desktop);
+        auto [eventId, sent] = unlockAnew(desktop, program);
         ASSERT_FALSE(eventId.empty()) << c.name << program.log();
         ASSERT_TRUE(waitFor([&] { return service.requests("/api/vault/upload").size() > tried; }, 90)) << c.name << "\n"
                                                                                                        << program.log();
-        std::this_thread::sleep_for(std::chrono::seconds(5));  // the rest of the batch fails too
+        // The rest of the batch (every file of the unlock on its way) fails too, as the program says of each.
+        std::size_t batch = 0;
+        ASSERT_TRUE(program.waitForState(
+            [&](const platform::Json& s) {
+                batch = 0;
+                const auto unlock = e2e::unlockIn(s, eventId);
+                if (!unlock.is_object()) return false;
+                for (const auto& file : unlock.value("vaultPhotos", platform::Json::array()))
+                    batch += file.value("state", std::string()) == "queued" ? 1 : 0;
+                return batch > 0;
+            },
+            20))
+            << c.name << "\n"
+            << program.state().value_or(nullptr).dump();
+        EXPECT_TRUE(
+            waitFor([&] { return linesWith(program.log(), c.logged) >= loggedBefore + static_cast<int>(batch); },
+                    c.savedWithin))
+            << c.name << ": " << batch << " uploads\n"
+            << program.log();
         service.clearScripts();
         EXPECT_EQ(service.answeredCount("/api/vault/upload", 200), saved) << c.name;
         // Every file of the unlock is saved in the vault in the end, the failed ones by the next round.
@@ -293,7 +314,6 @@ TEST(HostileTest, VaultUploadsTheServiceFailedArriveLaterWithoutAnActivationAndE
         EXPECT_GT(linesWith(program.log(), c.logged), loggedBefore) << c.name;
         EXPECT_NE(program.log().find("failed uploads are handed over again"), std::string::npos) << c.name;
         ASSERT_TRUE(program.find("push button", "Owner? Enter Vestagon PIN", 60)) << program.failure();
-        std::this_thread::sleep_for(std::chrono::seconds(2));
     }
 }
 
@@ -327,7 +347,7 @@ TEST(HostileTest, ASettingsFileAndAFeaturesAnswerOfHundredsOfThousandsOfMembersH
     ASSERT_TRUE(program.start({}, 240)) << program.failure() << program.log();
     RecordProperty("startSeconds",
                    std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - starting).count()));
-    auto [eventId, sent] = unlockAnew(desktop, 180);
+    auto [eventId, sent] = unlockAnew(desktop, program, 180);
     ASSERT_FALSE(eventId.empty()) << program.log();
     auto date = unlockDate(program, eventId);
     ASSERT_TRUE(date);

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <iostream>
 #include <regex>
 
 #include "tests/e2e/AlertForm.h"
 #include "tests/e2e/GuardedProgram.h"
+#include "tests/support/ChildProcesses.h"
 
 namespace {
 
@@ -119,7 +121,17 @@ TEST(IntruderTest, TheServiceHearsPendingThenTheAlertAndTheUnlockStaysUnresolved
     }
     ASSERT_FALSE(guardedWindow.empty()) << windows;
     ASSERT_TRUE(waitFor([&] { return x11("windows").find('\n') == x11("windows").rfind('\n'); }, 10)) << x11("windows");
-    EXPECT_EQ(x11("elsewhere 4 " + guardedWindow), "done\n");
+    // Another program's window takes the focus; once the program has seen its own lose it, the guarded window
+    // is closed.
+    testsupport::ChildProcesses other;
+    const auto said = desktop.home() / "elsewhere.txt";
+    const pid_t front = other.spawn(
+        {"/bin/sh", "-c", "exec /usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/e2e/x11_desktop.py elsewhere 60 1>&2"},
+        said);
+    ASSERT_TRUE(waitFor([&] { return testsupport::readText(said).find("in front\n") != std::string::npos; }, 10))
+        << testsupport::readText(said);
+    ASSERT_TRUE(program.windowActive(false)) << program.failure();
+    EXPECT_EQ(x11("close " + guardedWindow), "closed\n");
     EXPECT_TRUE(program.gone("push button", "Owner? Enter Vestagon PIN", 10)) << program.failure();
     EXPECT_TRUE(waitFor(
         [&] {
@@ -129,6 +141,8 @@ TEST(IntruderTest, TheServiceHearsPendingThenTheAlertAndTheUnlockStaysUnresolved
         },
         10))
         << desktop.sessionBus().serviceLog(desktop.notificationDaemon());
+    ::kill(front, SIGTERM);
+    (void)other.finish(front, 10);
     EXPECT_FALSE(e2e::unlockIn(program.state().value_or(nullptr), eventId).is_null()) << "the ended unlock is kept";
 
     // The figures: from the Unlock signal to the service, against the waits the program itself keeps.

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 #include "tests/e2e/AlertForm.h"
 #include "tests/e2e/GuardedProgram.h"
@@ -114,57 +113,71 @@ TEST_F(KeyboardTest, ReturnOnTheOpenWasThisYouDialogDeletesNothing) {
     ASSERT_TRUE(p.press("That was me…")) << p.failure();
     ASSERT_TRUE(p.find("push button", "Yes, delete these photos")) << p.failure();
 
-    // The way out has the focus, never the destructive button; Return deletes nothing.
+    // The way out has the focus, never the destructive button; Return deletes nothing, and Escape after it
+    // (which closes the dialog, should Return have left it) neither.
     EXPECT_TRUE(focused("push button", "Cancel")) << p.tree();
     EXPECT_EQ(states("push button", "Yes, delete these photos").find("focused"), std::string::npos);
-    ASSERT_TRUE(p.key("Return")) << p.failure();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    auto kept = [&] {
-        auto state = p.state();
-        return state && !e2e::unlockIn(*state, id).is_null();
-    };
-    EXPECT_TRUE(kept()) << p.state().value_or(nullptr).dump();
-    // Escape closes it, and nothing is deleted either.
-    if (p.find("push button", "Yes, delete these photos", 1)) {
-        ASSERT_TRUE(p.key("Escape")) << p.failure();
-    }
+    ASSERT_TRUE(p.key("Return") && p.key("Escape")) << p.failure();
+    // The dialog gone, the program has handled both keys; the guard turned on after them is saved with
+    // whatever they did.
     EXPECT_TRUE(p.gone("push button", "Yes, delete these photos", 10)) << p.failure();
-    EXPECT_TRUE(kept());
+    ASSERT_TRUE(p.turnOn()) << p.failure();
+    EXPECT_FALSE(e2e::unlockIn(p.state().value_or(nullptr), id).is_null()) << p.state().value_or(nullptr).dump();
 }
 
 TEST_F(KeyboardTest, APressRightAfterASecondUnlockGoesToTheUnlockOnTheScreen) {
     CameraStandIn camera{desktop.home()};
     if (auto why = CameraStandIn::missing()) GTEST_SKIP() << *why;
     auto& p = *program;
+    auto& service = desktop.service();
     p.useCamera(camera);
     ASSERT_TRUE(p.startGuarded()) << p.failure();
-    ASSERT_TRUE(desktop.lock() && desktop.unlock());
+    // The first unlock: its guarded window opens once its burst is over.
+    ASSERT_TRUE(p.unlockAnew()) << p.failure();
     ASSERT_TRUE(p.find("push button", "Owner? Enter Vestagon PIN", 30)) << p.failure();
-    // The first unlock's burst is over (its photo is saved) before the second.
-    ASSERT_TRUE(p.waitForState(
-        [](const platform::Json& s) {
-            return s.contains("events") && !s["events"].empty() && !s["events"][0].value("photoPending", false);
-        },
-        20));
+    // The camera shows only dark frames through the second unlock's burst, which then runs to its limit. It
+    // reads that at its next stream's start: once the first unlock's clip is over, and its stream.
+    camera.set({.darkFor = 12});
+    ASSERT_TRUE(p.capturesOver()) << p.failure();
+    ASSERT_TRUE(waitFor([&] { return !camera.streaming(); }, 10)) << camera.log();
 
-    ASSERT_TRUE(desktop.lock() && desktop.unlock());
-    const auto unlocked = Clock::now();
+    // The second, which the program takes as an unlock of its own (unlockAnew() waits until it would), and the
+    // press as soon as the program has it in hand: while its burst runs, so before the window is handed it.
+    ASSERT_TRUE(p.unlockAnew()) << p.failure();
+    const auto taken = Clock::now();
     ASSERT_TRUE(p.press("Owner? Enter Vestagon PIN", 5)) << p.failure();
-    const double pressedAfter = std::chrono::duration<double>(Clock::now() - unlocked).count();
+    const double pressedAfter = std::chrono::duration<double>(Clock::now() - taken).count();
     RecordProperty("press_after_unlock_ms", static_cast<int>(pressedAfter * 1000));
-    // The PIN face opens, and stays once the second unlock's photo is taken.
+    ASSERT_TRUE(p.bursting()) << "the burst was over when the press came, " << pressedAfter << " s after the unlock";
     ASSERT_TRUE(p.find("field", "Enter your Vestagon PIN", 10)) << p.failure();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_TRUE(p.find("field", "Enter your Vestagon PIN", 1)) << "the press was lost " << pressedAfter << " s after "
-                                                               << "the unlock:\n"
-                                                               << p.failure();
-    // And it is the second unlock's proof: proving it resolves the newest unlock.
-    ASSERT_TRUE(p.proveInGuardedWindow() || p.proveInQuitCheck()) << p.failure();
-    EXPECT_TRUE(p.waitForState(
-        [](const platform::Json& s) {
-            return s.contains("events") && !s["events"].empty() && s["events"][0].value("resolved", false);
+
+    // Both unlocks are kept, the second first.
+    ASSERT_TRUE(service.waitForRequests("/api/watch/pending", 2, std::chrono::seconds(20))) << p.log();
+    const auto pending = service.requests("/api/watch/pending");
+    const std::string first = e2e::jsonBody(pending[0]).value("eventId", "");
+    const std::string second = e2e::jsonBody(pending[1]).value("eventId", "");
+    ASSERT_TRUE(p.waitForState(
+        [&](const platform::Json& s) {
+            const auto events = s.value("events", platform::Json::array());
+            return events.size() == 2 && events[0].value("id", "") == e2e::upper(second) &&
+                   events[1].value("id", "") == e2e::upper(first);
         },
-        10))
+        20))
+        << p.state().value_or(nullptr).dump();
+
+    // The PIN face is the second unlock's: it outlives the end of that unlock's burst, when the window is handed
+    // the unlock, and the proof made on it confirms that unlock. With no wrong try and no alert, a confirmed
+    // unlock is not kept; the first, which the second ended unproved, is kept and reported.
+    ASSERT_TRUE(p.burstsOver()) << p.failure();
+    ASSERT_TRUE(p.proveOnPINFace()) << "the press was lost " << pressedAfter << " s after the unlock:\n" << p.failure();
+    EXPECT_TRUE(p.waitForState([&](const platform::Json& s) { return e2e::unlockIn(s, second).is_null(); }, 10))
+        << p.state().value_or(nullptr).dump();
+    EXPECT_TRUE(p.waitForState(
+        [&](const platform::Json& s) {
+            const auto kept = e2e::unlockIn(s, first);
+            return kept.is_object() && kept.value("resolved", false) && kept.value("alert", "none") != "none";
+        },
+        30))
         << p.state().value_or(nullptr).dump();
 }
 

@@ -43,19 +43,13 @@ TEST(KilledMidAlertTest, StartedAgainItFinishesTheAlertOnceAndTellsTheGap) {
     ASSERT_EQ(program.exited(10), 128 + SIGKILL);
     // The service lets the held upload go: its client is gone and never hears the answer.
     service.release("POST", "/api/alert");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(service.answeredCount("/api/alert"), 0u);
     const auto beforeRestart = service.requests().size();
 
     // Started again as the session starts it.
     ASSERT_TRUE(program.start({"--login-item"})) << program.failure();
     ASSERT_TRUE(waitFor([&] { return service.answeredCount("/api/alert") == 1; }, 60)) << program.log();
-    // Whatever else the start sends again, no second alert follows.
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    const auto alerts = service.requests("/api/alert");
-    EXPECT_EQ(alerts.size(), 2u) << "the held upload and its finish, nothing more";
-    EXPECT_EQ(service.answeredCount("/api/alert"), 1u);
-    const auto& finished = alerts.back();
+    auto alerts = service.requests("/api/alert");
+    const auto finished = alerts.back();
     EXPECT_EQ(finished.header("X-Vestagon-Alert"), e2e::upper(eventId));
     EXPECT_EQ(finished.body, held.body) << "the same alert, finished from what the program kept";
     auto form = e2e::alertForm(finished, desktop.home());
@@ -89,6 +83,16 @@ TEST(KilledMidAlertTest, StartedAgainItFinishesTheAlertOnceAndTellsTheGap) {
             return false;
         },
         15));
+
+    // Whatever else the start sends again, no second alert follows. Nothing the program shows says that a
+    // resend its start might have decided on has gone out, so the count is taken a bounded while after the
+    // delivered alert was recorded and released.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    alerts = service.requests("/api/alert");
+    EXPECT_EQ(alerts.size(), 2u) << "the held upload and its finish, nothing more";
+    EXPECT_EQ(service.answeredCount("/api/alert"), 1u);
+    // The held upload's client was gone when the service let it go: it was never answered.
+    EXPECT_FALSE(alerts.front().answered.has_value());
 
     // Nothing state.json held before the kill is lost.
     const auto now = *program.state();

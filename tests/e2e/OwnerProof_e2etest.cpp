@@ -43,6 +43,9 @@ TEST(OwnerScenario, PINAndAnswerInTheGuardedWindowConfirmTheUnlockAndLetTheOwner
     ASSERT_TRUE(service.waitForRequests("/api/watch/pending", 1, std::chrono::seconds(20))) << program.log();
     const std::string unlockId = eventIdOf(service.requests("/api/watch/pending").front());
     ASSERT_FALSE(unlockId.empty()) << service.requests("/api/watch/pending").front().body;
+    // The window opens when the unlock's burst is over, where its alert wait starts.
+    ASSERT_TRUE(program.find("push button", "Owner? Enter Vestagon PIN", 30)) << program.failure();
+    const auto held = Clock::now();
     ASSERT_TRUE(program.proveInGuardedWindow()) << program.failure();
     const double toProof = secondsSince(unlocked);
     std::cout << "[ figure   ] unlock -> proof: " << toProof << " s\n";
@@ -60,14 +63,19 @@ TEST(OwnerScenario, PINAndAnswerInTheGuardedWindowConfirmTheUnlockAndLetTheOwner
         10))
         << (program.state() ? program.state()->dump() : "no state.json");
     // Past the time the alert would have waited for the owner (30 s) and for the unlock's captures (8 s),
-    // nothing was alerted.
-    std::this_thread::sleep_until(unlocked + std::chrono::seconds(40));
+    // nothing was alerted. A cancelled wait shows nothing, so the check waits out the time the alert would have
+    // taken, from the window's opening.
+    std::this_thread::sleep_until(held + std::chrono::seconds(40));
     EXPECT_TRUE(service.requests("/api/alert").empty());
 
-    // The guard is still on: a quit is refused and opens the quit check; the program keeps running.
+    // The guard is still on: a quit is refused (the log says so) and opens the quit check; the program keeps
+    // running.
     ASSERT_TRUE(program.signal(SIGTERM));
     ASSERT_TRUE(program.find("field", "Enter your Vestagon PIN", 20)) << program.failure();
-    EXPECT_FALSE(program.exited(3)) << "a quit before the proof must be refused";
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] { return program.log().find("quit: refused while the guard is on") != std::string::npos; }, 10))
+        << program.log();
+    EXPECT_TRUE(program.running()) << "a quit before the proof must be refused";
     EXPECT_TRUE(program.guarded());
     // The owner's proof in the quit check lets the quit go ahead.
     const auto proving = Clock::now();

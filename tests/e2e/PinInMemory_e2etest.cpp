@@ -8,12 +8,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
-#include <thread>
 
 #include "tests/e2e/GuardedProgram.h"
 #include "tests/support/TempDir.h"
@@ -96,10 +94,12 @@ TEST(PinInMemoryScenario, NoCopyOfThePINIsLeftInTheProgramsMemoryAfterTheSetUpOr
     figure("after the set-up", afterSetUp);
     EXPECT_EQ(afterSetUp.utf8 + afterSetUp.utf16, 0u) << afterSetUp.where;
 
-    ASSERT_TRUE(desktop.lock());
-    ASSERT_TRUE(desktop.unlock());
+    ASSERT_TRUE(program.unlockAnew()) << program.failure();
     ASSERT_TRUE(program.proveInGuardedWindow()) << program.failure();
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    // The proof is over once its unlock has left state.json, written a turn after it: a clean proof keeps none.
+    ASSERT_TRUE(program.waitForState(
+        [](const platform::Json& s) { return s.value("events", platform::Json::array()).empty(); }, 20))
+        << program.state().value_or(nullptr).dump();
     const Found afterProof = copiesIn(program.pid(), owner.pin);
     figure("after the proof", afterProof);
     EXPECT_EQ(afterProof.utf8 + afterProof.utf16, 0u) << afterProof.where;

@@ -12,7 +12,6 @@
 #include <iostream>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "platform/foundation/Files.h"
 #include "tests/e2e/GuardedProgram.h"
@@ -236,14 +235,11 @@ TEST(ReachScenario, TheWidgetHostFollowsTheGuardAndTheWidgetsLinksHaveTheirEffec
 
     // An unlock nobody proved is counted once a newer unlock ends it.
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(desktop.lock());
-        ASSERT_TRUE(desktop.unlock());
+        ASSERT_TRUE(program.unlockAnew()) << program.failure();
         ASSERT_TRUE(desktop.service().waitForRequests("/api/watch/pending", static_cast<std::size_t>(i + 1),
                                                       std::chrono::seconds(20)))
             << program.log();
-        // The unlock's capture is over and its guarded window is up before the next one comes.
         ASSERT_TRUE(program.find("push button", "Owner? Enter Vestagon PIN", 30)) << program.failure();
-        std::this_thread::sleep_for(std::chrono::seconds(3));
     }
     EXPECT_TRUE(waitFor([&] { return std::regex_search(readText(texts), std::regex(" [1-9] \\|")); }, 20))
         << readText(texts) << readText(hostLog);

@@ -43,7 +43,8 @@ TEST(SleepTest, TheDelayLockIsHeldUntilTheSleepCheckInIsAnsweredAndTakenAgainOnW
     EXPECT_EQ(sleeping.value("on", false), true) << sleeping.dump();
     EXPECT_EQ(sleeping.value("sleeping", false), true) << sleeping.dump();
 
-    // While the check-in waits for its answer, the lock stays.
+    // While the check-in waits for its answer, the lock stays. A lock kept shows nothing, so it is looked at a
+    // bounded while into the wait, half the program's own cap.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_EQ(delayLocks(), 1) << "let go before the answer";
     const auto answered = Clock::now();

@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +107,7 @@ protected:
     void checkAndCloseTheVaultOffer() {
         auto vault = window("Web vault", 30);
         ASSERT_TRUE(vault) << "the vault was not offered after the sign-in:\n" << x11("clients");
+        ASSERT_TRUE(program_->find("push button", "Set up my vault")) << program_->failure();
         checkWindow("Web vault", "vault", false);
         x11("close " + vault->id);
         EXPECT_TRUE(waitFor([&] { return !window("Web vault", 0.1); }, 10)) << "the vault page stayed";
@@ -161,7 +163,8 @@ protected:
         return ids;
     }
 
-    /// Lets the program draw what it was asked to, with the pointer out of the way (no hover highlight).
+    /// Moves the pointer out of the way. The hover highlight it leaves shows in no state the program exposes:
+    /// a bounded while for it to go.
     void settle() {
         xdotool("mousemove 0 0");
         waitFor([] { return false; }, 1.0);
@@ -230,12 +233,25 @@ protected:
         for (int i = 0; i < 40; ++i) xdotool("click 4");
     }
 
-    void resizeToTheMinimumAndBack(const std::string& title) {
+    void resizeToTheMinimumAndBack(const std::string& title, const std::string& name) {
         auto w = window(title);
         ASSERT_TRUE(w);
-        // The window manager keeps the window at its minimum size.
+        // The window manager keeps the window at its minimum size, which may be the size it has. A window that
+        // gets smaller is drawn at that size before it goes back.
+        int minWidth = 0, minHeight = 0;
+        ASSERT_EQ(std::sscanf(x11("minimum " + w->id).c_str(), "%dx%d", &minWidth, &minHeight), 2);
         xdotool("windowsize " + w->id + " 100 100");
-        settle();
+        if (std::max(minWidth, 100) < w->width || std::max(minHeight, 100) < w->height) {
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    auto now = window(title);
+                    return now && (now->width != w->width || now->height != w->height);
+                },
+                10))
+                << name << ": not resized\n"
+                << x11("clients");
+            (void)grab(title, name + "-minimum");
+        }
         xdotool("windowsize " + w->id + " " + std::to_string(w->width) + " " + std::to_string(w->height));
         waitFor(
             [&] {
@@ -256,7 +272,7 @@ protected:
             EXPECT_GT(differenceOf(before, scrolled_).pixels, 0) << name << ": the wheel did not scroll";
             expectSame(before, grab(title, name + "-scrolled-back"), name + ", scrolled to the end and back");
         }
-        resizeToTheMinimumAndBack(title);
+        resizeToTheMinimumAndBack(title, name);
         expectSame(before, grab(title, name + "-resized-back"), name + ", resized to the minimum and back");
     }
 
@@ -331,20 +347,25 @@ TEST_P(WindowsOnScreen, TheSimpleViewsWindowsAndTheAccountSheet) {
     auto& program = *program_;
     ASSERT_TRUE(program.trayClick("Settings…")) << program.failure();
     ASSERT_TRUE(window("Vestagon"));
+    ASSERT_TRUE(program.find("heading", "Vestagon is off.")) << program.failure();
     checkWindow("Vestagon", "settings", true);
 
     // A sheet over it and back: nothing of the sheet stays.
     QImage before = grab("Vestagon", "settings-before-sheet");
     const auto shown = shownIDs();
     ASSERT_TRUE(program.press("Account " + program.owner().email)) << program.failure();
+    ASSERT_TRUE(program.find("push button", "Done")) << program.failure();
     QImage sheet = grab("Vestagon", "account-sheet", shown);
     expectGround(sheet, "account-sheet");
-    ASSERT_TRUE(program.press("Done")) << program.failure();
+    ASSERT_TRUE(program.press("Done") && program.gone("push button", "Done")) << program.failure();
     expectSame(before, grab("Vestagon", "settings-after-sheet"), "settings, after the account sheet");
 
+    // Each window once its content is there, not only its title.
     ASSERT_TRUE(program.trayClick("Unlocks…")) << program.failure();
+    ASSERT_TRUE(program.find("heading", "Enter your Vestagon PIN")) << program.failure();
     checkWindow("Unlocks", "history", false);
     ASSERT_TRUE(program.trayClick("Report a problem…")) << program.failure();
+    ASSERT_TRUE(program.find("heading", "Report a problem")) << program.failure();
     checkWindow("Report a problem", "report", false);
 }
 
@@ -352,18 +373,34 @@ TEST_P(WindowsOnScreen, TheAdvancedWindowAndEachPane) {
     ASSERT_NO_FATAL_FAILURE(startSetUp("advanced"));
     ASSERT_NO_FATAL_FAILURE(checkAndCloseTheVaultOffer());
     auto& program = *program_;
-    // The full window is named after the pane it shows.
-    const std::vector<std::string> panes{"Dashboard", "Unlocks", "Watched", "Devices", "Account", "Settings"};
-    for (const auto& pane : panes) {
+    // The full window is named after the pane it shows; each pane is grabbed once its content is there (an
+    // element of its own shows), not only its name.
+    struct Pane {
+        std::string name, role, shows;
+    };
+    const std::vector<Pane> panes{
+        {"Dashboard", "heading", "Is Vestagon ready?"},
+        {"Unlocks", "field", "Enter your Vestagon PIN"},
+        {"Watched", "heading", "Watched files and apps"},
+        {"Devices", "heading", "What your other devices reported"},
+        {"Account", "heading", "Signed in"},
+        {"Settings", "push button", "Use the simple view"},
+    };
+    auto show = [&](const std::string& name) {
+        auto pane = std::find_if(panes.begin(), panes.end(), [&](const Pane& p) { return p.name == name; });
+        return program.press(name) && program.find(pane->role, pane->shows);
+    };
+    for (const auto& shown : panes) {
+        const std::string& pane = shown.name;
         SCOPED_TRACE(pane);
-        ASSERT_TRUE(program.press(pane)) << program.failure();
+        ASSERT_TRUE(show(pane)) << program.failure();
         QImage before = grab(pane, "advanced-" + pane);
         expectGround(before, "advanced-" + pane);
         // To another pane and back.
         const std::string other = pane == "Dashboard" ? "Account" : "Dashboard";
-        ASSERT_TRUE(program.press(other)) << program.failure();
+        ASSERT_TRUE(show(other)) << program.failure();
         (void)grab(other, "advanced-" + pane + "-away");
-        ASSERT_TRUE(program.press(pane)) << program.failure();
+        ASSERT_TRUE(show(pane)) << program.failure();
         expectSame(before, grab(pane, "advanced-" + pane + "-back"), pane + ", to " + other + " and back");
         checkWindow(pane, "advanced-" + pane, pane == "Settings" || pane == "Dashboard", 0.6, 0.6);
         if (pane == "Settings") expectScrollBarsInTheAppearance(grab(pane, "advanced-Settings-scroll-bar"));
@@ -518,16 +555,23 @@ TEST_P(WindowsOnScreen, AnUnlocksClipShowsItsFirstPictureAndItsControlsBeforeItP
     const bool own = waitFor([&] { return sheetWindow().has_value(); }, 10);
     const std::set<std::string> except = own ? before : std::set<std::string>{};
     const std::string title = own ? sheetWindow()->second : "Unlocks";
-    const QImage detail = grab(title, "clip-detail", except);
     const QPoint origin = originOf(title, except);
     const auto play = inGrab("push button", "Play", origin);
     const auto position = inGrab("slider", "Position", origin);
     ASSERT_TRUE(play && position) << program.tree();
 
-    // The frames' place, above the controls: the test pattern's colours, not a black box.
+    // The frames' place, above the controls: the test pattern's colours, not a black box. The first picture is
+    // decoded off the main thread and drawn once it is ready: the sheet is grabbed again until it shows.
     const int middle = (play->left() + position->right()) / 2;
     const QRect pictures(middle - 100, std::max(0, play->top() - 170), 200, 150);
-    EXPECT_GT(colouredShare(detail, pictures), 0.3) << "no first picture above the clip's controls";
+    QImage detail;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            detail = grab(title, "clip-detail", except);
+            return colouredShare(detail, pictures) > 0.3;
+        },
+        20))
+        << "no first picture above the clip's controls";
     long black = 0, all = 0;
     for (int y = pictures.top(); y < pictures.bottom(); y += 2)
         for (int x = pictures.left(); x < pictures.right(); x += 2, ++all)

@@ -4,8 +4,8 @@ close button would). Talks to libX11 through ctypes; the display is $DISPLAY.
 
     python3 x11_desktop.py windows              one line a mapped top-level window: "<id> <w>x<h> <title>"
     python3 x11_desktop.py close <id>           sends WM_DELETE_WINDOW to the window
-    python3 x11_desktop.py elsewhere <s> [<id>] shows a window of its own in front, with the focus, for <s>
-                                                seconds, and closes window <id> meanwhile
+    python3 x11_desktop.py elsewhere <s>        shows a window of its own in front, with the focus, for <s>
+                                                seconds (or until ended); "in front" once it has the focus
     python3 x11_desktop.py clients              one line a mapped client window at any depth (a window manager
                                                 puts them in frames): "<id> <x> <y> <w> <h> <title>", x and y
                                                 on the screen
@@ -15,8 +15,11 @@ close button would). Talks to libX11 through ctypes; the display is $DISPLAY.
     python3 x11_desktop.py popups               one line a popup on the screen (a menu, a tooltip: a window
                                                 no window manager sees): "<id> <w>x<h>"
     python3 x11_desktop.py key <keysym>         presses and releases a key ("Escape"), as the keyboard does
-    python3 x11_desktop.py overlays <s>         watches for <s> seconds; one line a window that showed
-                                                itself past the window manager: "<id> <w>x<h>"
+    python3 x11_desktop.py overlays <s>         watches for <s> seconds (or until ended); "watching" once it
+                                                looks, then one line a window that showed itself past the
+                                                window manager: "<id> <w>x<h>"
+    python3 x11_desktop.py minimum <id>         the smallest size the window asks for (its normal hints), as
+                                                "<w>x<h>"; "0x0" when it asks for none
     python3 x11_desktop.py colour <title> <rrggbb> <tolerance>
                                                 how many pixels of the window of that title are within
                                                 <tolerance> of the colour in each channel
@@ -46,6 +49,15 @@ class XWindowAttributes(ctypes.Structure):
                 ('override_redirect', ctypes.c_int), ('screen', ctypes.c_void_p)]
 
 
+class XSizeHints(ctypes.Structure):
+    _fields_ = [('flags', ctypes.c_long), ('x', ctypes.c_int), ('y', ctypes.c_int), ('width', ctypes.c_int),
+                ('height', ctypes.c_int), ('min_width', ctypes.c_int), ('min_height', ctypes.c_int),
+                ('max_width', ctypes.c_int), ('max_height', ctypes.c_int), ('width_inc', ctypes.c_int),
+                ('height_inc', ctypes.c_int), ('min_aspect_x', ctypes.c_int), ('min_aspect_y', ctypes.c_int),
+                ('max_aspect_x', ctypes.c_int), ('max_aspect_y', ctypes.c_int), ('base_width', ctypes.c_int),
+                ('base_height', ctypes.c_int), ('win_gravity', ctypes.c_int)]
+
+
 class XClientMessageEvent(ctypes.Structure):
     _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
                 ('display', ctypes.c_void_p), ('window', Window), ('message_type', Atom),
@@ -68,7 +80,9 @@ x.XInternAtom.restype = Atom
 x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 x.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
 x.XSetInputFocus.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_ulong]
+x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(Window), ctypes.POINTER(ctypes.c_int)]
 x.XFlush.argtypes = [ctypes.c_void_p]
+x.XGetWMNormalHints.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(XSizeHints), ctypes.POINTER(ctypes.c_long)]
 x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x.XFree.argtypes = [ctypes.c_void_p]
 x.XCloseDisplay.argtypes = [ctypes.c_void_p]
@@ -132,6 +146,7 @@ def title_of(display, window):
     return None
 CLIENT_MESSAGE = 33
 REVERT_TO_PARENT = 2
+P_MIN_SIZE = 1 << 4
 
 
 def windows(display, popups=False):
@@ -220,6 +235,15 @@ def grab(display, left, top, width, height, path):
     return True
 
 
+def minimum(display, window):
+    hints, supplied = XSizeHints(), ctypes.c_long()
+    if not x.XGetWMNormalHints(display, window, ctypes.byref(hints), ctypes.byref(supplied)):
+        return 0, 0
+    if not hints.flags & P_MIN_SIZE:
+        return 0, 0
+    return hints.min_width, hints.min_height
+
+
 def key(display, name):
     xtst = ctypes.CDLL(ctypes.util.find_library('Xtst'))
     xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
@@ -243,22 +267,34 @@ def close(display, window):
     x.XSync(display, 0)
 
 
-def elsewhere(display, seconds, window):
+def viewable(display, window):
+    attributes = XWindowAttributes()
+    return x.XGetWindowAttributes(display, window, ctypes.byref(attributes)) and attributes.map_state == IS_VIEWABLE
+
+
+def focused(display):
+    window, revert = Window(), ctypes.c_int()
+    x.XGetInputFocus(display, ctypes.byref(window), ctypes.byref(revert))
+    return window.value
+
+
+def elsewhere(display, seconds):
     own = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0)
     x.XStoreName(display, own, b'Elsewhere')
     x.XMapRaised(display, own)
     x.XSync(display, 0)
-    time.sleep(0.2)  # mapped before it can take the focus
     end = time.monotonic() + seconds
-    closed = window is None
+    told = False
     while time.monotonic() < end:
-        x.XSetInputFocus(display, own, REVERT_TO_PARENT, 0)
-        x.XSync(display, 0)
-        if not closed:
-            time.sleep(0.3)  # the program has seen its window lose the focus
-            close(display, window)
-            closed = True
-        time.sleep(0.1)
+        # Only a viewable window takes the focus (a window manager maps it a moment later); it is taken again
+        # while the program may ask for it back.
+        if viewable(display, own):
+            x.XSetInputFocus(display, own, REVERT_TO_PARENT, 0)
+            x.XSync(display, 0)
+            if not told and focused(display) == own:
+                print('in front', flush=True)
+                told = True
+        time.sleep(0.05)
     x.XDestroyWindow(display, own)
     x.XSync(display, 0)
 
@@ -266,11 +302,15 @@ def elsewhere(display, seconds, window):
 def overlays(display, seconds):
     seen = set()
     end = time.monotonic() + seconds
+    looking = False
     while time.monotonic() < end:
         for w, width, height, _ in windows(display, popups=True):
             if (w, width, height) not in seen:
                 seen.add((w, width, height))
                 print(f'{w} {width}x{height}', flush=True)
+        if not looking:
+            print('watching', flush=True)
+            looking = True
         time.sleep(0.02)
 
 
@@ -316,7 +356,7 @@ def main(args):
             close(display, int(args[1]))
             print('closed')
         elif args[0] == 'elsewhere':
-            elsewhere(display, float(args[1]), int(args[2]) if len(args) > 2 else None)
+            elsewhere(display, float(args[1]))
             print('done')
         elif args[0] == 'popups':
             for w, width, height, _ in windows(display, popups=True):
@@ -326,6 +366,9 @@ def main(args):
                 print('no such key')
                 return 1
             print('pressed')
+        elif args[0] == 'minimum':
+            width, height = minimum(display, int(args[1]))
+            print(f'{width}x{height}')
         elif args[0] == 'colour':
             print(colour(display, args[1], args[2], int(args[3])))
         elif args[0] == 'overlays':
