@@ -36,6 +36,9 @@ public:
 
     void reconcile();
     QWidget* widgetFor(const std::string& identity) const;
+    /// Gives each button here and in the scroll views inside its key when its identity is in `holders`, and
+    /// takes it from the others: Qt runs no key that two widgets of one window hold.
+    void grantShortcuts(const std::set<std::string>& holders);
 
 protected:
     void paintEvent(QPaintEvent* e) override;

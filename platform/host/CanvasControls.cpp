@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTimeEdit>
 #include <QUtf8StringView>
 
@@ -55,10 +56,17 @@ public:
     std::function<void()> action;
     std::vector<MenuItem> menu;
     bool isMenu = false;
+    /// The key its view gives it; the window decides whether it holds it (holdShortcut).
+    QKeySequence wantedShortcut;
     /// The control's own outline in the widget's coordinates (its background shape); empty for a button
     /// drawn as text alone, whose focus is a line under its label (`labelLine`).
     QPainterPath outline;
     QLineF labelLine;
+
+    void holdShortcut(bool holds) {
+        const QKeySequence key = holds ? wantedShortcut : QKeySequence();
+        if (shortcut() != key) setShortcut(key);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -316,10 +324,11 @@ Canvas::Placed Canvas::buttonWidget(const Node& n) {
         const auto& d = n.as<ButtonData>();
         b->action = d.action;
         b->isMenu = false;
-        b->setShortcut(d.shortcut ? toKeySequence(*d.shortcut) : QKeySequence());
+        b->wantedShortcut = d.shortcut ? toKeySequence(*d.shortcut) : QKeySequence();
     } else {
         b->menu = n.as<MenuData>().items;
         b->isMenu = true;
+        b->wantedShortcut = QKeySequence();
     }
     b->setEnabled(n.isEnabled());
     setFocusShape(*b, n);
@@ -376,6 +385,16 @@ Canvas::Placed Canvas::nativeWidget(const Node& n) {
     auto* w = widget<QWidget>(k, [&] { return factory->make(this); });
     if (factory->update) factory->update(w, d.parameters, *n.env);
     return {k, w};
+}
+
+void Canvas::grantShortcuts(const std::set<std::string>& holders) {
+    for (const auto& [key, w] : widgets_) {
+        if (auto* b = dynamic_cast<ButtonWidget*>(w.data())) {
+            b->holdShortcut(holders.count(key.substr(0, key.rfind('#'))) != 0);
+        } else if (auto* scroll = qobject_cast<QScrollArea*>(w.data())) {
+            if (auto* inner = dynamic_cast<Canvas*>(scroll->widget())) inner->grantShortcuts(holders);
+        }
+    }
 }
 
 }  // namespace platform::host

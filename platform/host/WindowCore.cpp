@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <type_traits>
 
 #include "platform/host/Canvas.h"
 #include "platform/host/PresentationDialog.h"
@@ -19,13 +20,17 @@ using namespace platform::ui;
 
 namespace {
 
-/// Visits the nodes a window shows (no hidden view, only the variant a fits node chose), parents first.
+/// Visits the nodes a window shows (no hidden view, only the variant a fits node chose), parents first; `f`
+/// is given each node, and its depth below `n` when it takes one.
 template <class F>
-void visitShown(const Node& n, F&& f) {
+void visitShown(const Node& n, F&& f, int depth = 0) {
     if (n.kind == NodeKind::hidden) return;
-    f(n);
-    if (const Node* variant = n.shownVariant()) return visitShown(*variant, f);
-    for (const auto& c : n.children) visitShown(*c, f);
+    if constexpr (std::is_invocable_v<F&, const Node&, int>)
+        f(n, depth);
+    else
+        f(n);
+    if (const Node* variant = n.shownVariant()) return visitShown(*variant, f, depth + 1);
+    for (const auto& c : n.children) visitShown(*c, f, depth + 1);
 }
 
 /// Where the keyboard focus goes when a window or sheet opens, or when the control that had it goes: a field
@@ -59,6 +64,29 @@ std::set<std::string> shownFields(const Node& root) {
     visitShown(root, [&](const Node& n) {
         if (n.kind == NodeKind::textField) out.insert(n.identity);
     });
+    return out;
+}
+
+/// The buttons of a window or sheet that hold their keys. Of the shown, enabled buttons that answer the same
+/// key (a sheet's Done and the Cancel of the PIN face inside it, both on Escape), only the innermost (the most
+/// deeply nested; the later one between equals) holds it: Qt runs none of a key that two widgets of one window
+/// hold, it only moves the focus between them.
+std::set<std::string> shortcutHolders(const Node& root) {
+    struct Holder {
+        const Node* button;
+        int depth;
+    };
+    std::map<std::pair<std::string, unsigned>, Holder> byKey;
+    visitShown(root, [&](const Node& n, int depth) {
+        if (n.kind != NodeKind::button || !n.isEnabled()) return;
+        const auto& shortcut = n.as<ButtonData>().shortcut;
+        if (!shortcut) return;
+        auto [at, added] = byKey.try_emplace({shortcut->key, static_cast<unsigned>(shortcut->modifiers)},
+                                             Holder{&n, depth});
+        if (!added && depth >= at->second.depth) at->second = {&n, depth};
+    });
+    std::set<std::string> out;
+    for (const auto& [key, holder] : byKey) out.insert(holder.button->identity);
     return out;
 }
 
@@ -128,6 +156,7 @@ void Window::Core::reconcile() {
     const QPointer<QWidget> hadFocus = rootCanvas->focusWidget();
     const bool rootHadFocus = hadFocus != nullptr;
     rootCanvas->reconcile();
+    rootCanvas->grantShortcuts(shortcutHolders(root));
     settleFocus(rootCanvas, *rootCanvas, root, hadFocus, rootHadFocus, rootFocus);
 
     std::set<std::string> open;
@@ -152,6 +181,7 @@ void Window::Core::reconcile() {
         const QPointer<QWidget> dialogFocus = d->focusWidget();
         const bool dialogHadFocus = dialogFocus != nullptr;
         d->canvas->reconcile();
+        d->canvas->grantShortcuts(shortcutHolders(*p->content));
         settleFocus(d, *d->canvas, *p->content, dialogFocus, dialogHadFocus, d->focus);
         if (popover) {
             QWidget* holder = rootCanvas;

@@ -1,0 +1,108 @@
+// The keyboard in a host window: which button Escape and Return run, where the focus goes when a request
+// disables the control that had it, which field a window starts on, and how the focus shows on a filled capsule.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host/Window.h"
+#include "tests/support/OffscreenUi.h"
+
+using namespace platform;
+using namespace platform::ui;
+using platform::host::Window;
+using testsupport::drainEvents;
+
+namespace {
+
+class WindowKeysTest : public testsupport::OffscreenUiTest {};
+
+/// Runs the event loop for `ms` of real time: a button run by its shortcut is pressed for a moment (Qt's
+/// animated click) before it runs.
+void pumpFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        drainEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+/// A key pressed and released on the keyboard while `top` is the active window (Qt tries the window's
+/// shortcuts first, unless the widget with the focus claims the key), then waits out a shortcut's click.
+void typeKey(QWidget* top, Qt::Key key) {
+    top->activateWindow();
+    drainEvents();
+    QWidget* to = top->focusWidget() ? top->focusWidget() : top;
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(to, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(to, &up);
+    pumpFor(250);
+}
+
+/// A sheet with a way out of its own (Done, on Escape) around a face that may show with its own (Cancel, on
+/// Escape, nested deeper as a face's controls are).
+struct SheetWithFace {
+    Binding<bool> face;
+    std::vector<std::string>* ran;
+    View body(ViewContext& ctx) const {
+        auto dismiss = ctx.environment().dismiss;
+        auto log = ran;
+        View content = face.get() ? View(VStack({Text("Enter your PIN"),
+                                                 VStack({TextField("PIN", Binding<std::string>::constant("")),
+                                                         Button("Cancel", [log] { log->push_back("Cancel"); })
+                                                             .keyboardShortcut(KeyboardShortcut::cancelAction())
+                                                             .padding(4)})})
+                                             .padding(20))
+                                  : View(Text("The log"));
+        return VStack({content, HStack({Spacer(), Button("Done",
+                                                         [log, dismiss] {
+                                                             log->push_back("Done");
+                                                             if (dismiss) dismiss();
+                                                         })
+                                                      .keyboardShortcut(KeyboardShortcut::cancelAction())})
+                                    .padding(14)});
+    }
+};
+
+struct SheetOpener {
+    static constexpr StateKey<bool> kOpen{"open"};
+    Binding<bool> face;
+    std::vector<std::string>* ran;
+    View body(ViewContext& ctx) const {
+        auto open = ctx.state(kOpen, true);
+        return Text("Behind").padding(20).sheet(open, [face = face, ran = ran] { return SheetWithFace{face, ran}; });
+    }
+};
+
+}  // namespace
+
+TEST_F(WindowKeysTest, EscapeRunsTheWayOutOfTheInnermostFaceOrElseOfTheSheet) {
+    struct Case {
+        const char* name;
+        bool face;
+        std::vector<std::string> ran;
+    };
+    const Case cases[] = {
+        {"the PIN face on the sheet", true, {"Cancel"}},
+        {"the sheet alone", false, {"Done"}},
+    };
+    for (const auto& c : cases) {
+        bool face = c.face;
+        std::vector<std::string> ran;
+        Window window([&] { return SheetOpener{Binding<bool>::to(face), &ran}; });
+        window.show();
+        drainEvents();
+        ASSERT_EQ(window.presentationWidgets().size(), 1U) << c.name;
+        QWidget* sheet = window.presentationWidgets()[0];
+        typeKey(sheet, Qt::Key_Escape);
+        EXPECT_EQ(ran, c.ran) << c.name;
+    }
+}
