@@ -56,6 +56,8 @@ public:
     std::function<void()> action;
     std::vector<MenuItem> menu;
     bool isMenu = false;
+    /// Return never runs it, focused or not.
+    bool destructive = false;
     /// The key its view gives it; the window decides whether it holds it (holdShortcut).
     QKeySequence wantedShortcut;
     /// The control's own outline in the widget's coordinates (its background shape); empty for a button
@@ -79,6 +81,20 @@ protected:
         else if (!labelLine.isNull())
             p.drawLine(labelLine);
     }
+    bool event(QEvent* e) override {
+        // Return is the focused button's, before any button of the window that has it as its shortcut.
+        if (e->type() == QEvent::ShortcutOverride && isReturn(*static_cast<QKeyEvent*>(e))) {
+            e->accept();
+            return true;
+        }
+        return QAbstractButton::event(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!isReturn(*e)) return QAbstractButton::keyPressEvent(e);
+        // Return presses the focused button as Space does; a destructive one it leaves alone.
+        if (!destructive && !e->isAutoRepeat()) click();
+        e->accept();
+    }
     void focusInEvent(QFocusEvent* e) override {
         hasKeyboardFocusRing_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
         QAbstractButton::focusInEvent(e);
@@ -90,6 +106,10 @@ protected:
     }
 
 private:
+    static bool isReturn(const QKeyEvent& e) {
+        return (e.key() == Qt::Key_Return || e.key() == Qt::Key_Enter) &&
+               (e.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    }
     void setPressed(bool down) {
         if (down)
             core_->pressed.insert(id_);
@@ -324,10 +344,12 @@ Canvas::Placed Canvas::buttonWidget(const Node& n) {
         const auto& d = n.as<ButtonData>();
         b->action = d.action;
         b->isMenu = false;
+        b->destructive = d.role == ButtonRole::destructive;
         b->wantedShortcut = d.shortcut ? toKeySequence(*d.shortcut) : QKeySequence();
     } else {
         b->menu = n.as<MenuData>().items;
         b->isMenu = true;
+        b->destructive = false;
         b->wantedShortcut = QKeySequence();
     }
     b->setEnabled(n.isEnabled());

@@ -3,6 +3,10 @@
 // opens one menu.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/AlertForm.h"
 #include "tests/e2e/GuardedProgram.h"
 
 namespace {
@@ -37,6 +41,23 @@ protected:
             << p.failure();
     }
 
+    /// The push button whose accessible name starts with `prefix`, as the program's tree names it.
+    std::string buttonStartingWith(const std::string& prefix, double seconds = 20) const {
+        std::string name;
+        waitFor(
+            [&] {
+                std::istringstream lines(program->tree());
+                for (std::string line; std::getline(lines, line);)
+                    if (auto at = line.find("push button: " + prefix); at != std::string::npos) {
+                        name = line.substr(at + 13);
+                        return true;
+                    }
+                return false;
+            },
+            seconds);
+        return name;
+    }
+
     PrivateDesktop desktop{{.x11 = true, .accessibility = true, .windowManager = true}};
     std::unique_ptr<GuardedProgram> program;
 };
@@ -54,6 +75,40 @@ TEST_F(FocusTest, EscapeOnTheUnlockLogsPINStepClosesTheSheet) {
         << "Escape only moved the focus: " << p.states("push button", "Done", 2) << "\n"
         << p.failure();
     EXPECT_TRUE(p.find("push button", "Unlock log", 5)) << p.failure();
+}
+
+TEST_F(FocusTest, ReturnPressesTheFocusedPlainButtonAndNeverADestructiveOne) {
+    auto& p = *program;
+    // One kept unlock, from an earlier run; the owner uses the advanced view.
+    const std::string id = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
+    std::filesystem::create_directories(desktop.dataFolder());
+    std::filesystem::create_directories(desktop.configFolder());
+    std::ofstream(desktop.dataFolder() / "state.json")
+        << R"({"events":[{"id":")" << id << R"(","date":")" << e2e::anHourAgo()
+        << R"(","photoFiles":[],"wrongPINs":0,"wrongAnswers":0,"alert":"none",)"
+        << R"("vault":"none","resolved":true}]})";
+    std::ofstream(desktop.configFolder() / "com.quorix.vestagon.json") << R"({"ui.viewMode": "advanced"})";
+    ASSERT_NO_FATAL_FAILURE(startSetUp());
+    const std::string unlocks = buttonStartingWith("Unlocks");
+    ASSERT_TRUE(p.press(unlocks) && p.proveForHistory()) << p.failure();
+    ASSERT_TRUE(p.press("That was me…")) << p.failure();
+    const std::string destroy = "Yes, delete these photos";
+    ASSERT_TRUE(p.find("push button", destroy)) << p.failure();
+    ASSERT_TRUE(focused("push button", "Cancel")) << p.tree();
+
+    // On the destructive button, Return does nothing: the dialog stays, and the focus with it.
+    ASSERT_TRUE(p.key("Tab")) << p.failure();
+    ASSERT_TRUE(focused("push button", destroy)) << p.tree();
+    ASSERT_TRUE(p.key("Return")) << p.failure();
+    // Back on the way out, Return presses it: the dialog closes, and the unlock is still there.
+    ASSERT_TRUE(p.key("Tab")) << p.failure();
+    ASSERT_TRUE(focused("push button", "Cancel")) << "the dialog went with the first Return:\n" << p.tree();
+    ASSERT_TRUE(p.key("Return")) << p.failure();
+    EXPECT_TRUE(p.gone("push button", destroy, 10)) << "Return on the focused Cancel did nothing\n" << p.failure();
+    EXPECT_TRUE(p.find("push button", "That was me…", 5)) << p.failure();
+    auto state = p.state();
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(e2e::unlockIn(*state, id).is_null()) << state->dump();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/host/Window.h"
+#include "platform/ui/Inspector.h"
 #include "tests/support/OffscreenUi.h"
 
 using namespace platform;
@@ -22,6 +23,16 @@ using testsupport::drainEvents;
 namespace {
 
 class WindowKeysTest : public testsupport::OffscreenUiTest {};
+
+/// The widget of the button of that title, in the window or in a sheet over it.
+QWidget* buttonTitled(Window& window, const std::string& title) {
+    const Node* b = Inspector(window.graph()).button(title);
+    for (const auto* p : window.graph().presentations())
+        if (!b) b = Inspector(window.graph(), p->identity).button(title);
+    QWidget* w = b ? window.widgetFor(b->identity) : nullptr;
+    if (!w) ADD_FAILURE() << "no button widget titled " << title;
+    return w;
+}
 
 /// Runs the event loop for `ms` of real time: a button run by its shortcut is pressed for a moment (Qt's
 /// animated click) before it runs.
@@ -103,6 +114,38 @@ TEST_F(WindowKeysTest, EscapeRunsTheWayOutOfTheInnermostFaceOrElseOfTheSheet) {
         ASSERT_EQ(window.presentationWidgets().size(), 1U) << c.name;
         QWidget* sheet = window.presentationWidgets()[0];
         typeKey(sheet, Qt::Key_Escape);
+        EXPECT_EQ(ran, c.ran) << c.name;
+    }
+}
+
+TEST_F(WindowKeysTest, ReturnPressesTheFocusedButtonButNeverADestructiveOne) {
+    struct Case {
+        const char* name;
+        const char* focused;  // none: no button has the focus
+        std::vector<std::string> ran;
+    };
+    const Case cases[] = {
+        {"a plain button", "Later", {"Later"}},
+        {"a destructive button", "Delete", {}},
+        {"no button: the window's Return", nullptr, {"Save"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> ran;
+        Window window([&] {
+            return VStack({Button("Later", [&] { ran.push_back("Later"); }),
+                           Button(
+                               "Delete", [&] { ran.push_back("Delete"); }, ButtonRole::destructive),
+                           Button("Save", [&] { ran.push_back("Save"); })
+                               .keyboardShortcut(KeyboardShortcut::defaultAction())})
+                .padding(20);
+        });
+        window.show();
+        drainEvents();
+        if (c.focused)
+            buttonTitled(window, c.focused)->setFocus(Qt::TabFocusReason);
+        else
+            window.widget()->setFocus();
+        typeKey(window.widget(), Qt::Key_Return);
         EXPECT_EQ(ran, c.ran) << c.name;
     }
 }
