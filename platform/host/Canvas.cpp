@@ -106,11 +106,10 @@ void Canvas::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     // Named, so that the painter leaves out what lies wholly outside it.
     p.setClipRegion(e->region());
-    if (paintsGround_) {
-        ColorScheme scheme = root_ && root_->env ? root_->env->colorScheme : ColorScheme::light;
-        p.fillRect(rect(), toQColor(Color::windowBackground, scheme));
-    }
+    const ColorScheme scheme = root_ && root_->env ? root_->env->colorScheme : ColorScheme::light;
+    if (paintsGround_) p.fillRect(rect(), toQColor(Color::windowBackground, scheme));
     if (!root_) return;
+    p.save();
     p.translate(-origin_.x, -origin_.y);
     PaintOptions options;
     auto core = core_;
@@ -120,6 +119,8 @@ void Canvas::paintEvent(QPaintEvent* e) {
         options.animation = [this, now](const Node& n) { return animator_.valuesFor(n, now); };
     }
     paintTree(p, *root_, options);
+    p.restore();
+    paintFocus(p, scheme);
 }
 
 std::string Canvas::widgetKey(const Node& n, std::string_view kind) { return n.identity + "#" + std::string(kind); }

@@ -19,6 +19,8 @@
 #include "platform/host/PaintRecord.h"
 #include "platform/host/WindowCore.h"
 
+class QPainter;
+
 namespace platform::host {
 
 /// Paints a tree (or a scroll view's content) and holds the widgets laid over its controls.
@@ -75,6 +77,8 @@ private:
     void repaintChanges(bool animating);
     /// Stacks the widgets placed this turn in the order they were placed, when they are not so already.
     void restack();
+    /// Draws the keyboard focus of the button here that has it.
+    void paintFocus(QPainter& p, ui::ColorScheme scheme) const;
 
     CoreRef core_;
     bool paintsGround_;

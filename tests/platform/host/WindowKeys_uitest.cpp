@@ -149,3 +149,55 @@ TEST_F(WindowKeysTest, ReturnPressesTheFocusedButtonButNeverADestructiveOne) {
         EXPECT_EQ(ran, c.ran) << c.name;
     }
 }
+
+TEST_F(WindowKeysTest, TheFocusOnAFilledCapsuleIsARingClearOfItInBothSchemes) {
+    for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::light ? "light" : "dark");
+        Window window(
+            [&] {
+                View label = Text("Continue")
+                                 .foregroundColor(Color::white)
+                                 .frame({.width = 160, .height = 44})
+                                 .background(Capsule().fill(Color::rgb(0x1F5BFF)));
+                return VStack({Button(label, [] {}).buttonStyle(ButtonStyle::plain), Button("Not now", [] {})})
+                    .padding(20);
+            },
+            {.colorScheme = scheme});
+        window.show();
+        window.widget()->activateWindow();
+        drainEvents();
+        QWidget* capsule = buttonTitled(window, "Continue");
+        ASSERT_TRUE(capsule);
+        const QImage before = window.snapshot();
+        // Qt passing the focus on by itself (with the Tab reason, when a control goes) brings no ring.
+        capsule->setFocus(Qt::TabFocusReason);
+        drainEvents();
+        EXPECT_TRUE(window.snapshot() == before) << "a ring without a key";
+        window.widget()->setFocus();
+        typeKey(window.widget(), Qt::Key_Tab);
+        ASSERT_EQ(window.widget()->focusWidget(), capsule);
+        const QImage focused = window.snapshot();
+        // Around the capsule, just outside it: the ground before, the ring now, all the way round.
+        const QRect r = capsule->geometry();
+        const QPoint around[] = {{r.center().x(), r.top() - 4},
+                                 {r.center().x(), r.bottom() + 4},
+                                 {r.left() + r.height() / 2, r.top() - 4},
+                                 {r.right() - r.height() / 2, r.bottom() + 4}};
+        for (const QPoint& at : around) {
+            const QColor was = before.pixelColor(at), now = focused.pixelColor(at);
+            const int change = std::abs(was.red() - now.red()) + std::abs(was.green() - now.green()) +
+                               std::abs(was.blue() - now.blue());
+            EXPECT_GT(change, 150) << "at " << at.x() << "," << at.y() << ": " << was.name().toStdString() << " to "
+                                   << now.name().toStdString();
+        }
+        // The pointer puts it away.
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), capsule->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(capsule, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), capsule->mapToGlobal(QPointF(5, 5)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(capsule, &release);
+        drainEvents();
+        EXPECT_EQ(window.snapshot().pixelColor(around[0]), before.pixelColor(around[0]));
+    }
+}
