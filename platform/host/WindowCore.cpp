@@ -90,13 +90,20 @@ std::set<std::string> shortcutHolders(const Node& root) {
     return out;
 }
 
+/// Gives `w` the focus.
+void focusOn(QWidget* w) {
+    if (!w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
+}
+
 }  // namespace
 
 /// After a render of the window or sheet `top`: the focus goes where the hand goes next (preferredFocus) when
 /// it opens, when the control that had the focus went, when a field to fill appeared while none has the focus,
 /// and when the next step shows (the place to go changed) while no control has it. Otherwise it stays where the
 /// person put it. Left to Qt, a lost focus goes to the next control in the chain, and an opening window's to
-/// the first, whatever they are (a destructive button, "Not now").
+/// the first, whatever they are (a destructive button, "Not now"). A control the render disabled while it had
+/// the focus (its request under way) keeps it in waiting: the focus rests on the canvas and comes back once the
+/// control is enabled again (the request failed), unless the person put it elsewhere meanwhile.
 void settleFocus(QWidget* top, Canvas& canvas, const Node& root, const QPointer<QWidget>& had, bool hadFocus,
                  FocusWatch& watch) {
     auto fields = shownFields(root);
@@ -107,17 +114,40 @@ void settleFocus(QWidget* top, Canvas& canvas, const Node& root, const QPointer<
     const std::string targetID = target ? target->identity : std::string();
     const bool targetMoved = targetID != watch.target;
     watch.target = targetID;
-    const bool lost = hadFocus && (!had || !had->isVisibleTo(top));
-    QWidget* now = top->focusWidget();
-    const bool onControl = now && now != top && now->isVisibleTo(top) && !dynamic_cast<Canvas*>(now);
-    const bool typing = onControl && (qobject_cast<QLineEdit*>(now) || qobject_cast<QPlainTextEdit*>(now) ||
-                                      qobject_cast<QAbstractSpinBox*>(now));
+    const auto isControl = [&](QWidget* w) { return w && w != top && !dynamic_cast<Canvas*>(w); };
     const bool opening = !watch.settled;
     watch.settled = true;
+    if (hadFocus && isControl(had) && had->isVisibleTo(top) && !had->isEnabled()) {
+        // Qt passed the focus on to the next control when the render disabled this one.
+        watch.waitingFor = had;
+        watch.waiting = true;
+        canvas.setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    bool lost = hadFocus && (!had || !had->isVisibleTo(top));
+    QWidget* now = top->focusWidget();
+    const bool onControl = isControl(now) && now->isVisibleTo(top);
+    if (watch.waiting) {
+        // A control that went is hidden here, and deleted on a later turn.
+        const bool went = !watch.waitingFor || !watch.waitingFor->isVisibleTo(top);
+        if (onControl || went) {
+            // The person went elsewhere, or the control went: as any lost focus then.
+            lost = lost || went;
+            watch.waiting = false;
+        } else {
+            if (watch.waitingFor->isEnabled()) {
+                focusOn(watch.waitingFor);
+                watch.waiting = false;
+            }
+            return;
+        }
+    }
+    const bool typing = onControl && (qobject_cast<QLineEdit*>(now) || qobject_cast<QPlainTextEdit*>(now) ||
+                                      qobject_cast<QAbstractSpinBox*>(now));
     if (!opening && !lost && !(targetMoved && !onControl) && !(newField && !typing)) return;
     if (target)
         if (QWidget* w = canvas.widgetFor(target->identity); w && w->isEnabled() && w->isVisibleTo(top)) {
-            if (!w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
+            focusOn(w);
             return;
         }
     // Nothing to prefer: the canvas holds the focus, so that no control is chosen for the person.

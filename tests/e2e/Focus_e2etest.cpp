@@ -15,6 +15,7 @@ using testsupport::GuardedProgram;
 using testsupport::PrivateDesktop;
 using testsupport::waitFor;
 
+constexpr const char* termsCheckbox = "I'm 18 or over, and I agree to the Terms of Service and Privacy Policy.";
 constexpr const char* proofPINField = "Enter your Vestagon PIN";
 
 class FocusTest : public ::testing::Test {
@@ -30,6 +31,23 @@ protected:
     }
     static bool has(const std::string& states, const std::string& state) {
         return (" " + states + " ").find(" " + state + " ") != std::string::npos;
+    }
+
+    /// The set-up from the terms to the account offer.
+    void setUpToTheAccountOffer() {
+        auto& p = *program;
+        const auto& owner = p.owner();
+        ASSERT_TRUE(p.press(termsCheckbox, 30, "check box") && p.press("Continue") &&
+                    p.gone("check box", termsCheckbox))
+            << p.failure();
+        ASSERT_TRUE(p.press("Allow camera and start")) << p.failure();
+        ASSERT_TRUE(p.type("Choose a Vestagon PIN", owner.pin) && p.type("Enter it again", owner.pin) &&
+                    p.press("Yes, it's different"))
+            << p.failure();
+        ASSERT_TRUE(p.type("The answer", owner.answer) && p.type("The answer again", owner.answer) && p.press("Save"))
+            << p.failure();
+        ASSERT_TRUE(p.find("push button", "Continue") && p.press("Continue")) << p.failure();
+        ASSERT_TRUE(p.find("push button", "Continue with email")) << p.failure();
     }
 
     /// A first run up to the end of the set-up, the vault's offer turned down.
@@ -109,6 +127,39 @@ TEST_F(FocusTest, ReturnPressesTheFocusedPlainButtonAndNeverADestructiveOne) {
     auto state = p.state();
     ASSERT_TRUE(state);
     EXPECT_FALSE(e2e::unlockIn(*state, id).is_null()) << state->dump();
+}
+
+TEST_F(FocusTest, AFailedSignInLeavesTheFocusOnTheButtonThatAskedForTheLink) {
+    auto& p = *program;
+    desktop.service().script("POST", "/api/verify-start", {.status = 500, .body = R"({"error":"unavailable"})"});
+    ASSERT_TRUE(p.start()) << p.failure();
+    ASSERT_NO_FATAL_FAILURE(setUpToTheAccountOffer());
+    ASSERT_TRUE(p.press("Continue with email") && p.type("name@example.com", p.owner().email)) << p.failure();
+    ASSERT_TRUE(focused("field", "name@example.com")) << p.tree();
+    const std::string send = "Email me a sign-in link";
+    ASSERT_TRUE(p.key("Tab") && focused("push button", send)) << p.tree();
+
+    ASSERT_TRUE(p.key("space")) << p.failure();
+    ASSERT_TRUE(waitFor([&] { return desktop.service().answeredCount("/api/verify-start", 500) == 1; }, 20)) << p.log();
+    // Once the button takes presses again, it has the focus, not "Not now".
+    ASSERT_TRUE(waitFor([&] { return has(p.states("push button", send, 2), "enabled"); }, 20)) << p.tree();
+    EXPECT_TRUE(focused("push button", send)) << "on Not now: " << p.states("push button", "Not now", 2);
+}
+
+TEST_F(FocusTest, AFailedBrowserStartLeavesTheFocusOnSetUpMyVault) {
+    // A browser the desktop names but cannot start; the desktop registers no other.
+    testsupport::ScopedEnv browser("BROWSER", (desktop.home() / "no-such-browser").string());
+    auto& p = *program;
+    ASSERT_TRUE(p.start() && p.onboard()) << p.failure();
+    const std::string setUp = "Set up my vault";
+    ASSERT_TRUE(p.find("push button", setUp, 30)) << p.failure();
+    ASSERT_TRUE(focused("push button", setUp)) << p.tree();
+
+    ASSERT_TRUE(p.key("space")) << p.failure();
+    ASSERT_TRUE(desktop.service().waitForRequests("/api/vault/setup-link", 1, std::chrono::seconds(20))) << p.log();
+    ASSERT_TRUE(p.find("label", "Couldn't open your browser. Try again.", 20)) << p.failure();
+    ASSERT_TRUE(waitFor([&] { return has(p.states("push button", setUp, 2), "enabled"); }, 20)) << p.tree();
+    EXPECT_TRUE(focused("push button", setUp)) << "on Not now: " << p.states("push button", "Not now", 2);
 }
 
 }  // namespace

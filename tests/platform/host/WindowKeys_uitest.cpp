@@ -7,11 +7,13 @@
 #include <QKeyEvent>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/host/Window.h"
+#include "platform/runtime/Published.h"
 #include "platform/ui/Inspector.h"
 #include "tests/support/OffscreenUi.h"
 
@@ -199,5 +201,78 @@ TEST_F(WindowKeysTest, TheFocusOnAFilledCapsuleIsARingClearOfItInBothSchemes) {
         QApplication::sendEvent(capsule, &release);
         drainEvents();
         EXPECT_EQ(window.snapshot().pixelColor(around[0]), before.pixelColor(around[0]));
+    }
+}
+
+namespace {
+
+/// An e-mail form whose request disables it while it runs, beside a way out; once sent, the next step.
+struct SendForm : ObservableObject {
+    Published<bool> busy{this, false};
+    Published<bool> sent{this, false};
+    std::string email;
+    View body() {
+        if (sent.get()) return VStack({Text("Check your inbox"), Button("Open it", [] {}).defaultFocus()}).padding(20);
+        return VStack({VStack({TextField("name@example.com", Binding<std::string>::to(email)),
+                               Button("Email me a link", [this] { busy = true; })})
+                           .disabled(busy.get()),
+                       Button("Not now", [] {})})
+            .padding(20);
+    }
+};
+
+/// The form's window, shown and active, with the focus put on the control of that name (a button or the field)
+/// as Tab puts it.
+std::unique_ptr<Window> openForm(SendForm& form, const std::string& focus) {
+    auto window = std::make_unique<Window>([&form] { return form.body(); });
+    window->graph().observe(form);
+    window->show();
+    window->widget()->activateWindow();
+    drainEvents();
+    Inspector ui(window->graph());
+    const Node* node = ui.button(focus) ? ui.button(focus) : ui.field(focus);
+    if (QWidget* w = node ? window->widgetFor(node->identity) : nullptr)
+        w->setFocus(Qt::TabFocusReason);
+    else
+        ADD_FAILURE() << "no control " << focus;
+    return window;
+}
+
+}  // namespace
+
+TEST_F(WindowKeysTest, TheFocusComesBackToTheControlARequestDisabledOnceItFails) {
+    for (const char* from : {"Email me a link", "name@example.com"}) {
+        SCOPED_TRACE(from);
+        SendForm form;
+        auto window = openForm(form, from);
+        QWidget* control = window->widget()->focusWidget();
+        form.busy = true;  // the request is under way
+        drainEvents();
+        EXPECT_NE(window->widget()->focusWidget(), buttonTitled(*window, "Not now")) << "the focus fell to Not now";
+        form.busy = false;  // and failed
+        drainEvents();
+        EXPECT_EQ(window->widget()->focusWidget(), control);
+    }
+    {
+        SCOPED_TRACE("sent: the next step takes it as any step does");
+        SendForm form;
+        auto window = openForm(form, "Email me a link");
+        form.busy = true;
+        drainEvents();
+        form.sent = true;
+        drainEvents();
+        EXPECT_EQ(window->widget()->focusWidget(), buttonTitled(*window, "Open it"));
+    }
+    {
+        SCOPED_TRACE("put elsewhere by the person meanwhile, it stays there");
+        SendForm form;
+        auto window = openForm(form, "Email me a link");
+        form.busy = true;
+        drainEvents();
+        QWidget* notNow = buttonTitled(*window, "Not now");
+        notNow->setFocus(Qt::TabFocusReason);
+        form.busy = false;
+        drainEvents();
+        EXPECT_EQ(window->widget()->focusWidget(), notNow);
     }
 }
