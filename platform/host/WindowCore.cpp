@@ -33,10 +33,13 @@ void visitShown(const Node& n, F&& f, int depth = 0) {
     for (const auto& c : n.children) visitShown(*c, f, depth + 1);
 }
 
+/// A control a person fills in: a text field or a time field.
+bool isField(const Node& n) { return n.kind == NodeKind::textField || n.kind == NodeKind::datePicker; }
+
 /// Where the keyboard focus goes when a window or sheet opens, or when the control that had it goes: a field
-/// whose focus binding holds, the first text field to fill, a control marked for it (the button that goes on,
-/// a dialog's way out), the button Return runs, in that order. Never a destructive button; none when there is
-/// none of these.
+/// whose focus binding holds, the first field to fill (text or time), a control marked for it (the button that
+/// goes on, a dialog's way out), the button Return runs, in that order. Never a destructive button; none when
+/// there is none of these.
 const Node* preferredFocus(const Node& root) {
     const Node* bound = nullptr;
     const Node* marked = nullptr;
@@ -47,8 +50,8 @@ const Node* preferredFocus(const Node& root) {
         if (n.kind == NodeKind::textField) {
             const auto& d = n.as<TextFieldData>();
             if (!bound && d.focused && d.focused->get()) bound = &n;
-            if (!field) field = &n;
         }
+        if (!field && isField(n)) field = &n;
         if (!marked && n.semantics.defaultFocus) marked = &n;
         if (!returnButton && n.kind == NodeKind::button) {
             const auto& d = n.as<ButtonData>();
@@ -58,11 +61,11 @@ const Node* preferredFocus(const Node& root) {
     return bound ? bound : field ? field : marked ? marked : returnButton;
 }
 
-/// The identities of the text fields a window shows.
+/// The identities of the fields a window shows.
 std::set<std::string> shownFields(const Node& root) {
     std::set<std::string> out;
     visitShown(root, [&](const Node& n) {
-        if (n.kind == NodeKind::textField) out.insert(n.identity);
+        if (isField(n)) out.insert(n.identity);
     });
     return out;
 }

@@ -162,4 +162,15 @@ TEST_F(FocusTest, AFailedBrowserStartLeavesTheFocusOnSetUpMyVault) {
     EXPECT_TRUE(focused("push button", setUp)) << "on Not now: " << p.states("push button", "Not now", 2);
 }
 
+TEST_F(FocusTest, TheScheduleSheetStartsOnItsTimeField) {
+    auto& p = *program;
+    ASSERT_NO_FATAL_FAILURE(startSetUp());
+    ASSERT_TRUE(p.trayClick("Settings…")) << p.failure();
+    const std::string schedule = buttonStartingWith("Schedule");
+    ASSERT_FALSE(schedule.empty()) << p.tree();
+    ASSERT_TRUE(p.press(schedule)) << p.failure();
+    ASSERT_TRUE(p.find("spin button", "Time")) << p.failure();
+    EXPECT_TRUE(focused("spin button", "Time")) << p.tree();
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 
@@ -275,4 +276,21 @@ TEST_F(WindowKeysTest, TheFocusComesBackToTheControlARequestDisabledOnceItFails)
         drainEvents();
         EXPECT_EQ(window->widget()->focusWidget(), notNow);
     }
+}
+
+TEST_F(WindowKeysTest, AWindowStartsOnItsTimeFieldAsOnAFieldToFill) {
+    QDateTime nine(QDate(2026, 3, 3), QTime(9, 0));
+    auto date = Date::fromSince1970(static_cast<double>(nine.toSecsSinceEpoch()));
+    bool on = true;
+    Window window([&] {
+        return VStack({Toggle("Weekdays at 9:00", Binding<bool>::to(on)), DatePicker("", Binding<Date>::to(date)),
+                       Button("Add", [] {})})
+            .padding(20);
+    });
+    window.show();
+    window.widget()->activateWindow();
+    drainEvents();
+    const Node* picker = Inspector(window.graph()).find([](const Node& n) { return n.kind == NodeKind::datePicker; });
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(window.widget()->focusWidget(), window.widgetFor(picker->identity));
 }
