@@ -68,8 +68,25 @@ public:
         horizontalScrollBar()->setStyleSheet(css);
     }
 
+    /// Scrolls so that `w`, a control inside the content, shows: now when the scroll view is shown, else once
+    /// it is and its content has its size too (a window's first render comes before it is shown).
+    void reveal(QWidget* w) {
+        revealing_ = w;
+        if (isVisible()) revealNow();
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QScrollArea::showEvent(e);
+        if (revealing_) QTimer::singleShot(0, this, [this] { revealNow(); });
+    }
+
 private:
+    void revealNow() {
+        if (QWidget* w = std::exchange(revealing_, nullptr)) ensureWidgetVisible(w, 0, 16);
+    }
     std::optional<ColorScheme> scheme_;
+    QPointer<QWidget> revealing_;
 };
 
 Canvas::Canvas(CoreRef core, QWidget* parent, bool paintsGround)
@@ -83,6 +100,21 @@ Canvas::Canvas(CoreRef core, QWidget* parent, bool paintsGround)
         if (!animator_.active(steadySeconds())) ticker_.stop();
         update();
     });
+}
+
+void Canvas::reveal(QWidget* w) {
+    for (QWidget* around = w->parentWidget(); around; around = around->parentWidget())
+        if (auto* scroll = dynamic_cast<ScrollWidget*>(around)) scroll->reveal(w);
+}
+
+QPoint Canvas::scrolledBy(const std::string& identity) const {
+    for (const auto& [key, w] : widgets_)
+        if (auto* scroll = dynamic_cast<ScrollWidget*>(w.data())) {
+            if (scroll->identity == identity)
+                return {scroll->horizontalScrollBar()->value(), scroll->verticalScrollBar()->value()};
+            if (const QPoint by = scroll->canvas()->scrolledBy(identity); !by.isNull()) return by;
+        }
+    return {};
 }
 
 QWidget* Canvas::widgetFor(const std::string& identity) const {

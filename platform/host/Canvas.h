@@ -41,6 +41,12 @@ public:
     /// Gives each button here and in the scroll views inside its key when its identity is in `holders`, and
     /// takes it from the others: Qt runs no key that two widgets of one window hold.
     void grantShortcuts(const std::set<std::string>& holders);
+    /// How far the scroll view of that identity, here or in a scroll view inside, is scrolled; (0, 0) when there
+    /// is no such scroll view.
+    QPoint scrolledBy(const std::string& identity) const;
+    /// Shows `w` (a control here or in a scroll view inside) within each scroll view around it, now or once
+    /// the scroll view shows.
+    static void reveal(QWidget* w);
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -93,9 +93,56 @@ std::set<std::string> shortcutHolders(const Node& root) {
     return out;
 }
 
-/// Gives `w` the focus.
+/// The part of `a` that lies in `b`.
+Rect intersection(const Rect& a, const Rect& b) {
+    const double left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+    return {left, top, std::max(0.0, std::min(a.maxX(), b.maxX()) - left),
+            std::max(0.0, std::min(a.maxY(), b.maxY()) - top)};
+}
+
+/// Calls `f` with each node a window shows, parents first, and whether it lies in the part on the screen now
+/// (`view`, in the tree's coordinates): within the window, and within every scroll view around it as far as
+/// the view is scrolled (a scroll view's content is laid out from the view's own top left).
+template <class F>
+void visitOnScreen(const Node& n, const Canvas& canvas, F&& f, const Rect& view) {
+    if (n.kind == NodeKind::hidden) return;
+    const Rect& r = n.frame;
+    f(n, r.x >= view.x - 0.5 && r.y >= view.y - 0.5 && r.maxX() <= view.maxX() + 0.5 && r.maxY() <= view.maxY() + 0.5);
+    Rect inner = view;
+    if (n.kind == NodeKind::scroll) {
+        const QPoint by = canvas.scrolledBy(n.identity);
+        inner = intersection(view, r).offsetBy(by.x(), by.y());
+    }
+    if (const Node* variant = n.shownVariant()) return visitOnScreen(*variant, canvas, f, inner);
+    for (const auto& c : n.children) visitOnScreen(*c, canvas, f, inner);
+}
+
+/// Where the focus goes instead of `preferred`, a button off the screen (below the part a scroll view shows,
+/// or past the window's edge): the first control on the screen that can take the focus (never a destructive
+/// button). None when `preferred` is on the screen, or is a field to fill (which is scrolled to).
+const Node* firstOnScreenInstead(const Node& root, const Node& preferred, const Canvas& canvas) {
+    if (isField(preferred)) return nullptr;
+    bool preferredShows = false;
+    const Node* first = nullptr;
+    const Rect window{canvas.paintedOrigin().x, canvas.paintedOrigin().y, static_cast<double>(canvas.width()),
+                      static_cast<double>(canvas.height())};
+    visitOnScreen(
+        root, canvas,
+        [&](const Node& n, bool shows) {
+            if (&n == &preferred) preferredShows = shows;
+            if (first || !shows || !n.isEnabled()) return;
+            if (isField(n) || n.kind == NodeKind::menu ||
+                (n.kind == NodeKind::button && n.as<ButtonData>().role != ButtonRole::destructive))
+                first = &n;
+        },
+        window);
+    return preferredShows ? nullptr : first;
+}
+
+/// Gives `w` the focus, and shows it within the scroll views around it.
 void focusOn(QWidget* w) {
     if (!w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
+    Canvas::reveal(w);
 }
 
 }  // namespace
@@ -148,6 +195,9 @@ void settleFocus(QWidget* top, Canvas& canvas, const Node& root, const QPointer<
     const bool typing = onControl && (qobject_cast<QLineEdit*>(now) || qobject_cast<QPlainTextEdit*>(now) ||
                                       qobject_cast<QAbstractSpinBox*>(now));
     if (!opening && !lost && !(targetMoved && !onControl) && !(newField && !typing)) return;
+    // The focus goes to what the person sees.
+    if (target)
+        if (const Node* shown = firstOnScreenInstead(root, *target, canvas)) target = shown;
     if (target)
         if (QWidget* w = canvas.widgetFor(target->identity); w && w->isEnabled() && w->isVisibleTo(top)) {
             focusOn(w);

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QScrollArea>
 
 #include <chrono>
 #include <memory>
@@ -293,4 +294,61 @@ TEST_F(WindowKeysTest, AWindowStartsOnItsTimeFieldAsOnAFieldToFill) {
     const Node* picker = Inspector(window.graph()).find([](const Node& n) { return n.kind == NodeKind::datePicker; });
     ASSERT_TRUE(picker);
     EXPECT_EQ(window.widget()->focusWidget(), window.widgetFor(picker->identity));
+}
+
+namespace {
+
+/// Which step a window shows.
+struct Step : ObservableObject {
+    Published<int> number{this, 0};
+};
+
+}  // namespace
+
+TEST_F(WindowKeysTest, TheFocusStartsOnWhatTheWindowShows) {
+    // The preferred control of a window that opens, or of the next step it shows, lies below the part a scroll
+    // view shows: a button gives way to the first control shown, a field to fill is scrolled to.
+    struct Case {
+        const char* name;
+        bool fieldBelow;
+        bool afterAStep;
+        const char* focused;
+    };
+    const Case cases[] = {
+        {"a button below, as the window opens", false, false, "Email alerts"},
+        {"a button below, in the next step", false, true, "Email alerts"},
+        {"a field below", true, false, "Name"},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        Step step;
+        step.number = c.afterAStep ? 0 : 1;
+        Window window(
+            [&] {
+                if (step.number.get() == 0) return View(Button("Continue", [] {}).defaultFocus());
+                std::vector<View> rows{Text("Vestagon is off.").frame(180, 30), Button("Email alerts", [] {})};
+                for (int i = 0; i < 20; ++i) rows.push_back(Text("Row " + std::to_string(i)).frame(180, 30));
+                rows.push_back(c.fieldBelow ? View(TextField("Name", Binding<std::string>::to(name)).frame(180, 30))
+                                            : View(Button("Turn on", [] {}).defaultFocus()));
+                return ScrollView(VStack(0, std::move(rows)));
+            },
+            {.size = Size{200, 160}});
+        window.graph().observe(step);
+        window.show();
+        window.widget()->activateWindow();
+        drainEvents();
+        step.number = 1;
+        drainEvents();
+        Inspector ui(window.graph());
+        const Node* expected = c.fieldBelow ? ui.field(c.focused) : ui.button(c.focused);
+        ASSERT_TRUE(expected) << c.name;
+        QWidget* focused = window.widget()->focusWidget();
+        EXPECT_EQ(focused, window.widgetFor(expected->identity)) << c.name;
+        auto* scroll = qobject_cast<QScrollArea*>(
+            window.widgetFor(ui.find([](const Node& n) { return n.kind == NodeKind::scroll; })->identity));
+        ASSERT_TRUE(scroll && focused) << c.name;
+        const int top = focused->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+        EXPECT_TRUE(top >= 0 && top + focused->height() <= scroll->viewport()->height())
+            << c.name << ": at " << top << ", the view shows 0 to " << scroll->viewport()->height();
+    }
 }
