@@ -139,6 +139,12 @@ const Node* firstOnScreenInstead(const Node& root, const Node& preferred, const 
     return preferredShows ? nullptr : first;
 }
 
+/// Whether the person types into `w`: a text field, a text editor, a time field.
+bool typesText(const QWidget* w) {
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w);
+}
+
 /// Gives `w` the focus, and shows it within the scroll views around it.
 void focusOn(QWidget* w) {
     if (!w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
@@ -151,9 +157,12 @@ void focusOn(QWidget* w) {
 /// it opens, when the control that had the focus went, when a field to fill appeared while none has the focus,
 /// and when the next step shows (the place to go changed) while no control has it. Otherwise it stays where the
 /// person put it. Left to Qt, a lost focus goes to the next control in the chain, and an opening window's to
-/// the first, whatever they are (a destructive button, "Not now"). A control the render disabled while it had
-/// the focus (its request under way) keeps it in waiting: the focus rests on the canvas and comes back once the
-/// control is enabled again (the request failed), unless the person put it elsewhere meanwhile.
+/// the first, whatever they are (a destructive button, "Not now"). Two cases keep the person's place:
+/// - a control the render disabled while it had the focus (its request under way) keeps it in waiting: the
+///   focus rests on the canvas and comes back once the control is enabled again (the request failed), unless
+///   the person put it elsewhere meanwhile;
+/// - fields that took the focus from a control when they appeared (a proof's face) give it back to that control
+///   when the last of them goes.
 void settleFocus(QWidget* top, Canvas& canvas, const Node& root, const QPointer<QWidget>& had, bool hadFocus,
                  FocusWatch& watch) {
     auto fields = shownFields(root);
@@ -192,14 +201,24 @@ void settleFocus(QWidget* top, Canvas& canvas, const Node& root, const QPointer<
             return;
         }
     }
-    const bool typing = onControl && (qobject_cast<QLineEdit*>(now) || qobject_cast<QPlainTextEdit*>(now) ||
-                                      qobject_cast<QAbstractSpinBox*>(now));
+    if (watch.fields.empty()) {
+        QPointer<QWidget> back = std::exchange(watch.returnTo, nullptr);
+        if (lost && back && back->isEnabled() && back->isVisibleTo(top)) {
+            focusOn(back);
+            return;
+        }
+    }
+    const bool typing = onControl && typesText(now);
+    // New fields take the focus from a control by their own focus binding, or by the rule below.
+    const bool fromControl = newField && !lost && isControl(had) && !typesText(had) && !watch.returnTo;
+    if (fromControl && typing && now != had) watch.returnTo = had;
     if (!opening && !lost && !(targetMoved && !onControl) && !(newField && !typing)) return;
     // The focus goes to what the person sees.
     if (target)
         if (const Node* shown = firstOnScreenInstead(root, *target, canvas)) target = shown;
     if (target)
         if (QWidget* w = canvas.widgetFor(target->identity); w && w->isEnabled() && w->isVisibleTo(top)) {
+            if (fromControl && isField(*target)) watch.returnTo = had;
             focusOn(w);
             return;
         }

@@ -28,6 +28,8 @@ struct FocusWatch {
     /// control that went meanwhile.
     QPointer<QWidget> waitingFor;
     bool waiting = false;
+    /// The control fields took the focus from when they appeared; it gets it back when the last of them goes.
+    QPointer<QWidget> returnTo;
 };
 
 struct Window::Core : std::enable_shared_from_this<Window::Core> {

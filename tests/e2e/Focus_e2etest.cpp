@@ -173,4 +173,21 @@ TEST_F(FocusTest, TheScheduleSheetStartsOnItsTimeField) {
     EXPECT_TRUE(focused("spin button", "Time")) << p.tree();
 }
 
+TEST_F(FocusTest, AfterTheProofInTheUnlocksPaneTheFocusIsBackOnTheButtonThatAskedForIt) {
+    auto& p = *program;
+    std::filesystem::create_directories(desktop.configFolder());
+    std::ofstream(desktop.configFolder() / "com.quorix.vestagon.json") << R"({"ui.viewMode": "advanced"})";
+    ASSERT_NO_FATAL_FAILURE(startSetUp());
+    // To the pane's button by Tab, and Space on it.
+    const std::string unlocks = buttonStartingWith("Unlocks");
+    ASSERT_FALSE(unlocks.empty()) << p.tree();
+    for (int i = 0; i < 20 && !has(p.states("push button", unlocks, 2), "focused"); ++i) ASSERT_TRUE(p.key("Tab"));
+    ASSERT_TRUE(focused("push button", unlocks)) << p.tree();
+    ASSERT_TRUE(p.key("space")) << p.failure();
+    ASSERT_TRUE(p.proveForHistory()) << p.failure();
+    EXPECT_TRUE(focused("push button", unlocks))
+        << "on the view switch: " << p.states("push button", "Advanced", 2) << "\n"
+        << p.tree();
+}
+
 }  // namespace

@@ -352,3 +352,43 @@ TEST_F(WindowKeysTest, TheFocusStartsOnWhatTheWindowShows) {
             << c.name << ": at " << top << ", the view shows 0 to " << scroll->viewport()->height();
     }
 }
+
+namespace {
+
+/// A pane whose button opens a proof's face in its place beside it, which a submitted field closes; the field
+/// takes the focus by the host's rule, or asks for it through its focus binding.
+struct ProofPane {
+    static constexpr StateKey<bool> kAsking{"asking"};
+    static constexpr StateKey<bool> kFocused{"focused"};
+    bool bindsFocus;
+    View body(ViewContext& ctx) const {
+        auto asking = ctx.state(kAsking, false);
+        View field = TextField("PIN", Binding<std::string>::constant("")).onSubmit([asking] { asking.set(false); });
+        if (bindsFocus) field = field.focused(ctx.state(kFocused, true));
+        View pane = asking.get() ? field : View(Text("The history"));
+        return HStack({VStack({Button("Unlocks", [asking] { asking.set(true); }), Button("Simple", [] {})}), pane})
+            .padding(20);
+    }
+};
+
+}  // namespace
+
+TEST_F(WindowKeysTest, AFaceThatTookTheFocusGivesItBackWhenItGoes) {
+    for (const bool bindsFocus : {false, true}) {
+        SCOPED_TRACE(bindsFocus ? "the field asks for the focus" : "the host gives the field the focus");
+        Window window([bindsFocus] { return ProofPane{bindsFocus}; });
+        window.show();
+        window.widget()->activateWindow();
+        drainEvents();
+        QWidget* unlocks = buttonTitled(window, "Unlocks");
+        unlocks->setFocus(Qt::TabFocusReason);
+        typeKey(window.widget(), Qt::Key_Space);
+        const Node* pin = Inspector(window.graph()).field("PIN");
+        ASSERT_TRUE(pin);
+        ASSERT_EQ(window.widget()->focusWidget(), window.widgetFor(pin->identity));
+
+        typeKey(window.widget(), Qt::Key_Return);  // proved
+        ASSERT_FALSE(Inspector(window.graph()).field("PIN"));
+        EXPECT_EQ(window.widget()->focusWidget(), unlocks) << "not back where it was";
+    }
+}
