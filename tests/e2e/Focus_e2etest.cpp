@@ -8,6 +8,7 @@
 
 #include "tests/e2e/AlertForm.h"
 #include "tests/e2e/GuardedProgram.h"
+#include "tests/support/ChildProcesses.h"
 
 namespace {
 
@@ -188,6 +189,58 @@ TEST_F(FocusTest, AfterTheProofInTheUnlocksPaneTheFocusIsBackOnTheButtonThatAske
     EXPECT_TRUE(focused("push button", unlocks))
         << "on the view switch: " << p.states("push button", "Advanced", 2) << "\n"
         << p.tree();
+}
+
+/// The desktop's status area as an XEmbed tray: the status notifier watcher says no host is there, so that
+/// toolkits dock their icons into the tray window instead.
+class XEmbedTrayTest : public FocusTest {
+protected:
+    void SetUp() override {
+        FocusTest::SetUp();
+        if (IsSkipped()) return;
+        const std::string watcher =
+            "dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher "
+            "/StatusNotifierWatcher org.freedesktop.DBus.Properties.Set "
+            "string:org.kde.StatusNotifierWatcher string:IsStatusNotifierHostRegistered "
+            "variant:boolean:false >/dev/null 2>&1";
+        ASSERT_EQ(std::system(watcher.c_str()), 0) << "the watcher kept its host";
+        const auto ready = desktop.home() / "tray-ready";
+        tray.spawn({"/usr/bin/python3", VESTAGON_SOURCE_DIR "/tests/e2e/xembed_tray.py", "run", ready.string()},
+                   desktop.home() / "tray.log");
+        ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(ready); }, 10))
+            << testsupport::readText(desktop.home() / "tray.log");
+    }
+
+    std::string trayCommand(const std::string& command) const {
+        return desktop.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/e2e/xembed_tray.py " + command + " 2>&1");
+    }
+
+    testsupport::ChildProcesses tray;  // ends before the desktop
+};
+
+TEST_F(XEmbedTrayTest, ARightClickOnTheIconOpensOneMenuThatOneEscapeCloses) {
+    auto& p = *program;
+    ASSERT_TRUE(p.startUntil([&] { return !trayCommand("icons").empty(); })) << p.failure();
+    // The menu's first item, as the open menu reads over the accessibility bus.
+    ASSERT_EQ(trayCommand("click 3"), "clicked\n");
+    std::string first;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::istringstream lines(p.tree());
+            for (std::string line; std::getline(lines, line);)
+                if (auto at = line.find("menu item: "); at != std::string::npos) {
+                    first = line.substr(at + 11);
+                    return true;
+                }
+            return false;
+        },
+        10))
+        << p.tree();
+    // Both menus open on the same turn of the program's loop: once one shows, the other would have.
+    EXPECT_EQ(p.count("menu item", first), 1U) << p.tree();
+
+    ASSERT_TRUE(p.key("Escape")) << p.failure();
+    EXPECT_TRUE(p.gone("menu item", first, 10)) << "a menu stayed open:\n" << p.failure();
 }
 
 }  // namespace

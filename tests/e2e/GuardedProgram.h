@@ -162,6 +162,15 @@ private:
     pid_t pid_ = -1;
     std::string failure_;
     std::vector<std::pair<std::string, std::string>> startEnvironment_;  // only the program's own start
+
+public:
+    // --- Other desktops and the keyboard -----------------------------------------------------------
+
+    /// Starts the program binary and waits, `seconds` at most, until `ready` holds: on a desktop whose status
+    /// area is not the status notifier watcher (an XEmbed tray), where start() would wait for the item in vain.
+    bool startUntil(const std::function<bool()>& ready, double seconds = 40);
+    /// How many elements of that role and name the program shows now (an item in each open menu).
+    std::size_t count(const std::string& role, const std::string& name) const;
 };
 
 }  // namespace testsupport
