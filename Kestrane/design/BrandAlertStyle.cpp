@@ -28,6 +28,10 @@ View actionLabel(const AlertConfiguration::Action& action) {
 }  // namespace
 
 View BrandAlertStyle::makeBody(const AlertConfiguration& config, const Environment&) const {
+    constexpr double inset = 28;
+    // The words wrap at the narrowest width; the capsules widen the dialog, up to the widest, so that each
+    // title stays on one line.
+    const double words = width - 2 * inset;
     std::vector<View> actions;
     for (const auto& action : config.actions)
         actions.push_back(action.button(actionLabel(action)).buttonStyle(ButtonStyle::plain));
@@ -39,13 +43,20 @@ View BrandAlertStyle::makeBody(const AlertConfiguration& config, const Environme
                                 .tracking(-0.4)
                                 .foregroundColor(Theme::ink)
                                 .fixedSize(false, true)
-                                .accessibilityAddTraits(traitHeader);
+                                .accessibilityAddTraits(traitHeader)
+                                .frame({.maxWidth = words, .alignment = Alignment::leading});
                         }),
                    when(config.message.has_value(),
-                        [&] { return View(BodyText{config.message.value_or("")}).padding(Edge::top, 8); }),
-                   VStack(HAlign::center, 8, std::move(actions)).padding(Edge::top, 22)})
-        .padding(28)
-        .frame({.width = width, .alignment = Alignment::topLeading})
+                        [&] {
+                            return View(BodyText{config.message.value_or("")})
+                                .frame({.maxWidth = words, .alignment = Alignment::leading})
+                                .padding(Edge::top, 8);
+                        }),
+                   VStack(HAlign::center, 8, std::move(actions))
+                       .frame({.maxWidth = widest - 2 * inset})
+                       .padding(Edge::top, 22)})
+        .padding(inset)
+        .frame({.minWidth = width, .maxWidth = widest, .alignment = Alignment::topLeading})
         .background(Fill(Theme::ground));
 }
 

@@ -13,8 +13,10 @@ public:
     platform::ui::View makeBody(const platform::ui::AlertConfiguration& configuration,
                                 const platform::ui::Environment& environment) const override;
 
-    /// The width of the dialog.
+    /// The width of the dialog, and the width its title and message wrap at.
     static constexpr double width = 360;
+    /// How far the dialog widens so that each action's title fits its capsule on one line.
+    static constexpr double widest = 480;
 };
 
 }  // namespace vestagon

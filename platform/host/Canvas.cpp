@@ -68,8 +68,25 @@ public:
         horizontalScrollBar()->setStyleSheet(css);
     }
 
+    /// Scrolls so that `w`, a control inside the content, shows: now when the scroll view is shown, else once
+    /// it is and its content has its size too (a window's first render comes before it is shown).
+    void reveal(QWidget* w) {
+        revealing_ = w;
+        if (isVisible()) revealNow();
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QScrollArea::showEvent(e);
+        if (revealing_) QTimer::singleShot(0, this, [this] { revealNow(); });
+    }
+
 private:
+    void revealNow() {
+        if (QWidget* w = std::exchange(revealing_, nullptr)) ensureWidgetVisible(w, 0, 16);
+    }
     std::optional<ColorScheme> scheme_;
+    QPointer<QWidget> revealing_;
 };
 
 Canvas::Canvas(CoreRef core, QWidget* parent, bool paintsGround)
@@ -83,6 +100,21 @@ Canvas::Canvas(CoreRef core, QWidget* parent, bool paintsGround)
         if (!animator_.active(steadySeconds())) ticker_.stop();
         update();
     });
+}
+
+void Canvas::reveal(QWidget* w) {
+    for (QWidget* around = w->parentWidget(); around; around = around->parentWidget())
+        if (auto* scroll = dynamic_cast<ScrollWidget*>(around)) scroll->reveal(w);
+}
+
+QPoint Canvas::scrolledBy(const std::string& identity) const {
+    for (const auto& [key, w] : widgets_)
+        if (auto* scroll = dynamic_cast<ScrollWidget*>(w.data())) {
+            if (scroll->identity == identity)
+                return {scroll->horizontalScrollBar()->value(), scroll->verticalScrollBar()->value()};
+            if (const QPoint by = scroll->canvas()->scrolledBy(identity); !by.isNull()) return by;
+        }
+    return {};
 }
 
 QWidget* Canvas::widgetFor(const std::string& identity) const {
@@ -106,11 +138,10 @@ void Canvas::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     // Named, so that the painter leaves out what lies wholly outside it.
     p.setClipRegion(e->region());
-    if (paintsGround_) {
-        ColorScheme scheme = root_ && root_->env ? root_->env->colorScheme : ColorScheme::light;
-        p.fillRect(rect(), toQColor(Color::windowBackground, scheme));
-    }
+    const ColorScheme scheme = root_ && root_->env ? root_->env->colorScheme : ColorScheme::light;
+    if (paintsGround_) p.fillRect(rect(), toQColor(Color::windowBackground, scheme));
     if (!root_) return;
+    p.save();
     p.translate(-origin_.x, -origin_.y);
     PaintOptions options;
     auto core = core_;
@@ -120,6 +151,8 @@ void Canvas::paintEvent(QPaintEvent* e) {
         options.animation = [this, now](const Node& n) { return animator_.valuesFor(n, now); };
     }
     paintTree(p, *root_, options);
+    p.restore();
+    paintFocus(p, scheme);
 }
 
 std::string Canvas::widgetKey(const Node& n, std::string_view kind) { return n.identity + "#" + std::string(kind); }

@@ -19,6 +19,8 @@
 #include "platform/host/PaintRecord.h"
 #include "platform/host/WindowCore.h"
 
+class QPainter;
+
 namespace platform::host {
 
 /// Paints a tree (or a scroll view's content) and holds the widgets laid over its controls.
@@ -36,6 +38,15 @@ public:
 
     void reconcile();
     QWidget* widgetFor(const std::string& identity) const;
+    /// Gives each button here and in the scroll views inside its key when its identity is in `holders`, and
+    /// takes it from the others: Qt runs no key that two widgets of one window hold.
+    void grantShortcuts(const std::set<std::string>& holders);
+    /// How far the scroll view of that identity, here or in a scroll view inside, is scrolled; (0, 0) when there
+    /// is no such scroll view.
+    QPoint scrolledBy(const std::string& identity) const;
+    /// Shows `w` (a control here or in a scroll view inside) within each scroll view around it, now or once
+    /// the scroll view shows.
+    static void reveal(QWidget* w);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -72,6 +83,8 @@ private:
     void repaintChanges(bool animating);
     /// Stacks the widgets placed this turn in the order they were placed, when they are not so already.
     void restack();
+    /// Draws the keyboard focus of the button here that has it.
+    void paintFocus(QPainter& p, ui::ColorScheme scheme) const;
 
     CoreRef core_;
     bool paintsGround_;

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTimeEdit>
 #include <QUtf8StringView>
 
@@ -41,7 +42,8 @@ QString accessibleTitle(const Node& n) {
 
 }  // namespace
 
-/// A button's hit area: transparent, its label is painted by the canvas below.
+/// A button's hit area: transparent, its label is painted by the canvas below, and so is its keyboard focus
+/// (a ring around it reaches past the widget's own area).
 class ButtonWidget : public QAbstractButton {
 public:
     ButtonWidget(QWidget* parent, CoreRef core, std::string identity)
@@ -55,33 +57,97 @@ public:
     std::function<void()> action;
     std::vector<MenuItem> menu;
     bool isMenu = false;
-    /// The control's own outline in the widget's coordinates (its background shape); empty for a button
-    /// drawn as text alone, whose focus is a line under its label (`labelLine`).
-    QPainterPath outline;
+    /// Return never runs it, focused or not.
+    bool destructive = false;
+    /// The key its view gives it; the window decides whether it holds it (holdShortcut).
+    QKeySequence wantedShortcut;
+    /// The ring of its keyboard focus in the widget's coordinates, around the shape that fills it (a capsule,
+    /// a rounded box) and clear of it; empty for a button drawn as text alone, whose focus is a line under
+    /// its label (`labelLine`).
+    QPainterPath ring;
     QLineF labelLine;
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!hasFocus() || !hasKeyboardFocusRing_) return;
-        QPainter p(this);
+    void holdShortcut(bool holds) {
+        const QKeySequence key = holds ? wantedShortcut : QKeySequence();
+        if (shortcut() != key) setShortcut(key);
+    }
+    bool showsFocusRing() const { return hasFocus() && hasKeyboardFocusRing_; }
+    /// Draws the focus on the canvas under it, whose painter is in the canvas's coordinates.
+    void paintFocus(QPainter& p, ui::ColorScheme scheme) const {
+        p.save();
+        p.translate(pos());
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0x1F, 0x5B, 0xFF, 160), 2));
-        if (!outline.isEmpty())
-            p.drawPath(outline);
+        // Opaque, and apart from the fill by a gap of the ground: plain on a filled capsule of any colour.
+        p.setPen(QPen(scheme == ui::ColorScheme::dark ? QColor(0x6E, 0x9A, 0xFF) : QColor(0x1F, 0x5B, 0xFF), ringWidth,
+                      Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        if (!ring.isEmpty())
+            p.drawPath(ring);
         else if (!labelLine.isNull())
             p.drawLine(labelLine);
+        p.restore();
+    }
+    /// Where the focus is drawn, in the canvas's coordinates.
+    QRect focusArea() const {
+        const QRectF shape = ring.isEmpty() ? QRectF(labelLine.p1(), labelLine.p2()).normalized() : ring.boundingRect();
+        return shape.adjusted(-ringWidth, -ringWidth, ringWidth, ringWidth).toAlignedRect().translated(pos());
+    }
+    static constexpr double ringWidth = 2.5;
+
+protected:
+    // The canvas under it paints its label and its focus.
+    void paintEvent(QPaintEvent*) override {}
+    bool event(QEvent* e) override {
+        // Return is the focused button's, before any button of the window that has it as its shortcut.
+        if (e->type() == QEvent::ShortcutOverride && isReturn(*static_cast<QKeyEvent*>(e))) {
+            e->accept();
+            return true;
+        }
+        return QAbstractButton::event(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!isReturn(*e)) return QAbstractButton::keyPressEvent(e);
+        // Return presses the focused button as Space does; a destructive one it leaves alone.
+        if (!destructive && !e->isAutoRepeat()) click();
+        e->accept();
     }
     void focusInEvent(QFocusEvent* e) override {
-        hasKeyboardFocusRing_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+        // The keyboard brings the ring, the pointer takes it away; the focus the host gives back (after a
+        // request that disabled the button) keeps what it had. Qt passes the focus on with the Tab reason
+        // itself when a control goes; only a key marks the window as in keyboard use.
+        const auto why = e->reason();
+        const bool byKey = why == Qt::TabFocusReason || why == Qt::BacktabFocusReason || why == Qt::ShortcutFocusReason;
+        if (byKey && window()->testAttribute(Qt::WA_KeyboardFocusChange))
+            hasKeyboardFocusRing_ = true;
+        else if (why == Qt::MouseFocusReason)
+            hasKeyboardFocusRing_ = false;
         QAbstractButton::focusInEvent(e);
+        repaintFocus();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QAbstractButton::focusOutEvent(e);
+        repaintFocus();
+    }
+    void moveEvent(QMoveEvent* e) override {
+        if (showsFocusRing() && parentWidget()) parentWidget()->update(focusArea().translated(e->oldPos() - pos()));
+        QAbstractButton::moveEvent(e);
+        repaintFocus();
     }
     // The ring is for the keyboard: a click on a control that has it puts it away.
     void mousePressEvent(QMouseEvent* e) override {
-        if (std::exchange(hasKeyboardFocusRing_, false)) update();
+        if (std::exchange(hasKeyboardFocusRing_, false)) repaintFocus(true);
         QAbstractButton::mousePressEvent(e);
     }
 
 private:
+    static bool isReturn(const QKeyEvent& e) {
+        return (e.key() == Qt::Key_Return || e.key() == Qt::Key_Enter) &&
+               (e.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    }
+    /// Asks the canvas to paint the ring's area again (`always`: also when it shows no ring now).
+    void repaintFocus(bool always = false) {
+        if (parentWidget() && (always || hasKeyboardFocusRing_)) parentWidget()->update(focusArea());
+    }
     void setPressed(bool down) {
         if (down)
             core_->pressed.insert(id_);
@@ -285,8 +351,8 @@ private:
     bool applying_ = false;
 };
 
-/// Where a button draws its keyboard focus: along the shape that fills it (a capsule, a rounded box), else
-/// under its label.
+/// Where a button draws its keyboard focus: a ring around the shape that fills it (a capsule, a rounded box),
+/// a gap away from it, else a line under its label.
 void setFocusShape(ButtonWidget& b, const Node& n) {
     const QPointF origin = toQRect(n.frame).topLeft();
     const Node* background = nullptr;
@@ -299,10 +365,14 @@ void setFocusShape(ButtonWidget& b, const Node& n) {
         if (x.kind == NodeKind::text || x.kind == NodeKind::symbol) label |= toQRect(x.frame);
         return true;
     });
-    b.outline = QPainterPath();
+    b.ring = QPainterPath();
     b.labelLine = QLineF();
     if (background) {
-        b.outline = toQPath(background->as<ShapeData>().shape.path(background->frame)).translated(-origin);
+        constexpr double gap = 2;
+        const double out = gap + ButtonWidget::ringWidth / 2;
+        Shape around = background->as<ShapeData>().shape;
+        if (around.kind == Shape::Kind::roundedRectangle) around.cornerRadius += out;
+        b.ring = toQPath(around.path(background->frame.insetBy(-out))).translated(-origin);
     } else if (!label.isEmpty()) {
         const double y = std::min(label.bottom() + 1, origin.y() + n.frame.height - 1) - origin.y();
         b.labelLine = QLineF(label.left() - origin.x(), y, label.right() - origin.x(), y);
@@ -316,10 +386,13 @@ Canvas::Placed Canvas::buttonWidget(const Node& n) {
         const auto& d = n.as<ButtonData>();
         b->action = d.action;
         b->isMenu = false;
-        b->setShortcut(d.shortcut ? toKeySequence(*d.shortcut) : QKeySequence());
+        b->destructive = d.role == ButtonRole::destructive;
+        b->wantedShortcut = d.shortcut ? toKeySequence(*d.shortcut) : QKeySequence();
     } else {
         b->menu = n.as<MenuData>().items;
         b->isMenu = true;
+        b->destructive = false;
+        b->wantedShortcut = QKeySequence();
     }
     b->setEnabled(n.isEnabled());
     setFocusShape(*b, n);
@@ -376,6 +449,21 @@ Canvas::Placed Canvas::nativeWidget(const Node& n) {
     auto* w = widget<QWidget>(k, [&] { return factory->make(this); });
     if (factory->update) factory->update(w, d.parameters, *n.env);
     return {k, w};
+}
+
+void Canvas::grantShortcuts(const std::set<std::string>& holders) {
+    for (const auto& [key, w] : widgets_) {
+        if (auto* b = dynamic_cast<ButtonWidget*>(w.data())) {
+            b->holdShortcut(holders.count(key.substr(0, key.rfind('#'))) != 0);
+        } else if (auto* scroll = qobject_cast<QScrollArea*>(w.data())) {
+            if (auto* inner = dynamic_cast<Canvas*>(scroll->widget())) inner->grantShortcuts(holders);
+        }
+    }
+}
+
+void Canvas::paintFocus(QPainter& p, ColorScheme scheme) const {
+    for (QObject* child : children())
+        if (auto* b = dynamic_cast<ButtonWidget*>(child); b && b->showsFocusRing()) b->paintFocus(p, scheme);
 }
 
 }  // namespace platform::host

@@ -15,9 +15,11 @@ namespace platform::host {
 
 struct TrayIcon::Impl {
     QSystemTrayIcon icon;
+    /// The icon's own menu: a status notifier host shows it on a right click, and Qt opens it itself on a right
+    /// click in an XEmbed tray.
     QMenu menu;
-    /// The same menu, opened by a left click at the pointer: the desktop shows `menu` itself on a right
-    /// click, and has no way to be asked to on a left one.
+    /// The same menu, opened by a left click at the pointer (which no desktop can be asked to do), and by a
+    /// status area that asks the item to show its menu.
     QMenu clickMenu;
     std::function<std::vector<ui::MenuItem>()> items;
     bool refreshPending = false;
@@ -36,16 +38,18 @@ TrayIcon::TrayIcon() : impl_(std::make_unique<Impl>()) {
     QObject::connect(&impl_->menu, &QMenu::aboutToShow, &impl_->menu, [impl = impl_.get()] { impl->rebuild(); });
     QObject::connect(&impl_->icon, &QSystemTrayIcon::activated, &impl_->clickMenu,
                      [impl = impl_.get()](QSystemTrayIcon::ActivationReason why) {
-                         // A status area that asks the item for its menu (ContextMenu) gets the same one.
-                         const bool opens = why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::Context;
+                         // A status area that asks the item for its menu (ContextMenu) gets the same one; a
+                         // right click in an XEmbed tray opened the icon's own already.
+                         const bool opens = why == QSystemTrayIcon::Trigger ||
+                                            (why == QSystemTrayIcon::Context && !impl->menu.isVisible());
                          if (!opens || impl->clickMenu.isVisible()) return;
                          impl->clickMenu.clear();
                          if (impl->items) fillMenu(impl->clickMenu, impl->items());
                          impl->clickMenu.popup(QCursor::pos());
                      });
     // An item chosen through assistive technology closes the menu as a click on it does.
-    QObject::connect(&impl_->clickMenu, &QMenu::triggered, &impl_->clickMenu,
-                     [impl = impl_.get()] { impl->clickMenu.close(); });
+    for (QMenu* open : {&impl_->menu, &impl_->clickMenu})
+        QObject::connect(open, &QMenu::triggered, open, [open] { open->close(); });
 }
 
 TrayIcon::~TrayIcon() {

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <type_traits>
 
 #include "platform/host/Canvas.h"
 #include "platform/host/PresentationDialog.h"
@@ -19,19 +20,26 @@ using namespace platform::ui;
 
 namespace {
 
-/// Visits the nodes a window shows (no hidden view, only the variant a fits node chose), parents first.
+/// Visits the nodes a window shows (no hidden view, only the variant a fits node chose), parents first; `f`
+/// is given each node, and its depth below `n` when it takes one.
 template <class F>
-void visitShown(const Node& n, F&& f) {
+void visitShown(const Node& n, F&& f, int depth = 0) {
     if (n.kind == NodeKind::hidden) return;
-    f(n);
-    if (const Node* variant = n.shownVariant()) return visitShown(*variant, f);
-    for (const auto& c : n.children) visitShown(*c, f);
+    if constexpr (std::is_invocable_v<F&, const Node&, int>)
+        f(n, depth);
+    else
+        f(n);
+    if (const Node* variant = n.shownVariant()) return visitShown(*variant, f, depth + 1);
+    for (const auto& c : n.children) visitShown(*c, f, depth + 1);
 }
 
+/// A control a person fills in: a text field or a time field.
+bool isField(const Node& n) { return n.kind == NodeKind::textField || n.kind == NodeKind::datePicker; }
+
 /// Where the keyboard focus goes when a window or sheet opens, or when the control that had it goes: a field
-/// whose focus binding holds, the first text field to fill, a control marked for it (the button that goes on,
-/// a dialog's way out), the button Return runs, in that order. Never a destructive button; none when there is
-/// none of these.
+/// whose focus binding holds, the first field to fill (text or time), a control marked for it (the button that
+/// goes on, a dialog's way out), the button Return runs, in that order. Never a destructive button; none when
+/// there is none of these.
 const Node* preferredFocus(const Node& root) {
     const Node* bound = nullptr;
     const Node* marked = nullptr;
@@ -42,8 +50,8 @@ const Node* preferredFocus(const Node& root) {
         if (n.kind == NodeKind::textField) {
             const auto& d = n.as<TextFieldData>();
             if (!bound && d.focused && d.focused->get()) bound = &n;
-            if (!field) field = &n;
         }
+        if (!field && isField(n)) field = &n;
         if (!marked && n.semantics.defaultFocus) marked = &n;
         if (!returnButton && n.kind == NodeKind::button) {
             const auto& d = n.as<ButtonData>();
@@ -53,13 +61,94 @@ const Node* preferredFocus(const Node& root) {
     return bound ? bound : field ? field : marked ? marked : returnButton;
 }
 
-/// The identities of the text fields a window shows.
+/// The identities of the fields a window shows.
 std::set<std::string> shownFields(const Node& root) {
     std::set<std::string> out;
     visitShown(root, [&](const Node& n) {
-        if (n.kind == NodeKind::textField) out.insert(n.identity);
+        if (isField(n)) out.insert(n.identity);
     });
     return out;
+}
+
+/// The buttons of a window or sheet that hold their keys. Of the shown, enabled buttons that answer the same
+/// key (a sheet's Done and the Cancel of the PIN face inside it, both on Escape), only the innermost (the most
+/// deeply nested; the later one between equals) holds it: Qt runs none of a key that two widgets of one window
+/// hold, it only moves the focus between them.
+std::set<std::string> shortcutHolders(const Node& root) {
+    struct Holder {
+        const Node* button;
+        int depth;
+    };
+    std::map<std::pair<std::string, unsigned>, Holder> byKey;
+    visitShown(root, [&](const Node& n, int depth) {
+        if (n.kind != NodeKind::button || !n.isEnabled()) return;
+        const auto& shortcut = n.as<ButtonData>().shortcut;
+        if (!shortcut) return;
+        auto [at, added] = byKey.try_emplace({shortcut->key, static_cast<unsigned>(shortcut->modifiers)},
+                                             Holder{&n, depth});
+        if (!added && depth >= at->second.depth) at->second = {&n, depth};
+    });
+    std::set<std::string> out;
+    for (const auto& [key, holder] : byKey) out.insert(holder.button->identity);
+    return out;
+}
+
+/// The part of `a` that lies in `b`.
+Rect intersection(const Rect& a, const Rect& b) {
+    const double left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+    return {left, top, std::max(0.0, std::min(a.maxX(), b.maxX()) - left),
+            std::max(0.0, std::min(a.maxY(), b.maxY()) - top)};
+}
+
+/// Calls `f` with each node a window shows, parents first, and whether it lies in the part on the screen now
+/// (`view`, in the tree's coordinates): within the window, and within every scroll view around it as far as
+/// the view is scrolled (a scroll view's content is laid out from the view's own top left).
+template <class F>
+void visitOnScreen(const Node& n, const Canvas& canvas, F&& f, const Rect& view) {
+    if (n.kind == NodeKind::hidden) return;
+    const Rect& r = n.frame;
+    f(n, r.x >= view.x - 0.5 && r.y >= view.y - 0.5 && r.maxX() <= view.maxX() + 0.5 && r.maxY() <= view.maxY() + 0.5);
+    Rect inner = view;
+    if (n.kind == NodeKind::scroll) {
+        const QPoint by = canvas.scrolledBy(n.identity);
+        inner = intersection(view, r).offsetBy(by.x(), by.y());
+    }
+    if (const Node* variant = n.shownVariant()) return visitOnScreen(*variant, canvas, f, inner);
+    for (const auto& c : n.children) visitOnScreen(*c, canvas, f, inner);
+}
+
+/// Where the focus goes instead of `preferred`, a button off the screen (below the part a scroll view shows,
+/// or past the window's edge): the first control on the screen that can take the focus (never a destructive
+/// button). None when `preferred` is on the screen, or is a field to fill (which is scrolled to).
+const Node* firstOnScreenInstead(const Node& root, const Node& preferred, const Canvas& canvas) {
+    if (isField(preferred)) return nullptr;
+    bool preferredShows = false;
+    const Node* first = nullptr;
+    const Rect window{canvas.paintedOrigin().x, canvas.paintedOrigin().y, static_cast<double>(canvas.width()),
+                      static_cast<double>(canvas.height())};
+    visitOnScreen(
+        root, canvas,
+        [&](const Node& n, bool shows) {
+            if (&n == &preferred) preferredShows = shows;
+            if (first || !shows || !n.isEnabled()) return;
+            if (isField(n) || n.kind == NodeKind::menu ||
+                (n.kind == NodeKind::button && n.as<ButtonData>().role != ButtonRole::destructive))
+                first = &n;
+        },
+        window);
+    return preferredShows ? nullptr : first;
+}
+
+/// Whether the person types into `w`: a text field, a text editor, a time field.
+bool typesText(const QWidget* w) {
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+/// Gives `w` the focus, and shows it within the scroll views around it.
+void focusOn(QWidget* w) {
+    if (!w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
+    Canvas::reveal(w);
 }
 
 }  // namespace
@@ -68,7 +157,12 @@ std::set<std::string> shownFields(const Node& root) {
 /// it opens, when the control that had the focus went, when a field to fill appeared while none has the focus,
 /// and when the next step shows (the place to go changed) while no control has it. Otherwise it stays where the
 /// person put it. Left to Qt, a lost focus goes to the next control in the chain, and an opening window's to
-/// the first, whatever they are (a destructive button, "Not now").
+/// the first, whatever they are (a destructive button, "Not now"). Two cases keep the person's place:
+/// - a control the render disabled while it had the focus (its request under way) keeps it in waiting: the
+///   focus rests on the canvas and comes back once the control is enabled again (the request failed), unless
+///   the person put it elsewhere meanwhile;
+/// - fields that took the focus from a control when they appeared (a proof's face) give it back to that control
+///   when the last of them goes.
 void settleFocus(QWidget* top, Canvas& canvas, const Node& root, const QPointer<QWidget>& had, bool hadFocus,
                  FocusWatch& watch) {
     auto fields = shownFields(root);
@@ -79,17 +173,53 @@ void settleFocus(QWidget* top, Canvas& canvas, const Node& root, const QPointer<
     const std::string targetID = target ? target->identity : std::string();
     const bool targetMoved = targetID != watch.target;
     watch.target = targetID;
-    const bool lost = hadFocus && (!had || !had->isVisibleTo(top));
-    QWidget* now = top->focusWidget();
-    const bool onControl = now && now != top && now->isVisibleTo(top) && !dynamic_cast<Canvas*>(now);
-    const bool typing = onControl && (qobject_cast<QLineEdit*>(now) || qobject_cast<QPlainTextEdit*>(now) ||
-                                      qobject_cast<QAbstractSpinBox*>(now));
+    const auto isControl = [&](QWidget* w) { return w && w != top && !dynamic_cast<Canvas*>(w); };
     const bool opening = !watch.settled;
     watch.settled = true;
+    if (hadFocus && isControl(had) && had->isVisibleTo(top) && !had->isEnabled()) {
+        // Qt passed the focus on to the next control when the render disabled this one.
+        watch.waitingFor = had;
+        watch.waiting = true;
+        canvas.setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    bool lost = hadFocus && (!had || !had->isVisibleTo(top));
+    QWidget* now = top->focusWidget();
+    const bool onControl = isControl(now) && now->isVisibleTo(top);
+    if (watch.waiting) {
+        // A control that went is hidden here, and deleted on a later turn.
+        const bool went = !watch.waitingFor || !watch.waitingFor->isVisibleTo(top);
+        if (onControl || went) {
+            // The person went elsewhere, or the control went: as any lost focus then.
+            lost = lost || went;
+            watch.waiting = false;
+        } else {
+            if (watch.waitingFor->isEnabled()) {
+                focusOn(watch.waitingFor);
+                watch.waiting = false;
+            }
+            return;
+        }
+    }
+    if (watch.fields.empty()) {
+        QPointer<QWidget> back = std::exchange(watch.returnTo, nullptr);
+        if (lost && back && back->isEnabled() && back->isVisibleTo(top)) {
+            focusOn(back);
+            return;
+        }
+    }
+    const bool typing = onControl && typesText(now);
+    // New fields take the focus from a control by their own focus binding, or by the rule below.
+    const bool fromControl = newField && !lost && isControl(had) && !typesText(had) && !watch.returnTo;
+    if (fromControl && typing && now != had) watch.returnTo = had;
     if (!opening && !lost && !(targetMoved && !onControl) && !(newField && !typing)) return;
+    // The focus goes to what the person sees.
+    if (target)
+        if (const Node* shown = firstOnScreenInstead(root, *target, canvas)) target = shown;
     if (target)
         if (QWidget* w = canvas.widgetFor(target->identity); w && w->isEnabled() && w->isVisibleTo(top)) {
-            if (!w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
+            if (fromControl && isField(*target)) watch.returnTo = had;
+            focusOn(w);
             return;
         }
     // Nothing to prefer: the canvas holds the focus, so that no control is chosen for the person.
@@ -128,6 +258,7 @@ void Window::Core::reconcile() {
     const QPointer<QWidget> hadFocus = rootCanvas->focusWidget();
     const bool rootHadFocus = hadFocus != nullptr;
     rootCanvas->reconcile();
+    rootCanvas->grantShortcuts(shortcutHolders(root));
     settleFocus(rootCanvas, *rootCanvas, root, hadFocus, rootHadFocus, rootFocus);
 
     std::set<std::string> open;
@@ -152,6 +283,7 @@ void Window::Core::reconcile() {
         const QPointer<QWidget> dialogFocus = d->focusWidget();
         const bool dialogHadFocus = dialogFocus != nullptr;
         d->canvas->reconcile();
+        d->canvas->grantShortcuts(shortcutHolders(*p->content));
         settleFocus(d, *d->canvas, *p->content, dialogFocus, dialogHadFocus, d->focus);
         if (popover) {
             QWidget* holder = rootCanvas;

@@ -23,6 +23,13 @@ struct FocusWatch {
     std::set<std::string> fields;
     /// The identity of the control preferredFocus chose; empty for none.
     std::string target;
+    /// The control a render disabled while it had the focus (a request under way): the focus waits on the
+    /// canvas and goes back to it once it is enabled again. `waiting` holds while the focus waits, also for a
+    /// control that went meanwhile.
+    QPointer<QWidget> waitingFor;
+    bool waiting = false;
+    /// The control fields took the focus from when they appeared; it gets it back when the last of them goes.
+    QPointer<QWidget> returnTo;
 };
 
 struct Window::Core : std::enable_shared_from_this<Window::Core> {

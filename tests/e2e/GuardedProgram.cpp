@@ -412,4 +412,26 @@ bool GuardedProgram::fail(const std::string& what) {
     return false;
 }
 
+// --- Other desktops and the keyboard -------------------------------------------------------------------
+
+bool GuardedProgram::startUntil(const std::function<bool()>& ready, double seconds) {
+    {
+        std::vector<std::unique_ptr<ScopedEnv>> env;
+        for (const auto& [name, value] : startEnvironment_) env.push_back(std::make_unique<ScopedEnv>(name, value));
+        pid_ = desktop_.startProgram();
+    }
+    if (!waitFor([&] { return ready() || !running(); }, seconds) || !running())
+        return fail("the program did not come up on this desktop");
+    return true;
+}
+
+std::size_t GuardedProgram::count(const std::string& role, const std::string& name) const {
+    const std::string tree = this->tree();
+    const std::string line = role + ": " + name + "\n";
+    std::size_t found = 0;
+    for (auto at = tree.find(line); at != std::string::npos; at = tree.find(line, at + 1))
+        if (at == 0 || tree[at - 1] == ' ' || tree[at - 1] == '\n') ++found;
+    return found;
+}
+
 }  // namespace testsupport

@@ -190,6 +190,15 @@ private:
     // When the last unlock made by unlockAnew() was seen taken: the program took it before then.
     std::optional<std::chrono::steady_clock::time_point> unlockTaken_;
     platform::Date unlockSent_;
+
+public:
+    // --- Other desktops and the keyboard -----------------------------------------------------------
+
+    /// Starts the program binary and waits, `seconds` at most, until `ready` holds: on a desktop whose status
+    /// area is not the status notifier watcher (an XEmbed tray), where start() would wait for the item in vain.
+    bool startUntil(const std::function<bool()>& ready, double seconds = 40);
+    /// How many elements of that role and name the program shows now (an item in each open menu).
+    std::size_t count(const std::string& role, const std::string& name) const;
 };
 
 }  // namespace testsupport

@@ -2,12 +2,15 @@
 
 #include <cmath>
 
+#include "Kestrane/design/BrandAlertStyle.h"
 #include "Kestrane/design/BrandMark.h"
 #include "Kestrane/design/Headline.h"
 #include "Kestrane/design/PrimaryButton.h"
 #include "Kestrane/design/SmallPhoto.h"
 #include "Kestrane/design/StatusCard.h"
+#include "platform/host/QtTextMeasurer.h"
 #include "platform/host/Window.h"
+#include "platform/ui/Inspector.h"
 #include "shared/Theme.h"
 #include "tests/support/OffscreenUi.h"
 
@@ -70,6 +73,37 @@ TEST_F(LookTest, PhotoPlaceholderLockAndMarkUseTheirTokens) {
     expectNear(pixel(mark, ColorScheme::light, 34, 34), 0xFF4438);
     expectNear(pixel(mark, ColorScheme::dark, 34, 34), 0xFF5B2E);
     expectNear(pixel(mark, ColorScheme::dark, 16, 34), 0x0B0B0C);
+}
+
+TEST_F(LookTest, AnAlertWidensSoThatEachActionsTitleFitsItsCapsuleOnOneLine) {
+    const std::string message = "They're deleted from this computer. Any email alert already sent stays in your inbox.";
+    // Laid out as a dialog is: at its own ideal size, with the program's fonts.
+    auto laidOut = [&](const std::string& action) {
+        AlertConfiguration config{"Was this you?",
+                                  message,
+                                  {{action, ButtonRole::destructive, false, false, nullptr},
+                                   {"Cancel", ButtonRole::cancel, false, true, nullptr}}};
+        auto graph = std::make_unique<ViewGraph>([config] { return BrandAlertStyle().makeBody(config, {}); });
+        graph->setMeasurer(std::make_shared<platform::host::QtTextMeasurer>());
+        (void)graph->root();
+        return graph;
+    };
+    auto textFrame = [](ViewGraph& graph, const std::string& words) {
+        const Node* text = Inspector(graph).find(
+            [&](const Node& n) { return n.kind == NodeKind::text && n.as<TextData>().text == words; });
+        return text ? text->frame : Rect{};
+    };
+    auto shortOnes = laidOut("Delete");
+    const double line = textFrame(*shortOnes, "Delete").height;
+    ASSERT_GT(line, 0);
+    EXPECT_EQ(shortOnes->root().frame.width, BrandAlertStyle::width) << "a dialog of short titles keeps its width";
+    for (const std::string title : {"Yes, delete these photos and the video", "Yes, delete these photos and videos"}) {
+        auto dialog = laidOut(title);
+        EXPECT_EQ(textFrame(*dialog, title).height, line) << title << " wraps";
+        EXPECT_LE(dialog->root().frame.width, BrandAlertStyle::widest) << title;
+        // The message wraps where it did.
+        EXPECT_EQ(textFrame(*dialog, message).height, textFrame(*shortOnes, message).height) << title;
+    }
 }
 
 }  // namespace

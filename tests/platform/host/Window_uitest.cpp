@@ -614,12 +614,16 @@ TEST_F(WindowTest, ADialogStartsWithTheFocusOnItsWayOutAndReturnRunsNoDestructiv
     EXPECT_EQ(dialog->focusWidget(), cancel) << "the focus starts on the way out";
     EXPECT_NE(dialog->focusWidget(), buttonTitled(window, "Delete"));
 
+    // Return on the destructive button, and on the dialog itself, runs nothing.
+    buttonTitled(window, "Delete")->setFocus(Qt::TabFocusReason);
     press(dialog->focusWidget(), Qt::Key_Return);
     press(dialog, Qt::Key_Return);
     drainEvents();
     EXPECT_EQ(deleted, 0) << "Return ran the destructive action";
     ASSERT_EQ(window.presentationWidgets().size(), 1U) << "Return closed the dialog";
-    click(cancel);
+    // Return on the way out presses it, as Space does.
+    cancel->setFocus(Qt::TabFocusReason);
+    press(cancel, Qt::Key_Return);
     drainEvents();
     EXPECT_TRUE(window.presentationWidgets().empty());
     EXPECT_EQ(deleted, 0);

@@ -1,0 +1,246 @@
+// The keyboard alone on a desktop with a window manager: Escape and Return run the button they should, the
+// focus stays on what failed and starts on the field to fill, and a right click on the icon in an XEmbed tray
+// opens one menu.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/AlertForm.h"
+#include "tests/e2e/GuardedProgram.h"
+#include "tests/support/ChildProcesses.h"
+
+namespace {
+
+using testsupport::GuardedProgram;
+using testsupport::PrivateDesktop;
+using testsupport::waitFor;
+
+constexpr const char* termsCheckbox = "I'm 18 or over, and I agree to the Terms of Service and Privacy Policy.";
+constexpr const char* proofPINField = "Enter your Vestagon PIN";
+
+class FocusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto why = GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
+        program = std::make_unique<GuardedProgram>(desktop);
+    }
+
+    /// Waits until the element has the keyboard focus, as a screen reader hears it.
+    bool focused(const std::string& role, const std::string& name, double seconds = 10) {
+        return waitFor([&] { return has(program->states(role, name, 2), "focused"); }, seconds);
+    }
+    static bool has(const std::string& states, const std::string& state) {
+        return (" " + states + " ").find(" " + state + " ") != std::string::npos;
+    }
+
+    /// The set-up from the terms to the account offer.
+    void setUpToTheAccountOffer() {
+        auto& p = *program;
+        const auto& owner = p.owner();
+        ASSERT_TRUE(p.press(termsCheckbox, 30, "check box") && p.press("Continue") &&
+                    p.gone("check box", termsCheckbox))
+            << p.failure();
+        ASSERT_TRUE(p.press("Allow camera and start")) << p.failure();
+        ASSERT_TRUE(p.type("Choose a Vestagon PIN", owner.pin) && p.type("Enter it again", owner.pin) &&
+                    p.press("Yes, it's different"))
+            << p.failure();
+        ASSERT_TRUE(p.type("The answer", owner.answer) && p.type("The answer again", owner.answer) && p.press("Save"))
+            << p.failure();
+        ASSERT_TRUE(p.find("push button", "Continue") && p.press("Continue")) << p.failure();
+        ASSERT_TRUE(p.find("push button", "Continue with email")) << p.failure();
+    }
+
+    /// A first run up to the end of the set-up, the vault's offer turned down.
+    void startSetUp() {
+        auto& p = *program;
+        ASSERT_TRUE(p.start() && p.onboard()) << p.failure();
+        ASSERT_TRUE(p.find("push button", "Set up my vault", 30) && p.press("Not now") &&
+                    p.gone("push button", "Set up my vault"))
+            << p.failure();
+    }
+
+    /// The push button whose accessible name starts with `prefix`, as the program's tree names it.
+    std::string buttonStartingWith(const std::string& prefix, double seconds = 20) const {
+        std::string name;
+        waitFor(
+            [&] {
+                std::istringstream lines(program->tree());
+                for (std::string line; std::getline(lines, line);)
+                    if (auto at = line.find("push button: " + prefix); at != std::string::npos) {
+                        name = line.substr(at + 13);
+                        return true;
+                    }
+                return false;
+            },
+            seconds);
+        return name;
+    }
+
+    PrivateDesktop desktop{{.x11 = true, .accessibility = true, .windowManager = true}};
+    std::unique_ptr<GuardedProgram> program;
+};
+
+TEST_F(FocusTest, EscapeOnTheUnlockLogsPINStepClosesTheSheet) {
+    auto& p = *program;
+    ASSERT_NO_FATAL_FAILURE(startSetUp());
+    ASSERT_TRUE(p.trayClick("Settings…")) << p.failure();
+    ASSERT_TRUE(p.press("Unlock log")) << p.failure();
+    ASSERT_TRUE(p.find("field", proofPINField)) << p.failure();
+    ASSERT_TRUE(focused("field", proofPINField)) << p.tree();
+
+    ASSERT_TRUE(p.key("Escape")) << p.failure();
+    EXPECT_TRUE(p.gone("field", proofPINField, 10))
+        << "Escape only moved the focus: " << p.states("push button", "Done", 2) << "\n"
+        << p.failure();
+    EXPECT_TRUE(p.find("push button", "Unlock log", 5)) << p.failure();
+}
+
+TEST_F(FocusTest, ReturnPressesTheFocusedPlainButtonAndNeverADestructiveOne) {
+    auto& p = *program;
+    // One kept unlock, from an earlier run; the owner uses the advanced view.
+    const std::string id = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
+    std::filesystem::create_directories(desktop.dataFolder());
+    std::filesystem::create_directories(desktop.configFolder());
+    std::ofstream(desktop.dataFolder() / "state.json")
+        << R"({"events":[{"id":")" << id << R"(","date":")" << e2e::anHourAgo()
+        << R"(","photoFiles":[],"wrongPINs":0,"wrongAnswers":0,"alert":"none",)"
+        << R"("vault":"none","resolved":true}]})";
+    std::ofstream(desktop.configFolder() / "com.quorix.vestagon.json") << R"({"ui.viewMode": "advanced"})";
+    ASSERT_NO_FATAL_FAILURE(startSetUp());
+    const std::string unlocks = buttonStartingWith("Unlocks");
+    ASSERT_TRUE(p.press(unlocks) && p.proveForHistory()) << p.failure();
+    ASSERT_TRUE(p.press("That was me…")) << p.failure();
+    const std::string destroy = "Yes, delete these photos";
+    ASSERT_TRUE(p.find("push button", destroy)) << p.failure();
+    ASSERT_TRUE(focused("push button", "Cancel")) << p.tree();
+
+    // On the destructive button, Return does nothing: the dialog stays, and the focus with it.
+    ASSERT_TRUE(p.key("Tab")) << p.failure();
+    ASSERT_TRUE(focused("push button", destroy)) << p.tree();
+    ASSERT_TRUE(p.key("Return")) << p.failure();
+    // Back on the way out, Return presses it: the dialog closes, and the unlock is still there.
+    ASSERT_TRUE(p.key("Tab")) << p.failure();
+    ASSERT_TRUE(focused("push button", "Cancel")) << "the dialog went with the first Return:\n" << p.tree();
+    ASSERT_TRUE(p.key("Return")) << p.failure();
+    EXPECT_TRUE(p.gone("push button", destroy, 10)) << "Return on the focused Cancel did nothing\n" << p.failure();
+    EXPECT_TRUE(p.find("push button", "That was me…", 5)) << p.failure();
+    auto state = p.state();
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(e2e::unlockIn(*state, id).is_null()) << state->dump();
+}
+
+TEST_F(FocusTest, AFailedSignInLeavesTheFocusOnTheButtonThatAskedForTheLink) {
+    auto& p = *program;
+    desktop.service().script("POST", "/api/verify-start", {.status = 500, .body = R"({"error":"unavailable"})"});
+    ASSERT_TRUE(p.start()) << p.failure();
+    ASSERT_NO_FATAL_FAILURE(setUpToTheAccountOffer());
+    ASSERT_TRUE(p.press("Continue with email") && p.type("name@example.com", p.owner().email)) << p.failure();
+    ASSERT_TRUE(focused("field", "name@example.com")) << p.tree();
+    const std::string send = "Email me a sign-in link";
+    ASSERT_TRUE(p.key("Tab") && focused("push button", send)) << p.tree();
+
+    ASSERT_TRUE(p.key("space")) << p.failure();
+    ASSERT_TRUE(waitFor([&] { return desktop.service().answeredCount("/api/verify-start", 500) == 1; }, 20)) << p.log();
+    // Once the button takes presses again, it has the focus, not "Not now".
+    ASSERT_TRUE(waitFor([&] { return has(p.states("push button", send, 2), "enabled"); }, 20)) << p.tree();
+    EXPECT_TRUE(focused("push button", send)) << "on Not now: " << p.states("push button", "Not now", 2);
+}
+
+TEST_F(FocusTest, AFailedBrowserStartLeavesTheFocusOnSetUpMyVault) {
+    // A browser the desktop names but cannot start; the desktop registers no other.
+    testsupport::ScopedEnv browser("BROWSER", (desktop.home() / "no-such-browser").string());
+    auto& p = *program;
+    ASSERT_TRUE(p.start() && p.onboard()) << p.failure();
+    const std::string setUp = "Set up my vault";
+    ASSERT_TRUE(p.find("push button", setUp, 30)) << p.failure();
+    ASSERT_TRUE(focused("push button", setUp)) << p.tree();
+
+    ASSERT_TRUE(p.key("space")) << p.failure();
+    ASSERT_TRUE(desktop.service().waitForRequests("/api/vault/setup-link", 1, std::chrono::seconds(20))) << p.log();
+    ASSERT_TRUE(p.find("label", "Couldn't open your browser. Try again.", 20)) << p.failure();
+    ASSERT_TRUE(waitFor([&] { return has(p.states("push button", setUp, 2), "enabled"); }, 20)) << p.tree();
+    EXPECT_TRUE(focused("push button", setUp)) << "on Not now: " << p.states("push button", "Not now", 2);
+}
+
+TEST_F(FocusTest, TheScheduleSheetStartsOnItsTimeField) {
+    auto& p = *program;
+    ASSERT_NO_FATAL_FAILURE(startSetUp());
+    ASSERT_TRUE(p.trayClick("Settings…")) << p.failure();
+    const std::string schedule = buttonStartingWith("Schedule");
+    ASSERT_FALSE(schedule.empty()) << p.tree();
+    ASSERT_TRUE(p.press(schedule)) << p.failure();
+    ASSERT_TRUE(p.find("spin button", "Time")) << p.failure();
+    EXPECT_TRUE(focused("spin button", "Time")) << p.tree();
+}
+
+TEST_F(FocusTest, AfterTheProofInTheUnlocksPaneTheFocusIsBackOnTheButtonThatAskedForIt) {
+    auto& p = *program;
+    std::filesystem::create_directories(desktop.configFolder());
+    std::ofstream(desktop.configFolder() / "com.quorix.vestagon.json") << R"({"ui.viewMode": "advanced"})";
+    ASSERT_NO_FATAL_FAILURE(startSetUp());
+    // To the pane's button by Tab, and Space on it.
+    const std::string unlocks = buttonStartingWith("Unlocks");
+    ASSERT_FALSE(unlocks.empty()) << p.tree();
+    for (int i = 0; i < 20 && !has(p.states("push button", unlocks, 2), "focused"); ++i) ASSERT_TRUE(p.key("Tab"));
+    ASSERT_TRUE(focused("push button", unlocks)) << p.tree();
+    ASSERT_TRUE(p.key("space")) << p.failure();
+    ASSERT_TRUE(p.proveForHistory()) << p.failure();
+    EXPECT_TRUE(focused("push button", unlocks))
+        << "on the view switch: " << p.states("push button", "Advanced", 2) << "\n"
+        << p.tree();
+}
+
+/// The desktop's status area as an XEmbed tray: the status notifier watcher says no host is there, so that
+/// toolkits dock their icons into the tray window instead.
+class XEmbedTrayTest : public FocusTest {
+protected:
+    void SetUp() override {
+        FocusTest::SetUp();
+        if (IsSkipped()) return;
+        const std::string watcher =
+            "dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher "
+            "/StatusNotifierWatcher org.freedesktop.DBus.Properties.Set "
+            "string:org.kde.StatusNotifierWatcher string:IsStatusNotifierHostRegistered "
+            "variant:boolean:false >/dev/null 2>&1";
+        ASSERT_EQ(std::system(watcher.c_str()), 0) << "the watcher kept its host";
+        const auto ready = desktop.home() / "tray-ready";
+        tray.spawn({"/usr/bin/python3", VESTAGON_SOURCE_DIR "/tests/e2e/xembed_tray.py", "run", ready.string()},
+                   desktop.home() / "tray.log");
+        ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(ready); }, 10))
+            << testsupport::readText(desktop.home() / "tray.log");
+    }
+
+    std::string trayCommand(const std::string& command) const {
+        return desktop.run("/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/e2e/xembed_tray.py " + command + " 2>&1");
+    }
+
+    testsupport::ChildProcesses tray;  // ends before the desktop
+};
+
+TEST_F(XEmbedTrayTest, ARightClickOnTheIconOpensOneMenuThatOneEscapeCloses) {
+    auto& p = *program;
+    ASSERT_TRUE(p.startUntil([&] { return !trayCommand("icons").empty(); })) << p.failure();
+    // The menu's first item, as the open menu reads over the accessibility bus.
+    ASSERT_EQ(trayCommand("click 3"), "clicked\n");
+    std::string first;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::istringstream lines(p.tree());
+            for (std::string line; std::getline(lines, line);)
+                if (auto at = line.find("menu item: "); at != std::string::npos) {
+                    first = line.substr(at + 11);
+                    return true;
+                }
+            return false;
+        },
+        10))
+        << p.tree();
+    // Both menus open on the same turn of the program's loop: once one shows, the other would have.
+    EXPECT_EQ(p.count("menu item", first), 1U) << p.tree();
+
+    ASSERT_TRUE(p.key("Escape")) << p.failure();
+    EXPECT_TRUE(p.gone("menu item", first, 10)) << "a menu stayed open:\n" << p.failure();
+}
+
+}  // namespace
