@@ -71,7 +71,7 @@ TEST_F(InstalledProgram, PutsTheProgramItsEntriesAndTheWidgetHostUnderThePrefix)
          {"lib/vestagon/Vestagon", "lib/vestagon/Vestagon.info.json", "lib/vestagon/vestagon-widgets",
           "lib/vestagon/libKestraneWidgets.so", "lib/vestagon/libvestagon_widgetkit.so",
           "lib/vestagon/libvestagon_clipplayer.so", "lib/vestagon/vestagon-clip-writer",
-          "share/icons/hicolor/scalable/apps/com.quorix.vestagon.svg"})
+          "lib/vestagon/vestagon-handler-lookup", "share/icons/hicolor/scalable/apps/com.quorix.vestagon.svg"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
     EXPECT_EQ(fs::canonical(prefix / "bin" / "vestagon").string(), fs::canonical(program).string());
     EXPECT_EQ(fs::canonical(prefix / "bin" / "vestagon-widgets").string(),
