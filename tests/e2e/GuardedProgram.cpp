@@ -43,7 +43,7 @@ std::string tail(const std::string& text, std::size_t size = 4000) {
     return text.size() <= size ? text : "…" + text.substr(text.size() - size);
 }
 
-std::size_t count(const std::string& text, const std::string& part) {
+std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
     return n;
@@ -245,18 +245,19 @@ bool GuardedProgram::unlockAnew(double s) {
     // that unlock again. The program took the last one before it was seen taken here.
     if (!burstsOver(s)) return false;
     if (unlockTaken_) std::this_thread::sleep_until(*unlockTaken_ + sameUnlock);
-    const std::size_t begun = count(log(), captureBegins);
+    const std::size_t begun = occurrences(log(), captureBegins);
     if (!desktop_.lock()) return fail("logind did not take the lock");
     unlockSent_ = platform::Date::now();
     if (!desktop_.unlock()) return fail("logind did not take the unlock");
-    if (!waitFor([&] { return count(log(), captureBegins) > begun; }, s)) return fail("the program took no new unlock");
+    if (!waitFor([&] { return occurrences(log(), captureBegins) > begun; }, s))
+        return fail("the program took no new unlock");
     unlockTaken_ = std::chrono::steady_clock::now();
     return true;
 }
 
 bool GuardedProgram::bursting() const {
     const std::string now = log();
-    return count(now, burstEnds) < count(now, captureBegins);
+    return occurrences(now, burstEnds) < occurrences(now, captureBegins);
 }
 
 bool GuardedProgram::burstsOver(double s) {
@@ -267,8 +268,9 @@ bool GuardedProgram::capturesOver(double s) {
     auto over = [&] {
         const std::string now = log();
         std::size_t clipsEnded = 0;
-        for (const char* end : clipEnds) clipsEnded += count(now, end);
-        return count(now, burstEnds) >= count(now, captureBegins) && clipsEnded >= count(now, clipToFollow);
+        for (const char* end : clipEnds) clipsEnded += occurrences(now, end);
+        return occurrences(now, burstEnds) >= occurrences(now, captureBegins) &&
+               clipsEnded >= occurrences(now, clipToFollow);
     };
     return waitFor(over, s) || fail("a capture did not end");
 }
