@@ -182,11 +182,10 @@ VESTAGON_EXPORT void vestagon_clip_player_show(platform::ClipPlayer* player, QWi
 // FFmpeg's VDPAU device, which the Qt backend probes for each clip, is made through libvdpau, and libvdpau
 // writes "Failed to open VDPAU backend" straight to stderr when it finds no driver; it has no quiet setting. This
 // definition comes first in the lookup of libavutil, which is loaded as the module's own dependency (the backend
-// plugin loaded later shares it; the guard's own FFmpeg, for a clip's poster, loads after the player): with the
-// media libraries quieted and no driver installed it answers as libvdpau would, without the line; otherwise
-// libvdpau answers, so a machine with a driver keeps its hardware decoding. The driver is looked for once.
-// Only a libavutil loaded before the module, by the poster of a missing clip shown first, still binds to
-// libvdpau for as long as it stays loaded.
+// plugin loaded later shares it; the guard's own FFmpeg, for a clip's poster, loads after the player, and not at
+// all for a missing clip, which loads no player): with the media libraries quieted and no driver installed it
+// answers as libvdpau would, without the line; otherwise libvdpau answers, so a machine with a driver keeps its
+// hardware decoding. The driver is looked for once.
 // Unlike a stand-in driver chosen through libvdpau's variables, it needs no file of its own and leaves the
 // environment of the programs the guard starts alone.
 VESTAGON_EXPORT vdpau::Status vdp_device_create_x11(void* display, int screen, std::uint32_t* device,

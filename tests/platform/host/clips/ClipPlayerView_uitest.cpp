@@ -24,6 +24,7 @@
 
 #include "platform/host/ClipPlayerView.h"
 #include "platform/host/Window.h"
+#include "platform/media/MovieProbe.h"
 #include "platform/media/QtClipPlayer.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/LiveLoop.h"
@@ -154,6 +155,7 @@ TEST_F(ClipPlayerViewTest, OnAnXDisplayAClipPlaysWithNothingOfTheMediaLibrariesO
         const char* name;
         std::vector<std::string> environment;
         bool libvdpauWrites;
+        bool missingClipFirst = false;
     };
     std::vector<Case> cases = {
         {"a driver named that is not installed", {"VDPAU_DRIVER=vestagon_absent"}, false},
@@ -164,6 +166,7 @@ TEST_F(ClipPlayerViewTest, OnAnXDisplayAClipPlaysWithNothingOfTheMediaLibrariesO
          {"VDPAU_DRIVER=vestagon_old", "LD_LIBRARY_PATH=" + drivers.string()},
          true},
         {"the debug setting", {"VDPAU_DRIVER=vestagon_absent", "VESTAGON_LOG_DEBUG=1"}, true},
+        {"a missing clip shown first", {"VDPAU_DRIVER=vestagon_absent"}, false, true},
     };
     // Where the machine has a driver of its own, libvdpau's own choice is left to it, and what it writes then
     // depends on that driver.
@@ -177,6 +180,7 @@ TEST_F(ClipPlayerViewTest, OnAnXDisplayAClipPlaysWithNothingOfTheMediaLibrariesO
         argv.insert(argv.end(), c.environment.begin(), c.environment.end());
         argv.insert(argv.end(),
                     {std::filesystem::read_symlink("/proc/self/exe").string(), "--play-clip", file.string()});
+        if (c.missingClipFirst) argv.push_back((dir.path() / "missing.mp4").string());
         const auto log = dir.path() / ("stderr-" + std::to_string(runs.size()));
         runs.emplace_back(children.spawn(argv, log), log);
     }
@@ -193,11 +197,14 @@ TEST_F(ClipPlayerViewTest, OnAnXDisplayAClipPlaysWithNothingOfTheMediaLibrariesO
     }
 }
 
-/// The child's part of the test above: plays `file` in the clip view on the X display it was given and ends with
-/// 0 once the player's own frames were drawn and its position moved; else with 1, and why on stdout. It ends
-/// without the leak checker, whose summary would land on the stderr the test reads.
-int playClipAlone(const std::filesystem::path& file) {
+/// The child's part of the test above: plays `file` in the clip view on the X display it was given, after the
+/// missing clip `missingFirst` when given, and ends with 0 once the player's own frames were drawn and its position
+/// moved; else with 1, and why on stdout. It ends without the leak checker, whose summary would land on the stderr the
+/// test reads.
+int playClipAlone(const std::filesystem::path& file, const char* missingFirst) {
     testsupport::ensureOffscreenUi();
+    // The view tries the poster of a missing clip as it shows it.
+    if (missingFirst) (void)platform::firstFrameOf(missingFirst, 480);
     platform::host::registerClipPlayerView();
     std::string failure;
     {
@@ -255,6 +262,7 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string_view(argv[1]) == "--play-clip") return playClipAlone(argv[2]);
+    if ((argc == 3 || argc == 4) && std::string_view(argv[1]) == "--play-clip")
+        return playClipAlone(argv[2], argc == 4 ? argv[3] : nullptr);
     return testsupport::runTestProgram(argc, argv);
 }
