@@ -108,6 +108,10 @@ std::optional<MovieInfo> probeMovie(const std::filesystem::path& file) {
 }
 
 std::optional<RGBImage> firstFrameOf(const std::filesystem::path& file, int maxWidth) {
+    // A clip that isn't there loads no FFmpeg: the libavutil of a clip played next must be loaded by the clip
+    // player's module, which keeps libvdpau quiet through it (QtClipPlayerModule.cpp).
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
     ffmpeg::Use use;
     if (!use.ok()) return std::nullopt;
     ffmpeg::InputFile in;
