@@ -96,6 +96,7 @@ std::string dump(const Json& value);
 /// Compact text with every object's keys in sorted order: a stable form for comparing two values.
 std::string dumpSortedKeys(const Json& value);
 /// Parses text; none when it is not one JSON value or nests past 512 levels. The program's one JSON reader.
+/// A key given twice in an object keeps its later value, in its first place.
 std::optional<Json> parseJson(std::string_view text);
 
 /// True when no array or object in `value` lies more than `levels` deep (a scalar is 0 deep, [] is 1). Walks
