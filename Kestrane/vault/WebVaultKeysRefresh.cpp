@@ -53,7 +53,7 @@ platform::Async<std::optional<std::string>> WebVault::fetchKeys() {
         auto record = Keys::read(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
         if (!record) return {std::nullopt, VaultProblems::problemText(200, answer.data)};
         if (!record->isConsistent()) return {std::nullopt, std::string(VaultProblems::somethingWrong)};
-        return {std::move(record), {}};
+        return std::make_pair(std::move(record), std::string());
     });
     auto [record, problem] = co_await reading;
     if (!record) co_return problem;

@@ -83,8 +83,8 @@ bool drawKey(Key& key) {
 /// What varies from one start to the next without the generator, hashed under two fixed keys.
 Key madeKey() {
     std::uint64_t parts[8]{};
-    if (const auto* atStart = reinterpret_cast<const std::uint8_t*>(getauxval(AT_RANDOM)))
-        std::memcpy(parts, atStart, 16);
+    const auto atStart = getauxval(AT_RANDOM);  // the address of 16 random bytes, or 0
+    if (atStart != 0) std::memcpy(parts, reinterpret_cast<const void*>(atStart), 16);  // NOLINT: an address
     parts[2] = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     parts[3] = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     parts[4] = static_cast<std::uint64_t>(::getpid());
