@@ -34,7 +34,8 @@ for n in (1000, 10000, 80000, 160000, 300000, 400000):
     per = ms * 1e6 / n
     base = base or per
     print(f"parse of {n} members: {ms:.1f} ms, {per:.0f} ns a member, ratio {per / base:.2f} to 1,000 members")
-print(f"figure: parse per member at 400,000 against 1,000: ratio {per / base:.2f} (goal: at most 2)")
+if base is not None:  # a run filtered to other rows has none
+    print(f"figure: parse per member at 400,000 against 1,000: ratio {per / base:.2f} (goal: at most 2)")
 settings = median("SettingsFileOf300000Members")
 answer = median("FeaturesAnswerOf400000Members")
 if settings is not None:
