@@ -19,6 +19,15 @@ namespace {
 
 bool unreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 
+/// The token endpoint's answer: its "id_token", or why there is none.
+GoogleOutcome tokenFromAnswer(const std::string& body) {
+    auto json = platform::parseJson(body);
+    if (!json) return GoogleOutcome::failed(platform::URLError::cannotParseResponse);
+    auto token = platform::readString(*json, "id_token");
+    if (!json->is_object() || !token) return GoogleOutcome::failed(platform::URLError::badServerResponse);
+    return GoogleOutcome::token(*token);
+}
+
 }  // namespace
 
 std::string googleCallbackScheme(std::string_view clientID) {
@@ -173,11 +182,10 @@ platform::Async<GoogleOutcome> GoogleSignIn::idToken(std::string clientID) {
     if (result.error) co_return GoogleOutcome::failed(result.error->code);
     if (!result.response || result.response->statusCode != 200)
         co_return GoogleOutcome::failed(platform::URLError::badServerResponse);
-    auto json = platform::parseJson(platform::stringFrom(result.data));
-    if (!json) co_return GoogleOutcome::failed(platform::URLError::cannotParseResponse);
-    auto token = platform::readString(*json, "id_token");
-    if (!json->is_object() || !token) co_return GoogleOutcome::failed(platform::URLError::badServerResponse);
-    co_return GoogleOutcome::token(*token);
+    // Read off the main thread, as the service's answers are: no unlock waits behind its parse.
+    auto reading = platform::onWorker([body = platform::stringFrom(result.data)] { return tokenFromAnswer(body); });
+    auto outcome = co_await reading;
+    co_return outcome;
 }
 
 }  // namespace vestagon

@@ -18,6 +18,33 @@ bool digits(std::string_view text) {
 
 double nowSince1970() { return platform::Date::now().since1970(); }
 
+/// What an answer of "api/terms" holds, when it reads: a version and links that are strings or absent, and a
+/// "minimumBuild" object whose "macos" is a whole number or absent.
+struct TermsAnswer {
+    std::string version;
+    std::optional<std::string> terms;
+    std::optional<std::string> privacy;
+    std::optional<std::int64_t> build;
+};
+
+std::optional<TermsAnswer> readTermsAnswer(const std::string& body) {
+    auto json = platform::parseJson(body);
+    if (!json || !json->is_object()) return std::nullopt;
+    auto liveVersion = platform::readString(*json, "version");
+    auto termsLink = platform::readString(*json, "terms");
+    auto privacyLink = platform::readString(*json, "privacy");
+    auto minimum = platform::readObject(*json, "minimumBuild");
+    if (!liveVersion || termsLink.wrongType() || privacyLink.wrongType() || minimum.wrongType()) return std::nullopt;
+    std::optional<std::int64_t> build;
+    if (minimum) {
+        auto m = platform::readInt(*minimum, "macos");
+        if (m.wrongType()) return std::nullopt;
+        build = m.value;
+    }
+    if (!parseTermsVersion(*liveVersion)) return std::nullopt;
+    return TermsAnswer{*liveVersion, termsLink.value, privacyLink.value, build};
+}
+
 }  // namespace
 
 std::optional<std::pair<std::string, std::int64_t>> parseTermsVersion(std::string_view version) {
@@ -105,32 +132,23 @@ platform::Async<void> LiveTerms::fetch(std::weak_ptr<LiveTerms> weak) {
     auto transport = self->parts_.transport;
     self.reset();
     auto answer = co_await transport(std::move(request));
+    if (!answer || answer->first != 200 || weak.expired()) co_return;
+    // Read off the main thread: the terms are asked for at every start, and however large the service's
+    // answer, no unlock waits behind its parse.
+    auto reading = platform::onWorker([body = platform::stringFrom(answer->second)] { return readTermsAnswer(body); });
+    auto read = co_await reading;
     self = weak.lock();
-    if (!self || !answer || answer->first != 200) co_return;
-    auto json = platform::parseJson(platform::stringFrom(answer->second));
-    if (!json || !json->is_object()) co_return;
-    auto liveVersion = platform::readString(*json, "version");
-    auto termsLink = platform::readString(*json, "terms");
-    auto privacyLink = platform::readString(*json, "privacy");
-    auto minimum = platform::readObject(*json, "minimumBuild");
-    if (!liveVersion || termsLink.wrongType() || privacyLink.wrongType() || minimum.wrongType()) co_return;
-    std::optional<std::int64_t> build;
-    if (minimum) {
-        auto m = platform::readInt(*minimum, "macos");
-        if (m.wrongType()) co_return;
-        build = m.value;
-    }
-    if (!parseTermsVersion(*liveVersion)) co_return;
+    if (!self || !read) co_return;
 
     auto& d = *self->parts_.defaults;
-    self->version.set(*liveVersion);
-    self->terms.set(self->accepted(termsLink.value).value_or(self->parts_.defaultTerms).absoluteString());
-    self->privacy.set(self->accepted(privacyLink.value).value_or(self->parts_.defaultPrivacy).absoluteString());
-    d.setString("terms.live.version", *liveVersion);
+    self->version.set(read->version);
+    self->terms.set(self->accepted(read->terms).value_or(self->parts_.defaultTerms).absoluteString());
+    self->privacy.set(self->accepted(read->privacy).value_or(self->parts_.defaultPrivacy).absoluteString());
+    d.setString("terms.live.version", read->version);
     d.setString("terms.live.terms", self->terms.get());
     d.setString("terms.live.privacy", self->privacy.get());
-    self->minimumBuild.set(build.value_or(0));
-    d.setInteger("terms.live.minimumMacBuild", build.value_or(0));
+    self->minimumBuild.set(read->build.value_or(0));
+    d.setInteger("terms.live.minimumMacBuild", read->build.value_or(0));
     d.setDouble("terms.live.checkedAt", nowSince1970());
 }
 

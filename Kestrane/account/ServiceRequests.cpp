@@ -118,7 +118,11 @@ platform::Async<ServiceOutcome> postToService(ServiceContext context, std::strin
     auto answer = co_await transport(std::move(request));
     if (!answer) co_return ServiceOutcome{};
 
-    ServiceOutcome outcome{answer->first, decodeAccountReply(platform::stringFrom(answer->second))};
+    // Read off the main thread: however large the service's answer, no unlock waits behind its parse.
+    auto reading = platform::onWorker(
+        [body = platform::stringFrom(answer->second)] { return decodeAccountReply(body); });
+    auto reply = co_await reading;
+    ServiceOutcome outcome{answer->first, std::move(reply)};
     if (outcome.reply && outcome.reply->error == "terms_changed") co_await terms->refresh(true);
     co_return outcome;
 }

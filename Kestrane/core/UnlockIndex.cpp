@@ -1,7 +1,8 @@
 #include "Kestrane/core/UnlockIndex.h"
 
 #include <bit>
-#include <functional>
+
+#include "platform/foundation/KeyedHash.h"
 
 namespace vestagon {
 
@@ -36,8 +37,9 @@ std::optional<std::size_t> UnlockIndex::find(const std::vector<UnlockEvent>& lis
 }
 
 std::size_t UnlockIndex::home(const platform::UUID& id) const {
-    // Fibonacci hashing: the high bits of the product, so that ids that differ in few bits still spread.
-    const std::uint64_t mixed = static_cast<std::uint64_t>(std::hash<platform::UUID>{}(id)) * 0x9E3779B97F4A7C15ULL;
+    // The ids come from state.json: under a hash anyone can compute, ids made to share one slot turn the
+    // build into n² probes. The keyed hash's bits are all mixed, so its high ones choose the slot.
+    const std::uint64_t mixed = platform::keyedHash(id.bytes());
     return shift_ >= 64 ? 0 : static_cast<std::size_t>(mixed >> shift_);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The kept unlocks' positions by id, for the store's lookups: built in one pass over the list, then read in
-// constant time however many unlocks are kept. It holds positions only (4 bytes a slot, under 3 slots an
-// unlock), not the ids: each lookup is given the list it was built from and checks the id there. The store
-// builds it again whenever the list's membership or order changes. Main actor.
+// constant time however many unlocks are kept, whatever their ids: an id's slot comes from the process's
+// keyed hash (KeyedHash.h), so that ids crafted into state.json cannot crowd one slot. It holds positions
+// only (4 bytes a slot, under 3 slots an unlock), not the ids: each lookup is given the list it was built
+// from and checks the id there. The store builds it again whenever the list's membership or order changes.
+// Main actor.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -174,6 +174,14 @@ platform::Async<WebVault::Answer> WebVault::send(platform::URLRequest request) {
     co_return Answer{result.response->statusCode, std::move(result.data)};
 }
 
+platform::Async<std::string> WebVault::problemOf(Answer answer, std::optional<std::string> name) {
+    auto reading = platform::onWorker([answer = std::move(answer), name = std::move(name)] {
+        return VaultProblems::problemText(answer.status, answer.data, name);
+    });
+    auto problem = co_await reading;
+    co_return problem;
+}
+
 platform::Async<WebVault::Answer> WebVault::postJSON(std::string method, std::string path,
                                                      std::optional<std::map<std::string, std::string>> body,
                                                      std::string token) {

@@ -186,6 +186,9 @@ private:
     platform::URL route(std::string_view path) const;
     platform::URLRequest vaultRequest(std::string_view path, const std::string& token, double timeout) const;
     platform::Async<Answer> send(platform::URLRequest request);
+    /// The sentence for a failed answer (VaultProblems::problemText), read off the main thread: however large
+    /// the service's answer, no unlock waits behind its parse.
+    static platform::Async<std::string> problemOf(Answer answer, std::optional<std::string> name = std::nullopt);
 
     platform::Async<std::optional<std::string>> fetchKeys();
     void storeKeys(const Keys& record);

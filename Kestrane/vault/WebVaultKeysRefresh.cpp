@@ -44,12 +44,19 @@ platform::Async<std::optional<std::string>> WebVault::fetchKeys() {
     auto request = vaultRequest("keys", *token, 30);
     token.reset();
     auto answer = co_await send(std::move(request));
-    if (answer.status != 200 || !answer.data) co_return VaultProblems::problemText(answer.status, answer.data);
-
-    const platform::Data& body = *answer.data;
-    auto record = Keys::read(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
-    if (!record) co_return VaultProblems::problemText(200, answer.data);
-    if (!record->isConsistent()) co_return std::string(VaultProblems::somethingWrong);
+    // Read off the main thread: the keys are asked for at start, and however large the service's answer, no
+    // unlock waits behind its parse.
+    auto reading = platform::onWorker([answer = std::move(answer)]() -> std::pair<std::optional<Keys>, std::string> {
+        if (answer.status != 200 || !answer.data)
+            return {std::nullopt, VaultProblems::problemText(answer.status, answer.data)};
+        const platform::Data& body = *answer.data;
+        auto record = Keys::read(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+        if (!record) return {std::nullopt, VaultProblems::problemText(200, answer.data)};
+        if (!record->isConsistent()) return {std::nullopt, std::string(VaultProblems::somethingWrong)};
+        return std::make_pair(std::move(record), std::string());
+    });
+    auto [record, problem] = co_await reading;
+    if (!record) co_return problem;
     // An answer for an account that is no longer the signed-in one is dropped.
     if (c_.account->email() != email) co_return std::nullopt;
 

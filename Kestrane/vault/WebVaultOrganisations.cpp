@@ -61,13 +61,21 @@ platform::Async<std::pair<std::optional<WebVault::OrgPreview>, std::optional<std
 
     auto request = postJSON("POST", "org/lookup", std::map<std::string, std::string>{{"code", clean}}, *token);
     auto answer = co_await request;
-    if (answer.status == 200)
-        if (auto json = jsonObject(answer.data)) {
-            auto orgId = platform::readString(*json, "orgId");
-            auto name = platform::readString(*json, "name");
-            if (orgId && name) co_return std::make_pair(OrgPreview{*orgId, *name, clean}, std::nullopt);
-        }
-    co_return std::make_pair(std::nullopt, VaultProblems::problemText(answer.status, answer.data));
+    // Read off the main thread: however large the service's answer, no unlock waits behind its parse.
+    auto reading = platform::onWorker([answer = std::move(answer), clean] {
+        if (answer.status == 200)
+            if (auto json = jsonObject(answer.data)) {
+                auto orgId = platform::readString(*json, "orgId");
+                auto name = platform::readString(*json, "name");
+                if (orgId && name)
+                    return std::make_pair(std::optional(OrgPreview{*orgId, *name, clean}),
+                                          std::optional<std::string>());
+            }
+        return std::make_pair(std::optional<OrgPreview>(),
+                              std::optional(VaultProblems::problemText(answer.status, answer.data)));
+    });
+    auto outcome = co_await reading;
+    co_return outcome;
 }
 
 platform::Async<std::pair<std::optional<WebVault::JoinReply>, std::optional<std::string>>> WebVault::join(
@@ -81,19 +89,27 @@ platform::Async<std::pair<std::optional<WebVault::JoinReply>, std::optional<std:
     auto request = postJSON("POST", "org/join",
                             std::map<std::string, std::string>{{"code", code}, {"deviceName", device}}, *token);
     auto answer = co_await request;
-    if (answer.status == 200)
-        if (auto json = jsonObject(answer.data)) {
-            auto orgId = platform::readString(*json, "orgId");
-            auto orgName = platform::readString(*json, "name");
-            auto status = platform::readString(*json, "status");
-            auto expires = platform::readString(*json, "expiresAt");
-            if (orgId && orgName && !status.wrongType() && !expires.wrongType()) {
-                auto refresh = refreshKeys(true);
-                (void)co_await refresh;  // the join stands either way; keys that did not come are fetched later
-                co_return std::make_pair(JoinReply{*orgId, *orgName, status.value, expires.value}, std::nullopt);
+    // Read off the main thread: however large the service's answer, no unlock waits behind its parse.
+    auto reading = platform::onWorker([answer = std::move(answer), name] {
+        if (answer.status == 200)
+            if (auto json = jsonObject(answer.data)) {
+                auto orgId = platform::readString(*json, "orgId");
+                auto orgName = platform::readString(*json, "name");
+                auto status = platform::readString(*json, "status");
+                auto expires = platform::readString(*json, "expiresAt");
+                if (orgId && orgName && !status.wrongType() && !expires.wrongType())
+                    return std::make_pair(std::optional(JoinReply{*orgId, *orgName, status.value, expires.value}),
+                                          std::optional<std::string>());
             }
-        }
-    co_return std::make_pair(std::nullopt, VaultProblems::problemText(answer.status, answer.data, name));
+        return std::make_pair(std::optional<JoinReply>(),
+                              std::optional(VaultProblems::problemText(answer.status, answer.data, name)));
+    });
+    auto outcome = co_await reading;
+    if (outcome.first) {
+        auto refresh = refreshKeys(true);
+        (void)co_await refresh;  // the join stands either way; keys that did not come are fetched later
+    }
+    co_return outcome;
 }
 
 platform::Async<std::optional<std::string>> WebVault::leave(std::string orgId) {
@@ -102,7 +118,10 @@ platform::Async<std::optional<std::string>> WebVault::leave(std::string orgId) {
     if (!token) co_return std::string(VaultProblems::signInFirst);
     auto request = postJSON("POST", "org/leave", std::map<std::string, std::string>{{"orgId", orgId}}, *token);
     auto answer = co_await request;
-    if (answer.status != 200) co_return VaultProblems::problemText(answer.status, answer.data);
+    if (answer.status != 200) {
+        auto problem = problemOf(std::move(answer));
+        co_return co_await problem;
+    }
     auto refresh = refreshKeys(true);
     (void)co_await refresh;  // the leave stands either way; keys that did not come are fetched later
     co_return std::nullopt;

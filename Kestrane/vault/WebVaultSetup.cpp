@@ -34,13 +34,19 @@ platform::Async<std::optional<std::string>> WebVault::requestSetupLink() {
     auto request = postJSON("POST", "setup-link", std::nullopt, *token);
     auto answer = co_await request;
 
-    std::optional<platform::URL> address;
-    if (answer.status == 200 && answer.data) {
+    // Read off the main thread: however large the service's answer, no unlock waits behind its parse.
+    auto reading = platform::onWorker([answer]() -> std::optional<std::string> {
+        if (answer.status != 200 || !answer.data) return std::nullopt;
         auto json = platform::parseJson(platform::stringFrom(*answer.data));
-        auto text = json ? platform::readString(*json, "url") : platform::JsonRead<std::string>{};
-        if (text) address = setupAddress(*text);
+        return json ? platform::readString(*json, "url").value : std::nullopt;
+    });
+    auto text = co_await reading;
+    std::optional<platform::URL> address;
+    if (text) address = setupAddress(*text);
+    if (!address) {
+        auto problem = problemOf(std::move(answer));
+        co_return co_await problem;
     }
-    if (!address) co_return VaultProblems::problemText(answer.status, answer.data);
 
     setupStarted.set(true);
     c_.defaults->setBool("vault.setupStarted", true);

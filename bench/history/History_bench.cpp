@@ -1,8 +1,12 @@
 // Drawing the unlock history with 1,000 kept unlocks, each with a 1280 x 720 photo, against the same views
 // whose unlocks have no photo: the Unlocks pane and the history window, drawn the first time (a new window,
 // nothing decoded yet) and drawn again after one published change of the store. Photos come through the
-// program's photo cache and the host's image cache, as in the program: decoded off the main thread, a
-// placeholder drawn meanwhile.
+// program's photo cache and the host's image cache, as in the program: decoded off the main thread, the
+// rows drawn without them meanwhile, put in place as live pictures when the cache announces them.
+//
+// A first drawing is timed until the frame that shows the visible rows' photos, what the owner waits for;
+// its reference, a view without photos, is whole at its first frame. The first frame of the view with photos,
+// their places still empty, is a row of its own, named so.
 //
 // The machine's load swings between runs, so each figure is paired: every round draws the view with photos
 // and its reference one after the other (in turn which goes first), and the figure is the median of the
@@ -13,7 +17,8 @@
 // each round, and gives the median of the rounds' ratios of 10,000 to 1,000 (goal: at most 2, the window
 // draws what is visible).
 //
-//     bench_history [--rounds=N] [--growth] [--unlocks=N] [--only=pane_first|pane_change|window_first|window_change]
+//     bench_history [--rounds=N] [--growth] [--unlocks=N]
+//                   [--only=pane_first|pane_frame|pane_change|window_first|window_frame|window_change]
 // --only draws that row's view with photos, over and over, for a profiler (--unlocks sets how many).
 #include <QApplication>
 
@@ -144,18 +149,34 @@ double millisecondsOf(const std::function<void()>& work) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+/// How far a first drawing is timed.
+enum class Until {
+    firstFrame,  // the first frame, the photos' places empty
+    photos,      // the frame that shows the photos the first one asked for
+};
+
 /// A new window, drawn for the first time: nothing decoded or converted yet.
-double firstDrawing(History& h, bool pane, std::size_t* decodes = nullptr) {
+double firstDrawing(History& h, bool pane, Until until, std::size_t* decodes = nullptr) {
     PhotoCache::shared().clear();
     const std::size_t before = PhotoCache::shared().decodes();
     // The history window locks the history when it goes away: each new one finds it open again.
     testsupport::writable(h.store->historyUnlocked) = true;
     std::unique_ptr<platform::host::Window> window;
+    QImage first, last;
     const double ms = millisecondsOf([&] {
         window = windowOf(h, pane);
-        QImage image = drawn(*window);
-        if (image.isNull()) std::abort();
+        first = drawn(*window);
+        if (until == Until::photos && PhotoCache::shared().decoding() > 0) {
+            settle();  // the decodes end, the cache announces them and the rows take them
+            last = window->snapshot(1);
+        }
     });
+    if (first.isNull()) std::abort();
+    // A frame timed as the one with the photos must show them.
+    if (!last.isNull() && last == first) {
+        std::fputs("bench_history: the photos were not drawn\n", stderr);
+        std::abort();
+    }
     if (decodes) *decodes = PhotoCache::shared().decodes() - before;
     settle();
     window.reset();
@@ -236,7 +257,7 @@ void growth(const std::filesystem::path& root, const platform::Data& jpeg, int r
             if (!first)
                 for (auto& h : histories) open.push_back(std::make_unique<OpenWindow>(*h, pane));
             auto measure = [&](std::size_t i) {
-                return first ? firstDrawing(*histories[i], pane) : open[i]->afterChange();
+                return first ? firstDrawing(*histories[i], pane, Until::photos) : open[i]->afterChange();
             };
             for (std::size_t i = 0; i < counts.size(); ++i) measure(i);  // warmed, untimed
             std::vector<std::vector<double>> ms(counts.size());
@@ -251,8 +272,8 @@ void growth(const std::filesystem::path& root, const platform::Data& jpeg, int r
             std::printf(
                 "%s, %s: %.1f / %.1f / %.1f ms at 100 / 1,000 / 10,000 unlocks (medians of %d); "
                 "10,000 to 1,000 ratio %.2f (goal <= 2)\n",
-                view, first ? "first drawing" : "after one change", median(ms[0]), median(ms[1]), median(ms[2]), rounds,
-                median(ratios));
+                view, first ? "first drawing until its photos are drawn" : "after one change", median(ms[0]),
+                median(ms[1]), median(ms[2]), rounds, median(ratios));
             std::fflush(stdout);
         }
     }
@@ -288,8 +309,9 @@ int main(int argc, char** argv) {
 
     if (!only.empty()) {
         const bool pane = only.rfind("pane", 0) == 0;
-        if (only.find("first") != std::string::npos) {
-            for (int i = 0; i < rounds; ++i) firstDrawing(history(true), pane);
+        if (only.find("first") != std::string::npos || only.find("frame") != std::string::npos) {
+            const Until until = only.find("first") != std::string::npos ? Until::photos : Until::firstFrame;
+            for (int i = 0; i < rounds; ++i) firstDrawing(history(true), pane, until);
         } else {
             OpenWindow open(history(true), pane);
             for (int i = 0; i < rounds; ++i) open.afterChange();
@@ -298,10 +320,12 @@ int main(int argc, char** argv) {
         for (bool pane : {true, false}) {
             const char* view = pane ? "Unlocks pane" : "history window";
             std::size_t decodes = 0;
-            firstDrawing(history(true), pane, &decodes);
-            paired((std::string(view) + ", first drawing").c_str(), 1.3, rounds,
-                   [pane](bool photos) { return firstDrawing(history(photos), pane); });
-            std::printf("  photos decoded (or started) for one first drawing: %zu\n", decodes);
+            firstDrawing(history(true), pane, Until::photos, &decodes);
+            paired((std::string(view) + ", first drawing until its photos are drawn").c_str(), 1.3, rounds,
+                   [pane](bool photos) { return firstDrawing(history(photos), pane, Until::photos); });
+            std::printf("  photos decoded for one first drawing: %zu\n", decodes);
+            paired((std::string(view) + ", first frame, the photos' places empty").c_str(), 1.3, rounds,
+                   [pane](bool photos) { return firstDrawing(history(photos), pane, Until::firstFrame); });
             OpenWindow with(history(true), pane), without(history(false), pane);
             paired((std::string(view) + ", after one change").c_str(), 1.2, rounds,
                    [&](bool photos) { return (photos ? with : without).afterChange(); });

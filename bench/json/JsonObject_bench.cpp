@@ -1,6 +1,11 @@
 // JSON objects of many members: the parse of an object of n members (each its own key), whose cost per
 // member should not grow with n; a settings file with 300,000 members the program never wrote, read as the
 // program reads its settings at start; and an answer of the feature switches with 400,000 members.
+//
+// Then what anyone who reads the program can craft against its tables, each beside the same work on ordinary
+// input: objects of 64,000 and 128,000 keys made to share one value of the standard library's string hash
+// (the key index's hash before it was keyed), and 100,000 unlock ids made to start at one slot of an unkeyed
+// id hash, indexed as the store indexes state.json's unlocks and each looked up once.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -8,11 +13,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Kestrane/account/FeatureSet.h"
+#include "Kestrane/core/UnlockIndex.h"
 #include "platform/foundation/Defaults.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
+#include "tests/support/CraftedCollisions.h"
 
 namespace {
 
@@ -74,6 +82,42 @@ void FeaturesAnswerOf400000Members(benchmark::State& state) {
     }
 }
 BENCHMARK(FeaturesAnswerOf400000Members)->Unit(benchmark::kMillisecond);
+
+void parseKeys(benchmark::State& state, const std::vector<std::string>& keys) {
+    const std::string text = testsupport::jsonObjectOf(keys);
+    for (auto _ : state) {
+        auto json = platform::parseJson(text);
+        if (!json || json->size() != keys.size()) std::abort();
+        benchmark::DoNotOptimize(json);
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+
+void ParseCraftedKeys(benchmark::State& state) {
+    parseKeys(state, testsupport::keysSharingOneStringHash(state.range(0)));
+}
+void ParseOrdinaryKeys(benchmark::State& state) { parseKeys(state, testsupport::ordinaryKeys(state.range(0))); }
+BENCHMARK(ParseCraftedKeys)->Arg(64'000)->Arg(128'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseOrdinaryKeys)->Arg(64'000)->Arg(128'000)->Unit(benchmark::kMillisecond);
+
+void indexIds(benchmark::State& state, const std::vector<platform::UUID>& ids) {
+    std::vector<vestagon::UnlockEvent> list;
+    list.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        list.emplace_back(ids[i], platform::Date::fromSince2001(static_cast<double>(i)));
+    for (auto _ : state) {
+        vestagon::UnlockIndex index;
+        index.build(list);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (index.find(list, list[i].id) != i) std::abort();
+        benchmark::DoNotOptimize(index);
+    }
+}
+
+void IndexCraftedIds(benchmark::State& state) { indexIds(state, testsupport::idsSharingOneHash(state.range(0))); }
+void IndexOrdinaryIds(benchmark::State& state) { indexIds(state, testsupport::ordinaryIds(state.range(0))); }
+BENCHMARK(IndexCraftedIds)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(IndexOrdinaryIds)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

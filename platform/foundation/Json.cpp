@@ -145,9 +145,18 @@ bool nestsTooDeep(std::string_view text) {
     return false;
 }
 
+std::atomic<ScopedJsonParseCount*> parseCount{nullptr};
+
 }  // namespace
 
+ScopedJsonParseCount::ScopedJsonParseCount() : owner_(std::this_thread::get_id()) { parseCount.store(this); }
+
+ScopedJsonParseCount::~ScopedJsonParseCount() { parseCount.store(nullptr); }
+
+void ScopedJsonParseCount::count() { ++(std::this_thread::get_id() == owner_ ? here_ : elsewhere_); }
+
 std::optional<Json> parseJson(std::string_view text) {
+    if (auto* counting = parseCount.load()) counting->count();
     if (nestsTooDeep(text)) return std::nullopt;
     Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
     if (parsed.is_discarded()) return std::nullopt;

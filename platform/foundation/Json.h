@@ -2,10 +2,13 @@
 // JSON on nlohmann's basic_json with object members kept in order (JsonMembers): readers that tell a missing
 // key, a null and a wrong type apart, and writers that keep a fixed key order and write numbers the way the
 // platform's encoder did.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -96,7 +99,30 @@ std::string dump(const Json& value);
 /// Compact text with every object's keys in sorted order: a stable form for comparing two values.
 std::string dumpSortedKeys(const Json& value);
 /// Parses text; none when it is not one JSON value or nests past 512 levels. The program's one JSON reader.
+/// A key given twice in an object keeps its later value, in its first place.
 std::optional<Json> parseJson(std::string_view text);
+
+/// For tests: while one of these lives, counts the texts parseJson reads on the thread that made it and on
+/// the others, so that a test can tell where an answer was read. One at a time, kept until the work it
+/// watches has ended.
+class ScopedJsonParseCount {
+public:
+    ScopedJsonParseCount();
+    ~ScopedJsonParseCount();
+    ScopedJsonParseCount(const ScopedJsonParseCount&) = delete;
+    ScopedJsonParseCount& operator=(const ScopedJsonParseCount&) = delete;
+
+    std::size_t onThisThread() const { return here_.load(); }
+    std::size_t onOtherThreads() const { return elsewhere_.load(); }
+
+    /// Counts one parse on the calling thread (parseJson's part).
+    void count();
+
+private:
+    std::thread::id owner_;
+    std::atomic<std::size_t> here_{0};
+    std::atomic<std::size_t> elsewhere_{0};
+};
 
 /// True when no array or object in `value` lies more than `levels` deep (a scalar is 0 deep, [] is 1). Walks
 /// without recursion, so that a hostile file cannot exhaust the stack here; readers that recurse check first.

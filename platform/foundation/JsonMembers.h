@@ -5,12 +5,17 @@
 //
 // A large object also keeps an index from each key's hash to its place, so that finding a member, and so
 // adding one (which first looks for its key), costs the same at any size: parsing an object of n members
-// is linear in n, not quadratic. Small objects, the usual case, are searched in order and keep no index.
-// Only changes touch the index, never a lookup, so that readers on several threads may share an object as
-// they could before.
+// is linear in n, not quadratic. The hash is keyed per process (KeyedHash.h): with the standard library's
+// fixed one, keys crafted to share a hash made a hostile text's parse quadratic again. Small objects, the
+// usual case, are searched in order and keep no index. Only changes touch the index, never a lookup, so
+// that readers on several threads may share an object as they could before.
+//
+// A key given twice in a parsed text keeps the later value, in the first one's place: the parser stores
+// each value through operator[], which finds the member already there.
 #include <algorithm>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -19,6 +24,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "platform/foundation/KeyedHash.h"
 
 namespace platform {
 
@@ -75,11 +82,12 @@ struct JsonMembers : std::vector<std::pair<Key, T>,
     requires JsonKeyLike<Key, K> size_type count(const K& key)
     const { return find(key) == this->end() ? 0 : 1; }
 
-    /// Adds the member unless the key is taken; the first of two equal keys wins, as with a map.
+    /// Adds the member unless the key is taken, as with a map: then the member already there is returned as
+    /// it was.
     template <class K>
     requires JsonKeyLike<Key, K> std::pair<iterator, bool> emplace(K&& key, T&& value) {
         if (auto it = find(key); it != this->end()) return {it, false};
-        std::size_t hash = hashOf(key);
+        std::uint64_t hash = hashOf(key);
         Container::emplace_back(std::forward<K>(key), std::move(value));
         added(hash);
         return {std::prev(this->end()), true};
@@ -151,8 +159,8 @@ private:
     const value_type& memberAt(size_type i) const { return Container::operator[](i); }
 
     template <class K>
-    static std::size_t hashOf(const K& key) {
-        return std::hash<std::string_view>{}(std::string_view(key));
+    static std::uint64_t hashOf(const K& key) {
+        return keyedHash(std::string_view(key));
     }
 
     /// The place of `key`, or size() when no member has it.
@@ -178,7 +186,7 @@ private:
     }
 
     /// Keeps the index whole after a member was appended, making it when the object grows large.
-    void added(std::size_t hash) {
+    void added(std::uint64_t hash) {
         if (indexed_ >= kIndexFrom && indexed_ + 1 == this->size()) {
             index_.emplace(hash, indexed_);
             ++indexed_;
@@ -199,7 +207,7 @@ private:
         indexed_ = 0;
     }
 
-    std::unordered_multimap<std::size_t, size_type> index_;
+    std::unordered_multimap<std::uint64_t, size_type> index_;
     size_type indexed_ = 0;  // members the index covers; it serves only while this equals size()
 };
 

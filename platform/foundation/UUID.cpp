@@ -5,7 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+
+#include "platform/foundation/KeyedHash.h"
 
 namespace platform {
 
@@ -77,8 +78,6 @@ std::string UUID::lowercased() const { return text(bytes_, "0123456789abcdef"); 
 }  // namespace platform
 
 std::size_t std::hash<platform::UUID>::operator()(const platform::UUID& id) const noexcept {
-    std::uint64_t a = 0, b = 0;
-    std::memcpy(&a, id.bytes().data(), 8);
-    std::memcpy(&b, id.bytes().data() + 8, 8);
-    return static_cast<std::size_t>(a ^ (b * 0x9E3779B97F4A7C15ULL));
+    // Ids come from stored files too: keyed, so that none can be crafted to crowd one bucket of a table.
+    return static_cast<std::size_t>(platform::keyedHash(id.bytes()));
 }

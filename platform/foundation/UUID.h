@@ -41,6 +41,7 @@ private:
 
 }  // namespace platform
 
+/// Keyed per process (KeyedHash.h): values differ from one run to the next.
 template <>
 struct std::hash<platform::UUID> {
     std::size_t operator()(const platform::UUID& id) const noexcept;

@@ -5,6 +5,7 @@
 
 #include "Kestrane/account/QueryItems.h"
 #include "Kestrane/account/ServiceRequests.h"
+#include "platform/foundation/Json.h"
 #include "platform/net/URLError.h"
 #include "platform/security/Crypto.h"
 #include "tests/support/FakeWebAuthentication.h"
@@ -152,6 +153,18 @@ TEST_F(GoogleSignInTest, TheTokenAnswerDecidesTheOutcome) {
     EXPECT_EQ(sent[0].url.absoluteString(), "https://tokens.test/token");
     EXPECT_EQ(sent[0].httpMethod, "POST");
     EXPECT_EQ(sent[0].value("Content-Type"), "application/x-www-form-urlencoded");
+}
+
+TEST_F(GoogleSignInTest, TheTokenAnswerIsReadOffTheMainThread) {
+    answer = http(200, R"({"id_token":"ID"})");
+    auto task = start();
+    platform::ScopedJsonParseCount parses;
+    web.callBack("c.b.a:/oauth2redirect?state=" + stateOfLast() + "&code=the-code");
+    rt.runUntilIdle();
+    EXPECT_EQ(parses.onThisThread(), 0u);
+    EXPECT_EQ(parses.onOtherThreads(), 1u);
+    ASSERT_TRUE(task.isFinished());
+    EXPECT_EQ(*task.peek(), GoogleOutcome::token("ID"));
 }
 
 TEST_F(GoogleSignInTest, CancelledReplacedOrUnfinishedSignInsEndWithNoneAndSendNothing) {

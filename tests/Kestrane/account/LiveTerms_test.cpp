@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Json.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualTime.h"
 
@@ -100,6 +101,19 @@ TEST_F(LiveTermsTest, AnAnswerIsTakenWithOnlyAcceptedLinksAndCached) {
     EXPECT_EQ(again->terms.get(), "https://vestagon.app/t4");
     EXPECT_EQ(again->minimumBuild.get(), 812);
     EXPECT_EQ(again->currentVersion(), "2026-11-04");
+}
+
+// The terms are asked for at every start: an answer of any size must not hold the main thread, and with it
+// an unlock, while it is parsed.
+TEST_F(LiveTermsTest, TheAnswerIsReadOffTheMainThread) {
+    auto terms = make();
+    answers = {{200, R"({"version":"2026-11-01","terms":"https://vestagon.app/t1"})"}};
+    platform::ScopedJsonParseCount parses;
+    refresh(*terms, true);
+    EXPECT_EQ(parses.onThisThread(), 0u);
+    EXPECT_EQ(parses.onOtherThreads(), 1u);
+    EXPECT_EQ(terms->version.get(), "2026-11-01");
+    EXPECT_EQ(terms->terms.get(), "https://vestagon.app/t1");
 }
 
 TEST_F(LiveTermsTest, AnUnforcedRefreshWaitsADayAfterASuccessAndNotAfterAFailure) {

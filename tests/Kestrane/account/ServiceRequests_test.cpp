@@ -155,6 +155,19 @@ TEST_F(PostToServiceTest, TheBodyCarriesTheAgreementAndATermsChangedAnswerRefres
         R"({"acceptedAt":"2027-01-15T08:00:00Z","idToken":"id","termsVersion":"2026-10-07.2","timeZone":"Europe/Berlin"})");
 }
 
+TEST_F(PostToServiceTest, TheAnswerIsReadOffTheMainThread) {
+    defaults->setString("agreement.version", "2026-10-07.2");
+    answers = {{200, R"({"token":"t","email":"e@example.com","provider":"email"})"}};
+    platform::ScopedJsonParseCount parses;
+    auto outcome = runTask([&]() -> platform::Async<ServiceOutcome> {
+        co_return co_await postToService(context(), "api/auth/email", StringBody{});
+    });
+    EXPECT_EQ(parses.onThisThread(), 0u);
+    EXPECT_EQ(parses.onOtherThreads(), 1u);
+    ASSERT_TRUE(outcome && outcome->reply);
+    EXPECT_EQ(outcome->reply->token, "t");
+}
+
 TEST_F(PostToServiceTest, NoAnswerIsStatusZeroWithoutARecord) {
     defaults->setString("agreement.version", "2026-10-07.2");
     auto ctx = context();

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "Kestrane/core/UnlockIndex.h"
+#include "tests/support/CraftedCollisions.h"
 #include "tests/support/StoreTestBed.h"
 
 namespace vestagon {
@@ -150,6 +151,27 @@ TEST(UnlockIndexTest, IdsThatDifferInOneByteAreFoundAmongThousands) {
     EXPECT_EQ(index.find(list, UUID(absent)), std::nullopt);
     index.build({});
     EXPECT_EQ(index.find(list, list[0].id), std::nullopt);
+}
+
+// Ids anyone can craft to start at one slot under an unkeyed hash, as state.json may hold them: under such a
+// hash each one probes past all the ones before it, at every build and every lookup.
+TEST(UnlockIndexTest, IdsCraftedToShareOneHashAreIndexedAndFoundInTheTimeOfOrdinaryOnes) {
+    const std::size_t n = 10'000;
+    auto listOf = [](const std::vector<UUID>& ids) {
+        std::vector<UnlockEvent> list;
+        for (std::size_t i = 0; i < ids.size(); ++i) list.emplace_back(ids[i], platform::Date::fromSince2001(i));
+        return list;
+    };
+    auto secondsOf = [](const std::vector<UnlockEvent>& list) {
+        return testsupport::leastThreadSeconds(3, [&] {
+            UnlockIndex index;
+            index.build(list);
+            for (std::size_t i = 0; i < list.size(); ++i) ASSERT_EQ(index.find(list, list[i].id), i);
+        });
+    };
+    // Linear, the two take about the same; the bound is loose enough for a busy machine and the sanitizers.
+    const double ordinary = secondsOf(listOf(testsupport::ordinaryIds(n)));
+    EXPECT_LT(secondsOf(listOf(testsupport::idsSharingOneHash(n))), 4 * ordinary) << ordinary << " s for ordinary ids";
 }
 
 }  // namespace

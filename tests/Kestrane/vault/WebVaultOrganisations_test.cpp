@@ -1,5 +1,8 @@
 // The organisation requests and the set-up link: what each sends, what each answer becomes, and the keys
-// refresh that follows a success.
+// refresh that follows a success; and that every answer, the keys' too, is read off the main thread.
+#include <functional>
+
+#include "platform/foundation/Json.h"
 #include "tests/Kestrane/vault/WebVaultTestBed.h"
 
 namespace vestagon {
@@ -158,6 +161,48 @@ TEST_F(WebVaultRequestsTest, ASetUpAddressIsOpenedOnlyWhenItIsTheServicesOwn) {
     opened.clear();
     EXPECT_EQ(run(vault->requestSetupLink()), std::nullopt);
     EXPECT_TRUE(opened.empty());  // the hook opened it
+}
+
+// The keys are asked for at start, the rest when the owner acts: no answer, whatever its size, holds the
+// main thread (and an unlock waiting behind it) while it is parsed.
+TEST_F(WebVaultRequestsTest, EveryAnswerIsReadOffTheMainThread) {
+    struct Case {
+        const char* name;
+        const char* path;
+        int status;
+        const char* reply;
+        std::function<void()> ask;
+    };
+    const char* preview = R"({"orgId":"o-1","name":"Acme"})";
+    const char* full = R"({"error":"org_full"})";
+    const std::string keys = keysAnswer(true).dump();
+    const Case cases[] = {
+        {"a preview", "/api/vault/org/lookup", 200, preview, [this] { (void)run(vault->lookup("ABCDEFGHJK12")); }},
+        {"a refused lookup", "/api/vault/org/lookup", 404, R"({"error":"invalid_code"})",
+         [this] { (void)run(vault->lookup("ABCDEFGHJK12")); }},
+        {"a join and the keys after it", "/api/vault/org/join", 200, preview,
+         [this] { (void)run(vault->join("Acme", "ABCDEFGHJK12", "Mac")); }},
+        {"a refused join", "/api/vault/org/join", 409, full,
+         [this] { (void)run(vault->join("Acme", "ABCDEFGHJK12", "Mac")); }},
+        {"a refused leave", "/api/vault/org/leave", 409, full, [this] { (void)run(vault->leave("o-1")); }},
+        {"a set-up address", "/api/vault/setup-link", 200, R"({"url":"https://vault.test/vault/setup#s"})",
+         [this] { (void)run(vault->requestSetupLink()); }},
+        {"a refused set-up", "/api/vault/setup-link", 503, R"({"error":"unavailable"})",
+         [this] { (void)run(vault->requestSetupLink()); }},
+        {"the keys", "/api/vault/keys", 200, keys.c_str(), [this] { (void)run(vault->refreshKeys(true)); }},
+        {"refused keys", "/api/vault/keys", 401, R"({"error":"unauthorized"})",
+         [this] { (void)run(vault->refreshKeys(true)); }},
+    };
+    for (const Case& c : cases) {
+        start();
+        net->clearAnswers();
+        net->answer(c.path, {.status = c.status, .body = platform::dataFrom(c.reply)});
+        answerKeys(keysAnswer(true));  // the first rule that matches answers
+        platform::ScopedJsonParseCount parses;
+        c.ask();
+        EXPECT_EQ(parses.onThisThread(), 0u) << c.name;
+        EXPECT_GT(parses.onOtherThreads(), 0u) << c.name;
+    }
 }
 
 }  // namespace vestagon

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/foundation/Json.h"
+#include "tests/support/CraftedCollisions.h"
 
 using namespace platform;
 
@@ -194,6 +200,52 @@ TEST(JsonObject, ALargeObjectFindsEveryMemberThroughChangesCopiesAndMoves) {
     members.clear();
     members.emplace(std::string("one"), Json(1));
     EXPECT_EQ(members.count(std::string("one")), 1u);
+}
+
+/// A key that counts the comparisons made with it: the work of finding members, whatever the machine.
+struct CountedKey {
+    std::string text;
+    static inline std::size_t comparisons = 0;
+
+    bool operator==(const CountedKey& other) const {
+        ++comparisons;
+        return text == other.text;
+    }
+    operator std::string_view() const { return text; }
+};
+
+// Keys anyone can craft to share one hash of the standard library's: a table of them, under that fixed hash,
+// compares each new key with every one before it.
+TEST(JsonObject, KeysCraftedToShareOneHashAreFoundWithAsFewComparisonsAsOrdinaryOnes) {
+    const std::size_t n = 4'000;
+    const auto crafted = testsupport::keysSharingOneStringHash(n);
+    for (const auto& key : crafted) ASSERT_EQ(std::hash<std::string>{}(key), std::hash<std::string>{}(crafted[0]));
+    auto comparisonsOf = [](const std::vector<std::string>& keys) {
+        CountedKey::comparisons = 0;
+        JsonMembers<CountedKey, int> members;
+        for (std::size_t i = 0; i < keys.size(); ++i) members.emplace(CountedKey{keys[i]}, static_cast<int>(i));
+        for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(members.at(CountedKey{keys[i]}), static_cast<int>(i));
+        return CountedKey::comparisons;
+    };
+    const std::size_t ordinary = comparisonsOf(testsupport::ordinaryKeys(n));
+    EXPECT_LE(comparisonsOf(crafted), 2 * ordinary) << ordinary << " for ordinary keys";
+}
+
+TEST(JsonParse, KeysCraftedToShareOneHashParseInTheTimeOfOrdinaryOnes) {
+    const std::size_t n = 8'000;
+    const std::string crafted = testsupport::jsonObjectOf(testsupport::keysSharingOneStringHash(n));
+    const std::string ordinary = testsupport::jsonObjectOf(testsupport::ordinaryKeys(n));
+    auto secondsOf = [n](const std::string& text) {
+        return testsupport::leastThreadSeconds(3, [&] {
+            auto json = parseJson(text);
+            ASSERT_TRUE(json);
+            EXPECT_EQ(json->size(), n);
+        });
+    };
+    // Linear, the two take about the same; a bound this loose holds on a busy machine and under the sanitizers,
+    // where a quadratic parse takes tens of times longer.
+    const double ordinarySeconds = secondsOf(ordinary);
+    EXPECT_LT(secondsOf(crafted), 4 * ordinarySeconds) << ordinarySeconds << " s for ordinary keys";
 }
 
 }  // namespace

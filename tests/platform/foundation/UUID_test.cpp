@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <unordered_set>
+#include <vector>
 
 #include "platform/foundation/UUID.h"
+#include "tests/support/CraftedCollisions.h"
 
 using platform::UUID;
 
@@ -54,6 +56,21 @@ TEST(UUIDRandom, IsVersion4AndDistinct) {
         EXPECT_TRUE(seen.insert(id).second);
         EXPECT_EQ(UUID::parse(id.lowercased()), id);
     }
+}
+
+// Ids crafted to share one value of a hash linear in the id, as state.json may hold them: a table of them
+// under that hash compares each new id with every one before it.
+TEST(UUIDHash, IdsCraftedToShareOneUnkeyedHashFillATableInTheTimeOfOrdinaryOnes) {
+    const std::size_t n = 10'000;
+    auto secondsOf = [](const std::vector<UUID>& ids) {
+        return testsupport::leastThreadSeconds(3, [&] {
+            std::unordered_set<UUID> table(ids.begin(), ids.end());
+            ASSERT_EQ(table.size(), ids.size());
+        });
+    };
+    // Linear, the two take about the same; the bound is loose enough for a busy machine and the sanitizers.
+    const double ordinary = secondsOf(testsupport::ordinaryIds(n));
+    EXPECT_LT(secondsOf(testsupport::idsSharingOneHash(n)), 4 * ordinary) << ordinary << " s for ordinary ids";
 }
 
 }  // namespace
