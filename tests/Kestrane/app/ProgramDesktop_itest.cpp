@@ -114,8 +114,8 @@ TEST_F(ProgramDesktopTest, LinksReachTheRunningCopyOrStartOneAndTheEntrysCommand
 
     // No copy runs: the bus starts one for the link, which arrives. The call is the desktop's, with a longer wait
     // for the answer: the copy answers at the end of its start, which on a busy machine takes longer than the
-    // 25 s the desktop gives it (and a caller that gave up takes the link with it). Which path the desktop takes
-    // for the entry was seen above: the running copy got the link and the recorder never ran.
+    // 25 s the desktop waits before it reports a failure. Which path the desktop takes for the entry was seen
+    // above: the running copy got the link and the recorder never ran.
     auto daemonLog = bus->folder() / "dbus-daemon.log";
     auto open = processes.spawn(
         {"gdbus", "call", "--session", "--timeout", std::to_string(static_cast<int>(programStep)), "--dest",
