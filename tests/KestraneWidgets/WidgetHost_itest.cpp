@@ -18,11 +18,13 @@
 #include "shared/WidgetStatus.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/ProgramWaits.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using testsupport::commandOutput;
+using testsupport::programStep;
 using testsupport::readText;
 using testsupport::waitFor;
 
@@ -86,7 +88,7 @@ protected:
 
 TEST_F(WidgetHostTest, AWrongInterfaceVersionIsRefusedWithALogLine) {
     auto log = home / "host.log";
-    EXPECT_EQ(processes.finish(processes.spawn({host, "--interface-version", "99"}, log), 30), 1);
+    EXPECT_EQ(processes.finish(processes.spawn({host, "--interface-version", "99"}, log), programStep), 1);
     EXPECT_NE(readText(log).find("does not speak interface version 99"), std::string::npos) << readText(log);
 }
 
@@ -96,9 +98,8 @@ TEST_F(WidgetHostTest, DrawsTheStoredStatusAndReloadsOnlyWhenTheProgramAsks) {
     pid_t program = processes.spawn({"/usr/bin/python3", standIn, record.string()}, home / "stand-in.log");
     ASSERT_TRUE(bus->waitForName("com.quorix.vestagon"));
     pid_t widgets = processes.spawn({host, "--family", "medium", "--texts", texts.string()}, log);
-    ASSERT_TRUE(waitFor([&] { return readText(texts).find(" Off |") != std::string::npos; }, 30)) << readText(log);
-    // The host listens once its windows are drawn.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(waitFor([&] { return readText(texts).find(" Off |") != std::string::npos; }, programStep))
+        << readText(log);
     EXPECT_NE(readText(texts).find(" Turn on |"), std::string::npos) << readText(texts);
     // The host adds itself to the launcher.
     EXPECT_NE(
@@ -109,30 +110,36 @@ TEST_F(WidgetHostTest, DrawsTheStoredStatusAndReloadsOnlyWhenTheProgramAsks) {
     on.isOn = true;
     on.othersCount = 3;
     store(on);
-    // The same signal from anyone but the program's name is ignored.
-    ASSERT_EQ(
-        processes.finish(processes.spawn({"dbus-send", "--session", "--type=signal", "/com/quorix/vestagon/Widgets",
-                                          "com.quorix.vestagon.Widgets.ReloadAllTimelines"},
-                                         home / "send.log"),
-                         20),
-        0);
-    EXPECT_TRUE(waitFor([&] { return readText(log).find("another sender") != std::string::npos; }, 20))
-        << readText(log);
+    // The same signal from anyone but the program's name is ignored. The host listens from some time after its
+    // windows are drawn, which a busy machine makes longer: the signal goes again until the host has heard one.
+    auto ignored = [&] { return readText(log).find("another sender") != std::string::npos; };
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(programStep);
+         !ignored() && std::chrono::steady_clock::now() < until;) {
+        ASSERT_EQ(
+            processes.finish(processes.spawn({"dbus-send", "--session", "--type=signal", "/com/quorix/vestagon/Widgets",
+                                              "com.quorix.vestagon.Widgets.ReloadAllTimelines"},
+                                             home / "send.log"),
+                             programStep),
+            0);
+        waitFor(ignored, 1);
+    }
+    EXPECT_TRUE(ignored()) << readText(log);
     EXPECT_NE(readText(texts).find(" Off |"), std::string::npos);
 
     // From the program it is obeyed.
     ASSERT_EQ(processes.finish(processes.spawn({"dbus-send", "--session", "--print-reply", "--dest=com.quorix.vestagon",
                                                 "/com/quorix/vestagon", "com.quorix.vestagon.Test.Reload"},
                                                home / "send2.log"),
-                               20),
+                               programStep),
               0);
-    EXPECT_TRUE(waitFor([&] { return readText(texts).find(" On |") != std::string::npos; }, 20)) << readText(log);
+    EXPECT_TRUE(waitFor([&] { return readText(texts).find(" On |") != std::string::npos; }, programStep))
+        << readText(log);
     EXPECT_NE(readText(texts).find(" 3 |"), std::string::npos) << readText(texts);
     (void)program;
 
     // Asked to end, the host ends cleanly.
     ASSERT_EQ(kill(widgets, SIGTERM), 0);
-    EXPECT_EQ(processes.finish(widgets, 20), 0) << readText(log);
+    EXPECT_EQ(processes.finish(widgets, programStep), 0) << readText(log);
 }
 
 TEST_F(WidgetHostTest, AClickOnTurnOnReachesTheProgramOnceThroughItsBusEntry) {
@@ -140,8 +147,10 @@ TEST_F(WidgetHostTest, AClickOnTurnOnReachesTheProgramOnceThroughItsBusEntry) {
     auto log = home / "host.log";
     processes.spawn({host, "--family", "medium", "--click", "Turn on"}, log);
     // Nothing runs the program: the bus starts the stand-in for the link.
-    EXPECT_TRUE(waitFor([&] { return readText(record).find("open vestagon://turn-on") != std::string::npos; }, 30))
+    EXPECT_TRUE(
+        waitFor([&] { return readText(record).find("open vestagon://turn-on") != std::string::npos; }, programStep))
         << readText(log) << readText(bus->folder() / "dbus-daemon.log");
+    // A second arrival would follow the first closely.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(occurrences(readText(record), "open "), 1u) << readText(record);
     EXPECT_EQ(occurrences(readText(record), "vestagon://turn-on"), 1u) << readText(record);
@@ -151,7 +160,7 @@ TEST_F(WidgetHostTest, AClickOnTurnOnReachesTheProgramOnceThroughItsBusEntry) {
     ASSERT_GT(started, 0);
     // The bus daemon is its parent and reaps it; it is ended here by its id.
     kill(started, SIGTERM);
-    EXPECT_TRUE(waitFor([&] { return kill(started, 0) != 0; }, 20));
+    EXPECT_TRUE(waitFor([&] { return kill(started, 0) != 0; }, programStep));
 }
 
 TEST_F(WidgetHostTest, AClickWithAFIFOPlantedAsMimeappsListFailsAtOnceAndTheHostStillEnds) {

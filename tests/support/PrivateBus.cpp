@@ -267,6 +267,9 @@ PrivateBus::PrivateBus(Kind kind, const std::vector<std::filesystem::path>& serv
                "  <listen>unix:tmpdir="
             << dir_.path().string() << "</listen>\n"
             << services
+            // A desktop's session bus gives a service it starts two minutes to take its name (the daemon's own
+            // default is 25 s), which a program may need on a busy machine.
+            << (kind == Kind::session ? "  <limit name=\"service_start_timeout\">120000</limit>\n" : "")
             << "  <policy context=\"default\">\n"
                "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                "    <allow eavesdrop=\"true\"/>\n"

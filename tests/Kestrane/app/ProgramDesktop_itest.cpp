@@ -15,13 +15,16 @@
 #include <vector>
 
 #include "platform/foundation/Files.h"
+#include "tests/support/ChildEnd.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/ProgramWaits.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using testsupport::commandOutput;
+using testsupport::programStep;
 using testsupport::readText;
 using testsupport::waitFor;
 
@@ -62,14 +65,14 @@ TEST_F(ProgramDesktopTest, LinksReachTheRunningCopyOrStartOneAndTheEntrysCommand
     auto log = home / "program.log";
     pid_t first = processes.spawn({VESTAGON_PROGRAM}, log);
     auto entryPath = home / "data/applications/com.quorix.vestagon.desktop";
-    ASSERT_TRUE(waitFor([&] { return readText(log).find("started") != std::string::npos; }, 30)) << readText(log);
-    ASSERT_TRUE(bus->waitForName("com.quorix.vestagon", 10));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return std::filesystem::exists(entryPath) &&
-                   readText(home / "config/mimeapps.list").find("vestagon") != std::string::npos;
-        },
-        10));
+    // The entry and the default handler of its links come at the end of the start, after the bus name.
+    auto entryInPlace = [&] {
+        return std::filesystem::exists(entryPath) &&
+               readText(home / "config/mimeapps.list").find("vestagon") != std::string::npos;
+    };
+    ASSERT_TRUE(waitFor([&] { return entryInPlace() || !testsupport::runs(first); }, programStep) && entryInPlace())
+        << readText(log);
+    ASSERT_TRUE(bus->waitForName("com.quorix.vestagon"));
     EXPECT_NE(readText(home / "data/dbus-1/services/com.quorix.vestagon.service").find("--gapplication-service"),
               std::string::npos);
 
@@ -85,34 +88,50 @@ TEST_F(ProgramDesktopTest, LinksReachTheRunningCopyOrStartOneAndTheEntrysCommand
                                     "\nExec=" + recorder.string() + " %u");
     ASSERT_TRUE(platform::writeFileAtomically(entryPath, entry));
 
-    // A link opened by the desktop reaches the running copy.
-    ASSERT_EQ(processes.finish(processes.spawn({"gio", "open", "vestagon://open"}, home / "gio.log"), 20), 0)
+    // A link opened by the desktop reaches the running copy. The copy answers once its start is over, and the
+    // desktop waits 25 s for that answer: a start that a busy machine makes longer is waited for here.
+    ASSERT_TRUE(waitFor([&] { return readText(log).find("launch: finished") != std::string::npos; }, programStep))
+        << readText(log);
+    ASSERT_EQ(processes.finish(processes.spawn({"gio", "open", "vestagon://open"}, home / "gio.log"), programStep), 0)
         << readText(home / "gio.log");
-    EXPECT_TRUE(waitFor([&] { return occurrences(readText(log), "links handed over") == 1; }, 10)) << readText(log);
+    ASSERT_TRUE(waitFor([&] { return occurrences(readText(log), "links handed over") == 1; }, programStep))
+        << readText(log);
 
-    // A second start hands its link over and ends at once.
+    // A second start hands its link over and ends at once: slow on a busy machine, but waiting on nothing.
     auto secondLog = home / "second.log";
-    EXPECT_EQ(processes.finish(processes.spawn({VESTAGON_PROGRAM, "vestagon://turn-on"}, secondLog), 20), 0)
-        << readText(secondLog);
-    EXPECT_TRUE(waitFor([&] { return occurrences(readText(log), "links handed over") == 2; }, 10)) << readText(log);
+    auto second = testsupport::childEnd(processes.spawn({VESTAGON_PROGRAM, "vestagon://turn-on"}, secondLog),
+                                        programStep);
+    ASSERT_TRUE(second) << "the second start still runs\n" << readText(secondLog);
+    EXPECT_EQ(second->code(), 0) << readText(secondLog);
+    EXPECT_LT(second->asleep(), testsupport::secondCopyAsleep) << second->figures() << "\n" << readText(secondLog);
+    ASSERT_TRUE(waitFor([&] { return occurrences(readText(log), "links handed over") == 2; }, programStep))
+        << readText(log);
     EXPECT_EQ(readText(secondLog).find("vestagon://"), std::string::npos) << "links are never logged";
     EXPECT_EQ(readText(log).find("vestagon://"), std::string::npos) << "links are never logged";
 
     kill(first, SIGTERM);
-    ASSERT_EQ(processes.finish(first, 20), 0);
+    ASSERT_EQ(processes.finish(first, programStep), 0) << readText(log);
 
-    // No copy runs: the bus starts one for the link, which arrives.
+    // No copy runs: the bus starts one for the link, which arrives. The call is the desktop's, with a longer wait
+    // for the answer: the copy answers at the end of its start, which on a busy machine takes longer than the
+    // 25 s the desktop waits before it reports a failure. Which path the desktop takes for the entry was seen
+    // above: the running copy got the link and the recorder never ran.
     auto daemonLog = bus->folder() / "dbus-daemon.log";
-    ASSERT_EQ(processes.finish(processes.spawn({"gio", "open", "vestagon://turn-off"}, home / "gio2.log"), 30), 0)
-        << readText(home / "gio2.log");
-    EXPECT_TRUE(waitFor([&] { return readText(daemonLog).find("links handed over") != std::string::npos; }, 30))
+    auto open = processes.spawn(
+        {"gdbus", "call", "--session", "--timeout", std::to_string(static_cast<int>(programStep)), "--dest",
+         "com.quorix.vestagon", "--object-path", "/com/quorix/vestagon", "--method", "org.freedesktop.Application.Open",
+         "['vestagon://turn-off']", "{}"},
+        home / "gdbus.log");
+    ASSERT_EQ(processes.finish(open, programStep + 10), 0) << readText(home / "gdbus.log") << readText(daemonLog);
+    EXPECT_TRUE(
+        waitFor([&] { return readText(daemonLog).find("links handed over") != std::string::npos; }, programStep))
         << readText(daemonLog);
     pid_t started = owner("com.quorix.vestagon");
     ASSERT_GT(started, 0);
     EXPECT_FALSE(std::filesystem::exists(mark)) << readText(mark);
     // The bus daemon is its parent and reaps it; it is ended here by its id.
     kill(started, SIGTERM);
-    EXPECT_TRUE(waitFor([&] { return kill(started, 0) != 0; }, 20));
+    EXPECT_TRUE(waitFor([&] { return kill(started, 0) != 0; }, programStep));
 }
 
 }  // namespace

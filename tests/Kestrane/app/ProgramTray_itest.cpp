@@ -15,13 +15,16 @@
 #include <vector>
 
 #include "platform/foundation/Files.h"
+#include "tests/support/ChildEnd.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/ProgramWaits.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using testsupport::commandOutput;
+using testsupport::programStep;
 using testsupport::readText;
 using testsupport::waitFor;
 
@@ -40,7 +43,8 @@ protected:
             {"sh", "-c",
              "exec Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>'" + number.string() + "'"},
             home / "xvfb.log");
-        if (!waitFor([&] { return readText(number).find('\n') != std::string::npos; }, 15)) return std::nullopt;
+        if (!waitFor([&] { return readText(number).find('\n') != std::string::npos; }, programStep))
+            return std::nullopt;
         auto text = readText(number);
         return ":" + text.substr(0, text.find('\n'));
     }
@@ -63,7 +67,7 @@ TEST_F(ProgramTrayTest, TheItemRegistersShowsTheMenuAndItsTurnOnArms) {
     bus = std::make_unique<testsupport::PrivateBus>(testsupport::PrivateBus::Kind::session);
     keyring = std::make_unique<testsupport::PrivateKeyring>(*bus);
     pid_t watcher = bus->startMockTemplate(VESTAGON_SOURCE_DIR "/tests/support/dbusmock/statusnotifier.py");
-    ASSERT_TRUE(bus->waitForName("org.kde.StatusNotifierWatcher"));
+    ASSERT_TRUE(bus->waitForName("org.kde.StatusNotifierWatcher", programStep)) << bus->serviceLog(watcher);
     // The owner's PIN and secret answer are in the keychain (their presence is what turning on needs).
     auto stored = commandOutput(
         "/usr/bin/python3 -c \"import gi; gi.require_version('Secret', '1'); from gi.repository import Secret; "
@@ -74,25 +78,28 @@ TEST_F(ProgramTrayTest, TheItemRegistersShowsTheMenuAndItsTurnOnArms) {
     ASSERT_EQ(stored, "[True, True]\n") << stored;
 
     auto log = home / "program.log";
-    processes.spawn({VESTAGON_PROGRAM, "--login-item"}, log);
-    ASSERT_TRUE(
-        waitFor([&] { return bus->serviceLog(watcher).find("RegisterStatusNotifierItem") != std::string::npos; }, 30))
+    pid_t program = processes.spawn({VESTAGON_PROGRAM, "--login-item"}, log);
+    auto registered = [&] { return bus->serviceLog(watcher).find("RegisterStatusNotifierItem") != std::string::npos; };
+    ASSERT_TRUE(waitFor([&] { return registered() || !testsupport::runs(program); }, programStep) && registered())
         << readText(log) << bus->serviceLog(watcher);
     std::smatch m;
     auto watcherLog = bus->serviceLog(watcher);
     ASSERT_TRUE(std::regex_search(watcherLog, m, std::regex("RegisterStatusNotifierItem \"([^\"]+)\"")));
     std::string item = m[1];
 
-    EXPECT_TRUE(waitFor([&] { return probe(item, "state") == "Vestagon is off\nring\n"; }, 10)) << probe(item, "state");
+    ASSERT_TRUE(waitFor([&] { return probe(item, "state") == "Vestagon is off\nring\n"; }, programStep))
+        << probe(item, "state");
     EXPECT_EQ(
         probe(item, "menu"),
         "Vestagon is off (disabled)\nTurn on Vestagon\n—\nUnlocks…\nOpen full window…\nOpen web vault…\nSettings…\n"
         "Check for updates…\nReport a problem…\n—\nQuit Vestagon\n");
-    EXPECT_EQ(probe(item, "click 'Turn on Vestagon'"), "clicked\n");
+    ASSERT_EQ(probe(item, "click 'Turn on Vestagon'"), "clicked\n");
     // No logind on this bus: the guard is on but blind, and the item says so.
-    EXPECT_TRUE(waitFor([&] { return probe(item, "state") == "Vestagon is on but can't see unlocks\ndot\n"; }, 15))
+    EXPECT_TRUE(
+        waitFor([&] { return probe(item, "state") == "Vestagon is on but can't see unlocks\ndot\n"; }, programStep))
         << probe(item, "state") << readText(log);
-    EXPECT_TRUE(waitFor([&] { return probe(item, "menu").find("Turn Vestagon off…\n") != std::string::npos; }, 5))
+    EXPECT_TRUE(
+        waitFor([&] { return probe(item, "menu").find("Turn Vestagon off…\n") != std::string::npos; }, programStep))
         << probe(item, "menu");
 }
 

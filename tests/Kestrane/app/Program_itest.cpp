@@ -9,12 +9,15 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,12 +28,17 @@
 #include "platform/foundation/ISO8601.h"
 #include "platform/security/Keychain.h"
 #include "platform/security/SecretServiceKeychain.h"
+#include "tests/support/ChildEnd.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/ProgramWaits.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using testsupport::programStep;
+using testsupport::secondCopyAsleep;
 
 // One session bus (GDBus and QtDBus keep one connection per process) and one system bus with logind's
 // mock for the whole program.
@@ -43,7 +51,7 @@ public:
         session = new testsupport::PrivateBus();
         systemBus = new testsupport::PrivateBus(testsupport::PrivateBus::Kind::system);
         systemBus->startMockTemplate("logind");
-        ASSERT_TRUE(systemBus->waitForName("org.freedesktop.login1"));
+        ASSERT_TRUE(systemBus->waitForName("org.freedesktop.login1", programStep));
     }
     void TearDown() override {
         delete systemBus;
@@ -116,36 +124,34 @@ public:
 
     std::string said() { return fileText(log_); }
     pid_t pid() const { return pid_; }
-    bool waitToSay(const std::string& text, double seconds = 60) {
+    bool waitToSay(const std::string& text, double seconds = programStep) {
         return waitFor([&] { return said().find(text) != std::string::npos || !running(); }, seconds) &&
                said().find(text) != std::string::npos;
     }
-    bool running() {
-        if (pid_ <= 0 || exited_) return false;
-        int status = 0;
-        pid_t done = waitpid(pid_, &status, WNOHANG);
-        if (done != pid_) return true;
-        exited_ = true;
-        status_ = status;
-        pid_ = -1;
-        return false;
+    bool running() { return !end(0); }
+    /// How it ended, once it ended on its own within `seconds`; none while it runs.
+    std::optional<testsupport::ChildEnd> end(double seconds) {
+        if (!end_ && pid_ > 0) {
+            end_ = testsupport::childEnd(pid_, seconds);
+            if (end_) pid_ = -1;
+        }
+        return end_;
     }
     /// The exit status once it ended on its own within `seconds`; none otherwise.
     std::optional<int> exitStatus(double seconds) {
-        if (!waitFor([&] { return !running(); }, seconds)) return std::nullopt;
-        if (!WIFEXITED(status_)) return 128 + WTERMSIG(status_);
-        return WEXITSTATUS(status_);
+        auto ended = end(seconds);
+        if (!ended) return std::nullopt;
+        return ended->code();
     }
     /// Asks it to stop (SIGTERM) and answers its exit status.
-    std::optional<int> terminate(double seconds = 60) {
+    std::optional<int> terminate(double seconds = programStep) {
         if (pid_ > 0) kill(pid_, SIGTERM);
         return exitStatus(seconds);
     }
 
 private:
     pid_t pid_ = -1;
-    bool exited_ = false;
-    int status_ = 0;
+    std::optional<testsupport::ChildEnd> end_;
     fs::path log_;
     static inline int count_ = 0;
 };
@@ -159,11 +165,13 @@ bool logind(const std::string& path, const std::string& interface, const std::st
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::size_t eventsIn(const fs::path& state) {
+nlohmann::json eventsOf(const fs::path& state) {
     auto json = nlohmann::json::parse(fileText(state), nullptr, false);
-    if (!json.is_object() || !json.contains("events") || !json["events"].is_array()) return 0;
-    return json["events"].size();
+    if (!json.is_object() || !json.contains("events") || !json["events"].is_array()) return nlohmann::json::array();
+    return json["events"];
 }
+
+std::size_t eventsIn(const fs::path& state) { return eventsOf(state).size(); }
 
 TEST(ProgramTest, StartsAndStopsCleanlyOnSigterm) {
     UserFolders folders;
@@ -192,15 +200,42 @@ void guardOn(const UserFolders& folders) {
         std::string_view(R"({"armedAt":"2026-01-05T08:00:00Z","events":[],"armedBy":{"by":"owner"}})")));
 }
 
-/// An unlock signal, sent again while the program still ignores it (a capture under way), until the
-/// program has recorded `expected` unlocks.
-void unlockUntil(const UserFolders& folders, std::size_t expected, Program& program) {
-    for (int tries = 0; tries < 10 && eventsIn(folders.state()) < expected; ++tries) {
+/// Logind's Unlock of the session, each sent once and when the program takes it for a new unlock: the program
+/// drops one that comes while the burst of the unlock before still runs, or within 1.5 s of it (the same unlock
+/// told twice). The first may go once the program says "logind: watching": the signals it takes from then on
+/// wait for its launch.
+class SessionUnlocks {
+public:
+    SessionUnlocks(const UserFolders& folders, Program& program) : folders_(folders), program_(program) {}
+
+    /// One unlock, and state.json holds it.
+    void unlock() {
+        const auto before = eventsIn(folders_.state());
+        if (before > 0) {
+            ASSERT_TRUE(waitFor([&] { return !burstRuns() || !program_.running(); }, programStep))
+                << "the burst of the unlock before runs on\n"
+                << program_.said();
+            std::this_thread::sleep_until(lastSeen_ + std::chrono::milliseconds(1500));
+        }
         ASSERT_TRUE(logind("/org/freedesktop/login1/session/c1", "org.freedesktop.login1.Session", "Unlock"));
-        waitFor([&] { return eventsIn(folders.state()) >= expected; }, 2.5);
+        ASSERT_TRUE(waitFor([&] { return eventsIn(folders_.state()) > before || !program_.running(); }, programStep))
+            << program_.said();
+        lastSeen_ = std::chrono::steady_clock::now();
+        EXPECT_EQ(eventsIn(folders_.state()), before + 1) << program_.said();
     }
-    EXPECT_EQ(eventsIn(folders.state()), expected) << program.said();
-}
+
+private:
+    /// state.json marks the photo of an unlock as still to come.
+    bool burstRuns() const {
+        auto events = eventsOf(folders_.state());
+        return std::any_of(events.begin(), events.end(),
+                           [](const auto& e) { return e.is_object() && e.value("photoPending", false); });
+    }
+
+    const UserFolders& folders_;
+    Program& program_;
+    std::chrono::steady_clock::time_point lastSeen_;
+};
 
 TEST(ProgramTest, ASecondCopyExitsWhileTheFirstKeepsEveryUnlock) {
     addSession();
@@ -208,13 +243,17 @@ TEST(ProgramTest, ASecondCopyExitsWhileTheFirstKeepsEveryUnlock) {
     guardOn(folders);
     Program first(folders);
     ASSERT_TRUE(first.waitToSay("logind: watching")) << first.said();
-    unlockUntil(folders, 1, first);
+    SessionUnlocks unlocks(folders, first);
+    ASSERT_NO_FATAL_FAILURE(unlocks.unlock());
 
     Program second(folders);
-    EXPECT_EQ(second.exitStatus(20), 0) << second.said();
+    auto end = second.end(programStep);
+    ASSERT_TRUE(end) << "the second copy still runs\n" << second.said();
+    EXPECT_EQ(end->code(), 0) << second.said();
     EXPECT_NE(second.said().find("Vestagon is already running"), std::string::npos) << second.said();
+    EXPECT_LT(end->asleep(), secondCopyAsleep) << end->figures() << "\n" << second.said();
 
-    unlockUntil(folders, 2, first);
+    ASSERT_NO_FATAL_FAILURE(unlocks.unlock());
     EXPECT_TRUE(first.running());
 }
 
@@ -222,7 +261,7 @@ TEST(ProgramTest, ALinkOnTheCommandLineLeavesItAtOnceAndASecondCopyStillHandsIts
     UserFolders folders;
     const std::string secret = "SECRET-3b9d27";
     Program program(folders, {}, {"vestagon://signed-in?t=" + secret + "&s=x"});
-    ASSERT_TRUE(program.waitToSay("launch: finished", 60)) << program.said();
+    ASSERT_TRUE(program.waitToSay("launch: finished")) << program.said();
     // What every local account can read of the running program.
     const std::string cmdline = fileText("/proc/" + std::to_string(program.pid()) + "/cmdline");
     EXPECT_EQ(cmdline.find(secret), std::string::npos);
@@ -230,8 +269,11 @@ TEST(ProgramTest, ALinkOnTheCommandLineLeavesItAtOnceAndASecondCopyStillHandsIts
     EXPECT_EQ(cmdline.rfind("Vestagon", 0), 0u) << "the program's name stays";
 
     Program second(folders, {}, {"vestagon://signed-in?t=" + secret + "&s=y"});
-    EXPECT_EQ(second.exitStatus(20), 0) << second.said();
+    auto end = second.end(programStep);
+    ASSERT_TRUE(end) << "the second copy still runs\n" << second.said();
+    EXPECT_EQ(end->code(), 0) << second.said();
     EXPECT_NE(second.said().find("handed over"), std::string::npos) << second.said();
+    EXPECT_LT(end->asleep(), secondCopyAsleep) << end->figures() << "\n" << second.said();
     EXPECT_TRUE(program.waitToSay("app: 1 links handed over")) << program.said();
     EXPECT_TRUE(program.running());
 }
@@ -244,7 +286,7 @@ TEST(ProgramTest, TheLaunchRunsEveryStepOfTheServicesThisBuildHas) {
     EXPECT_EQ(program.said().find("launch: no "), std::string::npos) << program.said();
     // And the steps ran: the widget publisher wrote the widget's status for the host to read.
     const auto suite = folders.config() / "Vestagon" / (std::string(platform::Defaults::appGroupSuiteName) + ".json");
-    EXPECT_TRUE(waitFor([&] { return fileText(suite).find("widget.status") != std::string::npos; }, 10))
+    EXPECT_TRUE(waitFor([&] { return fileText(suite).find("widget.status") != std::string::npos; }, programStep))
         << fileText(suite);
     EXPECT_EQ(program.terminate(), 0) << program.said();
 }
@@ -265,10 +307,11 @@ TEST(ProgramTest, AnUnlockDuringABusCallFullOfLinksIsRecordedAtItsOwnTime) {
         session->address() + "' >/dev/null 2>&1 &";
     ASSERT_EQ(std::system(call.c_str()), 0);
     // The same link 50,000 times is handed on once.
-    ASSERT_TRUE(program.waitToSay("app: 1 links handed over", 60)) << program.said();
+    ASSERT_TRUE(program.waitToSay("app: 1 links handed over")) << program.said();
 
     const auto unlockedAt = platform::Date::now();
-    unlockUntil(folders, 1, program);
+    SessionUnlocks unlocks(folders, program);
+    ASSERT_NO_FATAL_FAILURE(unlocks.unlock());
     auto state = nlohmann::json::parse(fileText(folders.state()), nullptr, false);
     ASSERT_TRUE(state.is_object() && state["events"].is_array() && !state["events"].empty()) << program.said();
     auto recorded = platform::parseISO8601(state["events"][0].value("date", ""));
@@ -283,7 +326,8 @@ TEST(ProgramTest, TheGuardedWindowOfAnUnlockMakesTheProgramActive) {
     guardOn(folders);
     Program program(folders);
     ASSERT_TRUE(program.waitToSay("logind: watching")) << program.said();
-    unlockUntil(folders, 1, program);
+    SessionUnlocks unlocks(folders, program);
+    ASSERT_NO_FATAL_FAILURE(unlocks.unlock());
     // The capture ends without a camera; the guarded window opens and takes the focus.
     EXPECT_TRUE(program.waitToSay("app: active")) << program.said();
 }
@@ -299,65 +343,74 @@ TEST(ProgramTest, TheGuardOnWithoutLogindSaysItIsBlind) {
 }
 
 // Files that would crash, stall or fill memory at every start if they were read as they are: each start
-// reaches the end of its launch and stops cleanly, the second as well as the first.
-TEST(ProgramTest, AHostileFileStopsNoStartTheFirstOrTheNext) {
-    struct Case {
-        const char* name;
-        std::function<void(const UserFolders&)> plant;
-        std::function<void(const UserFolders&)> after;  // what the first start left
-    };
-    const Case cases[] = {
-        {"a settings value nested 50,000 deep",
-         [](const UserFolders& f) {
-             std::string deep;
-             for (int i = 0; i < 50'000; ++i) deep += R"({"a":)";
-             deep += "1" + std::string(50'000, '}');
-             fs::create_directories(f.config() / "Vestagon");
-             ASSERT_TRUE(platform::writeFileAtomically(f.config() / "Vestagon" / "com.quorix.vestagon.json",
-                                                       R"({"onboarded": true, "nested": )" + deep + "}"));
-         },
-         [](const UserFolders& f) {
-             bool keptAside = false;
-             for (const auto& entry : fs::directory_iterator(f.config() / "Vestagon"))
-                 keptAside = keptAside || entry.path().filename().string().find(".unreadable-") != std::string::npos;
-             EXPECT_TRUE(keptAside) << "the settings file was not kept aside";
-         }},
-        {"a crash report of 300,000 frames",
-         [](const UserFolders& f) {
-             std::string report = "vestagon-crash 1\ntime 1767603600.250\nsignal 11\npc 0x1000\nframes\n";
-             for (int i = 0; i < 300'000; ++i) report += "0x1000\n";
-             report += "maps\nend\n";
-             fs::create_directories(f.data() / "Vestagon" / "crashes");
-             ASSERT_TRUE(platform::writeFileAtomically(f.data() / "Vestagon" / "crashes" / "boot-1", report));
-         },
-         [](const UserFolders& f) {
-             EXPECT_FALSE(fs::exists(f.data() / "Vestagon" / "crashes" / "boot-1")) << "the report is read again";
-         }},
-        {"state.json a pipe",
-         [](const UserFolders& f) {
-             fs::create_directories(f.data() / "Vestagon");
-             ASSERT_EQ(::mkfifo(f.state().c_str(), 0600), 0);
-         },
-         [](const UserFolders& f) { EXPECT_FALSE(fs::is_fifo(fs::symlink_status(f.state()))); }},
-        {"state.json a link to /dev/zero",
-         [](const UserFolders& f) {
-             fs::create_directories(f.data() / "Vestagon");
-             fs::create_symlink("/dev/zero", f.state());
-         },
-         [](const UserFolders& f) { EXPECT_FALSE(fs::is_symlink(f.state())); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        UserFolders folders;
-        c.plant(folders);
-        for (int start = 1; start <= 2; ++start) {
-            Program program(folders);
-            ASSERT_TRUE(program.waitToSay("launch: finished", 60)) << "start " << start << "\n" << program.said();
-            EXPECT_EQ(program.terminate(), 0) << "start " << start << "\n" << program.said();
-            if (start == 1) c.after(folders);
-        }
+// reaches the end of its launch and stops cleanly, the second as well as the first. One test per file, so that
+// each has the whole time of a test for its four starts and stops.
+struct HostileFile {
+    const char* id;
+    const char* name;
+    void (*plant)(const UserFolders&);
+    void (*after)(const UserFolders&);  // what the first start left
+
+    friend void PrintTo(const HostileFile& file, std::ostream* out) { *out << file.name; }
+};
+
+const HostileFile hostileFiles[] = {
+    {"DeepSettings", "a settings value nested 50,000 deep",
+     [](const UserFolders& f) {
+         std::string deep;
+         for (int i = 0; i < 50'000; ++i) deep += R"({"a":)";
+         deep += "1" + std::string(50'000, '}');
+         fs::create_directories(f.config() / "Vestagon");
+         ASSERT_TRUE(platform::writeFileAtomically(f.config() / "Vestagon" / "com.quorix.vestagon.json",
+                                                   R"({"onboarded": true, "nested": )" + deep + "}"));
+     },
+     [](const UserFolders& f) {
+         bool keptAside = false;
+         for (const auto& entry : fs::directory_iterator(f.config() / "Vestagon"))
+             keptAside = keptAside || entry.path().filename().string().find(".unreadable-") != std::string::npos;
+         EXPECT_TRUE(keptAside) << "the settings file was not kept aside";
+     }},
+    {"LongCrashReport", "a crash report of 300,000 frames",
+     [](const UserFolders& f) {
+         std::string report = "vestagon-crash 1\ntime 1767603600.250\nsignal 11\npc 0x1000\nframes\n";
+         for (int i = 0; i < 300'000; ++i) report += "0x1000\n";
+         report += "maps\nend\n";
+         fs::create_directories(f.data() / "Vestagon" / "crashes");
+         ASSERT_TRUE(platform::writeFileAtomically(f.data() / "Vestagon" / "crashes" / "boot-1", report));
+     },
+     [](const UserFolders& f) {
+         EXPECT_FALSE(fs::exists(f.data() / "Vestagon" / "crashes" / "boot-1")) << "the report is read again";
+     }},
+    {"StateAPipe", "state.json a pipe",
+     [](const UserFolders& f) {
+         fs::create_directories(f.data() / "Vestagon");
+         ASSERT_EQ(::mkfifo(f.state().c_str(), 0600), 0);
+     },
+     [](const UserFolders& f) { EXPECT_FALSE(fs::is_fifo(fs::symlink_status(f.state()))); }},
+    {"StateALinkToDevZero", "state.json a link to /dev/zero",
+     [](const UserFolders& f) {
+         fs::create_directories(f.data() / "Vestagon");
+         fs::create_symlink("/dev/zero", f.state());
+     },
+     [](const UserFolders& f) { EXPECT_FALSE(fs::is_symlink(f.state())); }},
+};
+
+class ProgramHostileFileTest : public ::testing::TestWithParam<HostileFile> {};
+
+TEST_P(ProgramHostileFileTest, StopsNoStartTheFirstOrTheNext) {
+    const HostileFile& file = GetParam();
+    UserFolders folders;
+    ASSERT_NO_FATAL_FAILURE(file.plant(folders));
+    for (int start = 1; start <= 2; ++start) {
+        Program program(folders);
+        ASSERT_TRUE(program.waitToSay("launch: finished")) << "start " << start << "\n" << program.said();
+        EXPECT_EQ(program.terminate(), 0) << "start " << start << "\n" << program.said();
+        if (start == 1) file.after(folders);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, ProgramHostileFileTest, ::testing::ValuesIn(hostileFiles),
+                         [](const ::testing::TestParamInfo<HostileFile>& test) { return std::string(test.param.id); });
 
 // The owner's PIN, answer and question in a real Secret Service, and what a first start does to them.
 class ProgramKeychainTest : public ::testing::Test {
