@@ -1,6 +1,10 @@
-// URLs from settings, links and answers, and the ones built from them. Every URL made reads back as itself, and
-// a plain URL, read without libcurl, reads as libcurl reads it.
+// URLs from settings, links and answers, and the ones built from them. Every URL made reads back as itself, a
+// plain URL, read without libcurl, reads as libcurl reads it, and a URL built from a plain one without libcurl is
+// the one libcurl builds.
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "fuzz/FuzzScratch.h"
 #include "platform/net/URL.h"
@@ -38,7 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)url->query();
     (void)url->fragment();
     (void)url->hasUserInfo();
-    readsBack(url->appendingPathComponent(second));
-    readsBack(url->withQueryItems({{std::string(second), std::string(second)}}));
+    const std::vector<std::pair<std::string, std::string>> items{{std::string(second), std::string(second)}};
+    auto appended = url->appendingPathComponent(second);
+    auto queried = url->withQueryItems(items);
+    readsBack(appended);
+    readsBack(queried);
+    // Built without libcurl from a plain URL, or by it: the same text either way (the URL itself when libcurl
+    // builds nothing that reads back).
+    const std::string& text = url->absoluteString();
+    if (platform::appendPathWithLibcurl(text, second).value_or(text) != appended.absoluteString() ||
+        platform::setQueryWithLibcurl(text, items).value_or(text) != queried.absoluteString())
+        std::abort();
     return 0;
 }

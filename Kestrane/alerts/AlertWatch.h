@@ -6,8 +6,11 @@
 // two URL sessions: an immediate in-memory one (10 s per request) and the background session
 // "vestagon.watch", whose uploads from files outlive the program and are found again after a relaunch by
 // their task descriptions. Beats tell on, off, asleep, quitting and updating; a heartbeat repeats the on-beat
-// every 144 to 216 s. A system sleep is held for at most `sleepHoldSeconds` while the newest beat or a
-// cancel or release is still out on the immediate channel.
+// every 144 to 216 s. A beat that comes within `beatSpacing` of the last one sent waits for the end of that
+// spacing, and the beats queued meanwhile replace it, so that a storm of sleeps and wakes costs a beat a
+// second, not one for each. A system sleep is held for at most `sleepHoldSeconds` while the newest beat (or
+// the one waiting out the spacing) or a cancel or release is still out on the immediate channel; a sleep
+// announced while one is held joins its hold.
 //
 // The program makes one shared watch in its builder and hands it to the store as its AlertWatching; the
 // account, push sync and the quit path reach it directly, sleep and quitting through their notices. Tests
@@ -154,6 +157,9 @@ public:
     /// Waits at most `seconds` while the newest beat is on its way (the quit path gives 5.0).
     platform::Async<void> waitForOutbox(double seconds);
 
+    /// The least time, on the wall clock, from one beat sent to the next (a quit or a hurry does not wait).
+    static constexpr double beatSpacing = 1.0;
+
     /// Where the signed-out beats wait, across restarts, until the service has answered them. Each carries
     /// the token of the session it ends, a secret: the program gives a keychain item. Unset: in memory only.
     struct SignedOutKeeping {
@@ -184,7 +190,18 @@ private:
     struct SleepHold {
         std::set<platform::UUID> ops;
         double askedUptime = 0;
-        platform::SystemPower::Allow allow;
+        /// Of the sleep that began the hold and of those announced while it lasted; empty once let go.
+        std::vector<platform::SystemPower::Allow> allows;
+        /// Lets the hold go at its cap; ended when the hold is let go before.
+        platform::Task<void> cap;
+
+        SleepHold() = default;
+        SleepHold(const SleepHold&) = delete;
+        SleepHold& operator=(const SleepHold&) = delete;
+        /// A hold that goes with its watch lets its sleep go.
+        ~SleepHold() {
+            for (auto& allow : allows) allow();
+        }
     };
     struct LastQueued {
         bool on = false;
@@ -253,7 +270,22 @@ private:
                            std::optional<std::uint64_t> sinceUptimeNs);
 
     // Requests (AlertWatchRequests.cpp).
+    /// What a beat is to tell.
+    struct BeatAsked {
+        bool on = false;
+        bool sleeping = false;
+        bool includeReset = false;
+        std::optional<std::string> reason;
+    };
     void queueBeat(bool on, bool sleeping, bool force, bool includeReset, const std::optional<std::string>& reason);
+    /// The beat telling `asked`, its number taken and the stored marks of what was told set.
+    AlertWatchOp beatOp(const BeatAsked& asked, platform::Date now);
+    /// The newest beat waits out the spacing and may tell an on or asleep beat asked for meanwhile instead.
+    bool foldableBeat(platform::Date now) const;
+    /// Builds the beat that folded into the newest one in that one's place (its wait over, or a hurry).
+    void tellFoldedBeat();
+    /// When the spacing after the last beat sent ends; none when a beat may go at `now`.
+    std::optional<platform::Date> beatPaceEnd(platform::Date now) const;
     AlertWatchOutbox::Added queueOp(AlertWatchOp op);
     void queueEventOp(const platform::UUID& eventID, AlertWatchRoute route);
     /// The next sequence number, stored before it is returned.
@@ -368,6 +400,11 @@ private:
     AlertWatchOutbox outbox_;
     std::map<platform::UUID, Watched> watched_;
     std::optional<LastQueued> lastQueued_;
+    /// When a plain beat was last sent (wall clock), for the spacing.
+    std::optional<platform::Date> lastBeatSent_;
+    /// The waiting beat later on and asleep beats may fold into, and the last one folded into it.
+    std::optional<platform::UUID> foldInto_;
+    std::optional<BeatAsked> foldedBeat_;
     platform::Task<void> heartbeatTask_;
     platform::Task<void> wakeTask_;
     platform::Task<void> shutDownTask_;

@@ -213,6 +213,8 @@ void AlertWatch::forgetCheckInState() {
     for (const char* key : {"watch.asleep", "watch.shutDownMark", "watch.loginItemWhileOn"})
         c_.defaults->removeObjectForKey(key);
     lastQueued_.reset();
+    foldedBeat_.reset();
+    foldInto_.reset();
     saveOutbox();
     saveWatched();
     recheckSleepHolds();

@@ -161,12 +161,12 @@ std::int64_t AlertWatchOutbox::markSent(const UUID& id, Date at) {
     return it->attempts;
 }
 
-bool AlertWatchOutbox::bringBeatForward(Date now) {
+bool AlertWatchOutbox::bringBeatForward(Date by) {
     for (auto i = ops.size(); i-- > 0;) {
         auto& op = ops[i];
         if (!op.isPlainBeat()) continue;
         if (op.abandoned || !op.isWaiting()) return false;
-        if (op.notBefore && *op.notBefore > now) op.notBefore.reset();
+        if (op.notBefore && *op.notBefore > by) op.notBefore = by;
         return true;
     }
     return false;

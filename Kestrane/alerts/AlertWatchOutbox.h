@@ -42,8 +42,9 @@ struct AlertWatchOutbox {
     std::vector<AlertWatchOp> due(platform::Date now) const;
     /// Counts a send: the op's new attempt number, 0 when no op has this id.
     std::int64_t markSent(const platform::UUID& id, platform::Date at);
-    /// Makes the newest plain beat due at once; false when none waits (or it is abandoned or on its way).
-    bool bringBeatForward(platform::Date now);
+    /// Makes the newest plain beat due by `by` (a longer wait is cut to it; `by` now: due at once); false when
+    /// none waits (or it is abandoned or on its way).
+    bool bringBeatForward(platform::Date by);
     /// Every waiting op that is not abandoned (of the plain beats only the newest), ignoring waits and order.
     std::vector<AlertWatchOp> hurryList() const;
     std::vector<AlertWatchOp> cancelsAndReleasesWaiting() const;

@@ -11,11 +11,19 @@ using platform::Date;
 using platform::Public;
 using platform::UUID;
 
+namespace {
+
+// What the watch keeps of each beat, sleep and wake goes to the settings file from a worker: a beat never makes
+// the main actor wait on the disk, and a storm of them costs a write per turn at most.
+constexpr auto soon = platform::Defaults::Write::soon;
+
+}  // namespace
+
 WatchDevice AlertWatch::device() const { return {c_.deviceId(), c_.deviceName(), c_.timeZone()}; }
 
 std::int64_t AlertWatch::nextSeq() {
     std::int64_t seq = nextSeqAfter(c_.defaults->integerForKey("watch.seq"), c_.now());
-    c_.defaults->setInteger("watch.seq", seq);
+    c_.defaults->setInteger("watch.seq", seq, soon);
     return seq;
 }
 
@@ -26,14 +34,27 @@ void AlertWatch::queueBeat(bool on, bool sleeping, bool force, bool includeReset
         now.since(lastQueued_->at) < 60.0)
         return;
     lastQueued_ = LastQueued{on, sleeping, now};
+    const BeatAsked asked{on, sleeping, includeReset, reason};
+    // While the newest beat waits out the spacing, an on or asleep beat folds into it: that beat tells this
+    // instead when it goes. A storm of sleeps and wakes so builds one beat a spacing, not one for each.
+    if (on && !reason && foldableBeat(now)) {
+        foldedBeat_ = asked;
+        return;
+    }
+    foldedBeat_.reset();
+    queueOp(beatOp(asked, now));
+}
+
+AlertWatchOp AlertWatch::beatOp(const BeatAsked& asked, Date now) {
+    const auto& [on, sleeping, includeReset, reason] = asked;
     if (on) {
         if (auto loginItem = c_.loginItem()) {
             if (!*loginItem && c_.defaults->boolForKey("watch.loginItemWhileOn") && !storedReset())
                 storeReset(AlertWatchReset{"login-item", UUID::random()});
-            c_.defaults->setBool("watch.loginItemWhileOn", *loginItem);
+            c_.defaults->setBool("watch.loginItemWhileOn", *loginItem, soon);
         }
     } else {
-        c_.defaults->removeObjectForKey("watch.loginItemWhileOn");
+        c_.defaults->removeObjectForKey("watch.loginItemWhileOn", soon);
     }
     std::optional<AlertWatchReset> reset = includeReset ? storedReset() : std::nullopt;
     const std::int64_t seq = nextSeq();
@@ -41,16 +62,51 @@ void AlertWatch::queueBeat(bool on, bool sleeping, bool force, bool includeReset
     op.route = AlertWatchRoute::beat;
     op.body = beatBody(device(), {on, sleeping, seq, reason, reset});
     op.createdAt = now;
+    // Within the spacing after the last beat it waits, and the beats asked for meanwhile fold into it.
+    op.notBefore = beatPaceEnd(now);
     if (reset) op.resetId = reset->id;
     op.repeat = !reset && !reason && toldOn() == on && c_.defaults->boolForKey("watch.asleep") == (on && sleeping);
     if (!on || sleeping) op.copied = true;
-    c_.defaults->setBool("watch.toldOn", on);
-    c_.defaults->setBool("watch.asleep", on && sleeping);
-    if (!(on && sleeping)) c_.defaults->removeObjectForKey("watch.shutDownMark");
+    c_.defaults->setBool("watch.toldOn", on, soon);
+    c_.defaults->setBool("watch.asleep", on && sleeping, soon);
+    if (!(on && sleeping)) c_.defaults->removeObjectForKey("watch.shutDownMark", soon);
     std::string name = on && sleeping ? "asleep" : on ? "on" : reason.value_or("off");
     watchLog().notice("check-in queued: {} seq {}{}", Public(name), seq,
                       Public(reset ? ", reset " + reset->reason : std::string()));
-    queueOp(std::move(op));
+    foldInto_ = on && !reason ? std::optional(op.id) : std::nullopt;
+    return op;
+}
+
+bool AlertWatch::foldableBeat(Date now) const {
+    const AlertWatchOp* newest = outbox_.latestBeat();
+    return newest && newest->id == foldInto_ && newest->isWaiting() && newest->notBefore && *newest->notBefore > now;
+}
+
+void AlertWatch::tellFoldedBeat() {
+    if (!foldedBeat_) return;
+    const BeatAsked asked = *std::exchange(foldedBeat_, std::nullopt);
+    const Date now = c_.now();
+    for (auto& op : outbox_.ops) {
+        if (op.id != foldInto_ || !op.isWaiting() || op.abandoned) continue;
+        // Built again in its place: its id is the one the sleep holds wait for, and its wait stays.
+        const auto id = op.id;
+        const auto notBefore = op.notBefore;
+        op = beatOp(asked, now);
+        op.id = id;
+        op.notBefore = notBefore;
+        foldInto_ = id;
+        saveOutbox();
+        return;
+    }
+    queueOp(beatOp(asked, now));
+}
+
+std::optional<Date> AlertWatch::beatPaceEnd(Date now) const {
+    if (!lastBeatSent_) return std::nullopt;
+    const double since = now.since(*lastBeatSent_);
+    // A clock set back does not hold beats up.
+    if (!(since >= 0 && since < beatSpacing)) return std::nullopt;
+    return lastBeatSent_->adding(beatSpacing);
 }
 
 void AlertWatch::watchUnlock(const WatchedUnlock& unlock) {
@@ -110,18 +166,18 @@ void AlertWatch::saveOutbox() {
     for (const auto& op : outbox_.ops)
         if (!op.repeat) kept.ops.push_back(op);
     if (kept.ops.empty()) {
-        c_.defaults->removeObjectForKey("watch.outbox");
+        c_.defaults->removeObjectForKey("watch.outbox", soon);
         return;
     }
-    c_.defaults->setData("watch.outbox", platform::dataFrom(platform::dump(kept.toJson())));
+    c_.defaults->setData("watch.outbox", platform::dataFrom(platform::dump(kept.toJson())), soon);
 }
 
 void AlertWatch::saveWatched() {
     if (watched_.empty()) {
-        c_.defaults->removeObjectForKey("watch.events");
+        c_.defaults->removeObjectForKey("watch.events", soon);
         return;
     }
-    c_.defaults->setData("watch.events", platform::dataFrom(platform::dump(encodeWatched(watched_))));
+    c_.defaults->setData("watch.events", platform::dataFrom(platform::dump(encodeWatched(watched_))), soon);
 }
 
 std::optional<AlertWatchReset> AlertWatch::storedReset() const {
@@ -133,10 +189,10 @@ std::optional<AlertWatchReset> AlertWatch::storedReset() const {
 
 void AlertWatch::storeReset(const std::optional<AlertWatchReset>& reset) {
     if (!reset) {
-        c_.defaults->removeObjectForKey("watch.reset");
+        c_.defaults->removeObjectForKey("watch.reset", soon);
         return;
     }
-    c_.defaults->setData("watch.reset", platform::dataFrom(platform::dump(reset->toJson())));
+    c_.defaults->setData("watch.reset", platform::dataFrom(platform::dump(reset->toJson())), soon);
 }
 
 void AlertWatch::checkFreshContainer() {

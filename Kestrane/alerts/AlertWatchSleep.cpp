@@ -25,29 +25,43 @@ void AlertWatch::holdSleep(platform::SystemPower::Allow allow, SleepKind kind) {
     }
     // A power-off was told by its notice already; the hold only waits for what is on its way.
     if (kind == SleepKind::sleep) willSleep(SleepKind::sleep);
-    if (outbox_.bringBeatForward(c_.now())) outboxPass();
+    // A beat waiting out a retry goes now; one waiting out the spacing goes at its end.
+    const auto now = c_.now();
+    if (outbox_.bringBeatForward(beatPaceEnd(now).value_or(now))) outboxPass();
     auto ops = sleepHoldOps();
+    if (!sleepHolds_.empty()) {
+        // Announced again while the last announcement is held: one hold for both, let go together, so that a
+        // storm of announcements holds one sleep at a time.
+        auto& hold = *sleepHolds_.back();
+        hold.ops.insert(ops.begin(), ops.end());
+        hold.allows.push_back(std::move(allow));
+        recheckSleepHolds();
+        return;
+    }
     if (ops.empty()) {
         watchLog().notice("sleep: nothing on its way, let go at once");
         allow();
         return;
     }
-    auto hold = std::make_shared<SleepHold>(SleepHold{ops, uptimeSeconds(), std::move(allow)});
+    auto hold = std::make_shared<SleepHold>();
+    hold->ops = std::move(ops);
+    hold->askedUptime = uptimeSeconds();
+    hold->allows.push_back(std::move(allow));
     sleepHolds_.push_back(hold);
-    watchLog().notice("sleep: held for {} request(s), cap {} s", static_cast<std::int64_t>(ops.size()),
+    watchLog().notice("sleep: held for {} request(s), cap {} s", static_cast<std::int64_t>(hold->ops.size()),
                       c_.sleepHoldSeconds);
     std::weak_ptr<AlertWatch> weak = weak_from_this();
     auto cap = c_.waitOutSleepCap;
     const double seconds = c_.sleepHoldSeconds;
-    platform::spawn([weak, hold, cap, seconds]() -> platform::Async<void> {
+    hold->cap = platform::spawn([weak, held = std::weak_ptr<SleepHold>(hold), cap, seconds]() -> platform::Async<void> {
         auto waiting = cap(seconds);
         co_await waiting;
-        if (auto self = weak.lock()) {
-            self->letSleepGo(*hold, "cap");
-            std::erase(self->sleepHolds_, hold);
-        } else if (auto allowNow = std::exchange(hold->allow, nullptr)) {
-            allowNow();
-        }
+        // A hold gone with its watch has let its sleep go.
+        auto self = weak.lock();
+        auto capped = held.lock();
+        if (!self || !capped) co_return;
+        self->letSleepGo(*capped, "cap");
+        std::erase(self->sleepHolds_, capped);
     });
     recheckSleepHolds();
 }
@@ -62,6 +76,9 @@ std::set<UUID> AlertWatch::sleepHoldOps() const {
         if (!wanted) continue;
         if (const SendState* send = sendState(op.sendKey()); send && send->ordinaryOut) ops.insert(op.id);
     }
+    // The newest beat waiting out the spacing goes before the cap: the hold waits for it too.
+    if (latest && latest->isWaiting() && latest->notBefore && latest->notBefore->since(c_.now()) < c_.sleepHoldSeconds)
+        ops.insert(latest->id);
     return ops;
 }
 
@@ -75,7 +92,7 @@ void AlertWatch::recheckSleepHolds() {
         std::erase_if(hold->ops, [&](const UUID& id) { return !present.count(id); });
         if (hold->ops.empty()) letSleepGo(*hold, "done");
     }
-    std::erase_if(sleepHolds_, [](const auto& hold) { return !hold->allow; });
+    std::erase_if(sleepHolds_, [](const auto& hold) { return hold->allows.empty(); });
 }
 
 void AlertWatch::sleepHoldAnswered(const UUID& id, int status) {
@@ -83,15 +100,15 @@ void AlertWatch::sleepHoldAnswered(const UUID& id, int status) {
     auto holds = sleepHolds_;
     for (const auto& hold : holds)
         if (hold->ops.erase(id) && hold->ops.empty()) letSleepGo(*hold, "answered " + std::to_string(status));
-    std::erase_if(sleepHolds_, [](const auto& hold) { return !hold->allow; });
+    std::erase_if(sleepHolds_, [](const auto& hold) { return hold->allows.empty(); });
 }
 
 void AlertWatch::letSleepGo(SleepHold& hold, const std::string& reason) {
-    if (!hold.allow) return;
+    if (hold.allows.empty()) return;
     double elapsed = (uptimeSeconds() - hold.askedUptime) * 1000.0;
     auto ms = std::isfinite(elapsed) && elapsed > 0 ? static_cast<std::int64_t>(elapsed + 1e-6) : 0;
-    auto allow = std::exchange(hold.allow, nullptr);
-    allow();
+    hold.cap.cancel();
+    for (auto& allow : std::exchange(hold.allows, {})) allow();
     watchLog().notice("sleep: let go after {} ms ({})", ms, Public(reason));
 }
 
@@ -119,13 +136,16 @@ void AlertWatch::handOverForSleep() {
     auto bearer = token();
     if (!signedIn() || !bearer) return;
     const auto now = c_.now();
-    cancelOpTasks(outbox_.abandonedToCancel(now, true));
-    for (const auto& op : outbox_.cancelsAndReleasesWaiting()) {
+    auto cancelled = outbox_.abandonedToCancel(now, true);
+    auto handed = outbox_.cancelsAndReleasesWaiting();
+    cancelOpTasks(cancelled);
+    for (const auto& op : handed) {
         watchLog().notice("sleep: {} handed over ahead of its order", Public(std::string(rawValue(op.route))));
         auto attempt = outbox_.markSent(op.id, now);
         sendOnChannels(op, attempt, *bearer);
     }
-    saveOutbox();
+    // A sleep told again (the notice, then the power message; a storm of them) changes nothing here.
+    if (!cancelled.empty() || !handed.empty()) saveOutbox();
 }
 
 void AlertWatch::didWake() {

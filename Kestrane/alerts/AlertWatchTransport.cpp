@@ -70,14 +70,21 @@ void AlertWatch::outboxPass() {
     auto bearer = token();
     if (signedIn() && bearer) {
         const Date now = c_.now();
-        deleteFiles(outbox_.dropStaleOps(now));
-        cancelOpTasks(outbox_.abandonedToCancel(now, false));
-        for (const auto& op : outbox_.due(now)) {
+        // The beat the last ones folded into tells the newest of them once its wait is over.
+        const AlertWatchOp* folded = foldedBeat_ && foldInto_ ? outbox_.find(*foldInto_) : nullptr;
+        if (folded && folded->isDue(now)) tellFoldedBeat();
+        auto stale = outbox_.dropStaleOps(now);
+        auto ended = outbox_.abandonedToCancel(now, false);
+        auto due = outbox_.due(now);
+        deleteFiles(stale);
+        cancelOpTasks(ended);
+        for (const auto& op : due) {
             auto attempt = outbox_.markSent(op.id, now);
             sendOnChannels(op, attempt, *bearer);
         }
         pruneWatched(now);
-        saveOutbox();
+        // A pass that changed nothing (a storm's, or a wake-up's with nothing due) leaves the stored outbox be.
+        if (!stale.empty() || !ended.empty() || !due.empty()) saveOutbox();
         scheduleWake();
         return;
     }
@@ -93,6 +100,7 @@ void AlertWatch::sendOnChannels(const AlertWatchOp& op, std::int64_t attempt, co
     if (singleSession() && plan.size() > 1) plan.resize(1);
     const std::string key = AlertWatchOp::sendKeyOf(op.id, attempt);
     if (sentThisRunNoted_) sends_[key].sentThisRun = true;
+    if (op.isPlainBeat()) lastBeatSent_ = c_.now();
     int started = 0;
     int status = 0;
     for (auto channel : plan) {
@@ -297,6 +305,7 @@ void AlertWatch::pruneWatched(Date now) {
 void AlertWatch::handOverNow() {
     auto bearer = token();
     if (c_.inert || !signedIn() || !bearer) return;
+    tellFoldedBeat();
     const Date now = c_.now();
     if (const AlertWatchOp* beat = outbox_.latestBeat();
         beat && !beat->isWaiting() && !singleSession() &&

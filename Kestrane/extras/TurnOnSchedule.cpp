@@ -66,8 +66,10 @@ std::optional<platform::Date> TurnOnSchedule::lastChecked() const {
 }
 
 void TurnOnSchedule::setLastChecked(std::optional<platform::Date> date) {
-    bool ok = date ? options_.defaults->setDate(lastCheckedKey, *date)
-                   : options_.defaults->removeObjectForKey(lastCheckedKey);
+    // Set at every wake: written from a worker, so that a wake (or a storm of them) never waits on the disk.
+    constexpr auto soon = platform::Defaults::Write::soon;
+    bool ok = date ? options_.defaults->setDate(lastCheckedKey, *date, soon)
+                   : options_.defaults->removeObjectForKey(lastCheckedKey, soon);
     if (!ok) log().error("schedule: the check mark wasn't saved");
 }
 

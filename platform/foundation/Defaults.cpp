@@ -159,7 +159,12 @@ std::shared_ptr<Defaults> Defaults::make(std::string name, fs::path file) {
 
 Defaults::Defaults(std::string name, fs::path file) : name_(std::move(name)), file_(std::move(file)) {}
 
-Defaults::~Defaults() = default;
+Defaults::~Defaults() {
+    // A soon change the store's last owner let go of before its write is written now.
+    std::lock_guard file(fileMutex_);
+    std::lock_guard lock(mutex_);
+    if (writeOpen_) (void)writeLocked();
+}
 
 // ---- the file ----------------------------------------------------------------------------------------
 
@@ -216,6 +221,14 @@ void Defaults::readFileLocked(bool atLoad) {
         }
     }
     if (!atLoad) {
+        // Another process wrote the file: its values, and this store's changes it has not written yet over them.
+        for (const auto& [key, version] : unwritten_) {
+            undecodable.erase(key);
+            if (auto mine = values_.find(key); mine != values_.end())
+                values.insert_or_assign(key, mine->second);
+            else
+                values.erase(key);
+        }
         for (const auto& [key, value] : values) {
             auto old = values_.find(key);
             if (old == values_.end() || !(old->second == value)) pending_.insert(key);
@@ -258,18 +271,31 @@ void Defaults::keepAsideLocked(const std::string& reason) {
 }
 
 bool Defaults::writeLocked() {
-    unsaved_ = true;
+    // Everything held is written here: a soon write asked for finds nothing left.
+    writeOpen_ = false;
     if (frozen_) {
         log().error("defaults: {} not saved: the unreadable file is left in place", Public(name_));
         return false;
     }
+    const std::uint64_t version = version_;
+    return wroteLocked(writeText(encodeLocked()), version);
+}
+
+std::string Defaults::encodeLocked() const {
     Json object = Json::object();
     for (const auto& [key, value] : values_) object[key] = defaultsfile::encode(value);
     for (const auto& [key, raw] : undecodable_)
         if (!values_.count(key)) object[key] = raw;
-    std::string text = object.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return object.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+FileStatus Defaults::writeText(const std::string& text) const {
     auto status = writeFileAtomically(file_, text);
     if (!status && status.code == ENOENT && makeFolder(file_.parent_path())) status = writeFileAtomically(file_, text);
+    return status;
+}
+
+bool Defaults::wroteLocked(const FileStatus& status, std::uint64_t version) {
     if (!status) {
         problem_ = status.message;
         if (failedWrites_++ == 0)
@@ -284,7 +310,8 @@ bool Defaults::writeLocked() {
         log().notice("defaults: {} saved after {} failed writes", Public(file_.filename().string()), failedWrites_);
     failedWrites_ = 0;
     identity_ = identityOnDisk();
-    unsaved_ = false;
+    savedVersion_ = std::max(savedVersion_, version);
+    std::erase_if(unwritten_, [version](const auto& entry) { return entry.second <= version; });
     return true;
 }
 
@@ -316,9 +343,10 @@ void Defaults::armRetryLocked() {
 }
 
 void Defaults::retryWrite() {
+    std::lock_guard file(fileMutex_);
     std::lock_guard lock(mutex_);
     retryScheduled_ = false;
-    if (!unsaved_ || frozen_) return;
+    if (!aheadLocked() || frozen_) return;
     if (clockSeconds(ClockKind::uptime) < nextWriteAt_) {
         armRetryLocked();
         return;
@@ -327,6 +355,8 @@ void Defaults::retryWrite() {
 }
 
 void Defaults::refreshLocked() {
+    // The file a worker is writing is this store's own: it is taken for the one read once the write ends.
+    if (writing_) return;
     dirty_ = false;
     if (identityOnDisk() != identity_) readFileLocked(false);
 }
@@ -370,22 +400,29 @@ void Defaults::deliverPending() {
 
 // ---- writing and observing -----------------------------------------------------------------------------
 
-bool Defaults::setObject(std::string_view key, DefaultsValue value) { return change(key, std::move(value)); }
+bool Defaults::setObject(std::string_view key, DefaultsValue value, Write when) {
+    return change(key, std::move(value), when);
+}
 
-bool Defaults::removeObjectForKey(std::string_view key) { return change(key, std::nullopt); }
+bool Defaults::removeObjectForKey(std::string_view key, Write when) { return change(key, std::nullopt, when); }
 
-bool Defaults::change(std::string_view key, std::optional<DefaultsValue> value) {
+bool Defaults::change(std::string_view key, std::optional<DefaultsValue> value, Write when) {
     if (value && !defaultsfile::nestsWithin(*value, maxNesting)) {
         log().error("defaults: a value for {} not kept: it nests deeper than {} levels", Public(name_), maxNesting);
         return false;
     }
     const bool onMain = hasRuntime() && runtime().isMainThread();
+    const bool later = when == Write::soon && hasRuntime() && !runtime().isShuttingDown();
     std::string name(key);
     bool written = true;
     {
+        // A write at once waits for a worker's write under way, and so comes after it.
+        std::unique_lock file(fileMutex_, std::defer_lock);
+        if (!later) file.lock();
         std::lock_guard lock(mutex_);
-        // Another program's change that this one has not read yet is kept, not written over.
-        refreshLocked();
+        // Another program's change that this one has not read yet is kept, not written over (a soon write reads
+        // it as its turn comes, off the main actor).
+        if (!later) refreshLocked();
         if (!value && !values_.count(name) && !undecodable_.count(name)) return true;
         const auto held = value ? values_.find(name) : values_.end();
         const bool same = held != values_.end() && held->second == *value;
@@ -394,14 +431,102 @@ bool Defaults::change(std::string_view key, std::optional<DefaultsValue> value) 
         else
             values_.erase(name);
         undecodable_.erase(name);
+        if (!same) unwritten_.insert_or_assign(name, ++version_);
         // What the file already holds is not written again: a start sets many values to what they were, and
         // each write waits for the disk.
-        written = same && !unsaved_ ? true : writeLocked();
+        if (same && !aheadLocked())
+            written = true;
+        else if (later)
+            requestWriteLocked();
+        else
+            written = writeLocked();
         if (!onMain) pending_.insert(name);
         if (!pending_.empty()) postPendingLocked();
     }
+    if (later && onMain) watchRuntimeEnd();
     if (onMain) notify(name, value);
     return written;
+}
+
+// ---- writing from a worker -------------------------------------------------------------------------------
+
+void Defaults::requestWriteLocked() {
+    writeOpen_ = true;
+    if (handPosted_) return;
+    handPosted_ = true;
+    // One turn later, so that the changes of this turn go in one write.
+    runtime().loop().post([weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->handWrite();
+    });
+}
+
+void Defaults::handWrite() {
+    watchRuntimeEnd();
+    auto& rt = runtime();
+    const double now = clockSeconds(ClockKind::uptime);
+    {
+        std::lock_guard lock(mutex_);
+        handPosted_ = false;
+        // A write asked for and not begun takes these changes too; one under way is followed by this one.
+        if (!writeOpen_ || writeAsked_) return;
+        // A second after the last at the soonest: a storm of changes costs a write a second.
+        if (lastSoonWrite_ && now >= *lastSoonWrite_ && now < *lastSoonWrite_ + soonSpacing) {
+            handPosted_ = true;
+            rt.loop().schedule(ClockKind::uptime, *lastSoonWrite_ + soonSpacing, [weak = weak_from_this()] {
+                if (auto self = weak.lock()) self->handWrite();
+            });
+            return;
+        }
+        writeAsked_ = true;
+    }
+    lastSoonWrite_ = now;
+    rt.loop().beginExternal();
+    // Counted as ended whether or not the pool ran it: a stopped pool drops its jobs (the runtime's end wrote).
+    auto ended = std::shared_ptr<void>(nullptr, [&rt](void*) { rt.loop().finishExternal([] {}); });
+    rt.workers().submit([weak = weak_from_this(), ended] {
+        if (auto self = weak.lock()) self->writeSoon();
+    });
+}
+
+void Defaults::writeSoon() {
+    std::lock_guard file(fileMutex_);
+    std::string text;
+    std::uint64_t version = 0;
+    {
+        std::lock_guard lock(mutex_);
+        writeAsked_ = false;
+        if (!writeOpen_) return;  // written meanwhile, at once
+        writeOpen_ = false;
+        refreshLocked();
+        if (!pending_.empty()) postPendingLocked();
+        if (frozen_) {
+            log().error("defaults: {} not saved: the unreadable file is left in place", Public(name_));
+            return;
+        }
+        version = version_;
+        text = encodeLocked();
+        writing_ = true;
+    }
+    const auto status = writeText(text);
+    std::lock_guard lock(mutex_);
+    writing_ = false;
+    (void)wroteLocked(status, version);  // a failure is logged and tried again there
+}
+
+void Defaults::watchRuntimeEnd() {
+    Runtime& rt = runtime();
+    if (endingFor_ == &rt) return;
+    endingFor_ = &rt;
+    ending_ = rt.whenEnding([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->endingFor_ = nullptr;
+        std::lock_guard file(self->fileMutex_);  // after the write under way
+        std::lock_guard lock(self->mutex_);
+        self->handPosted_ = false;  // the turn posted goes with the loop
+        self->lastSoonWrite_.reset();
+        if (self->writeOpen_) (void)self->writeLocked();
+    });
 }
 
 AnyCancellable Defaults::observe(std::string_view key, Observer observer) {

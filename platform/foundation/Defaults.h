@@ -3,12 +3,16 @@
 // $XDG_CONFIG_HOME/Vestagon/ (default ~/.config/Vestagon). The standard store is "com.quorix.vestagon.json";
 // a named suite is "<name>.json" (the app group's suite is read by both deliverables).
 //
-// Every write goes to the file at once, atomically. Observers of a key are told on the main actor: at once
-// for a change made on the main actor, one turn later for a change made on another thread or by another
-// process (the folder is watched). A suite file that cannot be read is kept aside as
-// "<name>.unreadable-<stamp>.json", logged and reported by keptAsideFile(); it is never written over. So is
-// a file larger than maxFileBytes, a link or anything but a regular file in its place, and a file with a value
-// nested deeper than maxNesting.
+// A change goes to the file at once, atomically; or, asked with Write::soon, from a worker with the other
+// changes of its turn (a second after the last such write at the soonest), so that the main actor never waits
+// on the disk for a value it changes often. What is still to be written as the runtime begins to end (or as
+// the store goes) is written then. The writes take turns, each with the values as they stand when its turn
+// comes, so that a later file never lacks a change an earlier one held; a change another process made
+// meanwhile is kept beside the ones not written yet. Observers of a key are told on the main actor: at once for
+// a change made on the main actor, one turn later for a change made on another thread or by another process
+// (the folder is watched). A suite file that cannot be read is kept aside as "<name>.unreadable-<stamp>.json",
+// logged and reported by keptAsideFile(); it is never written over. So is a file larger than maxFileBytes, a link
+// or anything but a regular file in its place, and a file with a value nested deeper than maxNesting.
 //
 // Reads and writes are safe from any thread; observe() and publisher() are for the main actor.
 #include <sys/types.h>
@@ -28,7 +32,9 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
+#include "platform/runtime/NoticeCenter.h"
 #include "platform/runtime/Published.h"
 
 namespace platform {
@@ -122,17 +128,43 @@ public:
     /// Every key and value.
     Dictionary dictionaryRepresentation() const;
 
-    // Writing. Each returns whether the file was written; the value is kept in memory either way, except one
-    // nested deeper than maxNesting, which is refused (false, nothing changes). Every failed write is logged
-    // here, with the suite's name, so a caller with nothing to add may drop the answer.
-    bool setObject(std::string_view key, DefaultsValue value);
-    bool setBool(std::string_view key, bool value) { return setObject(key, DefaultsValue(value)); }
-    bool setInteger(std::string_view key, std::int64_t value) { return setObject(key, DefaultsValue(value)); }
-    bool setDouble(std::string_view key, double value) { return setObject(key, DefaultsValue(value)); }
-    bool setString(std::string_view key, std::string value) { return setObject(key, DefaultsValue(std::move(value))); }
-    bool setData(std::string_view key, Data value) { return setObject(key, DefaultsValue(std::move(value))); }
-    bool setDate(std::string_view key, Date value) { return setObject(key, DefaultsValue(value)); }
-    bool removeObjectForKey(std::string_view key);
+    /// When a change reaches the file.
+    enum class Write {
+        /// Before the setter returns, which answers whether the file was written.
+        now,
+        /// From a worker, after the turn the change was made in and `soonSpacing` after the last such write at
+        /// the soonest: the setter answers whether the value was kept. For the values the main actor changes
+        /// often (the check-in watch's at each beat); a failed write is logged and tried again as any other.
+        /// Without a runtime, or once it has begun to end, at once.
+        soon,
+    };
+    /// Seconds of uptime from one write from a worker to the next: a storm of changes costs a write a second.
+    static constexpr double soonSpacing = 1.0;
+
+    // Writing. Each returns whether the file was written (with Write::soon: whether the value was kept); the
+    // value is kept in memory either way, except one nested deeper than maxNesting, which is refused (false,
+    // nothing changes). Every failed write is logged here, with the suite's name, so a caller with nothing to
+    // add may drop the answer.
+    bool setObject(std::string_view key, DefaultsValue value, Write when = Write::now);
+    bool setBool(std::string_view key, bool value, Write when = Write::now) {
+        return setObject(key, DefaultsValue(value), when);
+    }
+    bool setInteger(std::string_view key, std::int64_t value, Write when = Write::now) {
+        return setObject(key, DefaultsValue(value), when);
+    }
+    bool setDouble(std::string_view key, double value, Write when = Write::now) {
+        return setObject(key, DefaultsValue(value), when);
+    }
+    bool setString(std::string_view key, std::string value, Write when = Write::now) {
+        return setObject(key, DefaultsValue(std::move(value)), when);
+    }
+    bool setData(std::string_view key, Data value, Write when = Write::now) {
+        return setObject(key, DefaultsValue(std::move(value)), when);
+    }
+    bool setDate(std::string_view key, Date value, Write when = Write::now) {
+        return setObject(key, DefaultsValue(value), when);
+    }
+    bool removeObjectForKey(std::string_view key, Write when = Write::now);
 
     /// Calls `observer` on the main actor with the key's new value (none when removed) after each change.
     [[nodiscard]] AnyCancellable observe(std::string_view key, Observer observer);
@@ -183,7 +215,24 @@ private:
     void refreshLocked();
     void readFileLocked(bool atLoad);
     void keepAsideLocked(const std::string& reason);
+    /// Under fileMutex_ and mutex_: writes the values as they are, on the calling thread.
     bool writeLocked();
+    /// The file's text for the values as they are.
+    std::string encodeLocked() const;
+    /// Writes `text`, making the folder again when it is gone.
+    FileStatus writeText(const std::string& text) const;
+    /// Takes the outcome of a write of the values as they were at `version`; true when written.
+    bool wroteLocked(const FileStatus& status, std::uint64_t version);
+    /// Values changed since the file was last written.
+    bool aheadLocked() const { return savedVersion_ != version_; }
+    /// Under mutex_: the open changes are handed to a worker's write one turn later.
+    void requestWriteLocked();
+    /// On the main actor: the open changes go to a worker, unless its write is already asked for.
+    void handWrite();
+    /// On a worker: writes the values as they stand when its turn comes.
+    void writeSoon();
+    /// On the main actor: what is still open is written as the installed runtime begins to end.
+    void watchRuntimeEnd();
     /// After a failed write: sets the time of the next attempt and a timer for it.
     void scheduleRetryLocked();
     void armRetryLocked();
@@ -192,20 +241,31 @@ private:
     void postPendingLocked();
     void deliverPending();
     void notify(const std::string& key, const std::optional<DefaultsValue>& value);
-    bool change(std::string_view key, std::optional<DefaultsValue> value);
+    bool change(std::string_view key, std::optional<DefaultsValue> value, Write when);
     std::optional<DefaultsValue> lookup(std::string_view key) const;
 
     const std::string name_;
     const std::filesystem::path file_;
 
+    // Taken before mutex_, by every write for all of it: one write at a time, each with the values as they stand
+    // once its turn has come. Readers and changes take mutex_ alone, and so never wait for the disk.
+    std::mutex fileMutex_;
     mutable std::mutex mutex_;
     Dictionary values_;
     std::map<std::string, Json> undecodable_;  // entries this build cannot read, written back unchanged
     Identity identity_;
     std::atomic<bool> dirty_{false};
-    bool frozen_ = false;     // the unreadable file could not be moved aside: never write over it
-    bool unsaved_ = false;    // the last write failed: values_ is ahead of the file
-    int failedWrites_ = 0;    // in a row; the first is logged, and each widens the pace of the next
+    bool frozen_ = false;             // the unreadable file could not be moved aside: never write over it
+    std::uint64_t version_ = 0;       // counts the changes
+    std::uint64_t savedVersion_ = 0;  // the changes the file holds; behind version_ after a failed or soon write
+    // The keys changed since the file was last written, with the count (version_) of their last change: their
+    // values in memory are kept over another process's file when it is read again.
+    std::map<std::string, std::uint64_t, std::less<>> unwritten_;
+    bool writeOpen_ = false;   // a soon change waits for a write
+    bool handPosted_ = false;  // the turn that hands it to a worker is posted
+    bool writeAsked_ = false;  // a worker's write is asked for and has not taken the values yet
+    bool writing_ = false;     // a worker writes: the file that changes meanwhile is this store's own
+    int failedWrites_ = 0;     // in a row; the first is logged, and each widens the pace of the next
     double nextWriteAt_ = 0;  // uptime before which no write is tried again
     bool retryScheduled_ = false;
     bool whole_ = false;  // see readWhole()
@@ -215,6 +275,11 @@ private:
     std::shared_ptr<MainPoster> poster_;
 
     std::shared_ptr<Observers> observers_ = std::make_shared<Observers>();  // main actor only
+    // Main actor only: the runtime whose end writes what is open, and its hook; when the last write from a worker
+    // was asked for (uptime).
+    const void* endingFor_ = nullptr;
+    ObserverToken ending_;
+    std::optional<double> lastSoonWrite_;
 };
 
 }  // namespace platform

@@ -115,6 +115,20 @@ void LoadedLibrary::closeIfUnused(std::uint64_t end) {
         if (options_.beforeClose) options_.beforeClose();
         close();
     }
+    closed();
+}
+
+void LoadedLibrary::closeNowIfUnused() {
+    {
+        std::lock_guard lock(lock_);
+        if (users_ != 0 || handles_.empty()) return;
+        if (options_.beforeClose) options_.beforeClose();
+        close();
+    }
+    closed();
+}
+
+void LoadedLibrary::closed() {
     // What the library allocated is free now; give the pages back rather than keep them for the next use.
     ::malloc_trim(0);
     log().debug("libraries: {} unloaded", Public(options_.name));

@@ -15,7 +15,8 @@
 //
 // A library that can't be opened, or lacks a function, is logged and nothing of it stays loaded; the next Use
 // tries again. The last Use to end schedules the close on the main actor's loop `unloadDelay` later; without
-// a runtime, or with a negative delay, the library stays open. Any thread.
+// a runtime, or with a negative delay, the library stays open. closeNowIfUnused() closes it at once on the
+// calling thread. Any thread.
 //
 // A library the chain brings in is never unloaded when it builds on GLib's objects (libgobject among what it
 // needs: the types it registers stay in GLib, which stays loaded, and would point into unmapped code), nor,
@@ -90,10 +91,17 @@ public:
     /// True when the libraries are open now; opens nothing.
     bool isLoaded() const;
 
+    /// Closes the libraries now, on the calling thread, when no Use holds them; the close the last Use scheduled
+    /// then finds nothing to do. For a library whose last Use ends on a thread of its own, after a wait of its
+    /// own (libcurl's transfer thread), so that the main actor does not close it.
+    void closeNowIfUnused();
+
 private:
     bool open();   // under lock_
     void close();  // under lock_
     void closeIfUnused(std::uint64_t end);
+    /// After a close, outside the lock: the pages given back, the line logged.
+    void closed();
 
     Options options_;
     mutable std::mutex lock_;

@@ -214,10 +214,12 @@ CurlEngine::~CurlEngine() {
 
 void CurlEngine::startThread() {
     if (started_ || stopping_) return;
-    // A thread that let libcurl go has ended, or is about to without touching the engine again.
-    if (thread_.joinable()) thread_.join();
     started_ = true;
-    thread_ = std::thread([this] {
+    // A thread that let libcurl go has ended, or is about to without touching the engine again, once libcurl is
+    // closed: the new thread joins it before it loads libcurl again, so that whoever starts a transfer never
+    // waits for that close.
+    thread_ = std::thread([this, previous = std::move(thread_)]() mutable {
+        if (previous.joinable()) previous.join();
         loadLibrary();
         run();
     });
@@ -328,7 +330,11 @@ void CurlEngine::run() {
     }
     for (auto& [id, t] : active_) curl::fn().curl_multi_remove_handle(multi, t->easy);
     active_.clear();
-    if (idleLibrary) curl::fn().curl_multi_cleanup(multi);
+    if (!idleLibrary) return;
+    curl::fn().curl_multi_cleanup(multi);
+    // Idle for idleRelease already: libcurl goes now, here, rather than on the main actor a while after.
+    idleLibrary.reset();
+    curl::library().closeNowIfUnused();
 }
 
 void CurlEngine::open(std::unique_ptr<Transfer> t) {

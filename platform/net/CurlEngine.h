@@ -2,7 +2,8 @@
 // Transfers on libcurl's multi interface, on a thread of their own: the main actor hands a transfer over
 // and goes on; the engine's thread waits on the network and calls back when the transfer has ended.
 // libcurl is loaded, and the thread started, with the first transfer; after `idleRelease` seconds without a
-// transfer the thread ends and lets libcurl go, and the next transfer starts both again. Without libcurl
+// transfer the thread closes libcurl and ends, and the next transfer starts both again: the main actor neither
+// opens nor closes libcurl's chain of libraries for a transfer. Without libcurl
 // every transfer ends with URLError::unknown ("libcurl is not installed"). TLS peers are always verified; only http and
 // https are spoken. A redirect is followed only within the request's origin (scheme, host and port), and for a request
 // with a body only when it is sent again whole (307, 308); any other redirect is the answer, so that a 3xx never passes

@@ -5,6 +5,8 @@
 // themselves loaded, and under the leak checker GnuTLS and com_err, which have thread-local storage (see
 // LoadedLibrary.h). Internal to platform/net: every call into libcurl goes through curl::fn(), within the life of
 // a curl::Use whose ok() is true. The library's global set-up runs as it loads and its clean-up before it goes.
+// The transfer thread opens it with its first transfer and closes it as it ends for want of work (CurlEngine.h);
+// the requests' URLs, plain, are built without it (URL.h), so that a check-in never loads it on the main actor.
 #include <curl/curl.h>
 
 // libcurl's type-checking macros would take over the table's members of these names.

@@ -107,6 +107,53 @@ URLReading readingOf(const std::string& text) {
     return curlReading(text).value_or(URLReading{.text = text});
 }
 
+// What a path component and a query item keep unescaped besides the unreserved characters.
+constexpr std::string_view pathAllowed = "!$&'()*+,;=:@/";
+constexpr std::string_view queryAllowed = "!$'()*,;:@/?";
+
+/// "name=value" joined by "&", each part percent-escaped.
+std::string queryOf(const std::vector<std::pair<std::string, std::string>>& items) {
+    std::string query;
+    for (const auto& [name, value] : items) {
+        if (!query.empty()) query += '&';
+        query += escape(name, queryAllowed);
+        query += '=';
+        query += escape(value, queryAllowed);
+    }
+    return query;
+}
+
+/// A plain URL's scheme, host and port as its text writes them.
+std::string origin(const URLReading& plain) {
+    std::string text = plain.scheme + "://" + plain.host;
+    if (plain.port) text += ":" + std::to_string(*plain.port);
+    return text;
+}
+
+/// `text` with `escaped` appended to its path by libcurl, query and fragment dropped; none when libcurl does not
+/// read it or the result is no fixed point.
+std::optional<std::string> curlAppending(const std::string& text, const std::string& escaped) {
+    auto u = handleFor(text);
+    if (!u) return std::nullopt;
+    std::string path = part(u->h, CURLUPART_PATH).value_or("/");
+    if (path.empty() || path.back() != '/') path += '/';
+    path += escaped;
+    curl::fn().curl_url_set(u->h, CURLUPART_PATH, path.c_str(), 0);
+    curl::fn().curl_url_set(u->h, CURLUPART_QUERY, nullptr, 0);
+    curl::fn().curl_url_set(u->h, CURLUPART_FRAGMENT, nullptr, 0);
+    auto full = part(u->h, CURLUPART_URL);
+    return full ? fixedPoint(*full) : std::nullopt;
+}
+
+/// `text` with its query replaced by libcurl (none: removed); none as for curlAppending.
+std::optional<std::string> curlWithQuery(const std::string& text, const std::optional<std::string>& query) {
+    auto u = handleFor(text);
+    if (!u) return std::nullopt;
+    curl::fn().curl_url_set(u->h, CURLUPART_QUERY, query ? query->c_str() : nullptr, 0);
+    auto full = part(u->h, CURLUPART_URL);
+    return full ? fixedPoint(*full) : std::nullopt;
+}
+
 }  // namespace
 
 std::optional<URLReading> readURLWithLibcurl(std::string_view text) {
@@ -131,33 +178,36 @@ std::optional<std::string> URL::fragment() const { return readingOf(text_).fragm
 bool URL::hasUserInfo() const { return readingOf(text_).userInfo; }
 
 URL URL::appendingPathComponent(std::string_view component) const {
-    auto u = handleFor(text_);
-    if (!u) return *this;
-    std::string path = part(u->h, CURLUPART_PATH).value_or("/");
-    if (path.empty() || path.back() != '/') path += '/';
-    path += escape(component, "!$&'()*+,;=:@/");
-    curl::fn().curl_url_set(u->h, CURLUPART_PATH, path.c_str(), 0);
-    curl::fn().curl_url_set(u->h, CURLUPART_QUERY, nullptr, 0);
-    curl::fn().curl_url_set(u->h, CURLUPART_FRAGMENT, nullptr, 0);
-    auto full = part(u->h, CURLUPART_URL);
-    if (full) full = fixedPoint(*full);
-    return full ? URL(*full) : *this;
+    const std::string escaped = escape(component, pathAllowed);
+    if (auto plain = readPlainURL(text_)) {
+        std::string text = origin(*plain) + plain->path;
+        if (text.back() != '/') text += '/';
+        text += escaped;
+        if (readPlainURL(text)) return URL(std::move(text));
+    }
+    auto built = curlAppending(text_, escaped);
+    return built ? URL(*built) : *this;
 }
 
 URL URL::withQueryItems(const std::vector<std::pair<std::string, std::string>>& items) const {
-    auto u = handleFor(text_);
-    if (!u) return *this;
-    std::string query;
-    for (const auto& [name, value] : items) {
-        if (!query.empty()) query += '&';
-        query += escape(name, "!$'()*,;:@/?");
-        query += '=';
-        query += escape(value, "!$'()*,;:@/?");
+    const std::string query = queryOf(items);
+    if (auto plain = readPlainURL(text_)) {
+        std::string text = origin(*plain) + plain->path;
+        if (!items.empty()) text += "?" + query;
+        if (plain->fragment) text += "#" + *plain->fragment;
+        if (readPlainURL(text)) return URL(std::move(text));
     }
-    curl::fn().curl_url_set(u->h, CURLUPART_QUERY, items.empty() ? nullptr : query.c_str(), 0);
-    auto full = part(u->h, CURLUPART_URL);
-    if (full) full = fixedPoint(*full);
-    return full ? URL(*full) : *this;
+    auto built = curlWithQuery(text_, items.empty() ? std::nullopt : std::optional(query));
+    return built ? URL(*built) : *this;
+}
+
+std::optional<std::string> appendPathWithLibcurl(std::string_view text, std::string_view component) {
+    return curlAppending(std::string(text), escape(component, pathAllowed));
+}
+
+std::optional<std::string> setQueryWithLibcurl(std::string_view text,
+                                               const std::vector<std::pair<std::string, std::string>>& items) {
+    return curlWithQuery(std::string(text), items.empty() ? std::nullopt : std::optional(queryOf(items)));
 }
 
 }  // namespace platform

@@ -5,7 +5,9 @@
 //
 // libcurl reads and builds URLs, loaded on first use (CurlLibrary.h); a plain URL, the common case written as
 // libcurl would write it (URLReading.h), is parsed and answers its parts without it, so that the addresses
-// read at start load nothing. Building a URL from another always goes through libcurl.
+// read at start load nothing. A URL built from a plain one is built without it too when the result is plain
+// (a route appended, a query of plain items), so that the main actor never loads libcurl for a request: the
+// transfer thread does, with the transfer. Anything else goes through libcurl.
 #include <optional>
 #include <string>
 #include <string_view>

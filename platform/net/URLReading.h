@@ -1,5 +1,6 @@
 #pragma once
 // How URL reads its text: the plain URLs of the common case without libcurl, everything else through libcurl.
+// URL builds from a plain URL the same way: a plain result without libcurl.
 //
 // A plain URL is an absolute http or https URL already written in the normal form libcurl gives it, so that
 // reading it needs neither libcurl nor its chain of libraries: the service's address and the product's pages
@@ -22,6 +23,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -48,5 +51,11 @@ std::optional<URLReading> readPlainURL(std::string_view text);
 /// libcurl's reading of `text`: the normal text URL::parse keeps for it and the parts of that text; none when
 /// URL::parse refuses it, or libcurl is missing. Defined in URL.cpp.
 std::optional<URLReading> readURLWithLibcurl(std::string_view text);
+
+/// The text libcurl builds for URL::appendingPathComponent and URL::withQueryItems of the URL `text`, which
+/// build a plain URL's without it; none when libcurl does not read `text` or is missing. Defined in URL.cpp.
+std::optional<std::string> appendPathWithLibcurl(std::string_view text, std::string_view component);
+std::optional<std::string> setQueryWithLibcurl(std::string_view text,
+                                               const std::vector<std::pair<std::string, std::string>>& items);
 
 }  // namespace platform

@@ -165,10 +165,14 @@ void LoginSession::readProperties() {
 
 std::string LoginSession::login1Owner() const { return bus_.owner(login1, callTimeoutMs); }
 
-bool LoginSession::fromLogind(const QDBusMessage& message) const {
-    // The bus already filters by the name's owner; a sender that still differs is not logind.
-    std::string owner = login1Owner();
-    return !owner.empty() && message.service().toStdString() == owner;
+bool LoginSession::fromLogind(const QDBusMessage& message) {
+    // The bus already filters by the name's owner; a sender that still differs is not logind. A unique name is
+    // never given to another connection, so the last owner seen needs no call: a storm of signals waits on
+    // no bus call.
+    const std::string sender = message.service().toStdString();
+    if (!lastLogind_.empty() && sender == lastLogind_) return true;
+    lastLogind_ = login1Owner();
+    return !lastLogind_.empty() && sender == lastLogind_;
 }
 
 void LoginSession::send(SessionEvent::Kind kind, std::string sender, Date at, bool repeated) {

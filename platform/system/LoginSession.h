@@ -71,7 +71,7 @@ private:
     void readProperties();
     void setLockedHint(bool locked, const std::string& sender, Date at);
     void setActive(bool active);
-    bool fromLogind(const QDBusMessage& message) const;
+    bool fromLogind(const QDBusMessage& message);
     /// Sends the event; `repeated`: the same change was told already, and the log tells it once.
     void send(SessionEvent::Kind kind, std::string sender, Date at = Date::now(), bool repeated = false);
 
@@ -83,6 +83,7 @@ private:
     bool tried_ = false;
     bool lockedHint_ = false;
     bool active_ = true;
+    std::string lastLogind_;  // the unique name that owned login1 at the last signal
     Subject<SessionEvent> events_;
     std::unique_ptr<SignalDesk> desk_;  // after the bus, so that it goes first
 };

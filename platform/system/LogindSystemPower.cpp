@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QTimer>
 
@@ -59,12 +60,30 @@ bool LogindSystemPower::start() {
     return registered_;
 }
 
-void LogindSystemPower::takeLock() {
-    if (holdsLock() || detached_) return;
+QDBusMessage LogindSystemPower::inhibitCall() const {
     QDBusMessage call = manager.call(QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep:shutdown") << QStringLiteral("Vestagon")
          << QStringLiteral("Telling the Vestagon service before the computer sleeps") << QStringLiteral("delay");
-    QDBusMessage reply = bus_->call(call, QDBus::Block, callTimeoutMs);
+    return call;
+}
+
+void LogindSystemPower::takeLock() {
+    if (holdsLock() || detached_) return;
+    tookLock(bus_->call(inhibitCall(), QDBus::Block, callTimeoutMs));
+}
+
+void LogindSystemPower::takeLockAgain() {
+    if (holdsLock() || detached_ || locking_) return;
+    locking_ = true;
+    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(inhibitCall(), callTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+        locking_ = false;
+        if (!detached_ && !holdsLock()) tookLock(done->reply());
+        done->deleteLater();
+    });
+}
+
+void LogindSystemPower::tookLock(const QDBusMessage& reply) {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
     auto descriptor = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().first());
     if (!descriptor.isValid()) return;
@@ -74,9 +93,12 @@ void LogindSystemPower::takeLock() {
     lock_ = std::make_shared<int>(fd);
 }
 
-bool LogindSystemPower::fromLogind(const QDBusMessage& message) const {
-    std::string owner = bus_.owner(login1, callTimeoutMs);
-    return !owner.empty() && owner == message.service().toStdString();
+bool LogindSystemPower::fromLogind(const QDBusMessage& message) {
+    // A unique name is never given to another connection: the last owner seen needs no call.
+    const std::string sender = message.service().toStdString();
+    if (!login1Owner_.empty() && sender == login1Owner_) return true;
+    login1Owner_ = bus_.owner(login1, callTimeoutMs);
+    return !login1Owner_.empty() && sender == login1Owner_;
 }
 
 void LogindSystemPower::deliver(Message message) {
@@ -99,14 +121,14 @@ void LogindSystemPower::onPrepareForSleep(bool start, const QDBusMessage& messag
     if (start) {
         deliver(Message::willSleep);
     } else {
-        takeLock();
+        takeLockAgain();
     }
 }
 
 void LogindSystemPower::onPrepareForShutdown(bool start, const QDBusMessage& message) {
     if (!fromLogind(message)) return;
     if (!start) {
-        takeLock();
+        takeLockAgain();
         return;
     }
     // One turn later, so that the session's power-off notice (on its own connection) is handled first.

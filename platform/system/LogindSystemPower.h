@@ -2,6 +2,10 @@
 // The sleep hold on logind (org.freedesktop.login1): a delay inhibitor for "sleep:shutdown" taken at start
 // and again after each wake, released by the will-sleep message's allow(). Signals are taken only from the
 // bus name that owns org.freedesktop.login1.
+//
+// Only the start waits for logind. After a wake the lock is asked for without waiting, one request at a time,
+// and the owner of login1 is asked again only when a signal comes from another name than the last owner: a
+// storm of sleeps and wakes costs the main actor no wait on the bus.
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -39,8 +43,13 @@ private Q_SLOTS:
     void onPrepareForShutdown(bool start, const QDBusMessage& message);
 
 private:
-    bool fromLogind(const QDBusMessage& message) const;
+    bool fromLogind(const QDBusMessage& message);
+    /// Waits for logind's answer (the start).
     void takeLock();
+    /// Asks for a lock without waiting, unless one is held or asked for.
+    void takeLockAgain();
+    void tookLock(const QDBusMessage& reply);
+    QDBusMessage inhibitCall() const;
     void deliver(Message message);
 
     Handler handler_;
@@ -48,6 +57,8 @@ private:
     BusClient bus_{BusKind::system, "vestagon-power", this};
     bool registered_ = false;
     bool detached_ = false;
+    bool locking_ = false;     // a lock is asked for and its answer has not come
+    std::string login1Owner_;  // the unique name that owned login1 at the last signal
     // The inhibitor's descriptor; shared with the allow() handed out, which closes it once.
     std::shared_ptr<int> lock_;
 };

@@ -243,7 +243,12 @@ TEST(AlertWatchOutboxTest, Rules) {
          {Op(2, R::pendingPhoto, 1).tries(1).sent(4).ahead(false)}},
         {"markSent of an unknown op", {Op(1, R::beat)}, markSent(7, 4), "0", {Op(1, R::beat)}},
         // bringBeatForward, hurryList
-        {"a waiting beat is brought forward", {Op(1, R::beat).after(50)}, bringForward(10), "true", {Op(1, R::beat)}},
+        {"a waiting beat is brought forward",
+         {Op(1, R::beat).after(50)},
+         bringForward(10),
+         "true",
+         {Op(1, R::beat).after(10)}},
+        {"a beat due sooner stays", {Op(1, R::beat).after(5)}, bringForward(10), "true", {Op(1, R::beat).after(5)}},
         {"a beat on its way is not",
          {Op(1, R::beat).sent(0).tries(1)},
          bringForward(10),

@@ -2,6 +2,9 @@
 // cap or at once, and the power-off mark with its 120-s wait.
 #include "tests/Kestrane/alerts/AlertWatchTestBed.h"
 
+#include <set>
+#include <vector>
+
 #include "platform/system/SessionNotices.h"
 
 namespace vestagon {
@@ -14,10 +17,16 @@ class AlertWatchSleepTest : public AlertWatchTestBed {
 protected:
     void SetUp() override { defaults->setBool("watch.seen", true); }
 
+    /// Started on, its on-beat sent a spacing ago: the next beat goes at once.
+    void startedOn() {
+        started(true);
+        rt.advance(AlertWatch::beatSpacing);
+    }
+
     /// A sleep held for the asleep beat: its immediate copy fails after 0.1 s while the background copy stays
     /// out, and the immediate copy sent again answers `again` 0.2 s later.
     void holdWhileTheImmediateCopyFails(int again) {
-        started(true);
+        startedOn();
         net->answer("/api/watch/beat", Answer{.status = 503, .delay = 0.1}, 1);
         net->answer("/api/watch/beat", Answer{.hold = true}, 1);
         net->answer("/api/watch/beat", Answer{.status = again, .delay = 0.2}, 1);
@@ -54,7 +63,7 @@ TEST_F(AlertWatchSleepTest, WithNothingOnItsWayTheSleepGoesAtOnce) {
 }
 
 TEST_F(AlertWatchSleepTest, AnAnswerAfter800MillisecondsLetsTheSleepGo) {
-    started(true);
+    startedOn();
     net->answer("/api/watch/beat", Answer{.status = 200, .delay = 0.8});
     EXPECT_FALSE(power.sleep());
     EXPECT_EQ(beatNames(), "on,asleep,asleep");
@@ -95,24 +104,77 @@ TEST_F(AlertWatchSleepTest, TheHoldIsLetGoOnceAlsoAfterTheWatchIsGone) {
 }
 
 TEST_F(AlertWatchSleepTest, TheNoticeAndThePowerMessageOfOneSleepQueueOneSleepingBeat) {
-    started(true);
+    startedOn();
     net->answer("/api/watch/beat", Answer{.hold = true});
     workspace.post(platform::workspace_notice::willSleep);
     EXPECT_FALSE(power.sleep());
     EXPECT_EQ(beatNames(), "on,asleep,asleep");
     EXPECT_FALSE(probe().heartbeatRunning());
-    // Waking declares the watch awake with a forced beat and restarts the heartbeat.
+    // Waking declares the watch awake with a forced beat, a spacing after the asleep beat, and restarts the
+    // heartbeat.
     net->release();
     rt.runUntilIdle();
     workspace.post(platform::workspace_notice::didWake);
-    rt.runUntilIdle();
+    rt.advance(AlertWatch::beatSpacing);
     EXPECT_EQ(beatNames(), "on,asleep,asleep,on");
+    EXPECT_TRUE(probe().heartbeatRunning());
+}
+
+TEST_F(AlertWatchSleepTest, ASleepWithinTheSpacingIsHeldForTheAsleepBeatThatWaitsItOut) {
+    started(true);  // the on-beat goes now
+    rt.advance(0.4);
+    net->answer("/api/watch/beat", Answer{.status = 200, .delay = 0.1});
+    EXPECT_FALSE(power.sleep());
+    EXPECT_EQ(beatNames(), "on");
+    rt.advance(0.59);
+    EXPECT_EQ(beatNames(), "on");
+    rt.advance(0.02);
+    EXPECT_EQ(beatNames(), "on,asleep,asleep");
+    EXPECT_EQ(power.allowed, 0);
+    rt.advance(0.1);
+    EXPECT_EQ(power.allowed, 1);
+    EXPECT_EQ(logged("sleep: let go after 700 ms (answered 200)"), 1u);
+}
+
+// A faulty system's storm: 3,000 sleeps and wakes in 2.2 s, each told by its notice and the sleeps by their power
+// message too, while the service answers in 5 ms. The beats go a spacing apart, each telling where things stand
+// then; every sleep is let go; the last beat tells the computer awake, and nothing stays queued or held.
+TEST_F(AlertWatchSleepTest, AStormOfSleepsAndWakesCostsABeatASecondAndEndsAwake) {
+    startedOn();
+    rt.advance(10);
+    net->answer("/api/watch/beat", Answer{.status = 200, .delay = 0.005});
+    const std::size_t before = sentTo("beat").size();
+    constexpr int pairs = 3000;
+    constexpr double step = 2.2 / (2 * pairs);
+    for (int i = 0; i < pairs; ++i) {
+        workspace.post(platform::workspace_notice::willSleep);
+        power.sleep();
+        rt.advance(step);
+        workspace.post(platform::workspace_notice::didWake);
+        rt.advance(step);
+    }
+    rt.advance(10);  // past the last hold's cap and the last spacing
+
+    std::vector<platform::Json> beats;
+    for (const auto& s : sentTo("beat")) beats.push_back(platform::parseJson(body(s)).value_or(nullptr));
+    beats.erase(beats.begin(), beats.begin() + static_cast<std::ptrdiff_t>(before));
+    std::set<std::int64_t> told;
+    for (const auto& b : beats) told.insert(b.value("seq", std::int64_t{0}));
+    // One a spacing from the storm's start to its end, and the last, each asleep one on both channels.
+    EXPECT_LE(told.size(), 5u) << beatNames();
+    EXPECT_LE(beats.size(), 2 * told.size());
+    ASSERT_FALSE(beats.empty());
+    EXPECT_EQ(beats.back().value("on", false), true) << beats.back().dump();
+    EXPECT_EQ(beats.back().value("sleeping", true), false) << beats.back().dump();
+    EXPECT_EQ(power.allowed, pairs);
+    EXPECT_EQ(probe().openSleepHolds(), 0u);
+    EXPECT_TRUE(probe().outbox().ops.empty()) << platform::dump(probe().outbox().toJson());
     EXPECT_TRUE(probe().heartbeatRunning());
 }
 
 TEST_F(AlertWatchSleepTest, APowerOffStoresTheMarkAndDeclaresAwakeAfter120Seconds) {
     mark = platform::Json{{"boot", platform::jsonNumber(1000.0)}, {"session", 7}};
-    started(true);
+    startedOn();
     workspace.post(platform::workspace_notice::willPowerOff);
     rt.runUntilIdle();
     EXPECT_EQ(beatNames(), "on,asleep,asleep");
@@ -149,7 +211,7 @@ TEST_F(AlertWatchSleepTest, AnUpdateToldOnceAndItsEnd) {
     rt.runUntilIdle();
     EXPECT_EQ(beatNames(), "on,updating,updating");
     watch->updateOver();
-    rt.runUntilIdle();
+    rt.advance(AlertWatch::beatSpacing);  // the on-beat waits out the spacing after the updating beat
     EXPECT_EQ(beatNames(), "on,updating,updating,on");
     EXPECT_FALSE(defaults->objectForKey("watch.updating"));
     EXPECT_TRUE(probe().heartbeatRunning());

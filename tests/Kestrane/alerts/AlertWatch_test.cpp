@@ -267,7 +267,7 @@ TEST_F(AlertWatchTest, HeartbeatsComeWithTheirSpread) {
 
 TEST_F(AlertWatchTest, AHeartbeatLeavesTheSettingsFileAsItFoundItButForItsNumber) {
     started(true);
-    rt.runUntilIdle();
+    rt.advance(platform::Defaults::soonSpacing);  // the settings file holds where the start left things
     const auto settings = [this] {
         auto json = platform::parseJson(platform::stringFrom(platform::readFile(dir / "defaults.json").data.value()));
         return json.value();
@@ -300,6 +300,7 @@ TEST_F(AlertWatchTest, AHeartbeatLeavesTheSettingsFileAsItFoundItButForItsNumber
 
 TEST_F(AlertWatchTest, TheOwnersBackstopSwitch) {
     started(true);
+    rt.advance(AlertWatch::beatSpacing);
     watch->setSendsWhenSilenced(false);
     rt.runUntilIdle();
     EXPECT_EQ(logged("backstop off, switched by the owner"), 1u);
@@ -310,7 +311,7 @@ TEST_F(AlertWatchTest, TheOwnersBackstopSwitch) {
     watch->watchUnlock(unlock());
     EXPECT_TRUE(probe().watched().empty());
     watch->setSendsWhenSilenced(true);
-    rt.runUntilIdle();
+    rt.advance(AlertWatch::beatSpacing);
     EXPECT_EQ(logged("backstop on, switched by the owner"), 1u);
     EXPECT_TRUE(probe().heartbeatRunning());
     EXPECT_EQ(beatNames(), "on,backstop-off,backstop-off,on");

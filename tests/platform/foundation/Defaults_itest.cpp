@@ -14,6 +14,7 @@
 #include "platform/foundation/Defaults.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Logger.h"
+#include "platform/runtime/VirtualRuntime.h"
 #include "tests/support/ScopedUserFolders.h"
 #include "tests/support/VirtualTime.h"
 
@@ -24,6 +25,12 @@ namespace {
 
 class DefaultsFile : public testsupport::VirtualTimeTest {
 protected:
+    // Each write replaces the file by a new one: its inode tells whether a set wrote.
+    static ino_t inode(const fs::path& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    }
+
     testsupport::ScopedUserFolders folders;
     fs::path file = folders.root() / "store.json";
 
@@ -353,6 +360,76 @@ TEST_F(DefaultsFile, AFolderThatStaysUnwritableIsTriedAtAPaceWithOneWarningAndLo
     EXPECT_EQ(Defaults::atPath(file)->integerForKey("watch.seq"), 40);
     EXPECT_TRUE(capture.contains("saved after"));
     EXPECT_EQ(failures(), 1);
+}
+
+// Changes asked to be written soon: kept at once, written after their turn in one write with the rest of it (a
+// second after the last such write at the soonest), never behind a write made at once, and not lost when the
+// runtime ends first or another program writes.
+TEST_F(DefaultsFile, ChangesWrittenSoonReachTheFileAfterTheirTurnInOrderAndNoneIsLost) {
+    constexpr auto soon = Defaults::Write::soon;
+    auto store = Defaults::atPath(file);
+    auto onDisk = [&](const char* key) { return Defaults::atPath(file)->objectForKey(key); };
+    ASSERT_TRUE(store->setInteger("watch.seq", 1));
+    std::vector<ino_t> inodes{inode(file)};
+    auto newFiles = [&] {
+        if (inode(file) != inodes.back()) inodes.push_back(inode(file));
+        return inodes.size() - 1;
+    };
+
+    // A turn's changes: none waits for the disk; the next turn writes them all, once.
+    for (int i = 2; i <= 5; ++i) EXPECT_TRUE(store->setInteger("watch.seq", i, soon));
+    EXPECT_TRUE(store->setBool("watch.asleep", true, soon));
+    EXPECT_TRUE(store->removeObjectForKey("watch.outbox", soon));
+    EXPECT_EQ(store->integerForKey("watch.seq"), 5);
+    EXPECT_EQ(newFiles(), 0u);
+    rt.runUntilIdle();
+    EXPECT_EQ(newFiles(), 1u);
+    EXPECT_TRUE(onDisk("watch.seq") == DefaultsValue(5));
+    EXPECT_TRUE(onDisk("watch.asleep") == DefaultsValue(true));
+
+    // A write at once takes what waits with it; the write asked for then finds nothing left.
+    EXPECT_TRUE(store->setInteger("watch.seq", 6, soon));
+    EXPECT_TRUE(store->setBool("alerts.on", true));
+    EXPECT_TRUE(onDisk("watch.seq") == DefaultsValue(6));
+    EXPECT_EQ(newFiles(), 2u);
+    rt.runUntilIdle();
+    EXPECT_EQ(newFiles(), 2u);
+
+    // Another program writes while a change waits, a second after the last write from a worker: both are kept.
+    EXPECT_TRUE(store->setInteger("watch.seq", 7, soon));
+    ASSERT_TRUE(Defaults::atPath(file)->setString("device.name", "Desk"));
+    store->synchronize();
+    EXPECT_EQ(store->integerForKey("watch.seq"), 7);
+    rt.runUntilIdle();
+    EXPECT_FALSE(onDisk("watch.seq") == DefaultsValue(7)) << "within a second of the last write from a worker";
+    rt.advance(Defaults::soonSpacing);
+    EXPECT_TRUE(onDisk("watch.seq") == DefaultsValue(7));
+    EXPECT_TRUE(onDisk("device.name") == DefaultsValue("Desk"));
+
+    // A failed write is tried again at the pace of any other.
+    {
+        ScopedFileFaults faults;
+        ScopedLogCapture capture;
+        FileFaults::failNextWrite();
+        EXPECT_TRUE(store->setInteger("watch.seq", 8, soon));
+        rt.advance(Defaults::soonSpacing);
+        EXPECT_TRUE(onDisk("watch.seq") == DefaultsValue(7));
+        EXPECT_TRUE(capture.contains("not saved"));
+        rt.advance(1.0);
+        EXPECT_TRUE(onDisk("watch.seq") == DefaultsValue(8));
+    }
+
+    // The runtime ends before the turn that would write: its end writes. After it, a change is written at once.
+    {
+        platform::VirtualRuntime ending;
+        EXPECT_TRUE(store->setInteger("watch.seq", 9, soon));
+    }
+    EXPECT_TRUE(onDisk("watch.seq") == DefaultsValue(9));
+    // And the store's last owner letting it go before its turn writes too (the folder watcher's thread may hold
+    // it a moment longer).
+    EXPECT_TRUE(store->setInteger("watch.seq", 10, soon));
+    store.reset();
+    EXPECT_TRUE(waitFor([&] { return onDisk("watch.seq") == DefaultsValue(10); }));
 }
 
 TEST_F(DefaultsFile, ObserversHearChangesOnTheMainActor) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "tests/support/VirtualTime.h"
 
@@ -88,6 +90,32 @@ TEST_F(LoadedLibraryTest, TheLibraryClosesAWhileAfterTheLastUseUnlessKept) {
     rt.runUntilIdle();
     rt.advance(3600);
     EXPECT_TRUE(kept.isLoaded());
+}
+
+TEST_F(LoadedLibraryTest, ACloseNowRunsOnTheCallingThreadOnlyWhenNoUseHoldsTheLibrary) {
+    std::size_t (*length)(const char*) = nullptr;
+    std::vector<std::thread::id> closedOn;
+    LoadedLibrary library(
+        {.name = "c library",
+         .sonames = {"libc.so.6"},
+         .bind = [&](const LoadedLibrary::Find& find) { return bindFunction(find, "strlen", length); },
+         .beforeClose = [&] { closedOn.push_back(std::this_thread::get_id()); }});
+    std::thread([&] {
+        LoadedLibrary::Use held(library);
+        ASSERT_TRUE(held.ok());
+        library.closeNowIfUnused();
+        EXPECT_TRUE(library.isLoaded()) << "closed while a use lasts";
+    }).join();
+    std::thread::id asked;
+    std::thread([&] {
+        asked = std::this_thread::get_id();
+        library.closeNowIfUnused();
+    }).join();
+    EXPECT_FALSE(library.isLoaded());
+    EXPECT_EQ(closedOn, std::vector{asked}) << "closed once, on the thread that asked";
+    // The close the last use scheduled finds nothing left to close.
+    rt.advance(60);
+    EXPECT_EQ(closedOn.size(), 1u);
 }
 
 // A library of the chain that registers GLib types is never unloaded: its types stay in GLib, and GLib stays.

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/net/CurlErrorMap.h"
 #include "platform/net/CurlLibrary.h"
@@ -191,14 +193,58 @@ TEST(URLTest, TextLibcurlRewritesOrRefusesIsNotPlainAndGoesThroughLibcurl) {
     }
 }
 
+TEST(URLTest, URLsBuiltFromAPlainURLAreTheOnesLibcurlBuilds) {
+    struct Case {
+        const char* base;
+        const char* component;                                   // appended
+        std::vector<std::pair<std::string, std::string>> items;  // then the query
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"https://vestagon.app/",
+         "api/watch/pending-photo",
+         {{"eventId", "5c1d6d3e-0b4b-4c43-9e0b-6a0d5f3b2c11"}},
+         "https://vestagon.app/api/watch/pending-photo?eventId=5c1d6d3e-0b4b-4c43-9e0b-6a0d5f3b2c11"},
+        {"http://127.0.0.1:8089/base", "api/watch/beat", {}, "http://127.0.0.1:8089/base/api/watch/beat"},
+        {"https://h.test/a/?old=1#top", "b", {{"q", "1"}, {"r", ""}}, "https://h.test/a/b?q=1&r="},
+        // Escaped, or with segments libcurl rewrites: not plain, built by libcurl.
+        {"https://h.test/", "a b%", {{"q", "a&b c"}}, "https://h.test/a%20b%25?q=a%26b%20c"},
+        {"https://h.test/a", "../b/./c", {}, "https://h.test/b/c"},
+        {"https://h.test/", "a//b", {{"", ""}}, "https://h.test/a//b?="},
+    };
+    for (const auto& c : cases) {
+        auto base = URL::parse(c.base);
+        ASSERT_TRUE(base) << c.base;
+        auto appended = base->appendingPathComponent(c.component);
+        EXPECT_EQ(std::optional(appended.absoluteString()), platform::appendPathWithLibcurl(c.base, c.component))
+            << c.base << " + " << c.component;
+        auto built = appended.withQueryItems(c.items);
+        EXPECT_EQ(built.absoluteString(), c.expected) << c.base << " + " << c.component;
+        EXPECT_EQ(std::optional(built.absoluteString()),
+                  platform::setQueryWithLibcurl(appended.absoluteString(), c.items))
+            << c.expected;
+    }
+    // A fragment stays with a new query; no items leave no query.
+    auto withFragment = URL::parse("https://h.test/p?x=1#f");
+    ASSERT_TRUE(withFragment);
+    for (const auto& items : {std::vector<std::pair<std::string, std::string>>{{"y", "2"}},
+                              std::vector<std::pair<std::string, std::string>>{}})
+        EXPECT_EQ(std::optional(withFragment->withQueryItems(items).absoluteString()),
+                  platform::setQueryWithLibcurl(withFragment->absoluteString(), items));
+}
+
 // In a process of its own: libcurl stays loaded in this one once an earlier test has used it.
-TEST(URLTest, APlainURLAndItsPartsLoadNoLibcurl) {
+TEST(URLTest, APlainURLItsPartsAndTheRequestsBuiltFromItLoadNoLibcurl) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             auto url = URL::parse("http://127.0.0.1:8089/api");
             const bool read = url && accessorsOf(*url).host == "127.0.0.1" && url->scheme() == "http";
-            std::_Exit(!read ? 2 : platform::curl::library().isLoaded() ? 1 : 0);
+            const auto photo = url ? url->appendingPathComponent("watch/pending-photo")
+                                         .withQueryItems({{"eventId", "5c1d6d3e-0b4b-4c43-9e0b-6a0d5f3b2c11"}})
+                                   : URL::parse("http://unused.test/").value();
+            const bool built = photo.path() == "/api/watch/pending-photo" && photo.query();
+            std::_Exit(!read || !built ? 2 : platform::curl::library().isLoaded() ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");
 }
