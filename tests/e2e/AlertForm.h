@@ -71,6 +71,14 @@ inline std::string anHourAgo() {
     return text;
 }
 
+/// A state.json of one unlock of an hour ago that the owner confirmed, with `members` (JSON, from a comma)
+/// added to its record.
+inline std::string oneResolvedUnlock(const std::string& eventId, const std::string& members = "") {
+    return R"({"events":[{"id":")" + eventId + R"(","date":")" + anHourAgo() +
+           R"(","photoFiles":[],"wrongPINs":0,"wrongAnswers":0,"alert":"none","vault":"none","resolved":true)" +
+           members + "}]}";
+}
+
 /// The unlock of that id in state.json's list; null when it is not listed.
 inline platform::Json unlockIn(const platform::Json& state, const std::string& eventId) {
     if (!state.is_object() || !state.contains("events") || !state["events"].is_array()) return nullptr;

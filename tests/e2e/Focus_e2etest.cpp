@@ -102,10 +102,7 @@ TEST_F(FocusTest, ReturnPressesTheFocusedPlainButtonAndNeverADestructiveOne) {
     const std::string id = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
     std::filesystem::create_directories(desktop.dataFolder());
     std::filesystem::create_directories(desktop.configFolder());
-    std::ofstream(desktop.dataFolder() / "state.json")
-        << R"({"events":[{"id":")" << id << R"(","date":")" << e2e::anHourAgo()
-        << R"(","photoFiles":[],"wrongPINs":0,"wrongAnswers":0,"alert":"none",)"
-        << R"("vault":"none","resolved":true}]})";
+    std::ofstream(desktop.dataFolder() / "state.json") << e2e::oneResolvedUnlock(id);
     std::ofstream(desktop.configFolder() / "com.quorix.vestagon.json") << R"({"ui.viewMode": "advanced"})";
     ASSERT_NO_FATAL_FAILURE(startSetUp());
     const std::string unlocks = buttonStartingWith("Unlocks");

@@ -312,10 +312,7 @@ protected:
     /// the unlocks behind the owner proof: the advanced view's Unlocks pane, the simple view's window.
     void openTheHistoryOfOneUnlock(const std::string& viewMode, const std::string& members) {
         std::filesystem::create_directories(desktop_->dataFolder());
-        std::ofstream(desktop_->dataFolder() / "state.json")
-            << R"({"events":[{"id":")" << oneUnlockID << R"(","date":")" << e2e::anHourAgo() << R"(",)"
-            << R"("photoFiles":[],"wrongPINs":0,"wrongAnswers":0,"alert":"none","vault":"none","resolved":true)"
-            << members << "}]}";
+        std::ofstream(desktop_->dataFolder() / "state.json") << e2e::oneResolvedUnlock(oneUnlockID, members);
         ASSERT_NO_FATAL_FAILURE(startSetUp(viewMode));
         ASSERT_NO_FATAL_FAILURE(checkAndCloseTheVaultOffer());
         // The pane's button reads its count of unlocks after its name; the simple view's row is the count.

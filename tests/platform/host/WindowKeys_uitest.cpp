@@ -18,25 +18,17 @@
 #include "platform/runtime/Published.h"
 #include "platform/ui/Inspector.h"
 #include "tests/support/OffscreenUi.h"
+#include "tests/support/WindowButtons.h"
 
 using namespace platform;
 using namespace platform::ui;
 using platform::host::Window;
+using testsupport::buttonTitled;
 using testsupport::drainEvents;
 
 namespace {
 
 class WindowKeysTest : public testsupport::OffscreenUiTest {};
-
-/// The widget of the button of that title, in the window or in a sheet over it.
-QWidget* buttonTitled(Window& window, const std::string& title) {
-    const Node* b = Inspector(window.graph()).button(title);
-    for (const auto* p : window.graph().presentations())
-        if (!b) b = Inspector(window.graph(), p->identity).button(title);
-    QWidget* w = b ? window.widgetFor(b->identity) : nullptr;
-    if (!w) ADD_FAILURE() << "no button widget titled " << title;
-    return w;
-}
 
 /// Runs the event loop for `ms` of real time: a button run by its shortcut is pressed for a moment (Qt's
 /// animated click) before it runs.

@@ -29,10 +29,12 @@
 #include "platform/ui/Inspector.h"
 #include "shared/Theme.h"
 #include "tests/support/OffscreenUi.h"
+#include "tests/support/WindowButtons.h"
 
 using namespace platform;
 using namespace platform::ui;
 using platform::host::Window;
+using testsupport::buttonTitled;
 using testsupport::drainEvents;
 using testsupport::PaintedAreas;
 using testsupport::typeKeys;
@@ -49,16 +51,6 @@ void click(QWidget* w) {
     QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(w, &release);
-}
-
-QWidget* buttonTitled(Window& window, const std::string& title) {
-    // In the window, or in a sheet over it.
-    const Node* b = Inspector(window.graph()).button(title);
-    for (const auto* p : window.graph().presentations())
-        if (!b) b = Inspector(window.graph(), p->identity).button(title);
-    QWidget* w = b ? window.widgetFor(b->identity) : nullptr;
-    if (!w) ADD_FAILURE() << "no button widget titled " << title;
-    return w;
 }
 
 struct Profile : ObservableObject {
