@@ -37,11 +37,13 @@ LogindSystemPower::LogindSystemPower(Handler handler, Options options)
 
 LogindSystemPower::~LogindSystemPower() {
     release(lock_);
+    release(handed_);
 }
 
 void LogindSystemPower::detach() {
     handler_ = [](Message, const Allow& allow) { allow(); };
     release(lock_);
+    release(handed_);
     registered_ = false;
     detached_ = true;
 }
@@ -78,12 +80,14 @@ void LogindSystemPower::takeLock() {
 }
 
 void LogindSystemPower::takeLockAgain() {
-    if (holdsLock() || detached_ || locking_) return;
+    // A lock still held for the sleep before (its receiver has not allowed it yet) goes with that sleep: the
+    // next one needs its own.
+    if (holdsNextLock() || detached_ || locking_) return;
     locking_ = true;
     auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(inhibitCall(), callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
         locking_ = false;
-        if (!detached_ && !holdsLock()) tookLock(done->reply());
+        if (!detached_ && !holdsNextLock()) tookLock(done->reply());
         done->deleteLater();
     });
 }
@@ -108,6 +112,7 @@ bool LogindSystemPower::fromLogind(const QDBusMessage& message) {
 
 void LogindSystemPower::deliver(Message message) {
     std::shared_ptr<int> lock = lock_;
+    if (holdsLock()) handed_ = lock;
     Allow allow = [lock] { release(lock); };
     if (!lock) {
         // No lock held: nothing is delayed, but the receiver still hears of the sleep.
