@@ -103,15 +103,20 @@ bool LoginSession::start() {
     auto untimed = [this](void (LoginSession::*handler)(const QDBusMessage&)) {
         return [this, handler](const QDBusMessage& message, Date) { (this->*handler)(message); };
     };
-    auto subscribe = [this](const BusObject& object, const QString& signal, SignalDesk::Handler handler) {
+    auto subscribe = [this](const BusObject& object, const QString& signal, SignalDesk::Handler handler,
+                            SignalDesk::Fold fold = SignalDesk::Fold::none) {
         if (refusedSignal && *refusedSignal == signal.toStdString()) return false;
-        return desk_->subscribe(*bus_, object, signal, std::move(handler));
+        return desk_->subscribe(*bus_, object, signal, std::move(handler), fold);
     };
     bool ok = subscribe(session, QStringLiteral("Lock"), take(&LoginSession::onLock));
     ok = subscribe(session, QStringLiteral("Unlock"), take(&LoginSession::onUnlock)) && ok;
     ok = subscribe(sessionProperties, QStringLiteral("PropertiesChanged"), take(&LoginSession::onSessionProperties)) &&
          ok;
-    ok = subscribe(manager, QStringLiteral("PrepareForSleep"), untimed(&LoginSession::onPrepareForSleep)) && ok;
+    // A sleep and its wake that the main actor has not taken yet are dropped when the next sleep comes: a storm
+    // of them costs it two at a time, and an unlock is not queued behind thousands.
+    ok = subscribe(manager, QStringLiteral("PrepareForSleep"), untimed(&LoginSession::onPrepareForSleep),
+                   SignalDesk::Fold::back) &&
+         ok;
     ok = subscribe(manager, QStringLiteral("PrepareForShutdown"), untimed(&LoginSession::onPrepareForShutdown)) && ok;
     if (!ok) {
         // The desk goes with the subscriptions that were made: a session that did not start delivers nothing.

@@ -24,24 +24,26 @@ const Logger& log() {
     return logger;
 }
 
+void release(const std::shared_ptr<int>& lock) {
+    if (!lock || *lock < 0) return;
+    ::close(*lock);
+    *lock = -1;
+}
+
 }  // namespace
 
 LogindSystemPower::LogindSystemPower(Handler handler, Options options)
     : handler_(std::move(handler)), options_(std::move(options)) {}
 
 LogindSystemPower::~LogindSystemPower() {
-    if (lock_ && *lock_ >= 0) {
-        ::close(*lock_);
-        *lock_ = -1;
-    }
+    release(lock_);
+    release(handed_);
 }
 
 void LogindSystemPower::detach() {
     handler_ = [](Message, const Allow& allow) { allow(); };
-    if (lock_ && *lock_ >= 0) {
-        ::close(*lock_);
-        *lock_ = -1;
-    }
+    release(lock_);
+    release(handed_);
     registered_ = false;
     detached_ = true;
 }
@@ -49,12 +51,17 @@ void LogindSystemPower::detach() {
 bool LogindSystemPower::start() {
     if (registered_) return true;
     if (!bus_.open(options_.busAddress, "logind")) return false;
-    bool ok = bus_->connect(login1, manager.path, manager.interface, QStringLiteral("PrepareForSleep"), this,
-                            SLOT(onPrepareForSleep(bool, QDBusMessage)));
-    ok = bus_->connect(login1, manager.path, manager.interface, QStringLiteral("PrepareForShutdown"), this,
-                       SLOT(onPrepareForShutdown(bool, QDBusMessage))) &&
+    desk_ = std::make_unique<SignalDesk>("power");
+    bool ok = desk_->subscribe(
+        *bus_, manager, QStringLiteral("PrepareForSleep"),
+        [this](const QDBusMessage& message, Date) { onPrepareForSleep(message); }, SignalDesk::Fold::back);
+    ok = desk_->subscribe(*bus_, manager, QStringLiteral("PrepareForShutdown"),
+                          [this](const QDBusMessage& message, Date) { onPrepareForShutdown(message); }) &&
          ok;
-    if (!ok) return false;
+    if (!ok) {
+        desk_.reset();
+        return false;
+    }
     takeLock();
     registered_ = holdsLock();
     return registered_;
@@ -73,12 +80,14 @@ void LogindSystemPower::takeLock() {
 }
 
 void LogindSystemPower::takeLockAgain() {
-    if (holdsLock() || detached_ || locking_) return;
+    // A lock still held for the sleep before (its receiver has not allowed it yet) goes with that sleep: the
+    // next one needs its own.
+    if (holdsNextLock() || detached_ || locking_) return;
     locking_ = true;
     auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(inhibitCall(), callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
         locking_ = false;
-        if (!detached_ && !holdsLock()) tookLock(done->reply());
+        if (!detached_ && !holdsNextLock()) tookLock(done->reply());
         done->deleteLater();
     });
 }
@@ -103,11 +112,8 @@ bool LogindSystemPower::fromLogind(const QDBusMessage& message) {
 
 void LogindSystemPower::deliver(Message message) {
     std::shared_ptr<int> lock = lock_;
-    Allow allow = [lock] {
-        if (!lock || *lock < 0) return;
-        ::close(*lock);
-        *lock = -1;
-    };
+    if (holdsLock()) handed_ = lock;
+    Allow allow = [lock] { release(lock); };
     if (!lock) {
         // No lock held: nothing is delayed, but the receiver still hears of the sleep.
         handler_(message, [] {});
@@ -116,18 +122,25 @@ void LogindSystemPower::deliver(Message message) {
     handler_(message, std::move(allow));
 }
 
-void LogindSystemPower::onPrepareForSleep(bool start, const QDBusMessage& message) {
-    if (!fromLogind(message)) return;
-    if (start) {
-        deliver(Message::willSleep);
-    } else {
+void LogindSystemPower::onPrepareForSleep(const QDBusMessage& message) {
+    const QVariantList args = message.arguments();
+    if (args.isEmpty() || !fromLogind(message)) return;
+    if (!args[0].toBool()) {
         takeLockAgain();
+        return;
     }
+    // Its wake is queued behind it: logind is done waiting, and the lock held now serves the next sleep.
+    if (desk_->overtaken()) {
+        log().debug("power: a sleep already followed by its wake, not told");
+        return;
+    }
+    deliver(Message::willSleep);
 }
 
-void LogindSystemPower::onPrepareForShutdown(bool start, const QDBusMessage& message) {
-    if (!fromLogind(message)) return;
-    if (!start) {
+void LogindSystemPower::onPrepareForShutdown(const QDBusMessage& message) {
+    const QVariantList args = message.arguments();
+    if (args.isEmpty() || !fromLogind(message)) return;
+    if (!args[0].toBool()) {
         takeLockAgain();
         return;
     }

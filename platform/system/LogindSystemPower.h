@@ -1,11 +1,17 @@
 #pragma once
 // The sleep hold on logind (org.freedesktop.login1): a delay inhibitor for "sleep:shutdown" taken at start
-// and again after each wake, released by the will-sleep message's allow(). Signals are taken only from the
-// bus name that owns org.freedesktop.login1.
+// and again after each wake, released by the will-sleep message's allow(). A wake that comes while its sleep is
+// still held takes the next sleep's lock at once: the held one goes with its allow(). Signals are taken only
+// from the bus name that owns org.freedesktop.login1.
 //
 // Only the start waits for logind. After a wake the lock is asked for without waiting, one request at a time,
 // and the owner of login1 is asked again only when a signal comes from another name than the last owner: a
 // storm of sleeps and wakes costs the main actor no wait on the bus.
+//
+// The signals are taken through a desk of their own that folds sleeps and wakes the main actor has not taken
+// yet, as the session's desk does, so that this stream ends on logind's last word as that one does; a sleep
+// whose wake has reached the desk already is over, and is told to nobody: a stream lagging behind the
+// session's cannot declare the guard asleep after the storm's last wake.
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -13,6 +19,7 @@
 #include <string>
 
 #include "platform/system/BusConnection.h"
+#include "platform/system/SignalDesk.h"
 #include "platform/system/SystemPower.h"
 
 class QDBusMessage;
@@ -37,12 +44,13 @@ public:
     void detach();
     /// A lock is held now.
     bool holdsLock() const { return lock_ && *lock_ >= 0; }
-
-private Q_SLOTS:
-    void onPrepareForSleep(bool start, const QDBusMessage& message);
-    void onPrepareForShutdown(bool start, const QDBusMessage& message);
+    /// A lock is held now that no will-sleep message was handed (the next sleep's).
+    bool holdsNextLock() const { return holdsLock() && lock_ != handed_; }
 
 private:
+    // Each on the main actor, from the desk.
+    void onPrepareForSleep(const QDBusMessage& message);
+    void onPrepareForShutdown(const QDBusMessage& message);
     bool fromLogind(const QDBusMessage& message);
     /// Waits for logind's answer (the start).
     void takeLock();
@@ -61,6 +69,9 @@ private:
     std::string login1Owner_;  // the unique name that owned login1 at the last signal
     // The inhibitor's descriptor; shared with the allow() handed out, which closes it once.
     std::shared_ptr<int> lock_;
+    // The lock last handed out with a will-sleep message: it goes with that sleep, not with the next one.
+    std::shared_ptr<int> handed_;
+    std::unique_ptr<SignalDesk> desk_;  // after the bus, so that it goes first
 };
 
 }  // namespace platform

@@ -41,10 +41,24 @@ public:
     SignalDesk(const SignalDesk&) = delete;
     SignalDesk& operator=(const SignalDesk&) = delete;
 
+    /// Whether a signal that undoes the one queued before it is dropped with it.
+    enum class Fold {
+        none,
+        /// A signal with the arguments of the one before the last still queued, when the desk queued nothing else
+        /// in between, takes the last one back and is dropped too: a storm of sleeps and wakes (X, Y, X, Y, ...)
+        /// keeps at most two queued, and ends on the last one told. Nothing folds across another signal.
+        back,
+    };
+
     /// Subscribes to `signal` of `object` on `bus`, which must outlive the desk; each one runs `handler` on the
     /// main actor with the time it reached the desk. False when the bus refused the match (the handler stays,
     /// and nothing from that bus reaches it).
-    bool subscribe(QDBusConnection& bus, const BusObject& object, const QString& signal, Handler handler);
+    bool subscribe(QDBusConnection& bus, const BusObject& object, const QString& signal, Handler handler,
+                   Fold fold = Fold::none);
+
+    /// While a handler runs (main actor): a later signal of the same kind with other arguments has reached the
+    /// desk already, as a wake queued behind the sleep being handled: what this one told is over.
+    bool overtaken() const;
 
     /// Hands `message` to the desk's thread as the bus would, and returns once the desk has taken it (tests).
     void deliver(const QDBusMessage& message);

@@ -92,10 +92,7 @@ std::size_t unlocksIn(const std::optional<platform::Json>& state) {
     return (*state)["events"].size();
 }
 
-// Disabled until the main actor folds the storm's signals too: it still takes every sleep and wake the bus
-// delivers (the session's notices and the power messages, on two connections), and an unlock waits behind them
-// for seconds. Run it with --gtest_also_run_disabled_tests for the storm's figures.
-TEST(SleepStormTest, DISABLED_AnUnlockInAStormOfSleepsIsKeptInItsOwnSecondAndTheStormCostsAFewCheckIns) {
+TEST(SleepStormTest, AnUnlockInAStormOfSleepsIsKeptInItsOwnSecondAndTheStormCostsAFewCheckIns) {
     testsupport::PrivateDesktop desktop({.x11 = true, .accessibility = true});
     if (auto why = testsupport::GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
     testsupport::GuardedProgram program(desktop);

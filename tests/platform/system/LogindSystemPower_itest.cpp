@@ -66,6 +66,24 @@ TEST_F(LogindSystemPowerTest, ALockIsHeldUntilTheSleepIsAllowedAndTakenAgainAfte
     EXPECT_TRUE(testsupport::waitUntil([&] { return inhibitors().empty(); }));
 }
 
+TEST_F(LogindSystemPowerTest, AWakeWhileTheSleepIsStillHeldTakesTheNextSleepsLockAndTheHeldOneGoesWithItsAllow) {
+    startLogind();
+    SystemPower::Allow allow;
+    LogindSystemPower power([&](SystemPower::Message, SystemPower::Allow a) { allow = std::move(a); },
+                            {bus->address()});
+    ASSERT_TRUE(power.start());
+
+    // The receiver still holds the sleep when the wake comes (logind waited no longer).
+    emitSignal("PrepareForSleep", true);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return allow != nullptr; }));
+    emitSignal("PrepareForSleep", false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inhibitors().size() == 2; })) << "no lock for the next sleep";
+
+    // Its allow lets go of the held one only: the next sleep is delayed too.
+    allow();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return inhibitors().size() == 1 && power.holdsLock(); }));
+}
+
 TEST_F(LogindSystemPowerTest, WithoutLogindTheRegistrationFailsSilently) {
     int messages = 0;
     LogindSystemPower power([&](SystemPower::Message, SystemPower::Allow) { ++messages; }, {bus->address()});
