@@ -168,10 +168,10 @@ TEST(HostileTest, FloodsOfLinksOnTheBusNeitherHoldTheGuardNorMoveAnUnlocksTime) 
         std::vector<std::string> argv{"/usr/bin/python3", VESTAGON_SOURCE_DIR "/tests/e2e/bus_flood.py",
                                       std::to_string(c.calls)};
         argv.insert(argv.end(), c.links.begin(), c.links.end());
-        const int batchesBefore = linesWith(program.log(), " links handed over in ");
+        const int batchesBefore = linesWith(program.log(), " links handed over, ");
         pid_t sender = flood.spawn(argv, desktop.home() / "flood.log");
         // The unlock comes once the flood reaches the program: it hands the first links over.
-        ASSERT_TRUE(waitFor([&] { return linesWith(program.log(), " links handed over in ") > batchesBefore; }, 30))
+        ASSERT_TRUE(waitFor([&] { return linesWith(program.log(), " links handed over, ") > batchesBefore; }, 30))
             << c.name << "\n"
             << program.log();
         auto [eventId, sent] = unlockAnew(desktop, program);

@@ -31,7 +31,8 @@ constexpr double batchGap = 0.2;
 /// tests/e2e/bus_flood.py on the desktop's session bus, from its start until stop().
 class Flood {
 public:
-    Flood(PrivateDesktop& desktop, const std::vector<std::string>& options) : log_(desktop.home() / "flood.log") {
+    Flood(GuardedProgram& program, const std::vector<std::string>& options)
+        : program_(program), log_(program.desktop().home() / "flood.log"), handedBefore_(handOvers()) {
         std::vector<std::string> argv{"/usr/bin/python3", VESTAGON_SOURCE_DIR "/tests/e2e/bus_flood.py"};
         argv.insert(argv.end(), options.begin(), options.end());
         // Sixteen sign-in links of the flood's own in each call: each costs the program a check of the account.
@@ -41,9 +42,10 @@ public:
         pid_ = processes_.spawn(argv, log_);
     }
 
-    /// The program has answered a call of the flood.
+    /// The program has handed links of the flood over. (A flood that closes its connections may have given up
+    /// on every call before the program answered it, so its own log need not say so.)
     bool underWay(double seconds) {
-        return waitFor([&] { return readText(log_).find("flood: answered") != std::string::npos; }, seconds);
+        return waitFor([&] { return handOvers() > handedBefore_; }, seconds);
     }
     /// Ends the flood and waits for the answers still due: its tally, none when it printed none.
     std::optional<platform::Json> stop() {
@@ -57,7 +59,18 @@ public:
     std::string log() const { return readText(log_); }
 
 private:
+    /// The program's batches of links handed over so far.
+    std::size_t handOvers() const {
+        const std::string log = program_.log();
+        std::size_t n = 0;
+        for (auto at = log.find(handedOver); at != std::string::npos; at = log.find(handedOver, at + 1)) ++n;
+        return n;
+    }
+    static constexpr const char* handedOver = " links handed over, ";
+
+    GuardedProgram& program_;
     std::filesystem::path log_;
+    std::size_t handedBefore_;
     testsupport::ChildProcesses processes_;
     pid_t pid_ = -1;
 };
@@ -109,7 +122,7 @@ TEST(LinkFloodTest, TheOwnersSignInAndTurnOnLinksGetThroughFloodsFromManyConnect
     };
     constexpr int turnOns = 3;
     for (const auto& c : cases) {
-        Flood flood(desktop, c.flood);
+        Flood flood(program, c.flood);
         ASSERT_TRUE(flood.underWay(60)) << c.name << "\n" << flood.log() << program.log();
         if (c.signIn) {
             ASSERT_TRUE(program.onboard()) << c.name << ": " << program.failure();
