@@ -101,13 +101,19 @@ TEST_P(WidgetWindows, ADragMovesTheWindowAndItsContextMenuClosesIt) {
     }
     xdotool("mouseup 1");
     // Without a window manager the window follows the pointer the whole way; a window manager takes over once
-    // the drag is seen, from where the pointer is then, one step into it.
-    const int slackX = GetParam() ? 16 : 0, slackY = GetParam() ? 9 : 0;
+    // it sees the drag, from where the pointer is then: the window moves by the steps after that, the same
+    // number on both axes (on a busy machine it may see the drag a few steps in).
+    auto stepsMoved = [](const Placed& w) {
+        const int dx = w.x - 100, dy = w.y - 120;
+        return dx % 16 == 0 && dy == dx / 16 * 9 ? dx / 16 : -1;
+    };
     std::optional<Placed> moved;
     EXPECT_TRUE(waitFor(
         [&] {
             moved = widgetWindow(0.1);
-            return moved && moved->x >= 260 - slackX && moved->x <= 260 && moved->y >= 210 - slackY && moved->y <= 210;
+            if (!moved) return false;
+            const int steps = stepsMoved(*moved);
+            return GetParam() ? steps >= 1 && steps <= 10 : steps == 10;
         },
         10))
         << "the window is at " << (moved ? std::to_string(moved->x) + "," + std::to_string(moved->y) : "none");

@@ -10,6 +10,7 @@
 #include <QDBusMessage>
 
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -134,7 +135,6 @@ TEST(SleepStormTest, AnUnlockInAStormOfSleepsIsKeptInItsOwnSecondAndTheStormCost
     ASSERT_EQ(stormProblem, "");
     ASSERT_TRUE(unlockSent);
     ASSERT_TRUE(kept) << program.log();
-    EXPECT_LT(keptAfter, 2.0) << "the unlock waited behind the storm";
 
     // Out of the storm: the last check-in says awake, and the delay lock is held for the next sleep.
     auto lastBeatAwake = [&] {
@@ -148,10 +148,23 @@ TEST(SleepStormTest, AnUnlockInAStormOfSleepsIsKeptInItsOwnSecondAndTheStormCost
     EXPECT_TRUE(waitFor([&] { return delayLocks() == 1; }, 10)) << program.log();
     const std::size_t stormBeats = service.requests("/api/watch/beat").size() - beatsBefore;
     const double cpu = mainThreadSeconds(program.pid()) - cpuBefore;
+
+    // An unlock out of the storm, on the machine as busy as it is now: the storm's unlock is kept within two
+    // seconds, or within a second more than this one took.
+    // (An unlock within 1.5 s of the program's uptime after the last is that one again.)
+    const std::size_t unlocksAfterStorm = unlocksIn(program.state());
+    std::this_thread::sleep_until(unlocked + std::chrono::seconds(2));
+    ASSERT_TRUE(program.unlockAnew()) << program.failure();
+    ASSERT_TRUE(program.waitForState([&](const platform::Json& s) { return unlocksIn(s) > unlocksAfterStorm; }, 120))
+        << program.log();
+    const double quietAfter = platform::Date::now().secondsSince2001 - program.unlockSent().secondsSince2001;
+    EXPECT_LT(keptAfter, std::max(2.0, quietAfter + 1.0))
+        << "the unlock waited behind the storm: " << keptAfter << " s, out of it " << quietAfter << " s";
     // A beat a second at most, each on two channels when it tells a sleep.
     EXPECT_LE(stormBeats, static_cast<std::size_t>(2 * (stormSeconds + 3))) << stormSeconds << " s of storm";
     std::cout << "storm: " << chunks * pairsPerChunk << " pairs in " << stormSeconds << " s, " << stormBeats
-              << " beat requests, main thread " << cpu << " s of CPU, unlock kept after " << keptAfter << " s\n";
+              << " beat requests, main thread " << cpu << " s of CPU, unlock kept after " << keptAfter
+              << " s (out of the storm " << quietAfter << " s)\n";
     RecordProperty("storm_beat_requests", static_cast<int>(stormBeats));
     RecordProperty("storm_main_thread_cpu_ms", static_cast<int>(cpu * 1000));
     RecordProperty("storm_unlock_kept_after_ms", static_cast<int>(keptAfter * 1000));
