@@ -266,7 +266,7 @@ private:
     bool writeAsked_ = false;  // a worker's write is asked for and has not taken the values yet
     bool writing_ = false;     // a worker writes: the file that changes meanwhile is this store's own
     int failedWrites_ = 0;     // in a row; the first is logged, and each widens the pace of the next
-    double nextWriteAt_ = 0;  // uptime before which no write is tried again
+    double nextWriteAt_ = 0;   // uptime before which no write is tried again
     bool retryScheduled_ = false;
     bool whole_ = false;  // see readWhole()
     std::optional<std::filesystem::path> keptAside_;
