@@ -244,14 +244,18 @@ bool GuardedProgram::unlockAnew(double s) {
     // While a burst runs, or within 1.5 s of uptime after the program took an unlock, an unlock signal is
     // that unlock again. The program took the last one before it was seen taken here.
     if (!burstsOver(s)) return false;
+    std::size_t begun = occurrences(log(), captureBegins);
+    // An unlock made otherwise since the last one seen here (a test's own signal) was taken before now.
+    if (begun > begunSeen_) unlockTaken_ = std::chrono::steady_clock::now();
     if (unlockTaken_) std::this_thread::sleep_until(*unlockTaken_ + sameUnlock);
-    const std::size_t begun = occurrences(log(), captureBegins);
+    begun = occurrences(log(), captureBegins);
     if (!desktop_.lock()) return fail("logind did not take the lock");
     unlockSent_ = platform::Date::now();
     if (!desktop_.unlock()) return fail("logind did not take the unlock");
     if (!waitFor([&] { return occurrences(log(), captureBegins) > begun; }, s))
         return fail("the program took no new unlock");
     unlockTaken_ = std::chrono::steady_clock::now();
+    begunSeen_ = occurrences(log(), captureBegins);
     return true;
 }
 

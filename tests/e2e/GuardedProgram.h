@@ -120,7 +120,8 @@ public:
 
     /// Locks and unlocks the session as a new unlock, and waits until the program has taken it (its log says
     /// the capture began). First waits until the program would take another unlock signal as a new unlock
-    /// rather than as the one before: that one's burst is over, and 1.5 s have passed since it was taken.
+    /// rather than as the one before: that one's burst is over, and 1.5 s have passed since it was taken
+    /// (for an unlock made otherwise, since this call saw it taken).
     /// `seconds` bounds each wait.
     bool unlockAnew(double seconds = 30);
     /// When the last unlockAnew() sent the unlock signal, by the wall clock.
@@ -189,6 +190,7 @@ private:
     std::vector<std::pair<std::string, std::string>> startEnvironment_;  // only the program's own start
     // When the last unlock made by unlockAnew() was seen taken: the program took it before then.
     std::optional<std::chrono::steady_clock::time_point> unlockTaken_;
+    std::size_t begunSeen_ = 0;  // the captures the log told of by then
     platform::Date unlockSent_;
 
 public:

@@ -151,9 +151,7 @@ TEST(SleepStormTest, AnUnlockInAStormOfSleepsIsKeptInItsOwnSecondAndTheStormCost
 
     // An unlock out of the storm, on the machine as busy as it is now: the storm's unlock is kept within two
     // seconds, or within a second more than this one took.
-    // (An unlock within 1.5 s of the program's uptime after the last is that one again.)
     const std::size_t unlocksAfterStorm = unlocksIn(program.state());
-    std::this_thread::sleep_until(unlocked + std::chrono::seconds(2));
     ASSERT_TRUE(program.unlockAnew()) << program.failure();
     ASSERT_TRUE(program.waitForState([&](const platform::Json& s) { return unlocksIn(s) > unlocksAfterStorm; }, 120))
         << program.log();
