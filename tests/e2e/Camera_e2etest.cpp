@@ -283,8 +283,9 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
         EXPECT_TRUE(showsTheSame(bytesOf(fs::path(file.value("saved", std::string()))), taken)) << file.dump();
     }
 
-    // The vault receives the sealed photo and clip; its independent opener opens both.
-    ASSERT_TRUE(service.waitForRequests("/api/vault/upload", 2, std::chrono::seconds(60)))
+    // The vault receives the sealed photo and clip; its independent opener opens both. The vault holds an upload
+    // once the service has taken it, a moment after the request arrived.
+    ASSERT_TRUE(waitFor([&] { return vault->stored().size() >= 2; }, 60))
         << program.log() << "\nstate.json: " << program.state().value_or(nullptr).dump();
     const auto uploaded = service.requests("/api/vault/upload").front();
     auto node = vaulttest::findNode();
