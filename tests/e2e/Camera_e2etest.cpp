@@ -254,8 +254,9 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
     EXPECT_EQ(unlock["photoFiles"][0], photo.filename().string()) << unlock.dump();
     EXPECT_FALSE(unlock.contains("reason")) << unlock.dump();
     const fs::path clip = d.photos() / unlock["videoFile"].get<std::string>();
-    // The clip's file takes the process's mask; the folder it is in is the owner's alone.
+    // The clip is the owner's alone whatever the umask, as the folder it is in.
     EXPECT_EQ(modeOf(d.photos()), 0700u);
+    EXPECT_EQ(modeOf(clip), 0600u);
     EXPECT_TRUE(writerSeen) << "no clip writer ran beside the guard";
     EXPECT_FALSE(guardMappedFFmpeg) << "the guard loaded FFmpeg for the clip";
     const auto withClip = footprint(program.pid());
