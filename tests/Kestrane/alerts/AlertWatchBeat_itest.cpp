@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "platform/net/CurlLibrary.h"
-#include "tests/support/AlertWatchProbe.h"
 #include "tests/support/FakeWebService.h"
 #include "tests/support/LiveLoop.h"
 #include "tests/support/ScopedUserFolders.h"
@@ -64,7 +63,6 @@ extern "C" int rename(const char* from, const char* to) noexcept {
 namespace vestagon {
 namespace {
 
-using testsupport::AlertWatchProbe;
 using testsupport::FakeWebService;
 
 /// The start's beat and two heartbeats, recorded; the exit status says what the main thread did (0: nothing of
@@ -100,15 +98,17 @@ int beatsOnALiveRuntime() {
     const pid_t main = ::gettid();
     recording = true;
     watch->startWatch(true);
-    const bool beaten = testsupport::waitUntil(
-        [&] {
-            return service.requests("/api/watch/beat").size() >= 3 && AlertWatchProbe{*watch}.outbox().ops.empty() &&
-                   platform::Defaults::atPath(settings)->integerForKey("watch.seq") ==
-                       defaults->integerForKey("watch.seq");
-        },
-        20);
+    const bool beaten = testsupport::waitUntil([&] { return service.answeredCount("/api/watch/beat") >= 3; }, 20);
+    // The heartbeats go on, each under a new number: the file has caught up once it holds the one the watch had
+    // when the third was answered.
+    const auto third = defaults->integerForKey("watch.seq");
+    const bool written = beaten &&
+                         testsupport::waitUntil(
+                             [&] { return platform::Defaults::atPath(settings)->integerForKey("watch.seq") >= third; },
+                             20);
     recording = false;
     if (!beaten) return 12;
+    if (!written) return 14;
 
     int onMain = 0;
     int settingsWrites = 0;
