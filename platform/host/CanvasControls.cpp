@@ -112,15 +112,10 @@ protected:
         e->accept();
     }
     void focusInEvent(QFocusEvent* e) override {
-        // The keyboard brings the ring, the pointer takes it away; the focus the host gives back (after a
-        // request that disabled the button) keeps what it had. Qt passes the focus on with the Tab reason
-        // itself when a control goes; only a key marks the window as in keyboard use.
-        const auto why = e->reason();
-        const bool byKey = why == Qt::TabFocusReason || why == Qt::BacktabFocusReason || why == Qt::ShortcutFocusReason;
-        if (byKey && window()->testAttribute(Qt::WA_KeyboardFocusChange))
-            hasKeyboardFocusRing_ = true;
-        else if (why == Qt::MouseFocusReason)
-            hasKeyboardFocusRing_ = false;
+        // While the person is on the keyboard, the focus shows wherever it goes: by Tab, or where the program
+        // puts it (the next step, a window opened by a key, the control a failed request gives it back to).
+        // A click never brings it.
+        hasKeyboardFocusRing_ = e->reason() != Qt::MouseFocusReason && keyboardInUse();
         QAbstractButton::focusInEvent(e);
         repaintFocus();
     }

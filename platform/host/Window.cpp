@@ -78,6 +78,7 @@ void windowGone() {
 Window::Window(std::function<View()> root, WindowOptions options) : core_(std::make_shared<Core>(std::move(root))) {
     ++liveWindows;
     installAccessibility();
+    watchKeyboardUse();
     core_->options = std::move(options);
     core_->onClose = &onClose;
     core_->shouldClose = &shouldClose;

@@ -3,6 +3,7 @@
 #include "platform/host/WindowCore.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -145,6 +146,27 @@ bool typesText(const QWidget* w) {
            qobject_cast<const QAbstractSpinBox*>(w);
 }
 
+/// The person's last input was a key (keyboardInUse()).
+bool lastInputWasAKey = false;
+
+/// Marks each key and each press of the pointer in any of the program's windows.
+class KeyboardUseFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::KeyPress: lastInputWasAKey = true; break;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::TouchBegin: lastInputWasAKey = false; break;
+            default: break;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
+
 /// Gives `w` the focus, and shows it within the scroll views around it.
 void focusOn(QWidget* w) {
     if (!w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
@@ -224,6 +246,16 @@ void settleFocus(QWidget* top, Canvas& canvas, const Node& root, const QPointer<
         }
     // Nothing to prefer: the canvas holds the focus, so that no control is chosen for the person.
     if (opening || lost) canvas.setFocus(Qt::OtherFocusReason);
+}
+
+bool keyboardInUse() { return lastInputWasAKey; }
+
+void watchKeyboardUse() {
+    static QPointer<QObject> filter;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (filter || !app) return;
+    filter = new KeyboardUseFilter(app);
+    app->installEventFilter(filter);
 }
 
 Environment Window::Core::baseEnvironment() const {

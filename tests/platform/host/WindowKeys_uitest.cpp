@@ -54,6 +54,26 @@ void typeKey(QWidget* top, Qt::Key key) {
     pumpFor(250);
 }
 
+/// A press and release of the pointer's first button on `w`.
+void clickOn(QWidget* w) {
+    const QPointF at(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+    drainEvents();
+}
+
+/// Whether the focus on `control`, which has it, shows: its window's pixels change when the focus leaves it.
+bool showsFocus(QWidget* control) {
+    QWidget* top = control->window();
+    const QImage with = platform::host::snapshotOf(top);
+    control->clearFocus();
+    drainEvents();
+    return platform::host::snapshotOf(top) != with;
+}
+
 /// A sheet with a way out of its own (Done, on Escape) around a face that may show with its own (Cancel, on
 /// Escape, nested deeper as a face's controls are).
 struct SheetWithFace {
@@ -164,11 +184,12 @@ TEST_F(WindowKeysTest, TheFocusOnAFilledCapsuleIsARingClearOfItInBothSchemes) {
         drainEvents();
         QWidget* capsule = buttonTitled(window, "Continue");
         ASSERT_TRUE(capsule);
+        // After a click, the focus put on it (here as Tab would) brings no ring.
+        clickOn(window.widget());
         const QImage before = window.snapshot();
-        // Qt passing the focus on by itself (with the Tab reason, when a control goes) brings no ring.
         capsule->setFocus(Qt::TabFocusReason);
         drainEvents();
-        EXPECT_TRUE(window.snapshot() == before) << "a ring without a key";
+        EXPECT_TRUE(window.snapshot() == before) << "a ring after a click";
         window.widget()->setFocus();
         typeKey(window.widget(), Qt::Key_Tab);
         ASSERT_EQ(window.widget()->focusWidget(), capsule);
@@ -187,13 +208,7 @@ TEST_F(WindowKeysTest, TheFocusOnAFilledCapsuleIsARingClearOfItInBothSchemes) {
                                    << now.name().toStdString();
         }
         // The pointer puts it away.
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), capsule->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(capsule, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), capsule->mapToGlobal(QPointF(5, 5)),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(capsule, &release);
-        drainEvents();
+        clickOn(capsule);
         EXPECT_EQ(window.snapshot().pixelColor(around[0]), before.pixelColor(around[0]));
     }
 }
@@ -269,6 +284,65 @@ TEST_F(WindowKeysTest, TheFocusComesBackToTheControlARequestDisabledOnceItFails)
         drainEvents();
         EXPECT_EQ(window->widget()->focusWidget(), notNow);
     }
+}
+
+namespace {
+
+/// A button that opens a sheet whose way out goes on.
+struct SheetButton {
+    static constexpr StateKey<bool> kOpen{"open"};
+    View body(ViewContext& ctx) const {
+        auto open = ctx.state(kOpen, false);
+        return Button("Open", [open] { open.set(true); }).padding(20).sheet(open, [] {
+            return Button("Close", [] {}).defaultFocus().padding(20);
+        });
+    }
+};
+
+}  // namespace
+
+TEST_F(WindowKeysTest, TheFocusTheProgramGivesAfterAKeyShowsAndAfterAClickDoesNot) {
+    enum class Then { fails, nextStep, opensASheet };
+    struct Case {
+        const char* name;
+        Then then;
+        const char* focused;
+    };
+    const Case cases[] = {
+        {"the request failed: back on its button", Then::fails, "Email me a link"},
+        {"the request went: the next step's button", Then::nextStep, "Open it"},
+        {"a sheet opened: its way out", Then::opensASheet, "Close"},
+    };
+    for (const auto& c : cases)
+        for (const bool byKey : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (byKey ? ", pressed by Space" : ", clicked"));
+            SendForm form;
+            auto window = c.then == Then::opensASheet ? std::make_unique<Window>([] { return SheetButton{}; })
+                                                      : openForm(form, "Email me a link");
+            if (c.then == Then::opensASheet) {
+                window->show();
+                window->widget()->activateWindow();
+                drainEvents();
+                buttonTitled(*window, "Open")->setFocus(Qt::TabFocusReason);
+            }
+            QWidget* button = window->widget()->focusWidget();
+            ASSERT_TRUE(button);
+            if (byKey)
+                typeKey(window->widget(), Qt::Key_Space);
+            else
+                clickOn(button);
+            if (c.then == Then::fails) form.busy = false;
+            if (c.then == Then::nextStep) form.sent = true;
+            drainEvents();
+            QWidget* top = c.then == Then::opensASheet && !window->presentationWidgets().empty()
+                               ? window->presentationWidgets()[0]
+                               : window->widget();
+            top->activateWindow();
+            drainEvents();
+            QWidget* focused = buttonTitled(*window, c.focused);
+            ASSERT_TRUE(focused && QApplication::focusWidget() == focused);
+            EXPECT_EQ(showsFocus(focused), byKey);
+        }
 }
 
 TEST_F(WindowKeysTest, AWindowStartsOnItsTimeFieldAsOnAFieldToFill) {
