@@ -33,6 +33,8 @@ public:
     ScrollWidget(QWidget* parent, const CoreRef& core) : QScrollArea(parent) {
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(false);
+        // Only controls take the focus: the scroll view draws none, and scrolls to the control that has it.
+        setFocusPolicy(Qt::NoFocus);
         // Nothing of the scroll area paints a ground of its own: the content shows the canvas under it.
         viewport()->setAutoFillBackground(false);
         setWidget(new Canvas(core, nullptr, false));

@@ -256,6 +256,10 @@ void watchKeyboardUse() {
     if (filter || !app) return;
     filter = new KeyboardUseFilter(app);
     app->installEventFilter(filter);
+    // Scroll views take no Tab stop of their own: one scrolls to the control inside it that Tab leads to.
+    QObject::connect(app, &QApplication::focusChanged, filter, [](QWidget*, QWidget* now) {
+        if (now && lastInputWasAKey) Canvas::reveal(now);
+    });
 }
 
 Environment Window::Core::baseEnvironment() const {

@@ -61,7 +61,8 @@ using CoreRef = std::shared_ptr<Window::Core>;
 /// Whether the person is on the keyboard: the last input to any of the program's windows was a key, not a press
 /// of the pointer. A control that gets the focus meanwhile, from the person or from the program, shows it.
 bool keyboardInUse();
-/// Watches the program's input for keyboardInUse(); once, with the first window.
+/// Watches the program's input for keyboardInUse(), and shows each control the keyboard focus goes to meanwhile
+/// within the scroll views around it; once, with the first window.
 void watchKeyboardUse();
 
 }  // namespace platform::host

@@ -1,9 +1,12 @@
 // The keyboard alone on a desktop with a window manager: Escape and Return run the button they should, the
-// focus stays on what failed and starts on the field to fill, and a right click on the icon in an XEmbed tray
-// opens one menu.
+// focus stays on what failed and starts on the field to fill, Tab stops on controls only, the focus a dialog
+// opened by a key starts with is drawn, and a right click on the icon in an XEmbed tray opens one menu.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "tests/e2e/AlertForm.h"
@@ -60,6 +63,19 @@ protected:
             << p.failure();
     }
 
+    /// A first run up to the unlock history, opened with the owner's proof, which holds one unlock kept by an
+    /// earlier run of that id; the owner uses the advanced view.
+    void openTheHistoryOfOneUnlock(const std::string& id) {
+        auto& p = *program;
+        std::filesystem::create_directories(desktop.dataFolder());
+        std::filesystem::create_directories(desktop.configFolder());
+        std::ofstream(desktop.dataFolder() / "state.json") << e2e::oneResolvedUnlock(id);
+        std::ofstream(desktop.configFolder() / "com.quorix.vestagon.json") << R"({"ui.viewMode": "advanced"})";
+        ASSERT_NO_FATAL_FAILURE(startSetUp());
+        const std::string unlocks = buttonStartingWith("Unlocks");
+        ASSERT_TRUE(p.press(unlocks) && p.proveForHistory()) << p.failure();
+    }
+
     /// The push button whose accessible name starts with `prefix`, as the program's tree names it.
     std::string buttonStartingWith(const std::string& prefix, double seconds = 20) const {
         std::string name;
@@ -75,6 +91,28 @@ protected:
             },
             seconds);
         return name;
+    }
+
+    /// The screen's pixels in `area` (x, y, width, height) grown by `margin` on each side, once two grabs a moment
+    /// apart agree: what the program drew after the last change it was given.
+    QImage settledGrab(const std::array<int, 4>& area, int margin) {
+        const auto [x, y, w, h] = area;
+        const std::string file = (desktop.home() / "focus-grab.png").string();
+        const std::string command = "/usr/bin/python3 " VESTAGON_SOURCE_DIR "/tests/e2e/x11_desktop.py grab " +
+                                    std::to_string(x - margin) + " " + std::to_string(y - margin) + " " +
+                                    std::to_string(w + 2 * margin) + " " + std::to_string(h + 2 * margin) + " " + file +
+                                    " 2>&1";
+        QImage last;
+        QImage now;
+        waitFor(
+            [&] {
+                last = std::exchange(now, QImage());
+                desktop.run(command);
+                now = QImage(QString::fromStdString(file));
+                return !now.isNull() && now == last;
+            },
+            10);
+        return now;
     }
 
     PrivateDesktop desktop{{.x11 = true, .accessibility = true, .windowManager = true}};
@@ -98,15 +136,8 @@ TEST_F(FocusTest, EscapeOnTheUnlockLogsPINStepClosesTheSheet) {
 
 TEST_F(FocusTest, ReturnPressesTheFocusedPlainButtonAndNeverADestructiveOne) {
     auto& p = *program;
-    // One kept unlock, from an earlier run; the owner uses the advanced view.
     const std::string id = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
-    std::filesystem::create_directories(desktop.dataFolder());
-    std::filesystem::create_directories(desktop.configFolder());
-    std::ofstream(desktop.dataFolder() / "state.json") << e2e::oneResolvedUnlock(id);
-    std::ofstream(desktop.configFolder() / "com.quorix.vestagon.json") << R"({"ui.viewMode": "advanced"})";
-    ASSERT_NO_FATAL_FAILURE(startSetUp());
-    const std::string unlocks = buttonStartingWith("Unlocks");
-    ASSERT_TRUE(p.press(unlocks) && p.proveForHistory()) << p.failure();
+    ASSERT_NO_FATAL_FAILURE(openTheHistoryOfOneUnlock(id));
     ASSERT_TRUE(p.press("That was me…")) << p.failure();
     const std::string destroy = "Yes, delete these photos";
     ASSERT_TRUE(p.find("push button", destroy)) << p.failure();
@@ -125,6 +156,64 @@ TEST_F(FocusTest, ReturnPressesTheFocusedPlainButtonAndNeverADestructiveOne) {
     auto state = p.state();
     ASSERT_TRUE(state);
     EXPECT_FALSE(e2e::unlockIn(*state, id).is_null()) << state->dump();
+}
+
+TEST_F(FocusTest, TabStopsOnlyOnControlsAndTheFocusInADialogOpenedBySpaceShows) {
+    auto& p = *program;
+    const std::string id = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
+    ASSERT_NO_FATAL_FAILURE(openTheHistoryOfOneUnlock(id));
+    const std::string wasMe = "push button: That was me…";
+    ASSERT_TRUE(p.find("push button", "That was me…")) << p.failure();
+
+    // Tab by Tab to "That was me…": each stop is a control, none a scroll view or a canvas that draws nothing.
+    const std::set<std::string> controls = {"push button", "check box",     "toggle button", "radio button",
+                                            "text",        "password text", "spin button",   "combo box",
+                                            "slider",      "menu item"};
+    std::vector<std::string> stops;
+    for (int i = 0; i < 40 && (stops.empty() || stops.back() != wasMe); ++i) {
+        ASSERT_TRUE(p.key("Tab")) << p.failure();
+        std::string now;
+        waitFor(
+            [&] {
+                now = p.focusedElement();
+                return stops.empty() || now != stops.back();
+            },
+            5);
+        stops.push_back(now);
+    }
+    std::string all;
+    for (const auto& stop : stops) all += "  " + stop + "\n";
+    ASSERT_EQ(stops.back(), wasMe) << all;
+    RecordProperty("tabs_to_that_was_me", static_cast<int>(stops.size()));
+    for (const auto& stop : stops)
+        EXPECT_EQ(controls.count(stop.substr(0, stop.find(": "))), 1U) << stop << "\n" << all;
+
+    // Space opens "Was this you?" with the focus on its way out, drawn: it goes from there with the next Tab.
+    ASSERT_TRUE(p.key("space")) << p.failure();
+    const std::string destroy = "Yes, delete these photos";
+    ASSERT_TRUE(p.find("push button", destroy)) << p.failure();
+    ASSERT_TRUE(focused("push button", "Cancel")) << p.tree();
+    const auto cancel = p.extents("push button", "Cancel");
+    const auto other = p.extents("push button", destroy);
+    ASSERT_TRUE(cancel && other) << p.tree();
+    constexpr int margin = 6;
+    const QImage shown = settledGrab(*cancel, margin);
+    ASSERT_TRUE(p.key("Tab") && focused("push button", destroy)) << p.tree();
+    const QImage gone = settledGrab(*cancel, margin);
+    ASSERT_FALSE(shown.isNull() || gone.isNull() || shown.size() != gone.size());
+    int changed = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            // Pixels near the button that now has the focus may show its ring: left out.
+            const int sx = (*cancel)[0] - margin + x, sy = (*cancel)[1] - margin + y;
+            if (sx >= (*other)[0] - margin && sx < (*other)[0] + (*other)[2] + margin && sy >= (*other)[1] - margin &&
+                sy < (*other)[1] + (*other)[3] + margin)
+                continue;
+            const QColor a = shown.pixelColor(x, y), b = gone.pixelColor(x, y);
+            changed += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) >
+                       60;
+        }
+    EXPECT_GT(changed, 20) << "no focus drawn on Cancel";
 }
 
 TEST_F(FocusTest, AFailedSignInLeavesTheFocusOnTheButtonThatAskedForTheLink) {

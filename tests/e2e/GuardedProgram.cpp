@@ -440,4 +440,13 @@ std::size_t GuardedProgram::count(const std::string& role, const std::string& na
     return found;
 }
 
+std::string GuardedProgram::focusedElement() const {
+    std::string out = atspi("focused " + std::string(applicationName));
+    const std::string head = "focused: ";
+    if (out.rfind(head, 0) != 0) return out;
+    out = out.substr(head.size());
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
 }  // namespace testsupport

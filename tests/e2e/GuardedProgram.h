@@ -201,6 +201,8 @@ public:
     bool startUntil(const std::function<bool()>& ready, double seconds = 40);
     /// How many elements of that role and name the program shows now (an item in each open menu).
     std::size_t count(const std::string& role, const std::string& name) const;
+    /// The element that has the keyboard focus now, as "role: name"; "none" when none has.
+    std::string focusedElement() const;
 };
 
 }  // namespace testsupport

@@ -18,6 +18,8 @@
       waits for an element of that role and name and prints "extents: x y width height" on the screen
   atspi_probe.py text <application> <role> <name> [seconds]
       waits for an element of that role and name and prints "text: " and the text it holds
+  atspi_probe.py focused <application>
+      prints "focused: " and the "role: name" of the element that has the keyboard focus, or "focused: none"
   atspi_probe.py tree <application>
       prints the application's tree: one "role: name" line per element, indented by depth
 
@@ -122,6 +124,17 @@ def main(argv):
     command = argv[1]
     if command == 'tree':
         sys.stdout.write(tree(argv[2]))
+        return 0
+    if command == 'focused':
+        app = application(argv[2])
+        for _, node in walk(app):
+            try:
+                if node.getState().contains(pyatspi.STATE_FOCUSED):
+                    print('focused: ' + describe(node))
+                    return 0
+            except Exception:
+                pass
+        print('focused: none')
         return 0
     if command == 'find':
         seconds = float(argv[5]) if len(argv) > 5 else 10

@@ -458,3 +458,39 @@ TEST_F(WindowKeysTest, AFaceThatTookTheFocusGivesItBackWhenItGoes) {
         EXPECT_EQ(window.widget()->focusWidget(), unlocks) << "not back where it was";
     }
 }
+
+TEST_F(WindowKeysTest, TabStopsOnlyOnControlsAndScrollsToThoseInAScrollView) {
+    Window window(
+        [] {
+            std::vector<View> rows{Button("First inside", [] {})};
+            for (int i = 0; i < 12; ++i) rows.push_back(Text("Row " + std::to_string(i)).frame(180, 30));
+            rows.push_back(Button("Last inside", [] {}));
+            return VStack({Button("Before", [] {}), ScrollView(VStack(0, std::move(rows))).frame(200, 120),
+                           Button("After", [] {})})
+                .padding(20);
+        },
+        {.size = Size{240, 260}});
+    window.show();
+    window.widget()->activateWindow();
+    drainEvents();
+    buttonTitled(window, "After")->setFocus(Qt::TabFocusReason);
+    auto* scroll = qobject_cast<QScrollArea*>(window.widgetFor(
+        Inspector(window.graph()).find([](const Node& n) { return n.kind == NodeKind::scroll; })->identity));
+    ASSERT_TRUE(scroll);
+    // Back into the scroll view from below, to the control out of its sight; on through it and out, and in again.
+    const std::pair<Qt::Key, const char*> steps[] = {{Qt::Key_Backtab, "Last inside"},
+                                                     {Qt::Key_Backtab, "First inside"},
+                                                     {Qt::Key_Backtab, "Before"},
+                                                     {Qt::Key_Tab, "First inside"}};
+    for (const auto& [key, next] : steps) {
+        typeKey(window.widget(), key);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_EQ(focused, buttonTitled(window, next))
+            << "the focus went to a " << (focused ? focused->metaObject()->className() : "nothing") << ", not " << next;
+        if (scroll->isAncestorOf(focused)) {
+            const int top = focused->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+            EXPECT_TRUE(top >= 0 && top + focused->height() <= scroll->viewport()->height())
+                << next << " at " << top << ", the view shows 0 to " << scroll->viewport()->height();
+        }
+    }
+}
