@@ -3,6 +3,7 @@
 // opens, fills and closes them after each render; the person closing one sets its binding false. Internal to
 // platform/host; runs on the main actor.
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 
@@ -24,9 +25,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     CoreRef core_;
+    bool popover_;
+    /// What had the focus when it opened (a popover's button): a popover gives the focus back to it.
+    QPointer<QWidget> opener_;
 };
 
 }  // namespace platform::host

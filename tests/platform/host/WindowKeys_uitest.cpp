@@ -494,3 +494,36 @@ TEST_F(WindowKeysTest, TabStopsOnlyOnControlsAndScrollsToThoseInAScrollView) {
         }
     }
 }
+
+namespace {
+
+/// A button in a scroll view that opens a popover with a control of its own.
+struct PopoverButton {
+    static constexpr StateKey<bool> kPlaying{"playing"};
+    View body(ViewContext& ctx) const {
+        auto playing = ctx.state(kPlaying, false);
+        View play = Button("Play", [playing] { playing.set(true); }).popover(playing, [] {
+            return Button("Pause", [] {}).padding(20);
+        });
+        return VStack({Button("Back", [] {}), ScrollView(VStack({Text("The unlock"), play}))}).padding(20);
+    }
+};
+
+}  // namespace
+
+TEST_F(WindowKeysTest, APopoverClosedByEscapeGivesTheFocusBackToItsButton) {
+    Window window([] { return PopoverButton{}; }, {.size = Size{240, 200}});
+    window.show();
+    window.widget()->activateWindow();
+    drainEvents();
+    QWidget* play = buttonTitled(window, "Play");
+    play->setFocus(Qt::TabFocusReason);
+    typeKey(window.widget(), Qt::Key_Space);
+    ASSERT_EQ(window.presentationWidgets().size(), 1U);
+    typeKey(window.presentationWidgets()[0], Qt::Key_Escape);
+    ASSERT_TRUE(window.presentationWidgets().empty());
+    window.widget()->activateWindow();
+    drainEvents();
+    ASSERT_EQ(QApplication::focusWidget(), play);
+    EXPECT_TRUE(showsFocus(play));
+}
