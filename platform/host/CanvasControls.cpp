@@ -328,6 +328,7 @@ public:
     }
     void apply(const DatePickerData& d, const Environment& env) {
         data_ = d;
+        submit_ = env.onSubmit;
         QDateTime when = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(d.selection.get().since1970()));
         applying_ = true;
         if (time() != QTime(when.time().hour(), when.time().minute()))
@@ -340,9 +341,22 @@ public:
         if (styleSheet() != css) setStyleSheet(css);
     }
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        // The box takes in what was typed first; Return then submits the time, as a text field submits its text.
+        QTimeEdit::keyPressEvent(e);
+        const bool isReturn = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (!isReturn || !submit_) return;
+        e->accept();
+        auto submit = submit_;  // the widget may be replaced while it runs
+        submit();
+        core_->afterAction();
+    }
+
 private:
     CoreRef core_;
     DatePickerData data_;
+    std::function<void()> submit_;
     bool applying_ = false;
 };
 

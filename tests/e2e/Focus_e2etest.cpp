@@ -1,6 +1,7 @@
 // The keyboard alone on a desktop with a window manager: Escape and Return run the button they should, the
 // focus stays on what failed and starts on the field to fill, Tab stops on controls only, the focus a dialog
-// opened by a key starts with is drawn, and a right click on the icon in an XEmbed tray opens one menu.
+// opened by a key starts with is drawn, Return in the schedule's time field adds the time, and a right click on
+// the icon in an XEmbed tray opens one menu.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -249,7 +250,7 @@ TEST_F(FocusTest, AFailedBrowserStartLeavesTheFocusOnSetUpMyVault) {
     EXPECT_TRUE(focused("push button", setUp)) << "on Not now: " << p.states("push button", "Not now", 2);
 }
 
-TEST_F(FocusTest, TheScheduleSheetStartsOnItsTimeField) {
+TEST_F(FocusTest, TheScheduleSheetStartsOnItsTimeFieldWhereReturnAddsTheTime) {
     auto& p = *program;
     ASSERT_NO_FATAL_FAILURE(startSetUp());
     ASSERT_TRUE(p.trayClick("Settings…")) << p.failure();
@@ -258,6 +259,10 @@ TEST_F(FocusTest, TheScheduleSheetStartsOnItsTimeField) {
     ASSERT_TRUE(p.press(schedule)) << p.failure();
     ASSERT_TRUE(p.find("spin button", "Time")) << p.failure();
     EXPECT_TRUE(focused("spin button", "Time")) << p.tree();
+    // Return there adds the time, as Add does.
+    ASSERT_TRUE(p.find("label", "No times yet.")) << p.failure();
+    ASSERT_TRUE(p.key("Return")) << p.failure();
+    EXPECT_TRUE(p.gone("label", "No times yet.", 10)) << "Return in the time field added nothing\n" << p.failure();
 }
 
 TEST_F(FocusTest, AfterTheProofInTheUnlocksPaneTheFocusIsBackOnTheButtonThatAskedForIt) {

@@ -136,7 +136,8 @@ View ScheduleSettingsView::body(ViewContext& ctx) const {
     };
     Binding<platform::Date> pickerTime([newTime, n = now] { return newTime.get().value_or(n()); },
                                        [newTime](platform::Date d) { newTime.set(d); });
-    View picker = DatePicker("", pickerTime).labelsHidden();
+    // Return in the time field adds the time, as "Add" does.
+    View picker = DatePicker("", pickerTime).labelsHidden().onSubmit(actions.add);
 
     ScheduleSettingsLayout layout{{rows(), newDays.get(), problem.get()}, std::move(actions), picker};
     View page = ScrollView(View(layout), true, true).frame(460, 600).background(Fill(Theme::ground));

@@ -345,13 +345,15 @@ TEST_F(WindowKeysTest, TheFocusTheProgramGivesAfterAKeyShowsAndAfterAClickDoesNo
         }
 }
 
-TEST_F(WindowKeysTest, AWindowStartsOnItsTimeFieldAsOnAFieldToFill) {
+TEST_F(WindowKeysTest, AWindowStartsOnItsTimeFieldAsOnAFieldToFillAndReturnThereSubmits) {
     QDateTime nine(QDate(2026, 3, 3), QTime(9, 0));
     auto date = Date::fromSince1970(static_cast<double>(nine.toSecsSinceEpoch()));
     bool on = true;
+    int added = 0;
     Window window([&] {
-        return VStack({Toggle("Weekdays at 9:00", Binding<bool>::to(on)), DatePicker("", Binding<Date>::to(date)),
-                       Button("Add", [] {})})
+        auto add = [&added] { ++added; };
+        return VStack({Toggle("Weekdays at 9:00", Binding<bool>::to(on)),
+                       DatePicker("", Binding<Date>::to(date)).onSubmit(add), Button("Add", add)})
             .padding(20);
     });
     window.show();
@@ -360,6 +362,8 @@ TEST_F(WindowKeysTest, AWindowStartsOnItsTimeFieldAsOnAFieldToFill) {
     const Node* picker = Inspector(window.graph()).find([](const Node& n) { return n.kind == NodeKind::datePicker; });
     ASSERT_TRUE(picker);
     EXPECT_EQ(window.widget()->focusWidget(), window.widgetFor(picker->identity));
+    typeKey(window.widget(), Qt::Key_Return);
+    EXPECT_EQ(added, 1);
 }
 
 namespace {

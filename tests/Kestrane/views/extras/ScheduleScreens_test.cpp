@@ -179,6 +179,19 @@ TEST_F(ScheduleTest, AddWithoutADayShowsTheProblemAndTwoAddsStoreTwoEqualTimes) 
     EXPECT_EQ(std::pair(schedule->times.get().back().hour, schedule->times.get().back().minute), std::pair(21, 45));
 }
 
+TEST_F(ScheduleTest, ReturnInTheTimeFieldAddsItsTimeAsAddDoes) {
+    open(false);
+    ASSERT_TRUE(ui->setDate("", vestagon::todayAtClockTime(21, 45, today)));
+    settle();
+    const Node* picker = ui->find([](const Node& n) { return n.kind == NodeKind::datePicker; });
+    // Return in the field runs the submit action its environment gives it, as in a text field.
+    ASSERT_TRUE(picker && picker->env->onSubmit);
+    picker->env->onSubmit();
+    settle();
+    ASSERT_EQ(schedule->times.get().size(), 1u);
+    EXPECT_EQ(std::pair(schedule->times.get()[0].hour, schedule->times.get()[0].minute), std::pair(21, 45));
+}
+
 TEST_F(ScheduleTest, WhileTheGuardIsOnOnlySwitchingOffAndRemovingAsk) {
     schedule->add({2}, 8, 0);
     schedule->setOn(schedule->times.get()[0].id, false);
