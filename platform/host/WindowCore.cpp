@@ -37,23 +37,33 @@ void visitShown(const Node& n, F&& f, int depth = 0) {
 /// A control a person fills in: a text field or a time field.
 bool isField(const Node& n) { return n.kind == NodeKind::textField || n.kind == NodeKind::datePicker; }
 
+/// Whether the focus may be given to `n` on the person's behalf: a field, a menu, a button that destroys nothing.
+bool takesFocus(const Node& n) {
+    return isField(n) || n.kind == NodeKind::menu ||
+           (n.kind == NodeKind::button && n.as<ButtonData>().role != ButtonRole::destructive);
+}
+
 /// Where the keyboard focus goes when a window or sheet opens, or when the control that had it goes: a field
 /// whose focus binding holds, the first field to fill (text or time), a control marked for it (the button that
-/// goes on, a dialog's way out), the button Return runs, in that order. Never a destructive button; none when
-/// there is none of these.
+/// goes on, a dialog's way out; for a marked view that is no control, a group of choices, its first control),
+/// the button Return runs, in that order. Never a destructive button; none when there is none of these.
 const Node* preferredFocus(const Node& root) {
     const Node* bound = nullptr;
     const Node* marked = nullptr;
     const Node* field = nullptr;
     const Node* returnButton = nullptr;
-    visitShown(root, [&](const Node& n) {
+    int markedGroup = -1;  // the depth of the marked group the visit is in; -1 outside one
+    visitShown(root, [&](const Node& n, int depth) {
+        if (depth <= markedGroup) markedGroup = -1;
         if (!n.isEnabled()) return;
         if (n.kind == NodeKind::textField) {
             const auto& d = n.as<TextFieldData>();
             if (!bound && d.focused && d.focused->get()) bound = &n;
         }
         if (!field && isField(n)) field = &n;
-        if (!marked && n.semantics.defaultFocus) marked = &n;
+        const bool control = n.kind == NodeKind::button || n.kind == NodeKind::menu || isField(n);
+        if (!marked && n.semantics.defaultFocus && !control && markedGroup < 0) markedGroup = depth;
+        if (!marked && (n.semantics.defaultFocus || markedGroup >= 0) && control && takesFocus(n)) marked = &n;
         if (!returnButton && n.kind == NodeKind::button) {
             const auto& d = n.as<ButtonData>();
             if (d.shortcut && d.shortcut->key == "return" && d.role != ButtonRole::destructive) returnButton = &n;
@@ -131,10 +141,7 @@ const Node* firstOnScreenInstead(const Node& root, const Node& preferred, const 
         root, canvas,
         [&](const Node& n, bool shows) {
             if (&n == &preferred) preferredShows = shows;
-            if (first || !shows || !n.isEnabled()) return;
-            if (isField(n) || n.kind == NodeKind::menu ||
-                (n.kind == NodeKind::button && n.as<ButtonData>().role != ButtonRole::destructive))
-                first = &n;
+            if (!first && shows && n.isEnabled() && takesFocus(n)) first = &n;
         },
         window);
     return preferredShows ? nullptr : first;

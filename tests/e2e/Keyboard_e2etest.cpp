@@ -78,7 +78,9 @@ TEST_F(KeyboardTest, EachStepOfTheSetUpStartsWithTheFocusOnTheFieldToFillOrTheBu
     ASSERT_TRUE(p.find("push button", "Continue")) << p.failure();
     EXPECT_TRUE(focused("push button", "Continue")) << p.tree();
     ASSERT_TRUE(p.press("Continue")) << p.failure();
-    // The account by e-mail: then the e-mail field, not "Not now".
+    // The account offer: its first way in, not "Not now"; by e-mail, then the e-mail field.
+    ASSERT_TRUE(p.find("push button", "Continue with email")) << p.failure();
+    EXPECT_TRUE(focused("push button", "Continue with email")) << p.tree();
     ASSERT_TRUE(p.press("Continue with email")) << p.failure();
     EXPECT_TRUE(focused("field", "name@example.com")) << p.tree();
     EXPECT_EQ(states("push button", "Not now").find("focused"), std::string::npos);

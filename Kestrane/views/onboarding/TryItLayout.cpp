@@ -47,7 +47,8 @@ View TryItLayout::body() const {
                                  : "Taking the photo."})
                  .padding(Edge::top, 14),
              Spacer(20), when(armed, [&] {
-                 return View(QuietButton{"Cancel", std::nullopt, actions.cancel});
+                 // The one control while it waits, so the keyboard finds it at once.
+                 return View(QuietButton{"Cancel", std::nullopt, actions.cancel}).defaultFocus();
              })}));
     }
     return OnboardingFrame::screen(VStack(

@@ -1,6 +1,12 @@
 // What the onboarding screens look like, light and dark, written as PNG files under <build>/screenshots for
-// review.
+// review; and where the keyboard focus is as a screen opens.
 #include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <algorithm>
+
+#include "platform/host/Window.h"
 
 #include "tests/support/Screenshots.h"
 #include "tools/gallery/OnboardingScreens.h"
@@ -25,6 +31,29 @@ TEST_F(OnboardingScreens, TheScreensInBothAppearances) {
         if (problem) {
             EXPECT_GT(pixelsOf(light, 0xFF4438u), 0) << s.name;
         }
+    }
+}
+
+TEST_F(OnboardingScreens, TheAccountOfferAndTheTryItsWaitingStepOpenOnTheControlThatGoesOn) {
+    struct Case {
+        const char* screen;
+        const char* focused;
+    };
+    const Case cases[] = {
+        {"account-offer", "Continue with Google"},
+        {"tryit-armed", "Cancel"},
+    };
+    const auto screens = gallery::onboardingScreens();
+    for (const auto& c : cases) {
+        const auto s = std::find_if(screens.begin(), screens.end(), [&](const auto& x) { return x.name == c.screen; });
+        ASSERT_NE(s, screens.end()) << c.screen;
+        platform::host::Window window(s->content);
+        window.show();
+        window.widget()->activateWindow();
+        testsupport::drainEvents();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused) << c.screen;
+        EXPECT_EQ(focused->accessibleName().toStdString(), c.focused) << c.screen;
     }
 }
 
