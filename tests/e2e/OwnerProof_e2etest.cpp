@@ -1,7 +1,7 @@
 // The owner comes back: an unlock of the guarded computer, then the PIN and the secret answer typed into
 // the guarded window. The unlock is confirmed, the service is told to cancel its check-in and no alert
 // goes out; a quit is refused until the owner proves it is them in the quit check. With the PIN gone from
-// the keyring, the guarded window says so and counts no wrong PIN.
+// the keyring, the guarded window says so and counts no wrong PIN, and the README's steps set it up again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,6 +112,12 @@ found = Secret.Service.get_sync(Secret.ServiceFlags.NONE, None).search_sync(
 print(len([i.delete_sync(None) for i in found if i.get_attributes()['service'].split('@')[0] == 'guard.pin']))
 " 2>&1)";
 
+// The README's steps, after logging out, to set the program up again ("If the PIN is gone from the keyring").
+constexpr const char* readmeRecovery =
+    R"(sed -i 's/"armedAt":"[^"]*"/"armedAt":null/' "${XDG_DATA_HOME:-$HOME/.local/share}/Vestagon/state.json" && )"
+    R"(sed -i 's/"onboarded": true/"onboarded": false/' )"
+    R"("${XDG_CONFIG_HOME:-$HOME/.config}/Vestagon/com.quorix.vestagon.json" && echo done)";
+
 constexpr const char* noPINStored =
     "No PIN is stored on this computer. To set one up again, log out and follow Vestagon's README.";
 
@@ -163,6 +169,13 @@ TEST(OwnerScenario, WithThePINGoneFromTheKeyringTheGuardedWindowSaysSoAndCountsN
             EXPECT_EQ(e2e::jsonBody(request).value("wrongPINs", 0), 0) << request.path << " " << request.body;
         }
     }
+
+    // Logged out, the README's steps done: the next start runs the set-up again.
+    ASSERT_TRUE(program.stop(SIGKILL));
+    ASSERT_EQ(desktop.run(readmeRecovery), "done\n");
+    ASSERT_TRUE(program.start()) << program.failure();
+    EXPECT_TRUE(program.find("push button", "Allow camera and start", 30)) << program.failure();
+    EXPECT_FALSE(program.guarded());
 }
 
 }  // namespace
