@@ -5,6 +5,7 @@
 #include "Kestrane/owner/OwnerVerifying.h"
 #include "Kestrane/owner/UnreadableSecret.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/Logger.h"
 
 namespace vestagon {
 
@@ -18,6 +19,11 @@ bool statusIn(const std::optional<platform::OSStatus>& status, std::initializer_
     for (auto s : set)
         if (*status == s) return true;
     return false;
+}
+
+platform::Logger& log() {
+    static platform::Logger logger("owner");
+    return logger;
 }
 
 template <class T>
@@ -110,6 +116,7 @@ platform::Async<OwnerProofs::Outcome> OwnerProofs::refused(SecretCheck check, bo
             co_return Outcome::sentence("Too many wrong " + what + "s. Try again in " +
                                         std::to_string(check.seconds()) + " seconds.");
         case SecretCheck::Case::unreadable: break;
+        case SecretCheck::Case::noRecord: co_return Outcome::sentence(noRecord(answer));
     }
     auto why = cantReadSecret(answer, purpose);
     co_return Outcome::sentence(co_await why);
@@ -133,6 +140,18 @@ OwnerProofs::Outcome OwnerProofs::finished(Purpose purpose) {
     if (!touchID && auth_) auth_->saveBiometryRecord();
     if (hooks_.proved) hooks_.proved(purpose);
     return Outcome::proved();
+}
+
+std::string OwnerProofs::noRecord(bool answer) {
+    // Said once while the record stays away: the owner needs it once, and a try per line would flood the log.
+    bool& told = answer ? toldNoAnswer_ : toldNoPIN_;
+    if (!told) {
+        told = true;
+        log().error("no {} is stored in the keyring: none can pass until the set-up runs again",
+                    platform::Public(answer ? "secret answer" : "PIN"));
+    }
+    return std::string(answer ? "No secret answer" : "No PIN") +
+           " is stored on this computer. To set one up again, log out and follow Vestagon's README.";
 }
 
 platform::Async<std::string> OwnerProofs::cantReadSecret(bool answer, Purpose purpose) {
@@ -162,6 +181,8 @@ void OwnerProofs::refreshSecretStates() {
     setIfChanged(values_.hasSecretAnswer, answer != KeychainPresence::absent);
     setIfChanged(values_.pinState, pin);
     setIfChanged(values_.pinIsSet, pin != KeychainPresence::absent);
+    if (pin != KeychainPresence::absent) toldNoPIN_ = false;
+    if (answer != KeychainPresence::absent) toldNoAnswer_ = false;
     setIfChanged(values_.pinUnreadable, pin == KeychainPresence::unknown && status(pinService).has_value());
     setIfChanged(values_.answerUnreadable, answer == KeychainPresence::unknown && status(answerService).has_value());
     if (pin != KeychainPresence::unknown && answer != KeychainPresence::unknown && values_.stillCantRead.get())

@@ -90,12 +90,17 @@ private:
     /// The sentence for a PIN (`answer` false) or answer check that did not match.
     platform::Async<Outcome> refused(SecretCheck check, bool answer, Purpose purpose);
     platform::Async<std::string> cantReadSecret(bool answer, Purpose purpose);
+    /// The sentence for a PIN (`answer` false) or answer with no record stored; the first one is logged.
+    std::string noRecord(bool answer);
     std::optional<platform::OSStatus> status(std::string_view service) const;
 
     const Values values_;
     const std::shared_ptr<OwnerVerifying>& auth_;
     const KestraneStore::SecretItems& secretItems_;
     const Hooks hooks_;
+    // The log has told of a missing record since the item was last seen stored.
+    bool toldNoPIN_ = false;
+    bool toldNoAnswer_ = false;
 };
 
 }  // namespace vestagon

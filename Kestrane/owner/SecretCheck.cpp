@@ -37,6 +37,7 @@ SecretCheck check(const std::string& prefix, std::string_view candidate, std::st
     if (auto left = lockoutRemaining(prefix); left && *left > 0) return SecretCheck::locked(*left);
     switch (verifySecret(candidate, service, "owner", KeychainCalls::live())) {
         case SecretMatch::unreadable: return SecretCheck::unreadable();
+        case SecretMatch::noRecord: return SecretCheck::noRecord();
         case SecretMatch::match: clearWrongTries(prefix); return SecretCheck::match();
         case SecretMatch::wrong: break;
     }

@@ -14,13 +14,15 @@ namespace vestagon {
 /// The outcome of checkPIN and checkAnswer.
 class SecretCheck {
 public:
-    enum class Case { locked, match, wrong, unreadable };
+    enum class Case { locked, match, wrong, unreadable, noRecord };
 
     /// Locked for a positive whole number of seconds.
     static SecretCheck locked(std::int64_t seconds) { return SecretCheck(Case::locked, seconds); }
     static SecretCheck match() { return SecretCheck(Case::match, 0); }
     static SecretCheck wrong() { return SecretCheck(Case::wrong, 0); }
     static SecretCheck unreadable() { return SecretCheck(Case::unreadable, 0); }
+    /// No record is stored: nothing can match, and nothing is counted.
+    static SecretCheck noRecord() { return SecretCheck(Case::noRecord, 0); }
 
     Case kind() const { return case_; }
     /// The seconds left of a lock (locked only).

@@ -69,7 +69,7 @@ SecretMatch verifySecret(std::string_view candidate, std::string_view service, s
     KeychainRead read = keychainRead(query, calls.copy);
     if (read.isAbsent()) read = readKeychainItem(service, account, accessibility, calls);
     if (read.isUnknown()) return SecretMatch::unreadable;
-    if (read.isAbsent()) return SecretMatch::wrong;
+    if (read.isAbsent()) return SecretMatch::noRecord;
 
     const Data& record = read.bytes();
     if (!recordMatches(candidate, record)) return SecretMatch::wrong;

@@ -19,8 +19,9 @@ inline constexpr std::size_t secretSaltSize = 16;
 inline constexpr std::size_t secretKeySize = 32;
 inline constexpr unsigned secretKeyRounds = 210'000;
 
-/// The outcome of one comparison with the stored record.
-enum class SecretMatch { wrong, match, unreadable };
+/// The outcome of one comparison with the stored record. `noRecord`: nothing is stored to compare with, which
+/// is no wrong try of the person typing.
+enum class SecretMatch { wrong, match, unreadable, noRecord };
 
 /// A current-form record of `secret`; none when the random draw or the derivation fails.
 std::optional<Data> makeSecretRecord(std::string_view secret);

@@ -16,6 +16,9 @@ public:
     /// When set, every PIN or answer check answers this instead of comparing.
     std::optional<vestagon::SecretCheck> pinAnswer;
     std::optional<vestagon::SecretCheck> answerAnswer;
+    /// False: the keyring holds no such record, so no check can match.
+    bool pinStored = true;
+    bool answerStored = true;
     bool biometry = false;
     bool biometryRecord = false;
     bool fingerprintPasses = false;
@@ -28,11 +31,13 @@ public:
     vestagon::SecretCheck checkPIN(const std::string& prefix, const std::string& typed) const override {
         prefixes.push_back(prefix);
         if (pinAnswer) return *pinAnswer;
+        if (!pinStored) return vestagon::SecretCheck::noRecord();
         return typed == pin ? vestagon::SecretCheck::match() : vestagon::SecretCheck::wrong();
     }
     vestagon::SecretCheck checkAnswer(const std::string& prefix, const std::string& typed) const override {
         prefixes.push_back(prefix);
         if (answerAnswer) return *answerAnswer;
+        if (!answerStored) return vestagon::SecretCheck::noRecord();
         return typed == answer ? vestagon::SecretCheck::match() : vestagon::SecretCheck::wrong();
     }
     bool canUseBiometry() const override { return biometry; }

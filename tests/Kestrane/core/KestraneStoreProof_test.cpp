@@ -157,6 +157,54 @@ TEST_F(StoreProofTest, WrongTriesElsewhereAreRecordsReportedAtOnce) {
     EXPECT_EQ(push->notices.back().kind, "wrong-answer");
 }
 
+TEST_F(StoreProofTest, AGuardedStartWithNoPINStoredSaysSoAndCountsNoWrongTry) {
+    armedStore();
+    // The keyring lost the owner's items; the next start comes up guarded all the same.
+    items["guard.pin"] = KeychainPresence::absent;
+    auth->pinStored = false;
+    store->finishSaving();
+    store.reset();
+    launchStore();
+    ASSERT_TRUE(store->armed.get());
+    platform::ScopedLogCapture logs;
+    UUID id = unlockInHand();
+    const int bursts = camera->bursts;
+    const Outcome noPIN = Outcome::sentence(
+        "No PIN is stored on this computer. To set one up again, log out and follow Vestagon's README.");
+    for (const char* typed : {"123456", "000000"}) {
+        EXPECT_EQ(pin(typed, Purpose::confirmUnlock), noPIN) << typed;
+        EXPECT_EQ(store->proofStep(Purpose::confirmUnlock), 1) << "no proof passes without a stored PIN";
+    }
+    EXPECT_EQ(pin("123456", Purpose::turnOff), noPIN);
+    EXPECT_EQ(camera->bursts, bursts) << "no wrong-try photo";
+    ASSERT_EQ(store->events.get().size(), 1u) << "no attempt record";
+    EXPECT_EQ(front().wrongPINs, 0);
+    EXPECT_TRUE(store->armed.get());
+    EXPECT_EQ(store->unlockInHand(), id);
+    EXPECT_EQ(logs.messages("owner"), std::vector<std::string>{"no PIN is stored in the keyring: none can pass "
+                                                               "until the set-up runs again"});
+    // Unconfirmed, the unlock is alerted as an unlock, with no wrong PIN in it.
+    rt.advance(60);
+    ASSERT_EQ(alerts->sentFor(id), 1u);
+    EXPECT_EQ(alerts->sent.back().wrongPINs, 0);
+    EXPECT_EQ(alerts->sent.back().kind, std::nullopt);
+
+    // An answer whose record went after the PIN passed is no wrong try either; the log says so once too.
+    auth->pinStored = true;
+    items["guard.pin"] = KeychainPresence::present;
+    auth->answerStored = false;
+    store->refreshSecretStates();
+    EXPECT_EQ(pin("123456", Purpose::history).kind(), Outcome::Case::goOn);
+    for (const char* typed : {"rex", "cat"}) {
+        EXPECT_EQ(answer(typed, Purpose::history),
+                  Outcome::sentence("No secret answer is stored on this computer. To set one up again, log out and "
+                                    "follow Vestagon's README."));
+    }
+    EXPECT_EQ(camera->bursts, bursts);
+    EXPECT_EQ(store->events.get().size(), 1u);
+    EXPECT_EQ(logs.messages("owner").size(), 2u);
+}
+
 TEST_F(StoreProofTest, ConfirmingRemovesOrKeepsTheUnlock) {
     struct Case {
         const char* name;

@@ -116,11 +116,23 @@ TEST_F(SecretCheckTest, PINAndAnswerCountApartAndUnreadableRecordsCountNothing) 
     fake.script(Call::copy, Fake::dataProtection, platform::errSecInteractionNotAllowed);
     EXPECT_EQ(pin("000000"), SecretCheck::unreadable());
     EXPECT_EQ(failures("guard.pin"), 0);
+}
 
-    // No record at all: a wrong try like any other.
-    ASSERT_TRUE(fake.deleteItems(keychainQuery("guard.pin", "owner")) == platform::errSecSuccess);
-    EXPECT_EQ(pin("135790"), SecretCheck::wrong());
-    EXPECT_EQ(failures("guard.pin"), 1);
+TEST_F(SecretCheckTest, WithNoRecordStoredNoPINOrAnswerMatchesAndNoneCounts) {
+    for (const char* service : {"guard.pin", "guard.answer"})
+        ASSERT_TRUE(fake.deleteItems(keychainQuery(service, "owner")) == platform::errSecSuccess);
+    for (int i = 0; i < 6; ++i) {
+        for (const char* typed : {"135790", "000000"}) EXPECT_EQ(pin(typed), SecretCheck::noRecord()) << typed;
+        for (const char* typed : {"Rex the dog", "Rex the cat"})
+            EXPECT_EQ(checkAnswer("guard.answer", typed), SecretCheck::noRecord()) << typed;
+    }
+    EXPECT_EQ(failures("guard.pin"), 0);
+    EXPECT_EQ(failures("guard.answer"), 0);
+    EXPECT_EQ(left(), std::nullopt) << "no lock without a wrong try";
+    // A PIN stored again is checked as before.
+    fake.put(Fake::dataProtection, "guard.pin", "owner", legacyRecord("135790"));
+    EXPECT_EQ(pin("000000"), SecretCheck::wrong());
+    EXPECT_EQ(pin("135790"), SecretCheck::match());
 }
 
 TEST_F(SecretCheckTest, EditedLockValuesStillGiveALockOrNone) {

@@ -140,8 +140,8 @@ TEST_F(SecretRecordTest, OnlyTheTwoFormsEverMatch) {
 TEST_F(SecretRecordTest, AnUnreadableRecordIsNeitherRightNorWrong) {
     fake.script(Call::copy, Fake::dataProtection, platform::errSecInteractionNotAllowed);
     EXPECT_EQ(verify("482916"), SecretMatch::unreadable);
-    // Nothing stored anywhere: wrong.
-    EXPECT_EQ(verify("482916"), SecretMatch::wrong);
+    // Nothing stored anywhere: no record, which is not a wrong try.
+    EXPECT_EQ(verify("482916"), SecretMatch::noRecord);
     // A legacy copy that the quiet read can't reach without a prompt: unreadable.
     defaults().removeObjectForKey("keychain.verified.guard.pin.owner");
     fake.put(Fake::legacy, "guard.pin", "owner", legacyRecord("482916"));
