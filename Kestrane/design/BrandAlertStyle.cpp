@@ -29,8 +29,9 @@ View actionLabel(const AlertConfiguration::Action& action) {
 
 View BrandAlertStyle::makeBody(const AlertConfiguration& config, const Environment&) const {
     constexpr double inset = 28;
-    // The words wrap at the narrowest width; the capsules widen the dialog, up to the widest, so that each
-    // title stays on one line.
+    // The words wrap at the narrowest width, and are measured there too: a dialog is sized at its ideal size,
+    // where a text offered no width counts one line. The capsules widen the dialog, up to the widest, so that
+    // each title stays on one line.
     const double words = width - 2 * inset;
     std::vector<View> actions;
     for (const auto& action : config.actions)
@@ -44,12 +45,12 @@ View BrandAlertStyle::makeBody(const AlertConfiguration& config, const Environme
                                 .foregroundColor(Theme::ink)
                                 .fixedSize(false, true)
                                 .accessibilityAddTraits(traitHeader)
-                                .frame({.maxWidth = words, .alignment = Alignment::leading});
+                                .frame({.width = words, .alignment = Alignment::leading});
                         }),
                    when(config.message.has_value(),
                         [&] {
                             return View(BodyText{config.message.value_or("")})
-                                .frame({.maxWidth = words, .alignment = Alignment::leading})
+                                .frame({.width = words, .alignment = Alignment::leading})
                                 .padding(Edge::top, 8);
                         }),
                    VStack(HAlign::center, 8, std::move(actions))

@@ -4,8 +4,9 @@
 //
 // For each window with a scroll area or changing content, light and dark: the ground is the appearance's
 // ground colour, and the screen after scrolling to the end and back, after going to another pane or sheet
-// and back, and after resizing to the minimum and back equals the screen before. The grabs are kept in
-// <build>/screen-grabs/<appearance>/.
+// and back, and after resizing to the minimum and back equals the screen before. Each dialog, sheet and small
+// window holds every button with its margin, in the brand typeface and in the fallback one. The grabs are kept
+// in <build>/screen-grabs/<appearance>[-<typeface>]/.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -87,19 +88,52 @@ protected:
             PrivateDesktop::Options{.x11 = true, .accessibility = true, .windowManager = true});
         if (auto why = GuardedProgram::missing(*desktop_)) GTEST_SKIP() << *why;
         if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed (/usr/bin/xdotool)";
+        if (fallbackTypeface()) {
+            // The program finds the brand typeface in its cache folder only: an empty one leaves it the fallback.
+            noBrandTypeface_ = std::make_unique<testsupport::ScopedEnv>("VESTAGON_CACHE",
+                                                                        (desktop_->home() / "no-fonts").string());
+        } else if (const char* cache = std::getenv("VESTAGON_CACHE");
+                   brandTypeface() &&
+                   (!cache || !fs::exists(fs::path(cache) / "fonts" / "PlusJakartaSans_400Regular.ttf"))) {
+            GTEST_SKIP() << "the brand typeface is not installed (scripts/install-fonts)";
+        }
         program_ = std::make_unique<GuardedProgram>(*desktop_);
         grabs_ = fs::path(VESTAGON_BINARY_DIR) / "screen-grabs" / GetParam();
         fs::remove_all(grabs_);
         fs::create_directories(grabs_);
     }
 
+    /// "light" or "dark"; a parameter ending in "-brand" or "-fallback" runs the program with or without the
+    /// brand typeface, and checks that it does.
+    std::string appearance() const { return GetParam().substr(0, GetParam().find('-')); }
+    bool brandTypeface() const { return GetParam().ends_with("-brand"); }
+    bool fallbackTypeface() const { return GetParam().ends_with("-fallback"); }
+
     /// Starts the program with the owner's appearance and view choices, as its windows would keep them, and
     /// goes through the set-up.
     void startSetUp(const std::string& viewMode) {
         std::ofstream(desktop_->configFolder() / "com.quorix.vestagon.json")
-            << R"({"appearance": ")" << GetParam() << R"(", "ui.viewMode": ")" << viewMode << R"("})";
+            << R"({"appearance": ")" << appearance() << R"(", "ui.viewMode": ")" << viewMode << R"("})";
         ASSERT_TRUE(program_->start()) << program_->failure();
+        if (brandTypeface() || fallbackTypeface()) {
+            ASSERT_NO_FATAL_FAILURE(expectTheTypeface());
+        }
         ASSERT_TRUE(program_->onboard()) << program_->failure();
+    }
+
+    /// The program draws with the brand typeface's faces, or with none of them for the fallback: its log says
+    /// how many it read, once its tray item is up.
+    void expectTheTypeface() {
+        std::smatch faces;
+        std::string log;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                log = program_->log();
+                return std::regex_search(log, faces, std::regex("start: ([0-9]+) faces of the brand typeface"));
+            },
+            20))
+            << log;
+        EXPECT_EQ(faces[1] == "0", fallbackTypeface()) << faces[0];
     }
 
     /// The vault page the program offers once the owner is signed in: checked, then closed as its close
@@ -114,7 +148,7 @@ protected:
     }
 
     QRgb expectedGround() const {
-        auto scheme = GetParam() == "dark" ? platform::ui::ColorScheme::dark : platform::ui::ColorScheme::light;
+        auto scheme = appearance() == "dark" ? platform::ui::ColorScheme::dark : platform::ui::ColorScheme::light;
         return vestagon::Theme::ground.resolve(scheme).rgbHex();
     }
 
@@ -197,15 +231,15 @@ protected:
     /// (pure black, which neither appearance draws).
     void expectGround(const QImage& image, const std::string& name) {
         const auto file = (grabs_ / name).string() + ".png";
-        EXPECT_GT(shareOf(image, expectedGround()), 0.15) << name << ": too little of the " << GetParam() << " ground "
-                                                          << hex(expectedGround()) << " (" << file << ")";
+        EXPECT_GT(shareOf(image, expectedGround()), 0.15) << name << ": too little of the " << appearance()
+                                                          << " ground " << hex(expectedGround()) << " (" << file << ")";
         EXPECT_LT(shareOf(image, 0x000000), 0.005) << name << ": unpainted black (" << file << ")";
     }
 
     /// The scroll bar along the window's right edge is drawn in the appearance: in the dark, no light track
     /// or thumb of the desktop's stock style.
     void expectScrollBarsInTheAppearance(const QImage& image) {
-        if (GetParam() != "dark" || image.isNull()) return;
+        if (appearance() != "dark" || image.isNull()) return;
         int light = 0, all = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = image.width() - 14; x < image.width(); ++x, ++all)
@@ -333,6 +367,7 @@ protected:
     }
 
     std::unique_ptr<PrivateDesktop> desktop_;
+    std::unique_ptr<testsupport::ScopedEnv> noBrandTypeface_;
     std::unique_ptr<GuardedProgram> program_;
     fs::path grabs_;
     QImage scrolled_;
@@ -410,7 +445,7 @@ TEST_P(WindowsOnScreen, TheSetUpIntroRowsLineUpAndTheTryItResultIsCentred) {
     if (auto why = testsupport::CameraStandIn::missing()) GTEST_SKIP() << *why;
     program_->useCamera(camera);
     std::ofstream(desktop_->configFolder() / "com.quorix.vestagon.json")
-        << R"({"appearance": ")" << GetParam() << R"(", "ui.viewMode": "advanced"})";
+        << R"({"appearance": ")" << appearance() << R"(", "ui.viewMode": "advanced"})";
     auto& program = *program_;
     ASSERT_TRUE(program.start()) << program.failure();
     ASSERT_TRUE(
@@ -577,7 +612,7 @@ TEST_P(WindowsOnScreen, AnUnlocksClipShowsItsFirstPictureAndItsControlsBeforeItP
     // The controls drawn in the program's look: the round button in the tint (a clear colour, never the
     // desktop's grey), the slider's track in the appearance's colour.
     EXPECT_GT(colouredShare(detail, *play), 0.3) << "the play button is not drawn in the tint";
-    const QRgb track = GetParam() == "dark" ? 0x3A3D47 : 0xD5DBE6;
+    const QRgb track = appearance() == "dark" ? 0x3A3D47 : 0xD5DBE6;
     long onTrack = 0;
     for (int y = position->top(); y <= position->bottom(); ++y)
         for (int x = position->left(); x <= position->right(); ++x)
@@ -588,5 +623,127 @@ TEST_P(WindowsOnScreen, AnUnlocksClipShowsItsFirstPictureAndItsControlsBeforeItP
 
 INSTANTIATE_TEST_SUITE_P(Appearances, WindowsOnScreen, ::testing::Values("light", "dark"),
                          [](const ::testing::TestParamInfo<std::string>& appearance) { return appearance.param; });
+
+/// The dialogs, sheets and small windows of the program's own look, in the brand typeface and in the
+/// fallback one the program draws with when the brand's is not installed: each holds every button whole, with
+/// its margin to the window's edges.
+class DialogsOnScreen : public WindowsOnScreen {
+protected:
+    struct Margins {
+        int sides = 28, bottom = 28;
+    };
+
+    /// Every push button of the newest window of that title (none of `except`), or those named in `only`, lies
+    /// inside it, `margins` from its sides and bottom, as the accessibility bus places it; and the screen shows
+    /// it so: the lowest button is drawn whole, and under it lies the bottom margin, all ground.
+    void expectEveryButtonInside(const std::string& title, const std::string& name, Margins margins,
+                                 const std::set<std::string>& except = {}, const std::set<std::string>& only = {}) {
+        SCOPED_TRACE(name);
+        const QImage image = grab(title, name, except);
+        const auto shown = window(title, 20, except);
+        ASSERT_TRUE(shown && !image.isNull());
+        const std::string file = (grabs_ / name).string() + ".png";
+        std::vector<std::pair<QRect, std::string>> buttons;
+        std::optional<QRect> frame;
+        std::istringstream lines(desktop_->run("/usr/bin/python3 " VESTAGON_SOURCE_DIR
+                                               "/tests/support/atspi_probe.py buttons Vestagon 2>&1"));
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string kind, label;
+            int x = 0, y = 0, w = 0, h = 0;
+            fields >> kind >> x >> y >> w >> h;
+            std::getline(fields, label);
+            if (!label.empty()) label.erase(0, 1);
+            const QRect box(x - shown->x, y - shown->y, w, h);
+            // The window's own frame on the bus is where the X server shows it.
+            if (kind == "frame:") frame = (box.topLeft() == QPoint(0, 0)) ? std::optional(box) : std::nullopt;
+            if (kind == "button:" && frame && (only.empty() || only.count(label))) buttons.emplace_back(box, label);
+        }
+        ASSERT_FALSE(buttons.empty()) << "no buttons of \"" << title << "\" on the accessibility bus";
+        const auto lowest = std::max_element(buttons.begin(), buttons.end(), [](const auto& a, const auto& b) {
+            return a.first.bottom() < b.first.bottom();
+        });
+        for (const auto& [box, label] : buttons) {
+            EXPECT_GE(box.left(), margins.sides) << label << " (" << file << ")";
+            EXPECT_LE(box.right(), image.width() - 1 - margins.sides) << label << " (" << file << ")";
+            EXPECT_LE(box.bottom(), image.height() - 1 - margins.bottom)
+                << label << ": " << image.height() - 1 - box.bottom() << " px under it, in a window " << image.height()
+                << " px high (" << file << ")";
+        }
+        // Its lower half shows (a capsule's edge or a quiet button's words), and the margin under it is empty.
+        const QRect button = lowest->first;
+        const QRect lowerHalf(button.left(), button.center().y(), button.width(),
+                              button.bottom() - button.center().y());
+        EXPECT_TRUE(image.rect().contains(lowerHalf) && inkColumns(image, lowerHalf).first >= 0)
+            << lowest->second << " is not drawn whole (" << file << ")";
+        const QRect margin(button.left(), button.bottom() + 3, button.width(), margins.bottom - 3);
+        EXPECT_TRUE(image.rect().contains(margin) && inkColumns(image, margin).first < 0 &&
+                    (image.pixel(margin.topLeft()) & 0xFFFFFF) == (expectedGround() & 0xFFFFFF))
+            << "no bottom margin of the ground under " << lowest->second << " (" << file << ")";
+    }
+};
+
+TEST_P(DialogsOnScreen, TheHistorysDialogsHoldEveryButtonWithItsMargins) {
+    // An unlock with a clip: the dialogs ask about photos and videos, and "Was this you?" widens for its action.
+    ASSERT_NO_FATAL_FAILURE(
+        openTheHistoryOfOneUnlock("advanced", R"(,"videoFile":")" + std::string(oneUnlockID) + R"(-video.mp4")"));
+    auto& program = *program_;
+    auto shown = shownIDs();
+    ASSERT_TRUE(program.press("That was me…")) << program.failure();
+    ASSERT_TRUE(program.find("push button", "Cancel")) << program.failure();
+    expectEveryButtonInside("Was this you?", "was-this-you", {}, shown);
+    ASSERT_TRUE(program.press("Cancel") && program.gone("push button", "Cancel")) << program.failure();
+
+    shown = shownIDs();
+    ASSERT_TRUE(program.press("Delete all")) << program.failure();
+    ASSERT_TRUE(program.find("push button", "Cancel")) << program.failure();
+    expectEveryButtonInside("Delete every photo and video?", "delete-all", {}, shown);
+    ASSERT_TRUE(program.press("Cancel") && program.gone("push button", "Cancel")) << program.failure();
+}
+
+TEST_P(DialogsOnScreen, TheGuardedWindowTheSheetsAndTheQuitCheckHoldEveryButtonWithItsMargins) {
+    ASSERT_NO_FATAL_FAILURE(startSetUp("simple"));
+    ASSERT_NO_FATAL_FAILURE(checkAndCloseTheVaultOffer());
+    auto& program = *program_;
+
+    // Each sheet of the simple view's settings, over its window: its Done bar holds Done.
+    ASSERT_TRUE(program.trayClick("Settings…")) << program.failure();
+    ASSERT_TRUE(program.find("heading", "Vestagon is off.")) << program.failure();
+    int sheets = 0;
+    for (const std::string row : {"Email alerts", "Web vault", "Video and location", "Watched files and apps", "Alarm",
+                                  "Schedule", "Unlock log", "Account"}) {
+        const std::string button = buttonStartingWith(row);
+        if (button.empty()) continue;
+        const auto shown = shownIDs();
+        ASSERT_TRUE(program.press(button) && program.find("push button", "Done")) << program.failure();
+        // Its page scrolls under the bar: the bar's button is the sheet's own.
+        expectEveryButtonInside("Vestagon", "sheet-" + std::to_string(++sheets), {.sides = 28, .bottom = 14}, shown,
+                                {"Done"});
+        ASSERT_TRUE(program.press("Done") && program.gone("push button", "Done")) << program.failure();
+    }
+
+    // The guarded window an unlock opens, on its first face and on its PIN face.
+    ASSERT_TRUE(program.turnOn()) << program.failure();
+    auto shown = shownIDs();
+    ASSERT_TRUE(desktop_->lock() && desktop_->unlock());
+    ASSERT_TRUE(program.find("push button", "Owner? Enter Vestagon PIN", 30)) << program.failure();
+    expectEveryButtonInside("Vestagon", "guarded", {}, shown);
+    ASSERT_TRUE(program.press("Owner? Enter Vestagon PIN")) << program.failure();
+    ASSERT_TRUE(program.find("field", "Enter your Vestagon PIN")) << program.failure();
+    expectEveryButtonInside("Vestagon", "guarded-pin", {}, shown);
+    ASSERT_TRUE(program.proveOnPINFace()) << program.failure();
+
+    // The quit check a refused quit opens.
+    ASSERT_TRUE(program.signal(SIGTERM));
+    ASSERT_TRUE(program.find("field", "Enter your Vestagon PIN")) << program.failure();
+    expectEveryButtonInside("Vestagon is on", "quit-check", {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Typefaces, DialogsOnScreen,
+                         ::testing::Values("light-brand", "dark-brand", "light-fallback", "dark-fallback"),
+                         [](const ::testing::TestParamInfo<std::string>& look) {
+                             return look.param.substr(0, look.param.find('-')) +
+                                    (look.param.ends_with("-fallback") ? "Fallback" : "Brand");
+                         });
 
 }  // namespace

@@ -20,6 +20,9 @@
       waits for an element of that role and name and prints "text: " and the text it holds
   atspi_probe.py focused <application>
       prints "focused: " and the "role: name" of the element that has the keyboard focus, or "focused: none"
+  atspi_probe.py buttons <application>
+      prints each of the application's windows as "frame: x y width height name" on the screen, each
+      followed by its push buttons, one "button: x y width height name" a line
   atspi_probe.py tree <application>
       prints the application's tree: one "role: name" line per element, indented by depth
 
@@ -120,8 +123,31 @@ def type_into(name, label, text, seconds):
     return True
 
 
+def buttons(name):
+    app = application(name)
+    if app is None:
+        return ''
+    out = ''
+    for i in range(app.childCount):
+        window = app.getChildAtIndex(i)
+        for _, node in walk(window):
+            try:
+                role = node.getRoleName()
+                if node is not window and role != 'push button':
+                    continue
+                box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                kind = 'frame' if node is window else 'button'
+                out += f'{kind}: {box.x} {box.y} {box.width} {box.height} {node.name}\n'
+            except Exception:
+                pass
+    return out
+
+
 def main(argv):
     command = argv[1]
+    if command == 'buttons':
+        sys.stdout.write(buttons(argv[2]))
+        return 0
     if command == 'tree':
         sys.stdout.write(tree(argv[2]))
         return 0

@@ -106,4 +106,44 @@ TEST_F(LookTest, AnAlertWidensSoThatEachActionsTitleFitsItsCapsuleOnOneLine) {
     }
 }
 
+TEST_F(LookTest, ADialogIsTallEnoughForItsWrappedWordsAndEveryButtonWithItsMargin) {
+    const std::string wasMe = "They're deleted from this computer. Any email alert already sent stays in your inbox.";
+    struct Case {
+        std::string title;
+        std::optional<std::string> message;
+        std::string action;
+    };
+    const std::vector<Case> cases{
+        {"Was this you?", wasMe, "Yes, delete these photos"},
+        {"Delete every photo and video?", std::nullopt, "Delete all"},
+        // Widened for its action: the words still wrap where they are measured.
+        {"Was this you?", wasMe + " " + wasMe + " " + wasMe, "Yes, delete these photos and the video"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title + " / " + c.action);
+        // Presented as the program presents it, and sized as its window is: at the content's own size.
+        ViewGraph graph([c] {
+            return EmptyView()
+                .confirmationDialog(c.title, Binding<bool>::constant(true),
+                                    {{c.action, ButtonRole::destructive, [] {}}}, c.message, true)
+                .alertStyle(std::make_shared<BrandAlertStyle>());
+        });
+        graph.setMeasurer(std::make_shared<platform::host::QtTextMeasurer>());
+        const auto shown = graph.presentations();
+        ASSERT_EQ(shown.size(), 1u);
+        const Rect dialog = shown[0]->content->frame;
+        double lowest = 0;
+        int buttons = 0;
+        shown[0]->content->visit([&](const Node& n) {
+            if (n.kind == NodeKind::button) {
+                ++buttons;
+                lowest = std::max(lowest, n.frame.maxY());
+            }
+            return true;
+        });
+        EXPECT_EQ(buttons, 2);
+        EXPECT_GE(dialog.maxY() - lowest, 28 - 0.5) << "the last button's bottom margin";
+    }
+}
+
 }  // namespace
