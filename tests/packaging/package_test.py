@@ -9,6 +9,9 @@ install left in the prefix runs, and the prefix is as it was before, with nothin
 Then more installs, each undone at once: into a prefix that holds little, which the uninstall leaves exactly as
 it was (the folders and the handler cache the install made go too), and into prefixes where folders of the
 install were made links to folders outside after it, whose files the uninstall leaves byte for byte.
+
+And README.md's removal of what the program wrote in its user's home: the home is as it was before it ran, the
+folders the program made gone, and others' files in them where they were.
 """
 import hashlib
 import os
@@ -18,6 +21,7 @@ import subprocess
 import tempfile
 import unittest
 
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.environ["VESTAGON_BINARY_DIR"]
 CMAKE = os.environ["VESTAGON_CMAKE"]
 CPACK = os.environ["VESTAGON_CPACK"]
@@ -272,6 +276,53 @@ class Uninstall(unittest.TestCase):
                 self.assertEqual(snapshot(self.outside), self.planted, out)
                 self.assertIn("lies outside", out)
                 self.assertFalse(os.path.exists(os.path.join(self.prefix, "lib/vestagon")), out)
+
+
+def readme_removal():
+    """The commands README.md gives for what the program wrote for its user, as one shell script."""
+    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as file:
+        text = file.read()
+    section = text.split("Then remove what the program wrote", 1)[1].split("\nYour unlocks, photos", 1)[0]
+    return "\n".join(line[4:] for line in section.splitlines() if line.startswith("    "))
+
+
+class UserFiles(unittest.TestCase):
+    """README.md's removal of what the program wrote in its user's home while it ran."""
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="vestagon-home-")
+
+    def tearDown(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def test_the_readme_s_removal_leaves_the_home_as_it_was_and_others_files_where_they_are(self):
+        others = [("config/mimeapps.list", "[Default Applications]\nx-scheme-handler/other=other.desktop;\n", 0o644),
+                  ("local/share/applications/other.desktop", "[Desktop Entry]\n", 0o644)]
+        cases = [
+            ("a home with nothing else in the program's folders", []),
+            ("folders that hold others' files", [("config/autostart/other.desktop", "[Desktop Entry]\n", 0o644),
+                                                 ("local/share/dbus-1/services/org.other.service", "x", 0o644),
+                                                 ("cache/vestagon/fonts/Face.ttf", "x", 0o644)]),
+        ]
+        script = readme_removal()
+        self.assertIn("rm -f", script)
+        for name, kept in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.home)
+                plant(self.home, [("." + path, text, mode) for path, text, mode in others + kept])
+                os.makedirs(os.path.join(self.home, ".cache"), exist_ok=True)  # as every desktop's home has
+                before = snapshot(self.home)
+                plant(self.home, [
+                    (".config/autostart/com.quorix.vestagon.desktop", "[Desktop Entry]\n", 0o644),
+                    (".local/share/applications/com.quorix.vestagon.desktop", "[Desktop Entry]\n", 0o644),
+                    (".local/share/applications/com.quorix.vestagon.widgets.desktop", "[Desktop Entry]\n", 0o644),
+                    (".local/share/dbus-1/services/com.quorix.vestagon.service", "[D-BUS Service]\n", 0o644),
+                    (".cache/vestagon/boot-time", "1", 0o600)])
+                with open(os.path.join(self.home, ".config/mimeapps.list"), "a", encoding="utf-8") as file:
+                    file.write("x-scheme-handler/vestagon=com.quorix.vestagon.desktop;\n")
+                subprocess.run(["sh", "-c", script], env={**os.environ, "HOME": self.home}, capture_output=True,
+                               check=False)
+                self.assertEqual(snapshot(self.home), before, script)
 
 
 if __name__ == "__main__":
