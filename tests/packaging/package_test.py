@@ -29,6 +29,12 @@ CPACK = os.environ["VESTAGON_CPACK"]
 LOADED = [entry.split("|") for entry in os.environ["VESTAGON_LOADED_LIBRARIES"].split()]
 
 
+# What the stand-in for dpkg-shlibdeps answers: libavutil, which the clip player links and the program loads by
+# name too, at a floor below its shlibs file's; libcurl at one above any.
+AVUTIL_MAJOR = next(soname.split(".so.")[1] for soname, _ in LOADED if soname.startswith("libavutil.so."))
+SHLIBDEPS_ANSWER = f"libc6 (>= 2.34), libavutil{AVUTIL_MAJOR} (>= 7:4.0), libcurl4 (>= 99:0)"
+
+
 def run(command, umask=None, **kwargs):
     done = subprocess.run(command, capture_output=True, text=True, check=False,
                           preexec_fn=(lambda: os.umask(umask)) if umask is not None else None, **kwargs)
@@ -97,11 +103,19 @@ class Package(unittest.TestCase):
         cls.installed = snapshot(cls.prefix)
         # The package is made after the install, from the same build folder.
         cls.packages = os.path.join(cls.work, "packages")
-        # dpkg-shlibdeps reads every relocation of this build's sanitized debug programs (minutes), and what it
-        # finds is not what is checked here; nor is the compression.
+        # dpkg-shlibdeps reads every relocation of this build's sanitized debug programs (minutes): a stand-in
+        # answers in its place, at once, with what it would find and more (SHLIBDEPS_ANSWER). The compression is
+        # not what is checked here either.
+        cls.standins = os.path.join(cls.work, "standins")
+        os.makedirs(cls.standins)
+        shlibdeps = os.path.join(cls.standins, "dpkg-shlibdeps")
+        with open(shlibdeps, "w", encoding="utf-8") as file:
+            file.write(f'#!/bin/sh\ncase "$1" in --version|--help) exec {shutil.which("dpkg-shlibdeps")} "$@";; esac\n'
+                       f'echo "shlibs:Depends={SHLIBDEPS_ANSWER}"\n')
+        os.chmod(shlibdeps, 0o755)
         run([CPACK, "-G", "DEB", "-B", cls.packages, "--config", os.path.join(BUILD, "CPackConfig.cmake"),
-             "-D", "CPACK_DEBIAN_PACKAGE_SHLIBDEPS=OFF", "-D", "CPACK_DEBIAN_COMPRESSION_TYPE=none"],
-            umask=0o077, cwd=BUILD)
+             "-D", "CPACK_DEBIAN_COMPRESSION_TYPE=none"],
+            umask=0o077, cwd=BUILD, env={**os.environ, "PATH": cls.standins + os.pathsep + os.environ["PATH"]})
         debs = [name for name in os.listdir(cls.packages) if name.endswith(".deb")]
         assert len(debs) == 1, debs
         cls.deb = os.path.join(cls.packages, debs[0])
@@ -127,6 +141,22 @@ class Package(unittest.TestCase):
         for soname, field in LOADED:
             self.assertIn(soname, held.get(field, set()),
                           f"{soname}: no package in {field} holds it\n{field}: {self.field(field)}")
+
+    def test_depends_names_each_package_once_with_the_higher_floor(self):
+        depends = run(["dpkg-deb", "-f", self.deb, "Depends"]).strip()
+        floors = {}
+        for item in depends.split(","):
+            name, _, floor = item.strip().partition(" ")
+            self.assertNotIn(name, floors, f"{name} is named twice: {depends}")
+            floors[name] = floor
+        self.assertEqual(floors.get("libc6"), "(>= 2.34)", depends)
+        self.assertEqual(floors.get("libcurl4"), "(>= 99:0)", "the linked floor is above the loaded one")
+        arch = run(["dpkg", "--print-architecture"]).strip()
+        avutil = f"libavutil{AVUTIL_MAJOR}"
+        shlibs = run(["dpkg-query", "--control-show", f"{avutil}:{arch}", "shlibs"])
+        loaded = next(line.split(" ", 2)[2] for line in shlibs.splitlines()
+                      if line.startswith(f"libavutil {AVUTIL_MAJOR} "))
+        self.assertEqual(f"{avutil} {floors.get(avutil)}", loaded, "the loaded floor is above the linked one")
 
     def test_no_library_a_shipped_file_links_is_only_recommended(self):
         needed = {}
