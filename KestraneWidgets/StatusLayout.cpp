@@ -127,10 +127,11 @@ View StatusLayout::onActions() const {
                   {Spacer(0), VStack(HAlign::leading, 4, {countHeading()}),
                    when(!status.recent.empty(),
                         [&] {
+                            // The column is narrow: a day and time too long for it goes on to a second line.
                             return Text(localized("last ", dayWords(status.recent.front())))
                                 .font(Theme::captionBoldFont)
-                                .lineLimit(1)
-                                .minimumScaleFactor(0.8)
+                                .lineLimit(2)
+                                .fixedSize(false, true)
                                 .foregroundColor(tone(Theme::ink, Color::primary));
                         }),
                    View(WidgetButton{"Turn off", false, turnOffLink()}).padding(Edge::top, 6)});

@@ -29,6 +29,16 @@ bool videoIn(const std::optional<platform::Defaults::Dictionary>& suite) {
 
 }  // namespace
 
+std::optional<platform::ui::ColorScheme> StatusProvider::colorScheme() const {
+    auto suite = suite_();
+    if (!suite) return std::nullopt;
+    auto it = suite->find(std::string(WidgetStatus::appearanceKey));
+    const auto* raw = it == suite->end() ? nullptr : it->second.get<std::string>();
+    if (raw && *raw == "dark") return platform::ui::ColorScheme::dark;
+    if (raw && *raw == "light") return platform::ui::ColorScheme::light;
+    return std::nullopt;
+}
+
 StatusProvider::SuiteReader StatusProvider::appGroupSuite() {
     return [] { return platform::Defaults::readSuite(platform::Defaults::appGroupSuiteName); };
 }

@@ -2,7 +2,7 @@
 // The status widget's provider: the sample for the placeholder and previews, the live status for a
 // snapshot, and a timeline that turns over at the next two local midnights.
 //
-// The status and the video flag are read afresh for every snapshot and timeline from the app group's suite,
+// The status, the video flag and the appearance are read afresh for each request from the app group's suite,
 // read-only: the widget never makes a folder, keeps a file aside or writes anything, whatever the file holds.
 // The placeholder reads nothing. Nothing is remembered from one request to the next.
 #include <functional>
@@ -12,6 +12,7 @@
 #include "KestraneWidgets/DayCalendar.h"
 #include "KestraneWidgets/StatusEntry.h"
 #include "platform/foundation/Defaults.h"
+#include "platform/ui/Color.h"
 #include "platform/widgets/TimelineProvider.h"
 
 namespace vestagon {
@@ -32,6 +33,10 @@ public:
     void getSnapshot(const Context& context, std::function<void(StatusEntry)> completion) const override;
     void getTimeline(const Context& context,
                      std::function<void(platform::widgets::Timeline<StatusEntry>)> completion) const override;
+
+    /// The program's appearance choice as stored now: its scheme, or none for the desktop's (the choice
+    /// "system", or nothing readable).
+    std::optional<platform::ui::ColorScheme> colorScheme() const;
 
     /// The timeline's dates from `now`: now, the next midnight, the one after; cut short where the calendar
     /// gives no date.

@@ -13,9 +13,9 @@ platform::ui::View StatusWidgetView::body(platform::ui::ViewContext& ctx) const 
 }
 
 StaticConfiguration StatusWidget::configuration(std::shared_ptr<const StatusProvider> provider) {
-    auto config = StaticConfiguration::make<StatusEntry>(kind, std::move(provider), [](const StatusEntry& entry) {
-        return platform::ui::View(StatusWidgetView{entry});
-    });
+    auto config = StaticConfiguration::make<StatusEntry>(
+        kind, provider, [](const StatusEntry& entry) { return platform::ui::View(StatusWidgetView{entry}); });
+    config.colorScheme = [provider = std::move(provider)] { return provider->colorScheme(); };
     config.displayName = localized("Vestagon");
     config.description = localized("Whether Vestagon is on, and any unconfirmed unlocks.");
     config.supportedFamilies = {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge,

@@ -62,7 +62,14 @@ foreach(field Depends Recommends)
   list(JOIN vestagon_${field} ", " vestagon_${field})
 endforeach()
 
-if(CPACK_DEBIAN_PACKAGE_DEPENDS)
+# dpkg-shlibdeps declares the libraries the shipped files link, and a library loaded by name may be one of them
+# (libavutil: the clip player links it): its answer and this list are merged, each package named once with the
+# higher floor (cmake/VestagonShlibdeps.cmake).
+find_program(vestagon_shlibdeps dpkg-shlibdeps)
+if(CPACK_DEBIAN_PACKAGE_SHLIBDEPS AND vestagon_shlibdeps)
+  set(SHLIBDEPS_EXECUTABLE "${CMAKE_COMMAND}" "-DVESTAGON_SHLIBDEPS=${vestagon_shlibdeps}"
+      "-DVESTAGON_DEPENDS=${vestagon_Depends}" -P "${CMAKE_CURRENT_LIST_DIR}/VestagonShlibdeps.cmake" --)
+elseif(CPACK_DEBIAN_PACKAGE_DEPENDS)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}, ${vestagon_Depends}")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${vestagon_Depends}")

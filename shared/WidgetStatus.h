@@ -1,7 +1,8 @@
 #pragma once
 // The one record that crosses from the program to the widget: whether the guard is on, since when, and the
 // unlocks nobody confirmed. It lives in the app group's defaults suite under "widget.status" as the JSON text
-// of the record (dates as numbers of seconds since 2001), beside the Boolean "widget.video".
+// of the record (dates as numbers of seconds since 2001), beside the Boolean "widget.video" and the program's
+// appearance choice "widget.appearance" ("system", "light" or "dark"), which the widget is drawn in too.
 //
 // Compiled into both deliverables; only the program writes. Reading never fails: a missing suite, key or an
 // unreadable record reads as the empty status. Safe on any thread (the defaults are).
@@ -23,6 +24,7 @@ namespace vestagon {
 struct WidgetStatus {
     static constexpr std::string_view key = "widget.status";
     static constexpr std::string_view videoKey = "widget.video";
+    static constexpr std::string_view appearanceKey = "widget.appearance";
 
     bool isOn = false;
     bool lockdown = false;

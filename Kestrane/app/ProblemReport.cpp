@@ -99,12 +99,23 @@ std::string ProblemReport::mailURL(const std::string& subjectText, const std::st
 }
 
 std::string ProblemReport::body(const AboutComputer& about, const std::optional<std::string>& crash) {
-    std::string text = "\n\nAbout this computer\nVestagon version: " + about.version +
-                       "\nBuild: " + (about.website ? "Website" : "App Store") + "\nSystem: " + about.system +
-                       "\nComputer model: " + about.model + "\nVestagon: " + (about.isOn ? "On" : "Off");
+    std::string text = "\n\nAbout this computer\nVestagon version: " + about.version + "\nBuild: " + buildWords(about) +
+                       "\nSystem: " + about.system + "\nComputer model: " + about.model +
+                       "\nVestagon: " + (about.isOn ? "On" : "Off");
     std::string summary = crash ? trimmedWhiteSpace(*crash) : std::string();
     if (!summary.empty()) text += "\n\nLast crash (sent only because you chose to include it)\n" + summary;
     return text;
+}
+
+std::string ProblemReport::buildWords(const AboutComputer& about) {
+    // The Info file names the channel a package was made for; a copy built and run from the source says so,
+    // whatever its Info file holds.
+    switch (about.place) {
+        case platform::ProgramPlace::package: return about.website ? "Website" : "Debian package";
+        case platform::ProgramPlace::prefix: return "Built from source, installed";
+        case platform::ProgramPlace::elsewhere: break;
+    }
+    return "Built from source, run from its build folder";
 }
 
 void ProblemReport::copyToClipboard(const std::string& text) {
@@ -154,6 +165,7 @@ ProblemReport::AboutComputer ProblemReport::currentAbout(bool isOn) {
     about.version = UpdateWording::runningVersion();
     if (about.version.empty()) about.version = "Unknown";
     about.website = website;
+    about.place = platform::runningProgramPlace();
     std::string osRelease = readAll("/etc/os-release");
     if (osRelease.empty()) osRelease = readAll("/usr/lib/os-release");
     utsname names{};

@@ -10,6 +10,7 @@
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Defaults.h"
+#include "platform/system/InstalledCopy.h"
 
 namespace vestagon {
 
@@ -23,6 +24,8 @@ struct ProblemReport {
         std::string version;
         /// The build distributed from the maker's website ("direct").
         bool website = false;
+        /// Where this copy runs from: only a package can be the website's download.
+        platform::ProgramPlace place = platform::ProgramPlace::package;
         /// The system, its version and the kernel (systemText).
         std::string system;
         std::string model;
@@ -49,6 +52,8 @@ struct ProblemReport {
     /// "mailto:<support>?subject=…&body=…", every line end CR LF, everything but unreserved characters escaped.
     static std::string mailURL(const std::string& subject, const std::string& body);
     static std::string body(const AboutComputer& about, const std::optional<std::string>& crash);
+    /// The "Build:" line's words: "Website" for the website's package, else what this copy is.
+    static std::string buildWords(const AboutComputer& about);
     /// The support address: the Info file's "VestagonSupportAddress".
     static std::string supportAddress();
 

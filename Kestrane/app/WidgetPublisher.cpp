@@ -39,12 +39,17 @@ bool WidgetPublisher::Unlocks::operator==(const Unlocks& other) const {
 }
 
 WidgetPublisher::Inputs WidgetPublisher::Inputs::of(const std::shared_ptr<KestraneStore>& store,
-                                                    platform::Publisher<bool> video) {
-    return {store->armed.publisher(), store->events.publisher(), store->pendingConfirm.publisher(), std::move(video),
+                                                    platform::Publisher<bool> video,
+                                                    std::optional<platform::Publisher<std::string>> appearance) {
+    return {store->armed.publisher(),
+            store->events.publisher(),
+            store->pendingConfirm.publisher(),
+            std::move(video),
             [weak = std::weak_ptr<KestraneStore>(store)] {
                 auto s = weak.lock();
                 return s ? s->listing() : 0;
-            }};
+            },
+            std::move(appearance)};
 }
 
 void WidgetPublisher::start(const Inputs& inputs) {
@@ -73,6 +78,19 @@ void WidgetPublisher::start(const Inputs& inputs) {
     subscription_ = combined.debounce(debounce).sink([weak = weak_from_this()](const Values& v) {
         if (auto self = weak.lock()) self->publish(std::get<0>(v), std::get<1>(v), std::get<2>(v), std::get<3>(v));
     });
+    if (inputs.appearance)
+        appearanceSubscription_ = inputs.appearance->sink([weak = weak_from_this()](const std::string& a) {
+            if (auto self = weak.lock()) self->publishAppearance(a);
+        });
+}
+
+void WidgetPublisher::publishAppearance(const std::string& appearance) {
+    if (publishedAppearance_ == appearance) return;
+    const bool first = !publishedAppearance_;
+    publishedAppearance_ = appearance;
+    if (!outputs_.suite) return;
+    (void)outputs_.suite->setString(WidgetStatus::appearanceKey, appearance);
+    if (!first && outputs_.reloadAllTimelines) outputs_.reloadAllTimelines();
 }
 
 void WidgetPublisher::publish(bool armed, const Unlocks& unlocks, const std::optional<platform::UUID>& pendingConfirm,

@@ -1,7 +1,8 @@
 #pragma once
 // Keeps the widget's status up to date: the guard's state, the start of its on-period and the unlocks
 // nobody confirmed go to the app group's "widget.status", the video setting to "widget.video", 250 ms after
-// the inputs last changed and only when something changed; each write asks the widget host to read again.
+// the inputs last changed and only when something changed; the appearance choice goes to "widget.appearance"
+// as it changes, so that the widget host draws in the program's scheme. Each write asks the host to read again.
 //
 // The start of an on-period is the time of the first publish that sees the guard on; it survives a relaunch
 // only through the saved record. Nothing here is logged or shown. Main actor only.
@@ -33,9 +34,13 @@ public:
         /// comes: while it stays, the ids, their order and the dates are as they were, and the list is not read
         /// again. None: every list is read in full.
         std::function<std::uint64_t()> listing = {};
+        /// The owner's appearance choice as stored ("system", "light", "dark"); none: the widget is not told it.
+        std::optional<platform::Publisher<std::string>> appearance = std::nullopt;
 
-        /// The store's guard state, kept unlocks, unlock in hand and listing, and the video setting.
-        static Inputs of(const std::shared_ptr<KestraneStore>& store, platform::Publisher<bool> video);
+        /// The store's guard state, kept unlocks, unlock in hand and listing, the video setting and the
+        /// appearance choice.
+        static Inputs of(const std::shared_ptr<KestraneStore>& store, platform::Publisher<bool> video,
+                         std::optional<platform::Publisher<std::string>> appearance = std::nullopt);
     };
     struct Outputs {
         /// The app group's suite; none: it did not open (nothing is written).
@@ -63,6 +68,8 @@ public:
     void start(const Inputs& inputs);
     /// The pipeline's sink.
     void publish(bool armed, const Unlocks& unlocks, const std::optional<platform::UUID>& pendingConfirm, bool video);
+    /// Writes the appearance choice when it changed; a change after the first asks the host to draw again.
+    void publishAppearance(const std::string& appearance);
     /// `waiting`: how often `pendingConfirm` is among the ids; none: counted here.
     static WidgetStatus makeStatus(bool armed, std::optional<platform::Date> since, const Unlocks& unlocks,
                                    const std::optional<platform::UUID>& pendingConfirm,
@@ -76,7 +83,9 @@ public:
 private:
     Outputs outputs_;
     std::optional<bool> publishedVideo_;
+    std::optional<std::string> publishedAppearance_;
     std::optional<platform::AnyCancellable> subscription_;
+    platform::AnyCancellable appearanceSubscription_;
     std::optional<platform::Date> since_;
     std::optional<bool> wasArmed_;
     std::optional<WidgetStatus> published_;

@@ -242,8 +242,10 @@ void addDelegateHooks(vestagon::AppDelegate::Parts& hooks, const std::shared_ptr
             .reloadAllTimelines = [] { (void)platform::WidgetTimelines::shared().reloadAllTimelines(); },
             .now = [] { return platform::Date::now(); },
         });
-        publisher->start(
-            vestagon::WidgetPublisher::Inputs::of(store, vestagon::CaptureSettings::shared().recordVideoPublisher()));
+        publisher->start(vestagon::WidgetPublisher::Inputs::of(
+            store, vestagon::CaptureSettings::shared().recordVideoPublisher(),
+            vestagon::AppearanceSetting::shared().publisher().map(
+                [](vestagon::Appearance a) { return std::string(vestagon::rawValue(a)); })));
     };
     vestagon::addAccountHooks(hooks, services);
     vestagon::addExtrasHooks(hooks, store, services);

@@ -35,6 +35,8 @@ public:
     static AppearanceSetting& shared() { return instance.get(); }
 
     Appearance appearance() const { return current_.get(); }
+    /// The choice now, then each new one.
+    platform::Publisher<Appearance> publisher() const { return current_.publisher(); }
     /// Stores a new choice.
     void set(Appearance appearance);
     /// For a picker: reads the choice, writes the defaults key.

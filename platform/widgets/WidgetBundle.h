@@ -9,10 +9,11 @@
 // for any other. Plug-in and host link the same shared build of platform/ui and platform/widgets, so the
 // views a plug-in makes are drawn by the host as they are.
 //
-// Each widget is a static configuration: its kind, names, families and background, and its provider with
-// the entries made drawable (a view per entry).
+// Each widget is a static configuration: its kind, names, families and background, its provider with the
+// entries made drawable (a view per entry), and the colour scheme it asks to be drawn in.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@
 namespace platform::widgets {
 
 /// The version of this interface; a host asks for the one it was built with.
-inline constexpr int widgetInterfaceVersion = 1;
+inline constexpr int widgetInterfaceVersion = 2;
 /// The name of the entry point a plug-in exports.
 inline constexpr const char* bundleEntryPointName = "vestagon_widget_bundle";
 using BundleEntryPoint = const struct WidgetBundle* (*)(int hostInterfaceVersion);
@@ -47,6 +48,9 @@ struct StaticConfiguration {
     std::function<DrawableEntry(const TimelineContext&)> placeholder;
     std::function<void(const TimelineContext&, std::function<void(DrawableEntry)>)> snapshot;
     std::function<void(const TimelineContext&, std::function<void(Timeline<DrawableEntry>)>)> timeline;
+    /// The scheme the widget is drawn in (its program's appearance), asked again at each reload; unset, or
+    /// none: the desktop's.
+    std::function<std::optional<ui::ColorScheme>()> colorScheme;
 
     /// A configuration over a typed provider; `content` makes the view of one entry.
     template <class Entry>

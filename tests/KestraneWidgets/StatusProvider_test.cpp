@@ -1,6 +1,7 @@
 // The status widget's provider: what it reads from the app group's suite, the sample, the timeline's
 // midnights, and that it writes nothing.
 #include "KestraneWidgets/StatusProvider.h"
+#include "KestraneWidgets/StatusWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,38 @@ protected:
         return answer;
     }
 };
+
+TEST_F(StatusProviderTest, TheColourSchemeIsTheProgramsStoredAppearanceOrTheDesktops) {
+    using platform::ui::ColorScheme;
+    struct Case {
+        const char* name;
+        Suite suite;
+        std::optional<ColorScheme> scheme;
+    };
+    auto with = [](platform::DefaultsValue appearance) {
+        Defaults::Dictionary d;
+        d.emplace(std::string(WidgetStatus::appearanceKey), std::move(appearance));
+        return Suite(d);
+    };
+    const Case cases[] = {
+        {"dark", with("dark"), ColorScheme::dark},
+        {"light", with("light"), ColorScheme::light},
+        {"the desktop's", with("system"), std::nullopt},
+        {"an unknown word", with("sepia"), std::nullopt},
+        {"not a text", with(true), std::nullopt},
+        {"no choice stored", Suite(Defaults::Dictionary{}), std::nullopt},
+        {"no suite", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StatusProvider(reader(c.suite)).colorScheme(), c.scheme) << c.name;
+    // The widget asks its provider, afresh each time.
+    auto read = reader(with("dark"));
+    auto config = StatusWidget::configuration(std::make_shared<StatusProvider>(read));
+    ASSERT_TRUE(config.colorScheme);
+    reads = 0;
+    EXPECT_EQ(config.colorScheme(), ColorScheme::dark);
+    EXPECT_EQ(config.colorScheme(), ColorScheme::dark);
+    EXPECT_EQ(reads, 2);
+}
 
 TEST_F(StatusProviderTest, TheLiveEntryReadsTheStoredStatusAndVideoFlag) {
     WidgetStatus on;

@@ -1,7 +1,8 @@
 // The widget host with the built plug-in on a private desktop (its own session bus and XDG folders,
 // offscreen): the interface version, drawing the stored status, reloading only at the program's request,
-// ending cleanly on SIGTERM, a click reaching the program through its bus-activated entry (and holding up
-// nothing when mimeapps.list is a planted FIFO), and the plug-in naming nothing of the program's code.
+// ending cleanly on SIGTERM, drawing in the program's appearance, a click reaching the program through its
+// bus-activated entry (and holding up nothing when mimeapps.list is a planted FIFO), and the plug-in naming
+// nothing of the program's code.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -138,6 +139,38 @@ TEST_F(WidgetHostTest, DrawsTheStoredStatusAndReloadsOnlyWhenTheProgramAsks) {
     (void)program;
 
     // Asked to end, the host ends cleanly.
+    ASSERT_EQ(kill(widgets, SIGTERM), 0);
+    EXPECT_EQ(processes.finish(widgets, programStep), 0) << readText(log);
+}
+
+TEST_F(WidgetHostTest, DrawsInTheProgramsAppearanceAndFollowsItWhenTheProgramAsks) {
+    store({});
+    auto suite = platform::Defaults::atPath(home / "config/Vestagon" /
+                                            (std::string(platform::Defaults::appGroupSuiteName) + ".json"));
+    ASSERT_TRUE(suite->setString(vestagon::WidgetStatus::appearanceKey, "dark"));
+    auto log = home / "host.log";
+    processes.spawn({"/usr/bin/python3", standIn, record.string()}, home / "stand-in.log");
+    ASSERT_TRUE(bus->waitForName("com.quorix.vestagon"));
+    pid_t widgets = processes.spawn({host, "--family", "medium"}, log);
+    EXPECT_TRUE(waitFor([&] { return readText(log).find("drawn in the dark colour scheme") != std::string::npos; },
+                        programStep))
+        << readText(log);
+
+    // The program's choice changes, and it asks the host to read again: the host listens from some time after
+    // its windows are drawn, so the request goes again until the host has followed it.
+    ASSERT_TRUE(suite->setString(vestagon::WidgetStatus::appearanceKey, "system"));
+    auto followed = [&] { return readText(log).find("drawn in the desktop's colour scheme") != std::string::npos; };
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(programStep);
+         !followed() && std::chrono::steady_clock::now() < until;) {
+        ASSERT_EQ(
+            processes.finish(processes.spawn({"dbus-send", "--session", "--print-reply", "--dest=com.quorix.vestagon",
+                                              "/com/quorix/vestagon", "com.quorix.vestagon.Test.Reload"},
+                                             home / "send.log"),
+                             programStep),
+            0);
+        waitFor(followed, 1);
+    }
+    EXPECT_TRUE(followed()) << readText(log);
     ASSERT_EQ(kill(widgets, SIGTERM), 0);
     EXPECT_EQ(processes.finish(widgets, programStep), 0) << readText(log);
 }

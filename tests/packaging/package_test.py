@@ -9,6 +9,9 @@ install left in the prefix runs, and the prefix is as it was before, with nothin
 Then more installs, each undone at once: into a prefix that holds little, which the uninstall leaves exactly as
 it was (the folders and the handler cache the install made go too), and into prefixes where folders of the
 install were made links to folders outside after it, whose files the uninstall leaves byte for byte.
+
+And README.md's removal of what the program wrote in its user's home: the home is as it was before it ran, the
+folders the program made gone, and others' files in them where they were.
 """
 import hashlib
 import os
@@ -18,11 +21,18 @@ import subprocess
 import tempfile
 import unittest
 
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.environ["VESTAGON_BINARY_DIR"]
 CMAKE = os.environ["VESTAGON_CMAKE"]
 CPACK = os.environ["VESTAGON_CPACK"]
 # "<soname>|<Depends|Recommends>" for each library the program opens by name at run time.
 LOADED = [entry.split("|") for entry in os.environ["VESTAGON_LOADED_LIBRARIES"].split()]
+
+
+# What the stand-in for dpkg-shlibdeps answers: libavutil, which the clip player links and the program loads by
+# name too, at a floor below its shlibs file's; libcurl at one above any.
+AVUTIL_MAJOR = next(soname.split(".so.")[1] for soname, _ in LOADED if soname.startswith("libavutil.so."))
+SHLIBDEPS_ANSWER = f"libc6 (>= 2.34), libavutil{AVUTIL_MAJOR} (>= 7:4.0), libcurl4 (>= 99:0)"
 
 
 def run(command, umask=None, **kwargs):
@@ -93,11 +103,19 @@ class Package(unittest.TestCase):
         cls.installed = snapshot(cls.prefix)
         # The package is made after the install, from the same build folder.
         cls.packages = os.path.join(cls.work, "packages")
-        # dpkg-shlibdeps reads every relocation of this build's sanitized debug programs (minutes), and what it
-        # finds is not what is checked here; nor is the compression.
+        # dpkg-shlibdeps reads every relocation of this build's sanitized debug programs (minutes): a stand-in
+        # answers in its place, at once, with what it would find and more (SHLIBDEPS_ANSWER). The compression is
+        # not what is checked here either.
+        cls.standins = os.path.join(cls.work, "standins")
+        os.makedirs(cls.standins)
+        shlibdeps = os.path.join(cls.standins, "dpkg-shlibdeps")
+        with open(shlibdeps, "w", encoding="utf-8") as file:
+            file.write(f'#!/bin/sh\ncase "$1" in --version|--help) exec {shutil.which("dpkg-shlibdeps")} "$@";; esac\n'
+                       f'echo "shlibs:Depends={SHLIBDEPS_ANSWER}"\n')
+        os.chmod(shlibdeps, 0o755)
         run([CPACK, "-G", "DEB", "-B", cls.packages, "--config", os.path.join(BUILD, "CPackConfig.cmake"),
-             "-D", "CPACK_DEBIAN_PACKAGE_SHLIBDEPS=OFF", "-D", "CPACK_DEBIAN_COMPRESSION_TYPE=none"],
-            umask=0o077, cwd=BUILD)
+             "-D", "CPACK_DEBIAN_COMPRESSION_TYPE=none"],
+            umask=0o077, cwd=BUILD, env={**os.environ, "PATH": cls.standins + os.pathsep + os.environ["PATH"]})
         debs = [name for name in os.listdir(cls.packages) if name.endswith(".deb")]
         assert len(debs) == 1, debs
         cls.deb = os.path.join(cls.packages, debs[0])
@@ -123,6 +141,22 @@ class Package(unittest.TestCase):
         for soname, field in LOADED:
             self.assertIn(soname, held.get(field, set()),
                           f"{soname}: no package in {field} holds it\n{field}: {self.field(field)}")
+
+    def test_depends_names_each_package_once_with_the_higher_floor(self):
+        depends = run(["dpkg-deb", "-f", self.deb, "Depends"]).strip()
+        floors = {}
+        for item in depends.split(","):
+            name, _, floor = item.strip().partition(" ")
+            self.assertNotIn(name, floors, f"{name} is named twice: {depends}")
+            floors[name] = floor
+        self.assertEqual(floors.get("libc6"), "(>= 2.34)", depends)
+        self.assertEqual(floors.get("libcurl4"), "(>= 99:0)", "the linked floor is above the loaded one")
+        arch = run(["dpkg", "--print-architecture"]).strip()
+        avutil = f"libavutil{AVUTIL_MAJOR}"
+        shlibs = run(["dpkg-query", "--control-show", f"{avutil}:{arch}", "shlibs"])
+        loaded = next(line.split(" ", 2)[2] for line in shlibs.splitlines()
+                      if line.startswith(f"libavutil {AVUTIL_MAJOR} "))
+        self.assertEqual(f"{avutil} {floors.get(avutil)}", loaded, "the loaded floor is above the linked one")
 
     def test_no_library_a_shipped_file_links_is_only_recommended(self):
         needed = {}
@@ -272,6 +306,53 @@ class Uninstall(unittest.TestCase):
                 self.assertEqual(snapshot(self.outside), self.planted, out)
                 self.assertIn("lies outside", out)
                 self.assertFalse(os.path.exists(os.path.join(self.prefix, "lib/vestagon")), out)
+
+
+def readme_removal():
+    """The commands README.md gives for what the program wrote for its user, as one shell script."""
+    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as file:
+        text = file.read()
+    section = text.split("Then remove what the program wrote", 1)[1].split("\nYour unlocks, photos", 1)[0]
+    return "\n".join(line[4:] for line in section.splitlines() if line.startswith("    "))
+
+
+class UserFiles(unittest.TestCase):
+    """README.md's removal of what the program wrote in its user's home while it ran."""
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="vestagon-home-")
+
+    def tearDown(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def test_the_readme_s_removal_leaves_the_home_as_it_was_and_others_files_where_they_are(self):
+        others = [("config/mimeapps.list", "[Default Applications]\nx-scheme-handler/other=other.desktop;\n", 0o644),
+                  ("local/share/applications/other.desktop", "[Desktop Entry]\n", 0o644)]
+        cases = [
+            ("a home with nothing else in the program's folders", []),
+            ("folders that hold others' files", [("config/autostart/other.desktop", "[Desktop Entry]\n", 0o644),
+                                                 ("local/share/dbus-1/services/org.other.service", "x", 0o644),
+                                                 ("cache/vestagon/fonts/Face.ttf", "x", 0o644)]),
+        ]
+        script = readme_removal()
+        self.assertIn("rm -f", script)
+        for name, kept in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.home)
+                plant(self.home, [("." + path, text, mode) for path, text, mode in others + kept])
+                os.makedirs(os.path.join(self.home, ".cache"), exist_ok=True)  # as every desktop's home has
+                before = snapshot(self.home)
+                plant(self.home, [
+                    (".config/autostart/com.quorix.vestagon.desktop", "[Desktop Entry]\n", 0o644),
+                    (".local/share/applications/com.quorix.vestagon.desktop", "[Desktop Entry]\n", 0o644),
+                    (".local/share/applications/com.quorix.vestagon.widgets.desktop", "[Desktop Entry]\n", 0o644),
+                    (".local/share/dbus-1/services/com.quorix.vestagon.service", "[D-BUS Service]\n", 0o644),
+                    (".cache/vestagon/boot-time", "1", 0o600)])
+                with open(os.path.join(self.home, ".config/mimeapps.list"), "a", encoding="utf-8") as file:
+                    file.write("x-scheme-handler/vestagon=com.quorix.vestagon.desktop;\n")
+                subprocess.run(["sh", "-c", script], env={**os.environ, "HOME": self.home}, capture_output=True,
+                               check=False)
+                self.assertEqual(snapshot(self.home), before, script)
 
 
 if __name__ == "__main__":

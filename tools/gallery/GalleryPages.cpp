@@ -194,11 +194,11 @@ std::vector<Section> sections() {
          }},
         {"tiles", "TILES AND STATUS GLYPH",
          [] {
-             return HStack(
-                 VAlign::center, 14,
-                 {Tile{"camera", Palette::red}, Tile{"folder", Palette::attention},
-                  Tile{"laptopcomputer.and.iphone", Palette::ready}, Tile{"person.crop.circle", Palette::blue},
-                  Tile{"gearshape", Palette::grey}, MarkTile{}, StatusGlyph{true}, StatusGlyph{false}});
+             return HStack(VAlign::center, 14,
+                           {Tile{"camera", Palette::red}, Tile{"folder", Palette::attention},
+                            Tile{"laptopcomputer.and.iphone", Palette::ready},
+                            Tile{"person.crop.circle", Palette::blue}, Tile{"gearshape", Palette::grey}, MarkTile{},
+                            StatusGlyph{true}, StatusGlyph{true, true}, StatusGlyph{false}});
          }},
         {"photos", "PHOTO THUMBNAILS",
          [portrait, landscape] {

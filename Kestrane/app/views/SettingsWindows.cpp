@@ -115,8 +115,9 @@ SettingsPages settingsPages(const std::shared_ptr<std::weak_ptr<WindowManager>>&
                                       AlarmEngine::isDirectDistribution()));
     };
     pages.schedule = [] {
-        return View(ScheduleSettingsView(TurnOnSchedule::instance.pointer(), KestraneStore::instance.pointer(),
-                                         [] { return platform::Date::now(); }));
+        return View(ScheduleSettingsView(
+            TurnOnSchedule::instance.pointer(), KestraneStore::instance.pointer(), [] { return platform::Date::now(); },
+            platform::runningProgramPlace() != platform::ProgramPlace::elsewhere));
     };
     pages.unlockLog = [] {
         return View(UnlockLogView(KestraneStore::instance.pointer(), UnlockLog::instance.pointer(),

@@ -34,7 +34,7 @@ View header(const DashboardLayout& layout) {
     View button = s.armed ? View(SmallButton{"Turn Vestagon off…", false, calling(layout.actions.turnOff)})
                           : View(SmallButton{"Turn on Vestagon", true, calling(layout.actions.turnOn)});
     return HStack(VAlign::center, 14,
-                  {StatusGlyph{s.armed},
+                  {StatusGlyph{s.armed, s.armed && s.blind},
                    VStack(HAlign::leading, 2,
                           {Text(s.armed ? "Vestagon is on." : "Vestagon is off.")
                                .font(Palette::titleFont)
@@ -86,7 +86,9 @@ View readinessSection(const DashboardLayout& layout) {
                                     })});
             return View(GroupRow{.symbol = row.symbol, .title = row.title, .trailing = trailing});
         }};
-    return paneSection(SectionHead{"Is Vestagon ready?"}, group, readinessFootnote(layout.state.readiness));
+    const auto& s = layout.state;
+    return paneSection(SectionHead{"Is Vestagon ready?"}, group,
+                       readinessFootnote(s.readiness, s.armed ? s.blind : std::nullopt));
 }
 
 View itemGroup(std::vector<GroupItem> items, const std::function<Action(const std::string&)>& actionFor,
@@ -193,11 +195,13 @@ std::string dashboardExplanation(const DashboardLayout::State& s) {
     return text;
 }
 
-std::string readinessFootnote(const std::vector<DashboardLayout::Readiness>& rows) {
-    int attention = 0;
+std::string readinessFootnote(const std::vector<DashboardLayout::Readiness>& rows,
+                              const std::optional<std::string>& blind) {
+    int attention = blind ? 1 : 0;
     for (const auto& r : rows)
         if (r.tone == ReadinessTone::attention) ++attention;
     std::string text = attentionWords(attention);
+    if (blind) text += " Vestagon can't see unlocks: " + *blind + ".";
     for (const auto& r : rows)
         if (r.tone == ReadinessTone::attention && r.note) text += " " + *r.note;
     for (const auto& r : rows) {

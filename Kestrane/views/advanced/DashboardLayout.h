@@ -96,6 +96,8 @@ struct DashboardLayout {
 /// The header's explanation: the off, step-away or "Since" sentence, then the last check-in.
 std::string dashboardExplanation(const DashboardLayout::State& state);
 /// The checklist's footnote: the attention count, the attention rows' notes, then a neutral updates note.
-std::string readinessFootnote(const std::vector<DashboardLayout::Readiness>& rows);
+/// `blind`: why the guard, while on, cannot see unlocks; it counts as one more thing and its note comes first.
+std::string readinessFootnote(const std::vector<DashboardLayout::Readiness>& rows,
+                              const std::optional<std::string>& blind = std::nullopt);
 
 }  // namespace vestagon

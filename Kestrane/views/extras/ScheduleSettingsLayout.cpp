@@ -78,6 +78,14 @@ std::string scheduleDaysWords(const std::set<int>& days) {
     return out;
 }
 
+std::string ScheduleSettingsLayout::footnote(bool mayStartAtLogin) {
+    std::string text = "If your computer is asleep at that time, Vestagon turns on as it wakes. ";
+    // A copy run from elsewhere has no start-at-login switch to keep on.
+    return text + (mayStartAtLogin ? "Vestagon has to be open, so keep Start Vestagon at login on."
+                                   : "A schedule runs only while Vestagon is open, and this copy doesn't start at "
+                                     "login: only a copy installed under /usr/, /opt/ or ~/.local/ does.");
+}
+
 View ScheduleSettingsLayout::body() const {
     std::vector<View> listed;
     if (state.rows.empty())
@@ -124,9 +132,7 @@ View ScheduleSettingsLayout::body() const {
                        .foregroundColor(Theme::inkSoft)
                        .padding(Edge::top, 24),
                    card(composer, 24).padding(Edge::top, 8),
-                   extrasWrappedText("If your computer is asleep at that time, Vestagon turns on as it wakes. Vestagon "
-                                     "has to be open, so keep Start Vestagon at login on.",
-                                     Theme::captionFont, Theme::inkSoft)
+                   extrasWrappedText(footnote(state.mayStartAtLogin), Theme::captionFont, Theme::inkSoft)
                        .padding(Edge::top, 20)})
         .padding(28);
 }

@@ -39,6 +39,8 @@ struct ScheduleSettingsLayout {
         std::vector<ScheduleRow> rows;
         std::set<int> newDays;
         std::optional<std::string> problem;
+        /// This copy can start at login (it is installed); the footnote asks to keep that on only then.
+        bool mayStartAtLogin = true;
     };
     struct Actions {
         std::function<void(const platform::UUID&, bool)> setOn;
@@ -51,6 +53,9 @@ struct ScheduleSettingsLayout {
     Actions actions;
     /// The time picker, shown as it is.
     platform::ui::View time;
+
+    /// The footnote: waking, and what keeps the schedule running in this copy.
+    static std::string footnote(bool mayStartAtLogin);
 
     platform::ui::View body() const;
 };

@@ -58,8 +58,8 @@ platform::Date todayAtClockTime(int hour, int minute, platform::Date now) {
 }
 
 ScheduleSettingsView::ScheduleSettingsView(std::shared_ptr<TurnOnSchedule> s, std::shared_ptr<KestraneStore> st,
-                                           std::function<platform::Date()> n)
-    : schedule(std::move(s)), store(std::move(st)), now(std::move(n)) {}
+                                           std::function<platform::Date()> n, bool login)
+    : schedule(std::move(s)), store(std::move(st)), now(std::move(n)), mayStartAtLogin(login) {}
 
 ScheduleRow ScheduleSettingsView::row(const ScheduleTime& time) const {
     const platform::Date at = todayAtClockTime(time.hour, time.minute, now());
@@ -139,7 +139,7 @@ View ScheduleSettingsView::body(ViewContext& ctx) const {
     // Return in the time field adds the time, as "Add" does.
     View picker = DatePicker("", pickerTime).labelsHidden().onSubmit(actions.add);
 
-    ScheduleSettingsLayout layout{{rows(), newDays.get(), problem.get()}, std::move(actions), picker};
+    ScheduleSettingsLayout layout{{rows(), newDays.get(), problem.get(), mayStartAtLogin}, std::move(actions), picker};
     View page = ScrollView(View(layout), true, true).frame(460, 600).background(Fill(Theme::ground));
     return withAppearance(page).modifier(OwnerGate{ownerFor});
 }

@@ -24,11 +24,13 @@ platform::Date todayAtClockTime(int hour, int minute, platform::Date now);
 
 struct ScheduleSettingsView {
     ScheduleSettingsView(std::shared_ptr<TurnOnSchedule> schedule, std::shared_ptr<KestraneStore> store,
-                         std::function<platform::Date()> now);
+                         std::function<platform::Date()> now, bool mayStartAtLogin);
 
     std::shared_ptr<TurnOnSchedule> schedule;
     std::shared_ptr<KestraneStore> store;
     std::function<platform::Date()> now;
+    /// This copy is installed where it may start at login (LoginItem.h).
+    bool mayStartAtLogin;
 
     static constexpr const char* changeReason = "Change the schedule";
     static constexpr const char* changeSubtitle = "To change the schedule while Vestagon is on.";

@@ -245,11 +245,37 @@ std::unique_ptr<host::Window> makeWindow(const std::shared_ptr<WidgetHost::Shown
 
 }  // namespace
 
+std::optional<ui::ColorScheme> WidgetHost::wantedScheme() const {
+    if (options_.scheme) return options_.scheme;
+    return widget_->colorScheme ? widget_->colorScheme() : std::nullopt;
+}
+
+namespace {
+
+void logScheme(std::optional<ui::ColorScheme> scheme) {
+    log().notice("widget host: drawn in the {} colour scheme",
+                 Public(std::string(!scheme                            ? "desktop's"
+                                    : *scheme == ui::ColorScheme::dark ? "dark"
+                                                                       : "light")));
+}
+
+}  // namespace
+
+void WidgetHost::followScheme() {
+    auto scheme = wantedScheme();
+    if (scheme == scheme_) return;
+    scheme_ = scheme;
+    for (auto& s : shown_) s->window->setColorScheme(scheme);
+    logScheme(scheme);
+}
+
 void WidgetHost::show() {
+    scheme_ = wantedScheme();
+    logScheme(scheme_);
     for (auto family : options_.families) {
         auto shown = std::make_shared<Shown>();
         shown->family = family;
-        shown->window = makeWindow(shown, *widget_, options_, options_.scheme);
+        shown->window = makeWindow(shown, *widget_, options_, scheme_);
         QWidget* w = shown->window->widget();
         w->setWindowFlags(w->windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
         std::string key = "frame." + std::string(familyName(family));
@@ -280,6 +306,7 @@ void WidgetHost::show() {
         if (s->scheduler) s->scheduler->reload();
     if (!options_.gallery)
         watch_ = std::make_unique<ReloadWatch>([this] {
+            followScheme();
             for (auto& s : shown_)
                 if (s->scheduler) s->scheduler->reload();
         });

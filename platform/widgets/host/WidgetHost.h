@@ -3,8 +3,9 @@
 // frameless window per family, kept below other windows and where the person last put it (a drag moves it,
 // its context menu closes it; the host ends with its last window), with the entry of
 // the widget's timeline that is due (TimelineScheduler). A reload request from the program asks every window
-// for a new timeline. The widget's links open through the desktop's handler for their scheme, and only the
-// program's own scheme "vestagon:" is opened; it never runs a command line.
+// for a new timeline, and the widget for the colour scheme it is drawn in (its program's appearance), which
+// a --scheme given to the host overrides. The widget's links open through the desktop's handler for their scheme, and
+// only the program's own scheme "vestagon:" is opened; it never runs a command line.
 //
 // Runs on the main thread with a QApplication and a LiveRuntime.
 #include <filesystem>
@@ -61,7 +62,12 @@ public:
 
 private:
     void drawn();
+    /// The scheme asked for: the host's option, else the widget's, else none (the desktop's).
+    std::optional<ui::ColorScheme> wantedScheme() const;
+    /// Draws every window in the scheme asked for now, when it changed.
+    void followScheme();
     WidgetHostOptions options_;
+    std::optional<ui::ColorScheme> scheme_;
     void* handle_ = nullptr;
     const StaticConfiguration* widget_ = nullptr;
     std::vector<std::shared_ptr<Shown>> shown_;

@@ -82,8 +82,12 @@ TEST_F(ProblemReportTest, TheLinkEscapesEverythingButUnreservedCharactersWithCrL
 }
 
 TEST_F(ProblemReportTest, TheBodyListsTheFactsAndAChosenCrash) {
-    ProblemReport::AboutComputer about{"1.5 (212)", true, "Debian GNU/Linux 12 (Linux 6.1.0-13-amd64)", "ThinkPad X1",
-                                       false};
+    ProblemReport::AboutComputer about{.version = "1.5 (212)",
+                                       .website = true,
+                                       .place = platform::ProgramPlace::package,
+                                       .system = "Debian GNU/Linux 12 (Linux 6.1.0-13-amd64)",
+                                       .model = "ThinkPad X1",
+                                       .isOn = false};
     const std::string facts =
         "\n\nAbout this computer\nVestagon version: 1.5 (212)\nBuild: Website\n"
         "System: Debian GNU/Linux 12 (Linux 6.1.0-13-amd64)\nComputer model: ThinkPad X1\nVestagon: Off";
@@ -91,10 +95,35 @@ TEST_F(ProblemReportTest, TheBodyListsTheFactsAndAChosenCrash) {
     EXPECT_EQ(ProblemReport::body(about, " \n \n"), facts);
     EXPECT_EQ(ProblemReport::body(about, "\n When: x\n"),
               facts + "\n\nLast crash (sent only because you chose to include it)\nWhen: x");
-    about.website = false;
     about.isOn = true;
-    EXPECT_NE(ProblemReport::body(about, std::nullopt).find("Build: App Store\n"), std::string::npos);
     EXPECT_NE(ProblemReport::body(about, std::nullopt).find("Vestagon: On"), std::string::npos);
+}
+
+TEST_F(ProblemReportTest, TheBuildLineSaysWhatThisCopyIsWhateverTheInfoFileClaims) {
+    using platform::ProgramPlace;
+    struct Case {
+        const char* name;
+        bool website;
+        ProgramPlace place;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"the website's package", true, ProgramPlace::package, "Website"},
+        {"a package of another channel", false, ProgramPlace::package, "Debian package"},
+        {"a prefix install of a source build", true, ProgramPlace::prefix, "Built from source, installed"},
+        {"a build folder", true, ProgramPlace::elsewhere, "Built from source, run from its build folder"},
+        {"a build folder of another channel", false, ProgramPlace::elsewhere,
+         "Built from source, run from its build folder"},
+    };
+    for (const auto& c : cases) {
+        ProblemReport::AboutComputer about{
+            .version = "1.5 (212)", .website = c.website, .place = c.place, .system = "", .model = "", .isOn = false};
+        EXPECT_NE(ProblemReport::body(about, std::nullopt).find(std::string("\nBuild: ") + c.words + "\n"),
+                  std::string::npos)
+            << c.name;
+    }
+    // The facts name where this copy runs from.
+    EXPECT_EQ(ProblemReport::currentAbout(true).place, platform::runningProgramPlace());
 }
 
 TEST_F(ProblemReportTest, TheSystemTextIsTheReleaseAndTheKernel) {

@@ -139,6 +139,24 @@ TEST_F(WidgetPublisherTest, SwitchingVideoWritesTheFlagAndReloadsButSavesNoStatu
     EXPECT_EQ(writes, 1);
 }
 
+TEST_F(WidgetPublisherTest, TheAppearanceChoiceIsWrittenAtOnceAndAChangeAsksTheHostToDrawAgain) {
+    platform::Published<std::string> appearance{"dark"};
+    auto publisher = std::make_shared<WidgetPublisher>(WidgetPublisher::Outputs{
+        .suite = suite, .reloadAllTimelines = [this] { ++reloads; }, .now = [] { return platform::Date{}; }});
+    publisher->start(
+        {armed.publisher(), events.publisher(), pending.publisher(), video.publisher(), {}, appearance.publisher()});
+    EXPECT_EQ(suite->stringForKey(WidgetStatus::appearanceKey), "dark");
+    EXPECT_EQ(reloads, 0) << "the status's first publish asks for the first drawing";
+    rt.advance(0.3);
+    ASSERT_EQ(reloads, 1);
+    appearance = "light";
+    EXPECT_EQ(suite->stringForKey(WidgetStatus::appearanceKey), "light");
+    EXPECT_EQ(reloads, 2);
+    appearance = "light";
+    rt.advance(0.3);
+    EXPECT_EQ(reloads, 2) << "an unchanged choice writes nothing";
+}
+
 TEST_F(WidgetPublisherTest, ASecondStartDoesNothing) {
     auto publisher = start();
     publisher->start({armed.publisher(), events.publisher(), pending.publisher(), video.publisher()});

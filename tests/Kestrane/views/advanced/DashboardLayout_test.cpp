@@ -7,6 +7,7 @@
 #include "platform/runtime/VirtualRuntime.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/ViewGraph.h"
+#include "shared/Palette.h"
 #include "shared/ShortDateTime.h"
 #include "shared/TextLocale.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 using namespace platform::ui;
 using vestagon::DashboardLayout;
+using vestagon::Palette;
 using vestagon::ReadinessTone;
 using Readiness = DashboardLayout::Readiness;
 
@@ -112,6 +114,38 @@ TEST_F(DashboardLayoutTest, TheHeaderButtonFollowsTheGuard) {
     EXPECT_FALSE(ui.button("Turn on Vestagon"));
     EXPECT_TRUE(ui.press("Turn Vestagon off…"));
     EXPECT_EQ(calls, (std::vector<std::string>{"turnOn", "turnOff"}));
+}
+
+TEST_F(DashboardLayoutTest, WhileOnButBlindTheGlyphIsNoHealthyGreenAndTheFootnoteCountsTheBlindness) {
+    auto glyphFill = [this]() -> std::optional<ShapeStyle> {
+        const Node* disc = ui.find([](const Node& n) {
+            return n.kind == NodeKind::shape && n.as<ShapeData>().shape.kind == Shape::Kind::circle &&
+                   n.frame.width == 40 && n.as<ShapeData>().fill;
+        });
+        if (!disc) return std::nullopt;
+        return disc->as<ShapeData>().fill;
+    };
+    state.armed = true;
+    state.readiness = {{"camera", "camera", "Camera access", "Allowed", ReadinessTone::ready}};
+    render();
+    EXPECT_EQ(glyphFill(), ShapeStyle(Palette::green));
+    EXPECT_TRUE(ui.hasText("Everything Vestagon needs is in place."));
+
+    state.blind = "no system bus";
+    render();
+    EXPECT_EQ(glyphFill(), ShapeStyle(Palette::attention));
+    EXPECT_TRUE(ui.hasText("One thing needs attention. Vestagon can't see unlocks: no system bus."));
+
+    // With a row that needs attention too, both are counted.
+    state.readiness[0].tone = ReadinessTone::attention;
+    state.readiness[0].note = "Camera note.";
+    render();
+    EXPECT_TRUE(ui.hasText("2 things need attention. Vestagon can't see unlocks: no system bus. Camera note."));
+
+    // A reason left over while off is nothing to attend to.
+    state.armed = false;
+    render();
+    EXPECT_TRUE(ui.hasText("One thing needs attention. Camera note."));
 }
 
 TEST_F(DashboardLayoutTest, TheCardHeadAndLinkFollowTheCount) {

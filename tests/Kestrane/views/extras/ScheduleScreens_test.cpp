@@ -51,8 +51,10 @@ protected:
     std::unique_ptr<ViewGraph> graph;
     std::unique_ptr<Inspector> ui;
 
+    bool installed = true;
+
     ScheduleSettingsView view() {
-        return {schedule, store, [this] { return today; }};
+        return {schedule, store, [this] { return today; }, installed};
     }
     void open(bool armed) {
         start(false, false, armed);
@@ -123,6 +125,25 @@ TEST_F(ScheduleTest, TheListShowsNoTimesYetOrRowsWithRulesBetween) {
     schedule->setOn(schedule->times.get()[2].id, false);
     settle();
     EXPECT_EQ(ui->colorOf("Wed at 8:00\u202fAM"), Theme::inkSoft);
+}
+
+TEST_F(ScheduleTest, TheFootnoteAsksToKeepStartAtLoginOnOnlyInACopyThatCanStartAtLogin) {
+    const std::string keepOn = "keep Start Vestagon at login on";
+    installed = true;
+    open(false);
+    ASSERT_NE(ui->textContaining(keepOn), nullptr);
+    EXPECT_EQ(ui->textContaining("asleep")->as<TextData>().text, ScheduleSettingsLayout::footnote(true));
+
+    installed = false;
+    graph->setNeedsRender();
+    settle();
+    EXPECT_EQ(ui->textContaining(keepOn), nullptr);
+    const Node* note = ui->textContaining("asleep");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->as<TextData>().text,
+              "If your computer is asleep at that time, Vestagon turns on as it wakes. A schedule runs only while "
+              "Vestagon is open, and this copy doesn't start at login: only a copy installed under /usr/, /opt/ or "
+              "~/.local/ does.");
 }
 
 TEST_F(ScheduleTest, TheDayButtonsRunMondayToSundayWithLettersAndFullNames) {

@@ -1,0 +1,80 @@
+# Stands in for dpkg-shlibdeps while cpack makes the Debian package (cmake/VestagonPackageDepends.cmake sets it):
+#
+#   cmake -DVESTAGON_SHLIBDEPS=<dpkg-shlibdeps> -DVESTAGON_DEPENDS=<dependencies> -P VestagonShlibdeps.cmake -- <args>
+#
+# runs dpkg-shlibdeps with the arguments cpack gives it, and answers its "shlibs:Depends=" line with the
+# dependencies of the libraries the program loads by name (VESTAGON_DEPENDS, "<package> (>= <version>), ...")
+# merged in: a package both name is named once, with the higher of the two floors, for dpkg-shlibdeps sees the
+# libraries the shipped files link, and one of those may be loaded by name as well. Any other answer (its
+# version, its help, a failure) goes back as it came.
+cmake_minimum_required(VERSION 3.25)
+set(args "")
+set(passed FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+  if(passed)
+    list(APPEND args "${CMAKE_ARGV${i}}")
+  elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
+    set(passed TRUE)
+  endif()
+endforeach()
+
+execute_process(COMMAND ${VESTAGON_SHLIBDEPS} ${args} OUTPUT_VARIABLE output ERROR_VARIABLE errors
+                RESULT_VARIABLE result)
+if(result EQUAL 0 AND output MATCHES "^[ \n]*$" AND "-O" IN_LIST args)
+  set(output "shlibs:Depends=\n")  # no linked library found: the loaded ones are still declared
+endif()
+if(NOT result EQUAL 0 OR NOT output MATCHES "^shlibs:Depends=([^\n]*)\n?$")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo_append "${output}")
+  if(errors)
+    message(NOTICE "${errors}")
+  endif()
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "dpkg-shlibdeps ended with ${result}")
+  endif()
+  return()
+endif()
+set(found "${CMAKE_MATCH_1}")
+
+# The package a dependency names, and its floor; none of either for an alternative ("a | b") or another relation.
+function(vestagon_split dependency package floor)
+  set(${package} "" PARENT_SCOPE)
+  set(${floor} "" PARENT_SCOPE)
+  if(dependency MATCHES "^([a-z0-9][a-z0-9+.:-]*) *(\\(>= *([^) ]+) *\\))?$")
+    set(${package} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    set(${floor} "${CMAKE_MATCH_3}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# dpkg-shlibdeps' own first, in its order; each of ours joins the one of its package, else comes after.
+string(REGEX REPLACE " *, *" ";" merged "${found}")
+string(REGEX REPLACE " *, *" ";" ours "${VESTAGON_DEPENDS}")
+foreach(dependency ${ours})
+  vestagon_split("${dependency}" package floor)
+  set(joined FALSE)
+  set(index 0)
+  foreach(other ${merged})
+    vestagon_split("${other}" other_package other_floor)
+    if(package AND package STREQUAL other_package)
+      set(joined TRUE)
+      if(floor AND NOT other_floor)
+        list(REMOVE_AT merged ${index})
+        list(INSERT merged ${index} "${dependency}")
+      elseif(floor AND other_floor)
+        execute_process(COMMAND dpkg --compare-versions "${floor}" gt "${other_floor}" RESULT_VARIABLE lower)
+        if(lower EQUAL 0)
+          list(REMOVE_AT merged ${index})
+          list(INSERT merged ${index} "${dependency}")
+        endif()
+      endif()
+      break()
+    endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  if(NOT joined)
+    list(APPEND merged "${dependency}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES merged)
+list(JOIN merged ", " merged)
+execute_process(COMMAND ${CMAKE_COMMAND} -E echo "shlibs:Depends=${merged}")
