@@ -8,11 +8,21 @@ namespace ui = platform::ui;
 
 namespace {
 
-// A menu item that runs `action` when it is there, and does nothing otherwise.
-ui::MenuItem item(std::string title, const std::function<void()>& action) {
-    return ui::MenuItem::button(std::move(title), [action] {
+// A menu item that runs `action` when it is there, and does nothing otherwise. `id` names an item whose title
+// changes while it does the same, so that the tray keeps it across the change.
+ui::MenuItem item(std::string title, const std::function<void()>& action, std::string id = {}) {
+    auto made = ui::MenuItem::button(std::move(title), [action] {
         if (action) action();
     });
+    made.id = std::move(id);
+    return made;
+}
+
+ui::MenuItem line(std::string text, std::string id) {
+    auto made = ui::MenuItem::button(std::move(text), nullptr);
+    made.disabled = true;
+    made.id = std::move(id);
+    return made;
 }
 
 }  // namespace
@@ -33,14 +43,8 @@ std::string MenuContent::updateText(const std::optional<std::string>& available,
 
 std::vector<ui::MenuItem> MenuContent::items() const {
     std::vector<ui::MenuItem> menu;
-    auto first = ui::MenuItem::button(stateText(state.armed, state.blind), nullptr);
-    first.disabled = true;
-    menu.push_back(std::move(first));
-    if (state.armed && state.blind) {
-        auto why = ui::MenuItem::button("Why: " + *state.blind, nullptr);
-        why.disabled = true;
-        menu.push_back(std::move(why));
-    }
+    menu.push_back(line(stateText(state.armed, state.blind), "state"));
+    if (state.armed && state.blind) menu.push_back(line("Why: " + *state.blind, "why"));
     if (state.armed) {
         menu.push_back(item("Turn Vestagon off…", actions.requestTurnOff));
     } else {
@@ -48,17 +52,19 @@ std::vector<ui::MenuItem> MenuContent::items() const {
     }
     menu.push_back(ui::MenuItem::separator());
     menu.push_back(item(state.events ? "Unconfirmed unlocks (" + std::to_string(state.events) + ")…" : "Unlocks…",
-                        actions.openUnlocks));
+                        actions.openUnlocks, "unlocks"));
     if (state.viewMode == ViewMode::advanced) menu.push_back(item("Open full window…", actions.openFullWindow));
     menu.push_back(item("Open web vault…", actions.openWebVault));
     menu.push_back(item("Settings…", actions.openSettings));
     if (state.whatsNewAvailable) menu.push_back(item("What's new…", actions.showWhatsNew));
     bool waiting = state.updateAvailable.has_value() || state.installWaits;
+    // The same words ("Check for updates…") may install or only check: each has a name of its own.
     menu.push_back(item(updateText(state.updateAvailable, state.installsAtLock),
-                        waiting ? actions.checkForUpdates : actions.userUpdateCheck));
+                        waiting ? actions.checkForUpdates : actions.userUpdateCheck,
+                        waiting ? "installUpdate" : "checkForUpdates"));
     menu.push_back(item("Report a problem…", actions.reportProblem));
     menu.push_back(ui::MenuItem::separator());
-    menu.push_back(item(state.armed ? "Quit Vestagon…" : "Quit Vestagon", actions.quit));
+    menu.push_back(item(state.armed ? "Quit Vestagon…" : "Quit Vestagon", actions.quit, "quit"));
     return menu;
 }
 

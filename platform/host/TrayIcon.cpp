@@ -24,16 +24,21 @@ struct TrayIcon::Impl {
     std::function<std::vector<ui::MenuItem>()> items;
     bool refreshPending = false;
 
+    std::vector<ui::MenuItem> current() const { return items ? items() : std::vector<ui::MenuItem>{}; }
+
+    // In place: a desktop's menu names each item by an id of its own, which a new action would not keep, and a
+    // click on the old id would be lost.
     void rebuild() {
         refreshPending = false;
-        menu.clear();
-        if (items) fillMenu(menu, items());
+        updateMenu(menu, current());
     }
 };
 
 TrayIcon::TrayIcon() : impl_(std::make_unique<Impl>()) {
     // Before the desktop's screen reader first asks: the open menu is listed under the application.
     installAccessibility();
+    // Tests find the menu by its name.
+    impl_->menu.setObjectName(QStringLiteral("trayMenu"));
     impl_->icon.setContextMenu(&impl_->menu);
     QObject::connect(&impl_->menu, &QMenu::aboutToShow, &impl_->menu, [impl = impl_.get()] { impl->rebuild(); });
     QObject::connect(&impl_->icon, &QSystemTrayIcon::activated, &impl_->clickMenu,
@@ -43,8 +48,7 @@ TrayIcon::TrayIcon() : impl_(std::make_unique<Impl>()) {
                          const bool opens = why == QSystemTrayIcon::Trigger ||
                                             (why == QSystemTrayIcon::Context && !impl->menu.isVisible());
                          if (!opens || impl->clickMenu.isVisible()) return;
-                         impl->clickMenu.clear();
-                         if (impl->items) fillMenu(impl->clickMenu, impl->items());
+                         updateMenu(impl->clickMenu, impl->current());
                          impl->clickMenu.popup(QCursor::pos());
                      });
     // An item chosen through assistive technology closes the menu as a click on it does.
@@ -82,8 +86,6 @@ void TrayIcon::show() { impl_->icon.show(); }
 void TrayIcon::hide() { impl_->icon.hide(); }
 bool TrayIcon::isVisible() const { return impl_->icon.isVisible(); }
 
-std::vector<ui::MenuItem> TrayIcon::currentItems() const {
-    return impl_->items ? impl_->items() : std::vector<ui::MenuItem>{};
-}
+std::vector<ui::MenuItem> TrayIcon::currentItems() const { return impl_->current(); }
 
 }  // namespace platform::host

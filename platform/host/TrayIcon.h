@@ -1,6 +1,7 @@
 #pragma once
 // The program's icon in the desktop's status area, with its menu. The menu's items are asked for each time
-// the menu opens, so it always shows the current state.
+// the menu opens, so it always shows the current state; an item still offered keeps its entry (and the id the
+// desktop knows it by), so a click on it that crosses a rebuild still does what the item said.
 #include <functional>
 #include <memory>
 #include <string>

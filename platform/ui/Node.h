@@ -68,6 +68,9 @@ struct MenuItem {
     bool divider = false;
     std::optional<KeyboardShortcut> shortcut;
     std::vector<MenuItem> submenu;
+    /// Names the item across rebuilds of its menu where its title changes while it does the same (a count in
+    /// it); empty: the title names it. Two items that act differently never share a name.
+    std::string id;
 
     static MenuItem button(std::string title, std::function<void()> action, ButtonRole role = ButtonRole::none) {
         MenuItem m;

@@ -185,9 +185,17 @@ std::string GuardedProgram::tray(const std::string& command) const {
 
 std::string GuardedProgram::trayMenu() const { return tray("menu"); }
 
-bool GuardedProgram::trayClick(const std::string& label) {
-    auto out = tray("click " + shellQuoted(label));
-    return out == "clicked\n" || fail("the tray menu has no \"" + label + "\":\n" + out);
+std::string GuardedProgram::trayLabels() const { return tray("labels"); }
+
+bool GuardedProgram::trayClick(const std::string& label, const std::function<bool()>& meanwhile, double s) {
+    // The status area reads the item's id off the menu, then sends the click to that id.
+    static const std::regex number("[0-9]+\n");
+    std::string id;
+    if (!waitFor([&] { return std::regex_match(id = tray("find " + shellQuoted(label)), number); }, s))
+        return fail("the tray menu did not offer \"" + label + "\":\n" + id + trayMenu());
+    if (meanwhile && !meanwhile()) return false;
+    auto out = tray("event " + id.substr(0, id.size() - 1));
+    return out == "clicked\n" || fail("the tray item \"" + label + "\" took no click:\n" + out);
 }
 
 bool GuardedProgram::trayActivate() {
@@ -355,19 +363,8 @@ bool GuardedProgram::signInByEmailLink() {
 }
 
 bool GuardedProgram::turnOn() {
-    // A click gets no answer from the menu, and one that lands as the program rebuilds it (at each change of
-    // what it shows) finds its item gone and is lost. The program reads the menu after the click it took, so
-    // a menu that still offers to turn the guard on means the click did nothing: it is made again (a second
-    // turn-on would do nothing either).
     if (!trayClick("Turn on Vestagon")) return false;
-    const bool on = waitFor(
-        [&] {
-            if (("\n" + trayMenu()).find("\nTurn on Vestagon\n") != std::string::npos)
-                (void)trayClick("Turn on Vestagon");
-            return guarded();
-        },
-        30);
-    if (!on) return fail("state.json never said the guard is on\n" + tail(log()));
+    if (!waitFor([&] { return guarded(); }, 20)) return fail("state.json never said the guard is on\n" + tail(log()));
     if (!waitFor([&] { return trayMenu().find("Vestagon is on") != std::string::npos; }, 10))
         return fail("the tray menu did not say the guard is on:\n" + trayMenu());
     return true;

@@ -100,8 +100,12 @@ public:
 
     /// The labels of the tray menu as the desktop's status area reads them, one a line.
     std::string trayMenu() const;
-    /// Sends "clicked" to the tray menu's item with that label.
-    bool trayClick(const std::string& label);
+    /// The labels as the menu holds them now, as an open menu shows them: the program is not asked to build it.
+    std::string trayLabels() const;
+    /// Sends "clicked" once to the tray menu's item with that label, as soon as the menu offers it (within
+    /// `seconds`). `meanwhile`, when given, runs between reading the item off the menu and the click (what
+    /// happens while a pointer travels to it); false from it ends the step there.
+    bool trayClick(const std::string& label, const std::function<bool()>& meanwhile = {}, double seconds = 20);
     /// Activates the tray item, as the status area does on a left click on the icon.
     bool trayActivate();
     /// Asks the tray item to show its menu, as a status area does on a right click when the item shows its own.

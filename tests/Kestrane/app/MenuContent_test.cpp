@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 using vestagon::MenuContent;
 using vestagon::ViewMode;
@@ -14,6 +15,24 @@ std::vector<std::string> titles(const MenuContent& menu) {
     std::vector<std::string> out;
     for (const auto& item : menu.items()) out.push_back(item.divider ? "—" : item.title);
     return out;
+}
+
+/// Actions that each write their name to `ran`.
+MenuContent::Actions recording(std::vector<std::string>& ran) {
+    auto record = [&ran](std::string what) { return [&ran, what] { ran.push_back(what); }; };
+    return {
+        .turnOn = record("turnOn"),
+        .requestTurnOff = record("turnOff"),
+        .openUnlocks = record("unlocks"),
+        .openFullWindow = record("full"),
+        .openWebVault = record("vault"),
+        .openSettings = record("settings"),
+        .showWhatsNew = record("whatsNew"),
+        .checkForUpdates = record("install"),
+        .userUpdateCheck = record("check"),
+        .reportProblem = record("report"),
+        .quit = record("quit"),
+    };
 }
 
 TEST(MenuContentTest, ItemsTable) {
@@ -58,20 +77,7 @@ TEST(MenuContentTest, ItemsTable) {
 
 TEST(MenuContentTest, TheFirstLineIsPlainTextAndEachItemRunsItsAction) {
     std::vector<std::string> ran;
-    auto record = [&ran](std::string what) { return [&ran, what] { ran.push_back(what); }; };
-    MenuContent::Actions actions{
-        .turnOn = record("turnOn"),
-        .requestTurnOff = record("turnOff"),
-        .openUnlocks = record("unlocks"),
-        .openFullWindow = record("full"),
-        .openWebVault = record("vault"),
-        .openSettings = record("settings"),
-        .showWhatsNew = record("whatsNew"),
-        .checkForUpdates = record("install"),
-        .userUpdateCheck = record("check"),
-        .reportProblem = record("report"),
-        .quit = record("quit"),
-    };
+    const auto actions = recording(ran);
     struct Case {
         const char* name;
         MenuContent::State state;
@@ -111,6 +117,42 @@ TEST(MenuContentTest, TheFirstLineIsPlainTextAndEachItemRunsItsAction) {
     EXPECT_EQ(std::count(ran.begin(), ran.end(), "vault"), 0);
     for (const char* other : {"turnOn", "unlocks", "full", "settings", "check", "report", "quit"})
         EXPECT_EQ(std::count(ran.begin(), ran.end(), other), 1) << other;
+}
+
+TEST(MenuContentTest, AnItemTheTrayKeepsAcrossAChangeDoesWhatItDidBefore) {
+    // The tray keeps an item's entry across a rebuild while its name (its id, or else its title) stays: the
+    // entry must then still do what it did. A table of states the menu passes between.
+    std::vector<std::string> ran;
+    const auto actions = recording(ran);
+    const MenuContent::State states[] = {
+        {},
+        {.armed = true, .events = 1},
+        {.armed = true, .blind = "no camera", .events = 2, .installWaits = true},
+        {.events = 3, .updateAvailable = "2.1", .whatsNewAvailable = true},
+        {.armed = true, .updateAvailable = "2.1", .installsAtLock = true},
+    };
+    auto byName = [&](const MenuContent::State& state) {
+        std::map<std::string, std::string> runs;
+        for (const auto& item : MenuContent{state, actions}.items()) {
+            if (item.divider) continue;
+            ran.clear();
+            if (item.action) item.action();
+            runs[item.id.empty() ? item.title : item.id] = ran.empty() ? "" : ran.front();
+        }
+        return runs;
+    };
+    for (const auto& from : states) {
+        for (const auto& to : states) {
+            const auto before = byName(from);
+            for (const auto& [name, runs] : byName(to)) {
+                if (!before.contains(name)) continue;
+                EXPECT_EQ(runs, before.at(name)) << name;
+            }
+        }
+    }
+    // An unlock changes the count in the title, not the item.
+    EXPECT_EQ(byName({}).at("unlocks"), "unlocks");
+    EXPECT_EQ(byName({.events = 1}).at("unlocks"), "unlocks");
 }
 
 }  // namespace
