@@ -120,9 +120,9 @@ std::optional<double> mainScreenVisibleHeight() {
 bool handedToRunningCopy(const platform::SingleInstance& instance, int& argc, char** argv, const Arguments& args) {
     if (instance.state() == platform::SingleInstance::State::heldElsewhere) {
         QCoreApplication core(argc, argv);
-        bool handed = platform::ApplicationService::handOver(platform::DesktopFiles::applicationID, args.urls);
+        const auto handed = platform::ApplicationService::handOver(platform::DesktopFiles::applicationID, args.urls);
         platform::Logger("app").notice("Vestagon is already running; {}",
-                                       platform::Public(handed ? "handed over" : "it did not answer"));
+                                       platform::Public(platform::ApplicationService::said(handed)));
         return true;
     }
     if (instance.state() == platform::SingleInstance::State::unavailable)
@@ -367,9 +367,8 @@ platform::ApplicationService::Handlers serviceHandlers(vestagon::AppDelegate*& d
 /// True when a copy of another login holds the bus name: it gets this start's links, as a second start would.
 bool handedToNameHolder(platform::ApplicationService& service, const Arguments& args, const platform::Logger& log) {
     if (service.claim() != platform::ApplicationService::Claim::taken) return false;
-    bool handed = platform::ApplicationService::handOver(platform::DesktopFiles::applicationID, args.urls);
-    log.notice("start: another copy holds the name; {}",
-               platform::Public(handed ? "handed over" : "it did not answer"));
+    const auto handed = platform::ApplicationService::handOver(platform::DesktopFiles::applicationID, args.urls);
+    log.notice("start: another copy holds the name; {}", platform::Public(platform::ApplicationService::said(handed)));
     return true;
 }
 
