@@ -305,11 +305,16 @@ private:
 /// the desktop entry is the way back to the windows.
 void addMenuHooks(vestagon::AppMenu::Parts& menuHooks, const std::shared_ptr<std::function<void()>>& requestQuit,
                   std::shared_ptr<vestagon::WebVault> vault, const std::shared_ptr<vestagon::WindowManager>& windows) {
-    menuHooks.openURL = [](const std::string& url) {
+    menuHooks.openURL = [](const std::string& url, std::function<void(bool)> started) {
+        auto answer = [started = std::move(started)](bool opened) {
+            if (!opened) platform::Logger("app").notice("the web vault page was not opened");
+            if (started) started(opened);
+        };
         auto page = platform::URL::parse(url);
-        const bool opened = page && platform::openInBrowser(*page);
-        if (!opened) platform::Logger("app").notice("the web vault page was not opened");
-        return opened;
+        if (page)
+            platform::openInBrowser(*page, std::move(answer));
+        else
+            answer(false);
     };
     menuHooks.tell = [weak = std::weak_ptr<vestagon::WindowManager>(windows)](const std::string& item,
                                                                               const std::string& line) {
