@@ -44,8 +44,10 @@ MenuContent AppMenu::content() const {
     };
     a.openWebVault = [hooks = hooks_] {
         auto url = hooks.webVaultURL ? hooks.webVaultURL() : std::nullopt;
-        if (!url || !hooks.openURL || hooks.openURL(*url)) return;
-        if (hooks.tell) hooks.tell("Open web vault", noBrowser);
+        if (!url || !hooks.openURL) return;
+        hooks.openURL(*url, [tell = hooks.tell](bool started) {
+            if (!started && tell) tell("Open web vault", noBrowser);
+        });
     };
     a.openSettings = [windows] {
         bool mainWasOpen = windows->mainIsOpen();

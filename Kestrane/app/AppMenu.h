@@ -37,8 +37,9 @@ public:
         std::function<bool()> whatsNewAvailable = {};
         /// The web vault's address (the service base URL with "vault" appended).
         std::function<std::optional<std::string>()> webVaultURL = {};
-        /// Opens an address in the person's browser; true when a browser started.
-        std::function<bool(const std::string& url)> openURL = {};
+        /// Opens an address in the person's browser, and tells `started` (on the main actor, perhaps later)
+        /// whether a browser started.
+        std::function<void(const std::string& url, std::function<void(bool started)> started)> openURL = {};
         /// Tells the person that the item did not do what it says, as the update check's answer is told: a
         /// desktop notice, or a window named after the item without a notification server.
         std::function<void(const std::string& item, const std::string& line)> tell = {};

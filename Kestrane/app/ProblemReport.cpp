@@ -72,25 +72,32 @@ std::string ProblemReport::supportAddress() {
     return address && !address->empty() ? *address : std::string(defaultSupportAddress);
 }
 
-std::optional<ProblemReport::Mode> ProblemReport::begin() { return begin(Environment{}); }
-bool ProblemReport::openMail(bool includeCrash) { return openMail(includeCrash, Environment{}); }
-
-std::optional<ProblemReport::Mode> ProblemReport::begin(const Environment& environment) {
-    if (!LastCrash::recent(nowOf(environment), defaultsOf(environment))) {
-        if (openMail(false, environment)) return std::nullopt;
-        return Mode::copy;
-    }
-    return Mode::review;
+void ProblemReport::begin(Decided decided) { begin(Environment{}, std::move(decided)); }
+void ProblemReport::openMail(bool includeCrash, Opened opened) {
+    openMail(includeCrash, Environment{}, std::move(opened));
 }
 
-bool ProblemReport::openMail(bool includeCrash, const Environment& environment) {
+void ProblemReport::begin(const Environment& environment, Decided decided) {
+    if (LastCrash::recent(nowOf(environment), defaultsOf(environment))) {
+        if (decided) decided(Mode::review);
+        return;
+    }
+    openMail(false, environment, [decided = std::move(decided)](bool opened) {
+        if (decided) decided(opened ? std::nullopt : std::optional<Mode>(Mode::copy));
+    });
+}
+
+void ProblemReport::openMail(bool includeCrash, const Environment& environment, Opened opened) {
     std::optional<std::string> crash;
     if (includeCrash)
         if (auto recent = LastCrash::recent(nowOf(environment), defaultsOf(environment))) crash = recent->summary;
     bool on = environment.isOn ? environment.isOn() : KestraneStore::shared().armed.get();
     std::string url = mailURL(subject, body(currentAbout(on), crash));
     // A launch that failed is a failure, whatever the mail program might have said.
-    return environment.openURL ? environment.openURL(url) : platform::MailHandler::open(url);
+    if (environment.openURL)
+        environment.openURL(url, std::move(opened));
+    else
+        platform::MailHandler::open(url, std::move(opened));
 }
 
 std::string ProblemReport::mailURL(const std::string& subjectText, const std::string& bodyText) {

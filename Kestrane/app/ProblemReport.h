@@ -39,16 +39,20 @@ struct ProblemReport {
         std::function<platform::Date()> now = {};
         std::shared_ptr<platform::Defaults> defaults = {};
         std::function<bool()> isOn = {};
-        /// Hands the link to the mail program; true when it started.
-        std::function<bool(const std::string& url)> openURL = {};
+        /// Hands the link to the mail program and tells `started` whether it started.
+        std::function<void(const std::string& url, std::function<void(bool started)> started)> openURL = {};
     };
+    /// Told whether the mail program took the message; on the main actor, perhaps before the call returns.
+    using Opened = std::function<void(bool opened)>;
+    /// Told what begin() decided: none, the message was opened and nothing is to be shown; else the mode the
+    /// report window opens in.
+    using Decided = std::function<void(std::optional<Mode> mode)>;
 
-    /// None: the message was opened and nothing is to be shown; else the mode the report window opens in.
-    static std::optional<Mode> begin(const Environment& environment);
-    static std::optional<Mode> begin();
-    /// Opens the message; true when the mail program took it.
-    static bool openMail(bool includeCrash, const Environment& environment);
-    static bool openMail(bool includeCrash);
+    static void begin(const Environment& environment, Decided decided);
+    static void begin(Decided decided);
+    /// Opens the message and tells `opened` whether the mail program took it.
+    static void openMail(bool includeCrash, const Environment& environment, Opened opened);
+    static void openMail(bool includeCrash, Opened opened);
     /// "mailto:<support>?subject=…&body=…", every line end CR LF, everything but unreserved characters escaped.
     static std::string mailURL(const std::string& subject, const std::string& body);
     static std::string body(const AboutComputer& about, const std::optional<std::string>& crash);

@@ -330,14 +330,17 @@ void WindowManager::openQuitCheck() {
 
 void WindowManager::openReport() {
     if (!hasMaker(bool(makers_.report), WindowKind::report)) return;
-    auto root = makers_.report();  // starts the report every time, also with the window open
-    if (!root) return;
-    if (bringForward(WindowKind::report, false)) return;
-    Action close = [weak = weak_from_this()] {
-        if (auto self = weak.lock()) self->close(WindowKind::report);
-    };
-    make(WindowKind::report, {.title = "Report a problem", .root = [root = *root, close] { return root(close); }},
-         false);
+    // Starts the report every time, also with the window open.
+    makers_.report([weak = weak_from_this()](std::function<platform::ui::View(Action)> root) {
+        auto self = weak.lock();
+        if (!self || self->bringForward(WindowKind::report, false)) return;
+        Action close = [weak] {
+            if (auto manager = weak.lock()) manager->close(WindowKind::report);
+        };
+        self->make(WindowKind::report,
+                   {.title = "Report a problem", .root = [root = std::move(root), close] { return root(close); }},
+                   false);
+    });
 }
 
 void WindowManager::offerWhatsNew(bool forced, bool mainWasOpen) {

@@ -71,9 +71,9 @@ public:
         std::function<platform::ui::View(bool forUpdate, Action proceed, Action cancel)> quitCheck = {};
         /// The update-required window's root.
         std::function<platform::ui::View()> updateRequired = {};
-        /// Starts a problem report (on every call); the report window's root given its close action, or
-        /// none when no window is needed (the mail draft opened at once).
-        std::function<std::optional<std::function<platform::ui::View(Action close)>>()> report = {};
+        /// Starts a problem report (on every call) and hands `show` the report window's root, given its close
+        /// action, when a window is needed: at once to review a crash, or once the mail draft could not open.
+        std::function<void(std::function<void(std::function<platform::ui::View(Action close)>)> show)> report = {};
         /// The sheet What's New has for this moment (forced: the running version's sheet); none: nothing.
         std::function<std::optional<WhatsNewSheet>(bool forced)> whatsNew = {};
         std::function<platform::ui::View(Action turnOn, Action cancel)> turnOnConfirm = {};

@@ -120,9 +120,9 @@ std::optional<double> mainScreenVisibleHeight() {
 bool handedToRunningCopy(const platform::SingleInstance& instance, int& argc, char** argv, const Arguments& args) {
     if (instance.state() == platform::SingleInstance::State::heldElsewhere) {
         QCoreApplication core(argc, argv);
-        bool handed = platform::ApplicationService::handOver(platform::DesktopFiles::applicationID, args.urls);
+        const auto handed = platform::ApplicationService::handOver(platform::DesktopFiles::applicationID, args.urls);
         platform::Logger("app").notice("Vestagon is already running; {}",
-                                       platform::Public(handed ? "handed over" : "it did not answer"));
+                                       platform::Public(platform::ApplicationService::said(handed)));
         return true;
     }
     if (instance.state() == platform::SingleInstance::State::unavailable)
@@ -307,11 +307,16 @@ private:
 /// the desktop entry is the way back to the windows.
 void addMenuHooks(vestagon::AppMenu::Parts& menuHooks, const std::shared_ptr<std::function<void()>>& requestQuit,
                   std::shared_ptr<vestagon::WebVault> vault, const std::shared_ptr<vestagon::WindowManager>& windows) {
-    menuHooks.openURL = [](const std::string& url) {
+    menuHooks.openURL = [](const std::string& url, std::function<void(bool)> started) {
+        auto answer = [started = std::move(started)](bool opened) {
+            if (!opened) platform::Logger("app").notice("the web vault page was not opened");
+            if (started) started(opened);
+        };
         auto page = platform::URL::parse(url);
-        const bool opened = page && platform::openInBrowser(*page);
-        if (!opened) platform::Logger("app").notice("the web vault page was not opened");
-        return opened;
+        if (page)
+            platform::openInBrowser(*page, std::move(answer));
+        else
+            answer(false);
     };
     menuHooks.tell = [weak = std::weak_ptr<vestagon::WindowManager>(windows)](const std::string& item,
                                                                               const std::string& line) {
@@ -369,9 +374,8 @@ platform::ApplicationService::Handlers serviceHandlers(vestagon::AppDelegate*& d
 /// True when a copy of another login holds the bus name: it gets this start's links, as a second start would.
 bool handedToNameHolder(platform::ApplicationService& service, const Arguments& args, const platform::Logger& log) {
     if (service.claim() != platform::ApplicationService::Claim::taken) return false;
-    bool handed = platform::ApplicationService::handOver(platform::DesktopFiles::applicationID, args.urls);
-    log.notice("start: another copy holds the name; {}",
-               platform::Public(handed ? "handed over" : "it did not answer"));
+    const auto handed = platform::ApplicationService::handOver(platform::DesktopFiles::applicationID, args.urls);
+    log.notice("start: another copy holds the name; {}", platform::Public(platform::ApplicationService::said(handed)));
     return true;
 }
 

@@ -86,8 +86,9 @@ public:
         /// Where blob files go (live: the private temporary folder, 0700); none: it can't be had.
         std::function<std::optional<std::filesystem::path>()> blobFolder;
         PhotoShrinker::Encoder encoder;
-        /// Opens the set-up address when openURL is not set (live: the default browser).
-        std::function<bool(const platform::URL&)> browser;
+        /// Opens the set-up address when openURL is not set, and tells whether it did (live: the default
+        /// browser).
+        std::function<void(const platform::URL&, std::function<void(bool started)>)> browser;
     };
 
     /// The live parts: the shared account, the service's base URL, the standard defaults.

@@ -50,7 +50,14 @@ platform::Async<std::optional<std::string>> WebVault::requestSetupLink() {
 
     setupStarted.set(true);
     c_.defaults->setBool("vault.setupStarted", true);
-    const bool opened = openURL ? openURL(*address) : (c_.browser && c_.browser(*address));
+    platform::Future<bool> opening;
+    if (openURL)
+        opening.resolve(openURL(*address));
+    else if (c_.browser)
+        c_.browser(*address, [opening](bool started) mutable { opening.resolve(started); });
+    else
+        opening.resolve(false);
+    const bool opened = co_await opening;
     if (!opened) co_return std::string("Couldn't open your browser. Try again.");
     co_return std::nullopt;
 }

@@ -8,7 +8,9 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/Logger.h"
@@ -156,10 +158,11 @@ bool ApplicationService::emitSignal(const std::string& path, const std::string& 
                                                       QString::fromStdString(member)));
 }
 
-bool ApplicationService::handOver(const std::string& applicationID, const std::vector<std::string>& uris) {
+ApplicationService::HandOver ApplicationService::handOver(const std::string& applicationID,
+                                                          const std::vector<std::string>& uris, Patience patience) {
     static int connections = 0;
     auto bus = openBus(BusKind::session, {}, uniqueConnectionName("application-hand-over", &++connections), "app");
-    if (!bus.isConnected()) return false;
+    if (!bus.isConnected()) return HandOver::unanswered;
     auto call = QDBusMessage::createMethodCall(QString::fromStdString(applicationID),
                                                QString::fromStdString(objectPath(applicationID)), applicationInterface,
                                                uris.empty() ? "Activate" : "Open");
@@ -171,8 +174,35 @@ bool ApplicationService::handOver(const std::string& applicationID, const std::v
         for (const auto& uri : uris) list << QString::fromStdString(uri);
         call << list << platformData;
     }
-    auto reply = bus.call(call, QDBus::Block, 25000);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    // A flooded copy refuses what it has no room for and says to call again: the owner's link must not be
+    // lost to the flood, so it is sent again, whole, with a growing pause, until the patience is spent.
+    const auto giveUp = std::chrono::steady_clock::now() + patience.bound;
+    auto pause = patience.firstPause;
+    for (int refusals = 0;; ++refusals) {
+        const auto reply = bus.call(call, QDBus::Block, 25000);
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            if (refusals > 0) log().notice("app: handed over after {} refusals", refusals);
+            return HandOver::handed;
+        }
+        if (reply.errorName() != QDBusError::errorString(QDBusError::LimitsExceeded)) return HandOver::unanswered;
+        const auto left = giveUp - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            log().error("app: the running copy was still too busy after {} calls; nothing was handed over",
+                        refusals + 1);
+            return HandOver::refused;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, left));
+        pause = std::min(pause * 2, std::chrono::milliseconds(1000));
+    }
+}
+
+const char* ApplicationService::said(HandOver outcome) {
+    switch (outcome) {
+        case HandOver::handed: return "handed over";
+        case HandOver::refused: return "it stayed too busy to take them";
+        case HandOver::unanswered: break;
+    }
+    return "it did not answer";
 }
 
 }  // namespace platform

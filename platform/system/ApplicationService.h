@@ -5,15 +5,16 @@
 //
 //     platform::ApplicationService service("com.quorix.vestagon", {.activate = ..., .open = ...});
 //     if (service.claim() == platform::ApplicationService::Claim::taken)
-//         return platform::ApplicationService::handOver("com.quorix.vestagon", urls) ? 0 : 1;
+//         return platform::ApplicationService::handOver("com.quorix.vestagon", urls) == HandOver::handed ? 0 : 1;
 //
 // Calls arrive on the main thread and are handed on in batches, at most one each 0.2 s, through a
 // FairCallQueue: a batch activates once and holds each distinct link once, at most 16, taken from each
 // sender in turn, so that no number of calls can hold the main thread and no caller crowds out another's
 // links. A call is answered once its own links have been handed over: an error when any of them was left
 // out (org.freedesktop.DBus.Error.LimitsExceeded, saying how many), never a success for a link that was
-// dropped. Links are never logged. Without a session bus the program runs alone (the single-instance lock
-// file still keeps it to one copy).
+// dropped. A hand-over told so calls again, a little later each time, for a while. Links are never logged. Without a
+// session bus the program runs alone (the single-instance lock file still keeps it to one copy).
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -21,6 +22,13 @@
 #include <vector>
 
 namespace platform {
+
+/// How long a hand-over that is told to call again keeps calling, and its first pause (doubled each time, up to
+/// a second).
+struct HandOverPatience {
+    std::chrono::milliseconds bound{10'000};
+    std::chrono::milliseconds firstPause{100};
+};
 
 class ApplicationService {
 public:
@@ -32,6 +40,9 @@ public:
         std::function<std::size_t(const std::vector<std::string>& uris)> open = {};
     };
     enum class Claim { owned, taken, noBus };
+    /// How a hand-over ended: taken, still refused as too busy when its time was up, or no answer at all.
+    enum class HandOver { handed, refused, unanswered };
+    using Patience = HandOverPatience;
 
     ApplicationService(std::string applicationID, Handlers handlers);
     ~ApplicationService();
@@ -47,9 +58,13 @@ public:
     /// The object path of an application id: "/" and the id with dots as slashes.
     static std::string objectPath(const std::string& applicationID);
     /// Hands `uris` to the copy that owns the name (Open), or, with none, asks it to come forward
-    /// (Activate). True when it answered that it took them all; the answer may wait for a flood of other
-    /// callers' links, so it is waited for up to 25 s.
-    static bool handOver(const std::string& applicationID, const std::vector<std::string>& uris);
+    /// (Activate). Handed when it answered that it took them all; the answer may wait for a flood of other
+    /// callers' links, so each is waited for up to 25 s. A copy that answers LimitsExceeded (too many callers
+    /// wait) is called again with all of them until `patience` runs out; any other error ends at once.
+    static HandOver handOver(const std::string& applicationID, const std::vector<std::string>& uris,
+                             Patience patience = {});
+    /// What a hand-over's end is called in the log.
+    static const char* said(HandOver outcome);
 
 private:
     struct Impl;

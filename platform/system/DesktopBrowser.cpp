@@ -73,13 +73,17 @@ std::vector<std::vector<std::string>> DesktopBrowser::commands(std::string_view 
     return out;
 }
 
-bool DesktopBrowser::open(const std::string& address) {
+void DesktopBrowser::open(const std::string& address, Started opened) {
     const char* variable = std::getenv("BROWSER");
     for (const auto& command : commands(variable ? variable : "", address))
-        if (started(command)) return true;
-    if (HandlerLookup::open(address)) return true;
-    log().error("browser: none could be started");
-    return false;
+        if (started(command)) {
+            if (opened) opened(true);
+            return;
+        }
+    HandlerLookup::open(address, [opened = std::move(opened)](bool handled) {
+        if (!handled) log().error("browser: none could be started");
+        if (opened) opened(handled);
+    });
 }
 
 }  // namespace platform

@@ -18,6 +18,8 @@
 
 #include "platform/foundation/ErrnoText.h"
 #include "platform/foundation/Logger.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/runtime/Task.h"
 
 extern char** environ;
 
@@ -171,14 +173,26 @@ HandlerAnswer HandlerLookup::ask(const std::vector<std::string>& request, const 
     return run ? run->finish() : HandlerAnswer::failed;
 }
 
-bool HandlerLookup::open(const std::string& address) {
-    auto run = start({"open"}, address);
-    if (!run) return false;
-    switch (run->finish()) {
-        case HandlerAnswer::yes: return true;
-        case HandlerAnswer::onTheBus: return openOnTheBus(run->output().substr(0, run->output().find('\n')), address);
-        default: return false;
+void HandlerLookup::open(const std::string& address, Started started, std::optional<std::chrono::milliseconds> limit,
+                         std::optional<std::filesystem::path> program) {
+    auto run = start({"open"}, address, limit, std::move(program));
+    if (!run) {
+        if (started) started(false);
+        return;
     }
+    // The run may take its whole time limit (a stalled desktop): waited for on a worker, never on the main
+    // actor, which asks the bus itself once the run has answered.
+    auto ending = std::make_shared<ObserverToken>(runtime().whenEnding([run] { run->kill(); }));
+    spawn([run, ending, address, started = std::move(started)]() -> Async<void> {
+        auto wait = [run] { return run->finish(); };
+        auto waiting = onWorker(std::move(wait));
+        const HandlerAnswer answer = co_await waiting;
+        ending->reset();
+        const bool opened = answer == HandlerAnswer::yes ||
+                            (answer == HandlerAnswer::onTheBus &&
+                             openOnTheBus(run->output().substr(0, run->output().find('\n')), address));
+        if (started) started(opened);
+    });
 }
 
 HandlerLookup::~HandlerLookup() {

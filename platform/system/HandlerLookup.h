@@ -9,7 +9,7 @@
 // run and nothing else.
 //
 //     if (HandlerLookup::ask({"has-handler", "mailto"}) == HandlerAnswer::yes) offerMail();
-//     if (!HandlerLookup::open(address)) showSentence("Couldn't open it.");
+//     HandlerLookup::open(address, [](bool started) { if (!started) showSentence("Couldn't open it."); });
 //
 // The requests: "make-default <entry> <scheme>..." (the entry becomes the default handler of each scheme,
 // other choices kept), "has-handler <scheme>", and "open" (the default handler of the address given as
@@ -19,12 +19,13 @@
 // Whoever waits for an answer waits at most the run's time limit: setting the default handler may take
 // handlerSettingSeconds (nobody waits for it: see ApplicationEntry), the others handlerAskingSeconds (the
 // person who clicked waits). Any thread; one thread at a time for each run, but kill() from any; open() on
-// the main thread of a Qt program.
+// the main actor of a Qt program, which it never holds: the run is waited for on a worker.
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,9 +71,15 @@ public:
                                                 std::optional<std::filesystem::path> program = std::nullopt);
     /// start() and finish(): blocks the calling thread until the answer, at most the time limit.
     static HandlerAnswer ask(const std::vector<std::string>& request, const std::string& input = {});
+    /// Told on the main actor whether the handler was started or asked.
+    using Started = std::function<void(bool started)>;
     /// Starts the default handler of `address`'s scheme ("open"), or asks it over the session bus to open
-    /// the address; true when it was started or asked. Never logs the address.
-    static bool open(const std::string& address);
+    /// the address, and tells `started` (at once when the run did not start). The run is waited for on a
+    /// worker, so the main actor goes on meanwhile; quitting ends the run. Never logs the address. `limit` and
+    /// `program` as for start().
+    static void open(const std::string& address, Started started,
+                     std::optional<std::chrono::milliseconds> limit = std::nullopt,
+                     std::optional<std::filesystem::path> program = std::nullopt);
 
     /// Kills the program if it still runs, and reaps it.
     ~HandlerLookup();

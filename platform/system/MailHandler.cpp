@@ -6,6 +6,8 @@ namespace platform {
 
 bool MailHandler::isAvailable() { return HandlerLookup::ask({"has-handler", "mailto"}) == HandlerAnswer::yes; }
 
-bool MailHandler::open(const std::string& mailtoURL) { return HandlerLookup::open(mailtoURL); }
+void MailHandler::open(const std::string& mailtoURL, std::function<void(bool started)> started) {
+    HandlerLookup::open(mailtoURL, std::move(started));
+}
 
 }  // namespace platform

@@ -1,10 +1,12 @@
 #pragma once
 // The desktop's mail program, for a "mailto:" link: the default handler of the "mailto" scheme, found and
 // started through GIO in the handler lookup's process (HandlerLookup.h), so that the files GIO reads for it
-// neither stall nor swell the program; the caller waits at most its time limit. The link is handed over as
-// one argument, never through a shell, and the mail program's output goes nowhere.
+// neither stall nor swell the program; the opener waits for it off the main actor, isAvailable() at most its
+// time limit. The link is handed over as one argument, never through a shell, and the mail program's output
+// goes nowhere.
 //
-//     if (!MailHandler::open(url)) showCopyMode();   // no mail program, or it would not start
+//     MailHandler::open(url, [](bool started) { if (!started) showCopyMode(); });   // none, or it would not start
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -13,9 +15,9 @@ class MailHandler {
 public:
     /// True when a mail program is set up for "mailto:" links.
     static bool isAvailable();
-    /// Starts the mail program with `mailtoURL`; true when it was started. False when there is none or the
-    /// launch failed.
-    static bool open(const std::string& mailtoURL);
+    /// Starts the mail program with `mailtoURL` and tells `started` on the main actor whether it was started:
+    /// false when there is none or the launch failed. Main actor.
+    static void open(const std::string& mailtoURL, std::function<void(bool started)> started);
 };
 
 }  // namespace platform

@@ -19,9 +19,11 @@ const Logger& log() {
     return logger;
 }
 
-bool desktopOpener(const URL& url) {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
-    return DesktopBrowser::open(url.absoluteString());
+void desktopOpener(const URL& url, BrowserStarted started) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        DesktopBrowser::open(url.absoluteString(), std::move(started));
+    else if (started)
+        started(false);
 }
 
 class LiveWebAuthentication;
@@ -56,13 +58,16 @@ public:
             finish(std::nullopt, WebAuthenticationError::presentationContextInvalid);
             return false;
         }
-        if (!openInBrowser(url_)) {
-            log().error("web sign-in: no browser could be asked");
-            finish(std::nullopt, WebAuthenticationError::presentationContextNotProvided);
-            return false;
-        }
+        // Waiting from the start, so that a callback that comes while the browser is looked for is taken; a
+        // browser that did not start ends the sign-in then.
         waiting().push_back(weak_from_this());
-        return true;
+        openInBrowser(url_, [weak = weak_from_this()](bool started) {
+            auto self = weak.lock();
+            if (started || !self) return;
+            log().error("web sign-in: no browser could be asked");
+            self->finish(std::nullopt, WebAuthenticationError::presentationContextNotProvided);
+        });
+        return completion_ != nullptr;
     }
 
     void cancel() override { finish(std::nullopt, WebAuthenticationError::canceledLogin); }
@@ -117,9 +122,12 @@ BrowserOpener& Installable<BrowserOpener>::live() {
     return opener;
 }
 
-bool openInBrowser(const URL& url) {
+void openInBrowser(const URL& url, BrowserStarted started) {
     const BrowserOpener& open = Installable<BrowserOpener>::current();
-    return open && open(url);
+    if (open)
+        open(url, std::move(started));
+    else if (started)
+        started(false);
 }
 
 }  // namespace platform

@@ -32,7 +32,8 @@ public:
     using Completion =
         std::function<void(std::optional<std::string> callbackURL, std::optional<WebAuthenticationError> error)>;
     virtual ~WebAuthenticationSession() = default;
-    /// Opens the page. False when it cannot be shown; the completion then has an error.
+    /// Opens the page. False when it cannot be shown; the completion then has an error (also later, once no
+    /// browser started).
     virtual bool start() = 0;
     /// Ends a sign-in under way with canceledLogin; nothing after the completion.
     virtual void cancel() = 0;
@@ -49,11 +50,15 @@ std::shared_ptr<WebAuthenticationSession> makeWebAuthenticationSession(const URL
 /// Hands `url` to the started live session waiting for its scheme; true when one took it.
 bool handleWebAuthenticationCallback(const std::string& url);
 
-/// Opens a page in the default browser; false when none could be started. The live one is the desktop's
-/// (DesktopBrowser), which keeps the browser's output off the program's terminal and log.
-using BrowserOpener = std::function<bool(const URL&)>;
-/// Opens `url` with the current browser opener (the desktop's, or a test's); false when it could not.
-bool openInBrowser(const URL& url);
+/// Told on the main actor whether a browser started, perhaps before the opener returns.
+using BrowserStarted = std::function<void(bool started)>;
+/// Opens a page in the default browser and tells whether one started. The live one is the desktop's
+/// (DesktopBrowser), which keeps the browser's output off the program's terminal and log and the main actor
+/// free while it looks for the browser.
+using BrowserOpener = std::function<void(const URL&, BrowserStarted)>;
+/// Opens `url` with the current browser opener (the desktop's, or a test's); `started` (may be empty) is
+/// told whether it could.
+void openInBrowser(const URL& url, BrowserStarted started = {});
 /// Replaces the browser opener of live sessions for the life of the object (tests: a recording opener).
 template <>
 BrowserOpener& Installable<BrowserOpener>::live();

@@ -65,10 +65,9 @@ struct RecordingSettingsPages {
         p.alarm = page("alarm");
         p.schedule = page("schedule");
         p.unlockLog = page("unlock log");
-        p.report = [this]() -> std::optional<std::function<View(Action)>> {
+        p.report = [this](const std::function<void(std::function<View(Action)>)>& show) {
             ++reportsStarted;
-            if (!reportNeedsSheet) return std::nullopt;
-            return [](Action close) { return View(platform::ui::Button("Close report", close)); };
+            if (reportNeedsSheet) show([](Action close) { return View(platform::ui::Button("Close report", close)); });
         };
         p.openUnlocks = [this] { ++unlocksOpened; };
         p.useAdvancedView = [this] { ++advancedViewUsed; };

@@ -11,20 +11,22 @@
 
 namespace vestagon {
 
-std::optional<std::function<platform::ui::View(std::function<void()>)>> reportSheet() {
-    auto mode = ProblemReport::begin();
-    if (!mode) return std::nullopt;  // the message opened at once
-    auto crash = LastCrash::recent(platform::Date::now(), platform::Defaults::standard());
-    ReportProblemView::Parts parts{
-        .openMail = [](bool includeCrash) { return ProblemReport::openMail(includeCrash); },
-        .copy = &ProblemReport::copyToClipboard,
-        .about =
-            [store = KestraneStore::instance.pointer()] { return ProblemReport::currentAbout(store->armed.get()); },
-    };
-    return [mode = *mode, crash, parts = std::move(parts)](std::function<void()> close) {
-        return platform::ui::View(
-            ReportProblemView{.mode = mode, .crash = crash, .close = std::move(close), .parts = parts});
-    };
+void reportSheet(std::function<void(std::function<platform::ui::View(std::function<void()>)>)> show) {
+    ProblemReport::begin([show = std::move(show)](std::optional<ProblemReport::Mode> mode) {
+        if (!mode || !show) return;  // the message opened
+        auto crash = LastCrash::recent(platform::Date::now(), platform::Defaults::standard());
+        ReportProblemView::Parts parts{
+            .openMail = [](bool includeCrash,
+                           ProblemReport::Opened opened) { ProblemReport::openMail(includeCrash, std::move(opened)); },
+            .copy = &ProblemReport::copyToClipboard,
+            .about =
+                [store = KestraneStore::instance.pointer()] { return ProblemReport::currentAbout(store->armed.get()); },
+        };
+        show([mode = *mode, crash, parts = std::move(parts)](std::function<void()> close) {
+            return platform::ui::View(
+                ReportProblemView{.mode = mode, .crash = crash, .close = std::move(close), .parts = parts});
+        });
+    });
 }
 
 void addAppWindows(WindowManager::Makers& makers) {

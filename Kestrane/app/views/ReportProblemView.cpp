@@ -66,12 +66,16 @@ View ReportProblemView::body(ViewContext& ctx) const {
     };
     auto writeEmail = [self, include, shownMode] {
         bool withCrash = include.get() && self.crash.has_value();
-        bool opened = self.parts.openMail && self.parts.openMail(withCrash);
-        if (opened) {
-            if (self.close) self.close();
-        } else {
-            shownMode.set(Mode::copy);
-        }
+        auto opened = [close = self.close, shownMode](bool started) {
+            if (!started)
+                shownMode.set(Mode::copy);
+            else if (close)
+                close();
+        };
+        if (self.parts.openMail)
+            self.parts.openMail(withCrash, std::move(opened));
+        else
+            opened(false);
     };
 
     std::vector<View> column;

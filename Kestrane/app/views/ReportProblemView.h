@@ -20,8 +20,8 @@ struct ReportProblemView {
     /// What the view is built with: the window makers fill it with the program's own (an unset one does
     /// nothing: no mail opens, nothing is copied, the facts are empty).
     struct Parts {
-        /// ProblemReport::openMail.
-        std::function<bool(bool includeCrash)> openMail = {};
+        /// ProblemReport::openMail: tells whether the mail program took the message.
+        std::function<void(bool includeCrash, ProblemReport::Opened opened)> openMail = {};
         /// Puts a text on the clipboard.
         std::function<void(const std::string&)> copy = {};
         /// The facts at this moment (the guard's current state included).

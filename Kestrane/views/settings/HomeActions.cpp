@@ -81,8 +81,9 @@ HomeLayout::Actions HomeView::actions(const Sheets& sheets) const {
     };
     a.reportProblem = [p, report = sheets.report] {
         if (!p.report) return;
-        if (auto root = p.report())
-            report.set(std::make_shared<std::function<View(std::function<void()>)>>(std::move(*root)));
+        p.report([report](std::function<View(std::function<void()>)> root) {
+            report.set(std::make_shared<std::function<View(std::function<void()>)>>(std::move(root)));
+        });
     };
     return a;
 }

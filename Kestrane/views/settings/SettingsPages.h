@@ -46,9 +46,9 @@ struct SettingsPages {
     // ---- Blocks of the home view ----------------------------------------------------------------------
     /// The notice that the photos are shared with an organisation; none while they are not shared.
     std::function<std::optional<platform::ui::View>()> sharedWithNotice = {};
-    /// Starts a problem report (on every call): the report sheet given its close action, or none when no
-    /// sheet is needed (the mail message opened at once).
-    std::function<std::optional<std::function<platform::ui::View(Action close)>>()> report = {};
+    /// Starts a problem report (on every call) and hands `show` the report sheet, given its close action, when
+    /// one is needed: at once to review a crash, or once the mail message could not be opened.
+    std::function<void(std::function<void(std::function<platform::ui::View(Action close)>)> show)> report = {};
 
     // ---- What the home view asks of the windows -------------------------------------------------------
     /// Shows the unlocks: the history window in the simple view, the unlocks pane in the advanced one.

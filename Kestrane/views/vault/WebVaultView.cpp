@@ -64,7 +64,7 @@ struct Page {
                    [client] { client->setWantsUploads(false); });
     }
 
-    void openVaultPage() const { (void)platform::openInBrowser(vault->vaultPageURL()); }
+    void openVaultPage() const { platform::openInBrowser(vault->vaultPageURL()); }
 
     void confirmLeave(const Leaving& l) const {
         Page page = *this;

@@ -206,11 +206,12 @@ bool WidgetHost::openLink(const std::string& url) {
         log().error("widget host: a link of another scheme was refused");
         return false;
     }
-    if (!HandlerLookup::open(url)) {
-        log().error("widget host: the link was not opened");
-        return false;
-    }
-    log().info("widget host: a link was handed to the program");
+    HandlerLookup::open(url, [](bool opened) {
+        if (opened)
+            log().info("widget host: a link was handed to the program");
+        else
+            log().error("widget host: the link was not opened");
+    });
     return true;
 }
 

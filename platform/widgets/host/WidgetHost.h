@@ -54,8 +54,8 @@ public:
     /// com.quorix.vestagon.widgets.desktop) when it is missing or says something else; false when it could
     /// not be written. A host run from a build folder leaves an installed copy's entry (InstalledCopy.h).
     static bool installLauncherEntry(const std::filesystem::path& program);
-    /// Opens a widget link: "vestagon:" links through the desktop's default handler for the scheme; any
-    /// other is refused and logged. True when it was handed over.
+    /// Opens a widget link: "vestagon:" links through the desktop's default handler for the scheme, looked
+    /// up off the main thread, whose end is logged; any other is refused and logged. False when refused.
     static bool openLink(const std::string& url);
 
     struct Shown;

@@ -120,9 +120,9 @@ TEST_F(AccountServiceTest, ALinkOpenedBeforeTheServiceAnsweredItsRequestSignsInO
 
 TEST_F(AccountServiceTest, GoogleSignInRunsThroughTheBrowserTheCallbackAndTheTokenEndpoint) {
     std::vector<std::string> opened;
-    platform::ScopedBrowserOpener opener([&](const platform::URL& url) {
+    platform::ScopedBrowserOpener opener([&](const platform::URL& url, const platform::BrowserStarted& started) {
         opened.push_back(url.absoluteString());
-        return true;
+        if (started) started(true);
     });
     auto a = account(
         {*platform::URL::parse("https://accounts.example.com/o/oauth2/v2/auth"), base.appendingPathComponent("token")});

@@ -23,9 +23,9 @@ protected:
                 .defaults = defaults,
                 .isOn = [] { return true; },
                 .openURL =
-                    [this](const std::string& url) {
+                    [this](const std::string& url, const std::function<void(bool)>& started) {
                         opened.push_back(url);
-                        return mailWorks;
+                        started(mailWorks);
                     }};
     }
 };
@@ -51,7 +51,9 @@ TEST_F(ProblemReportTest, BeginOpensTheMessageAtOnceUnlessARecentCrashAsksForRev
         opened.clear();
         mailWorks = c.mailWorks;
         if (c.crashAge) LastCrash{now.adding(-*c.crashAge), "Signal: SIGSEGV (11)"}.save(*defaults);
-        EXPECT_EQ(ProblemReport::begin(environment()), c.mode) << c.name;
+        std::optional<std::optional<Mode>> decided;
+        ProblemReport::begin(environment(), [&](std::optional<Mode> mode) { decided = mode; });
+        EXPECT_EQ(decided, std::optional<std::optional<Mode>>(c.mode)) << c.name;
         EXPECT_EQ(opened.size(), c.opens) << c.name;
         for (const auto& url : opened) EXPECT_EQ(url.find("SIGSEGV"), std::string::npos) << c.name;
         EXPECT_EQ(defaults->objectForKey(LastCrash::key).has_value(), c.crashKept) << c.name;
@@ -60,8 +62,10 @@ TEST_F(ProblemReportTest, BeginOpensTheMessageAtOnceUnlessARecentCrashAsksForRev
 
 TEST_F(ProblemReportTest, OpenMailCarriesTheCrashOnlyWhenChosenAndAFailedLaunchIsAFailure) {
     LastCrash{now, "Signal: SIGSEGV (11)"}.save(*defaults);
-    EXPECT_TRUE(ProblemReport::openMail(false, environment()));
-    EXPECT_TRUE(ProblemReport::openMail(true, environment()));
+    std::vector<bool> answers;
+    const auto answered = [&](bool opened) { answers.push_back(opened); };
+    ProblemReport::openMail(false, environment(), answered);
+    ProblemReport::openMail(true, environment(), answered);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0].find("SIGSEGV"), std::string::npos);
     EXPECT_NE(opened[1].find("Last%20crash%20%28sent%20only%20because%20you%20chose%20to%20include%20it%29%0D%0A"
@@ -70,7 +74,8 @@ TEST_F(ProblemReportTest, OpenMailCarriesTheCrashOnlyWhenChosenAndAFailedLaunchI
         << opened[1];
     EXPECT_NE(opened[1].find("Vestagon%3A%20On"), std::string::npos);
     mailWorks = false;
-    EXPECT_FALSE(ProblemReport::openMail(false, environment()));
+    ProblemReport::openMail(false, environment(), answered);
+    EXPECT_EQ(answers, (std::vector<bool>{true, true, false}));
 }
 
 TEST_F(ProblemReportTest, TheLinkEscapesEverythingButUnreservedCharactersWithCrLfLineEnds) {

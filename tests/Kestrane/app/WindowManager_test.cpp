@@ -58,11 +58,7 @@ protected:
                     return ui::EmptyView();
                 },
             .updateRequired = empty,
-            .report =
-                [] {
-                    return std::optional<std::function<ui::View(WindowManager::Action)>>(
-                        [](auto) { return ui::EmptyView(); });
-                },
+            .report = [](const auto& show) { show([](auto) { return ui::EmptyView(); }); },
             .whatsNew =
                 [this](bool forced) {
                     whatsNewAsked.push_back(forced);

@@ -64,9 +64,9 @@ protected:
         c.sharedSession = [] { return platform::URLSession::shared(); };
         c.blobFolder = [this] { return std::optional<std::filesystem::path>(blobs); };
         c.encoder = PhotoShrinker::jpegEncoder();
-        c.browser = [this](const platform::URL& url) {
+        c.browser = [this](const platform::URL& url, const std::function<void(bool)>& started) {
             vaultService->finishSetup(url.absoluteString());  // the test's browser finishes the set-up
-            return true;
+            started(true);
         };
         vault = WebVault::make(std::move(c));
         return vault;

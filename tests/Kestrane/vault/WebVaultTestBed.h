@@ -74,9 +74,9 @@ protected:
             return blobs;
         };
         c.encoder = [this](const platform::RGBImage& image, double quality) { return encoder(image, quality); };
-        c.browser = [this](const platform::URL& url) {
+        c.browser = [this](const platform::URL& url, const std::function<void(bool)>& started) {
             opened.push_back(url.absoluteString());
-            return browserOpens;
+            started(browserOpens);
         };
         return c;
     }

@@ -7,12 +7,15 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusVirtualObject>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "platform/system/WidgetTimelines.h"
@@ -33,12 +36,16 @@ protected:
         delete bus;
         bus = nullptr;
     }
-    /// Hands over from another thread (the call blocks, and this thread must answer it).
+    /// Hands over from another thread (the call blocks, and this thread must answer it); true when handed.
     static bool handOverAside(const std::string& id, std::vector<std::string> uris) {
-        bool answered = false;
+        return handOverAside(id, std::move(uris), {}) == ApplicationService::HandOver::handed;
+    }
+    static ApplicationService::HandOver handOverAside(const std::string& id, std::vector<std::string> uris,
+                                                      ApplicationService::Patience patience) {
+        auto answered = ApplicationService::HandOver::unanswered;
         std::atomic<bool> done = false;
         std::thread aside([&] {
-            answered = ApplicationService::handOver(id, uris);
+            answered = ApplicationService::handOver(id, uris, patience);
             done = true;
         });
         testsupport::waitUntil([&] { return done.load(); }, 10);
@@ -151,6 +158,72 @@ TEST_F(ApplicationServiceTest, AFloodFromManyConnectionsCrowdsOutNoOtherCallerAn
     EXPECT_GT(done, 0) << "every connection of the flood is heard too";
     EXPECT_GT(refused, 0);
     for (const auto& name : names) QDBusConnection::disconnectFromBus(name);
+}
+
+/// An owner of the name that answers each Open with `refusal` until it has refused `refusals` calls, then
+/// takes the links.
+class RefusingOwner final : public QDBusVirtualObject {
+public:
+    RefusingOwner(int refusals, QDBusError::ErrorType refusal) : refusals_(refusals), refusal_(refusal) {}
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != "Open") return false;
+        ++calls;
+        if (calls <= refusals_) {
+            connection.send(message.createErrorReply(refusal_, "1 of 1 left out: too many links are waiting"));
+        } else {
+            taken = message.arguments().value(0).toStringList();
+            connection.send(message.createReply());
+        }
+        return true;
+    }
+    int calls = 0;
+    QStringList taken;
+
+private:
+    const int refusals_;
+    const QDBusError::ErrorType refusal_;
+};
+
+TEST_F(ApplicationServiceTest, AHandOverToldToCallAgainCallsAgainUntilTakenOrItsPatienceIsSpent) {
+    using HandOver = ApplicationService::HandOver;
+    struct Case {
+        const char* name;
+        int refusals;
+        QDBusError::ErrorType refusal;
+        std::chrono::milliseconds bound;
+        HandOver outcome;
+        int calls;  // at least
+    };
+    const Case cases[] = {
+        {"busy three times, then taken", 3, QDBusError::LimitsExceeded, std::chrono::milliseconds(3000),
+         HandOver::handed, 4},
+        {"busy past the bound", 1000, QDBusError::LimitsExceeded, std::chrono::milliseconds(300), HandOver::refused, 3},
+        {"another error is not called again", 1000, QDBusError::AccessDenied, std::chrono::milliseconds(3000),
+         HandOver::unanswered, 1},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        // A name of its own each round, so that none waits for the last owner to let go.
+        const std::string id = "com.quorix.vestagon.busy" + std::to_string(++round);
+        const auto path = QString::fromStdString(ApplicationService::objectPath(id));
+        const auto name = QString::fromStdString(id);
+        auto owner = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), name);
+        RefusingOwner object(c.refusals, c.refusal);
+        ASSERT_TRUE(owner.registerVirtualObject(path, &object));
+        ASSERT_TRUE(owner.registerService(name));
+        const auto outcome = handOverAside(id, {"vestagon://turn-on"},
+                                           {.bound = c.bound, .firstPause = std::chrono::milliseconds(20)});
+        EXPECT_EQ(outcome, c.outcome) << c.name;
+        EXPECT_GE(object.calls, c.calls) << c.name;
+        if (c.outcome == HandOver::unanswered) {
+            EXPECT_EQ(object.calls, 1) << c.name;
+        }
+        EXPECT_EQ(object.taken, outcome == HandOver::handed ? QStringList{"vestagon://turn-on"} : QStringList{})
+            << c.name;
+        owner.unregisterObject(path);
+        QDBusConnection::disconnectFromBus(name);
+    }
 }
 
 TEST_F(ApplicationServiceTest, TheNameIsFreeAgainOnceTheOwnerIsGone) {

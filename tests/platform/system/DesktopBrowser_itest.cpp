@@ -26,6 +26,11 @@ namespace {
 using testsupport::readText;
 using testsupport::settleGio;
 
+/// Whether DesktopBrowser::open started a browser, once it said.
+std::optional<bool> opened(const std::string& address) {
+    return testsupport::answerOf([&](auto started) { DesktopBrowser::open(address, std::move(started)); });
+}
+
 /// This process's standard error, sent to a file while it lives.
 class CapturedStandardError {
 public:
@@ -57,9 +62,9 @@ TEST(DesktopBrowserTest, OpensOnlyWithABrowserThatStartsAndKeepsItsOutputAndTheA
     const std::string address = "http://127.0.0.1:8080/vault/setup#one-time-secret;$(touch /tmp/no)'\"";
 
     // No browser anywhere, then one named that does not exist.
-    EXPECT_FALSE(DesktopBrowser::open(address));
+    EXPECT_EQ(opened(address), false);
     setenv("BROWSER", (home / "missing").c_str(), 1);
-    EXPECT_FALSE(DesktopBrowser::open(address));
+    EXPECT_EQ(opened(address), false);
     EXPECT_TRUE(log.contains("browser: none could be started"));
 
     // A browser that talks on its standard error and records what it was given.
@@ -76,7 +81,7 @@ TEST(DesktopBrowserTest, OpensOnlyWithABrowserThatStartsAndKeepsItsOutputAndTheA
         const std::string browsers = (home / "missing").string() + ":" + recorder("variable").string() +
                                      " --new-window %s";
         setenv("BROWSER", browsers.c_str(), 1);
-        EXPECT_TRUE(DesktopBrowser::open(address));
+        EXPECT_EQ(opened(address), true);
         EXPECT_TRUE(settleGio([&] { return !readText(home / "variable.txt").empty(); }));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -91,7 +96,7 @@ TEST(DesktopBrowserTest, OpensOnlyWithABrowserThatStartsAndKeepsItsOutputAndTheA
     std::ofstream(home / "config/mimeapps.list") << "[Default Applications]\nx-scheme-handler/http=handler.desktop\n";
     {
         CapturedStandardError captured(errors);
-        EXPECT_TRUE(settleGio([&] { return DesktopBrowser::open(address); }));
+        EXPECT_TRUE(settleGio([&] { return opened(address) == true; }));
         EXPECT_TRUE(settleGio([&] { return !readText(home / "handler.txt").empty(); }));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -108,7 +113,7 @@ TEST(DesktopBrowserTest, AMimeappsListClaimingGibibytesIsPassedOverUnread) {
     std::ofstream(list) << "[Default Applications]\n";
     std::filesystem::resize_file(list, std::uintmax_t{64} << 30);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(DesktopBrowser::open("https://vestagon.app/"));
+    EXPECT_EQ(opened("https://vestagon.app/"), false);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 

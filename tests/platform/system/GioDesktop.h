@@ -1,13 +1,17 @@
 #pragma once
-// The GIO integration tests' desktop: private XDG folders, and GLib's default main context turned, where GIO
-// hears of changed desktop files.
+// The GIO integration tests' desktop: private XDG folders, GLib's default main context turned, where GIO
+// hears of changed desktop files, and an opener's answer waited for.
 #include <gio/gio.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
+
+#include "tests/support/LiveLoop.h"
 
 namespace testsupport {
 
@@ -31,6 +35,15 @@ inline bool settleGio(const std::function<bool()>& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return done();
+}
+
+/// The answer an opener hands its callback, waited for on the live loop (at most 10 s); none when none came.
+inline std::optional<bool> answerOf(const std::function<void(std::function<void(bool)>)>& open) {
+    ensureLiveRuntime();
+    auto answer = std::make_shared<std::optional<bool>>();
+    open([answer](bool started) { *answer = started; });
+    waitUntil([&] { return answer->has_value(); }, 10);
+    return *answer;
 }
 
 }  // namespace testsupport

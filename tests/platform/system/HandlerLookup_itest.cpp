@@ -1,7 +1,7 @@
 // The handler lookup's program over private XDG folders: a FIFO, a device or a file claiming 64 GiB in any
 // place GIO reads for a handler is refused before GIO is asked; a handler the bus starts is named, not run;
 // the program runs bounded (address space, no core, its time limit); and a run that does not end is ended at
-// its limit or when killed.
+// its limit or when killed, and an open waits for its run off the main thread.
 #include "platform/system/HandlerLookup.h"
 
 #include <fcntl.h>
@@ -16,8 +16,11 @@
 #include <regex>
 #include <thread>
 
+#include "platform/foundation/Logger.h"
+#include "platform/runtime/Runtime.h"
 #include "tests/platform/system/GioDesktop.h"
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/LiveLoop.h"
 #include "tests/support/TempDir.h"
 
 namespace platform {
@@ -163,6 +166,42 @@ TEST(HandlerLookupTest, ARunThatDoesNotEndIsEndedAtItsTimeLimitOrWhenKilled) {
     EXPECT_EQ(run->finish(), HandlerAnswer::failed);
     quitting.join();
     EXPECT_LT(secondsSince(start), 3);
+}
+
+TEST(HandlerLookupTest, AnOpenWhoseRunNeverAnswersLeavesTheMainThreadTurningAndSaysSoOnItAtTheLimit) {
+    testsupport::ensureLiveRuntime();
+    testsupport::TempDir dir;
+    auto standIn = dir / "never-answers";
+    std::ofstream(standIn) << "#!/bin/sh\nexec sleep 600\n";
+    ::chmod(standIn.c_str(), 0700);
+    ScopedLogCapture log;
+
+    // A timer on the main thread, due well before the run's limit, and the open asked after it.
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<double> ticked, answeredAt;
+    std::optional<bool> answer;
+    bool answeredOnTheMainThread = false;
+    runtime().loop().schedule(ClockKind::uptime, clockSeconds(ClockKind::uptime) + 0.2,
+                              [&] { ticked = secondsSince(start); });
+    HandlerLookup::open(
+        "https://vestagon.app/vault/setup#one-time-secret",
+        [&](bool started) {
+            answer = started;
+            answeredAt = secondsSince(start);
+            answeredOnTheMainThread = runtime().isMainThread();
+        },
+        std::chrono::milliseconds(2000), standIn);
+    const double returned = secondsSince(start);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); }, 10));
+
+    EXPECT_LT(returned, 1.0) << "the open waited for its run";
+    ASSERT_TRUE(ticked) << "the main thread's timer never fired";
+    EXPECT_LT(*ticked, *answeredAt) << "the timer waited for the run's answer";
+    EXPECT_FALSE(*answer);
+    EXPECT_GE(*answeredAt, 1.9);
+    EXPECT_TRUE(answeredOnTheMainThread);
+    EXPECT_TRUE(log.contains("handler lookup: open ended: no answer within its time limit"));
+    EXPECT_FALSE(log.contains("one-time-secret"));
 }
 
 }  // namespace

@@ -20,6 +20,11 @@ namespace {
 using testsupport::readText;
 using testsupport::settleGio;
 
+/// Whether MailHandler::open started the mail program, once it said.
+std::optional<bool> opened(const std::string& url) {
+    return testsupport::answerOf([&](auto started) { MailHandler::open(url, std::move(started)); });
+}
+
 TEST(MailHandlerTest, WithoutAMailProgramNothingOpensAndWithOneTheLinkArrivesWhole) {
     // GIO reads the user's folders once per process: they are set before its first use, the system's left out.
     testsupport::TempDir home;
@@ -27,7 +32,7 @@ TEST(MailHandlerTest, WithoutAMailProgramNothingOpensAndWithOneTheLinkArrivesWho
     const std::string url = "mailto:support@vestagon.app?subject=a%20b&body=x%0D%0Ay;$(touch%20/tmp/no)'\"";
 
     EXPECT_FALSE(MailHandler::isAvailable());
-    EXPECT_FALSE(MailHandler::open(url));
+    EXPECT_EQ(opened(url), false);
 
     auto record = home / "recorded.txt";
     auto recorder = home / "recorder";
@@ -46,7 +51,7 @@ TEST(MailHandlerTest, WithoutAMailProgramNothingOpensAndWithOneTheLinkArrivesWho
         out << "[Default Applications]\nx-scheme-handler/mailto=recorder.desktop\n";
     }
     ASSERT_TRUE(settleGio([] { return MailHandler::isAvailable(); }));
-    EXPECT_TRUE(MailHandler::open(url));
+    EXPECT_EQ(opened(url), true);
     ASSERT_TRUE(settleGio([&] { return !readText(record).empty(); }));
     EXPECT_EQ(readText(record), "1\n" + url + "\n");
 }
@@ -57,7 +62,7 @@ TEST(MailHandlerTest, AFIFOPlantedAsMimeappsListIsAnsweredAtOnce) {
     ASSERT_EQ(::mkfifo((home / "config/mimeapps.list").c_str(), 0600), 0);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(MailHandler::isAvailable());
-    EXPECT_FALSE(MailHandler::open("mailto:support@vestagon.app"));
+    EXPECT_EQ(opened("mailto:support@vestagon.app"), false);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 

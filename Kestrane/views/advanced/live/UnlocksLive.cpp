@@ -34,13 +34,17 @@ std::vector<TripwireSpot> tripwireSpots(const WatchList& watchList) {
 
 /// The vault page through the same http-and-https gate as the devices and account panes.
 void openVaultPage(const WebVault& vault) {
-    bool opened = false;
-    const auto inBrowser = [&opened](const std::string& page) {
-        auto url = platform::URL::parse(page);
-        opened = url && platform::openInBrowser(*url);
+    const auto notOpened = [](bool started) {
+        if (!started) log().notice("the web vault page was not opened");
     };
-    (void)openWebVault(inBrowser, vault.serviceURL());
-    if (!opened) log().notice("the web vault page was not opened");
+    const auto inBrowser = [notOpened](const std::string& page) {
+        auto url = platform::URL::parse(page);
+        if (url)
+            platform::openInBrowser(*url, notOpened);
+        else
+            notOpened(false);
+    };
+    if (!openWebVault(inBrowser, vault.serviceURL())) notOpened(false);
 }
 
 std::function<void()> orNothing(std::function<void()> action) {

@@ -69,7 +69,9 @@ TEST_F(AppScreens, ReportInReviewAndCopyWithAndWithoutACrash) {
             .mode = c.mode,
             .crash = c.withCrash ? std::optional<LastCrash>(crash) : std::nullopt,
             .close = [] {},
-            .parts = {.openMail = [](bool) { return false; }, .copy = [](const std::string&) {}, .about = about}};
+            .parts = {.openMail = [](bool, const ProblemReport::Opened& opened) { opened(false); },
+                      .copy = [](const std::string&) {},
+                      .about = about}};
         auto images = shoot([view] { return View(view); }, "Report a problem", c.name);
         EXPECT_EQ(images[0].width(), 440) << c.name;
     }

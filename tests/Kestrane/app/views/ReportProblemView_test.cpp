@@ -27,9 +27,9 @@ protected:
             .crash = std::move(withCrash),
             .close = [this] { ++closes; },
             .parts = {.openMail =
-                          [this](bool include) {
+                          [this](bool include, const ProblemReport::Opened& opened) {
                               opens.push_back(include);
-                              return mailWorks;
+                              opened(mailWorks);
                           },
                       .copy = [this](const std::string& text) { copies.push_back(text); },
                       .about =

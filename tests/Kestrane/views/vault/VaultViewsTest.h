@@ -28,9 +28,9 @@ protected:
     /// Addresses handed to the browser, by the client (set-up) or the page (the vault page).
     std::vector<std::string> browsed;
     bool browserOpens = true;
-    platform::ScopedBrowserOpener browser{[this](const platform::URL& url) {
+    platform::ScopedBrowserOpener browser{[this](const platform::URL& url, const platform::BrowserStarted& started) {
         browsed.push_back(url.absoluteString());
-        return browserOpens;
+        if (started) started(browserOpens);
     }};
     TestRecipient owner, acme, globex;
 
@@ -59,7 +59,9 @@ protected:
         };
         c.blobFolder = [this]() -> std::optional<std::filesystem::path> { return dir.path(); };
         c.encoder = vestagon::PhotoShrinker::jpegEncoder();
-        c.browser = [](const platform::URL& url) { return platform::openInBrowser(url); };
+        c.browser = [](const platform::URL& url, platform::BrowserStarted started) {
+            platform::openInBrowser(url, std::move(started));
+        };
         vault = vestagon::WebVault::make(c);
     }
 

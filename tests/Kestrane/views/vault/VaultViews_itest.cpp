@@ -67,7 +67,7 @@ protected:
         c.sharedSession = [] { return platform::URLSession::shared(); };
         c.blobFolder = [this] { return std::optional<std::filesystem::path>(dir.path()); };
         c.encoder = PhotoShrinker::jpegEncoder();
-        c.browser = [](const platform::URL&) { return false; };
+        c.browser = [](const platform::URL&, const platform::BrowserStarted& started) { started(false); };
         vault = WebVault::make(std::move(c));
     }
     void TearDown() override {
