@@ -93,7 +93,8 @@ UpdateAtLock::Parts updateParts(const KestraneStore::Parts& c) {
 
 /// What the launch reaches of the store's parts.
 StoreLaunch::Parts launchParts(const KestraneStore::Parts& c) {
-    return {c.vault, c.monitor, c.alerts, c.uploads, c.watch, c.now, c.startCheckIns, c.appNotices, c.workspaceNotices};
+    return {c.vault,     c.monitor, c.alerts,        c.uploads,    c.watch,
+            c.unlockLog, c.now,     c.startCheckIns, c.appNotices, c.workspaceNotices};
 }
 
 /// What the e-mail alerts reach of the store's parts, and whether the report is for a quit.
@@ -147,7 +148,8 @@ KestraneStore::Roads::Roads(KestraneStore& store)
                       const auto& off = alertHandOff.cameraOff();
                       return off && off->alert == UnlockEvent::AlertState::queued;
                   },
-              .monitorRunsWhileOff = [&store] { return store.monitorRunsWhileOff_; }}),
+              .monitorRunsWhileOff = [&store] { return store.monitorRunsWhileOff_; },
+              .reportAll = [this](const std::vector<UUID>& ids) { report.reportUnconfirmed(ids, "unlock"); }}),
       saver(store.parts_.vault, [&store] { return snapshot(store); }) {}
 
 KestraneStore::~KestraneStore() { roads_->saver.finish(); }

@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "Kestrane/core/KestraneStore.h"
+#include "Kestrane/core/UnlockReport.h"
 #include "Kestrane/core/UpdateAtLock.h"
+#include "platform/foundation/Logger.h"
 #include "platform/runtime/After.h"
 #include "platform/runtime/Weak.h"
 
@@ -21,6 +23,16 @@ constexpr char notReadSentence[] =
 constexpr char someUnlocksSentence[] = "Some unlocks in History couldn't be read. A copy is kept on this computer.";
 // A leftover unlock younger than this gets the rest of it before its report.
 constexpr double leftoverWait = 30.0;
+// A launch reports the newest this many leftover unlocks. Each report is an e-mail alert with its upload, a
+// notice and the vault's copies; a history of thousands left open (a long outage, a planted state.json) would
+// otherwise flood the owner and the disk and hold the tray back. The older ones are resolved and logged as
+// unconfirmed, without a report.
+constexpr std::size_t mostLeftoverReports = 50;
+
+const platform::Logger& log() {
+    static const platform::Logger logger("store");
+    return logger;
+}
 
 std::optional<std::string> noticeFor(const PhotoVault::StateLoad& load) {
     using Case = PhotoVault::StateLoad::Case;
@@ -121,20 +133,53 @@ void StoreLaunch::requeueAlerts() {
 void StoreLaunch::requeueVaultUploads() { store_.resendAllQueuedUploads(); }
 
 void StoreLaunch::reportLeftoverUnlocks() {
-    std::vector<std::pair<UUID, double>> leftovers;
+    struct Leftover {
+        std::size_t position;
+        UUID id;
+        platform::Date date;
+    };
+    std::vector<Leftover> leftovers;
+    const auto& list = store_.events.get();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!list[i].resolved) leftovers.push_back({i, list[i].id, list[i].date});
+    if (leftovers.size() > mostLeftoverReports) {
+        auto newest = [](const Leftover& a, const Leftover& b) { return a.date > b.date; };
+        std::stable_sort(leftovers.begin(), leftovers.end(), newest);
+        std::vector<std::size_t> older;
+        for (auto it = leftovers.begin() + mostLeftoverReports; it != leftovers.end(); ++it)
+            older.push_back(it->position);
+        leftovers.resize(mostLeftoverReports);
+        std::sort(leftovers.begin(), leftovers.end(), [](auto& a, auto& b) { return a.position < b.position; });
+        recordUnreported(older);
+    }
+    std::vector<UUID> atOnce;
     // An unlock dated ahead of the clock (the clock was set back) counts as new: it waits 30 s at most.
-    for (const auto& e : store_.events.get())
-        if (!e.resolved) leftovers.emplace_back(e.id, std::max(0.0, parts_.now().since(e.date)));
-    for (const auto& [id, age] : leftovers) {
+    for (const auto& leftover : leftovers) {
+        double age = std::max(0.0, parts_.now().since(leftover.date));
         if (age >= leftoverWait) {
-            store_.reportUnconfirmed(id, "unlock");
+            atOnce.push_back(leftover.id);
             continue;
         }
-        auto check = [id = id](KestraneStore& s) {
+        auto check = [id = leftover.id](KestraneStore& s) {
             if (const UnlockEvent* e = s.event(id); e && !e->resolved) s.reportUnconfirmed(id, "unlock");
         };
         platform::after(leftoverWait - age, platform::weakly(store_.shared_from_this(), check));
     }
+    hooks_.reportAll(atOnce);
+}
+
+void StoreLaunch::recordUnreported(const std::vector<std::size_t>& positions) {
+    std::vector<UnlockLogEntry> lines;
+    values_.events.modify([&](std::vector<UnlockEvent>& list) {
+        for (auto i : positions) {
+            list[i].resolved = true;
+            if (auto line = UnlockReport::logLine(list[i])) lines.push_back(*line);
+        }
+    });
+    if (parts_.unlockLog) parts_.unlockLog->recordAll(lines);
+    store_.save(store_.armed.get());
+    log().notice("launch: {} unconfirmed unlocks older than the newest {} resolved and logged, not reported",
+                 positions.size(), mostLeftoverReports);
 }
 
 void StoreLaunch::appBecameActive() {

@@ -20,9 +20,11 @@
 #include "Kestrane/core/ReturnWatch.h"
 #include "Kestrane/core/SavedState.h"
 #include "Kestrane/core/UnlockMonitoring.h"
+#include "Kestrane/extras/UnlockLogging.h"
 #include "Kestrane/extras/WatchMonitoring.h"
 #include "Kestrane/vault/VaultUploading.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/UUID.h"
 #include "platform/runtime/NoticeCenter.h"
 #include "platform/runtime/Published.h"
 
@@ -44,6 +46,7 @@ public:
         std::shared_ptr<AlertSending> alerts;       // optional
         std::shared_ptr<VaultUploading> uploads;    // optional
         std::shared_ptr<WatchMonitoring> watch;     // optional
+        std::shared_ptr<UnlockLogging> unlockLog;   // optional
         std::function<platform::Date()> now;
         /// Starts the check-in watch with the restored on/off state (optional).
         std::function<void(bool on)> startCheckIns;
@@ -58,6 +61,9 @@ public:
         std::function<bool()> cameraOffQueued;
         /// The unlock monitor runs while the guard is off, too.
         std::function<bool()> monitorRunsWhileOff;
+        /// Reports the unlocks of these ids, as the store's reportUnconfirmed() does each, their unlock-log
+        /// lines in one save.
+        std::function<void(const std::vector<platform::UUID>&)> reportAll;
     };
 
     /// The store's published values the launch changes; they outlive it.
@@ -82,6 +88,7 @@ private:
     void requeueAlerts();
     void requeueVaultUploads();
     void reportLeftoverUnlocks();
+    void recordUnreported(const std::vector<std::size_t>& positions);
     void appBecameActive();
     void retryHandOffs();
 

@@ -76,6 +76,21 @@ void UnlockReport::reportUnconfirmed(const UUID& id, const std::string& kind) {
     });
 }
 
+void UnlockReport::reportUnconfirmed(const std::vector<UUID>& ids, const std::string& kind) {
+    heldLines_.emplace();
+    for (const auto& id : ids) reportUnconfirmed(id, kind);
+    auto lines = std::move(*heldLines_);
+    heldLines_.reset();
+    if (!lines.empty() && parts_.unlockLog) parts_.unlockLog->recordAll(lines);
+}
+
+std::optional<UnlockLogEntry> UnlockReport::logLine(const UnlockEvent& e) {
+    if (e.trigger || e.attemptOnly) return std::nullopt;
+    std::int64_t wrong = e.wrongPINs + e.wrongAnswers;
+    return UnlockLogEntry{e.id, e.date,
+                          wrong > 0 ? UnlockLogEntry::Outcome::wrongPIN : UnlockLogEntry::Outcome::unconfirmed, wrong};
+}
+
 platform::Async<void> UnlockReport::finishWaits() {
     std::vector<platform::Task<void>> waits;
     for (const auto& [id, task] : waits_) waits.push_back(task);
@@ -101,11 +116,12 @@ bool UnlockReport::waitsForExtras(const UUID& id) const {
 
 void UnlockReport::send(const UUID& id, const std::string& kind) {
     if (!store_.updateEvent(id, [](UnlockEvent& e) { e.resolved = true; })) return;
-    UnlockEvent e = *store_.event(id);
-    std::int64_t wrong = e.wrongPINs + e.wrongAnswers;
-    if (!e.trigger && !e.attemptOnly && parts_.unlockLog)
-        parts_.unlockLog->record(
-            id, e.date, wrong > 0 ? UnlockLogEntry::Outcome::wrongPIN : UnlockLogEntry::Outcome::unconfirmed, wrong);
+    if (auto line = logLine(*store_.event(id)); line && parts_.unlockLog) {
+        if (heldLines_)
+            heldLines_->push_back(*line);
+        else
+            parts_.unlockLog->record(line->id, line->at, line->outcome, line->wrongTries);
+    }
     parts_.alerts.report(id);
     const UnlockEvent& reported = *store_.event(id);
     std::optional<UnlockEvent::Trigger> opening = reported.trigger;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Kestrane/alerts/AlertWatching.h"
 #include "Kestrane/core/AlertHandOff.h"
@@ -57,6 +58,10 @@ public:
     /// Reports `id` as `kind`, once its captures are done or 8.0 s have passed; an unlock already resolved
     /// only has its files queued for the vault.
     void reportUnconfirmed(const platform::UUID& id, const std::string& kind);
+    /// Reports each of `ids` so; the unlock-log lines of those reported at once are written in one save.
+    void reportUnconfirmed(const std::vector<platform::UUID>& ids, const std::string& kind);
+    /// The unlock-log line a report of `e` writes; none for a trigger or a try alone, which the log leaves out.
+    static std::optional<UnlockLogEntry> logLine(const UnlockEvent& e);
 
     /// A report of `id` waits for its captures.
     bool waiting(const platform::UUID& id) const { return waits_.count(id) != 0; }
@@ -84,6 +89,8 @@ private:
     /// The waits end at their next check instead of at 8.0 s.
     bool hurried_ = false;
     bool forQuit_ = false;
+    /// While a batch reports: its unlock-log lines, written together at its end.
+    std::optional<std::vector<UnlockLogEntry>> heldLines_;
 };
 
 }  // namespace vestagon

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 #include "Kestrane/account/WatchLog.h"
 #include "Kestrane/extras/JsonRecord.h"
@@ -142,6 +143,25 @@ void UnlockLog::record(const UUID& id, Date at, UnlockLogEntry::Outcome outcome,
     }
     std::erase_if(list, same);
     list.push_back({id, at, outcome, wrongTries});
+    entries.set(trim(std::move(list), now_(), timeZone_));
+    (void)save();  // save() logs a failed write
+}
+
+void UnlockLog::recordAll(const std::vector<UnlockLogEntry>& lines) {
+    // The last line of an id wins, as it would recorded one after another.
+    std::unordered_map<UUID, const UnlockLogEntry*> last;
+    for (const auto& line : lines) last[line.id] = &line;
+    auto list = entries.get();
+    const auto before = list.size();
+    std::erase_if(list, [&](const UnlockLogEntry& e) { return last.count(e.id) != 0; });
+    bool changed = list.size() != before;
+    for (const auto& line : lines) {
+        if (last.at(line.id) != &line) continue;
+        if (line.outcome == UnlockLogEntry::Outcome::confirmed && !includeOwn.get()) continue;
+        list.push_back(line);
+        changed = true;
+    }
+    if (!changed) return;
     entries.set(trim(std::move(list), now_(), timeZone_));
     (void)save();  // save() logs a failed write
 }

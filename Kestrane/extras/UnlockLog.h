@@ -40,6 +40,8 @@ public:
     void setIncludeOwn(bool on);
     void record(const platform::UUID& id, platform::Date at, UnlockLogEntry::Outcome outcome,
                 std::int64_t wrongTries) override;
+    /// One save for all the lines (a launch that finds many unlocks left open logs them together).
+    void recordAll(const std::vector<UnlockLogEntry>& lines) override;
     /// Applies the 30-day and 2,000-entry rules now; saves only when that changed something.
     void prune();
     /// Writes `entries`. True when written (or when there is no file).

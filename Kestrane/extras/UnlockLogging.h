@@ -1,6 +1,7 @@
 #pragma once
 // The local unlock log as the store writes to it.
 #include <cstdint>
+#include <vector>
 
 #include "Kestrane/extras/UnlockLogEntry.h"
 
@@ -13,6 +14,10 @@ public:
     /// includes their own unlocks.
     virtual void record(const platform::UUID& id, platform::Date at, UnlockLogEntry::Outcome outcome,
                         std::int64_t wrongTries) = 0;
+    /// The lines of many unlocks at once, as record() of each in turn would leave them, written once.
+    virtual void recordAll(const std::vector<UnlockLogEntry>& lines) {
+        for (const auto& line : lines) record(line.id, line.at, line.outcome, line.wrongTries);
+    }
 };
 
 }  // namespace vestagon

@@ -2,7 +2,10 @@
 // signal to a delivered alert that a relaunched store still shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "platform/foundation/ISO8601.h"
 
@@ -22,6 +25,28 @@ protected:
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(text.empty());
         writeState(text);
+    }
+    /// A state.json of `count` unresolved unlocks a minute old or older, listed out of date order (every
+    /// tenth with two wrong PINs); their ids newest first.
+    std::vector<UUID> writeLeftovers(int count) {
+        const Date now = Date::now();
+        std::vector<std::pair<int, UUID>> byAge;
+        platform::Json events = platform::Json::array();
+        for (int i = 0; i < count; ++i) {
+            UUID id = UUID::random();
+            int age = 60 + (i * 7919) % count;  // 7919 is prime: every age once
+            byAge.emplace_back(age, id);
+            events.push_back({{"id", id.uuidString()},
+                              {"date", platform::iso8601(now.adding(-age))},
+                              {"photoFiles", platform::Json::array()},
+                              {"wrongPINs", i % 10 == 0 ? 2 : 0},
+                              {"resolved", false}});
+        }
+        writeState(platform::dump(platform::Json{{"events", events}}));
+        std::sort(byAge.begin(), byAge.end());
+        std::vector<UUID> ids;
+        for (const auto& [age, id] : byAge) ids.push_back(id);
+        return ids;
     }
 };
 
@@ -136,6 +161,57 @@ TEST_F(StoreLaunchTest, LeftoversFromAStopInMidUnlock) {
     EXPECT_EQ(alerts->sent.back().reason, "closed_early");
     rt.advance(10);
     EXPECT_TRUE(store->event(ahead)->resolved) << "dated a day ahead (the clock set back): 30 s at most";
+}
+
+TEST_F(StoreLaunchTest, LeftoversReportedAtOnceShareOneUnlockLogSave) {
+    writeLeftovers(40);
+    launchStore();
+    EXPECT_EQ(unlockLog->entries.size(), 40u);
+    EXPECT_EQ(unlockLog->saves, 1);
+    EXPECT_EQ(alerts->sent.size(), 40u) << "each still alerted";
+    EXPECT_EQ(push->notices.size(), 40u);
+}
+
+TEST_F(StoreLaunchTest, ManyLeftoversCostOneUnlockLogSavePerBatchAndABoundedNumberOfAlerts) {
+    writeLeftovers(1000);
+    launchStore();
+    EXPECT_EQ(unlockLog->entries.size(), 1000u) << "every leftover is logged";
+    EXPECT_LE(unlockLog->saves, 2) << "the reported ones in one save, the rest in another";
+    // Each alert handed over is one upload the transfer journal keeps, with its body.
+    EXPECT_EQ(alerts->sent.size(), 50u);
+    EXPECT_EQ(push->notices.size(), 50u);
+    for (const auto& e : store->events.get()) ASSERT_TRUE(e.resolved);
+}
+
+TEST_F(StoreLaunchTest, LeftoversBeyondTheNewestFiftyAreRecordedAsNotReported) {
+    const auto newestFirst = writeLeftovers(80);
+    launchStore();
+    std::set<UUID> alerted;
+    for (const auto& facts : alerts->sent) alerted.insert(facts.eventID);
+    EXPECT_EQ(alerted, std::set<UUID>(newestFirst.begin(), newestFirst.begin() + 50)) << "the newest, by date";
+
+    std::map<UUID, UnlockLogEntry> logged;
+    for (const auto& line : unlockLog->entries) logged[line.id] = line;
+    auto saved = stateFile();
+    for (auto it = newestFirst.begin() + 50; it != newestFirst.end(); ++it) {
+        const UnlockEvent& e = *store->event(*it);
+        EXPECT_TRUE(e.resolved);
+        EXPECT_EQ(e.alert, UnlockEvent::AlertState::none) << "no alert sent or owed";
+        ASSERT_EQ(logged.count(*it), 1u);
+        EXPECT_EQ(logged[*it].outcome,
+                  e.wrongPINs > 0 ? UnlockLogEntry::Outcome::wrongPIN : UnlockLogEntry::Outcome::unconfirmed);
+        EXPECT_EQ(logged[*it].wrongTries, e.wrongPINs);
+    }
+    ASSERT_EQ(saved["events"].size(), 80u);
+    for (const auto& e : saved["events"]) EXPECT_EQ(e.value("resolved", false), true) << e.dump();
+
+    // A later launch finds nothing left to report.
+    store.reset();
+    unlockLog->entries.clear();
+    push->notices.clear();
+    launchStore();
+    EXPECT_TRUE(unlockLog->entries.empty());
+    EXPECT_TRUE(push->notices.empty());
 }
 
 TEST_F(StoreLaunchTest, QueuedAlertsWaitForAlertsThatCanBeSent) {

@@ -98,6 +98,29 @@ TEST_F(UnlockLogTest, TheTwoThousandAndFirstEntryDropsTheOldest) {
     EXPECT_EQ(log->entries.get().back().id, full[1998].id);
 }
 
+TEST_F(UnlockLogTest, RecordingManyAtOnceLeavesWhatRecordingEachWould) {
+    std::vector<UnlockLogEntry> kept;
+    for (int i = 0; i < 10; ++i) kept.push_back(entry(kNow.adding(-i * 60.0 - 30)));
+    put(file, UnlockLog::encode(kept));
+    auto replaced = kept[5].id;
+    std::vector<UnlockLogEntry> lines{{replaced, kept[5].at, Outcome::wrongPIN, 3}, entry(kNow, Outcome::confirmed)};
+    for (int i = 0; i < 4; ++i) lines.push_back(entry(kNow.adding(-i * 60.0)));
+    lines.push_back(entry(kNow.adding(-31 * 86400.0)));  // trimmed at once
+    auto twice = UUID::random();
+    lines.push_back({twice, kNow.adding(-7), Outcome::unconfirmed, 0});
+    lines.push_back({twice, kNow.adding(-7), Outcome::wrongPIN, 1});
+
+    auto oneByOne = makeLog();
+    for (const auto& line : lines) oneByOne->record(line.id, line.at, line.outcome, line.wrongTries);
+    const auto expected = oneByOne->entries.get();
+    put(file, UnlockLog::encode(kept));
+    auto together = makeLog();
+    together->recordAll(lines);
+    EXPECT_EQ(together->entries.get(), expected);
+    EXPECT_EQ(together->entries.get().size(), 15u);
+    EXPECT_EQ(UnlockLog::decode(contents(file)), expected);
+}
+
 TEST_F(UnlockLogTest, PruneWritesOnlyWhenSomethingChanged) {
     put(file, UnlockLog::encode({entry(kNow.adding(-10)), entry(kNow.adding(-40 * 86400.0))}));
     auto log = makeLog();
