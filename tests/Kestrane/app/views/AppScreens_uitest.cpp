@@ -54,7 +54,8 @@ TEST_F(AppScreens, ReportInReviewAndCopyWithAndWithoutACrash) {
                     "When: 7 Mar 2025, 09:05\nVestagon version: 1.5 (212)\nSignal: SIGSEGV (11)\nCrashing thread, top "
                     "frames:\n0   Vestagon + 0x548a8\n1   Vestagon + 0x54c61\n2   libc.so.6 + 0x2724a"};
     auto about = [] {
-        return ProblemReport::AboutComputer{"1.5 (212)", true, "12 (6.1.0-13-amd64)", "ThinkPad X1", true};
+        return ProblemReport::AboutComputer{"1.5 (212)",           true,          platform::ProgramPlace::package,
+                                            "12 (6.1.0-13-amd64)", "ThinkPad X1", true};
     };
     struct Case {
         const char* name;

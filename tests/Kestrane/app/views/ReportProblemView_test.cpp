@@ -22,20 +22,21 @@ protected:
     const LastCrash crash{platform::Date::fromSince1970(1741338300), "When: 7 Mar 2025, 09:05\nSignal: SIGSEGV (11)"};
 
     ReportProblemView view(ReportProblemView::Mode mode, std::optional<LastCrash> withCrash) {
-        return ReportProblemView{
-            .mode = mode,
-            .crash = std::move(withCrash),
-            .close = [this] { ++closes; },
-            .parts = {.openMail =
-                          [this](bool include, const ProblemReport::Opened& opened) {
-                              opens.push_back(include);
-                              opened(mailWorks);
-                          },
-                      .copy = [this](const std::string& text) { copies.push_back(text); },
-                      .about =
-                          [] {
-                              return ProblemReport::AboutComputer{"1.5 (212)", true, "12", "Box", true};
-                          }}};
+        return ReportProblemView{.mode = mode,
+                                 .crash = std::move(withCrash),
+                                 .close = [this] { ++closes; },
+                                 .parts = {.openMail =
+                                               [this](bool include, const ProblemReport::Opened& opened) {
+                                                   opens.push_back(include);
+                                                   opened(mailWorks);
+                                               },
+                                           .copy = [this](const std::string& text) { copies.push_back(text); },
+                                           .about =
+                                               [] {
+                                                   return ProblemReport::AboutComputer{
+                                                       "1.5 (212)", true,  platform::ProgramPlace::package,
+                                                       "12",        "Box", true};
+                                               }}};
     }
 };
 
