@@ -78,7 +78,7 @@ void OpenDetector::prime(const OpenDetector* previous) {
 
 std::vector<std::string> OpenDetector::streamPaths() const {
     std::vector<std::string> out;
-    std::unordered_set<std::string> had;
+    std::unordered_set<std::string, platform::KeyedStringHash> had;
     for (const auto& w : watched_)
         if (had.insert(w.path).second) out.push_back(w.path);
     return out;

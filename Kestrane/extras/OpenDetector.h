@@ -15,6 +15,7 @@
 
 #include "Kestrane/extras/WatchTarget.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/KeyedStringHash.h"
 #include "platform/system/FileEventSource.h"
 
 namespace vestagon {
@@ -66,9 +67,11 @@ private:
     std::optional<std::pair<const Watched*, std::string>> match(const std::string& path) const;
 
     std::vector<Watched> watched_;
-    std::unordered_map<std::string, std::size_t> exact_;
-    std::unordered_map<std::string, std::size_t> folders_;
-    std::unordered_map<std::string, platform::Date> seen_;
+    // Keyed by paths, the names of which anyone who can write in a watched folder chooses.
+    using PathTable = std::unordered_map<std::string, std::size_t, platform::KeyedStringHash>;
+    PathTable exact_;
+    PathTable folders_;
+    std::unordered_map<std::string, platform::Date, platform::KeyedStringHash> seen_;
     LastUsed lastUsed_;
     std::function<platform::Date()> now_;
     ListFolder list_;

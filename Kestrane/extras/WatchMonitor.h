@@ -22,6 +22,7 @@
 #include "Kestrane/extras/OpenDetector.h"
 #include "Kestrane/extras/WatchList.h"
 #include "Kestrane/extras/WatchMonitoring.h"
+#include "platform/foundation/KeyedStringHash.h"
 #include "platform/runtime/NoticeCenter.h"
 #include "platform/runtime/Published.h"
 #include "platform/system/EventQueue.h"
@@ -87,7 +88,7 @@ private:
     std::optional<platform::AnyCancellable> allowWatch_;
     std::vector<platform::ObserverToken> workspaceTokens_;
     std::vector<std::string> accessing_;
-    std::unordered_map<std::string, WatchTarget> apps_;
+    std::unordered_map<std::string, WatchTarget, platform::KeyedStringHash> apps_;
     std::unordered_map<platform::UUID, platform::Date> lastFileHit_;
     platform::Date lastAppHit_ = platform::Date::distantPast();
     std::optional<std::string> frontApp_;
