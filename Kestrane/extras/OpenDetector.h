@@ -4,7 +4,10 @@
 // went missing, and whether the watch must be built again.
 //
 // Made on the main actor for one watch; after that it is used only on the watch's event queue: prime()
-// once, then process() for each batch, in order. Its entries never change after construction.
+// once, then process() for each batch, in order. Its entries never change after construction. abandon() may
+// come from any thread: a baseline or a rescan under way stops at its next item, so that a rebuild or a quit
+// never waits for a large folder.
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
@@ -54,8 +57,11 @@ public:
     OpenDetector(std::vector<Watched> watched, LastUsed lastUsed, std::function<platform::Date()> now,
                  ListFolder list = listFolder, Exists exists = nullptr);
 
-    /// The baseline of last-used dates, carried over from `previous` for targets still watched.
+    /// The baseline of last-used dates, carried over from `previous` for targets still watched. Cut short when
+    /// the detector is abandoned; a detector whose baseline was cut short judges no batch.
     void prime(const OpenDetector* previous);
+    /// Stops the work under way at its next item; any thread.
+    void abandon() { abandoned_ = true; }
     /// Each watched path once, in order.
     std::vector<std::string> streamPaths() const;
     Result process(const std::vector<FileEvent>& events);
@@ -63,6 +69,7 @@ public:
     const std::vector<Watched>& watched() const { return watched_; }
 
 private:
+    void primeEntry(const Watched& w, const OpenDetector* carried);
     bool isOpening(const std::string& path);
     std::optional<std::pair<const Watched*, std::string>> match(const std::string& path) const;
 
@@ -76,6 +83,8 @@ private:
     std::function<platform::Date()> now_;
     ListFolder list_;
     Exists exists_;
+    std::atomic<bool> abandoned_ = false;
+    bool primed_ = false;  // the baseline is whole
 };
 
 }  // namespace vestagon

@@ -215,6 +215,8 @@ void WatchMonitor::rebuild(std::shared_ptr<OpenDetector> previous) {
 
 void WatchMonitor::dropFileWatch() {
     ++generation_;
+    // Its baseline, should it still run, is of no use now; the next watch carries what it has.
+    if (detector_) detector_->abandon();
     detector_.reset();
     p_.source->stop();
     for (const auto& path : accessing_) p_.list->bookmarks->stopAccessing(path);

@@ -10,7 +10,8 @@
 // missing decoy is written back.
 //
 // One instance, built by the store's builder; main actor only, except the detector's work on the queue.
-// Findings cross to the main actor tagged with the generation of the watch that made them.
+// Findings cross to the main actor tagged with the generation of the watch that made them. A rebuild or a
+// stop never waits for the queue: the old detector is abandoned (its baseline stops at its next item).
 #include <functional>
 #include <map>
 #include <memory>
