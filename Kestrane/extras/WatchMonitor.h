@@ -11,7 +11,8 @@
 //
 // One instance, built by the store's builder; main actor only, except the detector's work on the queue.
 // Findings cross to the main actor tagged with the generation of the watch that made them. A rebuild or a
-// stop never waits for the queue: the old detector is abandoned (its baseline stops at its next item).
+// stop never waits for the queue: the old detector is abandoned (its baseline stops at its next item). As
+// the runtime ends, the watch stops and the queue is closed.
 #include <functional>
 #include <map>
 #include <memory>
@@ -74,6 +75,8 @@ public:
     static std::vector<std::array<std::string, 4>> targetSignature(const std::vector<WatchTarget>& targets);
 
 private:
+    /// As the runtime ends: the watch stops and its queue is closed.
+    void end();
     void handleAppNotification(const platform::Notice& notice, bool activation);
     void handleFileHit(const WatchTarget& target);
     void rebuild(std::shared_ptr<OpenDetector> previous);
@@ -96,6 +99,7 @@ private:
     std::optional<std::string> lastOtherApp_;
     bool rebuildPending_ = false;
     std::shared_ptr<OpenDetector> detector_;
+    platform::ObserverToken ending_;
 };
 
 }  // namespace vestagon
