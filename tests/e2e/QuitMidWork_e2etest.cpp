@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using testsupport::waitFor;
 
 // Enough items that the baseline of them lasts many times as long as the quit, in any build.
-constexpr int kItems = 150'000;
+constexpr int kItems = 300'000;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
