@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -406,55 +407,25 @@ std::pair<platform::AnyCancellable, platform::AnyCancellable> watchBlindness(
 }
 
 /// Runs the application until it quits. The check-in watch says "quit" and sends its waiting check-ins; the
-/// loop turns on (without user input) for a bounded time while the quit check-in goes. The runtime, which ends
-/// after everything main made after it, stops the URL sessions' transfers before its loop goes; the
-/// services kept in statics outlive it.
-int runUntilQuit(vestagon::AppDelegate& delegate, const platform::Logger& log) {
+/// loop turns on (without user input) for a bounded time while the quit check-in goes.
+int runUntilQuit(vestagon::AppDelegate& delegate) {
     int status = QApplication::exec();
     auto ending = delegate.willTerminate();
     while (!ending.isFinished())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     vestagon::KestraneStore::shared().finishSaving();
-    log.notice("quit: stopped");
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    platform::host::keepHeapCompact();
-    vestagon::CrashWatcher::installHandler();
-    // Before any thread exists, so that every thread leaves the termination signals to the signalfd.
-    platform::TerminationSignals::blockInThisThread();
-    const auto args = takeArguments(argc, argv);
-    platform::SingleInstance instance;
-    if (handedToRunningCopy(instance, argc, argv, args)) return 0;
-    // The keychain's first reads come before the tray item: its service is reached while Qt sets up.
-    platform::keychain().connectAhead();
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Vestagon");
-    QApplication::setQuitOnLastWindowClosed(false);
-    platform::host::restLightly();
-    platform::LiveRuntime runtime;
-    platform::Logger log("app");
-
-    // The name on the session bus: links and later starts reach this copy. A copy of another login on the
-    // same bus that holds it gets this start's links, as a second start would.
-    vestagon::AppDelegate* delegatePointer = nullptr;
-    platform::ApplicationService service(platform::DesktopFiles::applicationID, serviceHandlers(delegatePointer));
-    if (handedToNameHolder(service, args, log)) return 0;
-
-    // The widget host obeys a reload only from the connection that owns the name.
-    platform::SessionBusWidgetTimelines widgetTimelines(service);
-    platform::ScopedWidgetTimelines installedTimelines(widgetTimelines);
-
+/// The guard's objects over the running application and runtime: the store, the windows, the delegate and
+/// its answers to quit requests, the tray and its menu; then the launch, and the loop until the quit.
+int runGuard(const Arguments& args, vestagon::AppDelegate*& delegatePointer, const platform::Logger& log) {
     announceStart(log);
     platform::host::ApplicationActivity activity;
     // The store and the check-in watch act on each activation (hand-offs again, the camera check, an
     // outbox pass); the line says when one came.
-    auto activeNote = runtime.notices().addObserver(platform::application_notice::didBecomeActive,
-                                                    [&log](const platform::Notice&) { log.notice("app: active"); });
+    auto activeNote = platform::runtime().notices().addObserver(
+        platform::application_notice::didBecomeActive, [&log](const platform::Notice&) { log.notice("app: active"); });
     platform::ui::installFilePanel(std::make_shared<platform::host::QtFilePanel>());
 
     // The keychain is tidied before the store is built, so that the PIN and answer states it reads describe
@@ -500,5 +471,49 @@ int main(int argc, char** argv) {
     auto vaultInvitation = offerVaultWhenSignedIn(windows, services);
     if (!args.urls.empty()) delegate.handleURLs(args.urls);
 
-    return runUntilQuit(delegate, log);
+    return runUntilQuit(delegate);
+}
+
+/// The live runtime and on it the name on the session bus and the guard, until the quit; none when another copy
+/// holds the name and took this start's links. The runtime ends before this returns: its ending hooks stop and
+/// join the threads that report to its loop or read statics (the file watch's queue, whose baseline under way
+/// stops at its next item; the URL sessions' transfers), then its workers are joined. The services kept in
+/// statics outlive it, so nothing of theirs may reach the loop after that.
+std::optional<int> runOnRuntime(const Arguments& args, const platform::Logger& log) {
+    platform::LiveRuntime runtime;
+    // The name on the session bus: links and later starts reach this copy. A copy of another login on the
+    // same bus that holds it gets this start's links, as a second start would.
+    vestagon::AppDelegate* delegatePointer = nullptr;
+    platform::ApplicationService service(platform::DesktopFiles::applicationID, serviceHandlers(delegatePointer));
+    if (handedToNameHolder(service, args, log)) return std::nullopt;
+
+    // The widget host obeys a reload only from the connection that owns the name.
+    platform::SessionBusWidgetTimelines widgetTimelines(service);
+    platform::ScopedWidgetTimelines installedTimelines(widgetTimelines);
+    return runGuard(args, delegatePointer, log);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::host::keepHeapCompact();
+    vestagon::CrashWatcher::installHandler();
+    // Before any thread exists, so that every thread leaves the termination signals to the signalfd.
+    platform::TerminationSignals::blockInThisThread();
+    const auto args = takeArguments(argc, argv);
+    platform::SingleInstance instance;
+    if (handedToRunningCopy(instance, argc, argv, args)) return 0;
+    // The keychain's first reads come before the tray item: its service is reached while Qt sets up.
+    platform::keychain().connectAhead();
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Vestagon");
+    QApplication::setQuitOnLastWindowClosed(false);
+    platform::host::restLightly();
+    platform::Logger log("app");
+    const auto status = runOnRuntime(args, log);
+    if (!status) return 0;
+    // Only now: no thread of ours runs on into what exit() destroys.
+    log.notice("quit: stopped");
+    return *status;
 }

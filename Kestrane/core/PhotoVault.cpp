@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/foundation/ErrnoText.h"
+#include "platform/foundation/KeyedStringHash.h"
 
 namespace vestagon {
 
@@ -317,7 +318,7 @@ void PhotoVault::deleteAll(const std::vector<UnlockEvent>& events, const std::un
     std::lock_guard guard(lock_);
     held_ = false;
 
-    std::unordered_set<std::string> named;
+    std::unordered_set<std::string, platform::KeyedStringHash> named;  // names from state.json
     for (const auto& event : events)
         for (auto& name : event.files()) named.insert(std::move(name));
     std::vector<std::string> sparedPrefixes;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <memory>
 
+#include "Kestrane/account/WatchLog.h"
+
 namespace vestagon {
 
 namespace flag = platform::file_event_flag;
@@ -56,29 +58,43 @@ void OpenDetector::prime(const OpenDetector* previous) {
     if (previous)
         for (const auto& w : previous->watched_) ids.insert(w.target.id);
     for (const auto& w : watched_) {
-        const auto* carried = ids.count(w.target.id) ? &previous->seen_ : nullptr;
-        auto baseline = [&](const std::string& p) {
-            std::optional<platform::Date> d;
-            if (carried) {
-                if (auto it = carried->find(p); it != carried->end()) d = it->second;
-            }
-            if (!d) d = lastUsed_(p);
-            if (d)
-                seen_[p] = *d;
-            else
-                seen_.erase(p);
-        };
-        if (w.mode == Watched::Mode::folder) {
-            for (const auto& p : list_(w.path)) baseline(p);
-        } else {
-            baseline(w.path);
+        if (abandoned_) return;
+        primeEntry(w, ids.count(w.target.id) ? previous : nullptr);
+    }
+    primed_ = !abandoned_;
+}
+
+void OpenDetector::primeEntry(const Watched& w, const OpenDetector* carried) {
+    auto baseline = [&](const std::string& p) {
+        std::optional<platform::Date> d;
+        if (carried) {
+            if (auto it = carried->seen_.find(p); it != carried->seen_.end()) d = it->second;
         }
+        if (!d) d = lastUsed_(p);
+        if (d)
+            seen_[p] = *d;
+        else
+            seen_.erase(p);
+    };
+    if (w.mode != Watched::Mode::folder) {
+        baseline(w.path);
+        return;
+    }
+    const auto items = list_(w.path);
+    // The sign that a baseline is under way, and how large it is: a large folder takes a while.
+    watchLog().notice("watch: a watched folder's baseline begins, {} items", items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (abandoned_) {
+            watchLog().notice("watch: a watched folder's baseline stopped after {} of {} items", i, items.size());
+            return;
+        }
+        baseline(items[i]);
     }
 }
 
 std::vector<std::string> OpenDetector::streamPaths() const {
     std::vector<std::string> out;
-    std::unordered_set<std::string> had;
+    std::unordered_set<std::string, platform::KeyedStringHash> had;
     for (const auto& w : watched_)
         if (had.insert(w.path).second) out.push_back(w.path);
     return out;
@@ -107,6 +123,8 @@ std::optional<std::pair<const OpenDetector::Watched*, std::string>> OpenDetector
 
 OpenDetector::Result OpenDetector::process(const std::vector<FileEvent>& events) {
     Result result;
+    // Without a whole baseline every item with a recent date would pass for an opening.
+    if (!primed_) return result;
     std::unordered_set<platform::UUID> found;
     auto opened = [&](const WatchTarget& target) {
         if (found.insert(target.id).second) result.opened.push_back(target);
@@ -118,9 +136,10 @@ OpenDetector::Result OpenDetector::process(const std::vector<FileEvent>& events)
         }
         if (event.flags & flag::mustScanSubDirs) {
             for (const auto& w : watched_) {
+                if (abandoned_) return result;
                 if (w.mode == Watched::Mode::folder) {
                     for (const auto& p : list_(w.path))
-                        if (isOpening(p)) opened(w.target);
+                        if (!abandoned_ && isOpening(p)) opened(w.target);
                 } else if (isOpening(w.path)) {
                     opened(w.target);
                 }

@@ -4,7 +4,10 @@
 // went missing, and whether the watch must be built again.
 //
 // Made on the main actor for one watch; after that it is used only on the watch's event queue: prime()
-// once, then process() for each batch, in order. Its entries never change after construction.
+// once, then process() for each batch, in order. Its entries never change after construction. abandon() may
+// come from any thread: a baseline or a rescan under way stops at its next item, so that a rebuild or a quit
+// never waits for a large folder.
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
@@ -15,6 +18,7 @@
 
 #include "Kestrane/extras/WatchTarget.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/KeyedStringHash.h"
 #include "platform/system/FileEventSource.h"
 
 namespace vestagon {
@@ -53,8 +57,11 @@ public:
     OpenDetector(std::vector<Watched> watched, LastUsed lastUsed, std::function<platform::Date()> now,
                  ListFolder list = listFolder, Exists exists = nullptr);
 
-    /// The baseline of last-used dates, carried over from `previous` for targets still watched.
+    /// The baseline of last-used dates, carried over from `previous` for targets still watched. Cut short when
+    /// the detector is abandoned; a detector whose baseline was cut short judges no batch.
     void prime(const OpenDetector* previous);
+    /// Stops the work under way at its next item; any thread.
+    void abandon() { abandoned_ = true; }
     /// Each watched path once, in order.
     std::vector<std::string> streamPaths() const;
     Result process(const std::vector<FileEvent>& events);
@@ -62,17 +69,22 @@ public:
     const std::vector<Watched>& watched() const { return watched_; }
 
 private:
+    void primeEntry(const Watched& w, const OpenDetector* carried);
     bool isOpening(const std::string& path);
     std::optional<std::pair<const Watched*, std::string>> match(const std::string& path) const;
 
     std::vector<Watched> watched_;
-    std::unordered_map<std::string, std::size_t> exact_;
-    std::unordered_map<std::string, std::size_t> folders_;
-    std::unordered_map<std::string, platform::Date> seen_;
+    // Keyed by paths, the names of which anyone who can write in a watched folder chooses.
+    using PathTable = std::unordered_map<std::string, std::size_t, platform::KeyedStringHash>;
+    PathTable exact_;
+    PathTable folders_;
+    std::unordered_map<std::string, platform::Date, platform::KeyedStringHash> seen_;
     LastUsed lastUsed_;
     std::function<platform::Date()> now_;
     ListFolder list_;
     Exists exists_;
+    std::atomic<bool> abandoned_ = false;
+    bool primed_ = false;  // the baseline is whole
 };
 
 }  // namespace vestagon

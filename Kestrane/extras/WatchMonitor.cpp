@@ -36,6 +36,9 @@ std::string joined(const std::string& folder, const std::string& name) {
 WatchMonitor::WatchMonitor(Parts parts) : p_(std::move(parts)) {
     if (!p_.now) p_.now = [] { return Date::now(); };
     if (!p_.allows) p_.allows = [](WatchTarget::Kind) { return true; };
+    // The queue's jobs post to the loop and read statics: it ends before the runtime does, and so before exit()
+    // takes the statics. The baseline under way stops at its next item.
+    if (platform::hasRuntime()) ending_ = platform::runtime().whenEnding([this] { end(); });
 }
 
 WatchMonitor::~WatchMonitor() {
@@ -122,6 +125,11 @@ void WatchMonitor::stop() {
     lastAppHit_ = Date::distantPast();
     frontApp_.reset();
     lastOtherApp_.reset();
+}
+
+void WatchMonitor::end() {
+    stop();
+    if (p_.queue) p_.queue->close();
 }
 
 void WatchMonitor::handleAppNotification(const platform::Notice& notice, bool activation) {
@@ -215,6 +223,8 @@ void WatchMonitor::rebuild(std::shared_ptr<OpenDetector> previous) {
 
 void WatchMonitor::dropFileWatch() {
     ++generation_;
+    // Its baseline, should it still run, is of no use now; the next watch carries what it has.
+    if (detector_) detector_->abandon();
     detector_.reset();
     p_.source->stop();
     for (const auto& path : accessing_) p_.list->bookmarks->stopAccessing(path);

@@ -10,7 +10,9 @@
 // missing decoy is written back.
 //
 // One instance, built by the store's builder; main actor only, except the detector's work on the queue.
-// Findings cross to the main actor tagged with the generation of the watch that made them.
+// Findings cross to the main actor tagged with the generation of the watch that made them. A rebuild or a
+// stop never waits for the queue: the old detector is abandoned (its baseline stops at its next item). As
+// the runtime ends, the watch stops and the queue is closed.
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "Kestrane/extras/OpenDetector.h"
 #include "Kestrane/extras/WatchList.h"
 #include "Kestrane/extras/WatchMonitoring.h"
+#include "platform/foundation/KeyedStringHash.h"
 #include "platform/runtime/NoticeCenter.h"
 #include "platform/runtime/Published.h"
 #include "platform/system/EventQueue.h"
@@ -72,6 +75,8 @@ public:
     static std::vector<std::array<std::string, 4>> targetSignature(const std::vector<WatchTarget>& targets);
 
 private:
+    /// As the runtime ends: the watch stops and its queue is closed.
+    void end();
     void handleAppNotification(const platform::Notice& notice, bool activation);
     void handleFileHit(const WatchTarget& target);
     void rebuild(std::shared_ptr<OpenDetector> previous);
@@ -87,13 +92,14 @@ private:
     std::optional<platform::AnyCancellable> allowWatch_;
     std::vector<platform::ObserverToken> workspaceTokens_;
     std::vector<std::string> accessing_;
-    std::unordered_map<std::string, WatchTarget> apps_;
+    std::unordered_map<std::string, WatchTarget, platform::KeyedStringHash> apps_;
     std::unordered_map<platform::UUID, platform::Date> lastFileHit_;
     platform::Date lastAppHit_ = platform::Date::distantPast();
     std::optional<std::string> frontApp_;
     std::optional<std::string> lastOtherApp_;
     bool rebuildPending_ = false;
     std::shared_ptr<OpenDetector> detector_;
+    platform::ObserverToken ending_;
 };
 
 }  // namespace vestagon

@@ -23,11 +23,13 @@ SerialEventQueue::~SerialEventQueue() {
     if (last.joinable()) last.join();
 }
 
-void SerialEventQueue::async(std::function<void()> job) {
+void SerialEventQueue::async(std::function<void()> job) { (void)enqueue(std::move(job)); }
+
+bool SerialEventQueue::enqueue(std::function<void()> job) {
     std::thread ended;
     {
         std::lock_guard lock(mutex_);
-        if (stopping_) return;
+        if (stopping_) return false;
         jobs_.push_back(std::move(job));
         if (!running_) {
             // The thread before has left loop() for good: it is joined below, outside the lock.
@@ -38,6 +40,7 @@ void SerialEventQueue::async(std::function<void()> job) {
     }
     wake_.notify_one();
     if (ended.joinable()) ended.join();
+    return true;
 }
 
 void SerialEventQueue::sync(const std::function<void()>& job) {
@@ -47,11 +50,25 @@ void SerialEventQueue::sync(const std::function<void()>& job) {
     }
     std::promise<void> done;
     auto finished = done.get_future();
-    async([&] {
+    bool queued = enqueue([&] {
         job();
         done.set_value();
     });
-    finished.wait();
+    if (queued) finished.wait();
+}
+
+void SerialEventQueue::close() {
+    std::thread last;
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        dropped.swap(jobs_);
+        last = std::move(thread_);
+    }
+    wake_.notify_all();
+    dropped.clear();  // their captures go on the caller's thread
+    if (last.joinable()) last.join();
 }
 
 bool SerialEventQueue::hasThread() const {

@@ -5,6 +5,7 @@
 //   platform::SerialEventQueue queue("app.vestagon.watch");
 //   queue.async([] { ... });     // later, on the queue's thread
 //   queue.sync([] { ... });      // on the queue, and waits until it ran (never from the queue's own jobs)
+//   queue.close();               // as the program ends: the job under way ends, nothing else runs
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -20,8 +21,12 @@ public:
     virtual ~EventQueue() = default;
     virtual void async(std::function<void()> job) = 0;
     /// Runs `job` after the jobs queued before it and returns when it has run. From a job of this queue it
-    /// runs at once.
+    /// runs at once; on a closed queue it does not run.
     virtual void sync(const std::function<void()>& job) = 0;
+    /// Drops the jobs not begun, waits for the one under way and takes no more, so that nothing of the queue
+    /// runs after the objects its jobs use have gone. A queue that runs its jobs on the caller's thread has
+    /// nothing to close.
+    virtual void close() {}
 };
 
 /// A queue on a thread of its own. The thread starts with the first job and ends once the queue has stood
@@ -40,10 +45,14 @@ public:
     const std::string& label() const { return label_; }
     void async(std::function<void()> job) override;
     void sync(const std::function<void()>& job) override;
+    /// Not from the queue's own jobs.
+    void close() override;
     /// True while the queue has a thread, busy or waiting out its idle time.
     bool hasThread() const;
 
 private:
+    /// False when the queue is closed or ending: the job is dropped.
+    bool enqueue(std::function<void()> job);
     void loop();
 
     const std::string label_;

@@ -125,7 +125,7 @@ void FairCallQueue::handBatch() {
     };
     std::vector<Taken> taken;
     std::vector<std::string> links;
-    std::unordered_map<std::string, std::size_t> places;
+    std::unordered_map<std::string, std::size_t, KeyedStringHash> places;  // the senders choose the links
     bool activate = false;
     auto turn = next_;
     while (!ring_.empty() && links.size() + (activate ? 1 : 0) < bounds_.linksPerBatch) {

@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/foundation/KeyedStringHash.h"
 #include "platform/runtime/RunLoop.h"
 
 namespace platform {
@@ -98,7 +99,7 @@ private:
     Handler handler_;
     Bounds bounds_;
     Ring ring_;
-    std::unordered_map<std::string, Ring::iterator> index_;
+    std::unordered_map<std::string, Ring::iterator, KeyedStringHash> index_;  // by sender
     Ring::iterator next_ = ring_.end();  // the sender the next batch starts with; end: the first
     std::size_t waiting_ = 0;
     std::size_t leftOutSinceBatch_ = 0;

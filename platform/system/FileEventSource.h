@@ -4,8 +4,10 @@
 //
 //   auto source = platform::makeFileEventSource();
 //   bool watching = source->start({"/home/ann/Documents"}, queue, [](std::vector<FileEvent> batch) { ... });
-//   source->flush();   // what the system already recorded is delivered before this returns
-//   source->stop();    // no delivery starts after this returns
+//   source->flush();   // what the system already recorded goes to the queue, ahead of later batches
+//   source->stop();    // nothing more is handed to the queue
+//
+// Neither waits for the queue, whose job under way may be long (a large folder's baseline).
 //
 // Each event names a path and carries flags (file_event_flag). The live source is inotify: each watched
 // folder, and the folder of each watched file, is watched (not recursively); events come in batches over
@@ -50,9 +52,11 @@ public:
     virtual ~FileEventSource() = default;
     /// Stops a watch that runs, then watches `paths`. `queue` must outlive the watch.
     virtual bool start(const std::vector<std::string>& paths, EventQueue& queue, Deliver deliver) = 0;
-    /// Returns once no delivery of the watch can start. Main actor only, never from the queue.
+    /// Ends the watch: no batch starts on the queue after this returns, but for those flush() handed over; a
+    /// delivery under way may still be running. Main actor only, never from the queue.
     virtual void stop() = 0;
-    /// Delivers what is pending, on the queue, before it returns.
+    /// Hands what is pending to the queue, after its jobs queued before; it is delivered even when stop()
+    /// follows.
     virtual void flush() = 0;
 };
 

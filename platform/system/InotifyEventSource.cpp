@@ -250,8 +250,9 @@ void InotifyEventSource::stop() {
     std::uint64_t one = 1;
     (void)!::write(w->wake, &one, sizeof one);  // fails only when the counter is full: the reader is woken
     if (w->reader.joinable()) w->reader.join();
+    // Batches still queued are dropped; one under way ends on the queue. The main actor never waits for the
+    // queue, whose job may be a large folder's baseline.
     *w->alive = false;
-    w->queue->sync([] {});  // a delivery under way ends before stop() returns
 }
 
 void InotifyEventSource::flush() {
@@ -264,9 +265,9 @@ void InotifyEventSource::flush() {
         batch = std::exchange(w->pending, {});
     }
     if (batch.empty()) return;
-    w->queue->sync([&] {
-        if (*w->alive) w->deliver(batch);
-    });
+    // Delivered even when stop() follows: what happened before a rebuild is judged by the watch it happened
+    // under, after that watch's jobs queued before it.
+    w->queue->async([deliver = w->deliver, batch = std::move(batch)] { deliver(batch); });
 }
 
 std::unique_ptr<FileEventSource> makeFileEventSource() { return std::make_unique<InotifyEventSource>(); }

@@ -4,6 +4,7 @@
 // n² to put in such a table. Tests and benchmarks compare what they cost with ordinary ones of the same shape.
 //
 //   auto keys = testsupport::keysSharingOneStringHash(16'000);   // one std::hash<std::string> for all
+//   auto names = testsupport::namesSharingOneStringHash("/home/ann/Downloads/", 16'000);   // for their paths
 //   auto text = testsupport::jsonObjectOf(keys);                  // {"...":0,"...":1,...}
 #include <time.h>
 
@@ -67,14 +68,18 @@ inline std::string keyOf(std::uint64_t first, std::uint64_t second) {
 
 constexpr std::uint64_t notASCII = 0x8080808080808080ULL;
 
-}  // namespace crafted
-
-/// `count` distinct keys of 16 ASCII characters (control characters among them) on which
-/// std::hash<std::string> gives one value.
-inline std::vector<std::string> keysSharingOneStringHash(std::size_t count) {
-    using namespace crafted;
+/// `count` distinct keys, each `head` (a multiple of 8 bytes) and then 16 bytes whose second 8 `keep` accepts,
+/// on which std::hash<std::string> gives one value: the state after `head` and the first word is brought to
+/// one value by the second.
+template <class Keep>
+std::vector<std::string> keysAfter(const std::string& head, std::size_t count, Keep keep) {
     constexpr std::uint64_t unmul = inverseOf(mul);
-    const std::uint64_t start = seed ^ (16 * mul);
+    std::uint64_t start = seed ^ ((head.size() + 16) * mul);
+    for (std::size_t at = 0; at + 8 <= head.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, head.data() + at, 8);
+        start = (start ^ shiftMix(word * mul) * mul) * mul;
+    }
     const std::uint64_t wanted = 0x5eed5eed5eed5eedULL * unmul;  // h after the second word, times m⁻¹
     std::vector<std::string> keys;
     keys.reserve(count);
@@ -82,9 +87,18 @@ inline std::vector<std::string> keysSharingOneStringHash(std::size_t count) {
         const std::uint64_t first = firstWord(n);
         const std::uint64_t h = (start ^ shiftMix(first * mul) * mul) * mul;
         const std::uint64_t second = shiftMix((wanted ^ h) * unmul) * unmul;
-        if ((second & notASCII) == 0) keys.push_back(keyOf(first, second));  // one first word in 256
+        if (keep(second)) keys.push_back(head + keyOf(first, second));
     }
     return keys;
+}
+
+}  // namespace crafted
+
+/// `count` distinct keys of 16 ASCII characters (control characters among them) on which
+/// std::hash<std::string> gives one value.
+inline std::vector<std::string> keysSharingOneStringHash(std::size_t count) {
+    // One first word in 256 has an ASCII second word.
+    return crafted::keysAfter({}, count, [](std::uint64_t second) { return (second & crafted::notASCII) == 0; });
 }
 
 /// `count` distinct keys of the same shape as keysSharingOneStringHash's (16 ASCII characters, control
@@ -96,6 +110,36 @@ inline std::vector<std::string> ordinaryKeys(std::size_t count) {
     for (std::uint64_t n = 0; n < count; ++n)
         keys.push_back(crafted::keyOf(crafted::firstWord(n), words.next() & ~crafted::notASCII));
     return keys;
+}
+
+/// `count` distinct file names that make, each after `prefix` (a folder's path with its slash), paths on which
+/// std::hash<std::string> gives one value, as anyone who may write in the folder can name files: letters up to
+/// the prefix's next multiple of 8 bytes, then 16 ASCII characters (control characters among them), never a
+/// NUL or a slash.
+inline std::vector<std::string> namesSharingOneStringHash(const std::string& prefix, std::size_t count) {
+    const std::string head = prefix + std::string((8 - prefix.size() % 8) % 8, 'p');
+    auto nameable = [](std::uint64_t word) {
+        for (int i = 0; i < 8; ++i, word >>= 8)
+            if ((word & 0xff) == 0 || (word & 0xff) == '/' || (word & 0x80) != 0) return false;
+        return true;
+    };
+    auto names = crafted::keysAfter(head, count, nameable);
+    for (auto& name : names) name.erase(0, prefix.size());
+    return names;
+}
+
+/// `count` distinct file names of the same shape as namesSharingOneStringHash's, whose paths' hashes are as
+/// spread as any.
+inline std::vector<std::string> ordinaryNames(const std::string& prefix, std::size_t count) {
+    const std::string pad((8 - prefix.size() % 8) % 8, 'p');
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (auto& key : ordinaryKeys(count)) {
+        for (auto& c : key)
+            if (c == '\0' || c == '/') c = '_';
+        names.push_back(pad + key);
+    }
+    return names;
 }
 
 /// `count` distinct ids on which the unlock ids' unkeyed hash (the first 8 bytes xor the last 8 times the

@@ -88,7 +88,10 @@ protected:
         }));
         settle();
     }
-    void TearDown() override { source.stop(); }
+    void TearDown() override {
+        source.stop();
+        queue.sync([] {});  // a delivery under way ends before the results go
+    }
 
     /// Lets the events of what was just done arrive (batches are 0.2 s), then takes what was found: waits
     /// up to 3 s for a finding when one is expected, and 0.6 s more for anything after it.
@@ -102,6 +105,7 @@ protected:
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         source.flush();
+        queue.sync([] {});  // what the flush handed over has been judged
         OpenDetector::Result all;
         std::lock_guard lock(mutex);
         for (auto& r : results) {

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "tests/support/CraftedCollisions.h"
+
 using namespace vestagon;
 using platform::Date;
 using platform::FileEvent;
@@ -202,6 +204,32 @@ TEST_F(OpenDetectorTest, StreamPathsNameEachPathOnceAndTheFirstEntryWins) {
     d->prime(nullptr);
     disk.used["/srv/report.txt"] = kNow;
     EXPECT_EQ(names(d->process({{"/srv/report.txt", flag::itemXattrMod}})), std::vector<std::string>{"report.txt"});
+}
+
+// Names anyone who may write in a watched folder can choose so that the paths share one value of the standard
+// library's string hash: under that fixed hash the baseline compares each path with every one before it.
+TEST_F(OpenDetectorTest, NamesCraftedToShareOneStringHashArePrimedInTheTimeOfOrdinaryOnes) {
+    const std::size_t n = 10'000;
+    const std::string folder = "/home/x/Downloads";
+    auto secondsOf = [&](const std::vector<std::string>& names) {
+        auto& listed = disk.folders[folder];
+        listed.clear();
+        for (const auto& name : names) {
+            listed.push_back(folder + "/" + name);
+            disk.used[listed.back()] = kNow.adding(-60);  // each opened once since the watch began
+        }
+        return testsupport::leastThreadSeconds(3, [&] {
+            auto d = make({{home, folder, Mode::folder, {}, {}}});
+            d->prime(nullptr);
+            EXPECT_TRUE(d->process({{listed.back(), flag::itemXattrMod}}).opened.empty());
+        });
+    };
+    const auto crafted = testsupport::namesSharingOneStringHash(folder + "/", n);
+    const auto collides = std::hash<std::string>{}(folder + "/" + crafted[0]);
+    for (const auto& name : crafted) ASSERT_EQ(std::hash<std::string>{}(folder + "/" + name), collides);
+    // Linear, the two take about the same; the bound is loose enough for a busy machine and the sanitizers.
+    const double ordinary = secondsOf(testsupport::ordinaryNames(folder + "/", n));
+    EXPECT_LT(secondsOf(crafted), 4 * ordinary) << ordinary << " s for ordinary names";
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The file watch's queue runs its jobs one at a time and in order, holds a thread only while it has work or
-// waits out its idle time, starts one again for the next job, and runs what was queued before it goes.
+// waits out its idle time, starts one again for the next job, and runs what was queued before it goes; a closed
+// queue ends the job under way and runs nothing else.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -73,6 +75,33 @@ TEST(SerialEventQueueTest, GoingRunsTheJobsStillQueued) {
     queue.reset();
     opener.join();
     EXPECT_EQ(done, 4);
+}
+
+TEST(SerialEventQueueTest, ClosingWaitsForTheJobUnderWayAndDropsTheRest) {
+    SerialEventQueue queue("test.queue", 1h);
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::atomic<int> done{0};
+    std::promise<void> begun;
+    queue.async([&] {
+        begun.set_value();
+        opened.wait();
+        ++done;
+    });
+    // The first job goes on once the second's capture goes, which only closing does before the first ends.
+    std::shared_ptr<void> opener(nullptr, [&](void*) { gate.set_value(); });
+    queue.async([&done, opener] { ++done; });
+    opener.reset();
+    queue.async([&] { ++done; });
+    begun.get_future().wait();
+    queue.close();
+    EXPECT_EQ(done, 1) << "only the job under way ran";
+    EXPECT_FALSE(queue.hasThread());
+    // Later jobs are dropped, and a sync returns without running its job.
+    bool ran = false;
+    queue.async([&] { ran = true; });
+    queue.sync([&] { ran = true; });
+    EXPECT_FALSE(ran);
 }
 
 }  // namespace

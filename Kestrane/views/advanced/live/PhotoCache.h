@@ -29,6 +29,7 @@
 #include <unordered_set>
 
 #include "Kestrane/views/advanced/UnlockRecords.h"
+#include "platform/foundation/KeyedStringHash.h"
 #include "platform/media/ThumbnailLoader.h"
 #include "platform/runtime/Published.h"
 #include "platform/runtime/Task.h"
@@ -102,7 +103,7 @@ private:
     std::size_t budget_;
     std::size_t bytes_ = 0;
     std::list<Entry> order_;  // most recent first
-    std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+    std::unordered_map<std::string, std::list<Entry>::iterator, platform::KeyedStringHash> index_;
     // This cache keeps the pictures; the loader's own only spares a decode between two sizes of one file.
     platform::ThumbnailLoader thumbnails_{4};
     Decoder decoder_;
@@ -110,7 +111,7 @@ private:
         std::uint64_t generation;  // the one it was started in
         bool holdsPlace;
     };
-    std::unordered_map<std::string, Pending> pending_;
+    std::unordered_map<std::string, Pending, platform::KeyedStringHash> pending_;
     // Decodes asked for while a view is drawn start once the drawing has ended (a turn of the loop later), a
     // few at a time: they would otherwise take every core from the drawing that asked for them.
     static constexpr int maxDecodesAtOnce = 2;
@@ -124,7 +125,7 @@ private:
     int running_ = 0;
     bool startPosted_ = false;
     // Keys whose decode for a placeholder gave no picture: the detail says so rather than asking again.
-    std::unordered_set<std::string> unreadable_;
+    std::unordered_set<std::string, platform::KeyedStringHash> unreadable_;
     std::uint64_t generation_ = 0;  // moves on at every clear
     std::size_t decodesOff_ = 0;
     bool unannounced_ = false;  // a picture was kept since the last announcement
