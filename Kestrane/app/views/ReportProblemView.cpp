@@ -44,6 +44,35 @@ constexpr StateKey<ReportProblemView::Mode> kMode{"mode"};
 constexpr StateKey<bool> kIncludeCrash{"includeCrash"};
 constexpr StateKey<std::optional<ReportProblemView::Copied>> kCopied{"copied"};
 
+// Writes the email in the mail program; where none starts, the window turns to copying the text.
+std::function<void()> writeEmailAction(const ReportProblemView& self, const Binding<bool>& include,
+                                       const Binding<ReportProblemView::Mode>& shownMode) {
+    return [self, include, shownMode] {
+        bool withCrash = include.get() && self.crash.has_value();
+        auto opened = [close = self.close, shownMode](bool started) {
+            if (!started)
+                shownMode.set(ReportProblemView::Mode::copy);
+            else if (close)
+                close();
+        };
+        if (self.parts.openMail)
+            self.parts.openMail(withCrash, std::move(opened));
+        else
+            opened(false);
+    };
+}
+
+View crashToggle(const LastCrash& crash, const Binding<bool>& include) {
+    View label = VStack(HAlign::leading, 2,
+                        {Text("Include the last crash").font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
+                         Text("Vestagon crashed on " + formatDate(crash.date, "yMMMMd") +
+                              ". This summary stays on this computer unless you include it.")
+                             .font(Theme::captionFont)
+                             .foregroundColor(Theme::inkSoft)
+                             .fixedSize(false, true)});
+    return Toggle(label, include);
+}
+
 }  // namespace
 
 View ReportProblemView::body(ViewContext& ctx) const {
@@ -64,19 +93,7 @@ View ReportProblemView::body(ViewContext& ctx) const {
         if (self.parts.copy) self.parts.copy(address);
         lastCopied.set(Copied::address);
     };
-    auto writeEmail = [self, include, shownMode] {
-        bool withCrash = include.get() && self.crash.has_value();
-        auto opened = [close = self.close, shownMode](bool started) {
-            if (!started)
-                shownMode.set(Mode::copy);
-            else if (close)
-                close();
-        };
-        if (self.parts.openMail)
-            self.parts.openMail(withCrash, std::move(opened));
-        else
-            opened(false);
-    };
+    auto writeEmail = writeEmailAction(self, include, shownMode);
 
     std::vector<View> column;
     column.push_back(View(Headline{"Report a problem"}));
@@ -86,16 +103,7 @@ View ReportProblemView::body(ViewContext& ctx) const {
                                             "email to " +
                                                 address + "."})
                          .padding(Edge::top, 12));
-    if (crash) {
-        View label = VStack(HAlign::leading, 2,
-                            {Text("Include the last crash").font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
-                             Text("Vestagon crashed on " + formatDate(crash->date, "yMMMMd") +
-                                  ". This summary stays on this computer unless you include it.")
-                                 .font(Theme::captionFont)
-                                 .foregroundColor(Theme::inkSoft)
-                                 .fixedSize(false, true)});
-        column.push_back(Toggle(label, include).padding(Edge::top, 16));
-    }
+    if (crash) column.push_back(crashToggle(*crash, include).padding(Edge::top, 16));
     column.push_back(VStack(HAlign::leading, 4, {fieldRow("To", address), fieldRow("Subject", ProblemReport::subject)})
                          .padding(Edge::top, 16));
     View preview = ScrollView(Text(trimmedNewlines(reportText(include.get() && crash.has_value())))
