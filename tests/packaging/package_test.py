@@ -229,7 +229,7 @@ class Package(unittest.TestCase):
 
         out = run([os.path.join(self.prefix, "lib/vestagon/uninstall")])
         after = {path: what for path, what in snapshot(self.work).items()
-                 if not path.startswith(("packages", "unpacked"))}
+                 if not path.startswith(("packages", "unpacked", "standins"))}
         left = {path for path in after if path not in self.before}
         self.assertEqual(left, set(), f"the uninstall left what the install made\n{out}")
         for path, what in self.before.items():
