@@ -132,19 +132,7 @@ void UnlockLog::setIncludeOwn(bool on) {
 }
 
 void UnlockLog::record(const UUID& id, Date at, UnlockLogEntry::Outcome outcome, std::int64_t wrongTries) {
-    auto list = entries.get();
-    auto same = [&](const UnlockLogEntry& e) { return e.id == id; };
-    if (outcome == UnlockLogEntry::Outcome::confirmed && !includeOwn.get()) {
-        if (std::none_of(list.begin(), list.end(), same)) return;
-        std::erase_if(list, same);
-        entries.set(std::move(list));
-        (void)save();  // save() logs a failed write
-        return;
-    }
-    std::erase_if(list, same);
-    list.push_back({id, at, outcome, wrongTries});
-    entries.set(trim(std::move(list), now_(), timeZone_));
-    (void)save();  // save() logs a failed write
+    recordAll({{id, at, outcome, wrongTries}});
 }
 
 void UnlockLog::recordAll(const std::vector<UnlockLogEntry>& lines) {
@@ -154,15 +142,16 @@ void UnlockLog::recordAll(const std::vector<UnlockLogEntry>& lines) {
     auto list = entries.get();
     const auto before = list.size();
     std::erase_if(list, [&](const UnlockLogEntry& e) { return last.count(e.id) != 0; });
-    bool changed = list.size() != before;
+    bool added = false;
     for (const auto& line : lines) {
         if (last.at(line.id) != &line) continue;
+        // The owner's own unlock only takes its earlier line away, unless the log includes them.
         if (line.outcome == UnlockLogEntry::Outcome::confirmed && !includeOwn.get()) continue;
         list.push_back(line);
-        changed = true;
+        added = true;
     }
-    if (!changed) return;
-    entries.set(trim(std::move(list), now_(), timeZone_));
+    if (!added && list.size() == before) return;
+    entries.set(added ? trim(std::move(list), now_(), timeZone_) : std::move(list));
     (void)save();  // save() logs a failed write
 }
 
