@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "platform/foundation/ErrnoText.h"
 #include "platform/foundation/Logger.h"
 #include "platform/media/MovieConverter.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/runtime/Task.h"
 
 extern char** environ;
@@ -39,13 +41,13 @@ int aboveStandard(int fd) {
     return moved;
 }
 
-/// Runs `arguments` in the clip writer to its end; true when it wrote its movie. A set `stop` kills it.
+/// Runs `arguments` in the clip writer to its end; true when it wrote its movie. Once `stopped` answers true
+/// it is killed.
 bool convertOutside(const std::vector<std::string>& arguments, const std::filesystem::path& destination,
-                    const StopFlag& stop) {
+                    const std::function<bool()>& stopped) {
     bool ok = false;
     if (auto writer = ClipWriterProcess::start(arguments)) {
         writer->endInput();
-        auto stopped = [&stop] { return stop && stop->load(); };
         while (writer->readLine(stopped)) {
         }
         if (stopped()) writer->kill();
@@ -58,27 +60,32 @@ bool convertOutside(const std::vector<std::string>& arguments, const std::filesy
     return ok;
 }
 
+/// Runs `arguments` in the clip writer on a worker; true when it wrote its movie. A set `stop` kills it, and so
+/// does the runtime's end: the worker is joined then, and a conversion may take a minute.
+Async<bool> convertOnWorker(std::vector<std::string> arguments, std::filesystem::path destination, StopFlag stop) {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    const auto ending = runtime().whenEnding([ended] { *ended = true; });
+    // Named, not a temporary inside the co_await: g++ 12 destroys such temporaries twice.
+    auto work = [arguments = std::move(arguments), destination = std::move(destination), stop, ended] {
+        return convertOutside(arguments, destination, [&] { return (stop && stop->load()) || ended->load(); });
+    };
+    co_return co_await onWorker(std::move(work));
+}
+
 /// The live MovieConverter: each conversion in a clip writer of its own, waited for on the worker pool.
 class ClipWriterConverter final : public MovieConverter {
 public:
     Async<bool> exportMPEG4(std::filesystem::path source, std::filesystem::path destination) override {
-        // Named, not a temporary inside the co_await: g++ 12 destroys such temporaries twice.
-        auto work = [source, destination] {
-            return convertOutside({"export", source.string(), destination.string()}, destination, nullptr);
-        };
-        co_return co_await onWorker(std::move(work));
+        return convertOnWorker({"export", source.string(), destination.string()}, destination, nullptr);
     }
 
     Async<bool> encode(std::filesystem::path source, std::filesystem::path destination, EncodeSettings settings,
                        StopFlag stop) override {
-        auto work = [source, destination, settings, stop] {
-            return convertOutside({"encode", source.string(), destination.string(), std::to_string(settings.width),
-                                   std::to_string(settings.height), std::to_string(settings.videoBitRate),
-                                   std::to_string(settings.audioChannels), std::to_string(settings.audioSampleRate),
-                                   std::to_string(settings.audioBitRate)},
-                                  destination, stop);
-        };
-        co_return co_await onWorker(std::move(work));
+        return convertOnWorker({"encode", source.string(), destination.string(), std::to_string(settings.width),
+                                std::to_string(settings.height), std::to_string(settings.videoBitRate),
+                                std::to_string(settings.audioChannels), std::to_string(settings.audioSampleRate),
+                                std::to_string(settings.audioBitRate)},
+                               destination, std::move(stop));
     }
 };
 

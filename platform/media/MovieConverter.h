@@ -35,7 +35,8 @@ public:
                                StopFlag stop) = 0;
 };
 
-/// Each conversion in a clip writer program of its own (ClipWriter.h), waited for on the worker pool.
+/// Each conversion in a clip writer program of its own (ClipWriter.h), waited for on the worker pool; one under
+/// way as the runtime ends is cut short and writes nothing.
 MovieConverter& liveMovieConverter();
 
 }  // namespace platform

@@ -19,11 +19,15 @@ public:
     SerialQueue& operator=(const SerialQueue&) = delete;
 
     const std::string& label() const { return label_; }
-    /// Queues `job`; safe from any thread.
+    /// Queues `job`; safe from any thread. A closed queue drops it.
     void async(std::function<void()> job) { thread_.submit(std::move(job)); }
     bool onQueue() const { return thread_.onWorkerThread(); }
+    /// Runs the jobs queued before, joins the thread and takes no more jobs, so that none runs after the objects
+    /// they use have gone. Not from the queue's own jobs.
+    void close() { thread_.stop(); }
 
-    /// Runs `work` on the queue and resumes the awaiting task on the main actor with its result.
+    /// Runs `work` on the queue and resumes the awaiting task on the main actor with its result; never once the
+    /// queue is closed.
     template <class F>
     auto run(F work) -> Async<std::invoke_result_t<F&>> {
         using R = std::invoke_result_t<F&>;

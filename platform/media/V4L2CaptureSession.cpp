@@ -13,16 +13,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include "platform/foundation/Logger.h"
 #include "platform/media/JpegImage.h"
 #include "platform/media/MovieRecorder.h"
 #include "platform/media/SerialQueue.h"
 #include "platform/media/V4L2Devices.h"
+#include "platform/runtime/Runtime.h"
 
 namespace platform {
 
@@ -33,6 +36,11 @@ using v4l2::soundServerReachable;
 using v4l2::xioctl;
 
 namespace {
+
+const Logger& log() {
+    static const Logger logger("media");
+    return logger;
+}
 
 constexpr int photoQuality = 90;
 constexpr double exposureWatch = 3.0;    // seconds after the stream starts
@@ -89,6 +97,36 @@ public:
         recorder.reset();  // stops and joins
         control_.async([this] { stopStream(); });
         // control_ is the last member: it finishes its jobs before anything else goes.
+    }
+
+    /// As the runtime ends: the recording under way is told to stop, the stream stops on the control queue and
+    /// the queue closes, then the recorder's writer is waited for, so that no thread of the camera's posts to the
+    /// loop or reads statics afterwards. The movie is finished as at any stop.
+    void end() {
+        const auto began = std::chrono::steady_clock::now();
+        std::shared_ptr<MovieRecorder> recorder;
+        {
+            std::lock_guard lock(mutex_);
+            if (ended_) return;
+            ended_ = true;
+            recorder = std::move(recorder_);
+        }
+        const bool streaming = running;
+        const bool recording = recorder && recorder->isActive();
+        // Its writer finishes the movie while the stream goes.
+        if (recorder) recorder->stop();
+        control_.async([this] { stopStream(); });
+        control_.close();
+        recorder.reset();  // the capture thread, which held it too, is joined: this waits for the writer
+        if (!streaming && !recording) return;
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                began);
+        log().notice("camera: ended with the runtime in {} ms: stream {}, recording {}", took.count(),
+                     streaming ? 1 : 0, recording ? 1 : 0);
+    }
+    bool hasEnded() {
+        std::lock_guard lock(mutex_);
+        return ended_;
     }
 
     template <class F>
@@ -308,6 +346,7 @@ private:
     std::mutex mutex_;
     std::vector<std::pair<std::int64_t, CaptureSession::PhotoHandler>> photos_;
     std::shared_ptr<MovieRecorder> recorder_;
+    bool ended_ = false;  // under mutex_
     SerialQueue control_{"vestagon.camera"};
 };
 
@@ -315,6 +354,12 @@ private:
 
 class V4L2Session final : public CaptureSession {
 public:
+    V4L2Session() {
+        // The capture thread and the recorder's threads post to the loop and read statics: they end before the
+        // runtime does, and so before exit() takes the statics.
+        if (hasRuntime()) ending_ = runtime().whenEnding([this] { engine_->end(); });
+    }
+
     std::optional<InputID> makeInput(const CaptureDevice& device) override {
         if (device.kind == CaptureDevice::Kind::microphone) {
             if (!soundServerReachable()) return std::nullopt;
@@ -361,7 +406,8 @@ public:
     }
 
     Async<void> startRunning() override {
-        if (engine_->running || !video_) co_return;
+        // An ended engine's control queue runs nothing more.
+        if (engine_->running || !video_ || engine_->hasEnded()) co_return;
         const auto node = made_[*video_].device.uniqueID;
         auto format = chooseFormat(made_[*video_].formats);
         if (!format) co_return;
@@ -435,6 +481,7 @@ private:
     bool movieOutput_ = false;
     SessionPreset preset_ = SessionPreset::photo;
     std::unique_ptr<Engine> engine_ = std::make_unique<Engine>();
+    ObserverToken ending_;  // goes before the engine
 };
 
 }  // namespace

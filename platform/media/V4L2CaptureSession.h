@@ -13,7 +13,8 @@ namespace platform {
 /// to be opened for lack of permission; sound is allowed when a sound server is there.
 std::shared_ptr<CaptureDevices> liveCaptureDevices();
 
-/// A new session on the cameras of liveCaptureDevices().
+/// A new session on the cameras of liveCaptureDevices(). As the runtime it was made on ends, its stream stops and
+/// a recording under way is stopped and waited for: none of its threads outlives the runtime.
 std::shared_ptr<CaptureSession> makeLiveCaptureSession();
 
 /// The capture devices among the video nodes in `folder`, in the order of their numbers.

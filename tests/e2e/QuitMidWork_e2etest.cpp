@@ -1,7 +1,9 @@
-// A quit in the middle of the file watch's baseline of a large watched folder: the system's quit (logind's
-// PrepareForShutdown, and a SIGTERM from the user's service manager) ends the guarded program at once and
-// cleanly, under the sanitizers: the baseline stops at its next item, the watch's queue is joined before the
-// runtime goes, and nothing runs on into what exit() destroys.
+// A quit in the middle of long work: the system's quit (logind's PrepareForShutdown, and a SIGTERM from the
+// user's service manager) ends the guarded program at once and cleanly, under the sanitizers, and nothing runs
+// on into what exit() destroys. During the file watch's baseline of a large watched folder, the baseline stops
+// at its next item and the watch's queue is joined before the runtime goes. During an unlock's capture with the
+// camera stand-in, while the burst takes its photos or while the clip after it records, the stream is stopped
+// and the clip's writer ended before the runtime goes, and no clip is left half made.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,17 +16,24 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "Kestrane/extras/SecurityScopedBookmarks.h"
 #include "Kestrane/extras/WatchList.h"
+#include "platform/media/MovieProbe.h"
 #include "tests/e2e/GuardedProgram.h"
+#include "tests/support/CameraStandIn.h"
 #include "tests/support/LogindMock.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::GuardedProgram;
+using testsupport::PrivateDesktop;
 using testsupport::waitFor;
 
 // Enough items that the baseline of them lasts many times as long as the quit, in any build.
@@ -45,10 +54,61 @@ void fillFolder(const fs::path& folder, int count) {
     }
 }
 
+std::string withoutLeakReport() {
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    return std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0";
+}
+
+/// The system's two quits as the program meets them. Made before the program starts, whose environment it sets.
+struct SystemQuits {
+    struct Quit {
+        const char* name;
+        std::function<bool()> ask;
+    };
+
+    SystemQuits(PrivateDesktop& desktop, GuardedProgram& program)
+        : logind(desktop.systemBus().address(), "e2e-quit-logind"),
+          all{{"logind's PrepareForShutdown", [this] { return logind.emitSignal("PrepareForShutdown", true).empty(); }},
+              {"a SIGTERM from the service manager", [&program] { return program.signal(SIGTERM); }}} {}
+
+    // The test plays the user's service manager: its SIGTERM is the system's, as at a logout.
+    testsupport::ScopedEnv manager{"MANAGERPID", std::to_string(::getpid())};
+    // The sanitizers still report any use of freed memory, but not the leaks of the desktop's libraries, whose
+    // report would set the exit status.
+    testsupport::ScopedEnv noLeakReport{"ASAN_OPTIONS", withoutLeakReport()};
+    testsupport::LogindMock logind;
+    const std::vector<Quit> all;
+};
+
+/// Asks the program to quit and waits for its end, which must come within a second or two of the quit's own
+/// waits (`waits`, in seconds), with status 0, after "quit: stopped" and without a sanitizer's report. The
+/// program's log.
+std::string expectQuickCleanEnd(GuardedProgram& program, const SystemQuits::Quit& quit, const std::string& during,
+                                double waits = 0) {
+    const std::string name = std::string(quit.name) + " " + during;
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(quit.ask()) << name;
+    const auto status = program.exited(20);
+    const double took = secondsSince(asked);
+    const auto log = program.log();
+    if (!status) {
+        ADD_FAILURE() << name << ": still running\n" << log;
+        return log;
+    }
+    EXPECT_EQ(*status, 0) << name << "\n" << log;
+    EXPECT_NE(log.find("quit: stopped"), std::string::npos) << name << "\n" << log;
+    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << name << "\n" << log;
+    EXPECT_EQ(log.find("runtime error:"), std::string::npos) << name << "\n" << log;
+    // A second or two; the sanitizers on a busy machine take up to twice that.
+    EXPECT_LT(took, waits + 5.0) << name << "\n" << log;
+    std::cout << "[ figure   ] " << name << " -> exit: " << took << " s\n";
+    return log;
+}
+
 TEST(QuitMidWorkTest, TheSystemsQuitDuringALargeFoldersBaselineEndsTheProgramAtOnceAndCleanly) {
-    testsupport::PrivateDesktop desktop({.x11 = true, .accessibility = true});
-    if (auto why = testsupport::GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
-    testsupport::GuardedProgram program(desktop);
+    PrivateDesktop desktop({.x11 = true, .accessibility = true});
+    if (auto why = GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
+    GuardedProgram program(desktop);
     ASSERT_TRUE(program.startGuarded()) << program.failure();
     ASSERT_TRUE(program.stop(SIGKILL, 5).has_value());
 
@@ -60,42 +120,117 @@ TEST(QuitMidWorkTest, TheSystemsQuitDuringALargeFoldersBaselineEndsTheProgramAtO
                                  std::make_shared<vestagon::SecurityScopedBookmarks>());
         ASSERT_EQ(list.addFileOrFolder(fs::canonical(folder).string()), std::nullopt);
     }
-    // The test plays the user's service manager: its SIGTERM is the system's, as at a logout.
-    testsupport::ScopedEnv manager("MANAGERPID", std::to_string(::getpid()));
-    // The sanitizers still report any use of freed memory, but not the leaks of the desktop's libraries, whose
-    // report would set the exit status.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    testsupport::ScopedEnv noLeakReport("ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0");
-    testsupport::LogindMock logind(desktop.systemBus().address(), "e2e-quit-logind");
-
-    struct Case {
-        const char* name;
-        std::function<bool()> quit;
-    } cases[] = {
-        {"logind's PrepareForShutdown", [&] { return logind.emitSignal("PrepareForShutdown", true).empty(); }},
-        {"a SIGTERM from the service manager", [&] { return program.signal(SIGTERM); }},
-    };
-    for (const auto& c : cases) {
-        ASSERT_TRUE(program.start()) << c.name << ": " << program.failure();
+    SystemQuits quits(desktop, program);
+    const std::string during = "during a baseline of " + std::to_string(kItems) + " items";
+    for (const auto& quit : quits.all) {
+        ASSERT_TRUE(program.start()) << quit.name << ": " << program.failure();
         ASSERT_TRUE(waitFor(
             [&] { return program.log().find("watch: a watched folder's baseline begins") != std::string::npos; }, 60))
-            << c.name << "\n"
+            << quit.name << "\n"
             << program.log();
-        const auto asked = std::chrono::steady_clock::now();
-        ASSERT_TRUE(c.quit()) << c.name;
-        const auto status = program.exited(20);
-        const double took = secondsSince(asked);
-        const auto log = program.log();
-        ASSERT_TRUE(status.has_value()) << c.name << ": still running\n" << log;
-        EXPECT_EQ(*status, 0) << c.name << "\n" << log;
-        EXPECT_NE(log.find("quit: stopped"), std::string::npos) << c.name << "\n" << log;
+        const auto log = expectQuickCleanEnd(program, quit, during);
         EXPECT_NE(log.find("watch: a watched folder's baseline stopped after"), std::string::npos)
-            << c.name << ": the quit did not come during the baseline\n"
+            << quit.name << ": the quit did not come during the baseline\n"
             << log;
-        // A second or two; the sanitizers on a busy machine take up to twice that.
-        EXPECT_LT(took, 5.0) << c.name;
-        std::cout << "[ figure   ] " << c.name << " during a baseline of " << kItems << " items -> exit: " << took
-                  << " s\n";
+    }
+}
+
+/// The names in `folder` that start with `prefix` and end with `suffix`.
+std::vector<std::string> namesIn(const fs::path& folder, const std::string& prefix, const std::string& suffix) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        auto name = entry.path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(suffix)) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+/// A clip writer runs as a child of the process `pid` (the kernel keeps a command's first 15 characters).
+bool clipWriterRuns(pid_t pid) {
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+        std::istringstream children(testsupport::readText(task.path() / "children"));
+        for (std::string child; children >> child;)
+            if (testsupport::readText("/proc/" + child + "/comm").starts_with("vestagon-clip-w")) return true;
+    }
+    return false;
+}
+
+/// The clips state.json names as the unlocks'.
+std::set<std::string> clipsNamed(const platform::Json& state) {
+    std::set<std::string> names;
+    for (const auto& event : state.value("events", platform::Json::array()))
+        if (event.value("videoFile", platform::Json()).is_string()) names.insert(event["videoFile"].get<std::string>());
+    return names;
+}
+
+TEST(QuitMidWorkTest, TheSystemsQuitDuringAnUnlocksPhotosOrItsClipEndsTheProgramAtOnceAndCleanly) {
+    PrivateDesktop desktop({.x11 = true, .accessibility = true});
+    if (auto why = GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
+    if (auto why = testsupport::CameraStandIn::missing()) GTEST_SKIP() << *why;
+    testsupport::CameraStandIn camera(desktop.home());
+    GuardedProgram program(desktop);
+    SystemQuits quits(desktop, program);
+    program.useCamera(camera);  // after the sanitizer's options are set: the stand-in's start adds to them
+    ASSERT_TRUE(program.startGuarded()) << program.failure();
+    const fs::path temporary = desktop.home() / "run" / "Vestagon";
+    const fs::path photos = desktop.dataFolder() / "photos";
+    // The quit ends the unlock in hand and lets its report wait 3 s for the photos and the clip before it hurries
+    // it; then the report and the quit's check-in go.
+    constexpr double reportWait = 3.0;
+
+    struct Moment {
+        const char* name;
+        double darkFor;
+        std::function<bool()> reached;
+        bool clip;
+    } moments[] = {
+        // Dark frames only: the burst asks for photo after photo, for seconds, in search of one that shows someone.
+        {"while the burst takes its photos", 600,
+         [&] { return program.bursting() && program.log().find(":capture camera started in ") != std::string::npos; },
+         false},
+        // The clip follows the burst, written by a clip writer of its own.
+        {"while the clip records", 0, [&] { return !program.bursting() && clipWriterRuns(program.pid()); }, true},
+    };
+    for (const auto& moment : moments) {
+        for (const auto& quit : quits.all) {
+            const std::string name = std::string(quit.name) + " " + moment.name;
+            camera.set({.darkFor = moment.darkFor});
+            if (!program.running()) {
+                ASSERT_TRUE(program.start()) << name << ": " << program.failure();
+            }
+            ASSERT_TRUE(program.unlockAnew()) << name << ": " << program.failure();
+            ASSERT_TRUE(waitFor(moment.reached, 30)) << name << "\n" << program.log() << "\n" << camera.log();
+            const auto log = expectQuickCleanEnd(program, quit, moment.name, reportWait);
+
+            // As the runtime ended, the camera's stream was still on, and so was the clip, unless its 5 s ran out
+            // during the quit's own waits.
+            const auto ended = log.find("camera: ended with the runtime in ");
+            const std::string line = ended == std::string::npos ? "" : log.substr(ended, log.find('\n', ended) - ended);
+            EXPECT_NE(line.find("stream 1"), std::string::npos) << name << ": " << line << "\n" << log;
+            if (moment.clip) {
+                EXPECT_TRUE(line.find("recording 1") != std::string::npos ||
+                            log.find(":capture clip recording ended") != std::string::npos)
+                    << name << ": no clip was recorded\n"
+                    << log;
+            } else {
+                EXPECT_NE(line.find("recording 0"), std::string::npos) << name << ": " << line;
+            }
+            std::cout << "[ figure   ] " << name << ": " << line << "\n";
+
+            // The stream was stopped before the program went. No clip is left half made: no raw movie, and a clip
+            // in the photos folder only when it is whole and its unlock's.
+            EXPECT_FALSE(camera.streaming()) << name << "\n" << camera.log();
+            EXPECT_TRUE(namesIn(temporary, "clip-", ".mov").empty()) << name;
+            const auto named = clipsNamed(program.state().value_or(platform::Json::object()));
+            for (const auto& clip : namesIn(photos, "", ".mp4")) {
+                EXPECT_TRUE(named.count(clip)) << name << ": " << clip << " is no unlock's clip";
+                const auto movie = platform::probeMovie(photos / clip);
+                EXPECT_TRUE(movie && movie->decodedCleanly) << name << ": " << clip << " is not whole";
+            }
+        }
     }
 }
 

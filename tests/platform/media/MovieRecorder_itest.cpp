@@ -1,13 +1,14 @@
 // The movie recorder on frames made here (this machine has no camera): an H.264 QuickTime movie, written by
 // the clip writer program, that ends at its length limit, when stopped, or with the error it was given; and
 // a recording whose writer is missing or gives up ends failed. Every movie the clip writer makes, recorded or
-// converted, is the owner's alone.
+// converted, is the owner's alone; a conversion under way as the runtime ends is cut short and leaves no movie.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -20,7 +21,9 @@
 #include "platform/media/MovieProbe.h"
 #include "platform/media/MovieRecorder.h"
 #include "platform/media/MovieWriter.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/runtime/VirtualRuntime.h"
+#include "tests/support/LiveLoop.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -215,6 +218,26 @@ TEST_F(RecorderTest, EveryMovieTheClipWriterMakesIsTheOwnersAloneWhateverTheUmas
         ASSERT_EQ(::stat((temp / name).c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
     }
+}
+
+TEST_F(RecorderTest, AConversionUnderWayAsTheRuntimeEndsIsCutShortAndLeavesNoMovie) {
+    // A writer that writes part of its movie, then takes far longer than a quit may wait.
+    const auto slow = temp / "slow-writer";
+    std::ofstream(slow) << "#!/bin/sh\nprintf part > \"$3\"\nexec sleep 30\n";
+    std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
+    ScopedClipWriterProgram writer(slow);
+    const auto destination = temp / "exported.mp4";
+    // The program's runtime: a virtual one's turn would wait for the conversion.
+    testsupport::ensureCoreApplication();
+    const auto begun = std::chrono::steady_clock::now();
+    {
+        LiveRuntime rt;
+        auto conversion = spawn([&] { return liveMovieConverter().exportMPEG4(temp / "clip.mov", destination); });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return std::filesystem::exists(destination); }, 10));
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begun;
+    EXPECT_LT(took.count(), 10.0) << "the runtime's end waited for the conversion";
+    EXPECT_FALSE(std::filesystem::exists(destination)) << "a half-written movie was left";
 }
 
 // The writer's own choice of encoder, in this process: the clip writer program runs the same.
