@@ -143,11 +143,16 @@ void StoreLaunch::reportLeftoverUnlocks() {
     for (std::size_t i = 0; i < list.size(); ++i)
         if (!list[i].resolved) leftovers.push_back({i, list[i].id, list[i].date});
     if (leftovers.size() > mostLeftoverReports) {
-        auto newest = [](const Leftover& a, const Leftover& b) { return a.date > b.date; };
-        std::stable_sort(leftovers.begin(), leftovers.end(), newest);
+        // Of the same date, the one listed first counts as newer.
+        auto newest = [](const Leftover& a, const Leftover& b) {
+            return a.date > b.date || (!(b.date > a.date) && a.position < b.position);
+        };
+        const auto cut = leftovers.begin() + mostLeftoverReports;
+        std::nth_element(leftovers.begin(), cut, leftovers.end(), newest);
         std::vector<std::size_t> older;
-        for (auto it = leftovers.begin() + mostLeftoverReports; it != leftovers.end(); ++it)
-            older.push_back(it->position);
+        older.reserve(leftovers.size() - mostLeftoverReports);
+        for (auto it = cut; it != leftovers.end(); ++it) older.push_back(it->position);
+        std::sort(older.begin(), older.end());
         leftovers.resize(mostLeftoverReports);
         std::sort(leftovers.begin(), leftovers.end(), [](auto& a, auto& b) { return a.position < b.position; });
         recordUnreported(older);

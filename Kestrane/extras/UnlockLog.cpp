@@ -4,8 +4,9 @@
 #include <unicode/timezone.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
-#include <unordered_map>
+#include <numeric>
 
 #include "Kestrane/account/WatchLog.h"
 #include "Kestrane/extras/JsonRecord.h"
@@ -40,6 +41,11 @@ Date cutoff(Date now, const std::string& timeZone) {
         }
     }
     return now.adding(-kKeptSecondsWithoutCalendar);
+}
+
+// Unlock ids in the order of their bytes, at the cost of one memcmp: a launch may sort a hundred thousand.
+int compareIds(const UUID& a, const UUID& b) {
+    return std::memcmp(a.bytes().data(), b.bytes().data(), a.bytes().size());
 }
 
 }  // namespace
@@ -136,22 +142,43 @@ void UnlockLog::record(const UUID& id, Date at, UnlockLogEntry::Outcome outcome,
 }
 
 void UnlockLog::recordAll(const std::vector<UnlockLogEntry>& lines) {
-    // The last line of an id wins, as it would recorded one after another.
-    std::unordered_map<UUID, const UnlockLogEntry*> last;
-    for (const auto& line : lines) last[line.id] = &line;
-    auto list = entries.get();
-    const auto before = list.size();
-    std::erase_if(list, [&](const UnlockLogEntry& e) { return last.count(e.id) != 0; });
-    bool added = false;
-    for (const auto& line : lines) {
-        if (last.at(line.id) != &line) continue;
+    // The lines by id, each id's in the order given: its last one wins, as it would recorded one after another.
+    // Sorted rather than hashed: a launch may log a hundred thousand at once.
+    std::vector<std::size_t> byId(lines.size());
+    std::iota(byId.begin(), byId.end(), std::size_t{0});
+    std::sort(byId.begin(), byId.end(), [&](std::size_t a, std::size_t b) {
+        const int order = compareIds(lines[a].id, lines[b].id);
+        return order == 0 ? a < b : order < 0;
+    });
+    std::vector<std::size_t> added;
+    for (std::size_t k = 0; k < byId.size(); ++k) {
+        const auto& line = lines[byId[k]];
+        if (k + 1 < byId.size() && compareIds(lines[byId[k + 1]].id, line.id) == 0) continue;
         // The owner's own unlock only takes its earlier line away, unless the log includes them.
         if (line.outcome == UnlockLogEntry::Outcome::confirmed && !includeOwn.get()) continue;
-        list.push_back(line);
-        added = true;
+        added.push_back(byId[k]);
     }
-    if (!added && list.size() == before) return;
-    entries.set(added ? trim(std::move(list), now_(), timeZone_) : std::move(list));
+    // No more than the log keeps can stay of them: the newest, in the order given.
+    if (added.size() > mostEntries) {
+        auto newer = [&](std::size_t a, std::size_t b) {
+            if (lines[a].at > lines[b].at) return true;
+            return !(lines[b].at > lines[a].at) && a < b;
+        };
+        std::nth_element(added.begin(), added.begin() + mostEntries, added.end(), newer);
+        added.resize(mostEntries);
+    }
+    std::sort(added.begin(), added.end());
+
+    auto list = entries.get();
+    const auto before = list.size();
+    std::erase_if(list, [&](const UnlockLogEntry& e) {
+        auto it = std::lower_bound(byId.begin(), byId.end(), e.id,
+                                   [&](std::size_t i, const UUID& id) { return compareIds(lines[i].id, id) < 0; });
+        return it != byId.end() && compareIds(lines[*it].id, e.id) == 0;
+    });
+    for (auto i : added) list.push_back(lines[i]);
+    if (added.empty() && list.size() == before) return;
+    entries.set(added.empty() ? std::move(list) : trim(std::move(list), now_(), timeZone_));
     (void)save();  // save() logs a failed write
 }
 

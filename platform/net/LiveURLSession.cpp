@@ -51,6 +51,8 @@ LiveURLSession::~LiveURLSession() {
 
 void LiveURLSession::endTransfers() {
     if (ended_.exchange(true)) return;
+    // Resumed but not started yet: the journal keeps them for the next session.
+    if (journal_) writeEntries(takeStarting());
     engine_->stop();
     // Transfers cut off here were announced to the run loop; their ends will never come. A background
     // session's journal still holds them as under way: the next session sends them again.
@@ -148,10 +150,52 @@ void LiveURLSession::resumeTask(URLSessionTask& task) {
                 job.file = journal_->bodyPath(id);
                 job.body.reset();
             }
+            if (entry.hasBody && !ended_) {
+                // Uploads resumed in one turn (the alerts of a launch) are kept in one write, before any starts.
+                if (starting_.empty())
+                    loop_.post([weak = weak_from_this()] {
+                        if (auto self = weak.lock()) self->startJournaled();
+                    });
+                starting_.push_back({id, std::move(job), std::move(entry)});
+                return;
+            }
             writeEntry(entry);
         }
     }
     start(id, std::move(job));
+}
+
+std::vector<LiveURLSession::Starting> LiveURLSession::takeStarting() {
+    auto starting = std::exchange(starting_, {});
+    // A task cancelled meanwhile does not start: its cancel delivers it.
+    std::erase_if(starting, [&](const Starting& s) {
+        auto it = records_.find(s.id);
+        return it == records_.end() || it->second.task->state() != URLSessionTask::State::running;
+    });
+    for (auto& s : starting) s.entry.description = records_.at(s.id).task->taskDescription();
+    return starting;
+}
+
+void LiveURLSession::writeEntries(const std::vector<Starting>& starting) {
+    if (starting.size() == 1) return writeEntry(starting.front().entry);
+    if (starting.empty()) return;
+    std::vector<TransferRecord> entries;
+    entries.reserve(starting.size());
+    for (const auto& s : starting) entries.push_back(s.entry);
+    std::lock_guard lock(entriesMutex_);
+    if (auto written = journal_->writeBatch(entries); !written) {
+        log().error("transfers: {} tasks of {} not kept across a relaunch: {}", entries.size(),
+                    Public(configuration_.identifier), written.message);
+        return;
+    }
+    for (auto& entry : entries) entries_[entry.id] = std::move(entry);
+}
+
+void LiveURLSession::startJournaled() {
+    assertMainActor();
+    auto starting = takeStarting();
+    writeEntries(starting);
+    for (auto& s : starting) start(s.id, std::move(s.job));
 }
 
 bool LiveURLSession::serveByProtocol(std::uint64_t id, const URLRequest& request, const Record& record) {

@@ -1,7 +1,8 @@
 #pragma once
 // The live URL session on libcurl. Transfers run on the session's engine thread; completions come back to
 // the main actor through its run loop. A background session keeps a journal of its tasks (TransferJournal),
-// so that the next session with the same identifier, in this run or the next, carries them on.
+// so that the next session with the same identifier, in this run or the next, carries them on. Its uploads
+// start at the loop's next turn, those resumed in one turn after one journal write for them all.
 //
 // The session's transfers stop when the runtime it was made under ends: answers that come later are dropped,
 // and a background session's journal keeps its tasks for the next session of its identifier. The session
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/net/CurlEngine.h"
 #include "platform/net/TransferJournal.h"
@@ -51,6 +53,12 @@ private:
         bool inEngine = false;
         bool waitingForToken = false;
     };
+    /// A task resumed with its body in the journal, whose entry is written with the others of its turn.
+    struct Starting {
+        std::uint64_t id;
+        CurlEngine::Job job;
+        TransferRecord entry;
+    };
 
     std::shared_ptr<URLSessionTask> makeTask(URLRequest request, Completion completion,
                                              std::optional<std::filesystem::path> file);
@@ -65,6 +73,12 @@ private:
     void finishLater(std::uint64_t id, URLResult result);
     void deliver(std::uint64_t id, URLResult result);
     void writeEntry(const TransferRecord& record);
+    /// The tasks resumed this turn that are still to start, their entries as they are now.
+    std::vector<Starting> takeStarting();
+    /// Writes the entries of tasks starting together, in one write when there are several.
+    void writeEntries(const std::vector<Starting>& starting);
+    /// Journals the tasks resumed this turn together, then starts them. Main actor.
+    void startJournaled();
     /// Stops the engine and settles the transfers it cut off with the run loop. Main actor, once.
     void endTransfers();
 
@@ -73,6 +87,7 @@ private:
     RunLoop& loop_;
     std::optional<TransferJournal> journal_;
     std::map<std::uint64_t, Record> records_;  // main actor only
+    std::vector<Starting> starting_;           // main actor only
     std::uint64_t nextId_ = 1;
     std::shared_ptr<void> providerObserver_;
 

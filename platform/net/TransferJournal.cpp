@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "platform/foundation/ErrnoText.h"
 #include "platform/foundation/Json.h"
@@ -46,8 +47,8 @@ bool isSecretField(std::string_view name) {
 // cannot make the numbering start again at 0 (it is no entry of the journal).
 constexpr std::uint64_t kLastTaskId = std::uint64_t{1} << 53;
 
-std::optional<std::uint64_t> idOfName(const std::string& name, std::string_view suffix) {
-    constexpr std::string_view prefix = "task-";
+std::optional<std::uint64_t> idOfName(const std::string& name, std::string_view suffix,
+                                      std::string_view prefix = "task-") {
     if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0) return std::nullopt;
     if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return std::nullopt;
     std::string_view digits(name.data() + prefix.size(), name.size() - prefix.size() - suffix.size());
@@ -60,6 +61,7 @@ std::optional<std::uint64_t> idOfName(const std::string& name, std::string_view 
 
 std::string entryName(std::uint64_t id) { return "task-" + std::to_string(id) + ".json"; }
 std::string bodyName(std::uint64_t id) { return "task-" + std::to_string(id) + ".body"; }
+std::string batchName(std::uint64_t highest) { return "batch-" + std::to_string(highest) + ".json"; }
 
 Json headersJson(const HTTPHeaders& headers) {
     Json list = Json::array();
@@ -186,6 +188,64 @@ EntryProblem readState(const Json& j, TransferRecord& r) {
     return readOutcome(*outcome, r.outcome);
 }
 
+Json entryJson(const TransferRecord& r) {
+    JsonWriter w;
+    w.add("version", kVersion).add("id", r.id);
+    if (r.description) w.add("description", *r.description);
+    w.add("method", r.method).add("url", r.url).add("headers", headersJson(r.headers));
+    w.add("authorization", authorizationName(r.authorization));
+    if (r.timeout) w.add("timeout", *r.timeout);
+    if (r.wholeTimeout) w.add("wholeTimeout", *r.wholeTimeout);
+    if (r.hasBody) w.add("body", bodyName(r.id));
+    w.add("created", r.created).add("state", stateName(r.state));
+    if (r.state == TransferRecord::State::completed) {
+        JsonWriter o;
+        o.add("status", r.outcome.statusCode());
+        if (r.outcome.response) {
+            o.add("url", r.outcome.response->url.absoluteString());
+            o.add("headers", headersJson(r.outcome.response->headers));
+        }
+        o.add("data", base64Encode(r.outcome.data));
+        if (r.outcome.error)
+            o.add("error",
+                  JsonWriter().add("code", r.outcome.error->code).add("message", r.outcome.error->message).json());
+        w.add("outcome", std::move(o).json());
+    }
+    return std::move(w).json();
+}
+
+/// The entry of task `id`, whose body would be at `body`; none with the problem said when it does not read.
+std::optional<TransferRecord> readEntry(const Json& j, std::uint64_t id, const fs::path& body, std::string* problem) {
+    auto fail = [&](std::string_view why) -> std::optional<TransferRecord> {
+        *problem = why;
+        return std::nullopt;
+    };
+    if (!j.is_object()) return fail("not a JSON object");
+    if (readInt(j, "version").valueOr(0) != kVersion) return fail("unknown version");
+    if (readUInt64(j, "id").valueOr(0) != id) return fail("id differs from its name");
+
+    TransferRecord r;
+    r.id = id;
+    auto description = readString(j, "description");
+    if (description.wrongType()) return fail("bad description");
+    r.description = description.value;
+    if (auto bad = readRequest(j, r)) return fail(*bad);
+    if (auto bad = readLimits(j, r)) return fail(*bad);
+    auto bodyEntry = readString(j, "body");
+    if (bodyEntry.wrongType()) return fail("bad body");
+    if (bodyEntry) {
+        // Only the body this journal wrote for this task, a plain name in its own folder.
+        if (*bodyEntry != body.filename().string()) return fail("body names another file");
+        if (!isRegularFile(body)) return fail("body missing");
+        r.hasBody = true;
+    }
+    auto created = readDouble(j, "created");
+    if (!created || !std::isfinite(*created)) return fail("bad creation time");
+    r.created = *created;
+    if (auto bad = readState(j, r)) return fail(*bad);
+    return r;
+}
+
 }  // namespace
 
 std::optional<TransferJournal> TransferJournal::open(const std::string& identifier) {
@@ -247,35 +307,50 @@ HTTPHeaders TransferJournal::withoutSecrets(const HTTPHeaders& headers, Transfer
 }
 
 FileStatus TransferJournal::write(const TransferRecord& r) const {
-    JsonWriter w;
-    w.add("version", kVersion).add("id", r.id);
-    if (r.description) w.add("description", *r.description);
-    w.add("method", r.method).add("url", r.url).add("headers", headersJson(r.headers));
-    w.add("authorization", authorizationName(r.authorization));
-    if (r.timeout) w.add("timeout", *r.timeout);
-    if (r.wholeTimeout) w.add("wholeTimeout", *r.wholeTimeout);
-    if (r.hasBody) w.add("body", bodyName(r.id));
-    w.add("created", r.created).add("state", stateName(r.state));
-    if (r.state == TransferRecord::State::completed) {
-        JsonWriter o;
-        o.add("status", r.outcome.statusCode());
-        if (r.outcome.response) {
-            o.add("url", r.outcome.response->url.absoluteString());
-            o.add("headers", headersJson(r.outcome.response->headers));
-        }
-        o.add("data", base64Encode(r.outcome.data));
-        if (r.outcome.error)
-            o.add("error",
-                  JsonWriter().add("code", r.outcome.error->code).add("message", r.outcome.error->message).json());
-        w.add("outcome", std::move(o).json());
-    }
-    return writeFileAtomically(folder_ / entryName(r.id), dump(w.json()));
+    return writeFileAtomically(folder_ / entryName(r.id), dump(entryJson(r)));
 }
 
-void TransferJournal::remove(std::uint64_t id) const {
+FileStatus TransferJournal::writeBatch(const std::vector<TransferRecord>& records) {
+    Json tasks = Json::array();
+    std::uint64_t highest = 0;
+    for (const auto& r : records) {
+        tasks.push_back(entryJson(r));
+        highest = std::max(highest, r.id);
+    }
+    auto written = writeFileAtomically(
+        folder_ / batchName(highest),
+        dump(JsonWriter().add("version", kVersion).add("tasks", std::move(tasks)).json()));
+    if (!written) return written;
+    for (const auto& r : records) {
+        forgetBatched(r.id);  // a task is in one batch at most
+        batchOf_[r.id] = highest;
+        ++tasksInBatch_[highest];
+    }
+    return written;
+}
+
+void TransferJournal::remove(std::uint64_t id) {
     std::error_code ec;
-    fs::remove(folder_ / entryName(id), ec);
+    if (!batchOf_.count(id)) {
+        fs::remove(folder_ / entryName(id), ec);
+        fs::remove(bodyPath(id), ec);
+        return;
+    }
+    // The body says a batched task is under way: once it is gone, its batch's entry no longer counts.
     fs::remove(bodyPath(id), ec);
+    fs::remove(folder_ / entryName(id), ec);
+    forgetBatched(id);
+}
+
+void TransferJournal::forgetBatched(std::uint64_t id) {
+    auto it = batchOf_.find(id);
+    if (it == batchOf_.end()) return;
+    const auto batch = it->second;
+    batchOf_.erase(it);
+    if (--tasksInBatch_[batch] > 0) return;
+    tasksInBatch_.erase(batch);
+    std::error_code ec;
+    fs::remove(folder_ / batchName(batch), ec);
 }
 
 std::optional<URLError> TransferJournal::placeBody(std::uint64_t id, const fs::path& source) const {
@@ -299,75 +374,122 @@ std::optional<URLError> TransferJournal::writeBody(std::uint64_t id, const Data&
 }
 
 std::optional<TransferRecord> TransferJournal::read(std::uint64_t id, std::string* problem) const {
-    auto fail = [&](std::string_view why) -> std::optional<TransferRecord> {
+    auto bytes = readFile(folder_ / entryName(id), maxRecordFileBytes);
+    if (!bytes.ok()) {
+        *problem = "unreadable";
+        return std::nullopt;
+    }
+    auto json = parseJson(stringFrom(*bytes.data));
+    if (!json) {
+        *problem = "not a JSON object";
+        return std::nullopt;
+    }
+    return readEntry(*json, id, bodyPath(id), problem);
+}
+
+std::optional<std::vector<TransferRecord>> TransferJournal::readBatch(std::uint64_t batch, std::string* problem,
+                                                                      std::vector<std::uint64_t>* delivered) const {
+    auto fail = [&](std::string_view why) -> std::optional<std::vector<TransferRecord>> {
         *problem = why;
         return std::nullopt;
     };
-    auto bytes = readFile(folder_ / entryName(id), maxRecordFileBytes);
+    auto bytes = readFile(folder_ / batchName(batch), maxRecordFileBytes);
     if (!bytes.ok()) return fail("unreadable");
     auto json = parseJson(stringFrom(*bytes.data));
     if (!json || !json->is_object()) return fail("not a JSON object");
-    const Json& j = *json;
-    if (readInt(j, "version").valueOr(0) != kVersion) return fail("unknown version");
-    if (readUInt64(j, "id").valueOr(0) != id) return fail("id differs from its name");
-
-    TransferRecord r;
-    r.id = id;
-    auto description = readString(j, "description");
-    if (description.wrongType()) return fail("bad description");
-    r.description = description.value;
-    if (auto bad = readRequest(j, r)) return fail(*bad);
-    if (auto bad = readLimits(j, r)) return fail(*bad);
-    auto body = readString(j, "body");
-    if (body.wrongType()) return fail("bad body");
-    if (body) {
-        // Only the body this journal wrote for this task, a plain name in its own folder.
-        if (*body != bodyName(id)) return fail("body names another file");
-        if (!isRegularFile(bodyPath(id))) return fail("body missing");
-        r.hasBody = true;
+    if (readInt(*json, "version").valueOr(0) != kVersion) return fail("unknown version");
+    const Json* tasks = findMember(*json, "tasks");
+    if (!tasks || !tasks->is_array()) return fail("no tasks");
+    std::vector<TransferRecord> records;
+    std::vector<std::uint64_t> gone;
+    std::set<std::uint64_t> seen;
+    for (const auto& task : *tasks) {
+        // The batch is named after its highest task.
+        auto id = task.is_object() ? readUInt64(task, "id").valueOr(0) : 0;
+        if (id == 0 || id > batch || !seen.insert(id).second) return fail("bad task id");
+        if (!isRegularFile(bodyPath(id))) {
+            gone.push_back(id);
+            continue;
+        }
+        auto record = readEntry(task, id, bodyPath(id), problem);
+        if (!record) return std::nullopt;
+        if (!record->hasBody) return fail("task without a body");
+        records.push_back(std::move(*record));
     }
-    auto created = readDouble(j, "created");
-    if (!created || !std::isfinite(*created)) return fail("bad creation time");
-    r.created = *created;
-    if (auto bad = readState(j, r)) return fail(*bad);
-    return r;
+    delivered->insert(delivered->end(), gone.begin(), gone.end());
+    return records;
 }
 
-TransferJournal::Loaded TransferJournal::load() const {
+void TransferJournal::keepAside(const std::string& name, const std::string& problem) const {
+    auto moved = moveFile(folder_ / name, folder_ / (name + ".damaged"));
+    log().error("transfers: journal entry {} dropped ({}), {}; the other tasks go on", Public(name), Public(problem),
+                Public(moved ? "kept aside" : "left in place, not kept aside"));
+}
+
+TransferJournal::Loaded TransferJournal::load() {
     Loaded loaded;
-    std::map<std::uint64_t, bool> entries;  // id -> read well, with a body
+    std::vector<std::uint64_t> entries, batches;
     std::vector<std::pair<std::uint64_t, fs::path>> bodies;
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (auto id = idOfName(name, ".json")) {
-            entries[*id] = false;
+            entries.push_back(*id);
             loaded.highestId = std::max(loaded.highestId, *id);
         } else if (auto bid = idOfName(name, ".body")) {
             bodies.emplace_back(*bid, it->path());
             loaded.highestId = std::max(loaded.highestId, *bid);
+        } else if (auto batch = idOfName(name, ".json", "batch-")) {
+            batches.push_back(*batch);
+            loaded.highestId = std::max(loaded.highestId, *batch);
         } else if (name.size() > 14 && name.compare(name.size() - 8, 8, ".damaged") == 0) {
-            if (auto did = idOfName(name.substr(0, name.size() - 8), ".json"))
-                loaded.highestId = std::max(loaded.highestId, *did);
+            const auto kept = name.substr(0, name.size() - 8);
+            if (auto did = idOfName(kept, ".json")) loaded.highestId = std::max(loaded.highestId, *did);
+            if (auto did = idOfName(kept, ".json", "batch-")) loaded.highestId = std::max(loaded.highestId, *did);
         }
     }
-    for (auto& [id, good] : entries) {
+    std::sort(entries.begin(), entries.end());
+    std::sort(batches.begin(), batches.end());
+
+    batchOf_.clear();
+    tasksInBatch_.clear();
+    std::map<std::uint64_t, TransferRecord> found;
+    std::vector<std::uint64_t> delivered;
+    for (auto batch : batches) {
+        std::string problem;
+        auto records = readBatch(batch, &problem, &delivered);
+        if (!records) {
+            keepAside(batchName(batch), problem);
+            continue;
+        }
+        if (records->empty()) fs::remove(folder_ / batchName(batch), ec);
+        for (auto& record : *records) {
+            forgetBatched(record.id);  // named by an earlier batch too: the later one stands
+            batchOf_[record.id] = batch;
+            ++tasksInBatch_[batch];
+            auto id = record.id;
+            found[id] = std::move(record);
+        }
+    }
+    for (auto id : entries) {
+        // What a removal of a batched task left when the program stopped halfway through it.
+        if (std::find(delivered.begin(), delivered.end(), id) != delivered.end() && !found.count(id)) {
+            fs::remove(folder_ / entryName(id), ec);
+            continue;
+        }
         std::string problem;
         auto record = read(id, &problem);
         if (!record) {
-            std::string name = entryName(id);
-            auto moved = moveFile(folder_ / name, folder_ / (name + ".damaged"));
-            log().error("transfers: journal entry {} dropped ({}), {}; the other tasks go on", Public(name),
-                        Public(problem), Public(moved ? "kept aside" : "left in place, not kept aside"));
-            continue;
+            keepAside(entryName(id), problem);
+            continue;  // a batch's entry of the task, if any, stands
         }
-        good = record->hasBody;
-        loaded.records.push_back(std::move(*record));
+        found[id] = std::move(*record);
     }
     for (const auto& [id, path] : bodies) {
-        auto it = entries.find(id);
-        if (it == entries.end() || !it->second) fs::remove(path, ec);
+        auto it = found.find(id);
+        if (it == found.end() || !it->second.hasBody) fs::remove(path, ec);
     }
+    for (auto& [id, record] : found) loaded.records.push_back(std::move(record));
     return loaded;
 }
 

@@ -3,8 +3,16 @@
 // ("task-<id>.body") in Application Support/Vestagon/transfers/<identifier>/. It holds what it takes to
 // start a task again, or to deliver an outcome that came just before the program stopped. Secret header
 // fields (the bearer token above all) are never written: the entry only says that a bearer token goes with it.
+//
+// Tasks with a body that start together are written in one file ("batch-<highest id>.json"), so that a
+// burst of uploads costs one write. A task's own file, written as it completes or is cancelled, stands over
+// its batch's entry; a batched task's body marks it under way: removing the task removes the body first, and
+// the batch file goes with its last task.
+//
+// Not thread-safe: its owner makes one call at a time.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,13 +57,15 @@ public:
         std::vector<TransferRecord> records;  // in id order
         std::uint64_t highestId = 0;          // also of entries that were dropped
     };
-    /// Reads every entry. A damaged entry is dropped, kept aside as "task-<id>.json.damaged" and logged;
-    /// bodies that no entry names are removed.
-    Loaded load() const;
+    /// Reads every entry. A damaged entry (a damaged batch: all of its entries) is dropped, kept aside as
+    /// "<name>.damaged" and logged; bodies that no entry names are removed.
+    Loaded load();
 
     FileStatus write(const TransferRecord& record) const;
+    /// Writes the entries of tasks that start together in one file. Each has its body in place already.
+    FileStatus writeBatch(const std::vector<TransferRecord>& records);
     /// Removes the entry and its body.
-    void remove(std::uint64_t id) const;
+    void remove(std::uint64_t id);
 
     std::filesystem::path bodyPath(std::uint64_t id) const;
     /// Makes the body of task `id` from the caller's file: a hard link when possible, else a copy.
@@ -69,9 +79,16 @@ public:
 private:
     TransferJournal(std::filesystem::path folder, int lockFd) : folder_(std::move(folder)), lockFd_(lockFd) {}
     std::optional<TransferRecord> read(std::uint64_t id, std::string* problem) const;
+    /// The entries of batch `batch` whose bodies are still there; the ids of the others go to `delivered`.
+    std::optional<std::vector<TransferRecord>> readBatch(std::uint64_t batch, std::string* problem,
+                                                         std::vector<std::uint64_t>* delivered) const;
+    void keepAside(const std::string& name, const std::string& problem) const;
+    void forgetBatched(std::uint64_t id);
 
     std::filesystem::path folder_;
     int lockFd_ = -1;
+    std::map<std::uint64_t, std::uint64_t> batchOf_;     // batched task -> its batch
+    std::map<std::uint64_t, std::size_t> tasksInBatch_;  // batch -> its tasks not yet removed
 };
 
 }  // namespace platform

@@ -110,8 +110,14 @@ TEST_F(AlertSenderLiveTest, AnUploadUnderWayWhenTheSenderGoesIsFoundAgainAndRepo
     {
         auto sender = make();
         ASSERT_TRUE(sender->send(facts(id)));
-        ASSERT_TRUE(service.waitForRequests("/api/alert", 1));
-    }  // the program stops with the upload under way
+        // The upload goes out at the loop's next turn; the program stops with it under way.
+        std::thread stopping([&] {
+            EXPECT_TRUE(service.waitForRequests("/api/alert", 1));
+            rt.virtualLoop().post([&sender] { sender.reset(); });
+        });
+        rt.runUntilIdle();
+        stopping.join();
+    }
     rt.runUntilIdle();
     EXPECT_TRUE(results.empty());
 

@@ -130,8 +130,14 @@ TEST_F(AlertWatchLiveTest, AnUploadUnderWayWhenTheWatchGoesIsFoundAgainAndAnswer
         watch->startWatch(true);
         rt.runUntilIdle();
         watch->watchUnlock({kEvent, platform::Date::now(), "unlock", 0, std::nullopt, std::nullopt});
-        ASSERT_TRUE(service.waitForRequests("/api/watch/pending", 1));
-    }  // the program stops with the pending upload under way
+        // The upload goes out at the loop's next turn; the program stops with it under way.
+        std::thread stopping([&] {
+            EXPECT_TRUE(service.waitForRequests("/api/watch/pending", 1));
+            rt.virtualLoop().post([&watch] { watch.reset(); });
+        });
+        rt.runUntilIdle();
+        stopping.join();
+    }
     rt.runUntilIdle();
 
     auto watch = make();

@@ -121,6 +121,29 @@ TEST_F(UnlockLogTest, RecordingManyAtOnceLeavesWhatRecordingEachWould) {
     EXPECT_EQ(UnlockLog::decode(contents(file)), expected);
 }
 
+// More lines at once than the log keeps, some for the same unlock: the newest 2,000 unlocks stay, each as its
+// last line says.
+TEST_F(UnlockLogTest, RecordingMoreThanTheLogKeepsAtOnceKeepsTheNewestByTheirLastLines) {
+    const auto earlier = entry(kNow.adding(-3600));
+    put(file, UnlockLog::encode({earlier}));
+    std::vector<UnlockLogEntry> lines;
+    for (int i = 0; i < 2100; ++i) lines.push_back(entry(kNow.adding(-i)));
+    const auto replaced = lines[10], own = lines[20], movedUp = lines[2050];
+    lines.push_back({replaced.id, replaced.at, Outcome::wrongPIN, 2});
+    lines.push_back({own.id, own.at, Outcome::confirmed, 0});
+    lines.push_back({movedUp.id, kNow.adding(5), Outcome::unconfirmed, 0});
+    lines.push_back({earlier.id, earlier.at, Outcome::confirmed, 0});
+
+    auto log = makeLog();
+    log->recordAll(lines);
+    std::vector<UnlockLogEntry> expected{lines[2102]};
+    for (int i = 0; i < 2000; ++i)
+        if (i != 20) expected.push_back(i == 10 ? lines[2100] : lines[static_cast<std::size_t>(i)]);
+    ASSERT_EQ(expected.size(), UnlockLog::mostEntries);
+    EXPECT_EQ(log->entries.get(), expected);
+    EXPECT_EQ(UnlockLog::decode(contents(file)), expected);
+}
+
 TEST_F(UnlockLogTest, PruneWritesOnlyWhenSomethingChanged) {
     put(file, UnlockLog::encode({entry(kNow.adding(-10)), entry(kNow.adding(-40 * 86400.0))}));
     auto log = makeLog();

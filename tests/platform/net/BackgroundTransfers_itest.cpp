@@ -164,6 +164,41 @@ TEST_F(BackgroundTransfersTest, AnUploadUnderWayWhenKilledIsFoundAgainAndComplet
     expectNoTokenOnDisk();
 }
 
+// Uploads started in one turn share one journal write; a kill once they are on their way loses none of them.
+TEST_F(BackgroundTransfersTest, UploadsStartedTogetherAreAllFoundAgainAfterAKillAndCompletedOnce) {
+    constexpr int count = 6;
+    const std::string description = "alert|" + body.string();
+    service.script("POST", "/api/test/upload", {.delaySeconds = 60, .times = count});
+    {
+        Child first({"start", service.baseURL(), kIdentifier, body.string(), description, std::to_string(count)});
+        ASSERT_EQ(first.line(), "started");
+        ASSERT_TRUE(service.waitForRequests("/api/test/upload", count));
+        first.kill();
+    }
+    std::filesystem::remove(body);
+
+    int rc = 0;
+    auto lines = resume(count, &rc);
+    EXPECT_EQ(rc, 0);
+    for (int n = 1; n <= count; ++n) {
+        const std::string numbered = description + "#" + std::to_string(n);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "listed " + numbered), 1) << numbered;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "completed " + numbered + " 200 0 main"), 1) << numbered;
+    }
+    EXPECT_EQ(countLines(lines, "completed "), static_cast<std::size_t>(count));
+    EXPECT_EQ(service.requests("/api/test/upload").size(), 2u * count);
+
+    // Delivered, they are gone from the journal, their shared entry with the last of them.
+    auto after = resume(0, &rc);
+    EXPECT_EQ(countLines(after, "listed "), 0u);
+    std::vector<std::string> left;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(home.path() / "data" / "Vestagon" / "transfers" / kIdentifier))
+        if (entry.path().filename() != "lock") left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
+    expectNoTokenOnDisk();
+}
+
 TEST_F(BackgroundTransfersTest, AnAnswerThatLandedJustBeforeTheKillIsDeliveredOnceAfterTheRestart) {
     const std::string description = "7E0F1A2B-3C4D-4E5F-8A9B-0C1D2E3F4A5B|" + body.string();
     {

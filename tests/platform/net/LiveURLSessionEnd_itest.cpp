@@ -141,6 +141,8 @@ TEST_F(LiveURLSessionEndTest, ABackgroundUploadCutOffByTheEndIsSentByTheNextSess
         auto task = session->uploadTask(beat(), file);
         task->setTaskDescription("quit");
         task->resume();
+        // It goes out at the loop's next turn.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !service.requests("/api/watch/beat").empty(); }, 10));
         ASSERT_TRUE(gate.waitForHeld(1));
         runtime.reset();
     }

@@ -2,9 +2,11 @@
 // transfers under way, since the session announces them to the loop.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -38,6 +40,37 @@ public:
         completions.push_back({task.taskDescription(), task.result().statusCode(), error ? error->code : 0,
                                platform::runtime().isMainThread()});
     }
+};
+
+/// Counts the files an atomic write puts in place (a rename into the folder) in one folder, by their ending.
+class FolderWrites {
+public:
+    explicit FolderWrites(const std::filesystem::path& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO), 0);
+    }
+    ~FolderWrites() { close(fd_); }
+    FolderWrites(const FolderWrites&) = delete;
+    FolderWrites& operator=(const FolderWrites&) = delete;
+
+    /// The files ending in `suffix` written since the count began.
+    int count(std::string_view suffix) {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t n;
+        while ((n = read(fd_, buffer, sizeof buffer)) > 0)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0) names_.emplace_back(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return static_cast<int>(std::count_if(names_.begin(), names_.end(), [&](const std::string& name) {
+            return name.size() >= suffix.size() &&
+                   name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+        }));
+    }
+
+private:
+    int fd_;
+    std::vector<std::string> names_;
 };
 
 /// A port on 127.0.0.1 that nothing listens on.
@@ -229,6 +262,39 @@ TEST_F(LiveURLSessionTest, TheMainActorGoesOnWhileATransferWaits) {
     EXPECT_EQ(order, (std::vector<std::string>{"main actor work", "answer"}));
 }
 
+// Uploads resumed in one turn, as a launch's alerts are, are kept for a relaunch in one journal write before
+// any of them goes out; each is answered once, and then nothing of them is left in the journal.
+TEST_F(LiveURLSessionTest, UploadsResumedInOneTurnAreJournaledInOneWrite) {
+    constexpr int count = 6;
+    auto session = platform::LiveURLSession::make(platform::URLSessionConfiguration::background("vestagon.batch"),
+                                                  recorder);
+    FolderWrites writes(*session->journalFolder());
+    auto file = home / "alert.body";
+    std::ofstream(file) << "{}";
+    service.hold("POST", "/api/test/upload");
+    for (int n = 0; n < count; ++n) {
+        auto task = session->uploadTask(post("api/test/upload", "application/octet-stream"), file);
+        task->setTaskDescription("alert-" + std::to_string(n));
+        task->resume();
+    }
+    int writesWhileOnTheirWay = -1;
+    std::thread answerer([&] {
+        EXPECT_TRUE(service.waitForRequests("/api/test/upload", count));
+        writesWhileOnTheirWay = writes.count(".json");
+        service.release("POST", "/api/test/upload");
+    });
+    rt.runUntilIdle();
+    answerer.join();
+    EXPECT_EQ(writesWhileOnTheirWay, 1);
+
+    ASSERT_EQ(recorder->completions.size(), static_cast<std::size_t>(count));
+    for (const auto& c : recorder->completions) EXPECT_EQ(c.status, 200) << *c.description;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(*session->journalFolder()))
+        if (entry.path().filename() != "lock") left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
+}
+
 TEST_F(LiveURLSessionTest, ARelaunchedBackgroundTransferWaitsForTheTokenProvider) {
     auto config = platform::URLSessionConfiguration::background("vestagon.itest");
     service.script("POST", "/api/test/upload", {.delaySeconds = 30});
@@ -239,8 +305,14 @@ TEST_F(LiveURLSessionTest, ARelaunchedBackgroundTransferWaitsForTheTokenProvider
         auto task = first->uploadTask(post("api/test/upload", "application/octet-stream"), file);
         task->setTaskDescription("vault|1|blob");
         task->resume();
-        ASSERT_TRUE(service.waitForRequests("/api/test/upload", 1));
-    }  // the program stops with the upload under way
+        // It goes out at the loop's next turn; once the service has it, the program stops.
+        std::thread stopping([&] {
+            EXPECT_TRUE(service.waitForRequests("/api/test/upload", 1));
+            rt.virtualLoop().post([&first] { first.reset(); });
+        });
+        rt.runUntilIdle();
+        stopping.join();
+    }
     std::filesystem::remove(file);
 
     platform::URLSession::setTokenProvider(nullptr);

@@ -1,7 +1,10 @@
 // A program the background-transfer tests start, stop hard and start again, as the real program would be.
 // It runs on the live runtime (Qt's event loop) and reports on standard output, one line per event:
 //
-//   start <base-url> <identifier> <file> <description>   upload the file, say "started", run until killed
+//   start <base-url> <identifier> <file> <description> [<count>]
+//                                                        upload the file (`count` times in one turn, the
+//                                                        descriptions numbered "<description>#<n>"), say
+//                                                        "started", run until killed
 //   land <base-url> <identifier> <file> <description>    upload the file, wait until its answer is in the
 //                                                         journal without letting the main actor deliver it,
 //                                                         say "landed", then wait to be killed
@@ -20,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/net/LiveURLSession.h"
 #include "platform/runtime/Runtime.h"
@@ -80,17 +84,28 @@ int main(int argc, char** argv) {
     platform::LiveRuntime runtime;
     auto reporter = std::make_shared<Reporter>();
 
-    if ((mode == "start" || mode == "land") && argc == 6) {
+    if (mode == "start" && (argc == 6 || argc == 7)) {
+        auto session = platform::LiveURLSession::make(platform::URLSessionConfiguration::background(argv[3]), reporter);
+        const int count = argc == 7 ? std::atoi(argv[6]) : 1;
+        std::vector<std::shared_ptr<platform::URLSessionTask>> tasks;
+        for (int n = 1; n <= count; ++n)
+            tasks.push_back(
+                startUpload(*session, argv[2], argv[4], count == 1 ? argv[5] : argv[5] + ("#" + std::to_string(n))));
+        say("started");
+        return app.exec();
+    }
+
+    if (mode == "land" && argc == 6) {
         auto session = platform::LiveURLSession::make(platform::URLSessionConfiguration::background(argv[3]), reporter);
         auto task = startUpload(*session, argv[2], argv[4], argv[5]);
-        if (mode == "start") {
-            say("started");
-            return app.exec();
-        }
-        // The main actor is kept from its run loop: the answer lands in the journal but is never delivered.
-        while (!answerIsJournaled(*session->journalFolder())) usleep(10000);
-        say("landed");
-        for (;;) pause();
+        // Once the upload has started (at the loop's next turn), the main actor is kept from its run loop: the
+        // answer lands in the journal but is never delivered.
+        platform::runtime().loop().post([folder = *session->journalFolder()] {
+            while (!answerIsJournaled(folder)) usleep(10000);
+            say("landed");
+            for (;;) pause();
+        });
+        return app.exec();
     }
 
     if (mode == "resume" && argc == 4) {
