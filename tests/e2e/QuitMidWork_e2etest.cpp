@@ -178,8 +178,8 @@ TEST(QuitMidWorkTest, TheSystemsQuitDuringAnUnlocksPhotosOrItsClipEndsTheProgram
     const fs::path temporary = desktop.home() / "run" / "Vestagon";
     const fs::path photos = desktop.dataFolder() / "photos";
     // The quit ends the unlock in hand and lets its report wait 3 s for the photos and the clip before it hurries
-    // it; then the report and the quit's check-in go.
-    constexpr double reportWait = 3.0;
+    // it; then the report and the quit's check-in go, the check-in given 2 s at most.
+    constexpr double quitWaits = 3.0 + 2.0;
 
     struct Moment {
         const char* name;
@@ -203,7 +203,7 @@ TEST(QuitMidWorkTest, TheSystemsQuitDuringAnUnlocksPhotosOrItsClipEndsTheProgram
             }
             ASSERT_TRUE(program.unlockAnew()) << name << ": " << program.failure();
             ASSERT_TRUE(waitFor(moment.reached, 30)) << name << "\n" << program.log() << "\n" << camera.log();
-            const auto log = expectQuickCleanEnd(program, quit, moment.name, reportWait);
+            const auto log = expectQuickCleanEnd(program, quit, moment.name, quitWaits);
 
             // As the runtime ended, the camera's stream was still on, and so was the clip, unless its 5 s ran out
             // during the quit's own waits.
