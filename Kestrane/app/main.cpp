@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -291,15 +292,21 @@ public:
           })) {}
 
     void answer(bool fromSystem) {
-        switch (delegate_.handleQuit(fromSystem)) {
-            case vestagon::AppDelegate::TerminateReply::now: QApplication::quit(); break;
-            case vestagon::AppDelegate::TerminateReply::later:
-            case vestagon::AppDelegate::TerminateReply::cancel: break;
-        }
+        const auto reply = delegate_.handleQuit(fromSystem);
+        if (reply != vestagon::AppDelegate::TerminateReply::cancel && !taken_)
+            taken_ = std::chrono::steady_clock::now();
+        if (reply == vestagon::AppDelegate::TerminateReply::now) QApplication::quit();
+    }
+
+    /// Since the quit that goes ahead was taken; zero when none was (the loop ended otherwise).
+    std::chrono::milliseconds sinceTaken() const {
+        if (!taken_) return {};
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *taken_);
     }
 
 private:
     vestagon::AppDelegate& delegate_;
+    std::optional<std::chrono::steady_clock::time_point> taken_;
     platform::TerminationSignals termination_;
     platform::AnyCancellable shutdownWatch_;
 };
@@ -407,13 +414,16 @@ std::pair<platform::AnyCancellable, platform::AnyCancellable> watchBlindness(
 }
 
 /// Runs the application until it quits. The check-in watch says "quit" and sends its waiting check-ins; the
-/// loop turns on (without user input) for a bounded time while the quit check-in goes.
-int runUntilQuit(vestagon::AppDelegate& delegate) {
+/// loop turns on (without user input) for a bounded time while the quit check-in goes. The log says how long
+/// the quit's own waits took (the reports, hand-offs and check-ins it lets leave), so that the time an end
+/// takes after them can be told from them.
+int runUntilQuit(vestagon::AppDelegate& delegate, const QuitAnswers& quit, const platform::Logger& log) {
     int status = QApplication::exec();
     auto ending = delegate.willTerminate();
     while (!ending.isFinished())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     vestagon::KestraneStore::shared().finishSaving();
+    log.notice("quit: its waits took {} ms", quit.sinceTaken().count());
     return status;
 }
 
@@ -471,7 +481,7 @@ int runGuard(const Arguments& args, vestagon::AppDelegate*& delegatePointer, con
     auto vaultInvitation = offerVaultWhenSignedIn(windows, services);
     if (!args.urls.empty()) delegate.handleURLs(args.urls);
 
-    return runUntilQuit(delegate);
+    return runUntilQuit(delegate, quit, log);
 }
 
 /// The live runtime and on it the name on the session bus and the guard, until the quit; none when another copy

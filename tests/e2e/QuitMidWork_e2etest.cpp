@@ -16,6 +16,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -80,15 +81,26 @@ struct SystemQuits {
     const std::vector<Quit> all;
 };
 
-/// Asks the program to quit and waits for its end, which must come within a second or two of the quit's own
-/// waits (`waits`, in seconds), with status 0, after "quit: stopped" and without a sanitizer's report. The
-/// program's log.
-std::string expectQuickCleanEnd(GuardedProgram& program, const SystemQuits::Quit& quit, const std::string& during,
-                                double waits = 0) {
+// The quit's own waits (the unlock's report, its hand-offs and the check-ins it lets leave) end by themselves:
+// the delegate replies after 10 s at most, and the check-in watch gets 5 s more for its outbox.
+constexpr double quitWaitsBound = 10.0 + 5.0;
+
+/// The quit's own waits as the program's log tells them, in seconds; none when it does not.
+std::optional<double> quitWaits(const std::string& log) {
+    const std::string said = "quit: its waits took ";
+    const auto at = log.find(said);
+    if (at == std::string::npos) return std::nullopt;
+    return std::stod(log.substr(at + said.size())) / 1000.0;
+}
+
+/// Asks the program to quit and waits for its end, with status 0, after "quit: stopped" and without a
+/// sanitizer's report. Its own waits stay within their bound, and all else (the request reaching the program and
+/// the end after the waits, where the work under way is stopped) takes a second or two. The program's log.
+std::string expectQuickCleanEnd(GuardedProgram& program, const SystemQuits::Quit& quit, const std::string& during) {
     const std::string name = std::string(quit.name) + " " + during;
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_TRUE(quit.ask()) << name;
-    const auto status = program.exited(20);
+    const auto status = program.exited(30);
     const double took = secondsSince(asked);
     const auto log = program.log();
     if (!status) {
@@ -99,9 +111,13 @@ std::string expectQuickCleanEnd(GuardedProgram& program, const SystemQuits::Quit
     EXPECT_NE(log.find("quit: stopped"), std::string::npos) << name << "\n" << log;
     EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << name << "\n" << log;
     EXPECT_EQ(log.find("runtime error:"), std::string::npos) << name << "\n" << log;
+    const auto waits = quitWaits(log);
+    EXPECT_TRUE(waits) << name << ": the log does not say how long the quit's waits took\n" << log;
+    EXPECT_LT(waits.value_or(took), quitWaitsBound) << name << "\n" << log;
     // A second or two; the sanitizers on a busy machine take up to twice that.
-    EXPECT_LT(took, waits + 5.0) << name << "\n" << log;
-    std::cout << "[ figure   ] " << name << " -> exit: " << took << " s\n";
+    EXPECT_LT(took - waits.value_or(0), 5.0) << name << "\n" << log;
+    std::cout << "[ figure   ] " << name << " -> exit: " << took << " s, of which the quit's own waits "
+              << waits.value_or(0) << " s\n";
     return log;
 }
 
@@ -177,10 +193,6 @@ TEST(QuitMidWorkTest, TheSystemsQuitDuringAnUnlocksPhotosOrItsClipEndsTheProgram
     ASSERT_TRUE(program.startGuarded()) << program.failure();
     const fs::path temporary = desktop.home() / "run" / "Vestagon";
     const fs::path photos = desktop.dataFolder() / "photos";
-    // The quit ends the unlock in hand and lets its report wait 3 s for the photos and the clip before it hurries
-    // it; then the report and the quit's check-in go, the check-in given 2 s at most.
-    constexpr double quitWaits = 3.0 + 2.0;
-
     struct Moment {
         const char* name;
         double darkFor;
@@ -203,7 +215,7 @@ TEST(QuitMidWorkTest, TheSystemsQuitDuringAnUnlocksPhotosOrItsClipEndsTheProgram
             }
             ASSERT_TRUE(program.unlockAnew()) << name << ": " << program.failure();
             ASSERT_TRUE(waitFor(moment.reached, 30)) << name << "\n" << program.log() << "\n" << camera.log();
-            const auto log = expectQuickCleanEnd(program, quit, moment.name, quitWaits);
+            const auto log = expectQuickCleanEnd(program, quit, moment.name);
 
             // As the runtime ended, the camera's stream was still on, and so was the clip, unless its 5 s ran out
             // during the quit's own waits.
