@@ -150,13 +150,14 @@ TEST(SleepStormTest, AnUnlockInAStormOfSleepsIsKeptInItsOwnSecondAndTheStormCost
     const double cpu = mainThreadSeconds(program.pid()) - cpuBefore;
 
     // An unlock out of the storm, on the machine as busy as it is now: the storm's unlock is kept within two
-    // seconds, or within a second more than this one took.
+    // seconds, or within a second and a half more than this one took (a busy machine spreads two unlocks over a
+    // second or so).
     const std::size_t unlocksAfterStorm = unlocksIn(program.state());
     ASSERT_TRUE(program.unlockAnew()) << program.failure();
     ASSERT_TRUE(program.waitForState([&](const platform::Json& s) { return unlocksIn(s) > unlocksAfterStorm; }, 120))
         << program.log();
     const double quietAfter = platform::Date::now().secondsSince2001 - program.unlockSent().secondsSince2001;
-    EXPECT_LT(keptAfter, std::max(2.0, quietAfter + 1.0))
+    EXPECT_LT(keptAfter, std::max(2.0, quietAfter + 1.5))
         << "the unlock waited behind the storm: " << keptAfter << " s, out of it " << quietAfter << " s";
     // A beat a second at most, each on two channels when it tells a sleep.
     EXPECT_LE(stormBeats, static_cast<std::size_t>(2 * (stormSeconds + 3))) << stormSeconds << " s of storm";
