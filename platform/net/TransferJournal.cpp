@@ -388,7 +388,7 @@ std::optional<TransferRecord> TransferJournal::read(std::uint64_t id, std::strin
 }
 
 std::optional<std::vector<TransferRecord>> TransferJournal::readBatch(std::uint64_t batch, std::string* problem,
-                                                                      std::vector<std::uint64_t>* delivered) const {
+                                                                      std::set<std::uint64_t>* delivered) const {
     auto fail = [&](std::string_view why) -> std::optional<std::vector<TransferRecord>> {
         *problem = why;
         return std::nullopt;
@@ -416,7 +416,7 @@ std::optional<std::vector<TransferRecord>> TransferJournal::readBatch(std::uint6
         if (!record->hasBody) return fail("task without a body");
         records.push_back(std::move(*record));
     }
-    delivered->insert(delivered->end(), gone.begin(), gone.end());
+    delivered->insert(gone.begin(), gone.end());
     return records;
 }
 
@@ -454,7 +454,7 @@ TransferJournal::Loaded TransferJournal::load() {
     batchOf_.clear();
     tasksInBatch_.clear();
     std::map<std::uint64_t, TransferRecord> found;
-    std::vector<std::uint64_t> delivered;
+    std::set<std::uint64_t> delivered;
     for (auto batch : batches) {
         std::string problem;
         auto records = readBatch(batch, &problem, &delivered);
@@ -473,7 +473,7 @@ TransferJournal::Loaded TransferJournal::load() {
     }
     for (auto id : entries) {
         // What a removal of a batched task left when the program stopped halfway through it.
-        if (std::find(delivered.begin(), delivered.end(), id) != delivered.end() && !found.count(id)) {
+        if (delivered.count(id) && !found.count(id)) {
             fs::remove(folder_ / entryName(id), ec);
             continue;
         }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,7 @@ private:
     std::optional<TransferRecord> read(std::uint64_t id, std::string* problem) const;
     /// The entries of batch `batch` whose bodies are still there; the ids of the others go to `delivered`.
     std::optional<std::vector<TransferRecord>> readBatch(std::uint64_t batch, std::string* problem,
-                                                         std::vector<std::uint64_t>* delivered) const;
+                                                         std::set<std::uint64_t>* delivered) const;
     void keepAside(const std::string& name, const std::string& problem) const;
     void forgetBatched(std::uint64_t id);
 
