@@ -27,10 +27,12 @@ struct TrayIcon::Impl {
     std::vector<ui::MenuItem> current() const { return items ? items() : std::vector<ui::MenuItem>{}; }
 
     // In place: a desktop's menu names each item by an id of its own, which a new action would not keep, and a
-    // click on the old id would be lost.
+    // click on the old id would be lost. The left click's menu too, which may be open as the state changes.
     void rebuild() {
         refreshPending = false;
-        updateMenu(menu, current());
+        const auto items = current();
+        updateMenu(menu, items);
+        updateMenu(clickMenu, items);
     }
 };
 

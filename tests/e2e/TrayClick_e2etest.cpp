@@ -1,5 +1,6 @@
 // A tray click that crosses a change of the menu: the status area read the menu before an unlock, and the
 // click reaches the program once the unlock has changed the menu. The item, still offered, does what it said.
+// And the menu a left click opens, which shows the change while it stays open.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -34,6 +35,22 @@ TEST(TrayClickScenario, AClickReadBeforeAnUnlockChangedTheMenuOpensTheFullWindow
         }))
         << program.failure() << program.trayLabels();
     EXPECT_TRUE(program.find("push button", "Dashboard")) << program.failure();
+}
+
+TEST(TrayClickScenario, TheMenuALeftClickOpenedTakesTheNewCountWhileItIsOpen) {
+    testsupport::PrivateDesktop desktop({.x11 = true, .accessibility = true});
+    if (auto why = GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
+    GuardedProgram program(desktop);
+    ASSERT_TRUE(program.startGuarded()) << program.failure();
+    ASSERT_TRUE(program.unlockAnew()) << program.failure();
+    ASSERT_TRUE(waitFor([&] { return program.trayLabels().find("Unconfirmed unlocks (1)…") != std::string::npos; }, 30))
+        << program.trayLabels();
+
+    ASSERT_TRUE(program.trayActivate()) << program.failure();
+    ASSERT_TRUE(program.find("menu item", "Unconfirmed unlocks (1)…", 10)) << program.failure();
+    ASSERT_TRUE(program.unlockAnew()) << program.failure();
+    EXPECT_TRUE(program.find("menu item", "Unconfirmed unlocks (2)…", 30)) << program.failure() << program.trayLabels();
+    EXPECT_TRUE(program.gone("menu item", "Unconfirmed unlocks (1)…", 10)) << program.failure();
 }
 
 }  // namespace
