@@ -144,6 +144,21 @@ SerialEventQueue& openingQueue() {
     return *openings->queue;
 }
 
+/// Receives the local Disconnected signal libdbus gives a connection that has ended.
+class BusLossWatch final : public QObject {
+    Q_OBJECT
+public:
+    explicit BusLossWatch(std::function<void()> lost) : lost_(std::move(lost)) {}
+
+public Q_SLOTS:
+    void disconnected() {
+        if (auto lost = std::exchange(lost_, nullptr)) lost();
+    }
+
+private:
+    std::function<void()> lost_;
+};
+
 }  // namespace
 
 BusOpening tryOpenBus(BusKind kind, const std::string& address, const QString& name, std::string_view who,
@@ -228,6 +243,7 @@ BusClient::BusClient(BusKind kind, std::string_view prefix, const void* owner)
 
 BusClient::~BusClient() {
     if (opening_) opening_->clientGone = true;
+    lossWatch_.reset();
     // A connection that failed or ended is still known to Qt by its name until it is let go.
     if (!bus_.name().isEmpty()) QDBusConnection::disconnectFromBus(name_);
 }
@@ -297,6 +313,17 @@ void BusClient::took(BusOpening opening) {
     problem_ = std::move(opening.problem);
 }
 
+void BusClient::whenLost(std::function<void()> lost) {
+    auto watch = std::make_unique<BusLossWatch>(std::move(lost));
+    bus_.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
+                 QStringLiteral("Disconnected"), watch.get(), SLOT(disconnected()));
+    // It may have ended before the watch was in place.
+    if (!bus_.isConnected()) QMetaObject::invokeMethod(watch.get(), &BusLossWatch::disconnected, Qt::QueuedConnection);
+    lossWatch_ = std::move(watch);
+}
+
 bool haveApplication() { return QCoreApplication::instance() != nullptr; }
 
 }  // namespace platform
+
+#include "BusConnection.moc"

@@ -4,9 +4,11 @@
 //
 // A bus is given to Qt only once it has answered within a bound, and the main actor's backends open theirs on a
 // queue of their own: a bus that takes the connection but never answers costs a bounded wait off the main
-// thread, never the start or the process.
+// thread, never the start or the process. A connection that ends under its backend (the bus daemon gone) is
+// told to it.
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QObject>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -99,6 +101,10 @@ public:
     /// Why the last open failed (BusOpening::problem); empty while connected and before an open.
     const std::string& problem() const { return problem_; }
 
+    /// Runs `lost` on the main actor when the connection ends under the client (the bus daemon ended or closed
+    /// it); once, and never after the client has gone. Main actor, once connected.
+    void whenLost(std::function<void()> lost);
+
     /// The unique name that owns `service` now, or "" when nobody does.
     std::string owner(const QString& service, int timeoutMs = 2000) const {
         return busNameOwner(bus_, service, timeoutMs);
@@ -119,7 +125,8 @@ private:
     QString name_;
     QDBusConnection bus_;
     std::string problem_;
-    std::shared_ptr<Opening> opening_;  // the background opening not yet handed over
+    std::shared_ptr<Opening> opening_;    // the background opening not yet handed over
+    std::unique_ptr<QObject> lossWatch_;  // receives the connection's Disconnected
 };
 
 /// There is an application object to deliver bus signals.

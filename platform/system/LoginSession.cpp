@@ -143,6 +143,7 @@ void LoginSession::watch(const QString& sessionPath) {
     }
     started_ = true;
     settled_ = true;
+    bus_.whenLost([this] { lose(); });
     readProperties();
 }
 
@@ -202,6 +203,12 @@ void LoginSession::fail(std::string problem) {
     settled_ = true;
     problem_ = std::move(problem);
     blindness_ = problem_;
+}
+
+void LoginSession::lose() {
+    if (!started_) return;
+    log().error("logind: the system bus went away; lock and unlock signals are not seen any more");
+    fail("the system bus went away");
 }
 
 std::string LoginSession::login1Owner() const { return bus_.owner(login1, callTimeoutMs); }

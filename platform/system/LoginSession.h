@@ -8,7 +8,8 @@
 //
 // The start connects and finds the session off the main actor (BusClient::openInBackground), so that a bus
 // that does not answer holds the program's start no longer than the bound the program gives finishStart();
-// until it has ended the session is neither watched nor blind. Blindness says why unlocks cannot be seen.
+// until it has ended the session is neither watched nor blind. Blindness says why unlocks cannot be seen: the
+// start failed, or the bus went away under it later.
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -58,8 +59,8 @@ public:
     bool isStarted() const { return started_; }
     /// The start has ended, watching or not.
     bool isSettled() const { return settled_; }
-    /// Why the session can't be watched, in words ("no system bus", "the system bus did not answer", ...); empty
-    /// while it is watched and before the start has ended.
+    /// Why the session can't be watched, in words ("no system bus", "the system bus did not answer", "the system
+    /// bus went away", ...); empty while it is watched and before the start has ended.
     const std::string& problem() const { return problem_; }
     /// problem() as it changes: none while the session is watched or the start is under way. Sends the current
     /// value first.
@@ -89,6 +90,7 @@ private:
     /// Asks for the lock state without waiting; what a signal told meanwhile stands over the answer.
     void readProperties();
     void fail(std::string problem);
+    void lose();
     void setLockedHint(bool locked, const std::string& sender, Date at);
     void setActive(bool active);
     bool fromLogind(const QDBusMessage& message);

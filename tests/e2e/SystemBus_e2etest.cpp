@@ -128,4 +128,29 @@ TEST_F(SystemBusScenario, ABusThatNeverAnswersHelloLeavesTheStartGoingOnAsABlind
     expectCleanEnd(desktop, program, "a system bus that never answers, then ends");
 }
 
+TEST_F(SystemBusScenario, ABusDaemonThatDiesUnderTheRunningGuardLeavesItBlindAndSayingSo) {
+    PrivateDesktop desktop({.x11 = true, .accessibility = true});
+    if (auto why = GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
+    armedState(desktop);
+    GuardedProgram program(desktop);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(program.start()) << program.failure();
+    std::cout << "[ figure   ] a system bus that answers -> tray in " << secondsSince(started) << " s\n";
+    // The guard sees unlocks: logind's session is watched, and the menu says the plain "on".
+    ASSERT_TRUE(waitFor([&] { return program.log().find("logind: watching") != std::string::npos; }, 30))
+        << program.log();
+    EXPECT_EQ(program.trayMenu().find(blindLine), std::string::npos) << program.trayMenu();
+
+    // The bus daemon dies, as at a crash: every connection of the program to it ends at once.
+    ASSERT_EQ(::kill(desktop.systemBus().daemonPid(), SIGKILL), 0);
+    const auto lost = std::chrono::steady_clock::now();
+    const auto menu = waitForBlindMenu(program, "the system bus went away", 30);
+    std::cout << "[ figure   ] a system bus that goes away -> said blind in " << secondsSince(lost) << " s\n";
+    EXPECT_NE(menu.find("Why: the system bus went away"), std::string::npos) << menu << "\n" << program.log();
+    EXPECT_NE(program.log().find("the guard is on but can't see unlocks: the system bus went away"), std::string::npos)
+        << program.log();
+    EXPECT_TRUE(program.running()) << program.log();
+    expectCleanEnd(desktop, program, "a system bus that goes away");
+}
+
 }  // namespace

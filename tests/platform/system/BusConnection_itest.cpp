@@ -196,5 +196,22 @@ TEST(BusConnectionTest, AnOpeningInTheBackgroundNeverHoldsTheMainActor) {
     EXPECT_LT(longestGap, 1.0);
 }
 
+TEST(BusConnectionTest, AConnectionWhoseBusDaemonEndsIsToldToItsClient) {
+    testsupport::ensureLiveRuntime();
+    testsupport::PrivateBus own(testsupport::PrivateBus::Kind::system);
+    BusClient client(BusKind::system, "losing", this);
+    std::optional<bool> ready;
+    client.openInBackground(own.address(), "test", nullptr, [&](bool connected) { ready = connected; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ready.has_value(); }, 10));
+    ASSERT_TRUE(*ready) << client.problem();
+    int lost = 0;
+    client.whenLost([&] { ++lost; });
+    ASSERT_EQ(::kill(own.daemonPid(), SIGKILL), 0);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return lost > 0; }, 10));
+    testsupport::turnLoop(0.2);
+    EXPECT_EQ(lost, 1);
+    EXPECT_FALSE(client->isConnected());
+}
+
 }  // namespace
 }  // namespace platform

@@ -97,5 +97,31 @@ TEST_F(LoginSessionTest, ABusThatNeverAnswersLeavesTheSessionBlindWithinTheBound
     EXPECT_EQ(said, (std::vector<std::optional<std::string>>{std::nullopt, "the system bus did not answer"}));
 }
 
+TEST_F(LoginSessionTest, ABusThatGoesAwayUnderAWatchedSessionLeavesItBlindAndSaysWhy) {
+    testsupport::PrivateBus own(testsupport::PrivateBus::Kind::system);
+    own.startMockTemplate("logind");
+    ASSERT_TRUE(own.waitForName("org.freedesktop.login1"));
+    {
+        testsupport::LogindMock ownLogind(own.address(), "own-logind-mock");
+        ASSERT_EQ(ownLogind.call(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.DBus.Mock"),
+                                 QStringLiteral("AddSession"),
+                                 {QStringLiteral("c1"), QStringLiteral("seat0"), static_cast<quint32>(getuid()),
+                                  QStringLiteral("tester"), true}),
+                  "");
+    }
+    LoginSession session({own.address(), "c1"});
+    std::vector<std::optional<std::string>> said;
+    auto watching = session.blindness().sink([&](const std::optional<std::string>& why) { said.push_back(why); });
+    session.start();
+    // Finished on the spot, without the loop: watched from then on.
+    ASSERT_TRUE(session.finishStart(std::chrono::seconds(10)));
+    ASSERT_TRUE(session.isStarted()) << session.problem();
+
+    ASSERT_EQ(::kill(own.daemonPid(), SIGKILL), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !session.isStarted(); }, 10));
+    EXPECT_EQ(session.problem(), "the system bus went away");
+    EXPECT_EQ(said, (std::vector<std::optional<std::string>>{std::nullopt, "the system bus went away"}));
+}
+
 }  // namespace
 }  // namespace platform
