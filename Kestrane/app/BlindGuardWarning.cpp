@@ -1,6 +1,7 @@
 #include "Kestrane/app/BlindGuardWarning.h"
 
 #include <memory>
+#include <tuple>
 
 #include "platform/foundation/Logger.h"
 #include "platform/system/LoginSession.h"
@@ -16,27 +17,25 @@ const platform::Logger& log() {
 
 }  // namespace
 
-platform::AnyCancellable warnWhenBlind(const platform::Publisher<bool>& armed, BlindReason why) {
+platform::AnyCancellable warnWhenBlind(const platform::Publisher<bool>& armed, const BlindReason& why) {
     auto said = std::make_shared<bool>(false);
-    return armed.sink([said, why = std::move(why)](bool on) {
-        if (!on || *said) return;
-        auto reason = why();
-        if (!reason) return;
+    return platform::combineLatest(armed, why).sink([said](const std::tuple<bool, std::optional<std::string>>& state) {
+        const auto& [on, reason] = state;
+        if (!on || !reason || *said) return;
         *said = true;
         log().error("the guard is on but can't see unlocks: {}", platform::Public(*reason));
     });
 }
 
-platform::AnyCancellable showWhenBlind(const platform::Publisher<bool>& armed, BlindReason why,
+platform::AnyCancellable showWhenBlind(const platform::Publisher<bool>& armed, const BlindReason& why,
                                        std::function<void(std::optional<std::string>)> show) {
-    return armed.sink([why = std::move(why), show = std::move(show)](bool on) { show(on ? why() : std::nullopt); });
+    return platform::combineLatest(armed, why)
+        .sink([show = std::move(show)](const std::tuple<bool, std::optional<std::string>>& state) {
+            const auto& [on, reason] = state;
+            show(on ? reason : std::nullopt);
+        });
 }
 
-BlindReason liveBlindReason(const platform::LoginSession& session) {
-    return [&session]() -> std::optional<std::string> {
-        if (session.isStarted()) return std::nullopt;
-        return session.problem().empty() ? std::string("logind cannot be reached") : session.problem();
-    };
-}
+BlindReason liveBlindReason(const platform::LoginSession& session) { return session.blindness(); }
 
 }  // namespace vestagon

@@ -470,6 +470,9 @@ int runGuard(const Arguments& args, vestagon::AppDelegate*& delegatePointer, con
 
     addMenuHooks(menuHooks, requestQuit, services.vault, windows);
     vestagon::AppMenu menu(store, windows, standard, std::move(menuHooks));
+    // The tray shows a guard that sees unlocks or says why not: the session's watch, opening off the main thread
+    // meanwhile, gets what is left of a bound to reach the bus.
+    session.finishStart(std::chrono::milliseconds(platform::busAnswerTimeoutMs + 2000));
     platform::host::TrayIcon tray;
     menu.attachTray(tray);
     // The tray's glyph and menu use no typeface of ours: the faces are read once the item is up, before the

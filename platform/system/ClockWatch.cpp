@@ -60,12 +60,13 @@ bool ClockWatch::start() {
     } else {
         log().error("clock: the clock-set watch couldn't start");
     }
-    bus_.open(options_.busAddress, "clock");
-    if (bus_->isConnected() &&
-        bus_->connect(QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
-                      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
-                      SLOT(onTimedateProperties(QString, QVariantMap, QStringList))))
-        any = true;
+    bus_.openInBackground(options_.busAddress, "clock", nullptr, [this](bool connected) {
+        watchesTimedate_ = connected && bus_->connect(QStringLiteral("org.freedesktop.timedate1"),
+                                                      QStringLiteral("/org/freedesktop/timedate1"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("PropertiesChanged"), this,
+                                                      SLOT(onTimedateProperties(QString, QVariantMap, QStringList)));
+    });
     if (!options_.localtimeFile.empty()) {
         // The file is replaced, not written: watch its folder and the file itself.
         files_ = new QFileSystemWatcher(this);

@@ -1,7 +1,8 @@
 #pragma once
 // The live feed of the clock centre: the calendar clock set (a timerfd on CLOCK_REALTIME armed far ahead
 // with TFD_TIMER_CANCEL_ON_SET, which fails with ECANCELED whenever the clock is set) and the time zone
-// changed (org.freedesktop.timedate1's Timezone property on the system bus, and /etc/localtime replaced).
+// changed (org.freedesktop.timedate1's Timezone property on the system bus, watched once the bus is open, and
+// /etc/localtime replaced).
 // On a zone change ICU's default zone is set again before the notice goes out.
 #include <QDBusConnection>
 #include <QObject>
@@ -34,8 +35,11 @@ public:
     ClockWatch(const ClockWatch&) = delete;
     ClockWatch& operator=(const ClockWatch&) = delete;
 
-    /// Starts every source that can start; false when none could.
+    /// Starts every source that can start; false when neither the clock-set watch nor the file's could. The
+    /// bus's watch starts in the background (BusClient::openInBackground).
     bool start();
+    /// timedate1's changes are watched: the bus is open and the subscription made.
+    bool watchesTimedate() const { return watchesTimedate_; }
 
     /// Sets ICU's default zone to `name` when it is a zone ICU knows, else to the host's; answers the id set.
     static std::string adoptZone(const std::string& name);
@@ -57,6 +61,7 @@ private:
     QSocketNotifier* timerNotifier_ = nullptr;
     QFileSystemWatcher* files_ = nullptr;
     std::string zone_;
+    bool watchesTimedate_ = false;
 };
 
 }  // namespace platform

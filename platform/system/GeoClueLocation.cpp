@@ -1,7 +1,6 @@
 #include "platform/system/GeoClueLocation.h"
 
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -11,6 +10,8 @@
 #include <QVariantMap>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "platform/runtime/Runtime.h"
 #include "platform/system/BusConnection.h"
@@ -38,8 +39,30 @@ uint accuracyLevelFor(double metres) {
 
 constexpr int errorUnknown = 0;
 constexpr int errorDenied = 1;
+// A bus call made while the services open waits no longer than this.
+constexpr int callTimeoutMs = 2000;
 
 bool haveEventLoop() { return QCoreApplication::instance() != nullptr; }
+
+/// GeoClue runs, or the bus can start it. Blocking calls: off the main actor.
+bool serviceThere(const QDBusConnection& bus) {
+    if (!busNameOwner(bus, service, callTimeoutMs).empty()) return true;
+    const QDBusMessage reply = bus.call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames")),
+        QDBus::Block, callTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().first().toStringList().contains(service);
+}
+
+/// The services' connection, shared with the managers they make: opened in the background, and whether GeoClue
+/// is there found out with it, so that no manager waits on the bus.
+struct GeoClueLink {
+    BusClient client{BusKind::system, "vestagon-location", this};
+    LocationAuthorization status = LocationAuthorization::restricted;
+
+    QDBusConnection& bus() { return *client; }
+};
 
 }  // namespace
 
@@ -60,7 +83,7 @@ namespace {
 
 class GeoClueManager final : public LocationManager {
 public:
-    explicit GeoClueManager(QDBusConnection bus) : bus_(std::move(bus)) {
+    explicit GeoClueManager(std::shared_ptr<GeoClueLink> link) : link_(std::move(link)) {
         receiver_.onLocation = [this](const QDBusObjectPath& path) { readLocation(path); };
     }
     ~GeoClueManager() override { stopUpdatingLocation(); }
@@ -68,20 +91,16 @@ public:
     void setDelegate(Delegate delegate) override { delegate_ = std::move(delegate); }
 
     LocationAuthorization authorizationStatus() override {
-        if (!haveEventLoop() || !bus_.isConnected()) return LocationAuthorization::restricted;
-        auto* bus = bus_.interface();
-        if (!bus) return LocationAuthorization::restricted;
-        if (bus->isServiceRegistered(service).value() || bus->activatableServiceNames().value().contains(service))
-            return LocationAuthorization::authorizedWhenInUse;
-        return LocationAuthorization::restricted;
+        if (!haveEventLoop() || !bus().isConnected()) return LocationAuthorization::restricted;
+        return link_->status;
     }
 
     void setDesiredAccuracy(double metres) override { accuracyLevel_ = accuracyLevelFor(metres); }
 
     void requestLocation() override {
-        if (!haveEventLoop() || !bus_.isConnected()) return fail(errorUnknown);
+        if (!haveEventLoop() || !bus().isConnected()) return fail(errorUnknown);
         if (!clientPath_.isEmpty()) return;  // a reading is already on its way
-        auto call = bus_.asyncCall(manager.call(QStringLiteral("GetClient")));
+        auto call = bus().asyncCall(manager.call(QStringLiteral("GetClient")));
         whenAnswered(call, [this](QDBusPendingCallWatcher* w) {
             QDBusPendingReply<QDBusObjectPath> reply = *w;
             if (reply.isError()) return fail(errorDenied);
@@ -91,12 +110,12 @@ public:
 
     void stopUpdatingLocation() override {
         if (clientPath_.isEmpty()) return;
-        bus_.disconnect(service, clientPath_, clientInterface, QStringLiteral("LocationUpdated"), &receiver_,
-                        SLOT(locationUpdated(QDBusObjectPath, QDBusObjectPath)));
-        bus_.asyncCall(QDBusMessage::createMethodCall(service, clientPath_, clientInterface, QStringLiteral("Stop")));
+        bus().disconnect(service, clientPath_, clientInterface, QStringLiteral("LocationUpdated"), &receiver_,
+                         SLOT(locationUpdated(QDBusObjectPath, QDBusObjectPath)));
+        bus().asyncCall(QDBusMessage::createMethodCall(service, clientPath_, clientInterface, QStringLiteral("Stop")));
         auto remove = manager.call(QStringLiteral("DeleteClient"));
         remove << QVariant::fromValue(QDBusObjectPath(clientPath_));
-        bus_.asyncCall(remove);
+        bus().asyncCall(remove);
         clientPath_.clear();
         ++generation_;
     }
@@ -120,7 +139,7 @@ private:
     void setClientProperty(const QString& name, const QVariant& value) {
         auto set = QDBusMessage::createMethodCall(service, clientPath_, propertiesInterface, QStringLiteral("Set"));
         set << clientInterface << name << QVariant::fromValue(QDBusVariant(value));
-        bus_.asyncCall(set);
+        bus().asyncCall(set);
     }
 
     void startClient(const QString& path) {
@@ -128,9 +147,9 @@ private:
         // Messages to one service arrive in order: the properties are set before the start.
         setClientProperty(QStringLiteral("DesktopId"), desktopId);
         setClientProperty(QStringLiteral("RequestedAccuracyLevel"), QVariant::fromValue(accuracyLevel_));
-        bus_.connect(service, clientPath_, clientInterface, QStringLiteral("LocationUpdated"), &receiver_,
-                     SLOT(locationUpdated(QDBusObjectPath, QDBusObjectPath)));
-        auto call = bus_.asyncCall(
+        bus().connect(service, clientPath_, clientInterface, QStringLiteral("LocationUpdated"), &receiver_,
+                      SLOT(locationUpdated(QDBusObjectPath, QDBusObjectPath)));
+        auto call = bus().asyncCall(
             QDBusMessage::createMethodCall(service, clientPath_, clientInterface, QStringLiteral("Start")));
         whenAnswered(call, [this](QDBusPendingCallWatcher* w) {
             if (QDBusPendingReply<> reply = *w; reply.isError()) {
@@ -144,7 +163,7 @@ private:
         if (clientPath_.isEmpty() || path.path() == QStringLiteral("/")) return;
         auto get = QDBusMessage::createMethodCall(service, path.path(), propertiesInterface, QStringLiteral("GetAll"));
         get << locationInterface;
-        whenAnswered(bus_.asyncCall(get), [this](QDBusPendingCallWatcher* w) {
+        whenAnswered(bus().asyncCall(get), [this](QDBusPendingCallWatcher* w) {
             QDBusPendingReply<QVariantMap> reply = *w;
             if (reply.isError()) return fail(errorUnknown);
             const auto values = reply.value();
@@ -168,7 +187,9 @@ private:
         });
     }
 
-    QDBusConnection bus_;
+    QDBusConnection& bus() { return link_->bus(); }
+
+    std::shared_ptr<GeoClueLink> link_;
     GeoClueReceiver receiver_;
     Delegate delegate_;
     QString clientPath_;
@@ -192,18 +213,29 @@ private:
 
 class GeoClueServices final : public LocationServices {
 public:
-    GeoClueServices()
-        : bus_(openBus(BusKind::system, {}, uniqueConnectionName("vestagon-location", this), "location")) {}
-    std::unique_ptr<LocationManager> makeManager() override { return std::make_unique<GeoClueManager>(bus_); }
+    explicit GeoClueServices(std::function<void()> ready = nullptr) : link_(std::make_shared<GeoClueLink>()) {
+        if (!haveEventLoop() || !hasRuntime()) return;
+        auto there = std::make_shared<bool>(false);
+        GeoClueLink* link = link_.get();  // the client's answer comes only while the link lives
+        link_->client.openInBackground(
+            {}, "location", [there](QDBusConnection& bus) { *there = serviceThere(bus); },
+            [link, there, ready = std::move(ready)](bool connected) {
+                if (connected && *there) link->status = LocationAuthorization::authorizedWhenInUse;
+                if (ready) ready();
+            });
+    }
+    std::unique_ptr<LocationManager> makeManager() override { return std::make_unique<GeoClueManager>(link_); }
     std::unique_ptr<Geocoder> makeGeocoder() override { return std::make_unique<NoGeocoder>(); }
 
 private:
-    QDBusConnection bus_;
+    std::shared_ptr<GeoClueLink> link_;
 };
 
 }  // namespace
 
-std::unique_ptr<LocationServices> makeGeoClueLocationServices() { return std::make_unique<GeoClueServices>(); }
+std::unique_ptr<LocationServices> makeGeoClueLocationServices(std::function<void()> ready) {
+    return std::make_unique<GeoClueServices>(std::move(ready));
+}
 
 LocationServices& liveLocationServices() {
     static GeoClueServices services;

@@ -5,9 +5,11 @@
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -53,6 +55,36 @@ QString objectPathReply(const QDBusMessage& reply) {
     return qvariant_cast<QDBusObjectPath>(reply.arguments().first()).path();
 }
 
+/// The session of this process: by its id (`id`, else $XDG_SESSION_ID), else by this process, else the user's
+/// display session; "" when logind knows none. Blocking calls: off the main actor.
+QString findSessionPath(QDBusConnection& bus, const std::string& id) {
+    if (!id.empty()) {
+        QDBusMessage call = manager.call(QStringLiteral("GetSession"));
+        call << QString::fromStdString(id);
+        QString path = objectPathReply(bus.call(call, QDBus::Block, callTimeoutMs));
+        if (!path.isEmpty()) return path;
+    }
+    QDBusMessage byPid = manager.call(QStringLiteral("GetSessionByPID"));
+    byPid << static_cast<quint32>(getpid());
+    QString path = objectPathReply(bus.call(byPid, QDBus::Block, callTimeoutMs));
+    if (!path.isEmpty()) return path;
+    // A program started outside the session (a user service) follows the user's display session.
+    QDBusMessage user = manager.call(QStringLiteral("GetUser"));
+    user << static_cast<quint32>(getuid());
+    QString userPath = objectPathReply(bus.call(user, QDBus::Block, callTimeoutMs));
+    if (userPath.isEmpty()) return {};
+    QVariant display = readProperty(bus, userPath, userInterface, QStringLiteral("Display"));
+    if (!display.canConvert<QDBusArgument>()) return {};
+    QString displayId;
+    QDBusObjectPath displayPath;
+    const QDBusArgument argument = display.value<QDBusArgument>();
+    argument.beginStructure();
+    argument >> displayId >> displayPath;
+    argument.endStructure();
+    if (displayPath.path() == QStringLiteral("/")) return {};
+    return displayPath.path();
+}
+
 }  // namespace
 
 std::string_view text(SessionEvent::Kind kind) {
@@ -79,19 +111,43 @@ ScopedRefusedSessionSignal::ScopedRefusedSessionSignal(std::string signal)
 
 ScopedRefusedSessionSignal::~ScopedRefusedSessionSignal() { refusedSignal = std::move(previous_); }
 
-bool LoginSession::start() {
-    if (tried_) return started_;
+void LoginSession::start() {
+    if (tried_) return;
     tried_ = true;
-    if (!bus_.open(options_.busAddress, "logind")) {
-        problem_ = "no system bus";
-        return false;
-    }
-    sessionPath_ = findSessionPath();
-    if (sessionPath_.isEmpty()) {
-        problem_ = "logind knows no session of this process";
+    const std::string id = options_.sessionId.empty() ? environment("XDG_SESSION_ID") : options_.sessionId;
+    auto found = std::make_shared<QString>();
+    bus_.openInBackground(
+        options_.busAddress, "logind", [found, id](QDBusConnection& bus) { *found = findSessionPath(bus, id); },
+        [this, found](bool connected) {
+            if (connected)
+                watch(*found);
+            else
+                fail(bus_.problem());
+        });
+}
+
+void LoginSession::watch(const QString& sessionPath) {
+    if (sessionPath.isEmpty()) {
         log().error("logind: no session found for this process; lock signals are not available");
-        return false;
+        fail("logind knows no session of this process");
+        return;
     }
+    sessionPath_ = sessionPath;
+    if (!subscribe()) {
+        // The desk goes with the subscriptions that were made: a session that did not start delivers nothing.
+        desk_.reset();
+        sessionPath_.clear();
+        log().error("logind: couldn't subscribe to the session's signals");
+        fail("the session's signals could not be subscribed to");
+        return;
+    }
+    started_ = true;
+    settled_ = true;
+    bus_.whenLost([this] { lose(); });
+    readProperties();
+}
+
+bool LoginSession::subscribe() {
     // The service name in each match makes the bus deliver only what the owner of login1 sends. All five
     // go through the desk, so that they keep the order the bus gave them.
     desk_ = std::make_unique<SignalDesk>("login");
@@ -118,54 +174,41 @@ bool LoginSession::start() {
                    SignalDesk::Fold::back) &&
          ok;
     ok = subscribe(manager, QStringLiteral("PrepareForShutdown"), untimed(&LoginSession::onPrepareForShutdown)) && ok;
-    if (!ok) {
-        // The desk goes with the subscriptions that were made: a session that did not start delivers nothing.
-        desk_.reset();
-        sessionPath_.clear();
-        problem_ = "the session's signals could not be subscribed to";
-        log().error("logind: couldn't subscribe to the session's signals");
-        return false;
-    }
-    readProperties();
-    started_ = true;
-    log().notice("logind: watching {}, locked {}, active {}", Public(sessionPath_.toStdString()), lockedHint_, active_);
-    return true;
-}
-
-QString LoginSession::findSessionPath() {
-    std::string id = options_.sessionId.empty() ? environment("XDG_SESSION_ID") : options_.sessionId;
-    if (!id.empty()) {
-        QDBusMessage call = manager.call(QStringLiteral("GetSession"));
-        call << QString::fromStdString(id);
-        QString path = objectPathReply(bus_->call(call, QDBus::Block, callTimeoutMs));
-        if (!path.isEmpty()) return path;
-    }
-    QDBusMessage byPid = manager.call(QStringLiteral("GetSessionByPID"));
-    byPid << static_cast<quint32>(getpid());
-    QString path = objectPathReply(bus_->call(byPid, QDBus::Block, callTimeoutMs));
-    if (!path.isEmpty()) return path;
-    // A program started outside the session (a user service) follows the user's display session.
-    QDBusMessage user = manager.call(QStringLiteral("GetUser"));
-    user << static_cast<quint32>(getuid());
-    QString userPath = objectPathReply(bus_->call(user, QDBus::Block, callTimeoutMs));
-    if (userPath.isEmpty()) return {};
-    QVariant display = readProperty(*bus_, userPath, userInterface, QStringLiteral("Display"));
-    if (!display.canConvert<QDBusArgument>()) return {};
-    QString displayId;
-    QDBusObjectPath displayPath;
-    const QDBusArgument argument = display.value<QDBusArgument>();
-    argument.beginStructure();
-    argument >> displayId >> displayPath;
-    argument.endStructure();
-    if (displayPath.path() == QStringLiteral("/")) return {};
-    return displayPath.path();
+    return ok;
 }
 
 void LoginSession::readProperties() {
-    QVariant locked = readProperty(*bus_, sessionPath_, sessionInterface, QStringLiteral("LockedHint"));
-    if (locked.isValid()) lockedHint_ = locked.toBool();
-    QVariant active = readProperty(*bus_, sessionPath_, sessionInterface, QStringLiteral("Active"));
-    if (active.isValid()) active_ = active.toBool();
+    QDBusMessage call = QDBusMessage::createMethodCall(login1, sessionPath_, propertiesInterface,
+                                                       QStringLiteral("GetAll"));
+    call << sessionInterface;
+    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(call, callTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        const QDBusMessage reply = done->reply();
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            const auto properties = qdbus_cast<QVariantMap>(reply.arguments().first());
+            // The signals subscribed before the question: one that came meanwhile is newer than the answer.
+            if (!lockedTold_ && properties.contains(QStringLiteral("LockedHint")))
+                lockedHint_ = properties.value(QStringLiteral("LockedHint")).toBool();
+            if (!activeTold_ && properties.contains(QStringLiteral("Active")))
+                active_ = properties.value(QStringLiteral("Active")).toBool();
+        }
+        log().notice("logind: watching {}, locked {}, active {}", Public(sessionPath_.toStdString()), lockedHint_,
+                     active_);
+    });
+}
+
+void LoginSession::fail(std::string problem) {
+    started_ = false;
+    settled_ = true;
+    problem_ = std::move(problem);
+    blindness_ = problem_;
+}
+
+void LoginSession::lose() {
+    if (!started_) return;
+    log().error("logind: the system bus went away; lock and unlock signals are not seen any more");
+    fail("the system bus went away");
 }
 
 std::string LoginSession::login1Owner() const { return bus_.owner(login1, callTimeoutMs); }
@@ -194,6 +237,7 @@ void LoginSession::send(SessionEvent::Kind kind, std::string sender, Date at, bo
 }
 
 void LoginSession::setLockedHint(bool locked, const std::string& sender, Date at) {
+    lockedTold_ = true;
     bool was = lockedHint_;
     lockedHint_ = locked;
     if (locked && !was) send(SessionEvent::Kind::locked, sender, at);
@@ -201,6 +245,7 @@ void LoginSession::setLockedHint(bool locked, const std::string& sender, Date at
 }
 
 void LoginSession::setActive(bool active) {
+    activeTold_ = true;
     bool was = active_;
     active_ = active;
     if (active && !was) send(SessionEvent::Kind::becameActive, {});
@@ -219,6 +264,7 @@ void LoginSession::onUnlock(const QDBusMessage& message, Date arrived) {
     // a missed one would let an unlock through unseen.
     const bool told = !lockedHint_;  // LockedHint turned off first and told of this unlock already
     lockedHint_ = false;
+    lockedTold_ = true;
     send(SessionEvent::Kind::unlocked, message.service().toStdString(), arrived, told);
 }
 

@@ -5,10 +5,16 @@
 // Signals are taken only from the bus name that owns org.freedesktop.login1; the lock state is kept from
 // the session's LockedHint and Active properties. The signals are taken on a thread of their own
 // (SignalDesk), so that each event carries the time its signal arrived, however busy the main actor was.
+//
+// The start connects and finds the session off the main actor (BusClient::openInBackground), so that a bus
+// that does not answer holds the program's start no longer than the bound the program gives finishStart();
+// until it has ended the session is neither watched nor blind. Blindness says why unlocks cannot be seen: the
+// start failed, or the bus went away under it later.
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,13 +47,24 @@ public:
     /// The process's session, started on first use (needs a QCoreApplication).
     static LoginSession& shared();
 
-    /// Connects, finds the session and subscribes. False, and nothing delivered, when logind or the
-    /// session cannot be reached or a subscription is refused (those made by then are ended). A second call
-    /// does nothing and answers as the first did.
-    bool start();
+    /// Connects and finds the session off the main actor, then subscribes and reads the lock state. When logind
+    /// or the session cannot be reached or a subscription is refused (those made by then are ended), nothing is
+    /// ever delivered and problem() says why. A second call does nothing. Main actor; needs a runtime.
+    void start();
+    /// Waits up to `within` for the start under way to reach the bus, and finishes it now rather than when the
+    /// loop gets to it: the program calls it before it shows its tray, so that a guard that shows itself sees
+    /// unlocks or says why not. True when the start has ended. Main actor.
+    bool finishStart(std::chrono::milliseconds within) { return bus_.finishOpening(within) && settled_; }
+    /// The session's signals are watched now: the start went through and the bus is still there.
     bool isStarted() const { return started_; }
-    /// Why start() failed, in words ("no system bus", ...); empty once started or before it was tried.
+    /// The start has ended, watching or not.
+    bool isSettled() const { return settled_; }
+    /// Why the session can't be watched, in words ("no system bus", "the system bus did not answer", "the system
+    /// bus went away", ...); empty while it is watched and before the start has ended.
     const std::string& problem() const { return problem_; }
+    /// problem() as it changes: none while the session is watched or the start is under way. Sends the current
+    /// value first.
+    Publisher<std::optional<std::string>> blindness() const { return blindness_.publisher(); }
     const QString& sessionPath() const { return sessionPath_; }
 
     /// The screen counts as locked while LockedHint is set or while the session is not the active one
@@ -67,8 +84,13 @@ private:
     void onSessionProperties(const QDBusMessage& message, Date arrived);
     void onPrepareForSleep(const QDBusMessage& message);
     void onPrepareForShutdown(const QDBusMessage& message);
-    QString findSessionPath();
+    /// The rest of the start, on the main actor once the bus is open and the session looked up.
+    void watch(const QString& sessionPath);
+    bool subscribe();
+    /// Asks for the lock state without waiting; what a signal told meanwhile stands over the answer.
     void readProperties();
+    void fail(std::string problem);
+    void lose();
     void setLockedHint(bool locked, const std::string& sender, Date at);
     void setActive(bool active);
     bool fromLogind(const QDBusMessage& message);
@@ -81,8 +103,12 @@ private:
     QString sessionPath_;
     bool started_ = false;
     bool tried_ = false;
+    bool settled_ = false;
     bool lockedHint_ = false;
     bool active_ = true;
+    bool lockedTold_ = false;  // a signal set lockedHint_ since the start subscribed
+    bool activeTold_ = false;  // likewise active_
+    Published<std::optional<std::string>> blindness_{nullptr, std::nullopt};
     std::string lastLogind_;  // the unique name that owned login1 at the last signal
     Subject<SessionEvent> events_;
     std::unique_ptr<SignalDesk> desk_;  // after the bus, so that it goes first

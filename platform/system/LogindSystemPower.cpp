@@ -48,9 +48,19 @@ void LogindSystemPower::detach() {
     detached_ = true;
 }
 
-bool LogindSystemPower::start() {
-    if (registered_) return true;
-    if (!bus_.open(options_.busAddress, "logind")) return false;
+void LogindSystemPower::start() {
+    if (tried_) return;
+    tried_ = true;
+    bus_.openInBackground(options_.busAddress, "logind", nullptr, [this](bool connected) {
+        if (!connected || !subscribe()) {
+            settled_ = true;
+            return;
+        }
+        takeLockAgain();
+    });
+}
+
+bool LogindSystemPower::subscribe() {
     desk_ = std::make_unique<SignalDesk>("power");
     bool ok = desk_->subscribe(
         *bus_, manager, QStringLiteral("PrepareForSleep"),
@@ -58,13 +68,8 @@ bool LogindSystemPower::start() {
     ok = desk_->subscribe(*bus_, manager, QStringLiteral("PrepareForShutdown"),
                           [this](const QDBusMessage& message, Date) { onPrepareForShutdown(message); }) &&
          ok;
-    if (!ok) {
-        desk_.reset();
-        return false;
-    }
-    takeLock();
-    registered_ = holdsLock();
-    return registered_;
+    if (!ok) desk_.reset();
+    return ok;
 }
 
 QDBusMessage LogindSystemPower::inhibitCall() const {
@@ -72,11 +77,6 @@ QDBusMessage LogindSystemPower::inhibitCall() const {
     call << QStringLiteral("sleep:shutdown") << QStringLiteral("Vestagon")
          << QStringLiteral("Telling the Vestagon service before the computer sleeps") << QStringLiteral("delay");
     return call;
-}
-
-void LogindSystemPower::takeLock() {
-    if (holdsLock() || detached_) return;
-    tookLock(bus_->call(inhibitCall(), QDBus::Block, callTimeoutMs));
 }
 
 void LogindSystemPower::takeLockAgain() {
@@ -89,6 +89,11 @@ void LogindSystemPower::takeLockAgain() {
         locking_ = false;
         if (!detached_ && !holdsNextLock()) tookLock(done->reply());
         done->deleteLater();
+        // The start's first lock: registered when logind gave it.
+        if (!settled_) {
+            registered_ = !detached_ && holdsLock();
+            settled_ = true;
+        }
     });
 }
 

@@ -4,9 +4,10 @@
 // still held takes the next sleep's lock at once: the held one goes with its allow(). Signals are taken only
 // from the bus name that owns org.freedesktop.login1.
 //
-// Only the start waits for logind. After a wake the lock is asked for without waiting, one request at a time,
-// and the owner of login1 is asked again only when a signal comes from another name than the last owner: a
-// storm of sleeps and wakes costs the main actor no wait on the bus.
+// Nothing waits for logind on the main actor: the bus is opened in the background (BusClient::openInBackground),
+// and the lock is asked for without waiting, at the start and after a wake, one request at a time. The owner of
+// login1 is asked again only when a signal comes from another name than the last owner: a storm of sleeps and
+// wakes costs the main actor no wait on the bus.
 //
 // The signals are taken through a desk of their own that folds sleeps and wakes the main actor has not taken
 // yet, as the session's desk does, so that this stream ends on logind's last word as that one does; a sleep
@@ -37,9 +38,12 @@ public:
     explicit LogindSystemPower(Handler handler, Options options = {});
     ~LogindSystemPower() override;
 
-    /// Connects, subscribes and takes the first lock. False, and no message ever, without logind.
-    bool start();
+    /// Connects, subscribes and asks for the first lock, all without waiting on the main actor. Without logind
+    /// it never registers and no message ever comes. A second call does nothing.
+    void start();
     bool isRegistered() const override { return registered_; }
+    /// The start has ended: the first lock came, or the bus, the subscriptions or the lock were refused.
+    bool isSettled() const { return settled_; }
     /// From now on every message is allowed at once, and the lock held now is let go.
     void detach();
     /// A lock is held now.
@@ -52,8 +56,7 @@ private:
     void onPrepareForSleep(const QDBusMessage& message);
     void onPrepareForShutdown(const QDBusMessage& message);
     bool fromLogind(const QDBusMessage& message);
-    /// Waits for logind's answer (the start).
-    void takeLock();
+    bool subscribe();
     /// Asks for a lock without waiting, unless one is held or asked for.
     void takeLockAgain();
     void tookLock(const QDBusMessage& reply);
@@ -64,6 +67,8 @@ private:
     Options options_;
     BusClient bus_{BusKind::system, "vestagon-power", this};
     bool registered_ = false;
+    bool tried_ = false;
+    bool settled_ = false;
     bool detached_ = false;
     bool locking_ = false;     // a lock is asked for and its answer has not come
     std::string login1Owner_;  // the unique name that owned login1 at the last signal

@@ -46,21 +46,23 @@ UPowerPowerSources::~UPowerPowerSources() { *alive_ = false; }
 
 UPowerPowerSources& UPowerPowerSources::shared() { return processBackend<UPowerPowerSources>(); }
 
-bool UPowerPowerSources::start() {
-    if (tried_) return started_;
+void UPowerPowerSources::start() {
+    if (tried_) return;
     tried_ = true;
-    if (!bus_.open(options_.busAddress, "power")) {
-        settled_ = true;
-        return false;
-    }
-    bus_->connect(service, rootPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this, SLOT(onSignal()));
-    bus_->connect(service, rootPath, rootInterface, QStringLiteral("DeviceAdded"), this, SLOT(onSignal()));
-    bus_->connect(service, rootPath, rootInterface, QStringLiteral("DeviceRemoved"), this, SLOT(onSignal()));
-    ownerWatch_ = new QDBusServiceWatcher(service, *bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(ownerWatch_, &QDBusServiceWatcher::serviceOwnerChanged, this, &UPowerPowerSources::onSignal);
-    started_ = true;
-    refresh();
-    return true;
+    bus_.openInBackground(options_.busAddress, "power", nullptr, [this](bool connected) {
+        if (!connected) {
+            settled_ = true;
+            return;
+        }
+        bus_->connect(service, rootPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                      SLOT(onSignal()));
+        bus_->connect(service, rootPath, rootInterface, QStringLiteral("DeviceAdded"), this, SLOT(onSignal()));
+        bus_->connect(service, rootPath, rootInterface, QStringLiteral("DeviceRemoved"), this, SLOT(onSignal()));
+        ownerWatch_ = new QDBusServiceWatcher(service, *bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(ownerWatch_, &QDBusServiceWatcher::serviceOwnerChanged, this, &UPowerPowerSources::onSignal);
+        started_ = true;
+        refresh();
+    });
 }
 
 std::optional<bool> UPowerPowerSources::lidClosedState() const {

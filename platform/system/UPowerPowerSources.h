@@ -51,9 +51,10 @@ public:
     /// The process's source, started on first use; with no QCoreApplication it never starts and reads empty.
     static UPowerPowerSources& shared();
 
-    /// Subscribes to the daemon's signals and starts the first read. False when the bus cannot be reached
-    /// (the readings then stay empty). A second call answers as the first.
-    bool start();
+    /// Opens the bus in the background (BusClient::openInBackground), then subscribes to the daemon's signals and
+    /// starts the first read; isSettled() once that read is back, or the bus could not be reached (the readings
+    /// then stay empty). A second call does nothing.
+    void start();
 
     bool hasBattery() const override { return cache_.battery; }
     bool isOnAdapter() const override { return cache_.reachable && !cache_.onBattery; }

@@ -40,8 +40,15 @@ protected:
         if (service > 0) bus().stopService(service);
     }
 
+    /// New services, once they have opened their bus (in the background).
+    void makeServices() {
+        auto ready = std::make_shared<bool>(false);
+        services = platform::makeGeoClueLocationServices([ready] { *ready = true; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return *ready; }, 10));
+    }
+
     std::optional<std::optional<UnlockLocation>> fix(double seconds) {
-        services = platform::makeGeoClueLocationServices();
+        makeServices();
         LiveLocator locator(*services);
         auto task = platform::spawn(
             [&]() -> Async<std::optional<UnlockLocation>> { co_return co_await locator.fixWithin(seconds); });
@@ -68,7 +75,7 @@ TEST_F(GeoClueLocator, RefusedByTheServiceGivesNoLocation) {
 }
 
 TEST_F(GeoClueLocator, WithoutTheServiceLocationIsRestricted) {
-    services = platform::makeGeoClueLocationServices();
+    makeServices();
     EXPECT_EQ(services->makeManager()->authorizationStatus(), platform::LocationAuthorization::restricted);
     auto got = fix(5);
     ASSERT_TRUE(got);

@@ -52,6 +52,7 @@ TEST_F(TurnOnScheduleLiveTest, AZoneSetThroughTimedatedAimsTheTimerAtTheStartInT
     platform::ClockWatch watch({bus->address(), (dir / "etc" / "localtime").string()}, nullptr,
                                [this] { clock.post(platform::clock_notice::timeZoneDidChange); });
     ASSERT_TRUE(watch.start());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return watch.watchesTimedate(); }));
 
     auto schedule = std::make_shared<TurnOnSchedule>(TurnOnSchedule::Options{
         .defaults = defaults, .calendar = nullptr, .now = nullptr, .workspace = &workspace, .clock = &clock});

@@ -1,5 +1,6 @@
 // The sleep hold against python3-dbusmock's logind template on a private system bus: the delay lock
-// taken at start, held through a will-sleep message until allowed, taken again after the wake.
+// taken at start (in the background), held through a will-sleep message until allowed, taken again after the
+// wake.
 #include "platform/system/LogindSystemPower.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,8 @@ TEST_F(LogindSystemPowerTest, ALockIsHeldUntilTheSleepIsAllowedAndTakenAgainAfte
             allow = std::move(a);
         },
         {bus->address()});
-    ASSERT_TRUE(power.start());
+    power.start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return power.isSettled(); }));
     EXPECT_TRUE(power.isRegistered());
     auto locks = inhibitors();
     ASSERT_EQ(locks.size(), 1u);
@@ -71,7 +73,8 @@ TEST_F(LogindSystemPowerTest, AWakeWhileTheSleepIsStillHeldTakesTheNextSleepsLoc
     SystemPower::Allow allow;
     LogindSystemPower power([&](SystemPower::Message, SystemPower::Allow a) { allow = std::move(a); },
                             {bus->address()});
-    ASSERT_TRUE(power.start());
+    power.start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return power.isRegistered(); }));
 
     // The receiver still holds the sleep when the wake comes (logind waited no longer).
     emitSignal("PrepareForSleep", true);
@@ -87,7 +90,8 @@ TEST_F(LogindSystemPowerTest, AWakeWhileTheSleepIsStillHeldTakesTheNextSleepsLoc
 TEST_F(LogindSystemPowerTest, WithoutLogindTheRegistrationFailsSilently) {
     int messages = 0;
     LogindSystemPower power([&](SystemPower::Message, SystemPower::Allow) { ++messages; }, {bus->address()});
-    EXPECT_FALSE(power.start());
+    power.start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return power.isSettled(); }));
     EXPECT_FALSE(power.isRegistered());
     EXPECT_EQ(messages, 0);
 }

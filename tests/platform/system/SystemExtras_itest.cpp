@@ -107,6 +107,7 @@ TEST_F(SystemExtrasTest, ATimeZoneChangeFromTimedatedOrTheLocalTimeFileMovesIcuA
     int changes = 0;
     ClockWatch watch({system->address(), localtime.string()}, nullptr, [&] { ++changes; });
     ASSERT_TRUE(watch.start());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return watch.watchesTimedate(); }));
 
     auto ask = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
