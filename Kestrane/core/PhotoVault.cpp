@@ -52,6 +52,13 @@ bool startsWithPrefix(const std::string& name, const std::vector<std::string>& p
     return std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return name.starts_with(p); });
 }
 
+constexpr std::string_view kClipTemporarySuffix = ".part";
+
+/// An unlock's clip: "<UUID>-video.mp4" or "<UUID>-video-<n>.mp4".
+bool isClipName(std::string_view name) {
+    return PhotoVault::isUnlockFileName(name) && name.substr(37).starts_with("video");
+}
+
 }  // namespace
 
 PhotoVault::PhotoVault(std::optional<fs::path> root, Clock now)
@@ -312,6 +319,33 @@ void PhotoVault::deleteFile(const platform::UUID& id, std::string_view name) {
 
 void PhotoVault::deleteFiles(const UnlockEvent& event) {
     for (const auto& name : event.files()) deleteFile(event.id, name);
+}
+
+bool PhotoVault::isClipTemporaryName(std::string_view name) {
+    return name.ends_with(kClipTemporarySuffix) &&
+           isClipName(name.substr(0, name.size() - kClipTemporarySuffix.size()));
+}
+
+std::optional<fs::path> PhotoVault::clipTemporaryURL(const platform::UUID& id, std::string_view name) const {
+    if (refuse(name, id) || !isClipName(name)) return std::nullopt;
+    return photos_ / (std::string(name) + std::string(kClipTemporarySuffix));
+}
+
+bool PhotoVault::keepClip(const platform::UUID& id, std::string_view name) {
+    auto temporary = clipTemporaryURL(id, name);
+    if (!temporary) return false;
+    if (platform::FileStatus moved = platform::moveFile(*temporary, photos_ / name); !moved) {
+        log_.error("photos: a clip could not take its name: {}", Public(platform::errnoText(moved.code)));
+        return false;
+    }
+    return true;
+}
+
+void PhotoVault::dropClipTemporary(const platform::UUID& id, std::string_view name) {
+    if (auto temporary = clipTemporaryURL(id, name)) {
+        std::error_code ec;
+        fs::remove(*temporary, ec);
+    }
 }
 
 void PhotoVault::deleteAll(const std::vector<UnlockEvent>& events, const std::unordered_set<platform::UUID>& spare) {

@@ -1,7 +1,8 @@
 #pragma once
 // The application's own folder (Application Support/Vestagon) and what the guard keeps in it: state.json,
 // the copies of a state.json that did not read whole, and the photos folder with the unlocks' photo and
-// clip files.
+// clip files. A clip is converted under a temporary name and takes its own only when its unlock names it, so
+// that a stop in between leaves nothing that looks kept.
 //
 // Saved data that could not be read whole is never overwritten: a file read in part, or present but
 // unreadable, stays untouched until the state really changes and is then copied aside first; a file that
@@ -129,6 +130,18 @@ public:
     /// "<UUID>-<n>.jpg", "<UUID>-video.mp4" or "<UUID>-video-<n>.mp4", the UUID upper case.
     static bool isUnlockFileName(std::string_view name);
     static std::string photoName(const platform::UUID& id, std::int64_t number);
+
+    // ---- A clip's temporary name ---------------------------------------------------------------------
+    /// A clip's name with ".part" after it: the clip still being converted, or one no unlock named yet.
+    static bool isClipTemporaryName(std::string_view name);
+    /// Where clip `name` of unlock `id` is converted before it takes its name; none when `name` is not a clip
+    /// name of that unlock (logged once).
+    std::optional<std::filesystem::path> clipTemporaryURL(const platform::UUID& id, std::string_view name) const;
+    /// Gives the converted clip its own name, over any file of that name. True when `name` holds it now; on
+    /// false the temporary stays, for dropClipTemporary().
+    [[nodiscard]] bool keepClip(const platform::UUID& id, std::string_view name);
+    /// Removes the temporary of clip `name` of unlock `id`.
+    void dropClipTemporary(const platform::UUID& id, std::string_view name);
 
     /// Tests replace the writer of state.json and the pause between read tries.
     void setStateWriter(StateWriter writer);
