@@ -59,6 +59,18 @@ bool isClipName(std::string_view name) {
     return PhotoVault::isUnlockFileName(name) && name.substr(37).starts_with("video");
 }
 
+/// A regular file, its link not followed.
+bool isRegularFile(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+/// The unlock an unlock's file or a clip's temporary is of; none for any other name.
+std::optional<platform::UUID> unlockOf(std::string_view name) {
+    if (!PhotoVault::isUnlockFileName(name) && !PhotoVault::isClipTemporaryName(name)) return std::nullopt;
+    return platform::UUID::parse(name.substr(0, 36));
+}
+
 }  // namespace
 
 PhotoVault::PhotoVault(std::optional<fs::path> root, Clock now)
@@ -346,6 +358,31 @@ void PhotoVault::dropClipTemporary(const platform::UUID& id, std::string_view na
         std::error_code ec;
         fs::remove(*temporary, ec);
     }
+}
+
+PhotoVault::FolderSweep PhotoVault::unnamedFiles(
+    const std::function<bool(const platform::UUID&, const std::string&)>& named) const {
+    FolderSweep sweep;
+    std::error_code ec;
+    for (fs::directory_iterator it(photos_, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        auto id = unlockOf(name);
+        if (id && named(*id, name)) continue;
+        if (!id || !isRegularFile(it->path())) {
+            ++sweep.others;
+            continue;
+        }
+        bool temporary = isClipTemporaryName(name);
+        sweep.unnamed.push_back({*id, std::move(name), temporary});
+    }
+    return sweep;
+}
+
+bool PhotoVault::removeUnnamed(const Unnamed& file) {
+    if (unlockOf(file.name) != file.id) return false;
+    const fs::path path = photos_ / file.name;
+    std::error_code ec;
+    return isRegularFile(path) && fs::remove(path, ec);
 }
 
 void PhotoVault::deleteAll(const std::vector<UnlockEvent>& events, const std::unordered_set<platform::UUID>& spare) {

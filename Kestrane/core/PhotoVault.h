@@ -2,7 +2,7 @@
 // The application's own folder (Application Support/Vestagon) and what the guard keeps in it: state.json,
 // the copies of a state.json that did not read whole, and the photos folder with the unlocks' photo and
 // clip files. A clip is converted under a temporary name and takes its own only when its unlock names it, so
-// that a stop in between leaves nothing that looks kept.
+// that a stop in between leaves nothing that looks kept; the start's sweep settles what a stop left unnamed.
 //
 // Saved data that could not be read whole is never overwritten: a file read in part, or present but
 // unreadable, stays untouched until the state really changes and is then copied aside first; a file that
@@ -142,6 +142,24 @@ public:
     [[nodiscard]] bool keepClip(const platform::UUID& id, std::string_view name);
     /// Removes the temporary of clip `name` of unlock `id`.
     void dropClipTemporary(const platform::UUID& id, std::string_view name);
+
+    // ---- The start's sweep ---------------------------------------------------------------------------
+    /// A regular file of the photos folder, of a form the system writes, that no unlock names.
+    struct Unnamed {
+        platform::UUID id;  // the unlock its name says it is of
+        std::string name;
+        bool temporary = false;  // a clip's temporary: perhaps half written
+    };
+    struct FolderSweep {
+        std::vector<Unnamed> unnamed;
+        /// Entries the system never writes there (links, folders, other names): left alone.
+        int others = 0;
+    };
+    /// The photos folder's files that `named` (asked with the unlock a name is of, and the name) does not hold.
+    /// Only names of the unlocks' forms are asked about, and only an entry it does not hold is looked at further.
+    FolderSweep unnamedFiles(const std::function<bool(const platform::UUID&, const std::string&)>& named) const;
+    /// Removes a file unnamedFiles() listed, when it is still a regular file; true when it went.
+    bool removeUnnamed(const Unnamed& file);
 
     /// Tests replace the writer of state.json and the pause between read tries.
     void setStateWriter(StateWriter writer);

@@ -100,7 +100,8 @@ void UnlockCapture::attachClip(const std::string& fileName, const UUID& id, Date
         parts_.vault->dropClipTemporary(id, fileName);
         return;
     }
-    // The clip takes its name in the turn that names it in the unlock.
+    // The clip takes its name in the turn that names it in the unlock; a stop before state.json follows leaves it
+    // for the start's sweep, which joins it to its unlock.
     if (!parts_.vault->keepClip(id, fileName)) {
         parts_.vault->dropClipTemporary(id, fileName);
         advanceClipState(ClipOutcome::notKept, id);
