@@ -331,6 +331,18 @@ void PhotoVault::deleteFile(const platform::UUID& id, std::string_view name) {
 
 void PhotoVault::deleteFiles(const UnlockEvent& event) {
     for (const auto& name : event.files()) deleteFile(event.id, name);
+    // What the record does not name: a file a stop left before its unlock named it, a clip's temporary.
+    const std::string prefix = event.id.uuidString() + "-";
+    std::vector<fs::path> unnamed;
+    std::error_code ec;
+    for (fs::directory_iterator it(photos_, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.starts_with(prefix) && unlockOf(name) && isRegularFile(it->path())) unnamed.push_back(it->path());
+    }
+    for (const auto& path : unnamed) {
+        std::error_code removeError;
+        fs::remove(path, removeError);
+    }
 }
 
 bool PhotoVault::isClipTemporaryName(std::string_view name) {

@@ -115,7 +115,8 @@ public:
 
     /// Removes one file of unlock `id` (see fileURL).
     void deleteFile(const platform::UUID& id, std::string_view name);
-    /// Removes every file of the unlock.
+    /// Removes every file of the unlock: those it names, and any other of its id in a form the system writes (a
+    /// photo or clip a stop left unnamed, a clip's temporary). Links and names of other forms are left alone.
     void deleteFiles(const UnlockEvent& event);
     /// Removes every entry of the photos folder that none of `events` names, except those of the spared
     /// unlocks (their files may not be named yet), and every kept-aside copy of state.json.

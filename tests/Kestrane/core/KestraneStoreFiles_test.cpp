@@ -1,5 +1,6 @@
-// The unlocks' files in the photos folder: a clip takes its name only as its unlock names it, and the start's
-// sweep names or removes what a stop left that no unlock names.
+// The unlocks' files in the photos folder: a clip takes its name only as its unlock names it, the start's sweep
+// names or removes what a stop left that no unlock names, and confirming or removing an unlock takes every file
+// of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -204,6 +205,61 @@ TEST_F(StoreFilesTest, AStateReadInPartLeavesThePhotosFolderAsItIs) {
     launchStore();
     ASSERT_EQ(store->stateNotice.get().has_value(), true);
     EXPECT_TRUE(photoExists(unread)) << "the unlocks that did not read may name it";
+}
+
+TEST_F(StoreFilesTest, ConfirmingOrRemovingAnUnlockTakesEveryFileOfIt) {
+    auto prove = [this](Purpose purpose, const std::string& pin, const std::string& answer) {
+        for (bool isAnswer : {false, true})
+            (void)runTask([&]() -> platform::Async<KestraneStore::ProofOutcome> {
+                auto step = isAnswer ? store->proveAnswer(answer, purpose) : store->provePIN(pin, purpose);
+                co_return co_await step;
+            });
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const UUID&)> confirm;
+    };
+    const Case cases[] = {
+        {"the owner's proof in the guarded window",
+         [&](const UUID&) { prove(Purpose::confirmUnlock, auth->pin, auth->answer); }},
+        {"\"That was me\" in the history",
+         [this](const UUID& id) {
+             testsupport::writable(store->historyUnlocked) = true;
+             store->markWasMe(id);
+         }},
+        {"removed from the list", [this](const UUID& id) { store->removeUnlock(id); }},
+    };
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "outside.jpg", std::string_view("theirs")));
+    for (const auto& c : cases) {
+        held = std::make_shared<HeldClipRecorder>();
+        armedWithHeldClips();
+        const UUID id = unlockInHand();
+        rt.advance(6.0);  // its clip converted, not yet named
+        const std::string other = UUID::random().uuidString() + "-0.jpg";
+        // What no record names: photos and a clip a stop left unnamed, a name of another form, a link.
+        for (const auto& name :
+             {other, id.uuidString() + "-7.jpg", id.uuidString() + "-video-3.mp4", id.uuidString() + "-notes.txt"})
+            put(name);
+        fs::create_symlink(dir / "outside.jpg", photos() / (id.uuidString() + "-8.jpg"));
+        ASSERT_EQ(filesOf(id).size(), 6u) << c.name;
+
+        c.confirm(id);
+        EXPECT_EQ(store->event(id), nullptr) << c.name;
+        EXPECT_EQ(filesOf(id), (std::set<std::string>{id.uuidString() + "-notes.txt", id.uuidString() + "-8.jpg"}))
+            << c.name;
+        EXPECT_TRUE(photoExists(other)) << c.name;
+        // The conversion answers after all: its clip has no unlock to join.
+        held->release(true);
+        rt.runUntilIdle();
+        EXPECT_EQ(filesOf(id).size(), 2u) << c.name;
+        EXPECT_TRUE(fs::exists(dir / "outside.jpg")) << c.name;
+
+        fs::remove_all(photos());
+        store->finishSaving();
+        inFlight().observers().clear();
+        store.reset();
+        fs::remove(dir / "state.json");
+    }
 }
 
 }  // namespace
