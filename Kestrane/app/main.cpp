@@ -35,6 +35,7 @@
 #include "Kestrane/app/views/AppWindows.h"
 #include "Kestrane/app/views/SettingsWindows.h"
 #include "Kestrane/capture/CaptureSettings.h"
+#include "Kestrane/capture/V4L2CameraCapture.h"
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/design/Appearance.h"
 #include "Kestrane/extras/AlarmEngine.h"
@@ -87,6 +88,8 @@ struct Arguments {
     bool loginItem = false;
     /// Links on the command line (only from launchers that ignore D-Bus activation).
     std::vector<std::string> urls;
+    /// This copy holds the one-copy lock (set once it is taken).
+    bool soleCopy = false;
 };
 
 /// Takes the arguments, and takes the links out of the command line: a sign-in link carries the session's
@@ -134,8 +137,9 @@ bool handedToRunningCopy(const platform::SingleInstance& instance, int& argc, ch
 }
 
 /// Our folders are the owner's alone, and what a write cut short left in them goes. The settings folder is
-/// shared with the widget, whose write may be under way: only older leftovers go there.
-void tidyOwnFolders(const platform::Logger& log) {
+/// shared with the widget, whose write may be under way: only older leftovers go there. The raw movies of clips
+/// a killed run left go only while this copy holds the one-copy lock, so that no other copy records them now.
+void tidyOwnFolders(const platform::Logger& log, bool soleCopy) {
     auto runtimeFolder = platform::privateTemporaryFolder().value_or(platform::applicationSupportFolder());
     for (const auto& [folder, age] : {std::pair{platform::applicationSupportFolder(), 0.0},
                                       std::pair{platform::configFolder(), 60.0}, std::pair{runtimeFolder, 0.0}}) {
@@ -144,6 +148,8 @@ void tidyOwnFolders(const platform::Logger& log) {
             log.notice("start: {} folders narrowed to the owner, {} leftovers of unfinished writes removed",
                        tidied.narrowed, tidied.leftovers);
     }
+    if (int raw = soleCopy ? vestagon::V4L2CameraCapture::removeLeftoverRawClips(runtimeFolder) : 0; raw > 0)
+        log.notice("start: {} raw clips of an earlier run removed", raw);
 }
 
 /// The objects of the advanced and history windows, read each time one is made: the update driver comes after
@@ -388,11 +394,11 @@ bool handedToNameHolder(platform::ApplicationService& service, const Arguments& 
 }
 
 /// Says which program started, and tidies the folders it owns.
-void announceStart(const platform::Logger& log) {
+void announceStart(const platform::Logger& log, bool soleCopy) {
     const auto& bundle = platform::Bundle::main();
     log.notice("start: {} {} started", platform::Public(bundle.identifier().value_or("?")),
                platform::Public(bundle.shortVersion().value_or("?")));
-    tidyOwnFolders(log);
+    tidyOwnFolders(log, soleCopy);
 }
 
 /// Resolved unlocks end, though not under an open confirm window.
@@ -430,7 +436,7 @@ int runUntilQuit(vestagon::AppDelegate& delegate, const QuitAnswers& quit, const
 /// The guard's objects over the running application and runtime: the store, the windows, the delegate and
 /// its answers to quit requests, the tray and its menu; then the launch, and the loop until the quit.
 int runGuard(const Arguments& args, vestagon::AppDelegate*& delegatePointer, const platform::Logger& log) {
-    announceStart(log);
+    announceStart(log, args.soleCopy);
     platform::host::ApplicationActivity activity;
     // The store and the check-in watch act on each activation (hand-offs again, the camera check, an
     // outbox pass); the line says when one came.
@@ -513,9 +519,10 @@ int main(int argc, char** argv) {
     vestagon::CrashWatcher::installHandler();
     // Before any thread exists, so that every thread leaves the termination signals to the signalfd.
     platform::TerminationSignals::blockInThisThread();
-    const auto args = takeArguments(argc, argv);
+    auto args = takeArguments(argc, argv);
     platform::SingleInstance instance;
     if (handedToRunningCopy(instance, argc, argv, args)) return 0;
+    args.soleCopy = instance.state() == platform::SingleInstance::State::held;
     // The keychain's first reads come before the tray item: its service is reached while Qt sets up.
     platform::keychain().connectAhead();
 

@@ -258,6 +258,7 @@ void KestraneStore::restore(SavedState saved) {
     armedAtMonotonicNs_ = on ? saved.armedAtMonotonicNs : std::nullopt;
     armedAtBoot_ = on ? saved.armedAtBoot : std::nullopt;
     roads_->alertHandOff.restoreCameraOff(saved.cameraOff);
+    roads_->capture.settleUnnamedFiles();
 }
 
 const UnlockEvent* KestraneStore::event(const UUID& id) const {

@@ -395,7 +395,8 @@ private:
     static platform::Published<T>& writable(Published<T>& value) {
         return value.writable();
     }
-    /// Puts state.json's unlocks, on/off record and camera-off alert back (the launch's first step).
+    /// Puts state.json's unlocks, on/off record and camera-off alert back (the launch's first step), and settles
+    /// the photos folder's files that no unlock names against them.
     void restore(SavedState saved);
 
     /// What the store was built with, each optional function filled with its default.

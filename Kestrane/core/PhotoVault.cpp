@@ -52,6 +52,25 @@ bool startsWithPrefix(const std::string& name, const std::vector<std::string>& p
     return std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return name.starts_with(p); });
 }
 
+constexpr std::string_view kClipTemporarySuffix = ".part";
+
+/// An unlock's clip: "<UUID>-video.mp4" or "<UUID>-video-<n>.mp4".
+bool isClipName(std::string_view name) {
+    return PhotoVault::isUnlockFileName(name) && name.substr(37).starts_with("video");
+}
+
+/// A regular file, its link not followed.
+bool isRegularFile(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+/// The unlock an unlock's file or a clip's temporary is of; none for any other name.
+std::optional<platform::UUID> unlockOf(std::string_view name) {
+    if (!PhotoVault::isUnlockFileName(name) && !PhotoVault::isClipTemporaryName(name)) return std::nullopt;
+    return platform::UUID::parse(name.substr(0, 36));
+}
+
 }  // namespace
 
 PhotoVault::PhotoVault(std::optional<fs::path> root, Clock now)
@@ -312,6 +331,70 @@ void PhotoVault::deleteFile(const platform::UUID& id, std::string_view name) {
 
 void PhotoVault::deleteFiles(const UnlockEvent& event) {
     for (const auto& name : event.files()) deleteFile(event.id, name);
+    // What the record does not name: a file a stop left before its unlock named it, a clip's temporary.
+    const std::string prefix = event.id.uuidString() + "-";
+    std::vector<fs::path> unnamed;
+    std::error_code ec;
+    for (fs::directory_iterator it(photos_, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.starts_with(prefix) && unlockOf(name) && isRegularFile(it->path())) unnamed.push_back(it->path());
+    }
+    for (const auto& path : unnamed) {
+        std::error_code removeError;
+        fs::remove(path, removeError);
+    }
+}
+
+bool PhotoVault::isClipTemporaryName(std::string_view name) {
+    return name.ends_with(kClipTemporarySuffix) &&
+           isClipName(name.substr(0, name.size() - kClipTemporarySuffix.size()));
+}
+
+std::optional<fs::path> PhotoVault::clipTemporaryURL(const platform::UUID& id, std::string_view name) const {
+    if (refuse(name, id) || !isClipName(name)) return std::nullopt;
+    return photos_ / (std::string(name) + std::string(kClipTemporarySuffix));
+}
+
+bool PhotoVault::keepClip(const platform::UUID& id, std::string_view name) {
+    auto temporary = clipTemporaryURL(id, name);
+    if (!temporary) return false;
+    if (platform::FileStatus moved = platform::moveFile(*temporary, photos_ / name); !moved) {
+        log_.error("photos: a clip could not take its name: {}", Public(platform::errnoText(moved.code)));
+        return false;
+    }
+    return true;
+}
+
+void PhotoVault::dropClipTemporary(const platform::UUID& id, std::string_view name) {
+    if (auto temporary = clipTemporaryURL(id, name)) {
+        std::error_code ec;
+        fs::remove(*temporary, ec);
+    }
+}
+
+PhotoVault::FolderSweep PhotoVault::unnamedFiles(
+    const std::function<bool(const platform::UUID&, const std::string&)>& named) const {
+    FolderSweep sweep;
+    std::error_code ec;
+    for (fs::directory_iterator it(photos_, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        auto id = unlockOf(name);
+        if (id && named(*id, name)) continue;
+        if (!id || !isRegularFile(it->path())) {
+            ++sweep.others;
+            continue;
+        }
+        bool temporary = isClipTemporaryName(name);
+        sweep.unnamed.push_back({*id, std::move(name), temporary});
+    }
+    return sweep;
+}
+
+bool PhotoVault::removeUnnamed(const Unnamed& file) {
+    if (unlockOf(file.name) != file.id) return false;
+    const fs::path path = photos_ / file.name;
+    std::error_code ec;
+    return isRegularFile(path) && fs::remove(path, ec);
 }
 
 void PhotoVault::deleteAll(const std::vector<UnlockEvent>& events, const std::unordered_set<platform::UUID>& spare) {

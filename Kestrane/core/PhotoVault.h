@@ -1,7 +1,8 @@
 #pragma once
 // The application's own folder (Application Support/Vestagon) and what the guard keeps in it: state.json,
 // the copies of a state.json that did not read whole, and the photos folder with the unlocks' photo and
-// clip files.
+// clip files. A clip is converted under a temporary name and takes its own only when its unlock names it, so
+// that a stop in between leaves nothing that looks kept; the start's sweep settles what a stop left unnamed.
 //
 // Saved data that could not be read whole is never overwritten: a file read in part, or present but
 // unreadable, stays untouched until the state really changes and is then copied aside first; a file that
@@ -114,7 +115,8 @@ public:
 
     /// Removes one file of unlock `id` (see fileURL).
     void deleteFile(const platform::UUID& id, std::string_view name);
-    /// Removes every file of the unlock.
+    /// Removes every file of the unlock: those it names, and any other of its id in a form the system writes (a
+    /// photo or clip a stop left unnamed, a clip's temporary). Links and names of other forms are left alone.
     void deleteFiles(const UnlockEvent& event);
     /// Removes every entry of the photos folder that none of `events` names, except those of the spared
     /// unlocks (their files may not be named yet), and every kept-aside copy of state.json.
@@ -129,6 +131,36 @@ public:
     /// "<UUID>-<n>.jpg", "<UUID>-video.mp4" or "<UUID>-video-<n>.mp4", the UUID upper case.
     static bool isUnlockFileName(std::string_view name);
     static std::string photoName(const platform::UUID& id, std::int64_t number);
+
+    // ---- A clip's temporary name ---------------------------------------------------------------------
+    /// A clip's name with ".part" after it: the clip still being converted, or one no unlock named yet.
+    static bool isClipTemporaryName(std::string_view name);
+    /// Where clip `name` of unlock `id` is converted before it takes its name; none when `name` is not a clip
+    /// name of that unlock (logged once).
+    std::optional<std::filesystem::path> clipTemporaryURL(const platform::UUID& id, std::string_view name) const;
+    /// Gives the converted clip its own name, over any file of that name. True when `name` holds it now; on
+    /// false the temporary stays, for dropClipTemporary().
+    [[nodiscard]] bool keepClip(const platform::UUID& id, std::string_view name);
+    /// Removes the temporary of clip `name` of unlock `id`.
+    void dropClipTemporary(const platform::UUID& id, std::string_view name);
+
+    // ---- The start's sweep ---------------------------------------------------------------------------
+    /// A regular file of the photos folder, of a form the system writes, that no unlock names.
+    struct Unnamed {
+        platform::UUID id;  // the unlock its name says it is of
+        std::string name;
+        bool temporary = false;  // a clip's temporary: perhaps half written
+    };
+    struct FolderSweep {
+        std::vector<Unnamed> unnamed;
+        /// Entries the system never writes there (links, folders, other names): left alone.
+        int others = 0;
+    };
+    /// The photos folder's files that `named` (asked with the unlock a name is of, and the name) does not hold.
+    /// Only names of the unlocks' forms are asked about, and only an entry it does not hold is looked at further.
+    FolderSweep unnamedFiles(const std::function<bool(const platform::UUID&, const std::string&)>& named) const;
+    /// Removes a file unnamedFiles() listed, when it is still a regular file; true when it went.
+    bool removeUnnamed(const Unnamed& file);
 
     /// Tests replace the writer of state.json and the pause between read tries.
     void setStateWriter(StateWriter writer);

@@ -1,7 +1,7 @@
 #pragma once
 // What the camera and the locator gather for an unlock: the photo burst kept as the unlock's files, the first
 // photo for the check-in watch, the location fix, the clip after the burst and the clips and photos of later
-// openings, and the hand-over of waiting files to the vault.
+// openings, the hand-over of waiting files to the vault, and the start's sweep of what a stop left unnamed.
 //
 // The store owns one and outlives it. It holds the collaborators the capture uses and the handles of the tasks
 // it starts; the unlocks and the published clip states stay on the store, which it changes through the store
@@ -91,6 +91,13 @@ public:
     void queueVaultPhotos(const platform::UUID& id);
     void startOpeningClip(const platform::UUID& id, ExtrasChoice choice);
 
+    // ---- What a stop left ------------------------------------------------------------------------------
+    /// The start's sweep of the photos folder, over the unlocks just restored: a photo or clip that a stop left
+    /// before its unlock named it joins its unlock, when that is listed and has no such file yet; any other file
+    /// of the unlocks' forms that no unlock names (a clip's temporary, a file of an unlock not listed) is
+    /// removed. Nothing goes unless state.json read whole: the unlocks it could not read name files too.
+    void settleUnnamedFiles();
+
 private:
     friend struct ::testsupport::KestraneStoreProbe;  // the tests stage and watch the task handles
 
@@ -106,6 +113,8 @@ private:
     void startClip(const platform::UUID& id, bool sound, const std::optional<std::string>& fileName, bool opening);
     void advanceClipState(ClipOutcome outcome, const platform::UUID& id, const std::string& fileName = {});
     void attachClip(const std::string& fileName, const platform::UUID& id, platform::Date date, bool opening);
+    /// Makes `name`, found unnamed in the photos folder, a file of `e`; false when `e` can't take it.
+    static bool adoptFile(UnlockEvent& e, const std::string& name);
     void setClipState(const platform::UUID& id, std::optional<ClipState> state);
     void setWithSound(const platform::UUID& id, bool sound);
     /// Changes the listed unlock with that id in place; false when it is not listed.

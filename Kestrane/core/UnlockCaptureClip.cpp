@@ -1,5 +1,7 @@
 // The clip of an unlock: the 5-second clip after the photo burst, and the clips of later openings while the
-// unlock is in hand; each is attached to its unlock or dropped with its file.
+// unlock is in hand; each is attached to its unlock or dropped with its file. A clip is converted under its
+// temporary name and takes its own in the step that names it in the unlock, so that no stop leaves a clip of
+// that name that its unlock does not name.
 #include <algorithm>
 #include <filesystem>
 
@@ -22,11 +24,15 @@ void UnlockCapture::startClip(const UUID& id, bool sound, const std::optional<st
     auto state = store_.clipStates.get().find(id);
     if (state == store_.clipStates.get().end() || !state->second.is(ClipState::Case::starting)) return;
     std::string name = fileName.value_or(id.uuidString() + "-video.mp4");
-    std::filesystem::path destination = parts_.vault->photos() / name;
+    auto destination = parts_.vault->clipTemporaryURL(id, name);
+    if (!destination) {
+        advanceClipState(ClipOutcome::notKept, id);
+        return;
+    }
     Date clipDate = parts_.now();
     std::weak_ptr<KestraneStore> weak = store_.weak_from_this();
-    clipTasks_[id] = platform::spawn([weak, this, recorder = parts_.clips, destination, sound, id, name, clipDate,
-                                      opening]() -> platform::Async<void> {
+    clipTasks_[id] = platform::spawn([weak, this, recorder = parts_.clips, destination = *destination, sound, id, name,
+                                      clipDate, opening]() -> platform::Async<void> {
         auto self = weak.lock();
         if (!self) co_return;
         std::function<void()> started = [weak, this, id] {
@@ -43,7 +49,7 @@ void UnlockCapture::startClip(const UUID& id, bool sound, const std::optional<st
             co_return;
         }
         captureLogger().notice("clip not kept: saved {}, cancelled {}", saved, cancelled);
-        parts_.vault->deleteFile(id, name);
+        parts_.vault->dropClipTemporary(id, name);
         advanceClipState(ClipOutcome::notKept, id);
     });
 }
@@ -83,17 +89,25 @@ void UnlockCapture::advanceClipState(ClipOutcome outcome, const UUID& id, const 
 }
 
 void UnlockCapture::attachClip(const std::string& fileName, const UUID& id, Date date, bool opening) {
-    advanceClipState(ClipOutcome::saved, id, fileName);
     const UnlockEvent* e = store_.event(id);
     bool drop = !e || (!opening && e->videoFile) ||
                 (opening &&
                  (std::find(e->openingClips.begin(), e->openingClips.end(), fileName) != e->openingClips.end() ||
                   (e->videoFile && *e->videoFile == fileName)));
     if (drop) {
+        advanceClipState(ClipOutcome::saved, id, fileName);
         captureLogger().notice("clip saved but its unlock is gone or already has one: removed");
-        parts_.vault->deleteFile(id, fileName);
+        parts_.vault->dropClipTemporary(id, fileName);
         return;
     }
+    // The clip takes its name in the turn that names it in the unlock; a stop before state.json follows leaves it
+    // for the start's sweep, which joins it to its unlock.
+    if (!parts_.vault->keepClip(id, fileName)) {
+        parts_.vault->dropClipTemporary(id, fileName);
+        advanceClipState(ClipOutcome::notKept, id);
+        return;
+    }
+    advanceClipState(ClipOutcome::saved, id, fileName);
     captureLogger().notice("clip attached to the unlock");
     changeEvent(id, [&](UnlockEvent& ev) {
         if (opening)

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
 
 #include "Kestrane/capture/ClipFile.h"
 #include "Kestrane/capture/V4L2CameraCapture.h"
 #include "platform/foundation/Logger.h"
+#include "platform/foundation/UUID.h"
 #include "tests/support/FakeCaptureSession.h"
 #include "tests/support/FakeFlashDisplays.h"
 #include "tests/support/FakeMovieConverter.h"
@@ -220,6 +224,51 @@ TEST_F(ClipTest, BurstDuringAClipKeepsTheSessionRunning) {
     rt.advance(1.2);
     EXPECT_EQ(session->stopCalls, 1);
     EXPECT_EQ(session->startCalls, 1);
+}
+
+TEST_F(ClipTest, AStartRemovesTheRawMoviesAKilledRunLeftAndNothingElse) {
+    auto task = startClip();
+    rt.advance(6.0);
+    ASSERT_TRUE(task.isFinished());
+    const std::string written = session->recordingFile->filename().string();
+    ASSERT_FALSE(rawFilesLeft());
+
+    // What a killed run leaves, beside what the program never writes there.
+    const std::string upper = platform::UUID::random().uuidString();
+    std::string lower = upper;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::ofstream(temp / "theirs.mov") << "theirs";
+    enum class Entry { file, link, folder };
+    struct Case {
+        const char* name;
+        std::string file;
+        Entry entry;
+        bool removed;
+    };
+    const auto another = [] { return "clip-" + platform::UUID::random().uuidString() + ".mov"; };
+    const Case cases[] = {
+        {"the raw movie of a clip, as the recorder names it", written, Entry::file, true},
+        {"a raw movie of the same form", "clip-" + upper + ".mov", Entry::file, true},
+        {"the id in lower case", "clip-" + lower + ".mov", Entry::file, false},
+        {"another name", "clip-notes.mov", Entry::file, false},
+        {"the one-copy lock", "instance.lock", Entry::file, false},
+        {"a link of a raw movie's form", another(), Entry::link, false},
+        {"a folder of a raw movie's form", another(), Entry::folder, false},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = rawFolder / c.file;
+        switch (c.entry) {
+            case Entry::file: std::ofstream(path) << "raw"; break;
+            case Entry::link: fs::create_symlink(temp / "theirs.mov", path); break;
+            case Entry::folder: fs::create_directory(path); break;
+        }
+    }
+    EXPECT_EQ(V4L2CameraCapture::removeLeftoverRawClips(rawFolder), 2);
+    for (const auto& c : cases) {
+        std::error_code error;
+        EXPECT_EQ(fs::exists(fs::symlink_status(rawFolder / c.file, error)), !c.removed) << c.name;
+    }
+    EXPECT_TRUE(fs::exists(temp / "theirs.mov"));
 }
 
 // ---- the size cap's ladder, on a scripted converter

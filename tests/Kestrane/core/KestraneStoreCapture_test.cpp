@@ -150,7 +150,7 @@ TEST_F(StoreCaptureTest, TheClipFollowsTheBurstAndIsAttached) {
     EXPECT_TRUE(store->clipsWithSound.get().count(id));
     rt.advance(1.0);
     ASSERT_EQ(clips->destinations.size(), 1u);
-    EXPECT_EQ(clips->destinations[0], dir / "photos" / (id.uuidString() + "-video.mp4"));
+    EXPECT_EQ(clips->destinations[0], dir / "photos" / (id.uuidString() + "-video.mp4.part"));
     EXPECT_EQ(clips->lengths[0], 5.0);
     EXPECT_TRUE(clips->sounds[0]);
     EXPECT_TRUE(store->clipStates.get().at(id).is(ClipState::Case::recording));

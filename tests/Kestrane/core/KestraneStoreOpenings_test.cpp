@@ -33,6 +33,8 @@ protected:
         return dir / "photos" / (id.uuidString() + "-video-" + std::to_string(n) + ".mp4");
     }
     std::string clipName(const UUID& id, int n) { return clipPath(id, n).filename().string(); }
+    /// Where the clip is converted, until its unlock names it.
+    std::filesystem::path converting(const UUID& id, int n) { return clipPath(id, n).string() + ".part"; }
 };
 
 TEST_F(StoreOpeningsTest, AppOpeningsCloseToTheUnlockOrTheProofDoNotCount) {
@@ -101,7 +103,7 @@ TEST_F(StoreOpeningsTest, AnOpeningGetsAClipOfItsOwnWhenNoneRecords) {
     Date opened = Date::now();
     openFile("Taxes.pdf");
     ASSERT_EQ(clips->destinations.size(), 1u);
-    EXPECT_EQ(clips->destinations[0], clipPath(id, 2));
+    EXPECT_EQ(clips->destinations[0], converting(id, 2));
     EXPECT_TRUE(clips->sounds[0]);
     EXPECT_TRUE(store->clipsWithSound.get().count(id));
     EXPECT_TRUE(store->clipStates.get().at(id).is(ClipState::Case::recording));
@@ -125,7 +127,7 @@ TEST_F(StoreOpeningsTest, AnOpeningGetsAClipOfItsOwnWhenNoneRecords) {
     choice.sound = false;
     openFile("Third.pdf");
     ASSERT_EQ(clips->destinations.size(), 2u);
-    EXPECT_EQ(clips->destinations[1], clipPath(id, 3));
+    EXPECT_EQ(clips->destinations[1], converting(id, 3));
     EXPECT_FALSE(clips->sounds[1]);
     EXPECT_FALSE(store->clipsWithSound.get().count(id));
 }
@@ -223,7 +225,7 @@ TEST_F(StoreOpeningsTest, AnOpeningClipTakesTheFirstFreeNumberFromTwo) {
         store->startOpeningClip(id, {true, false, false});
         rt.runUntilIdle();
         ASSERT_EQ(clips->destinations.size(), before + 1) << c.name;
-        EXPECT_EQ(clips->destinations.back(), clipPath(id, c.expected)) << c.name;
+        EXPECT_EQ(clips->destinations.back(), converting(id, c.expected)) << c.name;
         EXPECT_TRUE(store->clipStates.get().at(id).is(ClipState::Case::failed)) << c.name;
         for (int n : c.onDisk) {
             EXPECT_TRUE(std::filesystem::exists(clipPath(id, n))) << c.name << ": a file not ours to remove";

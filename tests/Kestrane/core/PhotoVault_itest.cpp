@@ -389,6 +389,14 @@ TEST(PhotoVaultNames, TheFormsTheSystemWrites) {
                             id + "-1.jpg/..", "../" + id + "-0.jpg", id.substr(1) + "X-0.jpg", std::string(""),
                             std::string("e621e1f8-c36c-495a-93fc-0c247a3e6e5f-0.jpg"), id + "-0.jpg\n"})
         EXPECT_FALSE(PhotoVault::isUnlockFileName(bad)) << bad;
+    // A clip's temporary is no unlock's file: nothing shows or sends it.
+    for (std::string temporary : {id + "-video.mp4.part", id + "-video-2.mp4.part"}) {
+        EXPECT_TRUE(PhotoVault::isClipTemporaryName(temporary)) << temporary;
+        EXPECT_FALSE(PhotoVault::isUnlockFileName(temporary)) << temporary;
+    }
+    for (std::string bad : {id + "-0.jpg.part", id + "-video.mp4.part.part", id + "-video.part", id + "-video.mp4",
+                            std::string("e621e1f8-c36c-495a-93fc-0c247a3e6e5f-video.mp4.part")})
+        EXPECT_FALSE(PhotoVault::isClipTemporaryName(bad)) << bad;
 }
 
 }  // namespace
