@@ -116,6 +116,8 @@ public:
         slider_->setObjectName(QStringLiteral("clip-position"));
         slider_->setAccessibleName(QStringLiteral("Position"));
         slider_->setRange(0, 1000);
+        slider_->setSingleStep(50);
+        slider_->setPageStep(200);
         slider_->setFocusPolicy(Qt::TabFocus);
         controls->addWidget(button_);
         controls->addWidget(slider_, 1);
@@ -130,9 +132,10 @@ public:
             }
             refresh();
         });
-        connect(slider_, &QSlider::sliderMoved, this, [this](int value) {
+        // A drag, a key or a click on the track: the thumb's new place, before the slider takes it as its value.
+        connect(slider_, &QAbstractSlider::actionTriggered, this, [this](int) {
             if (!player_ || player_->duration() <= 0) return;
-            player_->seek(player_->duration() * value / 1000.0);
+            player_->seek(player_->duration() * slider_->sliderPosition() / 1000.0);
             showFrames();
         });
         auto* timer = new QTimer(this);
