@@ -32,13 +32,14 @@ using testsupport::waitFor;
 /// The Unlocks pane of a first run in the advanced view, over one kept unlock with its clip.
 class ClipPopoverTest : public ::testing::Test {
 protected:
-    /// A 2-second clip of the test pattern as the unlock's video; false without an ffmpeg that writes H.264.
+    /// A 10-second clip of the test pattern (long enough to be seen playing) as the unlock's video; false without an
+    /// ffmpeg that writes H.264.
     bool plantClip() {
         fs::create_directories(desktop.dataFolder() / "photos");
         const fs::path clip = desktop.dataFolder() / "photos" / (std::string(unlockID) + "-video.mp4");
         const std::string command =
             "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi "
-            "-i testsrc2=size=640x360:rate=30 -t 2 -c:v libx264 -pix_fmt yuv420p '" +
+            "-i testsrc2=size=640x360:rate=30 -t 10 -c:v libx264 -pix_fmt yuv420p '" +
             clip.string() + "' >/dev/null 2>&1";
         return std::system(command.c_str()) == 0 && fs::exists(clip);
     }
