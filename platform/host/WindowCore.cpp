@@ -174,6 +174,23 @@ protected:
     }
 };
 
+/// What assistive technology calls a popover: the name of the control it is attached to (its accessibility
+/// label, else its words), found in `holder`, the tree the anchor lives in; empty when it has none.
+std::string popoverName(const Node& holder, const std::string& anchorIdentity) {
+    std::string name;
+    holder.visit([&](const Node& n) {
+        if (!name.empty()) return false;
+        if (n.identity != anchorIdentity) return true;
+        n.visit([&](const Node& x) {
+            if (name.empty() && x.semantics.accessibilityLabel) name = *x.semantics.accessibilityLabel;
+            return name.empty();
+        });
+        if (name.empty()) name = n.joinedText();
+        return false;
+    });
+    return name;
+}
+
 /// Gives `w` the focus, and shows it within the scroll views around it.
 void focusOn(QWidget* w) {
     if (!w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
@@ -315,7 +332,14 @@ void Window::Core::reconcile() {
             if (!p->parentIdentity.empty())
                 if (auto it = dialogs.find(p->parentIdentity); it != dialogs.end() && it->second) parent = it->second;
             dialog = new PresentationDialog(parent, shared_from_this(), popover);
-            dialog->setWindowTitle(QString::fromStdString(p->title.empty() ? options.title : p->title));
+            std::string named = p->title;
+            if (named.empty() && popover) {
+                const Node* holder = &root;
+                for (const auto* q : presentations)
+                    if (q->identity == p->parentIdentity) holder = q->content.get();
+                named = popoverName(*holder, p->anchorIdentity);
+            }
+            dialog->setWindowTitle(QString::fromStdString(named.empty() ? options.title : named));
         }
         auto* d = static_cast<PresentationDialog*>(dialog.data());
         d->dismiss = p->dismiss;

@@ -228,9 +228,10 @@ View detailContent(const Layout& l, const Layout::Detail& d, const Binding<bool>
                             Fill(ShapeStyle(Color::black.opacity(0.55))).clipShape(Shape{Shape::Kind::circle, 0}))}),
             [playing] { playing.set(true); })
             .buttonStyle(ButtonStyle::plain)
-            .padding(Edge::vertical, 6)
+            // On the button itself: a label on its padding names no control.
             .accessibilityLabel(d.event.isOpening ? EventDetailLayout::openingClipLabel
                                                   : EventDetailLayout::unlockClipLabel)
+            .padding(Edge::vertical, 6)
             .popover(playing, [clip] { return clip.frame(480, 270); });
     const std::string headline = d.headline ? *d.headline : d.event.opened ? *d.event.opened : unlockHeadline(false);
     std::vector<GroupItem> facts = detailFacts(d);
