@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -54,6 +55,9 @@ struct Window::Core : std::enable_shared_from_this<Window::Core> {
     bool isPressed(const std::string& identity) const;
     std::set<std::string> pressed;
     FocusWatch rootFocus;
+    /// The button whose action ran since the last render (null once it went): what asked for the fields that
+    /// render may show, by a key or a click (which gives it no focus). Cleared by each render.
+    std::optional<QPointer<QWidget>> ranButton;
 };
 
 using CoreRef = std::shared_ptr<Window::Core>;
