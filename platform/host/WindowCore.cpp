@@ -256,13 +256,15 @@ void settleFocus(QWidget* top, Canvas& canvas, const Node& root, const QPointer<
     const bool fromControl = newField && !lost && isControl(from) && from->isVisibleTo(top) && !typesText(from) &&
                              !watch.returnTo;
     if (fromControl && typing && now != from) watch.returnTo = from;
-    if (!opening && !lost && !(targetMoved && !onControl) && !(newField && !typing)) return;
+    const bool onStopgap = onControl && now == watch.stopgap;
+    if (!opening && !lost && !(targetMoved && (!onControl || onStopgap)) && !(newField && !typing)) return;
     // The focus goes to what the person sees.
     if (target)
         if (const Node* shown = firstOnScreenInstead(root, *target, canvas)) target = shown;
     if (target)
         if (QWidget* w = canvas.widgetFor(target->identity); w && w->isEnabled() && w->isVisibleTo(top)) {
             if (fromControl && isField(*target)) watch.returnTo = from;
+            watch.stopgap = nullptr;
             focusOn(w);
             return;
         }
@@ -271,6 +273,7 @@ void settleFocus(QWidget* top, Canvas& canvas, const Node& root, const QPointer<
     // and Return does what the ring shows. The canvas holds it only in a window without such a control.
     if (const Node* first = firstOnScreen(root, canvas).first)
         if (QWidget* w = canvas.widgetFor(first->identity); w && w->isEnabled() && w->isVisibleTo(top)) {
+            watch.stopgap = w;
             focusOn(w);
             return;
         }

@@ -31,6 +31,9 @@ struct FocusWatch {
     bool waiting = false;
     /// The control fields took the focus from when they appeared; it gets it back when the last of them goes.
     QPointer<QWidget> returnTo;
+    /// The first control shown, given the focus for want of a control to prefer: one that comes later (a button
+    /// enabled by a tick) takes it from there, as from no control.
+    QPointer<QWidget> stopgap;
 };
 
 struct Window::Core : std::enable_shared_from_this<Window::Core> {
