@@ -213,7 +213,8 @@ View detailContent(const Layout& l, const Layout::Detail& d, const Binding<bool>
                             [&] {
                                 return View(SmallButton{"Open in web vault…", false, openVault});
                             }),
-                       SmallButton{"That was me…", true, wasMe}})
+                       // The pane's action: where the focus goes after the proof when nothing else asked.
+                       View(SmallButton{"That was me…", true, wasMe}).defaultFocus()})
                    .padding(Edge::horizontal, 20)
                    .frame({.height = 44});
     const View clip = l.clip;
