@@ -25,7 +25,6 @@ public:
           window_(spec_.root, WindowOptions{.title = spec_.title, .size = spec_.size, .resizable = spec_.resizable}) {
         window_.shouldClose = [this] { return !shouldClose || shouldClose(); };
         window_.onClose = [this] { closing(); };
-        if (!spec_.size) window_.fixSize();  // the fitting size when made, not followed later
         auto* w = window_.widget();
         if (spec_.minimumSize) w->setMinimumSize(QSizeF(spec_.minimumSize->width, spec_.minimumSize->height).toSize());
         if (!restoreFrame()) centre();
