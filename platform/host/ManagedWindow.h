@@ -9,7 +9,8 @@
 //
 // Main actor only. The live window is a platform::host::Window; tests make recording fakes (no Qt). A
 // window whose size is not given takes its root's fitting size and follows it as its content changes (a
-// proof's next step), growing and shrinking from the top left corner, which stays where it is. "Floating"
+// proof's next step), growing and shrinking from the top left corner, which stays where it is unless the
+// window would reach past the screen's bottom edge: then it moves up as far as it must. "Floating"
 // keeps the window above others where the desktop allows it (a Wayland compositor may ignore the hint).
 #include <functional>
 #include <memory>

@@ -224,7 +224,7 @@ protected:
                       " " + std::to_string(w->height) + " " + shellQuoted(file.string()));
             image = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
         }
-        if (image.isNull()) ADD_FAILURE() << "no grab of \"" << title << "\": " << out;
+        if (image.isNull()) ADD_FAILURE() << "no grab of \"" << title << "\": " << out << x11("clients");
         return image;
     }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QScreen>
 #include <QWidget>
 
 #include "Kestrane/app/MenuContent.h"
@@ -103,7 +104,7 @@ struct StepsView {
     }
 };
 
-TEST_F(AppShellUiTest, AWindowOfNoGivenSizeFollowsItsContentAndKeepsItsTopLeft) {
+TEST_F(AppShellUiTest, AWindowOfNoGivenSizeFollowsItsContentAndKeepsItsTopLeftWhileItFitsTheScreen) {
     testsupport::ScopedUserFolders folders;
     auto steps = std::make_shared<Steps>();
     auto window = platform::host::makeManagedWindow(
@@ -122,6 +123,13 @@ TEST_F(AppShellUiTest, AWindowOfNoGivenSizeFollowsItsContentAndKeepsItsTopLeft) 
         EXPECT_EQ(widget->size(), QSize(420, static_cast<int>(height)));
         EXPECT_EQ(widget->pos(), topLeft) << height;
     }
+    // Grown past the screen's bottom edge, it moves up just as far as it must.
+    const QRect area = widget->screen()->availableGeometry();
+    steps->height.set(area.height() - 20);
+    testsupport::drainEvents();
+    EXPECT_EQ(widget->height(), area.height() - 20);
+    EXPECT_EQ(widget->frameGeometry().bottom(), area.bottom());
+    EXPECT_EQ(widget->x(), topLeft.x());
     window->close();
 }
 
