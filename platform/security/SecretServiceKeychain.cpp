@@ -43,8 +43,9 @@ constexpr std::pair<Outcome, OSStatus> statusTable[] = {
     {Outcome::failed, errSecInternalComponent},               // anything else the service answered
 };
 
-// The longest a call made on the main actor waits: the guard must go on answering.
-constexpr std::chrono::milliseconds mainActorBound{500};
+// The longest a call made on the main actor waits: long enough for a busy but working keyring, short enough
+// that the guard goes on answering; a stalled one costs it once, then calls answer at once until it is back.
+constexpr std::chrono::milliseconds mainActorBound{2000};
 
 const Logger& log() {
     static const Logger logger("keychain");
