@@ -56,6 +56,7 @@ void LogindSystemPower::start() {
             settled_ = true;
             return;
         }
+        log().info("power: listening for sleep and shut-down");
         takeLockAgain();
     });
 }

@@ -69,7 +69,18 @@ struct SystemQuits {
 
     SystemQuits(PrivateDesktop& desktop, GuardedProgram& program)
         : logind(desktop.systemBus().address(), "e2e-quit-logind"),
-          all{{"logind's PrepareForShutdown", [this] { return logind.emitSignal("PrepareForShutdown", true).empty(); }},
+          all{{"logind's PrepareForShutdown",
+               [this, &program] {
+                   // The system bus opens in the background: a shut-down announced before the program listens
+                   // is not the one this test is about.
+                   return waitFor(
+                              [&] {
+                                  return program.log().find("power: listening for sleep and shut-down") !=
+                                         std::string::npos;
+                              },
+                              30) &&
+                          logind.emitSignal("PrepareForShutdown", true).empty();
+               }},
               {"a SIGTERM from the service manager", [&program] { return program.signal(SIGTERM); }}} {}
 
     // The test plays the user's service manager: its SIGTERM is the system's, as at a logout.
