@@ -183,14 +183,18 @@ platform::Async<void> AlertHandOff::road(std::weak_ptr<KestraneStore> weak) {
     std::shared_ptr<AlertSending> alerts = parts_.alerts;
     auto onTheirWay = co_await alerts->uploadsOnTheirWay();
     if (!weak.lock()) co_return;
-    // The sender knows best what travels now, this run's uploads too; the road counts its own from here.
+    // The sender knows best what travels now, this run's uploads too: none of them is sent again. The bound
+    // counts them once, with what this run handed over and has no result for.
     earlier_ = std::move(onTheirWay);
-    handed_.clear();
+    earlierOnly_.clear();
+    for (const UUID& id : earlier_)
+        if (handed_.count(id) == 0) earlierOnly_.insert(id);
+    roadHanded_.clear();
     for (;;) {
         auto self = weak.lock();
         if (!self) co_return;
         if (!alerts->canSendAlerts()) break;  // left queued, for the next launch, activation or wake
-        if (handed_.size() + earlier_.size() >= mostTravelling) {
+        if (handed_.size() + earlierOnly_.size() >= mostTravelling) {
             room_.emplace();
             platform::Future<> room = *room_;
             self.reset();
@@ -231,6 +235,7 @@ platform::Async<void> AlertHandOff::road(std::weak_ptr<KestraneStore> weak) {
         auto started = co_await sending;
         if (!weak.lock()) co_return;
         handed_.insert(started.begin(), started.end());
+        roadHanded_.insert(started.begin(), started.end());
     }
     roadRunning_ = false;
     due_.clear();
@@ -242,7 +247,9 @@ void AlertHandOff::result(const UUID& id, AlertSenderResult result) {
     if (result != AlertSenderResult::retryLater) retries_.erase(id);
     handed_.erase(id);
     earlier_.erase(id);
-    if (room_ && handed_.size() + earlier_.size() < mostTravelling) {
+    earlierOnly_.erase(id);
+    roadHanded_.erase(id);
+    if (room_ && handed_.size() + earlierOnly_.size() < mostTravelling) {
         auto room = std::move(*room_);
         room_.reset();
         room.resolve();

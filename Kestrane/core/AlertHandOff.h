@@ -98,7 +98,7 @@ private:
     void startRoad();
     platform::Async<void> road(std::weak_ptr<KestraneStore> weak);
     /// The road handed the alert over, or it was on its way when the road began, and no result came since.
-    bool travelling(const platform::UUID& id) const { return handed_.count(id) != 0 || earlier_.count(id) != 0; }
+    bool travelling(const platform::UUID& id) const { return roadHanded_.count(id) != 0 || earlier_.count(id) != 0; }
     /// The clip marker of the unlock's alert.
     std::optional<std::string> clipMarker(const UnlockEvent& e) const;
     /// Where the unlock's photos are, to be read for its alert.
@@ -123,8 +123,10 @@ private:
     std::unordered_map<platform::UUID, platform::Date> dueDates_;
     bool cameraOffDue_ = false;
     bool roadRunning_ = false;
-    std::unordered_set<platform::UUID> handed_;
-    std::set<platform::UUID> earlier_;
+    std::unordered_set<platform::UUID> handed_;      // handed over by this run, no result yet
+    std::unordered_set<platform::UUID> roadHanded_;  // of those, by this road's run
+    std::set<platform::UUID> earlier_;               // on their way when the road began
+    std::set<platform::UUID> earlierOnly_;           // of those, not in handed_
     /// Resolved when a result leaves room for more on their way.
     std::optional<platform::Future<>> room_;
     platform::Task<void> road_;
