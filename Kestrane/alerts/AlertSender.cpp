@@ -8,6 +8,7 @@
 #include "Kestrane/account/WatchLog.h"
 #include "Kestrane/alerts/AlertBody.h"
 #include "Kestrane/alerts/OutboxFiles.h"
+#include "platform/foundation/FileWrites.h"
 #include "platform/foundation/Files.h"
 #include "platform/net/LiveURLSession.h"
 #include "platform/runtime/Task.h"

@@ -15,6 +15,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/foundation/FileWrites.h"
 #include "platform/foundation/ISO8601.h"
 #include "platform/foundation/Logger.h"
 

@@ -7,7 +7,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/foundation/Buffer.h"
 #include "platform/foundation/Data.h"
@@ -53,21 +52,6 @@ struct [[nodiscard]] FileReadInto {
 /// is left behind.
 FileStatus writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 FileStatus writeFileAtomically(const std::filesystem::path& path, std::string_view text);
-
-/// Writes `bytes` to `path` as writeFileAtomically() does, without waiting for the disk: after the program
-/// stops at any moment a reader sees the old contents or the new, after the machine stops possibly neither.
-/// For a record that costs a repeat at most when lost.
-FileStatus replaceFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-
-/// One file of a batch written together: its name in the batch's folder and its bytes.
-struct FileInFolder {
-    std::string name;
-    std::span<const std::uint8_t> bytes;
-};
-/// Writes files into one folder as writeFileAtomically() writes each, but flushed to disk together (the files
-/// in one flush, then the folder once), so that a batch costs about what one file does. The files are open
-/// together until the flush: the caller bounds the batch. The status of each, in order.
-std::vector<FileStatus> writeFilesAtomically(const std::filesystem::path& folder, std::span<const FileInFolder> files);
 
 /// Bounds of reads, by what a file holds. Every read has one, so that no file, however large it claims to
 /// be (a sparse file takes no disk space), makes a read allocate more than its reader can use.

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/foundation/ErrnoText.h"
+#include "platform/foundation/FileWrites.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Logger.h"
 #include "platform/net/CurlErrorMap.h"
