@@ -230,7 +230,9 @@ TEST(QueuedAlertsTest, TwoThousandQueuedUnderTheUsualLimitOf1024OpenFilesGoEachO
     sendsThemAll(2'000, 1'024, 120);
 }
 
-TEST(QueuedAlertsTest, AHundredThousandQueuedGoEachOnceWhileTheGuardAnswers) {
+// Under the sanitizers it takes about half an hour, at some 55 alerts a second: bench/e2e/run.sh runs it, on
+// the release build.
+TEST(QueuedAlertsTest, DISABLED_AHundredThousandQueuedGoEachOnceWhileTheGuardAnswers) {
     sendsThemAll(100'000, std::nullopt, 900);
 }
 
