@@ -1,14 +1,21 @@
 // The account: its records, the keychain items, the restore at launch and the accessors.
 #include "Kestrane/account/Account.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Logger.h"
+#include "platform/runtime/Runtime.h"
 
 namespace vestagon {
 
 namespace {
 
 constexpr std::string_view accountService = "vestagon.account";
+// How long the start waits for the account's items before it goes on without them.
+constexpr std::chrono::milliseconds startGrace{250};
 
 const platform::Logger& log() {
     static const platform::Logger logger("account");
@@ -73,15 +80,71 @@ std::optional<Account::Pending> pendingFrom(const KeychainRead& read, double lif
 
 std::shared_ptr<Account> Account::make(Parts parts) {
     auto account = std::shared_ptr<Account>(new Account(std::move(parts)));
-    account->restoreAccount();
-    KeychainRead read = account->pendingItem_.read();
-    auto pending = pendingFrom(read, pendingLifetime);
-    account->waitingUnknown_ = read.isUnknown();
-    if (pending) {
-        account->pendingEmail.set(pending->email);
-        account->waitingState_ = pending->state;
+    if (account->parts_.readsOffMainActor) {
+        // Until the keychain has answered, the items are as a keychain that gave nothing out leaves them.
+        account->unreadable.set(true);
+        account->waitingUnknown_ = true;
+        account->restoreOffMainActor(startGrace);
+        return account;
     }
+    account->restoreAccount();
+    account->applyPending(account->pendingItem_.read());
     return account;
+}
+
+void Account::applyPending(const KeychainRead& read) {
+    auto pending = pendingFrom(read, pendingLifetime);
+    waitingUnknown_ = read.isUnknown();
+    if (pending) {
+        pendingEmail.set(pending->email);
+        waitingState_ = pending->state;
+    }
+}
+
+struct Account::Reading {
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::optional<Restored> read;  // under the mutex
+    // Main actor only.
+    std::uint64_t changes = 0;
+    bool applied = false;
+};
+
+void Account::restoreOffMainActor(std::chrono::milliseconds grace) {
+    if (restoring_) return;
+    restoring_ = true;
+    auto reading = std::make_shared<Reading>();
+    reading->changes = sessionChanges_;
+    auto& rt = platform::runtime();
+    rt.loop().beginExternal();
+    rt.workers().submit([reading, session = sessionItem_, deleting = deletingItem_, pending = pendingItem_,
+                         weak = weak_from_this(), &rt] {
+        Restored read{session.read(), deleting.read(), pending.read()};
+        {
+            std::lock_guard lock(reading->mutex);
+            reading->read = read;
+        }
+        reading->answered.notify_all();
+        rt.loop().finishExternal([weak, reading, read] {
+            if (auto self = weak.lock()) self->finishRestore(reading, read);
+        });
+    });
+    std::unique_lock lock(reading->mutex);
+    if (!reading->answered.wait_for(lock, grace, [&] { return reading->read.has_value(); })) return;
+    Restored read = *reading->read;
+    lock.unlock();
+    finishRestore(reading, read);
+}
+
+void Account::finishRestore(const std::shared_ptr<Reading>& reading, const Restored& read) {
+    if (std::exchange(reading->applied, true)) return;
+    restoring_ = false;
+    // A sign-in or sign-out meanwhile wrote what is there now.
+    if (sessionChanges_ != reading->changes) return;
+    const bool wasUnreadable = unreadable.get();
+    applyRestored(read.session, read.deleting);
+    if (!waitingState_) applyPending(read.pending);
+    if (wasUnreadable && !unreadable.get() && isSignedIn() && hooks.sessionChanged) hooks.sessionChanged();
 }
 
 Account::Account(Parts parts)
@@ -100,7 +163,8 @@ constinit platform::SharedInstance<Account> Account::instance{[] { return make(l
 Account::Parts Account::liveParts() {
     return Parts{.defaults = platform::Defaults::standardShared(),
                  .service = ServiceContext{LiveTerms::instance.pointer(), serviceBaseURL()},
-                 .googleClientID = googleClientID()};
+                 .googleClientID = googleClientID(),
+                 .readsOffMainActor = true};
 }
 
 std::optional<std::string> Account::token() const {
@@ -129,6 +193,11 @@ platform::Publisher<std::optional<std::string>> Account::signedInEmail() const {
 
 void Account::restoreAccount() {
     KeychainRead read = sessionItem_.read();
+    KeychainRead marker = deletingItem_.read();
+    applyRestored(read, marker);
+}
+
+void Account::applyRestored(const KeychainRead& read, const KeychainRead& marker) {
     if (read.isPresent()) {
         session.set(sessionFromJson(platform::stringFrom(read.bytes())));
         unreadable.set(false);
@@ -139,7 +208,6 @@ void Account::restoreAccount() {
         unreadable.set(false);
     }
 
-    KeychainRead marker = deletingItem_.read();
     const auto& current = session.get();
     deletionUnreadable_ = current && marker.isUnknown();
     bool resumes = current && marker.isPresent() && marker.bytes() == sha256Digest(current->token);
@@ -172,6 +240,7 @@ bool Account::saveSession(const Session& s) {
         log().error("session: not saved, so not signed in");
         return false;
     }
+    ++sessionChanges_;
     session.set(s);
     unreadable.set(false);
     linkProblem.set(std::nullopt);
@@ -181,12 +250,17 @@ bool Account::saveSession(const Session& s) {
 void Account::signOut() {
     if (auto t = token(); t && hooks.unregisterPush) hooks.unregisterPush(*t);
     (void)sessionItem_.erase();  // the keychain layer logs a failed delete
+    ++sessionChanges_;
     session.set(std::nullopt);
 }
 
 void Account::retryUnreadable() {
     if (!unreadable.get() && !deletionUnreadable_) return;
     if (deletion_) return;
+    if (parts_.readsOffMainActor) {
+        restoreOffMainActor(std::chrono::milliseconds(0));
+        return;
+    }
     restoreAccount();
     if (unreadable.get()) return;
     if (isSignedIn() && hooks.sessionChanged) hooks.sessionChanged();

@@ -14,6 +14,8 @@
 // closure is skipped. A session the keychain did not keep is never published: a restart would drop it unseen.
 //
 // Roads: AccountSignIn.cpp (Apple, Google, the e-mailed link), AccountDeletion.cpp. Main actor.
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +77,9 @@ public:
         /// "GoogleClientID"; none: Google sign-in is not offered.
         std::optional<std::string> googleClientID = std::nullopt;
         std::shared_ptr<GoogleSignIn> google = std::make_shared<GoogleSignIn>();
+        /// The items are read at the start and after a screen unlock on a worker, so that a keychain that does
+        /// not answer never holds the main actor; meanwhile the session counts as unreadable. False: read in place.
+        bool readsOffMainActor = false;
     };
 
     static std::shared_ptr<Account> make(Parts parts);
@@ -152,6 +157,20 @@ public:
 private:
     explicit Account(Parts parts);
     void restoreAccount();
+    /// What restoreAccount() reads: the session and deletion items, and the waiting sign-in's.
+    struct Restored {
+        KeychainRead session;
+        KeychainRead deleting;
+        KeychainRead pending;
+    };
+    struct Reading;
+    /// Reads the items on a worker and applies them here when they come, unless the session changed
+    /// meanwhile; waits `grace` at most for them, so that a keychain that answers at once is read before
+    /// anything asks the account, as a read in place would be.
+    void restoreOffMainActor(std::chrono::milliseconds grace);
+    void finishRestore(const std::shared_ptr<Reading>& reading, const Restored& read);
+    void applyRestored(const KeychainRead& read, const KeychainRead& marker);
+    void applyPending(const KeychainRead& read);
     platform::Async<std::optional<std::string>> signIn(std::string route, StringBody body);
     static platform::Async<void> deletionRetry(std::weak_ptr<Account> weak, std::string token);
     KeychainItem item(std::string_view name) const;
@@ -175,6 +194,9 @@ private:
     std::optional<std::string> waitingState_;
     bool waitingUnknown_ = false;
     platform::Task<void> deletion_;
+    // Raised by each change of the session here: a reading that began before one is not applied.
+    std::uint64_t sessionChanges_ = 0;
+    bool restoring_ = false;
 };
 
 /// The session's JSON and back (all five keys required; the date a number of seconds since 2001).

@@ -121,6 +121,9 @@ public:
         /// Asks the person to unlock the keychain, with its own prompt, and waits for the answer; only the
         /// second read the person asks for calls it. None: nothing to unlock.
         std::function<platform::Async<void>()> unlock;
+        /// Asks `presence` of an item where a keychain that does not answer can't hold the main actor, and
+        /// answers on it. None: `presence` answers at once and is asked in place.
+        std::function<platform::Async<KeychainPresence>(std::string_view service)> offMainActor;
 
         /// The keychain: the data-protection read, then the read-through with the legacy move.
         static SecretItems live();
@@ -268,7 +271,11 @@ public:
     void startOpeningClip(const platform::UUID& id, ExtrasChoice choice);
 
     // ---- PIN and answer states -----------------------------------------------------------------------
+    /// Reads the PIN and answer items again. With a keychain read off the main actor the states change when
+    /// it answers, never while the caller waits.
     void refreshSecretStates();
+    /// Reads them again and resumes once the states say what was read.
+    platform::Async<void> readSecretStates();
     /// The unlock monitor runs, so the intake reads the secrets' presence at each unlock itself.
     bool readsSecretsAtUnlock() const;
     platform::Async<void> readSecretsAgain();
@@ -381,6 +388,8 @@ private:
     friend struct ::testsupport::KestraneStoreProbe;  // the tests' narrow view of the in-flight state
 
     void forgetPurpose(OwnerPurpose purpose);
+    /// turnOn() once the PIN and answer states are as fresh as it needs them.
+    void turnOnWithStates(const ArmSource& source);
     std::unique_ptr<OwnerProofs> makeOwnerProofs();
     /// What a finished proof does for its purpose.
     void ownerProofDone(OwnerPurpose purpose);

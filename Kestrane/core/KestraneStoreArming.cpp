@@ -26,7 +26,23 @@ std::string sourceWord(const ArmSource& source) {
 void KestraneStore::turnOn(const ArmSource& source) {
     if (armed.get()) return;
     // While the screen is locked the states are taken as they are: reading could bring up a prompt.
-    if (!parts_.monitor || !parts_.monitor->lockState()) refreshSecretStates();
+    if (!parts_.monitor || !parts_.monitor->lockState()) {
+        if (parts_.secretItems.offMainActor) {
+            // The keychain answers off the main actor: the guard goes on, or says why not, once it has.
+            platform::spawn([self = shared_from_this(), source]() -> platform::Async<void> {
+                auto reading = self->readSecretStates();
+                co_await reading;
+                self->turnOnWithStates(source);
+            });
+            return;
+        }
+        refreshSecretStates();
+    }
+    turnOnWithStates(source);
+}
+
+void KestraneStore::turnOnWithStates(const ArmSource& source) {
+    if (armed.get()) return;
     bool pinUnknown = pinState.get() == KeychainPresence::unknown;
     bool answerUnknown = secretAnswerState.get() == KeychainPresence::unknown;
     if (pinUnknown || answerUnknown) {

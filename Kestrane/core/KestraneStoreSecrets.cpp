@@ -19,6 +19,9 @@ KestraneStore::SecretItems KestraneStore::SecretItems::live() {
                           std::string(platform::kSecAttrAccessibleWhenUnlockedThisDeviceOnly), calls};
         return item.read().presence();
     };
+    items.offMainActor = [presence = items.presence](std::string_view service) {
+        return platform::onWorker([presence, service = std::string(service)] { return presence(service); });
+    };
     items.status = [](std::string_view service) { return keychainItemStatus(service, "owner"); };
     items.unlock = []() -> platform::Async<void> {
         // The prompt waits for the person: never on the main actor.
@@ -28,6 +31,8 @@ KestraneStore::SecretItems KestraneStore::SecretItems::live() {
 }
 
 void KestraneStore::refreshSecretStates() { ownerProofs_->refreshSecretStates(); }
+
+platform::Async<void> KestraneStore::readSecretStates() { return ownerProofs_->readSecretStates(); }
 
 void KestraneStore::secretAnswerSaved() {
     refreshSecretStates();

@@ -73,11 +73,17 @@ void OwnerProofs::skipFingerprint(Purpose purpose) {
 
 platform::Async<OwnerProofs::Outcome> OwnerProofs::provePIN(std::string pin, Purpose purpose) {
     auto keep = hooks_.keepAlive();
-    SecretCheck check = auth_ ? auth_->checkPIN(std::string(pinService), pin) : SecretCheck::unreadable();
+    SecretCheck check = SecretCheck::unreadable();
+    if (auth_) {
+        auto checking = auth_->checkPIN(std::string(pinService), pin);
+        check = co_await checking;
+    }
     platform::secureWipe(pin);
     if (check.kind() == SecretCheck::Case::match) {
         change(purpose, [](OwnerProof& p) { p.pinPassed = true; });
-        refreshSecretStates();
+        // Whether an answer step follows is read anew.
+        auto reading = readSecretStates();
+        co_await reading;
         co_return finished(purpose);
     }
     auto refusal = refused(check, false, purpose);
@@ -91,7 +97,11 @@ platform::Async<OwnerProofs::Outcome> OwnerProofs::proveAnswer(std::string answe
         platform::secureWipe(answer);
         co_return Outcome::sentence("Enter your Vestagon PIN first.");
     }
-    SecretCheck check = auth_ ? auth_->checkAnswer(std::string(answerService), answer) : SecretCheck::unreadable();
+    SecretCheck check = SecretCheck::unreadable();
+    if (auth_) {
+        auto checking = auth_->checkAnswer(std::string(answerService), answer);
+        check = co_await checking;
+    }
     platform::secureWipe(answer);
     if (check.kind() == SecretCheck::Case::match) {
         auto record = values_.proofs.get().find(purpose);
@@ -175,8 +185,46 @@ std::optional<platform::OSStatus> OwnerProofs::status(std::string_view service) 
 
 void OwnerProofs::refreshSecretStates() {
     if (!secretItems_.presence) return;
-    KeychainPresence answer = secretItems_.presence(answerService);
-    KeychainPresence pin = secretItems_.presence(pinService);
+    if (!secretItems_.offMainActor) {
+        apply(secretItems_.presence(answerService), secretItems_.presence(pinService));
+        return;
+    }
+    if (readingsStarted_ == 0) apply(KeychainPresence::unknown, KeychainPresence::unknown);  // nothing read yet
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
+    refreshing_ = true;
+    // The store owns this object and lives for the reading.
+    platform::spawn([this, keep = hooks_.keepAlive()]() -> platform::Async<void> {
+        do {
+            refreshAgain_ = false;
+            auto reading = readSecretStates();
+            co_await reading;
+        } while (refreshAgain_);
+        refreshing_ = false;
+    });
+}
+
+platform::Async<void> OwnerProofs::readSecretStates() {
+    if (!secretItems_.presence) co_return;
+    if (!secretItems_.offMainActor) {
+        refreshSecretStates();
+        co_return;
+    }
+    auto keep = hooks_.keepAlive();
+    if (readingsStarted_ == 0) apply(KeychainPresence::unknown, KeychainPresence::unknown);
+    const std::uint64_t mine = ++readingsStarted_;
+    auto answerRead = secretItems_.offMainActor(answerService);
+    KeychainPresence answer = co_await answerRead;
+    auto pinRead = secretItems_.offMainActor(pinService);
+    KeychainPresence pin = co_await pinRead;
+    if (mine < readingApplied_) co_return;  // a later reading said more recently what is there
+    readingApplied_ = mine;
+    apply(answer, pin);
+}
+
+void OwnerProofs::apply(KeychainPresence answer, KeychainPresence pin) {
     setIfChanged(values_.secretAnswerState, answer);
     setIfChanged(values_.hasSecretAnswer, answer != KeychainPresence::absent);
     setIfChanged(values_.pinState, pin);
@@ -200,7 +248,8 @@ platform::Async<void> OwnerProofs::readSecretsAgain() {
     }
     if (auth_) co_await auth_->moveOwnerItems();
     values_.askingAgain = false;
-    refreshSecretStates();
+    auto reading = readSecretStates();
+    co_await reading;
     if (values_.pinState.get() == KeychainPresence::unknown ||
         values_.secretAnswerState.get() == KeychainPresence::unknown) {
         std::string_view service = values_.pinState.get() == KeychainPresence::unknown ? pinService : answerService;

@@ -8,6 +8,7 @@
 // holds the owner check and the keychain reads of the store's collaborators, and hooks back into the store: the
 // photo of a wrong try, which joins the unlock in hand, what a finished proof does for its purpose, the count of
 // owner checks open, and what keeps it alive across a wait. Main actor.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -73,7 +74,11 @@ public:
     void forget(Purpose purpose);
 
     // ---- PIN and answer items ------------------------------------------------------------------------
+    /// Reads both items again; off the main actor when the items say so, the states then changing when the
+    /// reading answers. Until the first reading has answered, both items count as unknown.
     void refreshSecretStates();
+    /// A reading of both items; resumes once the states say what it read.
+    platform::Async<void> readSecretStates();
     platform::Async<void> readSecretsAgain();
     bool keychainUnreadable() const;
     bool canChooseNewPIN() const;
@@ -93,6 +98,8 @@ private:
     /// The sentence for a PIN (`answer` false) or answer with no record stored; the first one is logged.
     std::string noRecord(bool answer);
     std::optional<platform::OSStatus> status(std::string_view service) const;
+    /// Sets the states from what the items were found to be.
+    void apply(KeychainPresence answer, KeychainPresence pin);
 
     const Values values_;
     const std::shared_ptr<OwnerVerifying>& auth_;
@@ -101,6 +108,13 @@ private:
     // The log has told of a missing record since the item was last seen stored.
     bool toldNoPIN_ = false;
     bool toldNoAnswer_ = false;
+    // Readings off the main actor: each takes a number, and one that answers after a later one was applied is
+    // dropped. One started by refreshSecretStates() runs at a time; a refresh asked for meanwhile reads again
+    // when it ends.
+    std::uint64_t readingsStarted_ = 0;
+    std::uint64_t readingApplied_ = 0;
+    bool refreshing_ = false;
+    bool refreshAgain_ = false;
 };
 
 }  // namespace vestagon

@@ -9,6 +9,7 @@
 #include "Kestrane/owner/KeychainMove.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Defaults.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/security/KeychainStatusNames.h"
 
 namespace vestagon {
@@ -38,10 +39,17 @@ const KeychainProcessValues& liveValues() {
         v.accessGroup = accessGroupFrom(platform::entitlementValue(platform::keychainAccessGroupsEntitlement));
         v.provisioned = hasEntitlement(platform::applicationIdentifierEntitlement) ||
                         hasEntitlement(platform::teamIdentifierEntitlement);
-        v.usable = probeDataProtectionKeychain(
-            v.accessGroup, v.provisioned,
-            [](const KeychainDictionary& query) { return platform::keychain().copyMatching(query).status; },
-            [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+        auto probe = [](const KeychainDictionary& query) { return platform::keychain().copyMatching(query).status; };
+        auto wait = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+        if (v.provisioned && v.accessGroup && platform::hasRuntime()) {
+            // A provisioned build uses it whatever the probe answers: the probe only logs, and a keychain that
+            // does not answer must not hold the first reader (maybe the main actor) meanwhile.
+            v.usable = true;
+            platform::runtime().workers().submit(
+                [group = v.accessGroup, probe, wait] { (void)probeDataProtectionKeychain(group, true, probe, wait); });
+        } else {
+            v.usable = probeDataProtectionKeychain(v.accessGroup, v.provisioned, probe, wait);
+        }
         return v;
     }();
     return values;

@@ -4,15 +4,40 @@
 
 #include "Kestrane/owner/Biometry.h"
 #include "Kestrane/owner/KeychainMove.h"
+#include "Kestrane/owner/SecretAnswer.h"
+#include "Kestrane/owner/SecretRecord.h"
+#include "platform/foundation/Data.h"
 
 namespace vestagon {
 
-SecretCheck LiveAuthenticator::checkPIN(const std::string& prefix, const std::string& pin) const {
-    return vestagon::checkPIN(prefix, pin);
+namespace {
+
+// The lock and the count on the main actor; the keychain read and the key derivation on a worker, so that a
+// keychain that does not answer, or 210,000 rounds, never hold the main actor. The candidate is wiped on both.
+platform::Async<SecretCheck> check(std::string prefix, std::string candidate, std::string_view service) {
+    if (auto locked = lockedCheck(prefix)) {
+        platform::secureWipe(candidate);
+        co_return *locked;
+    }
+    auto comparing = platform::onWorker([candidate = std::move(candidate), service]() mutable {
+        SecretMatch match = verifySecret(candidate, service, "owner", KeychainCalls::live());
+        platform::secureWipe(candidate);
+        return match;
+    });
+    SecretMatch match = co_await comparing;
+    co_return settleCheck(prefix, match);
 }
 
-SecretCheck LiveAuthenticator::checkAnswer(const std::string& prefix, const std::string& answer) const {
-    return vestagon::checkAnswer(prefix, answer);
+}  // namespace
+
+platform::Async<SecretCheck> LiveAuthenticator::checkPIN(std::string prefix, std::string pin) const {
+    return check(std::move(prefix), std::move(pin), "guard.pin");
+}
+
+platform::Async<SecretCheck> LiveAuthenticator::checkAnswer(std::string prefix, std::string answer) const {
+    std::string candidate = normaliseAnswer(answer);
+    platform::secureWipe(answer);
+    return check(std::move(prefix), std::move(candidate), "guard.answer");
 }
 
 bool LiveAuthenticator::canUseBiometry() const { return vestagon::canUseBiometry(); }

@@ -6,8 +6,8 @@
 namespace vestagon {
 
 struct LiveAuthenticator final : OwnerVerifying {
-    SecretCheck checkPIN(const std::string& prefix, const std::string& pin) const override;
-    SecretCheck checkAnswer(const std::string& prefix, const std::string& answer) const override;
+    platform::Async<SecretCheck> checkPIN(std::string prefix, std::string pin) const override;
+    platform::Async<SecretCheck> checkAnswer(std::string prefix, std::string answer) const override;
     bool canUseBiometry() const override;
     bool hasBiometryRecord() const override;
     platform::Async<bool> verifyFingerprint(std::string reason) const override;

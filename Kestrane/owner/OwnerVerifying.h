@@ -12,10 +12,11 @@ class OwnerVerifying {
 public:
     virtual ~OwnerVerifying() = default;
 
-    /// Checks a typed PIN against the record of ("guard.pin", "owner"); counts wrong tries under `prefix`.
-    virtual SecretCheck checkPIN(const std::string& prefix, const std::string& pin) const = 0;
-    /// Checks a typed answer, folded as answers are, against ("guard.answer", "owner").
-    virtual SecretCheck checkAnswer(const std::string& prefix, const std::string& answer) const = 0;
+    /// Checks a typed PIN against the record of ("guard.pin", "owner"); counts wrong tries under `prefix`. The
+    /// keychain is read off the main actor; the answer comes on it.
+    virtual platform::Async<SecretCheck> checkPIN(std::string prefix, std::string pin) const = 0;
+    /// Checks a typed answer, folded as answers are, against ("guard.answer", "owner"), as checkPIN does.
+    virtual platform::Async<SecretCheck> checkAnswer(std::string prefix, std::string answer) const = 0;
 
     /// True when a biometric check can be evaluated now.
     virtual bool canUseBiometry() const = 0;

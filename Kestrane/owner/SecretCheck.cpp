@@ -34,8 +34,19 @@ std::optional<double> lockLength(std::int64_t wrongTries) {
 }
 
 SecretCheck check(const std::string& prefix, std::string_view candidate, std::string_view service) {
+    if (auto locked = lockedCheck(prefix)) return *locked;
+    return settleCheck(prefix, verifySecret(candidate, service, "owner", KeychainCalls::live()));
+}
+
+}  // namespace
+
+std::optional<SecretCheck> lockedCheck(std::string_view prefix) {
     if (auto left = lockoutRemaining(prefix); left && *left > 0) return SecretCheck::locked(*left);
-    switch (verifySecret(candidate, service, "owner", KeychainCalls::live())) {
+    return std::nullopt;
+}
+
+SecretCheck settleCheck(std::string_view prefix, SecretMatch match) {
+    switch (match) {
         case SecretMatch::unreadable: return SecretCheck::unreadable();
         case SecretMatch::noRecord: return SecretCheck::noRecord();
         case SecretMatch::match: clearWrongTries(prefix); return SecretCheck::match();
@@ -52,8 +63,6 @@ SecretCheck check(const std::string& prefix, std::string_view candidate, std::st
     }
     return SecretCheck::wrong();
 }
-
-}  // namespace
 
 SecretCheck checkPIN(const std::string& prefix, const std::string& pin) { return check(prefix, pin, "guard.pin"); }
 

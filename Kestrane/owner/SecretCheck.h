@@ -11,6 +11,8 @@
 
 namespace vestagon {
 
+enum class SecretMatch;  // SecretRecord.h
+
 /// The outcome of checkPIN and checkAnswer.
 class SecretCheck {
 public:
@@ -40,6 +42,12 @@ private:
 SecretCheck checkPIN(const std::string& prefix, const std::string& pin);
 /// Checks normaliseAnswer(`answer`) against ("guard.answer", "owner"); wrong tries count under `prefix`.
 SecretCheck checkAnswer(const std::string& prefix, const std::string& answer);
+
+/// The check's answer while the secret is locked; none when a comparison may go ahead. Reads no keychain.
+std::optional<SecretCheck> lockedCheck(std::string_view prefix);
+/// What a comparison with the record comes to under `prefix`: a match clears the wrong tries, a wrong one is
+/// counted and may set a lock. Reads no keychain.
+SecretCheck settleCheck(std::string_view prefix, SecretMatch match);
 
 /// The whole seconds left of the latest lock (0 when it has run out), or none when no lock was set.
 std::optional<std::int64_t> lockoutRemaining(std::string_view prefix);

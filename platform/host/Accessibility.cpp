@@ -5,7 +5,6 @@
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QMenu>
 #include <QPointer>
 
 #include <algorithm>
@@ -321,31 +320,32 @@ private:
     }
 };
 
-/// The application: its windows, as Qt lists them, and the menus that are open. Qt leaves popups out, so a
-/// menu opened from the tray (it has no window of ours to belong to) could not be found or read.
+/// The application: its windows, as Qt lists them, and the popups that are open. Qt leaves popups out, so a
+/// menu opened from the tray (it has no window of ours to belong to) or a window's popover (the clip's player)
+/// could not be found or read.
 class ApplicationInterface : public QAccessibleApplication {
 public:
-    int childCount() const override { return QAccessibleApplication::childCount() + static_cast<int>(menus().size()); }
+    int childCount() const override { return QAccessibleApplication::childCount() + static_cast<int>(popups().size()); }
     QAccessibleInterface* child(int index) const override {
         const int windows = QAccessibleApplication::childCount();
         if (index < windows) return QAccessibleApplication::child(index);
-        const auto open = menus();
+        const auto open = popups();
         const auto at = static_cast<std::size_t>(index - windows);
         return at < open.size() ? QAccessible::queryAccessibleInterface(open[at]) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         if (int i = QAccessibleApplication::indexOfChild(child); i >= 0) return i;
-        const auto open = menus();
+        const auto open = popups();
         for (std::size_t i = 0; i < open.size(); ++i)
             if (child && child->object() == open[i]) return QAccessibleApplication::childCount() + static_cast<int>(i);
         return -1;
     }
 
 private:
-    static std::vector<QMenu*> menus() {
-        std::vector<QMenu*> out;
+    static std::vector<QWidget*> popups() {
+        std::vector<QWidget*> out;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible()) out.push_back(menu);
+            if (w->windowType() == Qt::Popup && w->isVisible()) out.push_back(w);
         return out;
     }
 };

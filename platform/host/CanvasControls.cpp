@@ -151,6 +151,7 @@ private:
         if (parentWidget()) parentWidget()->update();
     }
     void run() {
+        core_->ranButton = QPointer<QWidget>(this);
         if (isMenu) {
             QMenu popup(this);
             fillMenu(popup, menu);

@@ -1,6 +1,7 @@
 #include "platform/host/ClipPlayerView.h"
 
 #include <QAbstractButton>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +13,7 @@
 
 #include "platform/host/NativeViews.h"
 #include "platform/host/QtConvert.h"
+#include "platform/host/WindowCore.h"
 #include "platform/media/MovieProbe.h"
 #include "platform/media/QtClipPlayer.h"
 #include "platform/runtime/Runtime.h"
@@ -50,7 +52,8 @@ private:
     QImage picture_;
 };
 
-/// Play and pause: a round button of the tint with the glyph of what a press does.
+/// Play and pause: a round button of the tint with the glyph of what a press does. Assistive technology reads
+/// it as a push button named by that word.
 class PlayButton final : public QAbstractButton {
 public:
     explicit PlayButton(QWidget* parent) : QAbstractButton(parent) {
@@ -68,11 +71,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(isEnabled() ? tint : QColor(tint.red(), tint.green(), tint.blue(), 100));
         p.drawEllipse(rect().adjusted(1, 1, -1, -1));
-        if (hasFocus()) {
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(QColor(tint.red(), tint.green(), tint.blue(), 160), 2));
-            p.drawEllipse(rect().adjusted(1, 1, -1, -1));
-        }
+        // Its keyboard focus is drawn around it by the clip's view, clear of the fill.
         p.setPen(Qt::NoPen);
         p.setBrush(glyph);
         const QPointF c = QRectF(rect()).center();
@@ -92,7 +91,8 @@ protected:
 
 /// The frames (the first picture until the clip plays), a play/pause button and the position slider of one
 /// player, in the window's appearance. The frames' view comes with the first live player: the media player is
-/// loaded only for a clip.
+/// loaded only for a clip. The button and the slider take the focus by Tab; while the person is on the keyboard
+/// the one that has it shows a ring, as the canvas's buttons do, and the slider's keys move through the clip.
 class ClipWidget final : public QWidget {
 public:
     explicit ClipWidget(QWidget* parent) : QWidget(parent) {
@@ -106,7 +106,8 @@ public:
         stack_->addWidget(poster_);
         column->addWidget(pictures, 1);
         auto* controls = new QHBoxLayout();
-        controls->setContentsMargins(4, 0, 4, 0);
+        // Room for the focus ring around the controls.
+        controls->setContentsMargins(ringReach, 0, ringReach, ringReach);
         controls->setSpacing(12);
         button_ = new PlayButton(this);
         button_->setObjectName(QStringLiteral("clip-play"));
@@ -116,10 +117,14 @@ public:
         slider_->setObjectName(QStringLiteral("clip-position"));
         slider_->setAccessibleName(QStringLiteral("Position"));
         slider_->setRange(0, 1000);
+        slider_->setSingleStep(50);
+        slider_->setPageStep(200);
         slider_->setFocusPolicy(Qt::TabFocus);
         controls->addWidget(button_);
         controls->addWidget(slider_, 1);
         column->addLayout(controls);
+        button_->installEventFilter(this);
+        slider_->installEventFilter(this);
         connect(button_, &QAbstractButton::clicked, this, [this] {
             if (!player_) return;
             if (player_->state() == ClipPlayer::State::playing) {
@@ -130,9 +135,10 @@ public:
             }
             refresh();
         });
-        connect(slider_, &QSlider::sliderMoved, this, [this](int value) {
+        // A drag, a key or a click on the track: the thumb's new place, before the slider takes it as its value.
+        connect(slider_, &QAbstractSlider::actionTriggered, this, [this](int) {
             if (!player_ || player_->duration() <= 0) return;
-            player_->seek(player_->duration() * value / 1000.0);
+            player_->seek(player_->duration() * slider_->sliderPosition() / 1000.0);
             showFrames();
         });
         auto* timer = new QTimer(this);
@@ -158,6 +164,10 @@ public:
 
     /// The tint of the button and the slider's played part, and the appearance of the rest.
     void setLook(const ui::Environment& env) {
+        if (scheme_ != env.colorScheme) {
+            scheme_ = env.colorScheme;
+            update();
+        }
         const QColor tint = toQColor(env.tint, env.colorScheme);
         const QColor track = toQColor(ui::Color::dynamic(0xD5DBE6, 0x3A3D47), env.colorScheme);
         const QColor knob = toQColor(ui::Color::dynamic(0xFFFFFF, 0xFFFFFF), env.colorScheme);
@@ -175,7 +185,56 @@ public:
         if (slider_->styleSheet() != css) slider_->setStyleSheet(css);
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* control = qobject_cast<QWidget*>(watched);
+        if (control != button_ && control != slider_) return QWidget::eventFilter(watched, e);
+        switch (e->type()) {
+            case QEvent::FocusIn:
+                // Wherever the focus comes from while the person is on the keyboard; a click never brings it.
+                ringed_ = static_cast<QFocusEvent*>(e)->reason() != Qt::MouseFocusReason && keyboardInUse() ? control
+                                                                                                            : nullptr;
+                update();
+                break;
+            case QEvent::FocusOut:
+            case QEvent::MouseButtonPress:
+                if (ringed_ == control) {
+                    ringed_ = nullptr;
+                    update();
+                }
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+                if (ringed_ == control) update();
+                break;
+            default: break;
+        }
+        return QWidget::eventFilter(watched, e);
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        if (!ringed_ || !ringed_->hasFocus()) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // The canvas's focus colour, a gap of the ground away from the control: plain on the tint's fill.
+        p.setPen(QPen(scheme_ == ui::ColorScheme::dark ? QColor(0x6E, 0x9A, 0xFF) : QColor(0x1F, 0x5B, 0xFF), ringWidth,
+                      Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        const double out = ringGap + ringWidth / 2;
+        const QRectF around = QRectF(ringed_->geometry()).adjusted(-out, -out, out, out);
+        if (ringed_ == button_) {
+            p.drawEllipse(around.adjusted(1, 1, -1, -1));
+        } else {
+            p.drawRoundedRect(around, around.height() / 2, around.height() / 2);
+        }
+    }
+
 private:
+    static constexpr double ringWidth = 2.5;
+    static constexpr double ringGap = 2;
+    /// How far the ring reaches past its control.
+    static constexpr int ringReach = 5;
+
     void showFrames() {
         if (video_) stack_->setCurrentWidget(video_);
     }
@@ -224,6 +283,9 @@ private:
     QWidget* video_ = nullptr;  // made by the media player
     PlayButton* button_ = nullptr;
     QSlider* slider_ = nullptr;
+    /// The control that shows the keyboard's ring; none after a click.
+    QPointer<QWidget> ringed_;
+    ui::ColorScheme scheme_ = ui::ColorScheme::light;
     platform::Task<void> posterTask_;
 };
 

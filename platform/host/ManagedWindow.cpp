@@ -1,12 +1,14 @@
 #include "platform/host/ManagedWindow.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/foundation/Defaults.h"
@@ -18,6 +20,26 @@ namespace {
 
 std::string frameKey(const std::string& name) { return "window.frame." + name; }
 
+/// A window that grows with its content keeps its top left corner, but moves up as far as it must to keep
+/// its bottom on the screen: a step that grows it past the screen's edge would hide its buttons there.
+class KeepsOnScreen final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow())
+                if (auto* screen = w->screen()) {
+                    const QRect area = screen->availableGeometry();
+                    const QRect frame = w->frameGeometry();
+                    if (frame.bottom() > area.bottom() && frame.top() > area.top())
+                        w->move(frame.left(), std::max(area.top(), frame.top() - (frame.bottom() - area.bottom())));
+                }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 class HostManagedWindow final : public ManagedWindow {
 public:
     explicit HostManagedWindow(ManagedWindowSpec spec)
@@ -25,8 +47,8 @@ public:
           window_(spec_.root, WindowOptions{.title = spec_.title, .size = spec_.size, .resizable = spec_.resizable}) {
         window_.shouldClose = [this] { return !shouldClose || shouldClose(); };
         window_.onClose = [this] { closing(); };
-        if (!spec_.size) window_.fixSize();  // the fitting size when made, not followed later
         auto* w = window_.widget();
+        if (!spec_.size) w->installEventFilter(new KeepsOnScreen(w));
         if (spec_.minimumSize) w->setMinimumSize(QSizeF(spec_.minimumSize->width, spec_.minimumSize->height).toSize());
         if (!restoreFrame()) centre();
     }

@@ -8,7 +8,9 @@
 //     window->present(/*floating*/ true);
 //
 // Main actor only. The live window is a platform::host::Window; tests make recording fakes (no Qt). A
-// window whose size is not given takes its root's fitting size when it is made and keeps it. "Floating"
+// window whose size is not given takes its root's fitting size and follows it as its content changes (a
+// proof's next step), growing and shrinking from the top left corner, which stays where it is unless the
+// window would reach past the screen's bottom edge: then it moves up as far as it must. "Floating"
 // keeps the window above others where the desktop allows it (a Wayland compositor may ignore the hint).
 #include <functional>
 #include <memory>
@@ -23,7 +25,7 @@ namespace platform::host {
 struct ManagedWindowSpec {
     std::string title = {};
     std::function<ui::View()> root = nullptr;
-    /// Content size; none: the root's fitting size when the window is made, kept from then on.
+    /// Content size; none: the root's fitting size, followed as it changes.
     std::optional<ui::Size> size = std::nullopt;
     std::optional<ui::Size> minimumSize = std::nullopt;
     bool resizable = false;

@@ -26,6 +26,21 @@ void PresentationDialog::reject() {
     core_->afterAction();
 }
 
+void PresentationDialog::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!popover_) return;
+    // A popover's content may be a widget of its own (the clip's player) whose controls the view tree does not
+    // know: the focus the render left on the canvas, which draws none, goes to its first control. Qt hands it
+    // over as the popup opens, and the control shows it while the person is on the keyboard.
+    QWidget* now = focusWidget();
+    if (now && now != this && now != canvas) return;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
 void PresentationDialog::hideEvent(QHideEvent* e) {
     QDialog::hideEvent(e);
     // Left to Qt, the focus goes wherever its window's chain leads, not to the button that opened it.

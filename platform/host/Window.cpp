@@ -157,12 +157,6 @@ void Window::setCloseButtonHidden(bool hidden) {
     if (shown) w->show();
 }
 
-void Window::fixSize() {
-    update();
-    const auto& frame = core_->graph.root().frame;
-    core_->options.size = ui::Size{frame.width, frame.height};
-}
-
 void Window::endPresentations() {
     std::vector<std::function<void()>> dismissals;
     for (const auto* p : core_->graph.presentations())

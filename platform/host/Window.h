@@ -72,8 +72,6 @@ public:
     void setFloating(bool floating);
     /// Hides the title bar's close button (the desktop's own close command still asks shouldClose).
     void setCloseButtonHidden(bool hidden);
-    /// Keeps the content at the size it has now: later size changes of the root are not followed.
-    void fixSize();
     /// Ends the sheets, alerts, dialogs and popovers that are open (their bindings go false).
     void endPresentations();
 

@@ -37,8 +37,10 @@ void visitShown(const Node& n, F&& f, int depth = 0) {
 /// A control a person fills in: a text field or a time field.
 bool isField(const Node& n) { return n.kind == NodeKind::textField || n.kind == NodeKind::datePicker; }
 
-/// Whether the focus may be given to `n` on the person's behalf: a field, a menu, a button that destroys nothing.
+/// Whether the focus may be given to `n` on the person's behalf: a field (not one they only go to by choice), a
+/// menu, a button that destroys nothing.
 bool takesFocus(const Node& n) {
+    if (n.semantics.noDefaultFocus) return false;
     return isField(n) || n.kind == NodeKind::menu ||
            (n.kind == NodeKind::button && n.as<ButtonData>().role != ButtonRole::destructive);
 }
@@ -60,7 +62,7 @@ const Node* preferredFocus(const Node& root) {
             const auto& d = n.as<TextFieldData>();
             if (!bound && d.focused && d.focused->get()) bound = &n;
         }
-        if (!field && isField(n)) field = &n;
+        if (!field && isField(n) && takesFocus(n)) field = &n;
         const bool control = n.kind == NodeKind::button || n.kind == NodeKind::menu || isField(n);
         if (!marked && n.semantics.defaultFocus && !control && markedGroup < 0) markedGroup = depth;
         if (!marked && (n.semantics.defaultFocus || markedGroup >= 0) && control && takesFocus(n)) marked = &n;
@@ -113,10 +115,11 @@ Rect intersection(const Rect& a, const Rect& b) {
 
 /// Calls `f` with each node a window shows, parents first, and whether it lies in the part on the screen now
 /// (`view`, in the tree's coordinates): within the window, and within every scroll view around it as far as
-/// the view is scrolled (a scroll view's content is laid out from the view's own top left).
+/// the view is scrolled (a scroll view's content is laid out from the view's own top left). The controls inside
+/// a switch are left out: the switch's own button is no place for the focus the program gives.
 template <class F>
 void visitOnScreen(const Node& n, const Canvas& canvas, F&& f, const Rect& view) {
-    if (n.kind == NodeKind::hidden) return;
+    if (n.kind == NodeKind::hidden || n.kind == NodeKind::toggle) return;
     const Rect& r = n.frame;
     f(n, r.x >= view.x - 0.5 && r.y >= view.y - 0.5 && r.maxX() <= view.maxX() + 0.5 && r.maxY() <= view.maxY() + 0.5);
     Rect inner = view;
@@ -128,11 +131,9 @@ void visitOnScreen(const Node& n, const Canvas& canvas, F&& f, const Rect& view)
     for (const auto& c : n.children) visitOnScreen(*c, canvas, f, inner);
 }
 
-/// Where the focus goes instead of `preferred`, a button off the screen (below the part a scroll view shows,
-/// or past the window's edge): the first control on the screen that can take the focus (never a destructive
-/// button). None when `preferred` is on the screen, or is a field to fill (which is scrolled to).
-const Node* firstOnScreenInstead(const Node& root, const Node& preferred, const Canvas& canvas) {
-    if (isField(preferred)) return nullptr;
+/// The first control on the screen that can take the focus (never a destructive button), and whether
+/// `preferred`, when given, is on the screen.
+std::pair<const Node*, bool> firstOnScreen(const Node& root, const Canvas& canvas, const Node* preferred = nullptr) {
     bool preferredShows = false;
     const Node* first = nullptr;
     const Rect window{canvas.paintedOrigin().x, canvas.paintedOrigin().y, static_cast<double>(canvas.width()),
@@ -140,10 +141,19 @@ const Node* firstOnScreenInstead(const Node& root, const Node& preferred, const 
     visitOnScreen(
         root, canvas,
         [&](const Node& n, bool shows) {
-            if (&n == &preferred) preferredShows = shows;
+            if (&n == preferred) preferredShows = shows;
             if (!first && shows && n.isEnabled() && takesFocus(n)) first = &n;
         },
         window);
+    return {first, preferredShows};
+}
+
+/// Where the focus goes instead of `preferred`, a button off the screen (below the part a scroll view shows,
+/// or past the window's edge): the first control on the screen. None when `preferred` is on the screen, or is a
+/// field to fill (which is scrolled to).
+const Node* firstOnScreenInstead(const Node& root, const Node& preferred, const Canvas& canvas) {
+    if (isField(preferred)) return nullptr;
+    const auto [first, preferredShows] = firstOnScreen(root, canvas, &preferred);
     return preferredShows ? nullptr : first;
 }
 
@@ -174,6 +184,23 @@ protected:
     }
 };
 
+/// What assistive technology calls a popover: the name of the control it is attached to (its accessibility
+/// label, else its words), found in `holder`, the tree the anchor lives in; empty when it has none.
+std::string popoverName(const Node& holder, const std::string& anchorIdentity) {
+    std::string name;
+    holder.visit([&](const Node& n) {
+        if (!name.empty()) return false;
+        if (n.identity != anchorIdentity) return true;
+        n.visit([&](const Node& x) {
+            if (name.empty() && x.semantics.accessibilityLabel) name = *x.semantics.accessibilityLabel;
+            return name.empty();
+        });
+        if (name.empty()) name = n.joinedText();
+        return false;
+    });
+    return name;
+}
+
 /// Gives `w` the focus, and shows it within the scroll views around it.
 void focusOn(QWidget* w) {
     if (!w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
@@ -191,9 +218,10 @@ void focusOn(QWidget* w) {
 ///   focus rests on the canvas and comes back once the control is enabled again (the request failed), unless
 ///   the person put it elsewhere meanwhile;
 /// - fields that took the focus from a control when they appeared (a proof's face) give it back to that control
-///   when the last of them goes.
+///   when the last of them goes: the button that asked for them (`ran`, pressed by a key or a click) while it
+///   shows, else, when no button of this window or sheet ran, the control that had the focus.
 void settleFocus(QWidget* top, Canvas& canvas, const Node& root, const QPointer<QWidget>& had, bool hadFocus,
-                 FocusWatch& watch) {
+                 const std::optional<QPointer<QWidget>>& ran, FocusWatch& watch) {
     auto fields = shownFields(root);
     const bool newField = std::any_of(fields.begin(), fields.end(),
                                       [&](const std::string& f) { return watch.fields.count(f) == 0; });
@@ -238,21 +266,35 @@ void settleFocus(QWidget* top, Canvas& canvas, const Node& root, const QPointer<
         }
     }
     const bool typing = onControl && typesText(now);
-    // New fields take the focus from a control by their own focus binding, or by the rule below.
-    const bool fromControl = newField && !lost && isControl(had) && !typesText(had) && !watch.returnTo;
-    if (fromControl && typing && now != had) watch.returnTo = had;
-    if (!opening && !lost && !(targetMoved && !onControl) && !(newField && !typing)) return;
+    // New fields take the focus from a control by their own focus binding, or by the rule below. A button that
+    // went as they came (a pane that gave way to a proof) gets nothing back.
+    const bool ranHere = ran && (!*ran || top->isAncestorOf(*ran));
+    QWidget* from = ranHere ? ran->data() : had.data();
+    const bool fromControl = newField && !lost && isControl(from) && from->isVisibleTo(top) && !typesText(from) &&
+                             !watch.returnTo;
+    if (fromControl && typing && now != from) watch.returnTo = from;
+    const bool onStopgap = onControl && now == watch.stopgap;
+    if (!opening && !lost && !(targetMoved && (!onControl || onStopgap)) && !(newField && !typing)) return;
     // The focus goes to what the person sees.
     if (target)
         if (const Node* shown = firstOnScreenInstead(root, *target, canvas)) target = shown;
     if (target)
         if (QWidget* w = canvas.widgetFor(target->identity); w && w->isEnabled() && w->isVisibleTo(top)) {
-            if (fromControl && isField(*target)) watch.returnTo = had;
+            if (fromControl && isField(*target)) watch.returnTo = from;
+            watch.stopgap = nullptr;
             focusOn(w);
             return;
         }
-    // Nothing to prefer: the canvas holds the focus, so that no control is chosen for the person.
-    if (opening || lost) canvas.setFocus(Qt::OtherFocusReason);
+    if (!opening && !lost) return;
+    // Nothing to prefer: the first control the person sees, so that the focus never rests where nobody sees it
+    // and Return does what the ring shows. The canvas holds it only in a window without such a control.
+    if (const Node* first = firstOnScreen(root, canvas).first)
+        if (QWidget* w = canvas.widgetFor(first->identity); w && w->isEnabled() && w->isVisibleTo(top)) {
+            watch.stopgap = w;
+            focusOn(w);
+            return;
+        }
+    canvas.setFocus(Qt::OtherFocusReason);
 }
 
 bool keyboardInUse() { return lastInputWasAKey; }
@@ -302,7 +344,8 @@ void Window::Core::reconcile() {
     const bool rootHadFocus = hadFocus != nullptr;
     rootCanvas->reconcile();
     rootCanvas->grantShortcuts(shortcutHolders(root));
-    settleFocus(rootCanvas, *rootCanvas, root, hadFocus, rootHadFocus, rootFocus);
+    const std::optional<QPointer<QWidget>> ran = std::exchange(ranButton, std::nullopt);
+    settleFocus(rootCanvas, *rootCanvas, root, hadFocus, rootHadFocus, ran, rootFocus);
 
     std::set<std::string> open;
     auto presentations = graph.presentations();
@@ -315,7 +358,14 @@ void Window::Core::reconcile() {
             if (!p->parentIdentity.empty())
                 if (auto it = dialogs.find(p->parentIdentity); it != dialogs.end() && it->second) parent = it->second;
             dialog = new PresentationDialog(parent, shared_from_this(), popover);
-            dialog->setWindowTitle(QString::fromStdString(p->title.empty() ? options.title : p->title));
+            std::string named = p->title;
+            if (named.empty() && popover) {
+                const Node* holder = &root;
+                for (const auto* q : presentations)
+                    if (q->identity == p->parentIdentity) holder = q->content.get();
+                named = popoverName(*holder, p->anchorIdentity);
+            }
+            dialog->setWindowTitle(QString::fromStdString(named.empty() ? options.title : named));
         }
         auto* d = static_cast<PresentationDialog*>(dialog.data());
         d->dismiss = p->dismiss;
@@ -327,7 +377,7 @@ void Window::Core::reconcile() {
         const bool dialogHadFocus = dialogFocus != nullptr;
         d->canvas->reconcile();
         d->canvas->grantShortcuts(shortcutHolders(*p->content));
-        settleFocus(d, *d->canvas, *p->content, dialogFocus, dialogHadFocus, d->focus);
+        settleFocus(d, *d->canvas, *p->content, dialogFocus, dialogHadFocus, ran, d->focus);
         if (popover) {
             QWidget* holder = rootCanvas;
             if (!p->parentIdentity.empty())

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -30,6 +31,9 @@ struct FocusWatch {
     bool waiting = false;
     /// The control fields took the focus from when they appeared; it gets it back when the last of them goes.
     QPointer<QWidget> returnTo;
+    /// The first control shown, given the focus for want of a control to prefer: one that comes later (a button
+    /// enabled by a tick) takes it from there, as from no control.
+    QPointer<QWidget> stopgap;
 };
 
 struct Window::Core : std::enable_shared_from_this<Window::Core> {
@@ -54,6 +58,9 @@ struct Window::Core : std::enable_shared_from_this<Window::Core> {
     bool isPressed(const std::string& identity) const;
     std::set<std::string> pressed;
     FocusWatch rootFocus;
+    /// The button whose action ran since the last render (null once it went): what asked for the fields that
+    /// render may show, by a key or a click (which gives it no focus). Cleared by each render.
+    std::optional<QPointer<QWidget>> ranButton;
 };
 
 using CoreRef = std::shared_ptr<Window::Core>;

@@ -89,7 +89,8 @@ struct KeychainInteractionSwitch {
     std::function<OSStatus(bool allowed)> set;
 };
 
-/// The item calls of the platform's keychain. Safe to call from any thread.
+/// The item calls of the platform's keychain. Safe to call from any thread. A live keychain's call ends within
+/// a few seconds, also when its service does not answer (-25291, not available); the main actor makes none.
 class Keychain {
 public:
     virtual ~Keychain() = default;

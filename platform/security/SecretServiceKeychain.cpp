@@ -2,9 +2,13 @@
 
 #include <libsecret/secret.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <utility>
+
+#include "platform/foundation/Logger.h"
+#include "platform/runtime/Runtime.h"
 
 namespace platform {
 
@@ -38,6 +42,14 @@ constexpr std::pair<Outcome, OSStatus> statusTable[] = {
     {Outcome::badQuery, errSecParam},                         // a query without a service, or an add without data
     {Outcome::failed, errSecInternalComponent},               // anything else the service answered
 };
+
+// The longest a call made on the main actor waits: the guard must go on answering.
+constexpr std::chrono::milliseconds mainActorBound{500};
+
+const Logger& log() {
+    static const Logger logger("keychain");
+    return logger;
+}
 
 OSStatus statusOf(Outcome outcome) {
     for (const auto& [o, status] : statusTable)
@@ -190,6 +202,8 @@ bool fillMatch(const KeychainDictionary& query, HashTable& match) {
 
 struct SecretServiceKeychain::Connection {
     SecretService* service = nullptr;
+    // The call under way's; cancelled when its time is up.
+    GCancellable* cancellable = nullptr;
     ~Connection() {
         if (service) g_object_unref(service);
     }
@@ -198,7 +212,7 @@ struct SecretServiceKeychain::Connection {
         GError* error = nullptr;
         // Never SECRET_SEARCH_UNLOCK: unlocking may show a prompt.
         auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
-        found.items = secret_service_search_sync(service, itemSchema(), match.table, flags, nullptr, &error);
+        found.items = secret_service_search_sync(service, itemSchema(), match.table, flags, cancellable, &error);
         if (error) return takeOutcome(error);
         return Outcome::done;
     }
@@ -219,20 +233,18 @@ struct SecretServiceKeychain::Connection {
     }
 };
 
-SecretServiceKeychain::SecretServiceKeychain() = default;
-SecretServiceKeychain::~SecretServiceKeychain() = default;
-
 namespace {
 
 // Runs `call` on a connection, opening one first when there is none. A connection that failed in a way
 // the service does not explain is dropped, so that the next call connects again: the service may have been
 // restarted, and the session opened with the old one is gone.
 template <class F>
-Outcome withConnection(std::unique_ptr<SecretServiceKeychain::Connection>& connection, F call) {
+Outcome withConnection(std::unique_ptr<SecretServiceKeychain::Connection>& connection, GCancellable* cancellable,
+                       F call) {
     if (!connection) {
         GError* error = nullptr;
         SecretService* service = secret_service_open_sync(secret_service_get_type(), nullptr,
-                                                          SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+                                                          SECRET_SERVICE_OPEN_SESSION, cancellable, &error);
         if (!service) {
             g_clear_error(&error);
             return Outcome::unavailable;
@@ -240,19 +252,153 @@ Outcome withConnection(std::unique_ptr<SecretServiceKeychain::Connection>& conne
         connection = std::make_unique<SecretServiceKeychain::Connection>();
         connection->service = service;
     }
+    connection->cancellable = cancellable;
     Outcome outcome = call(*connection);
+    if (connection) connection->cancellable = nullptr;
     if (outcome == Outcome::unavailable || outcome == Outcome::failed) connection.reset();
     return outcome;
 }
 
 }  // namespace
 
+// One call at a time holds the connection, so one slot serves: the cancellable of the call under way and
+// when its time is up.
+class SecretServiceKeychain::Deadline {
+public:
+    Deadline() : thread_([this] { watch(); }) {}
+    ~Deadline() {
+        {
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+    /// A cancellable that is cancelled at `at`, unless disarm() comes first.
+    GCancellable* arm(std::chrono::steady_clock::time_point at) {
+        std::lock_guard lock(mutex_);
+        armed_ = g_cancellable_new();
+        at_ = at;
+        fired_ = false;
+        wake_.notify_all();
+        return armed_;
+    }
+    /// Ends the slot's call; true when its time ran out first.
+    bool disarm() {
+        std::lock_guard lock(mutex_);
+        g_clear_object(&armed_);
+        return fired_;
+    }
+
+private:
+    void watch() {
+        std::unique_lock lock(mutex_);
+        while (!ending_) {
+            if (!armed_ || fired_) {
+                wake_.wait(lock);
+                continue;
+            }
+            if (std::chrono::steady_clock::now() < at_) {
+                wake_.wait_until(lock, at_);
+                continue;
+            }
+            fired_ = true;
+            auto* cancellable = G_CANCELLABLE(g_object_ref(armed_));
+            // Cancelling runs the call's handlers here; none of them comes back to this slot.
+            lock.unlock();
+            g_cancellable_cancel(cancellable);
+            g_object_unref(cancellable);
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    GCancellable* armed_ = nullptr;
+    std::chrono::steady_clock::time_point at_;
+    bool fired_ = false;
+    bool ending_ = false;
+    std::thread thread_;
+};
+
+SecretServiceKeychain::SecretServiceKeychain(std::chrono::milliseconds bound)
+    : bound_(bound), deadline_(std::make_unique<Deadline>()) {}
+
+SecretServiceKeychain::~SecretServiceKeychain() {
+    {
+        std::lock_guard lock(watchMutex_);
+        ending_ = true;
+    }
+    watchWake_.notify_all();
+    if (watch_.joinable()) watch_.join();
+}
+
+template <class F>
+auto SecretServiceKeychain::bounded(F call) {
+    if (stalled_.load()) return Outcome::unavailable;
+    const bool mainActor = hasRuntime() && runtime().isMainThread();
+    const auto bound = mainActor ? std::min(bound_, mainActorBound) : bound_;
+    const auto until = std::chrono::steady_clock::now() + bound;
+    std::unique_lock lock(mutex_, until);
+    // The call before this one is still waiting for the service.
+    if (!lock.owns_lock()) {
+        markStalled(bound);
+        return Outcome::unavailable;
+    }
+    if (stalled_.load()) return Outcome::unavailable;
+    Outcome outcome = withConnection(connection_, deadline_->arm(until), call);
+    if (deadline_->disarm()) {
+        connection_.reset();
+        markStalled(bound);
+        return Outcome::unavailable;
+    }
+    return outcome;
+}
+
+void SecretServiceKeychain::markStalled(std::chrono::milliseconds waited) {
+    if (stalled_.exchange(true)) return;
+    log().error("keychain: the Secret Service did not answer within {} ms: calls are not available until it does",
+                static_cast<long long>(waited.count()));
+    std::lock_guard lock(watchMutex_);
+    if (!watch_.joinable()) watch_ = std::thread([this] { watchForAnswer(); });
+    watchWake_.notify_all();
+}
+
+void SecretServiceKeychain::watchForAnswer() {
+    std::unique_lock lock(watchMutex_);
+    while (!ending_) {
+        if (!stalled_.load()) {
+            watchWake_.wait(lock);
+            continue;
+        }
+        watchWake_.wait_for(lock, std::chrono::seconds(1));
+        if (ending_) break;
+        lock.unlock();
+        bool answered = false;
+        const auto until = std::chrono::steady_clock::now() + bound_;
+        if (std::unique_lock calls(mutex_, until); calls.owns_lock()) {
+            // A connection opened anew is the service answering: it takes several calls to it.
+            connection_.reset();
+            Outcome outcome = withConnection(connection_, deadline_->arm(until),
+                                             [](Connection&) { return Outcome::done; });
+            bool late = deadline_->disarm();
+            if (late) connection_.reset();
+            answered = !late && outcome == Outcome::done;
+        }
+        if (answered) {
+            stalled_ = false;
+            log().notice("keychain: the Secret Service answers again");
+        }
+        lock.lock();
+    }
+}
+
 void SecretServiceKeychain::connectAhead() {
     // The live keychain is never destroyed (keychain()), so the thread may outlive any caller.
-    std::thread([this] {
-        std::lock_guard lock(mutex_);
-        (void)withConnection(connection_, [](Connection&) { return Outcome::done; });
-    }).detach();
+    std::thread([this] { (void)bounded([](Connection&) { return Outcome::done; }); }).detach();
 }
 
 KeychainCopyResult SecretServiceKeychain::copyMatching(const KeychainDictionary& query) {
@@ -261,9 +407,8 @@ KeychainCopyResult SecretServiceKeychain::copyMatching(const KeychainDictionary&
     if (!fillMatch(query, match)) return {errSecParam, std::nullopt};
     const bool wantData = boolValue(query, kSecReturnData) == true;
 
-    std::lock_guard lock(mutex_);
     std::optional<Data> bytes;
-    Outcome outcome = withConnection(connection_, [&](Connection& c) {
+    Outcome outcome = bounded([&](Connection& c) {
         ItemList found;
         if (Outcome o = c.search(match, wantData, found); o != Outcome::done) return o;
         if (found.empty()) return Outcome::notFound;
@@ -296,13 +441,12 @@ OSStatus SecretServiceKeychain::update(const KeychainDictionary& query, const Ke
     const Data* data = dataValue(attributes, kSecValueData);
     auto accessible = stringValue(attributes, kSecAttrAccessible);
 
-    std::lock_guard lock(mutex_);
-    return statusOf(withConnection(connection_, [&](Connection& c) {
+    return statusOf(bounded([&](Connection& c) {
         return c.changeEach(match, [&](SecretItem* item) {
             GError* error = nullptr;
             if (data) {
                 SecretValue* value = newValue(*data);
-                gboolean ok = secret_item_set_secret_sync(item, value, nullptr, &error);
+                gboolean ok = secret_item_set_secret_sync(item, value, c.cancellable, &error);
                 secret_value_unref(value);
                 if (!ok) return takeOutcome(error);
             }
@@ -310,7 +454,7 @@ OSStatus SecretServiceKeychain::update(const KeychainDictionary& query, const Ke
                 HashTable current(secret_item_get_attributes(item));
                 if (current.get("accessible") != *accessible) {
                     current.set("accessible", *accessible);
-                    if (!secret_item_set_attributes_sync(item, itemSchema(), current.table, nullptr, &error))
+                    if (!secret_item_set_attributes_sync(item, itemSchema(), current.table, c.cancellable, &error))
                         return takeOutcome(error);
                 }
             }
@@ -330,15 +474,14 @@ OSStatus SecretServiceKeychain::add(const KeychainDictionary& attributes) {
     auto account = stringValue(attributes, kSecAttrAccount);
     auto accessible = stringValue(attributes, kSecAttrAccessible);
 
-    std::lock_guard lock(mutex_);
-    return statusOf(withConnection(connection_, [&](Connection& c) {
+    return statusOf(bounded([&](Connection& c) {
         ItemList found;
         if (Outcome o = c.search(match, false, found); o != Outcome::done) return o;
         if (!found.empty()) return Outcome::duplicate;
 
         GError* error = nullptr;
         std::unique_ptr<SecretCollection, Unref> collection(secret_collection_for_alias_sync(
-            c.service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
+            c.service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, c.cancellable, &error));
         if (error) return takeOutcome(error);
         if (!collection) return Outcome::noDefaultCollection;
         if (secret_collection_get_locked(collection.get())) return Outcome::locked;
@@ -349,9 +492,9 @@ OSStatus SecretServiceKeychain::add(const KeychainDictionary& attributes) {
         if (accessible) itemAttributes.set("accessible", *accessible);
         std::string label = "Vestagon: " + service + (account ? " " + *account : std::string());
         SecretValue* value = newValue(*data);
-        std::unique_ptr<SecretItem, Unref> item(secret_item_create_sync(collection.get(), itemSchema(),
-                                                                        itemAttributes.table, label.c_str(), value,
-                                                                        SECRET_ITEM_CREATE_NONE, nullptr, &error));
+        std::unique_ptr<SecretItem, Unref> item(
+            secret_item_create_sync(collection.get(), itemSchema(), itemAttributes.table, label.c_str(), value,
+                                    SECRET_ITEM_CREATE_NONE, c.cancellable, &error));
         secret_value_unref(value);
         if (!item) return takeOutcome(error);
         g_clear_error(&error);
@@ -364,18 +507,18 @@ OSStatus SecretServiceKeychain::deleteItems(const KeychainDictionary& query) {
     HashTable match;
     if (!fillMatch(query, match)) return errSecParam;
 
-    std::lock_guard lock(mutex_);
-    return statusOf(withConnection(connection_, [&](Connection& c) {
+    return statusOf(bounded([&](Connection& c) {
         return c.changeEach(match, [&](SecretItem* item) {
             GError* error = nullptr;
-            return secret_item_delete_sync(item, nullptr, &error) ? Outcome::done : takeOutcome(error);
+            return secret_item_delete_sync(item, c.cancellable, &error) ? Outcome::done : takeOutcome(error);
         });
     }));
 }
 
 OSStatus SecretServiceKeychain::unlockForUser() {
+    if (stalled_.load()) return errSecNotAvailable;
     std::unique_ptr<Connection> own;
-    return statusOf(withConnection(own, [](Connection& c) {
+    return statusOf(withConnection(own, nullptr, [](Connection& c) {
         GError* error = nullptr;
         std::unique_ptr<SecretCollection, Unref> collection(secret_collection_for_alias_sync(
             c.service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));

@@ -311,6 +311,8 @@ struct Semantics {
     /// The control takes the keyboard focus when its window or sheet opens, or when the control that had the
     /// focus goes, unless there is a text field to fill (before the button Return runs).
     bool defaultFocus = false;
+    /// The field takes the keyboard focus only from the person (View::noDefaultFocus).
+    bool noDefaultFocus = false;
 };
 
 struct Node {

@@ -185,6 +185,9 @@ public:
     /// The control the keyboard focus starts on in its window or sheet when it has no text field to fill
     /// (none marked: the button Return runs).
     View defaultFocus(bool on = true) const;
+    /// The text field inside is one the person goes to when they mean to change what it holds (a name already
+    /// set), not one to fill: the program never puts the keyboard focus in it for them.
+    View noDefaultFocus() const;
 
     // Lifecycle: by identity. A task starts when its view appears and is cancelled when it disappears.
     View onAppear(std::function<void()> action) const;

@@ -298,6 +298,9 @@ View View::defaultFocus(bool on) const {
     if (!on) return *this;
     return withSemantics(*this, [](Semantics& s) { s.defaultFocus = true; });
 }
+View View::noDefaultFocus() const {
+    return withSemantics(*this, [](Semantics& s) { s.noDefaultFocus = true; });
+}
 View View::alertStyle(std::shared_ptr<const AlertStyle> style) const {
     return withEnv(*this, [style = std::move(style)](Environment& e) { e.alertStyle = style; });
 }

@@ -28,6 +28,7 @@
 #include "platform/media/MovieProbe.h"
 #include "tests/Kestrane/vault/NodeOpener.h"
 #include "tests/e2e/AlertForm.h"
+#include "tests/e2e/CameraDesktop.h"
 #include "tests/e2e/GuardedProgram.h"
 #include "tests/support/CameraStandIn.h"
 #include "tests/support/ChildProcesses.h"
@@ -91,28 +92,6 @@ unsigned modeOf(const fs::path& file) {
 }
 
 /// The desktop, the camera stand-in and the program that meets it; skips when one of them can't be had.
-struct CameraDesktop {
-    PrivateDesktop desktop{{.x11 = true, .accessibility = true}};
-    CameraStandIn camera{desktop.home()};
-    GuardedProgram program{desktop};
-
-    std::optional<std::string> missing() {
-        if (auto why = GuardedProgram::missing(desktop)) return why;
-        if (auto why = CameraStandIn::missing()) return why;
-        program.useCamera(camera);
-        return std::nullopt;
-    }
-    fs::path photos() const { return desktop.dataFolder() / "photos"; }
-
-    /// Locks and unlocks the session as a new unlock; the id of the unlock the pending check-in names.
-    std::string unlockAnew() {
-        auto& service = desktop.service();
-        const auto before = service.requests("/api/watch/pending").size();
-        if (!program.unlockAnew()) return {};
-        if (!service.waitForRequests("/api/watch/pending", before + 1, std::chrono::seconds(20))) return {};
-        return e2e::jsonBody(service.requests("/api/watch/pending")[before]).value("eventId", std::string());
-    }
-};
 
 /// Whether the process has any of FFmpeg's libraries mapped (/proc/<pid>/maps).
 bool mapsFFmpeg(pid_t pid) {
@@ -174,7 +153,7 @@ std::string footprintText(std::pair<long, std::size_t> f) {
 }
 
 TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheckInTheAlertAndTheVault) {
-    CameraDesktop d;
+    e2e::CameraDesktop d;
     if (auto why = d.missing()) GTEST_SKIP() << *why;
     auto& desktop = d.desktop;
     auto& program = d.program;
@@ -353,7 +332,7 @@ TEST(CameraTest, TheIntrudersUnlockIsPhotographedAndItsPhotoAndClipReachTheCheck
 }
 
 TEST(CameraTest, AWrongPINInTheGuardedWindowTakesItsPhoto) {
-    CameraDesktop d;
+    e2e::CameraDesktop d;
     if (auto why = d.missing()) GTEST_SKIP() << *why;
     auto& program = d.program;
     ASSERT_TRUE(program.startGuarded()) << program.failure();
@@ -394,7 +373,7 @@ TEST(CameraTest, AWrongPINInTheGuardedWindowTakesItsPhoto) {
 }
 
 TEST(CameraTest, ACameraThatFailsLeavesEachUnlockKeptWithItsPhotoProblem) {
-    CameraDesktop d;
+    e2e::CameraDesktop d;
     if (auto why = d.missing()) GTEST_SKIP() << *why;
     auto& program = d.program;
     ASSERT_TRUE(program.startGuarded()) << program.failure();
@@ -477,7 +456,7 @@ TEST(CameraTest, ACameraThatFailsLeavesEachUnlockKeptWithItsPhotoProblem) {
 }
 
 TEST(CameraTest, TheTryItStepShowsTheCamerasPhoto) {
-    CameraDesktop d;
+    e2e::CameraDesktop d;
     if (auto why = d.missing()) GTEST_SKIP() << *why;
     auto& program = d.program;
     ASSERT_TRUE(program.start()) << program.failure();

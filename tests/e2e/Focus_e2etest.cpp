@@ -1,10 +1,13 @@
 // The keyboard alone on a desktop with a window manager: Escape and Return run the button they should, the
 // focus stays on what failed and starts on the field to fill, Tab stops on controls only, the focus a dialog
-// opened by a key starts with is drawn, Return in the schedule's time field adds the time, and a right click on
-// the icon in an XEmbed tray opens one menu.
+// opened by a key starts with is drawn, Return in the schedule's time field adds the time, wherever the program
+// puts the focus it rests on a control that shows (with its ring after a key, without after a click), and a right
+// click on the icon in an XEmbed tray opens one menu.
 #include <gtest/gtest.h>
 
 #include <QImage>
+
+#include <unistd.h>
 
 #include <fstream>
 #include <set>
@@ -22,6 +25,8 @@ using testsupport::waitFor;
 
 constexpr const char* termsCheckbox = "I'm 18 or over, and I agree to the Terms of Service and Privacy Policy.";
 constexpr const char* proofPINField = "Enter your Vestagon PIN";
+/// A ring drawn around a control, or along its label, covers at least this many pixels of its colour.
+constexpr int ringDrawn = 40;
 
 class FocusTest : public ::testing::Test {
 protected:
@@ -114,6 +119,98 @@ protected:
             },
             10);
         return now;
+    }
+
+    /// The owner's choices as the program keeps them: the dark appearance, in which the focus ring's light blue
+    /// is no other colour the windows use, and the view mode.
+    void chooseDarkAnd(const std::string& viewMode) {
+        std::filesystem::create_directories(desktop.configFolder());
+        std::ofstream(desktop.configFolder() / "com.quorix.vestagon.json")
+            << R"({"appearance": "dark", "ui.viewMode": ")" << viewMode << R"("})";
+    }
+
+    /// startSetUp() in the dark and that view mode, with one unlock kept by an earlier run.
+    void startSetUpWithOneUnlock(const std::string& viewMode) {
+        std::filesystem::create_directories(desktop.dataFolder());
+        std::ofstream(desktop.dataFolder() / "state.json")
+            << e2e::oneResolvedUnlock("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+        chooseDarkAnd(viewMode);
+        ASSERT_NO_FATAL_FAILURE(startSetUp());
+    }
+
+    /// Tab by Tab until the element has the focus; false when 40 Tabs did not bring it there.
+    bool tabTo(const std::string& role, const std::string& name) {
+        for (int i = 0; i < 40; ++i) {
+            if (has(program->states(role, name, 2), "focused")) return true;
+            const std::string before = program->focusedElement();
+            if (!program->key("Tab")) return false;
+            waitFor([&] { return program->focusedElement() != before; }, 5);
+        }
+        return focused(role, name, 1);
+    }
+
+    /// Waits until the keyboard focus rests on a control, and says which ("role: name"); the control must show.
+    std::string expectFocusOnAShownControl() {
+        static const std::set<std::string> controls = {"push button", "check box",   "toggle button", "radio button",
+                                                       "text",        "spin button", "combo box",     "slider"};
+        std::string at;
+        const bool onControl = waitFor(
+            [&] {
+                at = program->focusedElement();
+                return controls.count(at.substr(0, at.find(": "))) == 1;
+            },
+            10);
+        EXPECT_TRUE(onControl) << "the focus is on " << at << "\n" << program->tree();
+        if (!onControl) return at;
+        const auto split = at.find(": ");
+        const std::string states = program->states(at.substr(0, split), at.substr(split + 2), 2);
+        EXPECT_TRUE(has(states, "showing") && has(states, "visible") && has(states, "focused")) << at << ": " << states;
+        return at;
+    }
+
+    /// How many pixels around the element (as the accessibility bus places it, 6 px out) are the dark
+    /// appearance's focus ring: none unless its ring is drawn.
+    int ringPixels(const std::string& focusedElement) {
+        const auto split = focusedElement.find(": ");
+        const auto box = program->extents(focusedElement.substr(0, split), focusedElement.substr(split + 2), 2);
+        EXPECT_TRUE(box) << focusedElement;
+        if (!box) return 0;
+        const QImage grab = settledGrab(*box, 6);
+        int ring = 0;
+        for (int y = 0; y < grab.height(); ++y)
+            for (int x = 0; x < grab.width(); ++x) {
+                const QColor c = grab.pixelColor(x, y);
+                ring += std::abs(c.red() - 0x6E) < 24 && std::abs(c.green() - 0x9A) < 24 &&
+                        std::abs(c.blue() - 0xFF) < 24;
+            }
+        return ring;
+    }
+
+    /// The dashboard's "That was me…", by Space or by a click, asks for the owner's proof in the Unlocks pane,
+    /// which replaces the dashboard and the button with it: after the proof the focus is on the pane's own
+    /// "That was me…", drawn only when the last input was a key.
+    void proveFromTheDashboardsThatWasMe(bool byKey) {
+        auto& p = *program;
+        ASSERT_NO_FATAL_FAILURE(startSetUpWithOneUnlock("advanced"));
+        const std::string wasMe = "That was me…";
+        ASSERT_TRUE(p.find("push button", wasMe)) << p.failure();
+        if (byKey) {
+            ASSERT_TRUE(tabTo("push button", wasMe) && p.key("space")) << p.tree();
+        } else {
+            if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed (/usr/bin/xdotool)";
+            const auto box = p.extents("push button", wasMe);
+            ASSERT_TRUE(box) << p.tree();
+            const std::string x = std::to_string((*box)[0] + (*box)[2] / 2);
+            const std::string y = std::to_string((*box)[1] + (*box)[3] / 2);
+            desktop.run("/usr/bin/xdotool mousemove " + x + " " + y + " click 1 2>&1");
+        }
+        ASSERT_TRUE(p.proveForHistory()) << p.failure();
+        const std::string at = expectFocusOnAShownControl();
+        EXPECT_EQ(at, "push button: " + wasMe);
+        if (byKey)
+            EXPECT_GE(ringPixels(at), ringDrawn) << "no ring on " << at;
+        else
+            EXPECT_EQ(ringPixels(at), 0) << "a ring after a click on " << at;
     }
 
     PrivateDesktop desktop{{.x11 = true, .accessibility = true, .windowManager = true}};
@@ -280,6 +377,86 @@ TEST_F(FocusTest, AfterTheProofInTheUnlocksPaneTheFocusIsBackOnTheButtonThatAske
     EXPECT_TRUE(focused("push button", unlocks))
         << "on the view switch: " << p.states("push button", "Advanced", 2) << "\n"
         << p.tree();
+}
+
+TEST_F(FocusTest, EachSheetOfSwitchesStartsOnDoneWhereReturnClosesIt) {
+    auto& p = *program;
+    chooseDarkAnd("simple");
+    ASSERT_NO_FATAL_FAILURE(startSetUp());
+    ASSERT_TRUE(p.trayClick("Settings…")) << p.failure();
+    for (const std::string row : {"Email alerts", "If Vestagon is silenced", "Video and location", "Alarm"}) {
+        SCOPED_TRACE(row);
+        // Opened by the keyboard: to its row by Tab, then Space.
+        const std::string button = buttonStartingWith(row);
+        ASSERT_FALSE(button.empty()) << p.tree();
+        ASSERT_TRUE(tabTo("push button", button) && p.key("space")) << p.tree();
+        ASSERT_TRUE(p.find("push button", "Done")) << p.failure();
+        const std::string at = expectFocusOnAShownControl();
+        EXPECT_EQ(at, "push button: Done");
+        EXPECT_GE(ringPixels(at), ringDrawn) << "no ring on " << at;
+        ASSERT_TRUE(p.key("Return")) << p.failure();
+        EXPECT_TRUE(p.gone("push button", "Done", 10)) << "Return left the sheet open\n" << p.failure();
+    }
+}
+
+TEST_F(FocusTest, TheAdvancedWindowAfterTheSetUpHasItsFocusOnAControl) {
+    auto& p = *program;
+    chooseDarkAnd("advanced");
+    ASSERT_TRUE(p.start() && p.onboard()) << p.failure();
+    // The last word of the set-up, by the keyboard: "Not now" to the vault's offer, which then goes.
+    ASSERT_TRUE(p.find("push button", "Set up my vault", 30)) << p.failure();
+    ASSERT_TRUE(tabTo("push button", "Not now") && p.key("space")) << p.tree();
+    ASSERT_TRUE(p.gone("push button", "Set up my vault")) << p.failure();
+    ASSERT_TRUE(p.windowActive()) << p.failure();
+    const std::string at = expectFocusOnAShownControl();
+    EXPECT_GE(ringPixels(at), ringDrawn) << "no ring on " << at;
+}
+
+TEST_F(FocusTest, AfterTheProofInTheHistoryWindowOpenedBySpaceTheFocusIsOnItsFirstUnlock) {
+    auto& p = *program;
+    ASSERT_NO_FATAL_FAILURE(startSetUpWithOneUnlock("simple"));
+    ASSERT_TRUE(p.trayClick("Settings…")) << p.failure();
+    const std::string row = buttonStartingWith("1 unconfirmed unlock");
+    ASSERT_FALSE(row.empty()) << p.tree();
+    ASSERT_TRUE(tabTo("push button", row) && p.key("space")) << p.tree();
+    ASSERT_TRUE(p.proveForHistory()) << p.failure();
+    const std::string at = expectFocusOnAShownControl();
+    EXPECT_NE(at.find("push button: "), std::string::npos) << at;
+    EXPECT_EQ(at.find("Delete all"), std::string::npos) << at;
+    EXPECT_GE(ringPixels(at), ringDrawn) << "no ring on " << at;
+}
+
+TEST_F(FocusTest, AfterTheProofThatWasMeOnTheDashboardAskedForTheFocusIsOnThatWasMeInTheUnlocksPane) {
+    ASSERT_NO_FATAL_FAILURE(proveFromTheDashboardsThatWasMe(true));
+}
+
+TEST_F(FocusTest, AfterTheProofAClickOnThatWasMeAskedForTheFocusIsOnThatWasMeInTheUnlocksPaneWithoutItsRing) {
+    ASSERT_NO_FATAL_FAILURE(proveFromTheDashboardsThatWasMe(false));
+}
+
+TEST_F(FocusTest, TheAccountPaneOpenedBySpaceStartsOnItsFirstControlAndTypingRenamesNothing) {
+    auto& p = *program;
+    chooseDarkAnd("advanced");
+    ASSERT_NO_FATAL_FAILURE(startSetUp());
+    const std::string account = buttonStartingWith("Account");
+    ASSERT_FALSE(account.empty()) << p.tree();
+    ASSERT_TRUE(tabTo("push button", account) && p.key("space")) << p.tree();
+    const std::string nameField = "This computer's name";
+    ASSERT_TRUE(p.find("label", nameField)) << p.failure();
+    const std::string at = expectFocusOnAShownControl();
+    EXPECT_EQ(at, "push button: Open web vault");
+    EXPECT_GE(ringPixels(at), ringDrawn) << "no ring on " << at;
+    // A letter typed next goes into no field.
+    std::string field;
+    {
+        std::istringstream lines(p.tree());
+        for (std::string line; std::getline(lines, line);)
+            if (auto where = line.find("text: "); where != std::string::npos && field.empty())
+                field = line.substr(where + 6);
+    }
+    const auto before = p.text("field", field, 2);
+    ASSERT_TRUE(p.key("x")) << p.failure();
+    EXPECT_EQ(p.text("field", field, 2), before) << "typed into " << field;
 }
 
 /// The desktop's status area as an XEmbed tray: the status notifier watcher says no host is there, so that

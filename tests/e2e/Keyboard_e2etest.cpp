@@ -1,7 +1,7 @@
 // The keyboard and the screen reader on a desktop with a window manager: the focus starts where the hand goes
 // next at every step of the set-up and in a dialog, Return on "Was this you?" deletes nothing, a press in the
-// guarded window right after a second unlock is for that unlock, and the tray's open menu can be read over
-// the accessibility bus.
+// guarded window right after a second unlock is for that unlock, the tray's open menu can be read over the
+// accessibility bus, and Escape declines the vault offer.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -195,6 +195,19 @@ TEST_F(KeyboardTest, TheTraysOpenMenuAndItsItemsCanBeReadOverTheAccessibilityBus
         ASSERT_TRUE(p.key("Escape"));
         EXPECT_TRUE(p.gone("menu item", first, 10)) << p.failure();
     }
+}
+
+TEST_F(KeyboardTest, EscapeInTheVaultOfferIsNotNow) {
+    auto& p = *program;
+    ASSERT_TRUE(p.start() && p.onboard()) << p.failure();
+    // The offer that follows the sign-in, once it has the keyboard.
+    ASSERT_TRUE(p.find("push button", "Set up my vault", 30)) << p.failure();
+    ASSERT_TRUE(
+        waitFor([&] { return (" " + states("frame", "Web vault") + " ").find(" active ") != std::string::npos; }, 10))
+        << states("frame", "Web vault");
+    ASSERT_TRUE(p.key("Escape")) << p.failure();
+    EXPECT_TRUE(p.gone("frame", "Web vault", 10)) << p.failure();
+    EXPECT_TRUE(p.gone("push button", "Set up my vault", 1)) << p.failure();
 }
 
 }  // namespace

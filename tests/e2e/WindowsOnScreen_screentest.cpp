@@ -5,8 +5,9 @@
 // For each window with a scroll area or changing content, light and dark: the ground is the appearance's
 // ground colour, and the screen after scrolling to the end and back, after going to another pane or sheet
 // and back, and after resizing to the minimum and back equals the screen before. Each dialog, sheet and small
-// window holds every button with its margin, in the brand typeface and in the fallback one. The grabs are kept
-// in <build>/screen-grabs/<appearance>[-<typeface>]/.
+// window holds every button with its margin on each of its faces (a proof's PIN, then its answer), in the
+// brand typeface and in the fallback one; a window that grows for its next face keeps its top left corner.
+// The grabs are kept in <build>/screen-grabs/<appearance>[-<typeface>]/.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -223,7 +224,7 @@ protected:
                       " " + std::to_string(w->height) + " " + shellQuoted(file.string()));
             image = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
         }
-        if (image.isNull()) ADD_FAILURE() << "no grab of \"" << title << "\": " << out;
+        if (image.isNull()) ADD_FAILURE() << "no grab of \"" << title << "\": " << out << x11("clients");
         return image;
     }
 
@@ -701,12 +702,33 @@ TEST_P(DialogsOnScreen, TheHistorysDialogsHoldEveryButtonWithItsMargins) {
     ASSERT_TRUE(program.press("Cancel") && program.gone("push button", "Cancel")) << program.failure();
 }
 
-TEST_P(DialogsOnScreen, TheGuardedWindowTheSheetsAndTheQuitCheckHoldEveryButtonWithItsMargins) {
+TEST_P(DialogsOnScreen, TheQuitCheckFollowsItsFacesWhereItStands) {
     ASSERT_NO_FATAL_FAILURE(startSetUp("simple"));
     ASSERT_NO_FATAL_FAILURE(checkAndCloseTheVaultOffer());
     auto& program = *program_;
+    ASSERT_TRUE(program.turnOn()) << program.failure();
 
-    // Each sheet of the simple view's settings, over its window: its Done bar holds Done.
+    // A refused quit opens it on the PIN; the PIN typed, it asks for the answer, taller, from the same corner.
+    ASSERT_TRUE(program.signal(SIGTERM));
+    ASSERT_TRUE(program.find("field", "Enter your Vestagon PIN")) << program.failure();
+    expectEveryButtonInside("Vestagon is on", "quit-check", {});
+    const QPoint corner = originOf("Vestagon is on");
+    ASSERT_TRUE(program.type("Enter your Vestagon PIN", program.owner().pin)) << program.failure();
+    ASSERT_TRUE(program.find("field", "Answer")) << program.failure();
+    expectEveryButtonInside("Vestagon is on", "quit-check-answer", {});
+    EXPECT_EQ(originOf("Vestagon is on"), corner) << "the quit check moved";
+    // Its way out, whole on the screen, closes it.
+    ASSERT_TRUE(program.press("Cancel") && program.gone("frame", "Vestagon is on")) << program.failure();
+}
+
+TEST_P(DialogsOnScreen, TheGuardedWindowAndTheSheetsHoldEveryButtonWithItsMarginsOnEachFace) {
+    ASSERT_NO_FATAL_FAILURE(startSetUp("simple"));
+    ASSERT_NO_FATAL_FAILURE(checkAndCloseTheVaultOffer());
+    auto& program = *program_;
+    const Margins sheet{.sides = 28, .bottom = 14};
+
+    // Each sheet of the simple view's settings, over its window: its Done bar holds Done. The sheets with
+    // steps are checked on each: the vault page's owner gate, and the unlock log's proof and log.
     ASSERT_TRUE(program.trayClick("Settings…")) << program.failure();
     ASSERT_TRUE(program.find("heading", "Vestagon is off.")) << program.failure();
     int sheets = 0;
@@ -717,26 +739,63 @@ TEST_P(DialogsOnScreen, TheGuardedWindowTheSheetsAndTheQuitCheckHoldEveryButtonW
         const auto shown = shownIDs();
         ASSERT_TRUE(program.press(button) && program.find("push button", "Done")) << program.failure();
         // Its page scrolls under the bar: the bar's button is the sheet's own.
-        expectEveryButtonInside("Vestagon", "sheet-" + std::to_string(++sheets), {.sides = 28, .bottom = 14}, shown,
-                                {"Done"});
+        const std::string name = "sheet-" + std::to_string(++sheets);
+        expectEveryButtonInside("Vestagon", name, sheet, shown, {"Done"});
+        if (row == "Web vault") {
+            const auto under = shownIDs();
+            ASSERT_TRUE(program.press("Set up web vault")) << program.failure();
+            ASSERT_TRUE(program.find("field", "Enter your Vestagon PIN")) << program.failure();
+            expectEveryButtonInside("Vestagon", "vault-gate", {}, under);
+            ASSERT_TRUE(program.type("Enter your Vestagon PIN", program.owner().pin)) << program.failure();
+            ASSERT_TRUE(program.find("field", "Answer")) << program.failure();
+            expectEveryButtonInside("Vestagon", "vault-gate-answer", {}, under);
+            ASSERT_TRUE(program.press("Cancel") && program.gone("field", "Answer")) << program.failure();
+        }
+        if (row == "Unlock log") {
+            ASSERT_TRUE(program.find("field", "Enter your Vestagon PIN")) << program.failure();
+            expectEveryButtonInside("Vestagon", name + "-pin", sheet, shown);
+            ASSERT_TRUE(program.type("Enter your Vestagon PIN", program.owner().pin)) << program.failure();
+            ASSERT_TRUE(program.find("field", "Answer")) << program.failure();
+            expectEveryButtonInside("Vestagon", name + "-answer", sheet, shown);
+            ASSERT_TRUE(program.type("Answer", program.owner().answer) && program.press("Check answer") &&
+                        program.gone("field", "Answer"))
+                << program.failure();
+            expectEveryButtonInside("Vestagon", name + "-log", sheet, shown);
+        }
         ASSERT_TRUE(program.press("Done") && program.gone("push button", "Done")) << program.failure();
     }
 
-    // The guarded window an unlock opens, on its first face and on its PIN face.
+    // The guarded window an unlock opens, on its first face, its PIN face and its answer face: it follows
+    // each from the same corner.
     ASSERT_TRUE(program.turnOn()) << program.failure();
     auto shown = shownIDs();
     ASSERT_TRUE(desktop_->lock() && desktop_->unlock());
     ASSERT_TRUE(program.find("push button", "Owner? Enter Vestagon PIN", 30)) << program.failure();
     expectEveryButtonInside("Vestagon", "guarded", {}, shown);
+    const QPoint corner = originOf("Vestagon", shown);
     ASSERT_TRUE(program.press("Owner? Enter Vestagon PIN")) << program.failure();
     ASSERT_TRUE(program.find("field", "Enter your Vestagon PIN")) << program.failure();
     expectEveryButtonInside("Vestagon", "guarded-pin", {}, shown);
-    ASSERT_TRUE(program.proveOnPINFace()) << program.failure();
+    EXPECT_EQ(originOf("Vestagon", shown), corner) << "the guarded window moved";
+    ASSERT_TRUE(program.type("Enter your Vestagon PIN", program.owner().pin)) << program.failure();
+    ASSERT_TRUE(program.find("field", "Answer")) << program.failure();
+    expectEveryButtonInside("Vestagon", "guarded-answer", {}, shown);
+    EXPECT_EQ(originOf("Vestagon", shown), corner) << "the guarded window moved";
+    ASSERT_TRUE(program.type("Answer", program.owner().answer) && program.press("Check answer") &&
+                program.gone("field", "Answer"))
+        << program.failure();
 
-    // The quit check a refused quit opens.
-    ASSERT_TRUE(program.signal(SIGTERM));
+    // The turn-off sheet over the open settings, on its PIN face and its answer face.
+    ASSERT_TRUE(program.gone("push button", "Owner? Enter Vestagon PIN")) << program.failure();
+    shown = shownIDs();
+    ASSERT_TRUE(program.trayClick("Turn Vestagon off…")) << program.failure();
     ASSERT_TRUE(program.find("field", "Enter your Vestagon PIN")) << program.failure();
-    expectEveryButtonInside("Vestagon is on", "quit-check", {});
+    expectEveryButtonInside("Vestagon", "turn-off", {}, shown);
+    ASSERT_TRUE(program.type("Enter your Vestagon PIN", program.owner().pin)) << program.failure();
+    ASSERT_TRUE(program.find("field", "Answer")) << program.failure();
+    expectEveryButtonInside("Vestagon", "turn-off-answer", {}, shown);
+    ASSERT_TRUE(program.type("Answer", program.owner().answer) && program.press("Check answer")) << program.failure();
+    EXPECT_TRUE(waitFor([&] { return !program.guarded(); }, 20)) << program.log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Typefaces, DialogsOnScreen,

@@ -15,12 +15,14 @@ public:
     std::filesystem::path file;
     int plays = 0;
     int pauses = 0;
+    /// Where it was asked to go, in seconds; position() answers the last.
+    std::vector<double> seeks;
     void play() override { ++plays; }
     void pause() override { ++pauses; }
     State state() const override { return State::paused; }
-    double position() const override { return 0; }
+    double position() const override { return seeks.empty() ? 0 : seeks.back(); }
     double duration() const override { return 5; }
-    void seek(double) override {}
+    void seek(double seconds) override { seeks.push_back(seconds); }
     std::string problem() const override { return {}; }
 };
 

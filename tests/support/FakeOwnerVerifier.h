@@ -28,17 +28,17 @@ public:
     double moveSeconds = 0;
     mutable std::vector<std::string> prefixes;
 
-    vestagon::SecretCheck checkPIN(const std::string& prefix, const std::string& typed) const override {
+    platform::Async<vestagon::SecretCheck> checkPIN(std::string prefix, std::string typed) const override {
         prefixes.push_back(prefix);
-        if (pinAnswer) return *pinAnswer;
-        if (!pinStored) return vestagon::SecretCheck::noRecord();
-        return typed == pin ? vestagon::SecretCheck::match() : vestagon::SecretCheck::wrong();
+        if (pinAnswer) co_return *pinAnswer;
+        if (!pinStored) co_return vestagon::SecretCheck::noRecord();
+        co_return typed == pin ? vestagon::SecretCheck::match() : vestagon::SecretCheck::wrong();
     }
-    vestagon::SecretCheck checkAnswer(const std::string& prefix, const std::string& typed) const override {
+    platform::Async<vestagon::SecretCheck> checkAnswer(std::string prefix, std::string typed) const override {
         prefixes.push_back(prefix);
-        if (answerAnswer) return *answerAnswer;
-        if (!answerStored) return vestagon::SecretCheck::noRecord();
-        return typed == answer ? vestagon::SecretCheck::match() : vestagon::SecretCheck::wrong();
+        if (answerAnswer) co_return *answerAnswer;
+        if (!answerStored) co_return vestagon::SecretCheck::noRecord();
+        co_return typed == answer ? vestagon::SecretCheck::match() : vestagon::SecretCheck::wrong();
     }
     bool canUseBiometry() const override { return biometry; }
     bool hasBiometryRecord() const override { return biometryRecord; }

@@ -74,6 +74,8 @@ public:
     /// The status notifier watcher's process (its log names the items that registered).
     pid_t statusWatcher() const { return watcher_; }
     pid_t notificationDaemon() const { return notifications_; }
+    /// The keyring daemon's process (SIGSTOP makes a Secret Service that is on the bus but does not answer).
+    pid_t keyringDaemon() const { return keyring_ ? keyring_->pid() : -1; }
 
     /// A method call on the system bus's logind mock through dbus-send; true when it was answered.
     bool logind(const std::string& path, const std::string& interface, const std::string& method,

@@ -18,6 +18,9 @@
       waits for an element of that role and name and prints "extents: x y width height" on the screen
   atspi_probe.py text <application> <role> <name> [seconds]
       waits for an element of that role and name and prints "text: " and the text it holds
+  atspi_probe.py value <application> <role> <name> [seconds]
+      waits for an element of that role and name and prints "value: " and its current, least and greatest
+      value (a slider's), as a screen reader reads them
   atspi_probe.py focused <application>
       prints "focused: " and the "role: name" of the element that has the keyboard focus, or "focused: none"
   atspi_probe.py buttons <application>
@@ -187,7 +190,7 @@ def main(argv):
             return 1
         print('states: ' + ' '.join(sorted(pyatspi.stateToString(s) for s in node.getState().getStates())))
         return 0
-    if command in ('extents', 'text'):
+    if command in ('extents', 'text', 'value'):
         seconds = float(argv[5]) if len(argv) > 5 else 10
         node = wait_for(argv[2], argv[3], argv[4], seconds)
         if node is None:
@@ -196,6 +199,10 @@ def main(argv):
         if command == 'text':
             text = node.queryText()
             print('text: ' + text.getText(0, text.characterCount))
+            return 0
+        if command == 'value':
+            value = node.queryValue()
+            print(f'value: {value.currentValue:g} {value.minimumValue:g} {value.maximumValue:g}')
             return 0
         box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         print(f'extents: {box.x} {box.y} {box.width} {box.height}')

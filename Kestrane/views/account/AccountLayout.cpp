@@ -73,7 +73,9 @@ View nameSection(const AccountLayout& layout) {
                   {Text("This computer's name").font(Theme::bodySemiBoldFont).foregroundColor(Theme::ink),
                    TextField(layout.state.computerName, name)
                        .textFieldStyle(TextFieldStyle::roundedBorder)
-                       .onSubmit(a.submitName),
+                       .onSubmit(a.submitName)
+                       // Typing meant for elsewhere would rename the computer.
+                       .noDefaultFocus(),
                    Text("Shown in your alert emails, in your web vault and on your other devices.")
                        .font(Theme::captionFont)
                        .foregroundColor(Theme::inkSoft)

@@ -59,7 +59,9 @@ View AccountPane::body(ViewContext& ctx) const {
                              name.set(computerDisplayName(*defaults));
                          })
                          .onAppear([name, defaults] { name.set(computerDisplayName(*defaults)); })
-                         .onDisappear([name, defaults] { setComputerDisplayName(name.get(), *defaults); });
+                         .onDisappear([name, defaults] { setComputerDisplayName(name.get(), *defaults); })
+                         // Typing meant for elsewhere would rename the computer.
+                         .noDefaultFocus();
 
     AccountPaneLayout::Actions actions{
         .signIn = [showSignIn] { showSignIn.set(true); },
@@ -89,7 +91,9 @@ View AccountPane::body(ViewContext& ctx) const {
     };
     auto sheet = [maker = sources.signInSheet] { return View(PaneSheet{maker ? maker : [] { return EmptyView(); }}); };
 
-    View page = ScrollView(View(AccountPaneLayout{accountPaneState(facts, *defaults), actions, nameField}))
+    // The pane starts on its first control.
+    View page = ScrollView(
+                    View(AccountPaneLayout{accountPaneState(facts, *defaults), actions, nameField}).defaultFocus())
                     .sheet(showSignIn, sheet);
     return withDeletionDialog(page, confirmDelete, deleteNow).modifier(OwnerGate{ownerFor});
 }

@@ -85,12 +85,14 @@ View tileList(const HistoryView::Sources& sources, const WindowState& st, const 
                               if (!s || i >= s->events.get().size()) return UnlockEntry{};
                               return unlockEntry(s->events.get()[i], photo, arrivals);
                           });
+    // After the proof the focus starts on the first tile, not on "Delete all" above them.
     return ScrollView(View(UnlocksList{std::move(entries),
                                        deviceNotices(visible),
                                        select,
                                        clearNotices,
                                        openVault,
-                                       {GridItem::adaptive(150, infinity, 16, Alignment::topLeading)}}),
+                                       {GridItem::adaptive(150, infinity, 16, Alignment::topLeading)}})
+                          .defaultFocus(),
                       true, true);
 }
 

@@ -16,7 +16,9 @@ View PaneSheet::body(ViewContext& ctx) const {
                     .keyboardShortcut(KeyboardShortcut::cancelAction())
                     .buttonStyle(ButtonStyle::borderedProminent)
                     .tint(Theme::accent)
-                    .controlSize(ControlSize::large);
+                    .controlSize(ControlSize::large)
+                    // A sheet of switches starts here, where Return closes it and Space flips nothing.
+                    .defaultFocus();
     View page = VStack(HAlign::center, 0,
                        {content ? content() : EmptyView(), Rectangle().fill(Theme::cardEdge).frame({.height = 1}),
                         HStack(VAlign::center, {Spacer(), done}).padding(EdgeInsets{14, 28, 14, 28})})

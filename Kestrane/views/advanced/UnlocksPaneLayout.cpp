@@ -213,7 +213,8 @@ View detailContent(const Layout& l, const Layout::Detail& d, const Binding<bool>
                             [&] {
                                 return View(SmallButton{"Open in web vault…", false, openVault});
                             }),
-                       SmallButton{"That was me…", true, wasMe}})
+                       // The pane's action: where the focus goes after the proof when nothing else asked.
+                       View(SmallButton{"That was me…", true, wasMe}).defaultFocus()})
                    .padding(Edge::horizontal, 20)
                    .frame({.height = 44});
     const View clip = l.clip;
@@ -228,9 +229,10 @@ View detailContent(const Layout& l, const Layout::Detail& d, const Binding<bool>
                             Fill(ShapeStyle(Color::black.opacity(0.55))).clipShape(Shape{Shape::Kind::circle, 0}))}),
             [playing] { playing.set(true); })
             .buttonStyle(ButtonStyle::plain)
-            .padding(Edge::vertical, 6)
+            // On the button itself: a label on its padding names no control.
             .accessibilityLabel(d.event.isOpening ? EventDetailLayout::openingClipLabel
                                                   : EventDetailLayout::unlockClipLabel)
+            .padding(Edge::vertical, 6)
             .popover(playing, [clip] { return clip.frame(480, 270); });
     const std::string headline = d.headline ? *d.headline : d.event.opened ? *d.event.opened : unlockHeadline(false);
     std::vector<GroupItem> facts = detailFacts(d);

@@ -103,7 +103,8 @@ platform::Async<void> OnboardingFlow::savePIN() {
     saving = true;
     auto self = shared_from_this();
     auto store = parts_.store;
-    store->refreshSecretStates();
+    auto reading = store->readSecretStates();
+    co_await reading;
     if (store->pinState.get() == KeychainPresence::unknown && !store->replacingUnreadablePIN.get()) {
         auto asking = store->readSecretsAgain();
         co_await asking;
@@ -127,7 +128,8 @@ platform::Async<void> OnboardingFlow::savePIN() {
     markKeychainItemVerified(pinService, pinAccount);
     clearWrongTries(pinService);
     saveBiometryRecord();
-    store->refreshSecretStates();
+    auto readingAgain = store->readSecretStates();
+    co_await readingAgain;
     // Both entries go, not only the one that was saved.
     objectWillChange.send(platform::Unit{});
     forgetPINs();

@@ -88,7 +88,10 @@ platform::Async<void> SecretAnswerForm::performSave(std::shared_ptr<SecretAnswer
             refreshed = true;
         }
     }
-    if (!refreshed) store->refreshSecretStates();
+    if (!refreshed) {
+        auto reading = store->readSecretStates();
+        co_await reading;
+    }
 
     if (store->secretAnswerState.get() == KeychainPresence::unknown &&
         !(replacesUnreadable && store->answerUnreadable.get())) {

@@ -199,7 +199,8 @@ View withRefusedTurnOn(const View& root, const std::shared_ptr<KestraneStore>& s
 std::function<platform::Async<void>()> refreshOnShowing(const SettingsView& root, Binding<int> refreshes) {
     return [s = root.store, d = root.defaults, live = root.liveTerms,
             refreshes = std::move(refreshes)]() -> platform::Async<void> {
-        s->refreshSecretStates();
+        auto reading = s->readSecretStates();
+        co_await reading;
         refreshes.set(refreshes.get() + 1);
         if (s->pinState.get() == Presence::present && s->secretAnswerState.get() == Presence::present &&
             !d->boolForKey(SettingsView::onboardedKey) && !s->onboardingUnderWay.get() && !s->resumesOnboarding.get())

@@ -29,7 +29,7 @@ View VaultOfferLayout::body() const {
          View(BodyText{"Setting it up takes about two minutes in your browser."}).padding(Edge::top, 8), problem,
          View(PrimaryButton{state.busy ? "Opening your browser" : "Set up my vault", state.busy, actions.setUp})
              .padding(Edge::top, 24),
-         View(QuietButton{"Not now", std::nullopt, actions.close}).padding(Edge::top, 6),
+         View(QuietButton{"Not now", KeyboardShortcut::cancelAction(), actions.close}).padding(Edge::top, 6),
          Text("You can set it up any time in Settings, Web vault.")
              .font(Theme::captionFont)
              .foregroundColor(Theme::inkSoft)

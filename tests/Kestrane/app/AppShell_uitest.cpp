@@ -1,14 +1,16 @@
-// The app shell's pieces on the Qt host: the tray glyphs' pixels, and the live managed window's size,
-// refused user close, sheet ending, floating and saved frame.
+// The app shell's pieces on the Qt host: the tray glyphs' pixels, and the live managed window's size (its
+// content's, followed as it changes), refused user close, sheet ending, floating and saved frame.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QScreen>
 #include <QWidget>
 
 #include "Kestrane/app/MenuContent.h"
 #include "platform/foundation/Defaults.h"
 #include "platform/host/ManagedWindow.h"
 #include "platform/host/Window.h"
+#include "platform/runtime/Published.h"
 #include "platform/ui/UI.h"
 #include "tests/support/OffscreenUi.h"
 #include "tests/support/ScopedUserFolders.h"
@@ -87,6 +89,48 @@ TEST_F(AppShellUiTest, TheLiveWindowKeepsItsFittingSizeRefusesAPersonsCloseWhenA
     EXPECT_EQ(closes, 1);
     window->close();  // a close from code after the person's: the bookkeeping ran once
     EXPECT_EQ(closes, 1);
+}
+
+/// A proof whose next step is taller or shorter than the one before.
+struct Steps : platform::ObservableObject {
+    platform::Published<double> height{this, 240};
+};
+
+struct StepsView {
+    std::shared_ptr<Steps> steps;
+    ui::View body(ui::ViewContext& ctx) const {
+        ctx.observe(*steps);
+        return ui::Text("Step").frame(420, steps->height.get());
+    }
+};
+
+TEST_F(AppShellUiTest, AWindowOfNoGivenSizeFollowsItsContentAndKeepsItsTopLeftWhileItFitsTheScreen) {
+    testsupport::ScopedUserFolders folders;
+    auto steps = std::make_shared<Steps>();
+    auto window = platform::host::makeManagedWindow(
+        {.title = "Vestagon is on", .root = [steps] { return ui::View(StepsView{steps}); }});
+    window->present(true);
+    testsupport::drainEvents();
+    QWidget* widget = nullptr;
+    for (auto* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == "Vestagon is on" && w->isVisible()) widget = w;
+    ASSERT_NE(widget, nullptr);
+    ASSERT_EQ(widget->size(), QSize(420, 240));
+    const QPoint topLeft = widget->pos();
+    for (double height : {330.0, 180.0}) {
+        steps->height.set(height);
+        testsupport::drainEvents();
+        EXPECT_EQ(widget->size(), QSize(420, static_cast<int>(height)));
+        EXPECT_EQ(widget->pos(), topLeft) << height;
+    }
+    // Grown past the screen's bottom edge, it moves up just as far as it must.
+    const QRect area = widget->screen()->availableGeometry();
+    steps->height.set(area.height() - 20);
+    testsupport::drainEvents();
+    EXPECT_EQ(widget->height(), area.height() - 20);
+    EXPECT_EQ(widget->frameGeometry().bottom(), area.bottom());
+    EXPECT_EQ(widget->x(), topLeft.x());
+    window->close();
 }
 
 TEST_F(AppShellUiTest, TheAdvancedWindowsFrameIsKeptUnderItsName) {

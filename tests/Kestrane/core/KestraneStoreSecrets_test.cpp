@@ -1,6 +1,9 @@
 // The store's picture of the PIN and secret-answer items.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "tests/support/StoreTestBed.h"
 
 namespace vestagon {
@@ -103,6 +106,41 @@ TEST_F(StoreSecretsTest, OnboardingStartsOnlyWhileOff) {
     EXPECT_TRUE(store->onboardingUnderWay.get());
     store->endOnboarding();
     EXPECT_FALSE(store->onboardingUnderWay.get());
+}
+
+TEST_F(StoreSecretsTest, AKeychainReadOffTheMainActorLeavesTheItemsUnknownUntilItAnswersAndNoOlderAnswerWins) {
+    // How long each item's read takes on the virtual clock; each answers what was there when it began.
+    std::map<std::string, double> takes{{"guard.pin", 10.0}, {"guard.answer", 0.0}};
+    auto parts = storeParts();
+    parts.secretItems.offMainActor = [this, &takes](std::string_view service) -> platform::Async<P> {
+        const std::string name(service);
+        const P found = items[name];
+        co_await platform::sleepFor(takes[name]);
+        co_return found;
+    };
+    items["guard.pin"] = P::present;
+    items["guard.answer"] = P::present;
+    store = Store::make(parts);
+    store->launch();
+    // The launch goes on without the keychain; until it answers, the items are there but not readable.
+    EXPECT_EQ(store->pinState.get(), P::unknown);
+    EXPECT_TRUE(store->pinIsSet.get());
+    rt.advance(1.0);
+    EXPECT_EQ(store->pinState.get(), P::unknown);
+
+    // The PIN goes meanwhile, and a quicker reading says so before the first answers.
+    items["guard.pin"] = P::absent;
+    takes["guard.pin"] = 1.0;
+    auto reading = platform::spawn([s = store]() -> platform::Async<void> {
+        auto read = s->readSecretStates();
+        co_await read;
+    });
+    rt.advance(2.0);
+    EXPECT_TRUE(reading.isFinished());
+    EXPECT_EQ(store->pinState.get(), P::absent);
+    EXPECT_EQ(store->secretAnswerState.get(), P::present);
+    rt.advance(10.0);
+    EXPECT_EQ(store->pinState.get(), P::absent) << "the first reading answered last, with what was there before";
 }
 
 }  // namespace

@@ -167,8 +167,9 @@ TEST_F(LiveUnlockMonitorTest, TheProgramsStoreIsBuiltOverTheLiveSession) {
     EXPECT_EQ(store->stateNotice.get(), std::nullopt);
     EXPECT_NE(store->pinState.get(), KeychainPresence::present) << "no PIN in this private session";
     store->turnOn(ArmSource::owner());
+    // The keychain answers off the main thread; the refusal comes with its answer.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return store->turnOnRefused.get().has_value(); }, 10.0));
     EXPECT_FALSE(store->armed.get());
-    EXPECT_TRUE(store->turnOnRefused.get());
     EXPECT_FALSE(std::filesystem::exists(folders.applicationSupportFolder() / "state.json"));
     testsupport::KestraneStoreProbe{*store}.observers().clear();
 }

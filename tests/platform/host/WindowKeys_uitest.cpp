@@ -184,7 +184,9 @@ TEST_F(WindowKeysTest, TheFocusOnAFilledCapsuleIsARingClearOfItInBothSchemes) {
         drainEvents();
         QWidget* capsule = buttonTitled(window, "Continue");
         ASSERT_TRUE(capsule);
-        // After a click, the focus put on it (here as Tab would) brings no ring.
+        // After a click, the focus put on it (here as Tab would) brings no ring. It starts elsewhere: the window
+        // opened with it on the capsule, its first control.
+        window.widget()->setFocus();
         clickOn(window.widget());
         const QImage before = window.snapshot();
         capsule->setFocus(Qt::TabFocusReason);
@@ -461,6 +463,59 @@ TEST_F(WindowKeysTest, AFaceThatTookTheFocusGivesItBackWhenItGoes) {
         ASSERT_FALSE(Inspector(window.graph()).field("PIN"));
         EXPECT_EQ(window.widget()->focusWidget(), unlocks) << "not back where it was";
     }
+}
+
+TEST_F(WindowKeysTest, WithNothingToPreferTheFocusStartsOnTheFirstControlShownNeitherASwitchNorAFieldKeptForChoice) {
+    bool on = true;
+    std::string name = "Desk";
+    Window window([&] {
+        return VStack({Toggle("Alerts", Binding<bool>::to(on)),
+                       TextField("Name", Binding<std::string>::to(name)).noDefaultFocus(), Button("Sign in", [] {}),
+                       Button("Quit", [] {})})
+            .padding(20);
+    });
+    window.show();
+    window.widget()->activateWindow();
+    drainEvents();
+    QWidget* focused = window.widget()->focusWidget();
+    EXPECT_EQ(focused, buttonTitled(window, "Sign in"))
+        << "on a " << (focused ? focused->metaObject()->className() : "nothing");
+}
+
+namespace {
+
+/// A pane whose button gives way to a proof's field, and, once it is submitted, to the open pane with its action
+/// marked; a sidebar button beside it.
+struct PaneGivingWayToAProof {
+    static constexpr StateKey<int> kStep{"step"};
+    View body(ViewContext& ctx) const {
+        auto step = ctx.state(kStep, 0);
+        View pane = step.get() == 0 ? View(Button("That was me", [step] { step.set(1); }))
+                    : step.get() == 1
+                        ? View(TextField("PIN", Binding<std::string>::constant("")).onSubmit([step] { step.set(2); }))
+                        : View(
+                              VStack({Button("Delete all", [] {}), Button("Confirm it was me", [] {}).defaultFocus()}));
+        return HStack({Button("Dashboard", [] {}), pane}).padding(20);
+    }
+};
+
+}  // namespace
+
+TEST_F(WindowKeysTest, AProofAskedForByAClickOnAButtonThatWentLeavesTheFocusOnThePanesAction) {
+    Window window([] { return PaneGivingWayToAProof{}; });
+    window.show();
+    window.widget()->activateWindow();
+    drainEvents();
+    buttonTitled(window, "Dashboard")->setFocus(Qt::TabFocusReason);
+    clickOn(buttonTitled(window, "That was me"));
+    const Node* pin = Inspector(window.graph()).field("PIN");
+    ASSERT_TRUE(pin);
+    ASSERT_EQ(window.widget()->focusWidget(), window.widgetFor(pin->identity));
+
+    typeKey(window.widget(), Qt::Key_Return);  // proved
+    EXPECT_EQ(window.widget()->focusWidget(), buttonTitled(window, "Confirm it was me"))
+        << "not on the pane's action but on "
+        << (window.widget()->focusWidget() ? window.widget()->focusWidget()->accessibleName().toStdString() : "none");
 }
 
 TEST_F(WindowKeysTest, TabStopsOnlyOnControlsAndScrollsToThoseInAScrollView) {

@@ -3,10 +3,14 @@
 #include <libsecret/secret.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
 
 #include "platform/security/SecretServiceKeychain.h"
 #include "tests/support/SessionBusEnvironment.h"
+#include "tests/support/StoppedProcess.h"
 
 using namespace platform;
 
@@ -194,4 +198,61 @@ TEST(SecretServiceKeychain, UnlockForUserOfALockedCollectionAsksTheServiceAndRep
     EXPECT_NE(kc.unlockForUser(), errSecSuccess);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     EXPECT_EQ(kc.copyMatching(reading(pin)).status, errSecInteractionNotAllowed);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+}  // namespace
+
+TEST(SecretServiceKeychain, AServiceThatStopsAnsweringIsNotAvailableWithinTheBoundAndIsReachedOnceItAnswersAgain) {
+    testsupport::PrivateKeyring keyring(*bus);
+    // The live keychain's own bound.
+    SecretServiceKeychain kc;
+    auto pin = item("guard.pin", "owner");
+    ASSERT_EQ(kc.add(withData(pin, {1, 2})), errSecSuccess);
+
+    testsupport::StoppedProcess hung(keyring.pid());
+    ASSERT_TRUE(hung.stopped());
+    // The first call waits its bound, and so does one that waits for it meanwhile; each says what an ended
+    // service says.
+    auto started = Clock::now();
+    std::thread other([&] { EXPECT_EQ(kc.copyMatching(reading(pin)).status, errSecNotAvailable); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(kc.copyMatching(reading(pin)).status, errSecNotAvailable);
+    other.join();
+    EXPECT_LT(secondsSince(started), 5.0);
+    // From then on every call answers at once, until the service answers again.
+    struct Case {
+        const char* name;
+        std::function<OSStatus()> call;
+    };
+    const Case cases[] = {
+        {"read", [&] { return kc.copyMatching(reading(pin)).status; }},
+        {"update", [&] { return kc.update(pin, dataOnly({3})); }},
+        {"add", [&] { return kc.add(withData(item("guard.answer", "owner"), {4})); }},
+        {"delete", [&] { return kc.deleteItems(pin); }},
+        {"unlock", [&] { return kc.unlockForUser(); }},
+    };
+    for (const auto& c : cases) {
+        auto at = Clock::now();
+        EXPECT_EQ(c.call(), errSecNotAvailable) << c.name;
+        EXPECT_LT(secondsSince(at), 0.5) << c.name;
+    }
+
+    // Nothing was changed meanwhile, and once the service answers the calls reach it again.
+    hung.resume();
+    started = Clock::now();
+    KeychainCopyResult read{};
+    while (secondsSince(started) < 15) {
+        read = kc.copyMatching(reading(pin));
+        if (read.status != errSecNotAvailable) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(read.status, errSecSuccess);
+    EXPECT_EQ(read.data, (Data{1, 2}));
+    EXPECT_LT(secondsSince(started), 10.0);
 }

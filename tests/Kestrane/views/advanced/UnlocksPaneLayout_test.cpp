@@ -280,16 +280,12 @@ TEST_F(UnlocksPaneLayoutTest, PlayingIsResetByANewSelectionOnly) {
     state.detail->event.showsClip = true;
     show();
     EXPECT_TRUE(ui.presentations().empty());
-    // The clip button sits inside its fact row: click the button under the label.
-    const Node* labelled = ui.byAccessibilityLabel(vestagon::EventDetailLayout::unlockClipLabel);
-    ASSERT_TRUE(labelled);
-    std::function<void()> click;
-    labelled->visit([&](const Node& n) {
-        if (n.kind == NodeKind::button && !click) click = n.as<ButtonData>().action;
-        return !click;
-    });
-    ASSERT_TRUE(click);
-    click();
+    // The clip button sits inside its fact row, named by its label: assistive technology reads the label of
+    // the button's own node.
+    const Node* button = ui.byAccessibilityLabel(vestagon::EventDetailLayout::unlockClipLabel);
+    ASSERT_TRUE(button);
+    ASSERT_EQ(button->kind, NodeKind::button) << "the label names no control";
+    button->as<ButtonData>().action();
     rt.runUntilIdle();
     show();
     ASSERT_EQ(ui.presentations().size(), 1u) << "the clip's popover opens";

@@ -21,11 +21,11 @@ class ProofVerifier final : public vestagon::OwnerVerifying {
 public:
     testsupport::FakeOwnerVerifier secrets;
 
-    vestagon::SecretCheck checkPIN(const std::string& prefix, const std::string& pin) const override {
-        return secrets.checkPIN(prefix, pin);
+    platform::Async<vestagon::SecretCheck> checkPIN(std::string prefix, std::string pin) const override {
+        return secrets.checkPIN(std::move(prefix), std::move(pin));
     }
-    vestagon::SecretCheck checkAnswer(const std::string& prefix, const std::string& answer) const override {
-        return secrets.checkAnswer(prefix, answer);
+    platform::Async<vestagon::SecretCheck> checkAnswer(std::string prefix, std::string answer) const override {
+        return secrets.checkAnswer(std::move(prefix), std::move(answer));
     }
     bool canUseBiometry() const override { return live_.canUseBiometry(); }
     bool hasBiometryRecord() const override { return live_.hasBiometryRecord(); }

@@ -1,5 +1,5 @@
 // The vault offer: when it is made, "vault.offered" written once it is on screen, and the set-up from the
-// sheet without an owner proof, closing on success and keeping the sentence on failure.
+// sheet without an owner proof, closing on success and keeping the sentence on failure; Escape declines.
 #include <gtest/gtest.h>
 
 #include "Kestrane/views/vault/VaultOfferView.h"
@@ -76,6 +76,9 @@ TEST_F(VaultOfferViewTest, OnScreenItMarksTheOfferAndAFailedRequestKeepsTheSheet
 
     ASSERT_TRUE(ui->press("Not now"));
     EXPECT_EQ(closes, 2);
+    // Escape is "Not now".
+    ASSERT_TRUE(ui->pressShortcut("escape"));
+    EXPECT_EQ(closes, 3);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "platform/media/MovieProbe.h"
 #include "platform/media/QtClipPlayer.h"
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/FakeClipPlayers.h"
 #include "tests/support/LiveLoop.h"
 #include "tests/support/OffscreenUi.h"
 #include "tests/support/PrivateDesktop.h"
@@ -130,6 +131,30 @@ TEST_F(ClipPlayerViewTest, TheViewPlaysAndPausesTheClipOnlyFromItsButton) {
     }
     // The player's decoding threads finish their own cleanup on the loop.
     testsupport::turnLoop(0.3);
+}
+
+TEST_F(ClipPlayerViewTest, ThePositionSlidersKeysMoveThroughTheClip) {
+    platform::host::registerClipPlayerView();
+    auto player = std::make_shared<testsupport::RecordingClipPlayer>(dir.path() / "clip.mp4");
+    platform::host::Window window([player] {
+        return NativeView(platform::host::clipPlayerKind, std::any(std::shared_ptr<ClipPlayer>(player)), Size{320, 240})
+            .id("clip");
+    });
+    window.show();
+    testsupport::drainEvents();
+    QSlider* slider = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == "clip-position") slider = qobject_cast<QSlider*>(w);
+    ASSERT_TRUE(slider);
+    // A key moves the clip, and the slider keeps the place the clip is at (read again every 0.2 s).
+    for (auto [key, at] : {std::pair{Qt::Key_Right, 0.25}, {Qt::Key_PageUp, 1.25}, {Qt::Key_Left, 1.0}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(slider, &press);
+        ASSERT_FALSE(player->seeks.empty()) << "no seek for key " << key;
+        EXPECT_NEAR(player->seeks.back(), at, 1e-9);
+    }
+    testsupport::turnLoop(0.5);
+    EXPECT_EQ(slider->value(), 200);
 }
 
 TEST_F(ClipPlayerViewTest, AMissingFileNeverPlays) {
