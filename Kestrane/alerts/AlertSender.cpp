@@ -8,6 +8,7 @@
 #include "Kestrane/account/WatchLog.h"
 #include "Kestrane/alerts/AlertBody.h"
 #include "Kestrane/alerts/OutboxFiles.h"
+#include "platform/foundation/FileWrites.h"
 #include "platform/foundation/Files.h"
 #include "platform/net/LiveURLSession.h"
 #include "platform/runtime/Task.h"
@@ -103,34 +104,78 @@ std::shared_ptr<platform::URLSession> AlertSender::session() {
     return session_;
 }
 
-bool AlertSender::send(const AlertFacts& facts) {
-    if (!canSendAlerts()) return false;
-    auto token = c_.account->token();
-    if (!token) return false;
-    if (facts.photos.empty() && !facts.reason) return false;
-
-    const std::string boundary = makeAlertBoundary();
-    auto fields = alertFields(facts, AlertDevice{c_.timeZone(), c_.deviceName()});
+AlertSender::Body AlertSender::makeBody(const AlertFacts& facts, const AlertDevice& device, const fs::path& folder) {
+    Body body{facts.eventID, folder / newAlertBodyName(), makeAlertBoundary(), {}};
     std::vector<platform::Data> photos;
     for (std::size_t i = 0; i < facts.photos.size() && i < kAlertPhotoLimit; ++i)
         photos.push_back(scaleForAlert(facts.photos[i]));
-    const platform::Data body = makeAlertBody(boundary, fields, photos);
+    body.bytes = makeAlertBody(body.boundary, alertFields(facts, device), photos);
+    return body;
+}
 
-    prepareFolder(folder_);
-    const fs::path file = folder_ / newAlertBodyName();
+void AlertSender::startBody(Body body, const std::string& token) {
     std::optional<platform::Data> inMemory;
-    if (platform::writeFileAtomically(file, body)) {
+    if (body.written) {
         bodyNotWrittenSaid_ = false;
     } else {
         // A read-only or full data folder must not keep the alert from the service: it goes from memory,
         // under the name its file would have had.
         if (!std::exchange(bodyNotWrittenSaid_, true))
             watchLog().error("alert upload: the body not written to the outbox; alerts go from memory meanwhile");
-        inMemory = body;
+        inMemory = std::move(body.bytes);
     }
-    startUpload(facts.eventID, file, *token, boundary, std::move(inMemory));
+    startUpload(body.eventID, body.file, token, body.boundary, std::move(inMemory));
+}
+
+bool AlertSender::send(const AlertFacts& facts) {
+    if (!canSendAlerts()) return false;
+    auto token = c_.account->token();
+    if (!token) return false;
+    if (facts.photos.empty() && !facts.reason) return false;
+
+    Body body = makeBody(facts, AlertDevice{c_.timeZone(), c_.deviceName()}, folder_);
+    prepareFolder(folder_);
+    body.written = platform::writeFileAtomically(body.file, body.bytes).ok();
+    startBody(std::move(body), *token);
     platform::secureWipe(*token);
     return true;
+}
+
+platform::Async<std::vector<UUID>> AlertSender::sendBatch(std::vector<AlertFacts> batch) {
+    std::vector<UUID> started;
+    if (!canSendAlerts()) co_return started;
+    auto self = shared_from_this();
+    std::erase_if(batch, [](const AlertFacts& f) { return f.photos.empty() && !f.reason; });
+    // The photos scaled, the bodies made and written with one flush for the batch, off the main actor.
+    auto making = platform::onWorker(
+        [batch = std::move(batch), device = AlertDevice{c_.timeZone(), c_.deviceName()}, folder = folder_] {
+            std::vector<Body> bodies;
+            bodies.reserve(batch.size());
+            for (const auto& facts : batch) bodies.push_back(makeBody(facts, device, folder));
+            prepareFolder(folder);
+            std::vector<platform::FileInFolder> files;
+            files.reserve(bodies.size());
+            for (const auto& body : bodies) files.push_back({body.file.filename().string(), body.bytes});
+            auto written = platform::writeFilesAtomically(folder, files);
+            for (std::size_t i = 0; i < bodies.size(); ++i) {
+                bodies[i].written = written[i].ok();
+                if (bodies[i].written) bodies[i].bytes = {};
+            }
+            return bodies;
+        });
+    std::vector<Body> bodies = co_await making;
+    // Read again: the switch, the account or the alert itself may have gone meanwhile.
+    auto token = self->canSendAlerts() ? self->c_.account->token() : std::nullopt;
+    for (auto& body : bodies) {
+        if (!token || (self->stillQueued && !self->stillQueued(body.eventID))) {
+            removeQuietly(body.file);
+            continue;
+        }
+        started.push_back(body.eventID);
+        self->startBody(std::move(body), *token);
+    }
+    if (token) platform::secureWipe(*token);
+    co_return started;
 }
 
 void AlertSender::startUpload(const UUID& eventID, const fs::path& body, const std::string& token,

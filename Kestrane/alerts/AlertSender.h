@@ -19,8 +19,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Kestrane/account/VaultAccount.h"
+#include "Kestrane/alerts/AlertBody.h"
 #include "Kestrane/alerts/AlertSending.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Defaults.h"
@@ -80,6 +82,7 @@ public:
     bool canSendAlerts() const override;
     bool alertsWillSend() const override;
     bool send(const AlertFacts& facts) override;
+    platform::Async<std::vector<platform::UUID>> sendBatch(std::vector<AlertFacts> batch) override;
     platform::Async<std::set<platform::UUID>> uploadsOnTheirWay() override;
 
     // URLSessionDelegate: one upload ended.
@@ -96,6 +99,17 @@ private:
     explicit AlertSender(Parts parts);
 
     std::shared_ptr<platform::URLSession> session();
+    /// An alert's body as it is written: its file in the outbox and its boundary.
+    struct Body {
+        platform::UUID eventID;
+        std::filesystem::path file;
+        std::string boundary;
+        platform::Data bytes;
+        bool written = false;
+    };
+    static Body makeBody(const AlertFacts& facts, const AlertDevice& device, const std::filesystem::path& folder);
+    /// Starts the upload of a body made by makeBody(): from its file, or from memory where it was not written.
+    void startBody(Body body, const std::string& token);
     static platform::Async<void> launchCleanup(std::weak_ptr<AlertSender> weak);
     void removeStaleBodies(platform::Date cutOff, const std::set<std::string>& kept) const;
     platform::Async<void> rescueEarlierBodies(std::shared_ptr<platform::URLSession> session);

@@ -48,6 +48,15 @@ public:
     virtual bool alertsWillSend() const = 0;
     /// Writes the alert and starts its upload; true when the upload was started.
     virtual bool send(const AlertFacts& facts) = 0;
+    /// The same for a batch, written off the main actor and started together (one journal write); the ids of the
+    /// alerts whose upload was started. An alert no longer wanted (`stillQueued`) when its body is ready is not
+    /// started. Here: send() for each.
+    virtual platform::Async<std::vector<platform::UUID>> sendBatch(std::vector<AlertFacts> batch) {
+        std::vector<platform::UUID> started;
+        for (const auto& facts : batch)
+            if (send(facts)) started.push_back(facts.eventID);
+        co_return started;
+    }
     /// The ids whose alert uploads are still travelling, also from before a relaunch.
     virtual platform::Async<std::set<platform::UUID>> uploadsOnTheirWay() = 0;
 };

@@ -36,6 +36,35 @@ std::optional<std::string> alertCode(const UnlockEvent& e) {
     return std::nullopt;
 }
 
+/// The facts of an unlock's alert, with the photos read of its files. Touches nothing but its arguments.
+AlertFacts factsFor(const UnlockEvent& e, std::vector<platform::Data> photos, bool quitting,
+                    std::optional<std::string> video) {
+    AlertFacts facts;
+    facts.eventID = e.id;
+    facts.unlockAt = e.date;
+    facts.wrongPINs = e.wrongPINs;
+    facts.photos = std::move(photos);
+    if (e.photoProblem)
+        facts.reason = std::string(text(*e.photoProblem));
+    else if (facts.photos.empty())
+        facts.reason = (e.photoPending && quitting) ? "closed_early" : "camera_failed";
+    facts.kind = alertCode(e);
+    facts.location = e.location;
+    if (auto opening = firstOpening(e)) {
+        facts.targetName = opening->name;
+        facts.opens = e.watchedOpenings;
+    }
+    facts.video = std::move(video);
+    return facts;
+}
+
+std::vector<platform::Data> readPhotos(const std::vector<std::filesystem::path>& paths) {
+    std::vector<platform::Data> photos;
+    for (const auto& path : paths)
+        if (auto read = platform::readFile(path); read.ok()) photos.push_back(std::move(*read.data));
+    return photos;
+}
+
 // The n-th retry of one alert waits this long; none from the sixth on.
 std::optional<double> retryWait(int n) {
     if (n == 1) return 30.0;
@@ -49,32 +78,29 @@ std::optional<double> retryWait(int n) {
 AlertHandOff::AlertHandOff(KestraneStore& store, Parts parts, DeviceNotices& notices)
     : store_(store), parts_(std::move(parts)), notices_(notices) {}
 
+AlertHandOff::~AlertHandOff() {
+    // A road waiting for room wakes, finds the store gone and ends.
+    if (room_) room_->resolve();
+}
+
+std::optional<std::string> AlertHandOff::clipMarker(const UnlockEvent& e) const {
+    if (withoutClip_.count(e.id) != 0 || !hasClip(e)) return std::nullopt;
+    return (e.vault != UnlockEvent::VaultState::none || parts_.vaultSaving()) ? "vault" : "mac";
+}
+
+std::vector<std::filesystem::path> AlertHandOff::photoPaths(const UnlockEvent& e) const {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& name : e.photoFiles)
+        if (auto path = parts_.vault->fileURL(e.id, name)) paths.push_back(std::move(*path));
+    return paths;
+}
+
 bool AlertHandOff::send(const UnlockEvent& e) {
     if (e.alert == UnlockEvent::AlertState::sent || e.alert == UnlockEvent::AlertState::rejected) return false;
     if (!parts_.alerts || !parts_.alerts->canSendAlerts()) return false;
-    AlertFacts facts;
-    facts.eventID = e.id;
-    facts.unlockAt = e.date;
-    facts.wrongPINs = e.wrongPINs;
-    for (const auto& name : e.photoFiles)
-        if (auto path = parts_.vault->fileURL(e.id, name)) {
-            auto read = platform::readFile(*path);
-            if (read.ok()) facts.photos.push_back(*read.data);
-        }
-    if (e.photoProblem)
-        facts.reason = std::string(text(*e.photoProblem));
-    else if (facts.photos.empty())
-        facts.reason = (e.photoPending && parts_.quitting()) ? "closed_early" : "camera_failed";
-    facts.kind = alertCode(e);
-    facts.location = e.location;
-    if (auto opening = firstOpening(e)) {
-        facts.targetName = opening->name;
-        facts.opens = e.watchedOpenings;
-    }
-    if (withoutClip_.count(e.id) == 0 && hasClip(e))
-        facts.video = (e.vault != UnlockEvent::VaultState::none || parts_.vaultSaving()) ? "vault" : "mac";
-    bool handed = parts_.alerts->send(facts);
+    bool handed = parts_.alerts->send(factsFor(e, readPhotos(photoPaths(e)), parts_.quitting(), clipMarker(e)));
     if (handed) {
+        handed_.insert(e.id);
         const UnlockEvent* listed = store_.event(e.id);
         if (listed && listed->alert != UnlockEvent::AlertState::queued) {
             setAlert(e.id, UnlockEvent::AlertState::queued);
@@ -120,32 +146,114 @@ void AlertHandOff::scheduleRetry(const UUID& id) {
         // The store, and with it this hand-off, stays until the retry is handed over.
         auto self = weak.lock();
         if (!self || !parts_.alerts || !parts_.alerts->canSendAlerts()) co_return;
-        auto onTheirWay = co_await parts_.alerts->uploadsOnTheirWay();
-        if (onTheirWay.count(id) != 0) co_return;
+        // Through the road, as a batch: a spell without the service may leave thousands due at once.
         if (cameraOff_ && cameraOff_->id == id) {
-            if (cameraOff_->alert == UnlockEvent::AlertState::queued) sendCameraOff();
+            if (cameraOff_->alert != UnlockEvent::AlertState::queued) co_return;
+            cameraOffDue_ = true;
+            startRoad();
         } else if (const UnlockEvent* e = store_.event(id); e && e->alert == UnlockEvent::AlertState::queued) {
-            send(id);
+            resendLater(*e);
         }
     });
 }
 
 platform::Async<void> AlertHandOff::resendQueued(std::vector<UnlockEvent> queued) {
     if (!parts_.alerts) co_return;
-    // The store, and with it this hand-off, stays until the alerts are handed over.
-    auto keep = store_.shared_from_this();
-    auto onTheirWay = co_await parts_.alerts->uploadsOnTheirWay();
-    for (const auto& q : queued) {
-        if (onTheirWay.count(q.id) != 0) continue;
-        const UnlockEvent* e = store_.event(q.id);
-        if (e && e->alert == UnlockEvent::AlertState::queued) send(q.id);
+    for (const auto& q : queued) resendLater(q);
+    if (cameraOff_ && cameraOff_->alert == UnlockEvent::AlertState::queued) cameraOffDue_ = true;
+    startRoad();
+}
+
+void AlertHandOff::resendLater(const UnlockEvent& e) {
+    if (dueDates_.emplace(e.id, e.date).second) due_.emplace(e.date, e.id);
+    startRoad();
+}
+
+void AlertHandOff::startRoad() {
+    if (roadRunning_ || !parts_.alerts || (due_.empty() && !cameraOffDue_)) return;
+    roadRunning_ = true;
+    road_ = platform::spawn([this, weak = store_.weak_from_this()]() -> platform::Async<void> {
+        auto running = road(weak);
+        co_await running;
+    });
+}
+
+platform::Async<void> AlertHandOff::road(std::weak_ptr<KestraneStore> weak) {
+    // Only what the store holds is read after a wait, and only while the store, which owns this, is there.
+    std::shared_ptr<AlertSending> alerts = parts_.alerts;
+    auto onTheirWay = co_await alerts->uploadsOnTheirWay();
+    if (!weak.lock()) co_return;
+    // The sender knows best what travels now, this run's uploads too: none of them is sent again. The bound
+    // counts them once, with what this run handed over and has no result for.
+    earlier_ = std::move(onTheirWay);
+    earlierOnly_.clear();
+    for (const UUID& id : earlier_)
+        if (handed_.count(id) == 0) earlierOnly_.insert(id);
+    roadHanded_.clear();
+    for (;;) {
+        auto self = weak.lock();
+        if (!self) co_return;
+        if (!alerts->canSendAlerts()) break;  // left queued, for the next launch, activation or wake
+        if (handed_.size() + earlierOnly_.size() >= mostTravelling) {
+            room_.emplace();
+            platform::Future<> room = *room_;
+            self.reset();
+            co_await room;
+            continue;
+        }
+        struct Unread {
+            UnlockEvent event;
+            std::vector<std::filesystem::path> photos;
+            std::optional<std::string> video;
+        };
+        std::vector<Unread> unread;
+        std::optional<AlertFacts> cameraOffFacts;
+        if (std::exchange(cameraOffDue_, false) && cameraOff_ && cameraOff_->alert == UnlockEvent::AlertState::queued &&
+            !travelling(cameraOff_->id))
+            cameraOffFacts = cameraOffAlertFacts();
+        while (unread.size() < batchSize && !due_.empty()) {
+            const UUID id = due_.begin()->second;
+            due_.erase(due_.begin());
+            dueDates_.erase(id);
+            const UnlockEvent* e = store_.event(id);
+            if (!e || e->alert != UnlockEvent::AlertState::queued || travelling(id)) continue;
+            unread.push_back({*e, photoPaths(*e), clipMarker(*e)});
+        }
+        if (unread.empty() && !cameraOffFacts) break;
+        const bool quitting = parts_.quitting();
+        self.reset();
+        auto reading = platform::onWorker([unread = std::move(unread), quitting] {
+            std::vector<AlertFacts> batch;
+            batch.reserve(unread.size());
+            for (const auto& u : unread) batch.push_back(factsFor(u.event, readPhotos(u.photos), quitting, u.video));
+            return batch;
+        });
+        std::vector<AlertFacts> batch = co_await reading;
+        if (cameraOffFacts) batch.insert(batch.begin(), std::move(*cameraOffFacts));
+        if (!weak.lock()) co_return;
+        auto sending = alerts->sendBatch(std::move(batch));
+        auto started = co_await sending;
+        if (!weak.lock()) co_return;
+        handed_.insert(started.begin(), started.end());
+        roadHanded_.insert(started.begin(), started.end());
     }
-    if (cameraOff_ && cameraOff_->alert == UnlockEvent::AlertState::queued && onTheirWay.count(cameraOff_->id) == 0)
-        sendCameraOff();
+    roadRunning_ = false;
+    due_.clear();
+    dueDates_.clear();
+    cameraOffDue_ = false;
 }
 
 void AlertHandOff::result(const UUID& id, AlertSenderResult result) {
     if (result != AlertSenderResult::retryLater) retries_.erase(id);
+    handed_.erase(id);
+    earlier_.erase(id);
+    earlierOnly_.erase(id);
+    roadHanded_.erase(id);
+    if (room_ && handed_.size() + earlierOnly_.size() < mostTravelling) {
+        auto room = std::move(*room_);
+        room_.reset();
+        room.resolve();
+    }
     if (cameraOff_ && cameraOff_->id == id) {
         if (result == AlertSenderResult::retryLater) {
             scheduleRetry(id);
@@ -207,16 +315,21 @@ void AlertHandOff::checkCameraAccess() {
     notices_.send(notice);
 }
 
-void AlertHandOff::sendCameraOff() {
-    if (!cameraOff_ || cameraOff_->alert == UnlockEvent::AlertState::sent ||
-        cameraOff_->alert == UnlockEvent::AlertState::rejected || !parts_.alerts || !parts_.alerts->canSendAlerts())
-        return;
+AlertFacts AlertHandOff::cameraOffAlertFacts() const {
     AlertFacts facts;
     facts.eventID = cameraOff_->id;
     facts.unlockAt = cameraOff_->at;
     facts.reason = "camera_denied";
     facts.kind = "CAMERA_OFF";
-    if (!parts_.alerts->send(facts)) return;
+    return facts;
+}
+
+void AlertHandOff::sendCameraOff() {
+    if (!cameraOff_ || cameraOff_->alert == UnlockEvent::AlertState::sent ||
+        cameraOff_->alert == UnlockEvent::AlertState::rejected || !parts_.alerts || !parts_.alerts->canSendAlerts())
+        return;
+    if (!parts_.alerts->send(cameraOffAlertFacts())) return;
+    handed_.insert(cameraOff_->id);
     if (cameraOff_ && cameraOff_->alert != UnlockEvent::AlertState::queued) {
         cameraOff_->alert = UnlockEvent::AlertState::queued;
         save();

@@ -8,11 +8,15 @@
 // reference it is given. Its own state: the retries of each alert, the alerts that go without their clip, and
 // the pending camera-off alert, which the store saves with its state. Its retries capture the store weakly
 // and, once they have it again, reach this object, which the store keeps alive. Main actor.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "Kestrane/alerts/AlertSenderResult.h"
@@ -48,8 +52,15 @@ public:
         std::function<bool()> quitting;
     };
 
+    /// The re-send road hands queued alerts over in batches of at most this many, newest first, and only while
+    /// fewer than `mostTravelling` are on their way: a queue of any length costs the main actor a batch at a
+    /// time, and holds a bounded number of bodies, journal entries and uploads.
+    static constexpr std::size_t batchSize = 64;
+    static constexpr std::size_t mostTravelling = 128;
+
     /// `store` and `notices` (where the camera-off notice goes) must outlive the hand-off.
     AlertHandOff(KestraneStore& store, Parts parts, DeviceNotices& notices);
+    ~AlertHandOff();
     AlertHandOff(const AlertHandOff&) = delete;
     AlertHandOff& operator=(const AlertHandOff&) = delete;
 
@@ -61,7 +72,8 @@ public:
     /// The alert of an unlock just reported: handed over (the check-in waits for it), owed and tried again
     /// later, or not sent at all (the check-in sends its own). Saves the state.
     void report(const platform::UUID& id);
-    /// Sends again the queued alerts, and the camera-off alert, that the sender is not already carrying.
+    /// Puts the queued alerts, and the camera-off alert, on the re-send road, which hands over those that the
+    /// sender is not already carrying.
     platform::Async<void> resendQueued(std::vector<UnlockEvent> queued);
     /// The sender's outcome for the alert with that id.
     void result(const platform::UUID& id, AlertSenderResult result);
@@ -81,6 +93,17 @@ private:
     friend struct ::testsupport::KestraneStoreProbe;  // the tests look at the camera-off alert
 
     void scheduleRetry(const platform::UUID& id);
+    /// Puts a queued alert on the re-send road, and starts the road when it is not running.
+    void resendLater(const UnlockEvent& e);
+    void startRoad();
+    platform::Async<void> road(std::weak_ptr<KestraneStore> weak);
+    /// The road handed the alert over, or it was on its way when the road began, and no result came since.
+    bool travelling(const platform::UUID& id) const { return roadHanded_.count(id) != 0 || earlier_.count(id) != 0; }
+    /// The clip marker of the unlock's alert.
+    std::optional<std::string> clipMarker(const UnlockEvent& e) const;
+    /// Where the unlock's photos are, to be read for its alert.
+    std::vector<std::filesystem::path> photoPaths(const UnlockEvent& e) const;
+    AlertFacts cameraOffAlertFacts() const;
     void sendCameraOff();
     void setAlert(const platform::UUID& id, UnlockEvent::AlertState state);
     void save();
@@ -94,6 +117,19 @@ private:
     /// Alerts the sender rejected with their clip, sent again without it.
     std::unordered_set<platform::UUID> withoutClip_;
     std::optional<CameraOffAlert> cameraOff_;
+
+    // The re-send road: the unlocks whose alert waits for it, newest first, and the camera-off alert.
+    std::set<std::pair<platform::Date, platform::UUID>, std::greater<>> due_;
+    std::unordered_map<platform::UUID, platform::Date> dueDates_;
+    bool cameraOffDue_ = false;
+    bool roadRunning_ = false;
+    std::unordered_set<platform::UUID> handed_;      // handed over by this run, no result yet
+    std::unordered_set<platform::UUID> roadHanded_;  // of those, by this road's run
+    std::set<platform::UUID> earlier_;               // on their way when the road began
+    std::set<platform::UUID> earlierOnly_;           // of those, not in handed_
+    /// Resolved when a result leaves room for more on their way.
+    std::optional<platform::Future<>> room_;
+    platform::Task<void> road_;
 };
 
 }  // namespace vestagon

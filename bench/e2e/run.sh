@@ -9,7 +9,9 @@
 #    measured apart), and its warm start (exec -> tray item registered), each as a ratio to the floor program
 #    (bench/e2e/FloorProgram.cpp) measured on the same desktop in the same run;
 #  - the guard's written memory at rest after three intruders' photos and clips, against its own before the
-#    first, with its peak while a clip is made and that of the clip writers it starts.
+#    first, with its peak while a clip is made and that of the clip writers it starts;
+#  - a start with 2,000 queued e-mail alerts under 1,024 open files, and with 100,000: the time until the
+#    service has them all, the longest wait for the main thread meanwhile and the most files open.
 # `run.sh --gtest_filter=FiguresTest.*` runs the last alone.
 # The program measured is the release preset's; the private desktop and the driver are the dev preset's
 # scenarios program. Takes about six to nine minutes after the builds.
@@ -27,7 +29,7 @@ export VESTAGON_E2E_PROGRAM="${VESTAGON_E2E_PROGRAM:-$root/build/release/Kestran
 export VESTAGON_E2E_FLOOR="$root/build/release/bench/e2e/bench_e2e_floor"
 status=0
 "$root/build/dev/tests/e2e/test_e2e_scenarios" --gtest_also_run_disabled_tests \
-  --gtest_filter='IntruderTest.*:CameraTest.TheIntruders*:FiguresTest.*' "$@" > "$root/build/dev/e2e-figures.log" 2>&1 || status=$?
+  --gtest_filter='IntruderTest.*:CameraTest.TheIntruders*:FiguresTest.*:QueuedAlertsTest.*' "$@" > "$root/build/dev/e2e-figures.log" 2>&1 || status=$?
 grep -E '^figure:|^\[ +(OK|FAILED|SKIPPED|PASSED) +\]|Failure|Skipped' "$root/build/dev/e2e-figures.log" || true
 [ "$status" -eq 0 ] || echo "the run failed ($status): build/dev/e2e-figures.log has the whole output"
 exit "$status"

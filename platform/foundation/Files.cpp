@@ -15,6 +15,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/foundation/FileWrites.h"
 #include "platform/foundation/ISO8601.h"
 #include "platform/foundation/Logger.h"
 
@@ -65,6 +66,14 @@ public:
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
     int get() const { return fd_; }
     /// Closes now, reporting the error a delayed write may only show here.
     int close() {
@@ -137,27 +146,87 @@ bool isWriteLeftoverName(const std::string& name) {
 
 }  // namespace
 
-FileStatus writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
+namespace {
+
+/// A temporary file beside `path` holding `bytes`, not yet flushed: its descriptor and name.
+struct Temporary {
+    Descriptor fd{-1};
+    std::string name;
+};
+
+FileStatus writeTemporary(const fs::path& path, std::span<const std::uint8_t> bytes, Temporary& temporary) {
     fs::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
-    std::string tempName = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
-    int raw = ::mkostemp(tempName.data(), O_CLOEXEC);
+    temporary.name = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    int raw = ::mkostemp(temporary.name.data(), O_CLOEXEC);
     if (raw < 0) return failure(errno, "could not write", path);
-    Descriptor fd(raw);
-    auto discard = [&](int code) {
-        ::unlink(tempName.c_str());
-        return failure(code, "could not write", path);
-    };
-    if (::fchmod(fd.get(), 0600) != 0) return discard(errno);
-    if (!writeAll(fd.get(), bytes.data(), bytes.size())) return discard(errno);
-    if (::fsync(fd.get()) != 0) return discard(errno);
-    if (fd.close() != 0) return discard(errno);
-    if (int injected = injectedWriteFault(path)) return discard(injected);
-    if (::rename(tempName.c_str(), path.c_str()) != 0) return discard(errno);
-    // The rename is durable only once the folder's entry is on disk.
-    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    temporary.fd = Descriptor(raw);
+    int code = 0;
+    if (::fchmod(raw, 0600) != 0 || !writeAll(raw, bytes.data(), bytes.size())) code = errno;
+    if (code == 0) return FileStatus::success();
+    temporary.fd = Descriptor(-1);
+    ::unlink(temporary.name.c_str());
+    return failure(code, "could not write", path);
+}
+
+/// Closes the flushed temporary and renames it over `path`; the folder is not flushed here.
+FileStatus placeTemporary(const fs::path& path, Temporary& temporary) {
+    int code = temporary.fd.close() != 0 ? errno : injectedWriteFault(path);
+    if (code == 0 && ::rename(temporary.name.c_str(), path.c_str()) != 0) code = errno;
+    if (code == 0) return FileStatus::success();
+    ::unlink(temporary.name.c_str());
+    return failure(code, "could not write", path);
+}
+
+void flushFolder(const fs::path& folder) {
+    // A rename is durable only once the folder's entry is on disk.
+    Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+}  // namespace
+
+FileStatus writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    Temporary temporary;
+    if (auto written = writeTemporary(path, bytes, temporary); !written) return written;
+    if (::fsync(temporary.fd.get()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.name.c_str());
+        return failure(code, "could not write", path);
+    }
+    if (auto placed = placeTemporary(path, temporary); !placed) return placed;
+    flushFolder(path.parent_path());
     return FileStatus::success();
+}
+
+FileStatus replaceFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    Temporary temporary;
+    if (auto written = writeTemporary(path, bytes, temporary); !written) return written;
+    return placeTemporary(path, temporary);
+}
+
+std::vector<FileStatus> writeFilesAtomically(const fs::path& folder, std::span<const FileInFolder> files) {
+    std::vector<FileStatus> statuses(files.size());
+    std::vector<Temporary> temporaries(files.size());
+    int anyOpen = -1;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        statuses[i] = writeTemporary(folder / files[i].name, files[i].bytes, temporaries[i]);
+        if (statuses[i]) anyOpen = temporaries[i].fd.get();
+    }
+    // One flush of the file system takes every temporary to disk; where it can't, each is flushed alone.
+    const bool flushedAll = anyOpen >= 0 && ::syncfs(anyOpen) == 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!statuses[i]) continue;
+        const fs::path path = folder / files[i].name;
+        if (!flushedAll && ::fsync(temporaries[i].fd.get()) != 0) {
+            statuses[i] = failure(errno, "could not write", path);
+            ::unlink(temporaries[i].name.c_str());
+            continue;
+        }
+        statuses[i] = placeTemporary(path, temporaries[i]);
+    }
+    if (anyOpen >= 0) flushFolder(folder);
+    return statuses;
 }
 
 FileStatus writeFileAtomically(const fs::path& path, std::string_view text) {

@@ -194,8 +194,21 @@ void LiveURLSession::writeEntries(const std::vector<Starting>& starting) {
 void LiveURLSession::startJournaled() {
     assertMainActor();
     auto starting = takeStarting();
-    writeEntries(starting);
-    for (auto& s : starting) start(s.id, std::move(s.job));
+    if (starting.empty()) return;
+    // Written on a worker, so that the main actor never waits for the disk; they start once they are kept.
+    loop_.beginExternal();
+    runtime().workers().submit([self = shared_from_this(), starting = std::move(starting)]() mutable {
+        self->writeEntries(starting);
+        auto& loop = self->loop_;
+        loop.finishExternal([self = std::move(self), starting = std::move(starting)]() mutable {
+            for (auto& s : starting) {
+                // A task cancelled meanwhile does not start: its cancel delivered it.
+                auto it = self->records_.find(s.id);
+                if (it == self->records_.end() || it->second.task->state() != URLSessionTask::State::running) continue;
+                self->start(s.id, std::move(s.job));
+            }
+        });
+    });
 }
 
 bool LiveURLSession::serveByProtocol(std::uint64_t id, const URLRequest& request, const Record& record) {
@@ -236,11 +249,45 @@ void LiveURLSession::start(std::uint64_t id, CurlEngine::Job job) {
         log().notice("transfers: task {} not started, the program is ending", id);
         return;
     }
+    auto url = URL::parse(job.url);
+    std::string origin = url ? url->scheme() + "://" + url->host() + ":" + std::to_string(url->port().value_or(0))
+                             : job.url;
+    if (runningPerOrigin_[origin] >= std::max(1, configuration_.httpMaximumConnectionsPerHost)) {
+        waiting_[origin].emplace_back(id, std::move(job));
+        return;
+    }
+    launch(id, origin, std::move(job));
+}
+
+void LiveURLSession::launch(std::uint64_t id, const std::string& origin, CurlEngine::Job job) {
     records_[id].inEngine = true;
+    launched_[id] = origin;
+    ++runningPerOrigin_[origin];
     ++inFlight_;
     loop_.beginExternal();
     // The engine is stopped before the session or the run loop goes, so both outlive the callback.
     engine_->start(id, std::move(job), [this, id](URLResult result) { engineDone(id, std::move(result)); });
+}
+
+void LiveURLSession::releaseSlot(std::uint64_t id) {
+    auto it = launched_.find(id);
+    if (it == launched_.end()) return;
+    const std::string origin = std::move(it->second);
+    launched_.erase(it);
+    int& running = runningPerOrigin_[origin];
+    --running;
+    auto queue = waiting_.find(origin);
+    while (!ended_ && queue != waiting_.end() && !queue->second.empty() &&
+           running < std::max(1, configuration_.httpMaximumConnectionsPerHost)) {
+        auto [next, job] = std::move(queue->second.front());
+        queue->second.pop_front();
+        // A task cancelled while it waited was delivered by its cancel.
+        auto record = records_.find(next);
+        if (record == records_.end() || record->second.task->state() != URLSessionTask::State::running) continue;
+        launch(next, origin, std::move(job));
+    }
+    if (queue != waiting_.end() && queue->second.empty()) waiting_.erase(queue);
+    if (running == 0) runningPerOrigin_.erase(origin);
 }
 
 void LiveURLSession::engineDone(std::uint64_t id, URLResult result) {
@@ -252,13 +299,16 @@ void LiveURLSession::engineDone(std::uint64_t id, URLResult result) {
         if (it != entries_.end()) {
             it->second.state = TransferRecord::State::completed;
             it->second.outcome = result;
-            if (auto written = journal_->write(it->second); !written)
+            if (auto written = journal_->writeOutcome(it->second); !written)
                 log().error("transfers: outcome of task {} not kept: {}", id, written.message);
         }
     }
     --inFlight_;
     loop_.finishExternal([weak = weak_from_this(), id, result = std::move(result)]() mutable {
-        if (auto self = weak.lock()) self->deliver(id, std::move(result));
+        if (auto self = weak.lock()) {
+            self->releaseSlot(id);
+            self->deliver(id, std::move(result));
+        }
     });
 }
 

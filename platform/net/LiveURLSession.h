@@ -1,17 +1,21 @@
 #pragma once
 // The live URL session on libcurl. Transfers run on the session's engine thread; completions come back to
-// the main actor through its run loop. A background session keeps a journal of its tasks (TransferJournal),
-// so that the next session with the same identifier, in this run or the next, carries them on. Its uploads
-// start at the loop's next turn, those resumed in one turn after one journal write for them all.
+// the main actor through its run loop. At most the configuration's number of transfers to one origin run at
+// once, so that a burst of tasks holds a bounded number of connections and body files open. A background
+// session keeps a journal of its tasks (TransferJournal), so that the next session with the same identifier,
+// in this run or the next, carries them on. Its uploads start once journaled: those resumed in one turn after
+// one journal write for them all, made on a worker.
 //
 // The session's transfers stop when the runtime it was made under ends: answers that come later are dropped,
 // and a background session's journal keeps its tasks for the next session of its identifier. The session
 // may be destroyed after that runtime, but not used.
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/net/CurlEngine.h"
@@ -68,7 +72,11 @@ private:
     void restart(std::uint64_t id);
     void restartWaiting();
     CurlEngine::Job jobFor(const URLRequest& request, double elapsed) const;
+    /// Hands the transfer to the engine, or queues it behind those of its origin that run.
     void start(std::uint64_t id, CurlEngine::Job job);
+    void launch(std::uint64_t id, const std::string& origin, CurlEngine::Job job);
+    /// The engine is done with the transfer: the next one waiting for its origin starts. Main actor.
+    void releaseSlot(std::uint64_t id);
     void engineDone(std::uint64_t id, URLResult result);  // engine thread
     void finishLater(std::uint64_t id, URLResult result);
     void deliver(std::uint64_t id, URLResult result);
@@ -77,7 +85,7 @@ private:
     std::vector<Starting> takeStarting();
     /// Writes the entries of tasks starting together, in one write when there are several.
     void writeEntries(const std::vector<Starting>& starting);
-    /// Journals the tasks resumed this turn together, then starts them. Main actor.
+    /// Journals the tasks resumed this turn together on a worker, then starts them. Main actor.
     void startJournaled();
     /// Stops the engine and settles the transfers it cut off with the run loop. Main actor, once.
     void endTransfers();
@@ -88,6 +96,10 @@ private:
     std::optional<TransferJournal> journal_;
     std::map<std::uint64_t, Record> records_;  // main actor only
     std::vector<Starting> starting_;           // main actor only
+    // Main actor only: the origin of each transfer in the engine, how many run per origin, and those waiting.
+    std::map<std::uint64_t, std::string> launched_;
+    std::map<std::string, int> runningPerOrigin_;
+    std::map<std::string, std::deque<std::pair<std::uint64_t, CurlEngine::Job>>> waiting_;
     std::uint64_t nextId_ = 1;
     std::shared_ptr<void> providerObserver_;
 

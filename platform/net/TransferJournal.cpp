@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/foundation/ErrnoText.h"
+#include "platform/foundation/FileWrites.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Logger.h"
 #include "platform/net/CurlErrorMap.h"
@@ -310,6 +311,12 @@ FileStatus TransferJournal::write(const TransferRecord& r) const {
     return writeFileAtomically(folder_ / entryName(r.id), dump(entryJson(r)));
 }
 
+FileStatus TransferJournal::writeOutcome(const TransferRecord& r) const {
+    const std::string text = dump(entryJson(r));
+    return replaceFile(folder_ / entryName(r.id),
+                       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
 FileStatus TransferJournal::writeBatch(const std::vector<TransferRecord>& records) {
     Json tasks = Json::array();
     std::uint64_t highest = 0;
@@ -387,8 +394,22 @@ std::optional<TransferRecord> TransferJournal::read(std::uint64_t id, std::strin
     return readEntry(*json, id, bodyPath(id), problem);
 }
 
+bool TransferJournal::sameUpload(std::uint64_t id, const Json& batched) const {
+    auto bytes = readFile(folder_ / entryName(id), maxRecordFileBytes);
+    if (!bytes.ok()) return false;
+    auto own = parseJson(stringFrom(*bytes.data));
+    if (!own || !own->is_object()) return false;
+    // The same request made at the same moment, with its body: what the batch wrote, written again alone.
+    for (std::string_view key : {"id", "method", "url", "created", "body"}) {
+        const Json* mine = findMember(*own, key);
+        const Json* theirs = findMember(batched, key);
+        if (!mine || !theirs || *mine != *theirs) return false;
+    }
+    return true;
+}
+
 std::optional<std::vector<TransferRecord>> TransferJournal::readBatch(std::uint64_t batch, std::string* problem,
-                                                                      std::set<std::uint64_t>* delivered) const {
+                                                                      std::map<std::uint64_t, Json>* delivered) const {
     auto fail = [&](std::string_view why) -> std::optional<std::vector<TransferRecord>> {
         *problem = why;
         return std::nullopt;
@@ -401,14 +422,14 @@ std::optional<std::vector<TransferRecord>> TransferJournal::readBatch(std::uint6
     const Json* tasks = findMember(*json, "tasks");
     if (!tasks || !tasks->is_array()) return fail("no tasks");
     std::vector<TransferRecord> records;
-    std::vector<std::uint64_t> gone;
+    std::map<std::uint64_t, const Json*> gone;
     std::set<std::uint64_t> seen;
     for (const auto& task : *tasks) {
         // The batch is named after its highest task.
         auto id = task.is_object() ? readUInt64(task, "id").valueOr(0) : 0;
         if (id == 0 || id > batch || !seen.insert(id).second) return fail("bad task id");
         if (!isRegularFile(bodyPath(id))) {
-            gone.push_back(id);
+            gone[id] = &task;
             continue;
         }
         auto record = readEntry(task, id, bodyPath(id), problem);
@@ -416,7 +437,7 @@ std::optional<std::vector<TransferRecord>> TransferJournal::readBatch(std::uint6
         if (!record->hasBody) return fail("task without a body");
         records.push_back(std::move(*record));
     }
-    delivered->insert(gone.begin(), gone.end());
+    for (const auto& [id, task] : gone) (*delivered)[id] = *task;
     return records;
 }
 
@@ -454,7 +475,7 @@ TransferJournal::Loaded TransferJournal::load() {
     batchOf_.clear();
     tasksInBatch_.clear();
     std::map<std::uint64_t, TransferRecord> found;
-    std::set<std::uint64_t> delivered;
+    std::map<std::uint64_t, Json> delivered;  // batched tasks whose bodies are gone, with their batch's entry
     for (auto batch : batches) {
         std::string problem;
         auto records = readBatch(batch, &problem, &delivered);
@@ -472,8 +493,10 @@ TransferJournal::Loaded TransferJournal::load() {
         }
     }
     for (auto id : entries) {
-        // What a removal of a batched task left when the program stopped halfway through it.
-        if (delivered.count(id) && !found.count(id)) {
+        // What a removal of a batched task left when the program stopped halfway through it: only the entry of
+        // that very upload goes unread. A batch naming a task it never held leaves the task's own entry alone.
+        if (auto gone = delivered.find(id);
+            gone != delivered.end() && !found.count(id) && sameUpload(id, gone->second)) {
             fs::remove(folder_ / entryName(id), ec);
             continue;
         }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Json.h"
 #include "platform/net/URLRequest.h"
 
 namespace platform {
@@ -63,6 +64,9 @@ public:
     Loaded load();
 
     FileStatus write(const TransferRecord& record) const;
+    /// Writes a completed task's entry without waiting for the disk: lost with the machine, its task is sent
+    /// again at the next start; a flush for each transfer would hold them all to the disk's pace.
+    FileStatus writeOutcome(const TransferRecord& record) const;
     /// Writes the entries of tasks that start together in one file. Each has its body in place already.
     FileStatus writeBatch(const std::vector<TransferRecord>& records);
     /// Removes the entry and its body.
@@ -80,9 +84,11 @@ public:
 private:
     TransferJournal(std::filesystem::path folder, int lockFd) : folder_(std::move(folder)), lockFd_(lockFd) {}
     std::optional<TransferRecord> read(std::uint64_t id, std::string* problem) const;
-    /// The entries of batch `batch` whose bodies are still there; the ids of the others go to `delivered`.
+    /// The entries of batch `batch` whose bodies are still there; the others, by id, go to `delivered`.
     std::optional<std::vector<TransferRecord>> readBatch(std::uint64_t batch, std::string* problem,
-                                                         std::set<std::uint64_t>* delivered) const;
+                                                         std::map<std::uint64_t, Json>* delivered) const;
+    /// Task `id`'s own entry is the upload that `batched`, an entry of a batch, describes.
+    bool sameUpload(std::uint64_t id, const Json& batched) const;
     void keepAside(const std::string& name, const std::string& problem) const;
     void forgetBatched(std::uint64_t id);
 

@@ -51,6 +51,9 @@ struct URLSessionConfiguration {
     /// A PEM file whose certificates are the only roots trusted for TLS peers, in place of the system's (a
     /// test's own authority); none: the system's. Peers are verified either way.
     std::optional<std::filesystem::path> anchorCertificates;
+    /// Transfers to one origin (scheme, host and port) that run at once; the others wait their turn, in the
+    /// order they were resumed, and their time limits run from their start.
+    int httpMaximumConnectionsPerHost = 6;
 
     static URLSessionConfiguration ephemeral() { return {}; }
     static URLSessionConfiguration background(std::string identifier) {

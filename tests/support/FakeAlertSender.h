@@ -14,6 +14,7 @@ public:
     bool startsUploads = true;  // send() answers this
     std::set<platform::UUID> onTheirWay;
     std::vector<vestagon::AlertFacts> sent;
+    std::vector<std::size_t> batches;  // the size of each batch handed over
 
     bool canSendAlerts() const override { return canSend; }
     bool alertsWillSend() const override { return willSend; }
@@ -21,6 +22,10 @@ public:
         if (!canSend) return false;
         sent.push_back(facts);
         return startsUploads;
+    }
+    platform::Async<std::vector<platform::UUID>> sendBatch(std::vector<vestagon::AlertFacts> batch) override {
+        batches.push_back(batch.size());
+        return AlertSending::sendBatch(std::move(batch));
     }
     platform::Async<std::set<platform::UUID>> uploadsOnTheirWay() override { co_return onTheirWay; }
 

@@ -3,6 +3,8 @@
 #include <turbojpeg.h>
 
 #include <memory>
+#include <mutex>
+#include <system_error>
 #include <vector>
 
 #include "platform/foundation/Files.h"
@@ -37,9 +39,32 @@ std::optional<platform::ui::Bitmap> bitmapFromJpeg(std::span<const std::uint8_t>
 }
 
 std::optional<platform::ui::Bitmap> photoBitmap(const std::filesystem::path& file) {
+    // A window showing a photo draws it again at each change of the store, which a burst of alert results
+    // makes many times a second: the last photo decoded is kept while its file stays as it was.
+    struct Decoded {
+        std::filesystem::path file;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type written;
+        platform::ui::Bitmap bitmap;
+    };
+    static std::mutex lock;
+    static std::optional<Decoded> last;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    const auto written = error ? std::filesystem::file_time_type() : std::filesystem::last_write_time(file, error);
+    const bool stamped = !error;
+    if (stamped) {
+        std::lock_guard hold(lock);
+        if (last && last->file == file && last->size == size && last->written == written) return last->bitmap;
+    }
     platform::FileRead read = platform::readFile(file);
     if (!read.ok()) return std::nullopt;
-    return bitmapFromJpeg(*read.data);
+    auto bitmap = bitmapFromJpeg(*read.data);
+    if (bitmap && stamped && read.data->size() == size) {
+        std::lock_guard hold(lock);
+        last = Decoded{file, size, written, *bitmap};
+    }
+    return bitmap;
 }
 
 }  // namespace vestagon

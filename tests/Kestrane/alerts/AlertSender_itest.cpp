@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Kestrane/alerts/AlertBody.h"
 #include "Kestrane/alerts/AlertSender.h"
@@ -101,6 +104,30 @@ TEST_F(AlertSenderLiveTest, WhatArrivesIsTheBodyFileAsWritten) {
     rt.runUntilIdle();
     EXPECT_EQ(results.back(), (std::pair{id, AlertSenderResult::rejected}));
     EXPECT_EQ(service.requests("/api/alert").size(), 2u);
+}
+
+// A batch is written off the main actor; an alert the store no longer waits for by the time its body is ready
+// is not started, and its body is not left behind.
+TEST_F(AlertSenderLiveTest, ABatchGoesOutSaveAnAlertNoLongerWantedWhoseBodyGoesToo) {
+    auto sender = make();
+    const std::vector<UUID> ids{UUID::random(), UUID::random(), UUID::random()};
+    sender->stillQueued = [&](const UUID& id) { return id != ids[1]; };
+    std::vector<AlertFacts> batch;
+    for (const auto& id : ids) batch.push_back(facts(id));
+    auto sending = platform::spawn(
+        [sender, batch]() -> platform::Async<std::vector<UUID>> { co_return co_await sender->sendBatch(batch); });
+    rt.runUntilIdle();
+
+    ASSERT_TRUE(sending.isFinished());
+    EXPECT_EQ(sending.peek(), (std::vector<UUID>{ids[0], ids[2]}));
+    std::set<std::string> received;
+    for (const auto& request : service.requests("/api/alert")) received.insert(*request.header("X-Vestagon-Alert"));
+    EXPECT_EQ(received, (std::set<std::string>{ids[0].uuidString(), ids[2].uuidString()}));
+    std::sort(results.begin(), results.end());
+    Results delivered{{ids[0], AlertSenderResult::delivered}, {ids[2], AlertSenderResult::delivered}};
+    std::sort(delivered.begin(), delivered.end());
+    EXPECT_EQ(results, delivered);
+    EXPECT_TRUE(bodies().empty());
 }
 
 TEST_F(AlertSenderLiveTest, AnUploadUnderWayWhenTheSenderGoesIsFoundAgainAndReportedOnce) {

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/ISO8601.h"
 
+#include "Kestrane/core/AlertHandOff.h"
 #include "tests/support/StoreTestBed.h"
 
 namespace vestagon {
@@ -214,6 +215,50 @@ TEST_F(StoreLaunchTest, LeftoversBeyondTheNewestFiftyAreRecordedAsNotReported) {
     EXPECT_TRUE(push->notices.empty());
 }
 
+TEST_F(StoreLaunchTest, ALongQueueOfAlertsGoesNewestFirstInBoundedBatchesEachOnce) {
+    // Queued alerts listed out of date order, as a long spell without the service leaves them.
+    constexpr int queued = 1'000;
+    const Date now = Date::now();
+    std::vector<std::pair<int, UUID>> byAge;
+    platform::Json events = platform::Json::array();
+    for (int i = 0; i < queued; ++i) {
+        const UUID id = UUID::random();
+        const int age = 3'600 + (i * 7919) % queued;  // 7919 is prime: every age once
+        byAge.emplace_back(age, id);
+        events.push_back({{"id", id.uuidString()},
+                          {"date", platform::iso8601(now.adding(-age))},
+                          {"photoFiles", platform::Json::array()},
+                          {"alert", "queued"},
+                          {"resolved", true}});
+    }
+    std::sort(byAge.begin(), byAge.end());
+    writeState(platform::dump(platform::Json{{"events", events}}));
+    launchStore();
+
+    // No more are handed over than may travel at once, in batches; each result lets the next go.
+    std::size_t answered = 0;
+    auto answerAll = [&](AlertSenderResult result) {
+        while (answered < alerts->sent.size()) {
+            EXPECT_LE(alerts->sent.size() - answered, AlertHandOff::mostTravelling);
+            for (const std::size_t upTo = alerts->sent.size(); answered < upTo; ++answered)
+                alerts->answer(alerts->sent[answered].eventID, result);
+            rt.runUntilIdle();
+        }
+        for (std::size_t size : alerts->batches) EXPECT_LE(size, AlertHandOff::batchSize);
+    };
+    answerAll(AlertSenderResult::retryLater);
+    ASSERT_EQ(alerts->sent.size(), static_cast<std::size_t>(queued));
+    for (std::size_t i = 0; i < alerts->sent.size(); ++i)
+        ASSERT_EQ(alerts->sent[i].eventID, byAge[i].second) << "newest first: " << i;
+
+    // Their retries, all due at once, go the same road.
+    rt.advance(30);
+    answerAll(AlertSenderResult::delivered);
+    ASSERT_EQ(alerts->sent.size(), static_cast<std::size_t>(2 * queued));
+    for (const auto& [age, id] : byAge) EXPECT_EQ(alerts->sentFor(id), 2u);
+    for (const auto& e : store->events.get()) EXPECT_EQ(e.alert, UnlockEvent::AlertState::sent);
+}
+
 TEST_F(StoreLaunchTest, QueuedAlertsWaitForAlertsThatCanBeSent) {
     UUID id = UUID::random(), cameraOffID = UUID::random();
     platform::Json cameraOff = {
@@ -234,8 +279,9 @@ TEST_F(StoreLaunchTest, QueuedAlertsWaitForAlertsThatCanBeSent) {
     rt.runUntilIdle();
     ASSERT_EQ(alerts->sent.size(), 2u);
     EXPECT_EQ(alerts->sentFor(id), 1u);
-    EXPECT_EQ(alerts->sent.back().kind, "CAMERA_OFF");
-    EXPECT_EQ(alerts->sent.back().eventID, cameraOffID) << "the saved record, not a new one";
+    // The camera-off alert, which tells of now, goes ahead of the queue.
+    EXPECT_EQ(alerts->sent.front().kind, "CAMERA_OFF");
+    EXPECT_EQ(alerts->sent.front().eventID, cameraOffID) << "the saved record, not a new one";
 
     // A queued camera-off alert alone starts the re-send; one still on its way is not sent twice.
     store.reset();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -293,6 +294,35 @@ TEST_F(LiveURLSessionTest, UploadsResumedInOneTurnAreJournaledInOneWrite) {
     for (const auto& entry : std::filesystem::directory_iterator(*session->journalFolder()))
         if (entry.path().filename() != "lock") left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{});
+}
+
+// A burst of uploads to one origin runs six at a time, each next one as one ends: a queue of thousands holds a
+// bounded number of connections and body files open.
+TEST_F(LiveURLSessionTest, AtMostSixTransfersToOneOriginRunAtOnce) {
+    constexpr int count = 14;
+    auto session = platform::LiveURLSession::make(platform::URLSessionConfiguration::background("vestagon.bound"),
+                                                  recorder);
+    auto file = home / "alert.body";
+    std::ofstream(file) << "{}";
+    service.hold("POST", "/api/test/upload");
+    for (int n = 0; n < count; ++n) {
+        auto task = session->uploadTask(post("api/test/upload", "application/octet-stream"), file);
+        task->setTaskDescription("alert-" + std::to_string(n));
+        task->resume();
+    }
+    bool seventh = true;
+    std::thread answerer([&] {
+        EXPECT_TRUE(service.waitForRequests("/api/test/upload", 6));
+        // Nothing shows a transfer kept back: a second's wait for a seventh, which must not come.
+        seventh = service.waitForRequests("/api/test/upload", 7, std::chrono::seconds(1));
+        service.release("POST", "/api/test/upload");
+    });
+    rt.runUntilIdle();
+    answerer.join();
+    EXPECT_FALSE(seventh);
+    ASSERT_EQ(recorder->completions.size(), static_cast<std::size_t>(count));
+    for (const auto& c : recorder->completions) EXPECT_EQ(c.status, 200) << *c.description;
+    EXPECT_EQ(service.requests("/api/test/upload").size(), static_cast<std::size_t>(count));
 }
 
 TEST_F(LiveURLSessionTest, ARelaunchedBackgroundTransferWaitsForTheTokenProvider) {

@@ -91,6 +91,36 @@ TEST_F(TransferJournalTest, AStopHalfwayThroughARemovalBringsNothingBack) {
     EXPECT_EQ(files(), (std::vector<std::string>{"batch-2.json", "task-2.body"})) << "nothing kept aside as damaged";
 }
 
+// A batch that names tasks it never held (planted, or left by another build) takes nothing of theirs: a task's own
+// entry is removed unread only when it is the very upload the batch describes.
+TEST_F(TransferJournalTest, ABatchNamingTasksItNeverHeldLeavesTheirOwnEntries) {
+    TransferRecord answered;  // a request without a body whose answer came
+    answered.id = 2;
+    answered.url = "http://127.0.0.1:8080/api/watch/beat";
+    answered.created = 800'000'000;
+    ASSERT_TRUE(journal->write(completed(answered)));
+    ASSERT_TRUE(journal->write(upload(3)));
+    fs::remove(journal->bodyPath(3));  // an upload of its own whose body went: damaged, not delivered
+    ASSERT_TRUE(journal->writeBatch({upload(5), upload(6)}));
+    // The batch's upload 5 was delivered halfway: its body gone, its own entry left.
+    ASSERT_TRUE(journal->write(completed(upload(5))));
+    fs::remove(journal->bodyPath(5));
+    // A planted batch claims tasks 2 and 3 as uploads of its own, whose bodies are gone.
+    auto claim = [&](std::uint64_t id) {
+        auto r = upload(id);
+        r.url = "http://127.0.0.1:8080/api/other";
+        fs::remove(journal->bodyPath(id));
+        return r;
+    };
+    ASSERT_TRUE(journal->writeBatch({claim(2), claim(3), upload(7)}));
+
+    EXPECT_EQ(afterAStop(), (std::vector<std::pair<std::uint64_t, State>>{
+                                {2, State::completed}, {6, State::running}, {7, State::running}}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"batch-6.json", "batch-7.json", "task-2.json", "task-3.json.damaged",
+                                                 "task-6.body", "task-7.body"}))
+        << "task 5's leftover removed, task 3's kept aside as damaged, not deleted unread";
+}
+
 TEST_F(TransferJournalTest, ADamagedBatchIsKeptAsideAndTheOtherTasksGoOn) {
     ASSERT_TRUE(journal->write(upload(3)));
     ASSERT_TRUE(journal->writeBatch({upload(4), upload(5)}));
