@@ -152,20 +152,22 @@ void AlertHandOff::scheduleRetry(const UUID& id) {
             cameraOffDue_ = true;
             startRoad();
         } else if (const UnlockEvent* e = store_.event(id); e && e->alert == UnlockEvent::AlertState::queued) {
-            resendLater(*e);
+            resendLater(e->id, e->date);
         }
     });
 }
 
-platform::Async<void> AlertHandOff::resendQueued(std::vector<UnlockEvent> queued) {
-    if (!parts_.alerts) co_return;
-    for (const auto& q : queued) resendLater(q);
+void AlertHandOff::resendQueued() {
+    if (!parts_.alerts) return;
+    // Ids and dates only: a long spell without the service may leave a hundred thousand queued.
+    for (const auto& e : store_.events.get())
+        if (e.alert == UnlockEvent::AlertState::queued) resendLater(e.id, e.date);
     if (cameraOff_ && cameraOff_->alert == UnlockEvent::AlertState::queued) cameraOffDue_ = true;
     startRoad();
 }
 
-void AlertHandOff::resendLater(const UnlockEvent& e) {
-    if (dueDates_.emplace(e.id, e.date).second) due_.emplace(e.date, e.id);
+void AlertHandOff::resendLater(const UUID& id, platform::Date date) {
+    if (dueDates_.emplace(id, date).second) due_.emplace(date, id);
     startRoad();
 }
 

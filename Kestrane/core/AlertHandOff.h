@@ -72,9 +72,9 @@ public:
     /// The alert of an unlock just reported: handed over (the check-in waits for it), owed and tried again
     /// later, or not sent at all (the check-in sends its own). Saves the state.
     void report(const platform::UUID& id);
-    /// Puts the queued alerts, and the camera-off alert, on the re-send road, which hands over those that the
-    /// sender is not already carrying.
-    platform::Async<void> resendQueued(std::vector<UnlockEvent> queued);
+    /// Puts the listed unlocks' queued alerts, and the camera-off alert, on the re-send road, which hands over
+    /// those that the sender is not already carrying.
+    void resendQueued();
     /// The sender's outcome for the alert with that id.
     void result(const platform::UUID& id, AlertSenderResult result);
     /// The alert with that id still waits to be sent.
@@ -94,7 +94,7 @@ private:
 
     void scheduleRetry(const platform::UUID& id);
     /// Puts a queued alert on the re-send road, and starts the road when it is not running.
-    void resendLater(const UnlockEvent& e);
+    void resendLater(const platform::UUID& id, platform::Date date);
     void startRoad();
     platform::Async<void> road(std::weak_ptr<KestraneStore> weak);
     /// The road handed the alert over, or it was on its way when the road began, and no result came since.

@@ -143,11 +143,6 @@ KestraneStore::Roads::Roads(KestraneStore& store)
                         }}),
       launch(store, updateAtLock, {writable(store.events), writable(store.stateNotice)}, launchParts(store.parts_),
              {.restore = [&store](SavedState saved) { store.restore(std::move(saved)); },
-              .cameraOffQueued =
-                  [this] {
-                      const auto& off = alertHandOff.cameraOff();
-                      return off && off->alert == UnlockEvent::AlertState::queued;
-                  },
               .monitorRunsWhileOff = [&store] { return store.monitorRunsWhileOff_; },
               .reportAll = [this](const std::vector<UUID>& ids) { report.reportUnconfirmed(ids, "unlock"); }}),
       saver(store.parts_.vault, [&store] { return snapshot(store); }) {}

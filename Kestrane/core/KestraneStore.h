@@ -311,7 +311,7 @@ public:
     // ---- E-mail alert hand-off (AlertHandOff) --------------------------------------------------------
     bool sendAlert(const UnlockEvent& event);
     bool sendAlert(const platform::UUID& id);
-    platform::Async<void> resendQueuedAlerts(std::vector<UnlockEvent> queued);
+    void resendQueuedAlerts();
     void alertResult(const platform::UUID& id, AlertSenderResult result);
     bool alertStillWanted(const platform::UUID& id) const;
     void checkCameraAccess();

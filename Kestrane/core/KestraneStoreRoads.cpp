@@ -46,9 +46,7 @@ bool KestraneStore::sendAlert(const UnlockEvent& event) { return roads_->alertHa
 
 bool KestraneStore::sendAlert(const UUID& id) { return roads_->alertHandOff.send(id); }
 
-platform::Async<void> KestraneStore::resendQueuedAlerts(std::vector<UnlockEvent> queued) {
-    return roads_->alertHandOff.resendQueued(std::move(queued));
-}
+void KestraneStore::resendQueuedAlerts() { roads_->alertHandOff.resendQueued(); }
 
 void KestraneStore::alertResult(const UUID& id, AlertSenderResult result) { roads_->alertHandOff.result(id, result); }
 

@@ -117,17 +117,8 @@ void StoreLaunch::settlePendingPhotos() {
 }
 
 void StoreLaunch::requeueAlerts() {
-    std::vector<UnlockEvent> queued;
-    for (const auto& e : store_.events.get())
-        if (e.alert == UnlockEvent::AlertState::queued) queued.push_back(e);
-    if (queued.empty() && !hooks_.cameraOffQueued()) return;
     if (!parts_.alerts || !parts_.alerts->canSendAlerts()) return;
-    platform::spawn([weak = store_.weak_from_this(), queued = std::move(queued)]() -> platform::Async<void> {
-        auto self = weak.lock();
-        if (!self) co_return;
-        auto resend = self->resendQueuedAlerts(queued);
-        co_await resend;
-    });
+    store_.resendQueuedAlerts();
 }
 
 void StoreLaunch::requeueVaultUploads() { store_.resendAllQueuedUploads(); }

@@ -57,8 +57,6 @@ public:
     struct Hooks {
         /// Puts the saved unlocks, the guard's on/off with its arming record and the camera-off alert back.
         std::function<void(SavedState)> restore;
-        /// The camera-off alert waits to be sent again.
-        std::function<bool()> cameraOffQueued;
         /// The unlock monitor runs while the guard is off, too.
         std::function<bool()> monitorRunsWhileOff;
         /// Reports the unlocks of these ids, as the store's reportUnconfirmed() does each, their unlock-log

@@ -133,10 +133,24 @@ platform::Json newUnlock(const platform::Json& state) {
     return nullptr;
 }
 
+/// How long a scenario watches the program send the planted alerts.
+struct Watch {
+    /// It waits until the service has them all, for this long at most.
+    double allWithin = 0;
+    /// It watches this long after the start instead: what reached the service by then went newest first.
+    std::optional<double> only;
+};
+
+/// The planted unlock's position, newest first; none when the id is not a planted one.
+std::optional<int> plantedIndex(const std::string& id) {
+    if (id.rfind(plantedPrefix, 0) != 0) return std::nullopt;
+    return static_cast<int>(std::stoul(id.substr(sizeof plantedPrefix - 1), nullptr, 16));
+}
+
 /// Plants `queued` alerts in a guarded program's state.json and starts it (under `fileLimit` open files): they
-/// all reach the service, each once, within `seconds`, while the main thread answers within a second, the
-/// open files stay few and an unlock made 4 s after the start is kept with its photo.
-void sendsThemAll(int queued, std::optional<rlim_t> fileLimit, double seconds) {
+/// reach the service, each once, as `watch` says, while the main thread answers within a second, the open
+/// files stay few and an unlock made 4 s after the start is kept with its photo.
+void sendsThemAll(int queued, std::optional<rlim_t> fileLimit, Watch watch) {
     PrivateDesktop desktop({.x11 = true, .accessibility = true});
     if (auto why = GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
     if (auto why = testsupport::CameraStandIn::missing()) GTEST_SKIP() << *why;
@@ -178,39 +192,50 @@ void sendsThemAll(int queued, std::optional<rlim_t> fileLimit, double seconds) {
             10);
         ASSERT_TRUE(program.unlockAnew()) << program.failure();
 
-        // Every planted alert reaches the service, while the program runs and its open files stay few.
+        // The planted alerts reach the service (every one, or as many as the watch allows), while the program
+        // runs and its open files stay few.
         const bool allSent = waitFor(
             [&] {
                 sample();
+                if (watch.only)
+                    return !program.running() || Clock::now() - started >= std::chrono::duration<double>(*watch.only);
                 return !program.running() ||
                        service.answeredCount("/api/alert") >= before + static_cast<std::size_t>(queued);
             },
-            seconds);
+            watch.only ? *watch.only + 5 : watch.allWithin);
         const double sendingTime = std::chrono::duration<double>(Clock::now() - started).count();
         ASSERT_TRUE(program.running()) << program.log().substr(0, 8000);
         ASSERT_TRUE(allSent) << service.answeredCount("/api/alert") - before << " of " << queued << " sent\n"
                              << program.log().substr(0, 8000);
         const auto longest = probe.longest();
+        std::map<std::string, int> alerted;
+        auto count = [&] {
+            alerted.clear();
+            for (const auto& request : service.requests("/api/alert"))
+                if (auto id = request.header("X-Vestagon-Alert"); id && plantedIndex(*id)) ++alerted[*id];
+            return alerted.size() >= static_cast<std::size_t>(queued);
+        };
+        count();
         std::cout << "figure: " << queued << " queued alerts"
-                  << (fileLimit ? " under " + std::to_string(*fileLimit) + " open files" : std::string())
-                  << ": all sent " << sendingTime << " s after the start; longest wait for the main thread "
-                  << longest.value_or(-1) << " s; at most " << mostFiles << " open files\n";
+                  << (fileLimit ? " under " + std::to_string(*fileLimit) + " open files" : std::string()) << ": "
+                  << (watch.only ? std::to_string(alerted.size()) + " sent in the first " : std::string("all sent "))
+                  << sendingTime << " s after the start; longest wait for the main thread " << longest.value_or(-1)
+                  << " s; at most " << mostFiles << " open files\n";
         ASSERT_TRUE(longest) << probe.log();
         EXPECT_LT(*longest, 1.0) << "the main thread kept the desktop waiting";
         EXPECT_LT(mostFiles, 256u) << "the uploads held their files and connections open together";
 
         // Each once. (The count above may hold the new unlock's own alert: the last planted one may still be on
         // its way.)
-        std::map<std::string, int> alerted;
-        auto count = [&] {
-            alerted.clear();
-            for (const auto& request : service.requests("/api/alert"))
-                if (auto id = request.header("X-Vestagon-Alert"); id && id->rfind(plantedPrefix, 0) == 0)
-                    ++alerted[*id];
-            return alerted.size() >= static_cast<std::size_t>(queued);
-        };
-        for (int tries = 0; tries < 30 && !count(); ++tries) std::this_thread::sleep_for(std::chrono::seconds(1));
-        EXPECT_EQ(alerted.size(), static_cast<std::size_t>(queued));
+        if (watch.only) {
+            // Newest first: what arrived is the newest ones, give or take those on their way meanwhile.
+            EXPECT_GT(alerted.size(), 500u) << "the queue hardly moved";
+            for (const auto& [id, times] : alerted)
+                EXPECT_LT(*plantedIndex(id), static_cast<int>(alerted.size()) + 512) << id << " went before newer ones";
+        } else {
+            for (int tries = 0; tries < 30 && !count(); ++tries) std::this_thread::sleep_for(std::chrono::seconds(1));
+            EXPECT_EQ(alerted.size(), static_cast<std::size_t>(queued));
+        }
         const auto twice = std::find_if(alerted.begin(), alerted.end(), [](const auto& a) { return a.second != 1; });
         EXPECT_EQ(twice, alerted.end()) << twice->first << " sent " << twice->second << " times";
 
@@ -227,13 +252,18 @@ void sendsThemAll(int queued, std::optional<rlim_t> fileLimit, double seconds) {
 }
 
 TEST(QueuedAlertsTest, TwoThousandQueuedUnderTheUsualLimitOf1024OpenFilesGoEachOnceWhileTheGuardAnswers) {
-    sendsThemAll(2'000, 1'024, 120);
+    sendsThemAll(2'000, 1'024, {.allWithin = 120, .only = std::nullopt});
 }
 
-// Under the sanitizers it takes about half an hour, at some 55 alerts a second: bench/e2e/run.sh runs it, on
-// the release build.
+// Sending them all takes the sanitizer build about half an hour: here the first 40 s are watched, from the start
+// through the unlock to the steady sending; the next test, which bench/e2e/run.sh runs on the release build,
+// waits for them all.
+TEST(QueuedAlertsTest, AHundredThousandQueuedGoNewestFirstWhileTheGuardAnswers) {
+    sendsThemAll(100'000, std::nullopt, {.only = 40});
+}
+
 TEST(QueuedAlertsTest, DISABLED_AHundredThousandQueuedGoEachOnceWhileTheGuardAnswers) {
-    sendsThemAll(100'000, std::nullopt, 900);
+    sendsThemAll(100'000, std::nullopt, {.allWithin = 900, .only = std::nullopt});
 }
 
 }  // namespace
