@@ -43,11 +43,11 @@ public:
 
 class NoVerifier final : public vestagon::OwnerVerifying {
 public:
-    vestagon::SecretCheck checkPIN(const std::string&, const std::string&) const override {
-        return vestagon::SecretCheck::wrong();
+    platform::Async<vestagon::SecretCheck> checkPIN(std::string, std::string) const override {
+        co_return vestagon::SecretCheck::wrong();
     }
-    vestagon::SecretCheck checkAnswer(const std::string&, const std::string&) const override {
-        return vestagon::SecretCheck::wrong();
+    platform::Async<vestagon::SecretCheck> checkAnswer(std::string, std::string) const override {
+        co_return vestagon::SecretCheck::wrong();
     }
     bool canUseBiometry() const override { return false; }
     bool hasBiometryRecord() const override { return false; }
