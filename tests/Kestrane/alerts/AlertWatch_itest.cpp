@@ -111,7 +111,10 @@ TEST_F(AlertWatchLiveTest, EveryRouteGoesOverTheWireAsWritten) {
     watch->cancel(kEvent);
     rt.runUntilIdle();
     auto cancels = service.requests("/api/watch/cancel");
-    ASSERT_EQ(cancels.size(), 2u);
+    // It goes on two channels; the background copy, which starts once its journal entry is on disk, is called
+    // off when the other copy was answered first.
+    ASSERT_GE(cancels.size(), 1u);
+    ASSERT_LE(cancels.size(), 2u);
     for (const auto& c : cancels) EXPECT_EQ(c.body, R"({"eventId":")" + kEvent.lowercased() + R"("})");
     EXPECT_TRUE(AlertWatchProbe{*watch}.outbox().ops.empty());
     EXPECT_TRUE(AlertWatchProbe{*watch}.watched().empty());
