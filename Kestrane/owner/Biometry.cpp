@@ -43,7 +43,9 @@ bool canUseBiometry() { return platform::makeBiometricContext()->canEvaluatePoli
 bool hasBiometryRecord() { return readRecord().has_value(); }
 
 platform::Async<bool> verifyFingerprint(std::string reason) {
-    std::optional<Data> record = readRecord();
+    // The proof may start as the guarded window appears: a keyring that does not answer must not hold it.
+    auto reading = platform::onWorker(readRecord);
+    std::optional<Data> record = co_await reading;
     if (!record) co_return false;
     auto context = promptContext();
     if (!context->canEvaluatePolicy(policy)) co_return false;

@@ -20,7 +20,8 @@ public:
 
     /// True when a biometric check can be evaluated now.
     virtual bool canUseBiometry() const = 0;
-    /// True when the biometry enrolment record ("vestagon.biometry", "enrolment") reads as present.
+    /// True when the biometry enrolment record ("vestagon.biometry", "enrolment") reads as present. The store
+    /// asks it on a worker where it reads the keychain off the main actor.
     virtual bool hasBiometryRecord() const = 0;
     /// Asks for the biometric check with `reason` as the prompt; true only when it passed and the enrolled
     /// biometry still equals the stored record. False without a prompt when there is no record.

@@ -62,6 +62,9 @@ protected:
                          platform::dataFrom("What was the name of your first pet?"));
         auto c = storeParts();
         c.auth = verifier;
+        c.secretItems.question = [] {
+            return vestagon::readQuestion(vestagon::questionItem(), platform::Defaults::standard());
+        };
         if (adjust) adjust(c);
         store = Store::make(c);
         store->launch();

@@ -183,3 +183,30 @@ TEST_F(OwnerProofViewTest, TheProofMethodsNameTheFingerprintOnlyWhenItIsRecorded
         EXPECT_EQ(proofMethodsText(*store), c.text);
     }
 }
+
+TEST_F(OwnerProofViewTest, TheFingerprintRecordAndTheQuestionAreReadOffTheMainThread) {
+    // The items as the program reads them, over a keychain whose reads could stall: none may hold the main thread.
+    using testsupport::FakeKeychain;
+    keychain.put(FakeKeychain::dataProtection, "guard.pin", "owner", platform::dataFrom("pin record"));
+    keychain.put(FakeKeychain::dataProtection, "guard.answer", "owner", platform::dataFrom("answer record"));
+    start(true, true, false, [](Store::Parts& c) { c.secretItems = Store::SecretItems::live(); });
+    int readsOnMain = 0;
+    keychain.setDuring([&readsOnMain](FakeKeychain::Call call, FakeKeychain::Store) {
+        if (call == FakeKeychain::Call::copy && platform::runtime().isMainThread()) ++readsOnMain;
+    });
+
+    // The record is there: the fingerprint is offered, and its check compares it with the enrolled state.
+    show(Purpose::action);
+    ASSERT_NE(ui->button("Use the fingerprint reader"), nullptr);
+    ASSERT_TRUE(ui->press("Use the fingerprint reader"));
+    settle();
+    EXPECT_EQ(proofs, 1);
+
+    // The answer step asks the question the reading found.
+    shown = true;
+    show(Purpose::history);
+    ASSERT_TRUE(ui->press("Use your PIN and answer"));
+    enter(*ui, "", "123456");
+    EXPECT_TRUE(ui->hasText("What was the name of your first pet?"));
+    EXPECT_EQ(readsOnMain, 0);
+}
