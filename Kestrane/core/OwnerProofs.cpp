@@ -153,8 +153,12 @@ OwnerProofs::Outcome OwnerProofs::finished(Purpose purpose) {
     forget(purpose);
     // After the enrolled fingers change, Touch ID fails until a proof finishes without it.
     if (!touchID && auth_) {
-        auth_->saveBiometryRecord();
-        if (secretItems_.offMainActor) refreshSecretStates();  // the record may be new
+        // The store owns this object and lives for the write; once written the record may be new.
+        platform::spawn([this, keep = hooks_.keepAlive(), auth = auth_]() -> platform::Async<void> {
+            auto saving = auth->saveBiometryRecord();
+            co_await saving;
+            if (secretItems_.offMainActor) refreshSecretStates();
+        });
     }
     if (hooks_.proved) hooks_.proved(purpose);
     return Outcome::proved();

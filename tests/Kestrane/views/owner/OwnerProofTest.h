@@ -32,7 +32,7 @@ public:
     platform::Async<bool> verifyFingerprint(std::string reason) const override {
         return live_.verifyFingerprint(reason);
     }
-    void saveBiometryRecord() const override { live_.saveBiometryRecord(); }
+    platform::Async<void> saveBiometryRecord() const override { return live_.saveBiometryRecord(); }
     platform::Async<void> moveOwnerItems() const override { return secrets.moveOwnerItems(); }
 
 private:
