@@ -162,6 +162,8 @@ public:
 
     /// Where the signed-out beats wait, across restarts, until the service has answered them. Each carries
     /// the token of the session it ends, a secret: the program gives a keychain item. Unset: in memory only.
+    /// Both calls run on a worker, one at a time, since a keychain may not answer for seconds; the kept beats
+    /// join those owed meanwhile when the read answers, and nothing is written over them before.
     struct SignedOutKeeping {
         std::function<std::optional<platform::Data>()> read;
         /// Writes the bytes, or removes the item for none; true when kept.
@@ -367,8 +369,13 @@ private:
     // Account (AlertWatchAccount.cpp).
     void sendsWhenSilencedChanged(bool old);
     std::optional<platform::UUID> sendSignedOutBeat(const std::string& token);
+    /// Makes the list of owed beats, empty until the kept ones are read.
     void loadOwedBeats();
+    /// The kept beats, as the read answered on the main actor.
+    void owedBeatsRead(std::optional<platform::Data> bytes);
     void saveOwedBeats();
+    /// Writes the list's bytes (none: removes the item) after the writes before them.
+    void writeOwedBeats(std::optional<platform::Data> bytes);
     /// Sends again the signed-out beats owed from an earlier session or an earlier run.
     void sendOwedBeats();
     /// The answer of a signed-out beat; false when it is of an attempt that is no longer the last.
@@ -415,6 +422,13 @@ private:
     std::set<platform::UUID> forgetCheckIns_;
     SignedOutKeeping signedOutKeeping_;
     std::optional<std::vector<OwedBeat>> owed_;
+    // The kept beats are being read: the list is saved, and the owed ones sent, once they are in.
+    bool owedReading_ = false;
+    bool owedUnsaved_ = false;
+    bool owedSendAsked_ = false;
+    // A write of the kept beats is under way; the bytes of the one to follow it (none inside: a removal).
+    bool owedWriting_ = false;
+    std::optional<std::optional<platform::Data>> owedNextWrite_;
     /// By send key (AlertWatchOp::sendKeyOf).
     std::map<std::string, SendState> sends_;
     /// Until the uploads that outlived the last run are matched with the outbox, each attempt sent is noted,

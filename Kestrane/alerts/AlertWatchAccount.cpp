@@ -103,46 +103,69 @@ constexpr std::size_t mostOwedBeats = 8;
 
 void AlertWatch::keepSignedOutBeatsIn(SignedOutKeeping keeping) {
     signedOutKeeping_ = std::move(keeping);
-    std::vector<OwedBeat> inMemory = owed_ ? std::move(*owed_) : std::vector<OwedBeat>{};
-    owed_.reset();
     loadOwedBeats();
-    if (inMemory.empty()) return;
-    for (auto& beat : inMemory) owed_->push_back(std::move(beat));
-    saveOwedBeats();
+    if (!signedOutKeeping_.read) {
+        if (!owed_->empty()) saveOwedBeats();
+        return;
+    }
+    owedReading_ = true;
+    owedUnsaved_ = !owed_->empty();
+    std::weak_ptr<AlertWatch> weak = weak_from_this();
+    platform::spawn([weak, read = signedOutKeeping_.read]() -> platform::Async<void> {
+        auto reading = platform::onWorker(read);
+        std::optional<platform::Data> bytes = co_await reading;
+        if (auto self = weak.lock())
+            self->owedBeatsRead(std::move(bytes));
+        else if (bytes)
+            platform::secureWipe(*bytes);
+    });
 }
 
 void AlertWatch::loadOwedBeats() {
-    if (owed_) return;
-    owed_.emplace();
-    if (!signedOutKeeping_.read) return;
-    auto bytes = signedOutKeeping_.read();
-    if (!bytes) return;
-    auto json = platform::parseJson(platform::stringFrom(*bytes));
-    platform::secureWipe(*bytes);
-    if (!json || !json->is_array()) {
-        watchLog().error("signed-out beats: the kept list is unreadable, dropped");
-        return;
+    if (!owed_) owed_.emplace();
+}
+
+void AlertWatch::owedBeatsRead(std::optional<platform::Data> bytes) {
+    owedReading_ = false;
+    std::vector<OwedBeat> kept;
+    if (bytes) {
+        auto json = platform::parseJson(platform::stringFrom(*bytes));
+        platform::secureWipe(*bytes);
+        if (!json || !json->is_array()) {
+            watchLog().error("signed-out beats: the kept list is unreadable, dropped");
+            json = platform::Json::array();
+        }
+        for (const auto& entry : *json) {
+            auto id = platform::readString(entry, "id");
+            auto token = platform::readString(entry, "token");
+            auto body = platform::readString(entry, "body");
+            auto created = platform::readDouble(entry, "createdAt");
+            auto attempts = platform::readInt(entry, "attempts");
+            auto uuid = id ? UUID::parse(*id) : std::nullopt;
+            auto bodyBytes = body ? platform::base64Decode(*body) : std::nullopt;
+            if (!uuid || !token || !bodyBytes || !created || !attempts) continue;
+            kept.push_back(
+                OwedBeat{*uuid, *token, *bodyBytes, platform::Date::fromSince2001(*created), *attempts, std::nullopt});
+        }
     }
-    for (const auto& entry : *json) {
-        auto id = platform::readString(entry, "id");
-        auto token = platform::readString(entry, "token");
-        auto body = platform::readString(entry, "body");
-        auto created = platform::readDouble(entry, "createdAt");
-        auto attempts = platform::readInt(entry, "attempts");
-        auto uuid = id ? UUID::parse(*id) : std::nullopt;
-        auto bodyBytes = body ? platform::base64Decode(*body) : std::nullopt;
-        if (!uuid || !token || !bodyBytes || !created || !attempts) continue;
-        owed_->push_back(
-            OwedBeat{*uuid, *token, *bodyBytes, platform::Date::fromSince2001(*created), *attempts, std::nullopt});
-    }
+    // The beats owed since the read began come after the kept ones, as they are newer.
+    loadOwedBeats();
+    for (auto& beat : *owed_) kept.push_back(std::move(beat));
+    *owed_ = std::move(kept);
+    if (std::exchange(owedUnsaved_, false)) saveOwedBeats();
+    if (std::exchange(owedSendAsked_, false)) sendOwedBeats();
 }
 
 void AlertWatch::saveOwedBeats() {
     while (owed_->size() > mostOwedBeats) owed_->erase(owed_->begin());
     if (!signedOutKeeping_.write) return;
+    // Written now, the list would lack the kept beats and write over them.
+    if (owedReading_) {
+        owedUnsaved_ = true;
+        return;
+    }
     if (owed_->empty()) {
-        if (!signedOutKeeping_.write(std::nullopt))
-            watchLog().error("signed-out beats: answered, but the kept ones not removed; the next start sends them");
+        writeOwedBeats(std::nullopt);
         return;
     }
     platform::Json list = platform::Json::array();
@@ -152,14 +175,50 @@ void AlertWatch::saveOwedBeats() {
                         {"body", platform::base64Encode(beat.body)},
                         {"createdAt", platform::jsonNumber(beat.createdAt.secondsSince2001)},
                         {"attempts", beat.attempts}});
-    auto bytes = platform::dataFrom(platform::dump(list));
-    if (!signedOutKeeping_.write(bytes))
-        watchLog().error("signed-out beats: not kept, a quit before their answer loses them");
-    platform::secureWipe(bytes);
+    writeOwedBeats(platform::dataFrom(platform::dump(list)));
+}
+
+void AlertWatch::writeOwedBeats(std::optional<platform::Data> bytes) {
+    if (owedWriting_) {
+        // Each write holds the whole list: only the newest one waiting need go.
+        if (owedNextWrite_ && *owedNextWrite_) platform::secureWipe(**owedNextWrite_);
+        owedNextWrite_ = std::move(bytes);
+        return;
+    }
+    owedWriting_ = true;
+    std::weak_ptr<AlertWatch> weak = weak_from_this();
+    platform::spawn([weak, write = signedOutKeeping_.write,
+                     bytes = std::move(bytes)]() mutable -> platform::Async<void> {
+        while (true) {
+            const bool removal = !bytes;
+            auto writing = platform::onWorker([write, bytes = std::move(bytes)]() mutable {
+                bool kept = write(bytes);
+                if (bytes) platform::secureWipe(*bytes);
+                return kept;
+            });
+            const bool kept = co_await writing;
+            if (!kept)
+                watchLog().error(removal ? "signed-out beats: answered, but the kept ones not removed; the next start "
+                                           "sends them"
+                                         : "signed-out beats: not kept, a quit before their answer loses them");
+            auto self = weak.lock();
+            if (!self) co_return;
+            if (!self->owedNextWrite_) {
+                self->owedWriting_ = false;
+                co_return;
+            }
+            bytes = std::move(*self->owedNextWrite_);
+            self->owedNextWrite_.reset();
+        }
+    });
 }
 
 void AlertWatch::sendOwedBeats() {
     loadOwedBeats();
+    if (owedReading_) {
+        owedSendAsked_ = true;
+        return;
+    }
     if (owed_->empty()) return;
     const platform::Date now = c_.now();
     const auto before = owed_->size();

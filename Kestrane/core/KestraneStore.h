@@ -124,6 +124,9 @@ public:
         /// Asks `presence` of an item where a keychain that does not answer can't hold the main actor, and
         /// answers on it. None: `presence` answers at once and is asked in place.
         std::function<platform::Async<KeychainPresence>(std::string_view service)> offMainActor;
+        /// The stored secret question: the item's text, else the defaults copy; none when neither is there.
+        /// Read with the items, where they are read (a worker when `offMainActor` is set). None: no question.
+        std::function<std::optional<std::string>()> question;
 
         /// The keychain: the data-protection read, then the read-through with the legacy move.
         static SecretItems live();
@@ -201,6 +204,11 @@ public:
     Published<int> ownerChecksOpen{this, 0};
     Published<bool> hasSecretAnswer{this, true};
     Published<KeychainPresence> secretAnswerState{this, KeychainPresence::present};
+    /// The secret question as the last reading of the items found it; none until one answered, or when none
+    /// is stored.
+    Published<std::optional<std::string>> secretQuestion{this, std::nullopt};
+    /// The fingerprint enrolment record was there at the last reading of the items.
+    Published<bool> biometryRecorded{this, false};
     Published<bool> pinIsSet{this, false};
     Published<KeychainPresence> pinState{this, KeychainPresence::absent};
     Published<bool> secretAnswerRequested{this, false};

@@ -27,6 +27,8 @@ std::unique_ptr<OwnerProofs> KestraneStore::makeOwnerProofs() {
                                writable(proofs),
                                writable(hasSecretAnswer),
                                writable(secretAnswerState),
+                               writable(secretQuestion),
+                               writable(biometryRecorded),
                                writable(pinIsSet),
                                writable(pinState),
                                writable(pinUnreadable),

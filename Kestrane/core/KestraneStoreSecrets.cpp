@@ -2,6 +2,7 @@
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/core/OwnerProofs.h"
 #include "Kestrane/owner/KeychainItem.h"
+#include "Kestrane/owner/SecretAnswer.h"
 #include "platform/runtime/Task.h"
 #include "platform/security/Keychain.h"
 
@@ -22,6 +23,7 @@ KestraneStore::SecretItems KestraneStore::SecretItems::live() {
     items.offMainActor = [presence = items.presence](std::string_view service) {
         return platform::onWorker([presence, service = std::string(service)] { return presence(service); });
     };
+    items.question = [] { return readQuestion(questionItem(), platform::Defaults::standard()); };
     items.status = [](std::string_view service) { return keychainItemStatus(service, "owner"); };
     items.unlock = []() -> platform::Async<void> {
         // The prompt waits for the person: never on the main actor.

@@ -39,7 +39,12 @@ OwnerProofs::OwnerProofs(Values values, const std::shared_ptr<OwnerVerifying>& a
 
 // ---- Proofs ----------------------------------------------------------------------------------------------
 
-bool OwnerProofs::biometryOffered() const { return auth_ && auth_->canUseBiometry() && auth_->hasBiometryRecord(); }
+bool OwnerProofs::biometryOffered() const { return auth_ && auth_->canUseBiometry() && biometryRecorded(); }
+
+bool OwnerProofs::biometryRecorded() const {
+    // The screens ask this as they draw: a keychain that does not answer must not hold them.
+    return secretItems_.offMainActor ? values_.biometryRecorded.get() : auth_ && auth_->hasBiometryRecord();
+}
 
 int OwnerProofs::step(Purpose purpose) const {
     auto it = values_.proofs.get().find(purpose);
@@ -147,7 +152,14 @@ OwnerProofs::Outcome OwnerProofs::finished(Purpose purpose) {
     bool touchID = it->second.fingerprintPassed;
     forget(purpose);
     // After the enrolled fingers change, Touch ID fails until a proof finishes without it.
-    if (!touchID && auth_) auth_->saveBiometryRecord();
+    if (!touchID && auth_) {
+        // The store owns this object and lives for the write; once written the record may be new.
+        platform::spawn([this, keep = hooks_.keepAlive(), auth = auth_]() -> platform::Async<void> {
+            auto saving = auth->saveBiometryRecord();
+            co_await saving;
+            if (secretItems_.offMainActor) refreshSecretStates();
+        });
+    }
     if (hooks_.proved) hooks_.proved(purpose);
     return Outcome::proved();
 }
@@ -187,6 +199,7 @@ void OwnerProofs::refreshSecretStates() {
     if (!secretItems_.presence) return;
     if (!secretItems_.offMainActor) {
         apply(secretItems_.presence(answerService), secretItems_.presence(pinService));
+        apply(otherItemsReading()());
         return;
     }
     if (readingsStarted_ == 0) apply(KeychainPresence::unknown, KeychainPresence::unknown);  // nothing read yet
@@ -219,9 +232,27 @@ platform::Async<void> OwnerProofs::readSecretStates() {
     KeychainPresence answer = co_await answerRead;
     auto pinRead = secretItems_.offMainActor(pinService);
     KeychainPresence pin = co_await pinRead;
+    auto othersRead = platform::onWorker(otherItemsReading());
+    OtherItems others = co_await othersRead;
     if (mine < readingApplied_) co_return;  // a later reading said more recently what is there
     readingApplied_ = mine;
     apply(answer, pin);
+    apply(others);
+}
+
+std::function<OwnerProofs::OtherItems()> OwnerProofs::otherItemsReading() const {
+    // Copies: the reading may run on a worker while the store changes.
+    return [question = secretItems_.question, auth = auth_] {
+        OtherItems found;
+        if (question) found.question = question();
+        found.biometryRecord = auth && auth->hasBiometryRecord();
+        return found;
+    };
+}
+
+void OwnerProofs::apply(const OtherItems& others) {
+    setIfChanged(values_.secretQuestion, others.question);
+    setIfChanged(values_.biometryRecorded, others.biometryRecord);
 }
 
 void OwnerProofs::apply(KeychainPresence answer, KeychainPresence pin) {

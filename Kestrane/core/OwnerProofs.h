@@ -33,6 +33,8 @@ public:
         platform::Published<std::map<Purpose, OwnerProof>>& proofs;
         platform::Published<bool>& hasSecretAnswer;
         platform::Published<KeychainPresence>& secretAnswerState;
+        platform::Published<std::optional<std::string>>& secretQuestion;
+        platform::Published<bool>& biometryRecorded;
         platform::Published<bool>& pinIsSet;
         platform::Published<KeychainPresence>& pinState;
         platform::Published<bool>& pinUnreadable;
@@ -74,10 +76,11 @@ public:
     void forget(Purpose purpose);
 
     // ---- PIN and answer items ------------------------------------------------------------------------
-    /// Reads both items again; off the main actor when the items say so, the states then changing when the
-    /// reading answers. Until the first reading has answered, both items count as unknown.
+    /// Reads both items, the question and the fingerprint record again; off the main actor when the items say
+    /// so, the states then changing when the reading answers. Until the first reading has answered, both items
+    /// count as unknown, no question is known and no fingerprint is offered.
     void refreshSecretStates();
-    /// A reading of both items; resumes once the states say what it read.
+    /// A reading of the items; resumes once the states say what it read.
     platform::Async<void> readSecretStates();
     platform::Async<void> readSecretsAgain();
     bool keychainUnreadable() const;
@@ -98,8 +101,19 @@ private:
     /// The sentence for a PIN (`answer` false) or answer with no record stored; the first one is logged.
     std::string noRecord(bool answer);
     std::optional<platform::OSStatus> status(std::string_view service) const;
+    /// What a reading finds besides the PIN and answer items.
+    struct OtherItems {
+        std::optional<std::string> question;
+        bool biometryRecord = false;
+    };
+    /// Reads the question and the fingerprint record, in the calling thread.
+    std::function<OtherItems()> otherItemsReading() const;
+    /// The fingerprint record is there: as the last reading found it where the items are read off the main
+    /// actor, else asked now.
+    bool biometryRecorded() const;
     /// Sets the states from what the items were found to be.
     void apply(KeychainPresence answer, KeychainPresence pin);
+    void apply(const OtherItems& others);
 
     const Values values_;
     const std::shared_ptr<OwnerVerifying>& auth_;

@@ -26,9 +26,6 @@ std::unique_ptr<platform::BiometricContext> promptContext() {
     return context;
 }
 
-/// Writes the enrolled state; true when the record now holds it.
-bool writeRecord(const Data& state) { return biometryRecordItem().write(state); }
-
 }  // namespace
 
 const KeychainItem& biometryRecordItem() {
@@ -43,7 +40,9 @@ bool canUseBiometry() { return platform::makeBiometricContext()->canEvaluatePoli
 bool hasBiometryRecord() { return readRecord().has_value(); }
 
 platform::Async<bool> verifyFingerprint(std::string reason) {
-    std::optional<Data> record = readRecord();
+    // The proof may start as the guarded window appears: a keyring that does not answer must not hold it.
+    auto reading = platform::onWorker(readRecord);
+    std::optional<Data> record = co_await reading;
     if (!record) co_return false;
     auto context = promptContext();
     if (!context->canEvaluatePolicy(policy)) co_return false;
@@ -55,13 +54,17 @@ platform::Async<bool> verifyFingerprint(std::string reason) {
 }
 
 void saveBiometryRecord() {
-    auto context = platform::makeBiometricContext();
-    if (!context->canEvaluatePolicy(policy)) return;
-    std::optional<Data> state = context->evaluatedPolicyDomainState();
-    if (!state) return;
     // The keychain layer logs a failed write; the old record, if any, stays.
-    writeRecord(*state);
+    if (std::optional<Data> state = enrolledBiometryState()) writeBiometryRecord(*state);
 }
+
+std::optional<Data> enrolledBiometryState() {
+    auto context = platform::makeBiometricContext();
+    if (!context->canEvaluatePolicy(policy)) return std::nullopt;
+    return context->evaluatedPolicyDomainState();
+}
+
+bool writeBiometryRecord(const Data& state) { return biometryRecordItem().write(state); }
 
 platform::Async<FingerprintEnrolment> enrolFingerprint(std::string reason) {
     auto context = promptContext();
@@ -72,7 +75,7 @@ platform::Async<FingerprintEnrolment> enrolFingerprint(std::string reason) {
     std::optional<Data> state = context->evaluatedPolicyDomainState();
     if (!state) co_return FingerprintEnrolment::notPassed;
     // A passed finger whose state isn't recorded would never count as a proof: say so.
-    co_return writeRecord(*state) ? FingerprintEnrolment::enrolled : FingerprintEnrolment::notSaved;
+    co_return writeBiometryRecord(*state) ? FingerprintEnrolment::enrolled : FingerprintEnrolment::notSaved;
 }
 
 std::string biometryName() {

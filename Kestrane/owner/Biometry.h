@@ -6,6 +6,7 @@
 //
 // Every prompt has an empty fallback title, so a check never offers the login password. A new
 // biometric context is made for every call.
+#include <optional>
 #include <string>
 
 #include "Kestrane/owner/KeychainItem.h"
@@ -25,6 +26,10 @@ bool hasBiometryRecord();
 platform::Async<bool> verifyFingerprint(std::string reason);
 /// Records the current enrolled state, when biometrics can be evaluated; a failed write keeps the old record.
 void saveBiometryRecord();
+/// The enrolled state now, when biometrics can be evaluated.
+std::optional<Data> enrolledBiometryState();
+/// Records `state`; true when the record now holds it (a failed write keeps the old record, and is logged).
+bool writeBiometryRecord(const Data& state);
 
 /// How an enrolment check ended.
 enum class FingerprintEnrolment {

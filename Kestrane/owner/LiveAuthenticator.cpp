@@ -48,7 +48,13 @@ platform::Async<bool> LiveAuthenticator::verifyFingerprint(std::string reason) c
     return vestagon::verifyFingerprint(std::move(reason));
 }
 
-void LiveAuthenticator::saveBiometryRecord() const { vestagon::saveBiometryRecord(); }
+platform::Async<void> LiveAuthenticator::saveBiometryRecord() const {
+    // The reader is asked here; the keyring, which may not answer, on a worker.
+    std::optional<Data> state = enrolledBiometryState();
+    if (!state) co_return;
+    auto writing = platform::onWorker([state = std::move(*state)] { (void)writeBiometryRecord(state); });
+    co_await writing;
+}
 
 platform::Async<void> LiveAuthenticator::moveOwnerItems() const {
     // The legacy keychain may wait for the user: never on the main actor.

@@ -11,7 +11,7 @@ struct LiveAuthenticator final : OwnerVerifying {
     bool canUseBiometry() const override;
     bool hasBiometryRecord() const override;
     platform::Async<bool> verifyFingerprint(std::string reason) const override;
-    void saveBiometryRecord() const override;
+    platform::Async<void> saveBiometryRecord() const override;
     platform::Async<void> moveOwnerItems() const override;
 };
 

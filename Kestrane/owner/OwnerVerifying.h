@@ -20,13 +20,15 @@ public:
 
     /// True when a biometric check can be evaluated now.
     virtual bool canUseBiometry() const = 0;
-    /// True when the biometry enrolment record ("vestagon.biometry", "enrolment") reads as present.
+    /// True when the biometry enrolment record ("vestagon.biometry", "enrolment") reads as present. The store
+    /// asks it on a worker where it reads the keychain off the main actor.
     virtual bool hasBiometryRecord() const = 0;
     /// Asks for the biometric check with `reason` as the prompt; true only when it passed and the enrolled
     /// biometry still equals the stored record. False without a prompt when there is no record.
     virtual platform::Async<bool> verifyFingerprint(std::string reason) const = 0;
-    /// Stores the current enrolment state as the record, when biometry can be evaluated; otherwise nothing.
-    virtual void saveBiometryRecord() const = 0;
+    /// Stores the current enrolment state as the record, when biometry can be evaluated; otherwise nothing. The
+    /// keychain is written off the main actor; resumes once it has answered.
+    virtual platform::Async<void> saveBiometryRecord() const = 0;
 
     /// Reads the four owner items (PIN, question, answer, biometry record) through the read-through that
     /// may ask the user; runs off the main actor. The store reads the items again afterwards.

@@ -52,7 +52,7 @@ public:
     bool canUseBiometry() const override { return false; }
     bool hasBiometryRecord() const override { return false; }
     platform::Async<bool> verifyFingerprint(std::string) const override { co_return false; }
-    void saveBiometryRecord() const override {}
+    platform::Async<void> saveBiometryRecord() const override { co_return; }
     platform::Async<void> moveOwnerItems() const override { co_return; }
 };
 

@@ -45,7 +45,10 @@ public:
     platform::Async<bool> verifyFingerprint(std::string) const override {
         co_return biometryRecord&& fingerprintPasses;
     }
-    void saveBiometryRecord() const override { ++biometryRecordsSaved; }
+    platform::Async<void> saveBiometryRecord() const override {
+        ++biometryRecordsSaved;
+        co_return;
+    }
     platform::Async<void> moveOwnerItems() const override {
         ++moves;
         if (moveSeconds > 0) co_await platform::sleepFor(moveSeconds);

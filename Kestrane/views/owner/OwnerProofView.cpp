@@ -1,7 +1,6 @@
 #include "Kestrane/views/owner/OwnerProofView.h"
 
 #include "Kestrane/owner/Biometry.h"
-#include "Kestrane/owner/SecretAnswer.h"
 #include "Kestrane/views/owner/FingerprintStep.h"
 #include "Kestrane/views/owner/PinField.h"
 #include "Kestrane/views/owner/ProofMethods.h"
@@ -85,9 +84,9 @@ View OwnerProofView::body(ViewContext& ctx) const {
                        .id("pin");
             break;
         case 2:
-            step = View(SecretAnswerStep{
-                            readQuestion(questionItem(), platform::Defaults::standard()).value_or("Your secret answer"),
-                            submitTo(&KestraneStore::proveAnswer), cancel})
+            // The question as the store's reading found it: the keychain is never read while the step draws.
+            step = View(SecretAnswerStep{store->secretQuestion.get().value_or("Your secret answer"),
+                                         submitTo(&KestraneStore::proveAnswer), cancel})
                        .id("answer");
             break;
         default: break;  // complete: the caller closes the view in `proved`

@@ -3,6 +3,8 @@
 // sent again by the next start, with the session it ends.
 #include "tests/Kestrane/alerts/AlertWatchTestBed.h"
 
+#include <atomic>
+
 #include "tests/support/FakeVaultAccount.h"
 
 namespace vestagon {
@@ -39,10 +41,16 @@ TEST_F(AlertWatchAccountTest, ADeletionUnderWaySendsTheSignedOutBeatAndForgetsTh
 }
 
 TEST_F(AlertWatchAccountTest, ASignedOutBeatWithoutAnAnswerIsSentByTheNextStartWithTheSessionItEnds) {
-    // The keychain item the program gives; the token in it is the old session's.
+    // The keychain item the program gives; the token in it is the old session's. A keychain may not answer for
+    // seconds, so no call reaches it from the main thread.
     std::optional<platform::Data> item;
-    AlertWatch::SignedOutKeeping keeping{[&] { return item; },
+    std::atomic<int> callsOnMain = 0;
+    AlertWatch::SignedOutKeeping keeping{[&] {
+                                             if (platform::runtime().isMainThread()) ++callsOnMain;
+                                             return item;
+                                         },
                                          [&](const std::optional<platform::Data>& bytes) {
+                                             if (platform::runtime().isMainThread()) ++callsOnMain;
                                              item = bytes;
                                              return true;
                                          }};
@@ -80,6 +88,37 @@ TEST_F(AlertWatchAccountTest, ASignedOutBeatWithoutAnAnswerIsSentByTheNextStartW
     net = std::make_shared<testsupport::FakeTransferService>();
     startWith(false);
     EXPECT_TRUE(sentTo("beat").empty());
+    EXPECT_EQ(callsOnMain, 0);
+}
+
+TEST_F(AlertWatchAccountTest, ABeatOwedWhileTheKeptOnesAreReadIsKeptBesideThem) {
+    std::optional<platform::Data> item;
+    AlertWatch::SignedOutKeeping keeping{[&] { return item; },
+                                         [&](const std::optional<platform::Data>& bytes) {
+                                             item = bytes;
+                                             return true;
+                                         }};
+    // A run that signed out without network leaves one beat kept.
+    net->answer("/api/watch/beat", {.status = 0, .error = platform::URLError::notConnectedToInternet});
+    make();
+    watch->keepSignedOutBeatsIn(keeping);
+    watch->startWatch(true);
+    rt.runUntilIdle();
+    watch->signingOut("tok-1");
+    rt.runUntilIdle();
+    watch.reset();
+    ASSERT_TRUE(item);
+
+    // The next run signs out again before the read of the kept one has answered; both stay owed.
+    make();
+    watch->keepSignedOutBeatsIn(keeping);
+    defaults->setBool("watch.toldOn", true);
+    watch->signingOut("tok-2");
+    rt.runUntilIdle();
+    ASSERT_TRUE(item);
+    const std::string kept = platform::stringFrom(*item);
+    EXPECT_NE(kept.find(R"("token":"tok-1")"), std::string::npos) << kept;
+    EXPECT_NE(kept.find(R"("token":"tok-2")"), std::string::npos) << kept;
 }
 
 TEST_F(AlertWatchAccountTest, AnOwedSignedOutBeatWaitsAfterAFailedAttemptAndGoesWhenItIsRefused) {

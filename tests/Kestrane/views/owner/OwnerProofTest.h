@@ -32,7 +32,7 @@ public:
     platform::Async<bool> verifyFingerprint(std::string reason) const override {
         return live_.verifyFingerprint(reason);
     }
-    void saveBiometryRecord() const override { live_.saveBiometryRecord(); }
+    platform::Async<void> saveBiometryRecord() const override { return live_.saveBiometryRecord(); }
     platform::Async<void> moveOwnerItems() const override { return secrets.moveOwnerItems(); }
 
 private:
@@ -62,6 +62,9 @@ protected:
                          platform::dataFrom("What was the name of your first pet?"));
         auto c = storeParts();
         c.auth = verifier;
+        c.secretItems.question = [] {
+            return vestagon::readQuestion(vestagon::questionItem(), platform::Defaults::standard());
+        };
         if (adjust) adjust(c);
         store = Store::make(c);
         store->launch();

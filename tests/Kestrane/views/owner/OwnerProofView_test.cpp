@@ -183,3 +183,36 @@ TEST_F(OwnerProofViewTest, TheProofMethodsNameTheFingerprintOnlyWhenItIsRecorded
         EXPECT_EQ(proofMethodsText(*store), c.text);
     }
 }
+
+TEST_F(OwnerProofViewTest, TheFingerprintRecordAndTheQuestionAreReadOffTheMainThread) {
+    // The items as the program reads them, over a keychain whose calls could stall: none may hold the main thread.
+    using testsupport::FakeKeychain;
+    keychain.put(FakeKeychain::dataProtection, "guard.pin", "owner", platform::dataFrom("pin record"));
+    keychain.put(FakeKeychain::dataProtection, "guard.answer", "owner", platform::dataFrom("answer record"));
+    start(true, true, false, [](Store::Parts& c) { c.secretItems = Store::SecretItems::live(); });
+    int callsOnMain = 0;
+    keychain.setDuring([&callsOnMain](FakeKeychain::Call, FakeKeychain::Store) {
+        if (platform::runtime().isMainThread()) ++callsOnMain;
+    });
+
+    // The record is there: the fingerprint is offered, and its check compares it with the enrolled state.
+    show(Purpose::action);
+    ASSERT_NE(ui->button("Use the fingerprint reader"), nullptr);
+    ASSERT_TRUE(ui->press("Use the fingerprint reader"));
+    settle();
+    EXPECT_EQ(proofs, 1);
+
+    // The answer step asks the question the reading found.
+    shown = true;
+    show(Purpose::history);
+    ASSERT_TRUE(ui->press("Use your PIN and answer"));
+    enter(*ui, "", "123456");
+    EXPECT_TRUE(ui->hasText("What was the name of your first pet?"));
+
+    // A proof without the fingerprint records the enrolled state as it is now.
+    touch.enrolled = platform::dataFrom("fingers enrolled since");
+    submitAnswer(*ui, "rex");
+    EXPECT_EQ(proofs, 2);
+    EXPECT_EQ(keychain.bytes(FakeKeychain::dataProtection, "vestagon.biometry", "enrolment"), touch.enrolled);
+    EXPECT_EQ(callsOnMain, 0);
+}

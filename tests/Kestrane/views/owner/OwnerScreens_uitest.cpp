@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Kestrane/owner/KeychainItem.h"
+#include "Kestrane/owner/SecretAnswer.h"
 #include "Kestrane/views/owner/ConfirmView.h"
 #include "Kestrane/views/owner/OwnerGate.h"
 #include "platform/host/Window.h"
@@ -73,6 +74,7 @@ protected:
         c.alerts = std::make_shared<testsupport::FakeAlertSender>();
         c.secretItems.presence = [](std::string_view) { return KeychainPresence::present; };
         c.secretItems.status = [](std::string_view) { return std::optional<platform::OSStatus>(); };
+        c.secretItems.question = [] { return readQuestion(questionItem(), platform::Defaults::standard()); };
         c.cameraAllowed = [] { return true; };
         c.now = [] { return platform::Date::now(); };
         store = KestraneStore::make(c);
