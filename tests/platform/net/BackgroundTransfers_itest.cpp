@@ -202,7 +202,12 @@ TEST_F(BackgroundTransfersTest, UploadsStartedTogetherAreAllFoundAgainAfterAKill
 TEST_F(BackgroundTransfersTest, AnAnswerThatLandedJustBeforeTheKillIsDeliveredOnceAfterTheRestart) {
     const std::string description = "7E0F1A2B-3C4D-4E5F-8A9B-0C1D2E3F4A5B|" + body.string();
     {
+        service.hold("POST", "/api/test/upload");
         Child first({"land", service.baseURL(), kIdentifier, body.string(), description});
+        ASSERT_TRUE(service.waitForRequests("/api/test/upload", 1));
+        std::ofstream(body.string() + ".block").put('\n');
+        ASSERT_EQ(first.line(), "blocking");
+        service.release("POST", "/api/test/upload");
         ASSERT_EQ(first.line(), "landed");
         expectNoTokenOnDisk();
         first.kill();

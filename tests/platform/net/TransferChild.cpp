@@ -5,8 +5,10 @@
 //                                                        upload the file (`count` times in one turn, the
 //                                                        descriptions numbered "<description>#<n>"), say
 //                                                        "started", run until killed
-//   land <base-url> <identifier> <file> <description>    upload the file, wait until its answer is in the
-//                                                         journal without letting the main actor deliver it,
+//   land <base-url> <identifier> <file> <description>    upload the file; once <file>.block appears (the
+//                                                         request is on its way, its answer held), say
+//                                                         "blocking" and keep the main actor from its run loop,
+//                                                         wait until the answer is in the journal, undelivered,
 //                                                         say "landed", then wait to be killed
 //   resume <identifier> <completions>                    make the session again, say "listed <description>" per
 //                                                         task and "completed <description> <status> <error>
@@ -20,6 +22,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -98,13 +101,20 @@ int main(int argc, char** argv) {
     if (mode == "land" && argc == 6) {
         auto session = platform::LiveURLSession::make(platform::URLSessionConfiguration::background(argv[3]), reporter);
         auto task = startUpload(*session, argv[2], argv[4], argv[5]);
-        // Once the upload has started (at the loop's next turn), the main actor is kept from its run loop: the
-        // answer lands in the journal but is never delivered.
-        platform::runtime().loop().post([folder = *session->journalFolder()] {
+        // The upload starts once its journal entry is written, on a worker: the test says when the request is
+        // on its way, and only then is the main actor kept from its run loop, so that the answer lands in the
+        // journal but is never delivered.
+        const std::filesystem::path block = std::string(argv[4]) + ".block";
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&poll, block, folder = *session->journalFolder()] {
+            if (!std::filesystem::exists(block)) return;
+            poll.stop();
+            say("blocking");
             while (!answerIsJournaled(folder)) usleep(10000);
             say("landed");
             for (;;) pause();
         });
+        poll.start(10);
         return app.exec();
     }
 
