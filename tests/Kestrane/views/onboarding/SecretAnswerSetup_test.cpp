@@ -81,6 +81,7 @@ TEST_F(AnswerFormTest, ChecksInOrderWithTheAnswerNormalised) {
         reset();
         saves = 0;
         open();
+        keychain.clearRecords();  // the store's reading of the owner's items as the form opened
         ASSERT_TRUE(ui->choose("Question", c.choice));
         if (c.choice == own) enter(*ui, "Your question", c.question);
         fill(c.answer, c.again);
