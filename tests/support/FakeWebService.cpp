@@ -115,6 +115,8 @@ struct FakeWebService::Impl {
     std::map<std::string, std::string, std::less<>> sessions;
     std::vector<std::pair<std::pair<std::string, std::string>, Script>> scripts;
     std::vector<Request> log;
+    /// How many requests each (path, status) answered, kept as they are: a test polls it while thousands come.
+    std::map<std::pair<std::string, int>, std::size_t, std::less<>> answers;
     std::vector<std::pair<std::string, std::string>> held;  // (method, path)
 
     std::optional<Script> takeScript(const std::string& method, const std::string& path) {
@@ -204,6 +206,7 @@ struct FakeWebService::Impl {
     void answered(std::size_t entry, int status) {
         {
             std::lock_guard lock(mutex);
+            if (!log[entry].answered) ++answers[{log[entry].path, status}];
             log[entry].answered = status;
         }
         changed.notify_all();
@@ -361,9 +364,8 @@ bool FakeWebService::waitForRequests(std::string_view path, std::size_t count, s
 
 std::size_t FakeWebService::answeredCount(std::string_view path, int status) const {
     std::lock_guard lock(impl_->mutex);
-    return static_cast<std::size_t>(std::count_if(impl_->log.begin(), impl_->log.end(), [&](const Request& r) {
-        return r.path == path && r.answered == status;
-    }));
+    auto it = impl_->answers.find(std::pair{std::string(path), status});
+    return it == impl_->answers.end() ? 0 : it->second;
 }
 
 }  // namespace testsupport
