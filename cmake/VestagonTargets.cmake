@@ -5,7 +5,8 @@
 # program, _itest.cpp the integration program, _uitest.cpp the ui program of that folder, and _e2etest.cpp
 # the scenarios program (label e2e: the whole program driven from outside on a private desktop), and
 # _screentest.cpp the screen program (label screen: the real screen's pixels of the program's windows on a
-# private desktop with a window manager).
+# private desktop with a window manager), and _alonetest.cpp the lone scenarios program (label e2e, each case
+# run with no other test beside it: it times how long the program keeps the desktop waiting).
 
 set(VESTAGON_WARNINGS -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Wold-style-cast
     -Wcast-align -Wunused -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
@@ -146,7 +147,7 @@ function(vestagon_tests)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  foreach(kind unit integration ui scenarios screen)
+  foreach(kind unit integration ui scenarios alone screen)
     set(label ${kind})
     if(kind STREQUAL "unit")
       set(suffix "_test.cpp")
@@ -156,6 +157,9 @@ function(vestagon_tests)
       set(suffix "_uitest.cpp")
     elseif(kind STREQUAL "scenarios")
       set(suffix "_e2etest.cpp")
+      set(label e2e)
+    elseif(kind STREQUAL "alone")
+      set(suffix "_alonetest.cpp")
       set(label e2e)
     else()
       set(suffix "_screentest.cpp")
@@ -173,6 +177,9 @@ function(vestagon_tests)
     set(lock "")
     if(label STREQUAL "screen")
       set(lock RESOURCE_LOCK screen)
+    elseif(kind STREQUAL "alone")
+      # A bound on the program's answers holds on a busy machine, not on one that runs seven more desktops.
+      set(lock RUN_SERIAL TRUE)
     endif()
     # The test main sets QT_QPA_PLATFORM=offscreen for every program.
     gtest_discover_tests(${exe}

@@ -22,14 +22,18 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -
 (cd "$root" && cmake --preset release "${launcher[@]}" >/dev/null)
 cmake --build "$root/build/release" --target Vestagon bench_e2e_floor -j3
 (cd "$root" && cmake --preset dev "${launcher[@]}" >/dev/null)
-cmake --build "$root/build/dev" --target test_e2e_scenarios -j3
+cmake --build "$root/build/dev" --target test_e2e_scenarios test_e2e_alone -j3
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export VESTAGON_E2E_PROGRAM="${VESTAGON_E2E_PROGRAM:-$root/build/release/Kestrane/app/Vestagon}"
 export VESTAGON_E2E_FLOOR="$root/build/release/bench/e2e/bench_e2e_floor"
 status=0
-"$root/build/dev/tests/e2e/test_e2e_scenarios" --gtest_also_run_disabled_tests \
-  --gtest_filter='IntruderTest.*:CameraTest.TheIntruders*:FiguresTest.*:QueuedAlertsTest.*' "$@" > "$root/build/dev/e2e-figures.log" 2>&1 || status=$?
+: > "$root/build/dev/e2e-figures.log"
+for program in scenarios alone; do
+  "$root/build/dev/tests/e2e/test_e2e_$program" --gtest_also_run_disabled_tests \
+    --gtest_filter='IntruderTest.*:CameraTest.TheIntruders*:FiguresTest.*:QueuedAlertsTest.*' "$@" \
+    >> "$root/build/dev/e2e-figures.log" 2>&1 || status=$?
+done
 grep -E '^figure:|^\[ +(OK|FAILED|SKIPPED|PASSED) +\]|Failure|Skipped' "$root/build/dev/e2e-figures.log" || true
 [ "$status" -eq 0 ] || echo "the run failed ($status): build/dev/e2e-figures.log has the whole output"
 exit "$status"

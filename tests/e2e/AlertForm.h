@@ -60,16 +60,17 @@ inline double secondsSince(std::chrono::steady_clock::time_point start, const Re
     return std::chrono::duration<double>(request.receivedAt - start).count();
 }
 
-/// The time an hour ago as state.json writes dates (ISO 8601, whole seconds, "Z"): a kept unlock of then is
-/// within every retention.
-inline std::string anHourAgo() {
-    const std::time_t then = std::time(nullptr) - 3600;
+/// `at` as state.json writes dates (ISO 8601, whole seconds, "Z").
+inline std::string stateDate(std::time_t at) {
     std::tm utc{};
-    gmtime_r(&then, &utc);
+    gmtime_r(&at, &utc);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return text;
 }
+
+/// The time an hour ago as state.json writes it: a kept unlock of then is within every retention.
+inline std::string anHourAgo() { return stateDate(std::time(nullptr) - 3600); }
 
 /// A state.json of one unlock of an hour ago that the owner confirmed, with `members` (JSON, from a comma)
 /// added to its record.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/foundation/Files.h"
+#include "tests/e2e/AlertForm.h"
 #include "tests/e2e/GuardedProgram.h"
 #include "tests/support/ChildProcesses.h"
 
@@ -32,13 +33,10 @@ platform::Json unlocks(int count, bool resolved) {
     platform::Json events = platform::Json::array();
     const std::time_t anHourAgo = std::time(nullptr) - 3600;
     for (int i = 0; i < count; ++i) {
-        const std::time_t then = anHourAgo - i;
-        std::tm utc{};
-        gmtime_r(&then, &utc);
-        char date[32];
-        std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
-        events.push_back(
-            {{"id", idOf(i)}, {"date", date}, {"photoFiles", platform::Json::array()}, {"resolved", resolved}});
+        events.push_back({{"id", idOf(i)},
+                          {"date", e2e::stateDate(anHourAgo - i)},
+                          {"photoFiles", platform::Json::array()},
+                          {"resolved", resolved}});
     }
     return events;
 }

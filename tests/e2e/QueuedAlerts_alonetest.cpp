@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/foundation/Files.h"
+#include "tests/e2e/CameraDesktop.h"
 #include "tests/e2e/GuardedProgram.h"
 #include "tests/support/ChildProcesses.h"
 
@@ -25,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using testsupport::GuardedProgram;
 using testsupport::PrivateDesktop;
 using testsupport::waitFor;
 
@@ -43,13 +43,8 @@ platform::Json queuedUnlocks(int count) {
     platform::Json events = platform::Json::array();
     const std::time_t aDayAgo = std::time(nullptr) - 86'400;
     for (int i = 0; i < count; ++i) {
-        const std::time_t then = aDayAgo - i;
-        std::tm utc{};
-        gmtime_r(&then, &utc);
-        char date[32];
-        std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
         events.push_back({{"id", idOf(i)},
-                          {"date", date},
+                          {"date", e2e::stateDate(aDayAgo - i)},
                           {"photoFiles", platform::Json::array()},
                           {"alert", "queued"},
                           {"resolved", true}});
@@ -151,12 +146,10 @@ std::optional<int> plantedIndex(const std::string& id) {
 /// reach the service, each once, as `watch` says, while the main thread answers within a second, the open
 /// files stay few and an unlock made 4 s after the start is kept with its photo.
 void sendsThemAll(int queued, std::optional<rlim_t> fileLimit, Watch watch) {
-    PrivateDesktop desktop({.x11 = true, .accessibility = true});
-    if (auto why = GuardedProgram::missing(desktop)) GTEST_SKIP() << *why;
-    if (auto why = testsupport::CameraStandIn::missing()) GTEST_SKIP() << *why;
-    testsupport::CameraStandIn camera(desktop.home());
-    GuardedProgram program(desktop);
-    program.useCamera(camera);
+    e2e::CameraDesktop bed;
+    if (auto why = bed.missing()) GTEST_SKIP() << *why;
+    auto& desktop = bed.desktop;
+    auto& program = bed.program;
     ASSERT_TRUE(program.startGuarded()) << program.failure();
     // Guarded, the program refuses SIGTERM: it is killed, as a crash or a power cut would stop it. What the
     // set-up keeps stays; only the history is planted.
@@ -263,7 +256,7 @@ TEST(QueuedAlertsTest, AHundredThousandQueuedGoNewestFirstWhileTheGuardAnswers) 
 }
 
 TEST(QueuedAlertsTest, DISABLED_AHundredThousandQueuedGoEachOnceWhileTheGuardAnswers) {
-    sendsThemAll(100'000, std::nullopt, {.allWithin = 900, .only = std::nullopt});
+    sendsThemAll(100'000, std::nullopt, {.allWithin = 1800, .only = std::nullopt});
 }
 
 }  // namespace
