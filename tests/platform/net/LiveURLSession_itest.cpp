@@ -117,6 +117,19 @@ protected:
         return r;
     }
 
+    /// Resumes `count` uploads ("alert-<n>") of one body in one turn, their answers held until the test releases
+    /// the route.
+    void resumeHeldUploads(platform::LiveURLSession& session, int count) {
+        auto file = home / "alert.body";
+        std::ofstream(file) << "{}";
+        service.hold("POST", "/api/test/upload");
+        for (int n = 0; n < count; ++n) {
+            auto task = session.uploadTask(post("api/test/upload", "application/octet-stream"), file);
+            task->setTaskDescription("alert-" + std::to_string(n));
+            task->resume();
+        }
+    }
+
     /// Sends on a data task and turns the loop until its completion came.
     URLResult send(platform::URLSession& session, URLRequest request) {
         std::optional<URLResult> result;
@@ -270,14 +283,7 @@ TEST_F(LiveURLSessionTest, UploadsResumedInOneTurnAreJournaledInOneWrite) {
     auto session = platform::LiveURLSession::make(platform::URLSessionConfiguration::background("vestagon.batch"),
                                                   recorder);
     FolderWrites writes(*session->journalFolder());
-    auto file = home / "alert.body";
-    std::ofstream(file) << "{}";
-    service.hold("POST", "/api/test/upload");
-    for (int n = 0; n < count; ++n) {
-        auto task = session->uploadTask(post("api/test/upload", "application/octet-stream"), file);
-        task->setTaskDescription("alert-" + std::to_string(n));
-        task->resume();
-    }
+    resumeHeldUploads(*session, count);
     int writesWhileOnTheirWay = -1;
     std::thread answerer([&] {
         EXPECT_TRUE(service.waitForRequests("/api/test/upload", count));
@@ -302,14 +308,7 @@ TEST_F(LiveURLSessionTest, AtMostSixTransfersToOneOriginRunAtOnce) {
     constexpr int count = 14;
     auto session = platform::LiveURLSession::make(platform::URLSessionConfiguration::background("vestagon.bound"),
                                                   recorder);
-    auto file = home / "alert.body";
-    std::ofstream(file) << "{}";
-    service.hold("POST", "/api/test/upload");
-    for (int n = 0; n < count; ++n) {
-        auto task = session->uploadTask(post("api/test/upload", "application/octet-stream"), file);
-        task->setTaskDescription("alert-" + std::to_string(n));
-        task->resume();
-    }
+    resumeHeldUploads(*session, count);
     bool seventh = true;
     std::thread answerer([&] {
         EXPECT_TRUE(service.waitForRequests("/api/test/upload", 6));
