@@ -445,9 +445,10 @@ int runGuard(const Arguments& args, vestagon::AppDelegate*& delegatePointer, con
     platform::ui::installFilePanel(std::make_shared<platform::host::QtFilePanel>());
 
     // The keychain is tidied before the store is built, so that the PIN and answer states it reads describe
-    // what is there. The store restores the saved state and starts watching when the guard is on.
-    vestagon::freshInstallCleanup();
-    vestagon::moveLegacyKeychainItems();
+    // what is there; a keyring that does not answer at once holds neither, and the states are read again once
+    // it is tidied. The store restores the saved state and starts watching when the guard is on.
+    vestagon::tidyKeychainAtStart(platform::applicationSupportFolder(), std::chrono::milliseconds(250),
+                                  [] { vestagon::KestraneStore::instance.pointer()->refreshSecretStates(); });
     auto store = vestagon::KestraneStore::instance.pointer();
     auto& session = platform::LoginSession::shared();
     auto blindness = watchBlindness(store, session);

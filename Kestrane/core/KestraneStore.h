@@ -207,8 +207,9 @@ public:
     /// The secret question as the last reading of the items found it; none until one answered, or when none
     /// is stored.
     Published<std::optional<std::string>> secretQuestion{this, std::nullopt};
-    /// The fingerprint enrolment record was there at the last reading of the items.
-    Published<bool> biometryRecorded{this, false};
+    /// At the last reading of the items the fingerprint reader could be used and its enrolment record was there:
+    /// the fingerprint is offered.
+    Published<bool> fingerprintOffered{this, false};
     Published<bool> pinIsSet{this, false};
     Published<KeychainPresence> pinState{this, KeychainPresence::absent};
     Published<bool> secretAnswerRequested{this, false};

@@ -28,7 +28,7 @@ std::unique_ptr<OwnerProofs> KestraneStore::makeOwnerProofs() {
                                writable(hasSecretAnswer),
                                writable(secretAnswerState),
                                writable(secretQuestion),
-                               writable(biometryRecorded),
+                               writable(fingerprintOffered),
                                writable(pinIsSet),
                                writable(pinState),
                                writable(pinUnreadable),

@@ -39,11 +39,10 @@ OwnerProofs::OwnerProofs(Values values, const std::shared_ptr<OwnerVerifying>& a
 
 // ---- Proofs ----------------------------------------------------------------------------------------------
 
-bool OwnerProofs::biometryOffered() const { return auth_ && auth_->canUseBiometry() && biometryRecorded(); }
-
-bool OwnerProofs::biometryRecorded() const {
-    // The screens ask this as they draw: a keychain that does not answer must not hold them.
-    return secretItems_.offMainActor ? values_.biometryRecorded.get() : auth_ && auth_->hasBiometryRecord();
+bool OwnerProofs::biometryOffered() const {
+    // The screens ask this as they draw: a keychain or a reader's daemon that does not answer must not hold them.
+    if (secretItems_.offMainActor) return values_.fingerprintOffered.get();
+    return auth_ && auth_->canUseBiometry() && auth_->hasBiometryRecord();
 }
 
 int OwnerProofs::step(Purpose purpose) const {
@@ -245,14 +244,15 @@ std::function<OwnerProofs::OtherItems()> OwnerProofs::otherItemsReading() const 
     return [question = secretItems_.question, auth = auth_] {
         OtherItems found;
         if (question) found.question = question();
-        found.biometryRecord = auth && auth->hasBiometryRecord();
+        // Without a record the reader is not asked: nothing could pass.
+        found.fingerprintOffered = auth && auth->hasBiometryRecord() && auth->canUseBiometry();
         return found;
     };
 }
 
 void OwnerProofs::apply(const OtherItems& others) {
     setIfChanged(values_.secretQuestion, others.question);
-    setIfChanged(values_.biometryRecorded, others.biometryRecord);
+    setIfChanged(values_.fingerprintOffered, others.fingerprintOffered);
 }
 
 void OwnerProofs::apply(KeychainPresence answer, KeychainPresence pin) {

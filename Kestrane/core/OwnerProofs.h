@@ -34,7 +34,7 @@ public:
         platform::Published<bool>& hasSecretAnswer;
         platform::Published<KeychainPresence>& secretAnswerState;
         platform::Published<std::optional<std::string>>& secretQuestion;
-        platform::Published<bool>& biometryRecorded;
+        platform::Published<bool>& fingerprintOffered;
         platform::Published<bool>& pinIsSet;
         platform::Published<KeychainPresence>& pinState;
         platform::Published<bool>& pinUnreadable;
@@ -76,9 +76,9 @@ public:
     void forget(Purpose purpose);
 
     // ---- PIN and answer items ------------------------------------------------------------------------
-    /// Reads both items, the question and the fingerprint record again; off the main actor when the items say
-    /// so, the states then changing when the reading answers. Until the first reading has answered, both items
-    /// count as unknown, no question is known and no fingerprint is offered.
+    /// Reads both items, the question, the fingerprint record and whether the reader can be used again; off the
+    /// main actor when the items say so, the states then changing when the reading answers. Until the first
+    /// reading has answered, both items count as unknown, no question is known and no fingerprint is offered.
     void refreshSecretStates();
     /// A reading of the items; resumes once the states say what it read.
     platform::Async<void> readSecretStates();
@@ -104,13 +104,10 @@ private:
     /// What a reading finds besides the PIN and answer items.
     struct OtherItems {
         std::optional<std::string> question;
-        bool biometryRecord = false;
+        bool fingerprintOffered = false;
     };
-    /// Reads the question and the fingerprint record, in the calling thread.
+    /// Reads the question and the fingerprint record, and asks the reader, in the calling thread.
     std::function<OtherItems()> otherItemsReading() const;
-    /// The fingerprint record is there: as the last reading found it where the items are read off the main
-    /// actor, else asked now.
-    bool biometryRecorded() const;
     /// Sets the states from what the items were found to be.
     void apply(KeychainPresence answer, KeychainPresence pin);
     void apply(const OtherItems& others);

@@ -3,9 +3,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "platform/foundation/Defaults.h"
 #include "platform/foundation/Files.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/security/KeychainStatusNames.h"
 
 namespace vestagon {
@@ -293,6 +297,33 @@ void freshInstallCleanup(const std::filesystem::path& dataFolder) {
         }
     }
     store.setBool("install.marker", true);
+}
+
+void tidyKeychainAtStart(const std::filesystem::path& dataFolder, std::chrono::milliseconds grace,
+                         std::function<void()> late) {
+    struct Tidying {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;    // under the mutex
+        bool waited = false;  // main actor only: the start went on without it
+    };
+    auto tidying = std::make_shared<Tidying>();
+    auto& rt = platform::runtime();
+    rt.loop().beginExternal();
+    rt.workers().submit([tidying, dataFolder, late = std::move(late), &rt] {
+        freshInstallCleanup(dataFolder);
+        moveLegacyKeychainItems();
+        {
+            std::lock_guard lock(tidying->mutex);
+            tidying->done = true;
+        }
+        tidying->ended.notify_all();
+        rt.loop().finishExternal([tidying, late] {
+            if (tidying->waited && late) late();
+        });
+    });
+    std::unique_lock lock(tidying->mutex);
+    tidying->waited = !tidying->ended.wait_for(lock, grace, [&] { return tidying->done; });
 }
 
 std::vector<KeychainDictionary> freshInstallQueries(const std::optional<std::string>& bundleID, bool usable,

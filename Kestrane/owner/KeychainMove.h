@@ -4,7 +4,9 @@
 // owner's try-again action runs. Both apply only to the released application with a usable
 // data-protection keychain.
 #include <array>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +74,12 @@ void moveLegacyKeychainItems();
 void freshInstallCleanup();
 /// The same over another data folder (tests).
 void freshInstallCleanup(const std::filesystem::path& dataFolder);
+/// The keychain's tidying as the application starts: freshInstallCleanup(dataFolder), then
+/// moveLegacyKeychainItems(), on a worker, since a keyring that does not answer must not hold the start. Waits
+/// `grace` at most, so that a keychain that answers at once is tidied before the owner's items are read; `late`
+/// runs on the main actor when the tidying ended after that.
+void tidyKeychainAtStart(const std::filesystem::path& dataFolder, std::chrono::milliseconds grace,
+                         std::function<void()> late);
 /// The deletes of a fresh install: none unless the bundle is the released one.
 std::vector<KeychainDictionary> freshInstallQueries(const std::optional<std::string>& bundleID, bool usable,
                                                     const std::optional<std::string>& accessGroup);

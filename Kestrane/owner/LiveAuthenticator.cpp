@@ -49,10 +49,10 @@ platform::Async<bool> LiveAuthenticator::verifyFingerprint(std::string reason) c
 }
 
 platform::Async<void> LiveAuthenticator::saveBiometryRecord() const {
-    // The reader is asked here; the keyring, which may not answer, on a worker.
-    std::optional<Data> state = enrolledBiometryState();
-    if (!state) co_return;
-    auto writing = platform::onWorker([state = std::move(*state)] { (void)writeBiometryRecord(state); });
+    // The reader's daemon and the keyring may not answer: both are asked on a worker.
+    auto writing = platform::onWorker([] {
+        if (std::optional<Data> state = enrolledBiometryState()) (void)writeBiometryRecord(*state);
+    });
     co_await writing;
 }
 

@@ -18,7 +18,8 @@ public:
     /// Checks a typed answer, folded as answers are, against ("guard.answer", "owner"), as checkPIN does.
     virtual platform::Async<SecretCheck> checkAnswer(std::string prefix, std::string answer) const = 0;
 
-    /// True when a biometric check can be evaluated now.
+    /// True when a biometric check can be evaluated now. It may wait on the reader's daemon: the store asks it on a
+    /// worker where it reads the keychain off the main actor.
     virtual bool canUseBiometry() const = 0;
     /// True when the biometry enrolment record ("vestagon.biometry", "enrolment") reads as present. The store
     /// asks it on a worker where it reads the keychain off the main actor.

@@ -1,5 +1,7 @@
 #include "Kestrane/views/onboarding/FingerprintCheckView.h"
 
+#include <utility>
+
 #include "Kestrane/views/onboarding/FingerprintCheckLayout.h"
 
 namespace vestagon {
@@ -7,7 +9,15 @@ namespace vestagon {
 using namespace platform::ui;
 
 FingerprintCheckView::FingerprintCheckView(std::function<void()> d, Enrol e)
-    : done(std::move(d)), ready(canUseBiometry()), enrol(std::move(e)) {}
+    : done(std::move(d)), enrol(std::move(e)) {}
+
+void FingerprintCheckView::askReader(const std::shared_ptr<Box>& box) {
+    if (std::exchange(box->asking, true)) return;
+    platform::spawn([box]() -> platform::Async<void> {
+        auto asking = platform::onWorker([] { return canUseBiometry(); });
+        box->ready = co_await asking;
+    });
+}
 
 void FingerprintCheckView::runFingerprintCheck(const std::shared_ptr<Box>& box, Enrol enrol) {
     if (box->checking.get()) return;
@@ -33,8 +43,12 @@ View FingerprintCheckView::body(ViewContext& ctx) const {
     if (!held.get()) held.set(std::make_shared<Box>());
     std::shared_ptr<Box> box = held.get();
     ctx.observe(*box);
-    return FingerprintCheckLayout{{ready, box->passed.get(), box->failed.get(), box->checking.get(), biometryName()},
-                                  {[box, e = enrol] { runFingerprintCheck(box, e); }, done}};
+    // Until the reader has answered, the face says it is being checked.
+    const std::optional<bool> ready = box->ready.get();
+    return View(FingerprintCheckLayout{{ready.value_or(true), box->passed.get(), box->failed.get(),
+                                        box->checking.get() || !ready, biometryName()},
+                                       {[box, e = enrol] { runFingerprintCheck(box, e); }, done}})
+        .onAppear([box] { askReader(box); });
 }
 
 }  // namespace vestagon

@@ -1,7 +1,10 @@
 #include "Kestrane/owner/KeychainMove.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 
 #include "Kestrane/owner/LiveAuthenticator.h"
 #include "platform/foundation/Files.h"
@@ -246,6 +249,43 @@ TEST_F(KeychainMoveTest, AFreshInstallDeletesWhatAnEarlierInstallLeft) {
     EXPECT_FALSE(queries[1].count(platform::kSecUseDataProtectionKeychain));
     EXPECT_EQ(platform::stringValue(queries[11], platform::kSecAttrService), "vestagon.album");
     for (const auto& q : queries) EXPECT_FALSE(q.count(platform::kSecAttrAccount));
+}
+
+TEST_F(KeychainMoveTest, TheStartTidiesTheKeychainOffTheMainThreadAndWaitsForItOnlyAMoment) {
+    testsupport::TempDir data;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool holding = false;
+    bool onMain = false;
+    fake.setDuring([&](Call, Fake::Store) {
+        std::unique_lock lock(mutex);
+        onMain = onMain || platform::runtime().isMainThread();
+        released.wait(lock, [&] { return !holding; });
+    });
+    for (bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "a keychain that answers at once" : "a keychain that does not answer");
+        defaults().removeObjectForKey("install.marker");
+        fake.put(Fake::dataProtection, "guard.pin", "owner", bytes("an earlier install's PIN"));
+        {
+            std::lock_guard lock(mutex);
+            holding = !answers;
+        }
+        int lateCalls = 0;
+
+        tidyKeychainAtStart(data.path(), std::chrono::milliseconds(answers ? 10'000 : 50), [&] { ++lateCalls; });
+        // One that answers is done before the start goes on; one that does not lets it go on.
+        EXPECT_EQ(fake.count(Fake::dataProtection), answers ? 0u : 1u);
+        {
+            std::lock_guard lock(mutex);
+            holding = false;
+        }
+        released.notify_all();
+        rt.runUntilIdle();
+        EXPECT_EQ(fake.count(Fake::dataProtection), 0u);
+        EXPECT_TRUE(defaults().boolForKey("install.marker"));
+        EXPECT_EQ(lateCalls, answers ? 0 : 1) << "the owner's items are read again after a late tidying";
+    }
+    EXPECT_FALSE(onMain);
 }
 
 TEST_F(KeychainMoveTest, AFirstStartThatCannotTellItIsFreshDeletesNothingAndLooksAgainNextTime) {

@@ -29,6 +29,10 @@ protected:
             return enrol ? FingerprintCheckView(done, *enrol) : FingerprintCheckView(done);
         });
         ui = std::make_unique<Inspector>(*graph);
+        // The reader is asked on a worker as the view appears; until it answers, the face says so.
+        EXPECT_TRUE(ui->hasText("Checking the fingerprint reader"));
+        EXPECT_TRUE(buttons().empty());
+        rt.runUntilIdle();
     }
     std::vector<std::string> buttons() {
         std::vector<std::string> titles;
