@@ -19,6 +19,13 @@ std::optional<Data> readRecord() {
     return read.bytes();
 }
 
+/// Writes the record on a worker: a keyring that does not answer must not hold the main actor.
+platform::Async<bool> writeRecordOnWorker(Data state) {
+    auto writing = platform::onWorker([state = std::move(state)] { return writeBiometryRecord(state); });
+    const bool written = co_await writing;
+    co_return written;
+}
+
 /// A context that offers no password button.
 std::unique_ptr<platform::BiometricContext> promptContext() {
     auto context = platform::makeBiometricContext();
@@ -58,6 +65,13 @@ void saveBiometryRecord() {
     if (std::optional<Data> state = enrolledBiometryState()) writeBiometryRecord(*state);
 }
 
+platform::Async<void> saveBiometryRecordOffMainActor() {
+    std::optional<Data> state = enrolledBiometryState();
+    if (!state) co_return;
+    auto writing = writeRecordOnWorker(std::move(*state));
+    (void)co_await writing;
+}
+
 std::optional<Data> enrolledBiometryState() {
     auto context = platform::makeBiometricContext();
     if (!context->canEvaluatePolicy(policy)) return std::nullopt;
@@ -75,7 +89,9 @@ platform::Async<FingerprintEnrolment> enrolFingerprint(std::string reason) {
     std::optional<Data> state = context->evaluatedPolicyDomainState();
     if (!state) co_return FingerprintEnrolment::notPassed;
     // A passed finger whose state isn't recorded would never count as a proof: say so.
-    co_return writeBiometryRecord(*state) ? FingerprintEnrolment::enrolled : FingerprintEnrolment::notSaved;
+    auto writing = writeRecordOnWorker(std::move(*state));
+    const bool written = co_await writing;
+    co_return written ? FingerprintEnrolment::enrolled : FingerprintEnrolment::notSaved;
 }
 
 std::string biometryName() {

@@ -26,6 +26,8 @@ bool hasBiometryRecord();
 platform::Async<bool> verifyFingerprint(std::string reason);
 /// Records the current enrolled state, when biometrics can be evaluated; a failed write keeps the old record.
 void saveBiometryRecord();
+/// The same from the main actor: the reader is asked there, the keychain on a worker.
+platform::Async<void> saveBiometryRecordOffMainActor();
 /// The enrolled state now, when biometrics can be evaluated.
 std::optional<Data> enrolledBiometryState();
 /// Records `state`; true when the record now holds it (a failed write keeps the old record, and is logged).
@@ -40,7 +42,7 @@ enum class FingerprintEnrolment {
     /// The finger passed, but the record could not be written: the fingerprint will not count as a proof.
     notSaved,
 };
-/// Shows the prompt with `reason` and records the enrolled state when the finger passes.
+/// Shows the prompt with `reason` and records the enrolled state, on a worker, when the finger passes.
 platform::Async<FingerprintEnrolment> enrolFingerprint(std::string reason);
 
 /// The sensor as sentences name it: "the fingerprint reader" (also without one).

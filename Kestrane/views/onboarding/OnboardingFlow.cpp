@@ -6,6 +6,7 @@
 #include "Kestrane/owner/SecretCheck.h"
 #include "Kestrane/owner/SecretRecord.h"
 #include "Kestrane/owner/WeakPIN.h"
+#include "Kestrane/views/onboarding/SecretCopy.h"
 #include "platform/foundation/Data.h"
 
 namespace vestagon {
@@ -14,6 +15,18 @@ namespace {
 
 constexpr std::string_view pinService = "guard.pin";
 constexpr std::string_view pinAccount = "owner";
+
+/// Derives the PIN's record and writes it. On a worker: the derivation takes its rounds, and the keyring may
+/// not answer.
+bool writePIN(const std::string& pin) {
+    std::optional<platform::Data> record = makeSecretRecord(pin);
+    if (!record) return false;
+    const auto& calls = KeychainCalls::live();
+    const bool written = keychainWrite(*record, keychainQuery(pinService, std::string(pinAccount)),
+                                       platform::kSecAttrAccessibleWhenUnlockedThisDeviceOnly, calls.update, calls.add);
+    platform::secureWipe(*record);
+    return written;
+}
 
 }  // namespace
 
@@ -87,17 +100,6 @@ std::string OnboardingFlow::readFailureText() const {
                                               : "Try again.");
 }
 
-bool OnboardingFlow::writePIN() {
-    if (!chosenPIN_) return false;
-    std::optional<platform::Data> record = makeSecretRecord(*chosenPIN_);
-    if (!record) return false;
-    const auto& calls = KeychainCalls::live();
-    const bool written = keychainWrite(*record, keychainQuery(pinService, std::string(pinAccount)),
-                                       platform::kSecAttrAccessibleWhenUnlockedThisDeviceOnly, calls.update, calls.add);
-    platform::secureWipe(*record);
-    return written;
-}
-
 platform::Async<void> OnboardingFlow::savePIN() {
     if (saving.get()) co_return;
     saving = true;
@@ -120,14 +122,20 @@ platform::Async<void> OnboardingFlow::savePIN() {
         saving = false;
         co_return;
     }
-    if (!writePIN()) {
+    bool written = false;
+    if (chosenPIN_) {
+        auto writing = platform::onWorker([pin = secretCopy(*chosenPIN_)] { return writePIN(*pin); });
+        written = co_await writing;
+    }
+    if (!written) {
         chooseAnotherPIN(std::string(notSaved));
         saving = false;
         co_return;
     }
     markKeychainItemVerified(pinService, pinAccount);
     clearWrongTries(pinService);
-    saveBiometryRecord();
+    auto recording = saveBiometryRecordOffMainActor();
+    co_await recording;
     auto readingAgain = store->readSecretStates();
     co_await readingAgain;
     // Both entries go, not only the one that was saved.

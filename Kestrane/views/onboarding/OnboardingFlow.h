@@ -6,7 +6,7 @@
 // (only when not signed in) -> tryIt (only while the guard is off) -> finish. A resumed run starts at
 // checkFingerprint; replacing an unreadable PIN starts at choosePIN and finishes after the PIN (and the answer
 // when none is readable). The PIN is held in the box only between its entry and its save, and is wiped
-// whenever it is cleared and when the box goes. Main actor.
+// whenever it is cleared and when the box goes. Main actor; the PIN's record is derived and written on a worker.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,7 +90,6 @@ private:
     OnboardingFlow(std::function<void()> done, Parts parts);
     static void clear(std::optional<std::string>& pin);
     std::string readFailureText() const;
-    bool writePIN();
 
     std::function<void()> done_;
     Parts parts_;

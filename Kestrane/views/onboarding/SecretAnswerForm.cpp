@@ -3,6 +3,7 @@
 #include "Kestrane/core/KestraneStore.h"
 #include "Kestrane/owner/KeychainMove.h"
 #include "Kestrane/owner/SecretAnswer.h"
+#include "Kestrane/views/onboarding/SecretCopy.h"
 #include "platform/foundation/Data.h"
 
 namespace vestagon {
@@ -77,10 +78,14 @@ platform::Async<void> SecretAnswerForm::performSave(std::shared_ptr<SecretAnswer
     }
     form->saving = true;
 
+    // The keychain work runs on a worker: a keyring that does not answer must not hold the main actor.
     bool refreshed = false;
     if (!replacesUnreadable) {
-        KeychainRead read = calls.readAnswer();
-        if (read.isAbsent()) read = calls.readAnswerThrough();
+        auto reading = platform::onWorker([plain = calls.readAnswer, through = calls.readAnswerThrough] {
+            KeychainRead read = plain();
+            return read.isAbsent() ? through() : read;
+        });
+        KeychainRead read = co_await reading;
         if (read.isUnknown()) {
             // The store's re-read refreshes the states itself.
             auto asking = store->readSecretsAgain();
@@ -100,7 +105,10 @@ platform::Async<void> SecretAnswerForm::performSave(std::shared_ptr<SecretAnswer
         co_return;
     }
 
-    if (calls.setQuestion(question, answer)) {
+    auto storing = platform::onWorker(
+        [set = calls.setQuestion, question, secret = secretCopy(answer)] { return set(question, *secret); });
+    const bool stored = co_await storing;
+    if (stored) {
         if (saved) saved();
     } else {
         form->problem = std::string(notSaved);

@@ -4,7 +4,7 @@
 //
 // The save checks the question and the answer typed twice, refuses to overwrite an answer that exists but
 // can't be read (unless the caller replaces an unreadable answer and the store says it is one), then stores
-// both through setQuestion and calls `saved`. Main actor.
+// both through setQuestion and calls `saved`. Main actor; the keychain work runs on a worker.
 #include <array>
 #include <functional>
 #include <memory>
@@ -31,7 +31,7 @@ public:
     static constexpr const char* cantReadAgain = "Try again.";
     static constexpr const char* notSaved = "Couldn't save it. Try again.";
 
-    /// The keychain work of a save; live() reads and writes the owner's items.
+    /// The keychain work of a save, called on a worker; live() reads and writes the owner's items.
     struct Calls {
         std::function<KeychainRead()> readAnswer;         // the plain read of the answer item
         std::function<KeychainRead()> readAnswerThrough;  // the read that moves a legacy copy over

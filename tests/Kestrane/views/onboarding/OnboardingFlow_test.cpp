@@ -134,6 +134,40 @@ TEST_F(FlowTest, AFirstRunPassesEveryStepAndFinishesOnboarded) {
     EXPECT_EQ(devices->accessRequests, 1) << "asked once; an earlier decision answers without a prompt";
 }
 
+TEST_F(FlowTest, ItsSavesMakeNoKeychainCallOnTheMainThreadAndStoreWhatTheyStored) {
+    // A keyring that does not answer would hold the guard at every call made on the main thread.
+    start(false, false, false, [](Store::Parts& c) { c.secretItems = Store::SecretItems::live(); });
+    makeAccount();
+    touch.available = true;
+    std::vector<std::string> onMain;
+    keychain.setDuring([&onMain](FakeKeychain::Call call, FakeKeychain::Store) {
+        static constexpr const char* names[] = {"copy", "update", "add", "remove"};
+        if (platform::runtime().isMainThread()) onMain.emplace_back(names[static_cast<int>(call)]);
+    });
+    showFlow();
+    press("Allow camera and start");
+    typePIN(pin);
+    typePIN(pin);
+    press("Yes, it's different");
+    ASSERT_TRUE(ui->hasText("Choose a secret question"));
+    EXPECT_EQ(stored("vestagon.biometry", "enrolment"), "enrolled fingers");
+    answerForm();
+    ASSERT_TRUE(ui->hasText("Check it's you"));
+    touch.enrolled = platform::dataFrom("a finger added since");
+    press("Check with the fingerprint reader");
+    EXPECT_TRUE(ui->button("Continue"));
+    keychain.setDuring(nullptr);
+    EXPECT_EQ(onMain, std::vector<std::string>{});
+
+    EXPECT_EQ(vestagon::checkPIN("guard.pin", pin), vestagon::SecretCheck::match());
+    EXPECT_EQ(vestagon::checkAnswer("guard.answer", "The Lake!"), vestagon::SecretCheck::match());
+    EXPECT_EQ(stored("guard.answer", "question"), "What was the first gig you went to?");
+    EXPECT_EQ(stored("vestagon.biometry", "enrolment"), "a finger added since");
+    for (const char* service : {"guard.pin", "guard.answer"})
+        EXPECT_EQ(keychain.item(FakeKeychain::dataProtection, service, "owner")->accessible,
+                  std::string(platform::kSecAttrAccessibleWhenUnlockedThisDeviceOnly));
+}
+
 TEST_F(FlowTest, WhereTheFlowGoesAfterTheFingerprintCheck) {
     struct Case {
         bool signedIn;
