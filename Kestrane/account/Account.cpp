@@ -153,7 +153,8 @@ void Account::finishRestore(const std::shared_ptr<Reading>& reading, const Resto
     restoring_ = false;
     // A waiting sign-in started or forgotten meanwhile decides; so does a sign-in or sign-out for the session.
     if (waitingChanges_ == reading->waitingChanges && !waiting_) applyPending(read.pending);
-    if (sessionChanges_ != reading->changes) return;
+    // A deletion under way decides until it ends: a reading from before its marker was written must not undo it.
+    if (sessionChanges_ != reading->changes || deletion_) return;
     const bool wasUnreadable = unreadable.get();
     applyRestored(read.session, read.deleting);
     if (wasUnreadable && !unreadable.get() && isSignedIn() && hooks.sessionChanged) hooks.sessionChanged();

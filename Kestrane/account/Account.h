@@ -211,8 +211,8 @@ private:
     std::optional<Pending> waiting_;
     bool waitingUnknown_ = false;
     platform::Task<void> deletion_;
-    // Raised by each change here of the session (or deletion marker), and of the waiting sign-in: a reading
-    // or write asked before one is not applied.
+    // Raised by each change here of the session, and of the waiting sign-in: a reading or write asked before
+    // one is not applied.
     std::uint64_t sessionChanges_ = 0;
     std::uint64_t waitingChanges_ = 0;
     bool restoring_ = false;

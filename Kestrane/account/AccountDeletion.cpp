@@ -29,9 +29,7 @@ platform::Async<void> Account::deleteAccount() {
     }
     if (hooks.unregisterPush) hooks.unregisterPush(*t);
     deletionPending.set(true);
-    // The marker is written behind; the clean-up's delete of it is asked later, so it lands later. A reading
-    // asked before it must not undo the pending deletion.
-    ++sessionChanges_;
+    // The marker is written behind; the clean-up's delete of it is asked later, so it lands later.
     behind([item = deletingItem_, digest = sha256Digest(*t)] {
         if (!item.write(digest)) log().error("deletion: the marker was not saved, a restart will not resume it");
     });
