@@ -97,8 +97,17 @@ void Account::applyPending(const KeychainRead& read) {
     waitingUnknown_ = read.isUnknown();
     if (pending) {
         pendingEmail.set(pending->email);
-        waitingState_ = pending->state;
+        waiting_ = pending;
     }
+}
+
+void Account::behind(std::function<void()> work) {
+    auto& loop = platform::runtime().loop();
+    loop.beginExternal();
+    keychain_.async([work = std::move(work), &loop] {
+        work();
+        loop.finishExternal([] {});
+    });
 }
 
 struct Account::Reading {
@@ -107,6 +116,7 @@ struct Account::Reading {
     std::optional<Restored> read;  // under the mutex
     // Main actor only.
     std::uint64_t changes = 0;
+    std::uint64_t waitingChanges = 0;
     bool applied = false;
 };
 
@@ -115,10 +125,12 @@ void Account::restoreOffMainActor(std::chrono::milliseconds grace) {
     restoring_ = true;
     auto reading = std::make_shared<Reading>();
     reading->changes = sessionChanges_;
+    reading->waitingChanges = waitingChanges_;
     auto& rt = platform::runtime();
     rt.loop().beginExternal();
-    rt.workers().submit([reading, session = sessionItem_, deleting = deletingItem_, pending = pendingItem_,
-                         weak = weak_from_this(), &rt] {
+    // On the keychain queue: a write asked before this reading lands before it.
+    keychain_.async([reading, session = sessionItem_, deleting = deletingItem_, pending = pendingItem_,
+                     weak = weak_from_this(), &rt] {
         Restored read{session.read(), deleting.read(), pending.read()};
         {
             std::lock_guard lock(reading->mutex);
@@ -139,11 +151,12 @@ void Account::restoreOffMainActor(std::chrono::milliseconds grace) {
 void Account::finishRestore(const std::shared_ptr<Reading>& reading, const Restored& read) {
     if (std::exchange(reading->applied, true)) return;
     restoring_ = false;
-    // A sign-in or sign-out meanwhile wrote what is there now.
-    if (sessionChanges_ != reading->changes) return;
+    // A waiting sign-in started or forgotten meanwhile decides; so does a sign-in or sign-out for the session.
+    if (waitingChanges_ == reading->waitingChanges && !waiting_) applyPending(read.pending);
+    // A deletion under way decides until it ends: a reading from before its marker was written must not undo it.
+    if (sessionChanges_ != reading->changes || deletion_) return;
     const bool wasUnreadable = unreadable.get();
     applyRestored(read.session, read.deleting);
-    if (!waitingState_) applyPending(read.pending);
     if (wasUnreadable && !unreadable.get() && isSignedIn() && hooks.sessionChanged) hooks.sessionChanged();
 }
 
@@ -221,35 +234,52 @@ void Account::applyRestored(const KeychainRead& read, const KeychainRead& marker
     }
 }
 
-std::optional<Account::Pending> Account::loadPending() const {
-    return pendingFrom(pendingItem_.read(), pendingLifetime);
+std::optional<Account::Pending> Account::waitingSignIn() const {
+    if (waiting_ && waiting_->createdAt > platform::Date::now().adding(-pendingLifetime)) return waiting_;
+    return std::nullopt;
 }
 
 void Account::forgetWaiting() {
-    (void)pendingItem_.erase();  // the keychain layer logs a failed delete
-    waitingState_.reset();
+    // Forgotten here at once; the item goes behind (the keychain layer logs a failed delete).
+    behind([item = pendingItem_] { (void)item.erase(); });
+    ++waitingChanges_;
+    waiting_.reset();
     waitingUnknown_ = false;
     pendingEmail.set(std::nullopt);
 }
 
-bool Account::saveSession(const Session& s) {
-    auto bytes = platform::dataFrom(sessionJson(s));
-    bool kept = sessionItem_.write(bytes);
-    platform::secureWipe(bytes);
-    if (!kept) {
-        log().error("session: not saved, so not signed in");
-        return false;
-    }
-    ++sessionChanges_;
-    session.set(s);
-    unreadable.set(false);
-    linkProblem.set(std::nullopt);
-    return true;
+platform::Future<bool> Account::saveSession(const Session& s) {
+    platform::Future<bool> saved;
+    storeSession(s, [saved](bool kept) mutable { saved.resolve(kept); });
+    return saved;
+}
+
+void Account::storeSession(const Session& s, std::function<void(bool kept)> then) {
+    const std::uint64_t change = ++sessionChanges_;
+    auto write = [item = sessionItem_, bytes = platform::dataFrom(sessionJson(s))]() mutable {
+        bool kept = item.write(bytes);
+        platform::secureWipe(bytes);
+        return kept;
+    };
+    auto stored = [weak = weak_from_this(), then = std::move(then), s, change](bool kept) {
+        auto self = weak.lock();
+        if (!kept) log().error("session: not saved, so not signed in");
+        // A sign-in or sign-out asked after this one landed after it, and is what shows.
+        if (self && kept && self->sessionChanges_ == change) {
+            self->session.set(s);
+            self->unreadable.set(false);
+            self->linkProblem.set(std::nullopt);
+        }
+        if (then) then(kept);
+    };
+    onKeychain<bool>(std::move(write), std::move(stored));
 }
 
 void Account::signOut() {
     if (auto t = token(); t && hooks.unregisterPush) hooks.unregisterPush(*t);
-    (void)sessionItem_.erase();  // the keychain layer logs a failed delete
+    // Signed out here at once; the item goes behind, after any write of it asked before (the keychain layer
+    // logs a failed delete).
+    behind([item = sessionItem_] { (void)item.erase(); });
     ++sessionChanges_;
     session.set(std::nullopt);
 }

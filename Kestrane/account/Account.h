@@ -13,6 +13,9 @@
 // neighbours exist: push sync's unregistration, the check-in watch, the alert sender, the vault. A missing
 // closure is skipped. A session the keychain did not keep is never published: a restart would drop it unseen.
 //
+// The keychain may stall for seconds, so the account never calls it on the main actor: its reads, writes and
+// deletes go, one after another in the order asked, to a queue of their own, and answer here.
+//
 // Roads: AccountSignIn.cpp (Apple, Google, the e-mailed link), AccountDeletion.cpp. Main actor.
 #include <chrono>
 #include <cstdint>
@@ -29,6 +32,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Defaults.h"
 #include "platform/foundation/SharedInstance.h"
+#include "platform/media/SerialQueue.h"
 #include "platform/runtime/Published.h"
 #include "platform/runtime/Task.h"
 #include "platform/system/AppleIDAuthorization.h"
@@ -109,14 +113,15 @@ public:
     /// The signed-in e-mail, current value first (for the feature flags and push sync).
     platform::Publisher<std::optional<std::string>> signedInEmail() const;
 
-    /// Writes the session to the keychain and, when it was kept, publishes it. True when kept.
-    bool saveSession(const Session& session);
-    /// Drops the push registration, deletes the session item and publishes no session.
+    /// Writes the session to the keychain off the main actor and, when it was kept, publishes it, unless a
+    /// sign-in or sign-out asked after it decides. Resolves true when kept.
+    platform::Future<bool> saveSession(const Session& session);
+    /// Drops the push registration and publishes no session at once; the session item is deleted behind.
     void signOut();
     /// After a screen unlock: reads the keychain again when an item was unreadable.
     void retryUnreadable();
-    /// The waiting e-mail sign-in when readable and younger than 172,800 s.
-    std::optional<Pending> loadPending() const;
+    /// The waiting e-mail sign-in as written or read here, when younger than 172,800 s.
+    std::optional<Pending> waitingSignIn() const;
     /// The item in which the check-in watch keeps the signed-out beats the service has not answered yet:
     /// each carries the token of the session it ends.
     KeychainItem signedOutItem() const { return item("signed-out"); }
@@ -129,9 +134,10 @@ public:
     platform::Async<std::optional<std::string>> signInWithGoogle();
     platform::Async<std::optional<std::string>> startEmailSignIn(std::string typed);
     /// True when `url` ("vestagon://signed-in?t=…&s=…") matched the waiting e-mail sign-in, or the e-mail
-    /// sign-in whose request is still on its way (the link is then applied when the service has answered).
-    /// A matching link whose session the keychain refused publishes `linkProblem`.
-    bool handleSignInLink(const std::string& url);
+    /// sign-in whose request is still on its way (the link is then applied when the service has answered),
+    /// or may match the waiting sign-in's item, which could not be read so far (it is then read behind).
+    /// A matching link whose session the keychain refused publishes `linkProblem`, then calls `notKept`.
+    bool handleSignInLink(const std::string& url, std::function<void()> notKept = {});
     /// The scheme intake's entry for the Google page's callback ("<reversed client id>:/oauth2redirect?…"):
     /// true when a sign-in under way took it.
     bool handleCallback(const std::string& url);
@@ -164,7 +170,13 @@ private:
         KeychainRead pending;
     };
     struct Reading;
-    /// Reads the items on a worker and applies them here when they come, unless the session changed
+    /// Runs `work` on the keychain queue, after every keychain call asked before, then `then` with its result
+    /// on the main actor.
+    template <class R>
+    void onKeychain(std::function<R()> work, std::function<void(R)> then);
+    /// Runs `work` on the keychain queue; the main actor goes on without waiting for it.
+    void behind(std::function<void()> work);
+    /// Reads the items on the keychain queue and applies them here when they come, unless the session changed
     /// meanwhile; waits `grace` at most for them, so that a keychain that answers at once is read before
     /// anything asks the account, as a read in place would be.
     void restoreOffMainActor(std::chrono::milliseconds grace);
@@ -175,8 +187,13 @@ private:
     static platform::Async<void> deletionRetry(std::weak_ptr<Account> weak, std::string token);
     KeychainItem item(std::string_view name) const;
     bool guardOn() const { return hooks.guardOn && hooks.guardOn(); }
-    /// The session of a matching link, stored; true when the keychain kept it.
-    bool signInWithLink(const std::string& token, const Pending& pending);
+    /// Stores the session of a matching link and forgets the waiting sign-in; when the keychain refused it,
+    /// publishes `linkProblem` and calls `notKept`.
+    void signInWithLink(const std::string& token, const Pending& pending, std::function<void()> notKept = {});
+    /// saveSession's work: `then` is told on the main actor whether the keychain kept the session.
+    void storeSession(const Session& session, std::function<void(bool kept)> then);
+    /// A link that may match the waiting sign-in's item, which could not be read before: the item is read.
+    void checkLinkAgainstItem(std::string token, std::string state, std::function<void()> notKept);
     /// Deletes the waiting e-mail sign-in's item and forgets its state.
     void forgetWaiting();
 
@@ -189,15 +206,28 @@ private:
     /// The e-mail sign-in whose "api/verify-start" is on its way, and a link for it that came first.
     std::optional<Pending> requested_;
     std::optional<std::string> heldLink_;
-    /// The state of the waiting e-mail sign-in as last read or written here, so that a link for no request
-    /// of ours is refused without a keychain read; while the item could not be read, every link is checked.
-    std::optional<std::string> waitingState_;
+    /// The waiting e-mail sign-in as last read or written here, so that a link is matched without a keychain
+    /// read; while the item could not be read, a link is checked against it.
+    std::optional<Pending> waiting_;
     bool waitingUnknown_ = false;
     platform::Task<void> deletion_;
-    // Raised by each change of the session here: a reading that began before one is not applied.
+    // Raised by each change here of the session, and of the waiting sign-in: a reading or write asked before
+    // one is not applied.
     std::uint64_t sessionChanges_ = 0;
+    std::uint64_t waitingChanges_ = 0;
     bool restoring_ = false;
+    // Last: its thread ends, with its queued calls done, before the rest goes.
+    platform::SerialQueue keychain_{"account keychain"};
 };
+
+template <class R>
+void Account::onKeychain(std::function<R()> work, std::function<void(R)> then) {
+    auto& loop = platform::runtime().loop();
+    loop.beginExternal();
+    keychain_.async([work = std::move(work), then = std::move(then), &loop]() mutable {
+        loop.finishExternal([then = std::move(then), value = work()]() mutable { then(std::move(value)); });
+    });
+}
 
 /// The session's JSON and back (all five keys required; the date a number of seconds since 2001).
 std::string sessionJson(const Account::Session& session);

@@ -29,8 +29,10 @@ platform::Async<void> Account::deleteAccount() {
     }
     if (hooks.unregisterPush) hooks.unregisterPush(*t);
     deletionPending.set(true);
-    if (!deletingItem_.write(sha256Digest(*t)))
-        log().error("deletion: the marker was not saved, a restart will not resume it");
+    // The marker is written behind; the clean-up's delete of it is asked later, so it lands later.
+    behind([item = deletingItem_, digest = sha256Digest(*t)] {
+        if (!item.write(digest)) log().error("deletion: the marker was not saved, a restart will not resume it");
+    });
     std::weak_ptr<Account> weak = self;
     auto task = platform::spawn([weak, token = *t]() -> platform::Async<void> { co_await deletionRetry(weak, token); });
     deletion_ = task;
@@ -70,8 +72,9 @@ platform::Async<bool> Account::requestAccountDeletion(std::string token) {
 }
 
 void Account::finishDeletion() {
+    // Cleaned up here at once; the items go behind (the keychain layer logs a failed delete).
     deletionPending.set(false);
-    (void)deletingItem_.erase();  // the keychain layer logs a failed delete
+    behind([item = deletingItem_] { (void)item.erase(); });
     parts_.defaults->removeObjectForKey("account.deleting");
     signOut();
     forgetWaiting();

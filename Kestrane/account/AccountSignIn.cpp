@@ -109,7 +109,7 @@ platform::Async<std::optional<std::string>> Account::signIn(std::string route, S
     if (outcome.status == 200 && outcome.reply && outcome.reply->token && outcome.reply->email) {
         auto [version, at] = agreement(*parts_.defaults, platform::Date::now());
         Session s{*outcome.reply->token, *outcome.reply->email, outcome.reply->provider.value_or(""), version, at};
-        if (!saveSession(s)) co_return notSaved;
+        if (!co_await saveSession(s)) co_return notSaved;
         co_return std::nullopt;
     }
     co_return replyMessage(outcome.reply ? outcome.reply->error : std::nullopt, outcome.status, guardOn());
@@ -146,16 +146,19 @@ platform::Async<std::optional<std::string>> Account::startEmailSignIn(std::strin
         co_return replyMessage(outcome.reply ? outcome.reply->error : std::nullopt, outcome.status, guardOn());
     }
     pending.createdAt = platform::Date::now();
-    auto bytes = platform::dataFrom(pendingJson(pending));
-    if (!pendingItem_.write(bytes)) log().error("email sign-in: the waiting sign-in was not saved");
-    platform::secureWipe(bytes);
-    waitingState_ = pending.state;
+    // Waiting here at once, so that its link matches; the item, for a restart, is written behind.
+    behind([item = pendingItem_, bytes = platform::dataFrom(pendingJson(pending))]() mutable {
+        if (!item.write(bytes)) log().error("email sign-in: the waiting sign-in was not saved");
+        platform::secureWipe(bytes);
+    });
+    ++waitingChanges_;
+    waiting_ = pending;
     waitingUnknown_ = false;
     pendingEmail.set(address);
     if (held) {
         // The mail was quicker than the service's answer.
         if (auto link = signInLinkItems(*held)) {
-            (void)signInWithLink(link->token, pending);  // a failure is logged and shown in linkProblem
+            signInWithLink(link->token, pending);  // a failure is logged and shown in linkProblem
             platform::secureWipe(link->token);
         }
         platform::secureWipe(*held);
@@ -163,41 +166,56 @@ platform::Async<std::optional<std::string>> Account::startEmailSignIn(std::strin
     co_return std::nullopt;
 }
 
-bool Account::handleSignInLink(const std::string& url) {
+bool Account::handleSignInLink(const std::string& url, std::function<void()> notKept) {
     auto link = signInLinkItems(url);
     if (!link) return false;
-    // A link for no request of this program's is refused before the keychain is asked: anyone on the bus
-    // can send links, and each read costs the main thread milliseconds.
-    const bool ours = (requested_ && requested_->state == link->state) ||
-                      (waitingState_ && *waitingState_ == link->state) || waitingUnknown_;
-    if (!ours) {
-        platform::secureWipe(link->token);
-        return false;
-    }
-    auto pending = loadPending();
+    // Matched against what is known here: anyone on the bus can send links, and the keychain may stall.
+    auto pending = waitingSignIn();
     const bool matched = pending && pending->state == link->state;
     const bool early = !matched && requested_ && requested_->state == link->state;
+    const bool unsure = !matched && !early && waitingUnknown_;
     if (early) {
         // The request for this link is still on its way: the link waits for its answer.
         if (heldLink_) platform::secureWipe(*heldLink_);
         heldLink_ = url;
         log().notice("email sign-in: the link came before the service's answer; it waits for it");
     } else if (matched) {
-        (void)signInWithLink(link->token, *pending);  // a failure is logged and shown in linkProblem
+        signInWithLink(link->token, *pending, std::move(notKept));
+    } else if (unsure) {
+        checkLinkAgainstItem(link->token, link->state, std::move(notKept));
     }
     platform::secureWipe(link->token);
-    return matched || early;
+    return matched || early || unsure;
 }
 
-bool Account::signInWithLink(const std::string& token, const Pending& pending) {
+void Account::checkLinkAgainstItem(std::string token, std::string state, std::function<void()> notKept) {
+    const std::uint64_t changes = waitingChanges_;
+    auto checked = [weak = weak_from_this(), token = std::move(token), state = std::move(state),
+                    notKept = std::move(notKept), changes](KeychainRead read) mutable {
+        auto self = weak.lock();
+        if (self && self->waitingChanges_ == changes && self->waitingUnknown_) self->applyPending(read);
+        auto pending = self ? self->waitingSignIn() : std::nullopt;
+        if (pending && pending->state == state) self->signInWithLink(token, *pending, std::move(notKept));
+        platform::secureWipe(token);
+    };
+    onKeychain<KeychainRead>([item = pendingItem_] { return item.read(); }, std::move(checked));
+}
+
+void Account::signInWithLink(const std::string& token, const Pending& pending, std::function<void()> notKept) {
     auto [version, at] = agreement(*parts_.defaults, pending.createdAt);
-    if (!saveSession(Session{token, pending.email, "email", version, at})) {
-        log().error("email sign-in: the link's session was not kept; the waiting sign-in stays");
-        linkProblem.set(std::string(notSaved));
-        return false;
-    }
-    forgetWaiting();
-    return true;
+    auto stored = [weak = weak_from_this(), state = pending.state, notKept = std::move(notKept)](bool kept) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!kept) {
+            log().error("email sign-in: the link's session was not kept; the waiting sign-in stays");
+            self->linkProblem.set(std::string(notSaved));
+            if (notKept) notKept();
+            return;
+        }
+        // A newer e-mail sign-in started meanwhile waits on.
+        if (self->waiting_ && self->waiting_->state == state) self->forgetWaiting();
+    };
+    storeSession(Session{token, pending.email, "email", version, at}, std::move(stored));
 }
 
 bool Account::handleCallback(const std::string& url) { return platform::handleWebAuthenticationCallback(url); }

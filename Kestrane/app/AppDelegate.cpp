@@ -279,7 +279,10 @@ void AppDelegate::handleURL(const std::string& url) {
     if (*host == "signed-in") {
         // A link the account matched but could not keep leaves the owner looking at a browser: the account
         // pane says what went wrong and keeps the link usable again.
-        if (hooks_.handleSignInLink && hooks_.handleSignInLink(url) && windows_) windows_->openPane(MainPane::account);
+        if (hooks_.handleSignInLink)
+            hooks_.handleSignInLink(url, [weak = std::weak_ptr<WindowManager>(windows_)] {
+                if (auto windows = weak.lock()) windows->openPane(MainPane::account);
+            });
     } else if (*host == "open") {
         if (!windows_) return;
         bool mainWasOpen = windows_->mainIsOpen();

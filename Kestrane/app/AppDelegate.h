@@ -77,9 +77,10 @@ public:
         std::shared_ptr<platform::Defaults> defaults = {};
 
         // ---- Links and tokens ---------------------------------------------------------------------------
-        /// Completes an e-mail sign-in with the whole "signed-in" link; true when the owner must look at the
-        /// account (the link matched but its sign-in could not be kept, and the account view says why).
-        std::function<bool(const std::string& url)> handleSignInLink = {};
+        /// Completes an e-mail sign-in with the whole "signed-in" link; calls its second argument when the owner
+        /// must look at the account (the link matched but its sign-in could not be kept, and the account view
+        /// says why), which may come after the keychain answered.
+        std::function<void(const std::string& url, std::function<void()> notKept)> handleSignInLink = {};
         /// The sign-in provider's callback scheme (its links go whole to handleCallback); empty: none.
         std::string callbackScheme = {};
         std::function<void(const std::string& url)> handleCallback = {};

@@ -42,8 +42,8 @@ void addAccountHooks(AppDelegate::Parts& hooks, const HookServices& services) {
     };
     hooks.retryUnreadableAccount = [account] { account->retryUnreadable(); };
     hooks.hasAgreedToCurrentTerms = [terms = services.terms] { return terms->hasAgreedToCurrentTerms(); };
-    hooks.handleSignInLink = [account](const std::string& url) {
-        return account->handleSignInLink(url) && account->linkProblem.get().has_value();
+    hooks.handleSignInLink = [account](const std::string& url, std::function<void()> notKept) {
+        (void)account->handleSignInLink(url, std::move(notKept));
     };
     hooks.callbackScheme = account->callbackScheme().value_or("");
     // False: no sign-in waits for the link, which then has nothing to do.

@@ -78,6 +78,12 @@ protected:
     testsupport::TempDir dir;
     std::shared_ptr<platform::Defaults> defaults = platform::Defaults::atPath(dir / "d.json");
 
+    bool saved(Account& account, const Account::Session& s) {
+        auto kept = account.saveSession(s);
+        rt.runUntilIdle();
+        return kept.peek().value_or(false);
+    }
+
     std::shared_ptr<Account> account() {
         auto noNetwork = [](platform::URLRequest) -> platform::Async<ServiceAnswer> { co_return std::nullopt; };
         auto base = *platform::URL::parse("https://s.test/");
@@ -91,7 +97,7 @@ protected:
 TEST_F(AccountKeyringTest, ASavedSessionIsRestoredByANewAccount) {
     Account::Session s{"keyring-token", "owner@example.com", "google", "2026-10-07.2",
                        platform::Date::fromSince2001(800'000'000)};
-    ASSERT_TRUE(account()->saveSession(s));
+    ASSERT_TRUE(saved(*account(), s));
     auto restored = account();
     EXPECT_EQ(restored->session.get(), s);
     EXPECT_FALSE(restored->sessionUnreadable());
@@ -100,7 +106,7 @@ TEST_F(AccountKeyringTest, ASavedSessionIsRestoredByANewAccount) {
 TEST_F(AccountKeyringTest, ALockedCollectionIsUnreadableAndTheRetryAfterTheUnlockRestoresIt) {
     Account::Session s{"keyring-token", "owner@example.com", "apple", "2026-10-07.2",
                        platform::Date::fromSince2001(800'000'000)};
-    ASSERT_TRUE(account()->saveSession(s));
+    ASSERT_TRUE(saved(*account(), s));
     ASSERT_TRUE(lockCollection());
 
     auto a = account();

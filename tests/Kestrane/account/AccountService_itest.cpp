@@ -87,7 +87,7 @@ TEST_F(AccountServiceTest, AnEmailedLinkSignsInEndToEnd) {
     EXPECT_EQ(a->pendingEmail.get(), "owner@example.com");
 
     ASSERT_TRUE(a->handleSignInLink(testsupport::signInLinkFor(requests[0])));
-    ASSERT_TRUE(a->token());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return a->isSignedIn(); }));
     EXPECT_TRUE(service.hasSession(*a->token()));
     EXPECT_EQ(a->email(), "owner@example.com");
     EXPECT_EQ(a->providerLabel(), "email");
@@ -112,7 +112,7 @@ TEST_F(AccountServiceTest, ALinkOpenedBeforeTheServiceAnsweredItsRequestSignsInO
     auto said = await(task);
     ASSERT_TRUE(said);
     EXPECT_EQ(*said, std::nullopt);
-    ASSERT_TRUE(a->token());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return a->isSignedIn(); }));
     EXPECT_TRUE(service.hasSession(*a->token()));
     EXPECT_EQ(a->email(), "owner@example.com");
     EXPECT_FALSE(a->pendingEmail.get());
@@ -209,7 +209,9 @@ TEST_F(AccountServiceTest, PushRegistrationNoticesAndWithdrawal) {
 TEST_F(AccountServiceTest, ADeletionTheServiceFirstRefusesIsAskedAgainAndEnds) {
     auto a = account();
     Account::Session s{"doomed", "owner@example.com", "apple", "2026-10-07.2", platform::Date::now()};
-    ASSERT_TRUE(a->saveSession(s));
+    auto saved = a->saveSession(s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return saved.isResolved(); }));
+    ASSERT_TRUE(*saved.peek());
     service.addSession("doomed", "owner@example.com");
     service.script("POST", "/api/account/delete", {.status = 503});
     await(platform::spawn([a]() -> platform::Async<void> { co_await a->deleteAccount(); }), 15);
@@ -218,7 +220,8 @@ TEST_F(AccountServiceTest, ADeletionTheServiceFirstRefusesIsAskedAgainAndEnds) {
     EXPECT_EQ(keysOf(tries[1].body), std::vector<std::string>{"token"});
     EXPECT_FALSE(service.hasSession("doomed"));
     EXPECT_FALSE(a->isSignedIn());
-    EXPECT_FALSE(keychain.bytes(testsupport::FakeKeychain::dataProtection, "vestagon.account", "session"));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return !keychain.bytes(testsupport::FakeKeychain::dataProtection, "vestagon.account", "session"); }));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ TEST_F(AccountTest, AnEmailSignInSendsTheCleanedAddressAndKeepsTheWaitingRecord)
     EXPECT_EQ(keysOf(requests[0].body),
               (std::vector<std::string>{"acceptedAt", "email", "state", "termsVersion", "timeZone"}));
     EXPECT_EQ(account->pendingEmail.get(), "owner@example.com");
-    auto pending = account->loadPending();
+    auto pending = account->waitingSignIn();
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->state, (*body)["state"].get<std::string>());
 
@@ -140,6 +140,7 @@ TEST_F(AccountTest, ASignInLinkMatchesOnlyTheWaitingSignIn) {
                   platform::dataFrom(vestagon::pendingJson({"owner@example.com", "STATE", platform::Date::now()})));
         auto account = makeAccount();
         EXPECT_EQ(account->handleSignInLink(c.link), c.matched) << c.name;
+        rt.runUntilIdle();
         EXPECT_EQ(account->token(), c.token) << c.name;
         if (c.matched) {
             EXPECT_EQ(account->session.get()->provider, "email");
@@ -164,6 +165,7 @@ TEST_F(AccountTest, ALinkForNoRequestOfOursIsRefusedWithoutAskingTheKeychain) {
     EXPECT_FALSE(account->isSignedIn());
     // The waiting sign-in's own link still signs in.
     EXPECT_TRUE(account->handleSignInLink("vestagon://signed-in?t=TOK&s=STATE"));
+    rt.runUntilIdle();
     EXPECT_EQ(account->token(), "TOK");
     // With none waiting any more, even its state is refused unread.
     fake.clearRecords();
@@ -172,25 +174,31 @@ TEST_F(AccountTest, ALinkForNoRequestOfOursIsRefusedWithoutAskingTheKeychain) {
 
     // While the item could not be read at start, each link is checked against the keychain.
     putPending("owner@example.com", "LATER", platform::Date::now());
-    // The session and the deletion marker are read first.
-    fake.script(Fake::Call::copy, Fake::dataProtection, platform::errSecItemNotFound);
-    fake.script(Fake::Call::copy, Fake::dataProtection, platform::errSecItemNotFound);
+    // The session and the deletion marker are read first, each twice when absent.
+    for (int i = 0; i < 4; ++i) fake.script(Fake::Call::copy, Fake::dataProtection, platform::errSecItemNotFound);
     fake.script(Fake::Call::copy, Fake::dataProtection, platform::errSecInteractionNotAllowed);
     auto unsure = makeAccount();
     EXPECT_TRUE(unsure->handleSignInLink("vestagon://signed-in?t=TOK3&s=LATER"));
+    rt.runUntilIdle();
+    EXPECT_EQ(unsure->token(), "TOK3");
 }
 
 TEST_F(AccountTest, ALinkWhoseSessionTheKeychainRefusedKeepsItsWaitingRecord) {
     putPending("owner@example.com", "STATE", platform::Date::now());
     auto account = makeAccount();
     fake.script(Fake::Call::update, Fake::dataProtection, platform::errSecInteractionNotAllowed);
-    EXPECT_TRUE(account->handleSignInLink("vestagon://signed-in?t=TOK&s=STATE"));
+    int notKept = 0;
+    EXPECT_TRUE(account->handleSignInLink("vestagon://signed-in?t=TOK&s=STATE", [&notKept] { ++notKept; }));
+    rt.runUntilIdle();
+    EXPECT_EQ(notKept, 1);
     EXPECT_FALSE(account->isSignedIn());
     EXPECT_TRUE(item("pending"));
     EXPECT_EQ(account->pendingEmail.get(), "owner@example.com");
     EXPECT_EQ(account->linkProblem.get(), "Vestagon couldn't save your sign-in. Try again.");
     // The same link works once the keychain keeps it, and the sentence goes.
-    EXPECT_TRUE(account->handleSignInLink("vestagon://signed-in?t=TOK&s=STATE"));
+    EXPECT_TRUE(account->handleSignInLink("vestagon://signed-in?t=TOK&s=STATE", [&notKept] { ++notKept; }));
+    rt.runUntilIdle();
+    EXPECT_EQ(notKept, 1);
     EXPECT_EQ(account->token(), "TOK");
     EXPECT_FALSE(account->linkProblem.get());
 }

@@ -70,7 +70,8 @@ protected:
         return vestagon::ServiceContext{terms, base, transport, [] { return std::string("UTC"); }};
     }
 
-    std::shared_ptr<vestagon::Account> makeAccount() {
+    /// `offMain`: the items are read at the start on the keychain's own thread, as the program does.
+    std::shared_ptr<vestagon::Account> makeAccount(bool offMain = false) {
         auto google = std::make_shared<vestagon::GoogleSignIn>(
             vestagon::GoogleSignIn::Endpoints{*platform::URL::parse("https://accounts.test/o/oauth2/v2/auth"),
                                               *platform::URL::parse("https://tokens.test/token")},
@@ -85,7 +86,8 @@ protected:
                                                 .defaults = defaults,
                                                 .service = service(),
                                                 .googleClientID = googleClient,
-                                                .google = google});
+                                                .google = google,
+                                                .readsOffMainActor = offMain});
         account->hooks.unregisterPush = [this](const std::string& token) {
             hookCalls.push_back("unregister " + token);
         };
@@ -117,6 +119,12 @@ protected:
         for (const auto& s : sent)
             if (s.path == path) out.push_back(s);
         return out;
+    }
+    /// Saves a session and waits for the keychain's answer: true when kept.
+    bool saved(vestagon::Account& account, const vestagon::Account::Session& s) {
+        auto kept = account.saveSession(s);
+        rt.runUntilIdle();
+        return kept.peek().value_or(false);
     }
     /// Runs an account call that answers a sentence.
     template <class F>

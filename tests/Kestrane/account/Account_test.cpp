@@ -85,9 +85,9 @@ TEST_F(AccountTest, AnUnreadableSessionIsRestoredByTheRetryWhichTellsTheWatchOnc
 TEST_F(AccountTest, ASessionTheKeychainDidNotKeepIsNotPublished) {
     auto account = makeAccount();
     fake.script(Fake::Call::update, Fake::dataProtection, platform::errSecInteractionNotAllowed);
-    EXPECT_FALSE(account->saveSession(session()));
+    EXPECT_FALSE(saved(*account, session()));
     EXPECT_FALSE(account->isSignedIn());
-    EXPECT_TRUE(account->saveSession(session()));
+    EXPECT_TRUE(saved(*account, session()));
     EXPECT_EQ(account->session.get(), session());
 }
 
@@ -102,10 +102,11 @@ TEST_F(AccountTest, ProviderLabelsAndSignOut) {
     for (const auto& [provider, label] : labels) {
         auto s = session();
         s.provider = provider;
-        ASSERT_TRUE(account->saveSession(s));
+        ASSERT_TRUE(saved(*account, s));
         EXPECT_EQ(account->providerLabel(), label) << provider;
     }
     account->signOut();
+    rt.runUntilIdle();
     EXPECT_EQ(hookCalls, std::vector<std::string>{"unregister tok-1"});
     EXPECT_FALSE(account->isSignedIn());
     EXPECT_FALSE(item("session"));

@@ -53,9 +53,10 @@ protected:
         h.hasAgreedToCurrentTerms = [this] { return agreed; };
         h.sessionEvents = [this] { return session.publisher(); };
         h.defaults = defaults;
-        h.handleSignInLink = [this](const std::string& url) {
+        h.handleSignInLink = [this](const std::string& url, std::function<void()> notKept) {
             steps.push_back("sign-in " + url);
-            return url.find("unkept") != std::string::npos;
+            // As the account answers: once the keychain refused, a turn later.
+            if (url.find("unkept") != std::string::npos) platform::runtime().loop().post(std::move(notKept));
         };
         h.callbackScheme = "com.example.callback";
         h.handleCallback = [this](const std::string& url) { steps.push_back("callback " + url); };

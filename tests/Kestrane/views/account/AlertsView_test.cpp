@@ -34,7 +34,9 @@ protected:
         start(false, false, armed);
         makeAccount();
         if (signedIn) {
-            ASSERT_TRUE(account->saveSession(session()));
+            auto saved = account->saveSession(session());
+            rt.runUntilIdle();
+            ASSERT_EQ(saved.peek(), true);
         }
         defaults->setBool("alerts.on", alertsOn);
         vestagon::AlertSender::Parts c;

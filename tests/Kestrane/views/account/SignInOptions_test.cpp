@@ -152,6 +152,8 @@ TEST_F(SignInOptionsTest, UsingADifferentEmailForgetsTheWaitingSignInAndKeepsThe
     ASSERT_TRUE(keychain.bytes(Fake::dataProtection, "vestagon.account", "pending"));
 
     ASSERT_TRUE(ui->press("Use a different email"));
+    EXPECT_FALSE(account->pendingEmail.get()) << "at once";
+    rt.runUntilIdle();
     EXPECT_FALSE(keychain.bytes(Fake::dataProtection, "vestagon.account", "pending"));
     EXPECT_FALSE(account->pendingEmail.get());
     EXPECT_FALSE(ui->hasText("Check your inbox"));
@@ -201,19 +203,21 @@ TEST_F(SignInOptionsTest, AMailedLinkWhoseSignInWasNotKeptSaysSoUnderTheWaitingC
     ASSERT_TRUE(ui->press(withEmail));
     sendEmail("owner@example.com");
     rt.runUntilIdle();
-    auto pending = account->loadPending();
+    auto pending = account->waitingSignIn();
     ASSERT_TRUE(pending);
     const std::string link = "vestagon://signed-in?t=TOK&s=" + pending->state;
     const char* notSaved = "Vestagon couldn't save your sign-in. Try again.";
 
     keychain.script(Fake::Call::update, Fake::dataProtection, platform::errSecInteractionNotAllowed);
     EXPECT_TRUE(account->handleSignInLink(link));
+    rt.runUntilIdle();
     EXPECT_TRUE(ui->hasText(notSaved));
     EXPECT_EQ(ui->colorOf(notSaved), vestagon::Theme::danger);
     EXPECT_TRUE(ui->hasText("Check your inbox")) << "the waiting sign-in stays for the link";
 
     // Opened again, the link signs in and the sentence goes.
     EXPECT_TRUE(account->handleSignInLink(link));
+    rt.runUntilIdle();
     EXPECT_TRUE(account->isSignedIn());
     EXPECT_FALSE(ui->hasText(notSaved));
 }

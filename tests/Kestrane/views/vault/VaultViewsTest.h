@@ -40,9 +40,12 @@ protected:
         start(false, false, armed);
         makeAccount();
         if (signedIn) {
-            ASSERT_TRUE(account->saveSession(session()));
+            auto saved = account->saveSession(session());
+            rt.runUntilIdle();
+            ASSERT_EQ(saved.peek(), true);
         } else if (account->isSignedIn()) {
             account->signOut();  // a session an earlier start of this test left in the keychain
+            rt.runUntilIdle();
         }
         vestagon::WebVault::Parts c;
         c.account = account;

@@ -52,7 +52,9 @@ protected:
         auto base = *platform::URL::parse(service.baseURL());
         auto terms = LiveTerms::make({base, defaults, sendToService, base, base});
         account = Account::make({.calls = KeychainCalls::live(), .defaults = defaults, .service = {terms, base}});
-        ASSERT_TRUE(account->saveSession({token, email, "email", "1", platform::Date::now()}));
+        auto saved = account->saveSession({token, email, "email", "1", platform::Date::now()});
+        ASSERT_TRUE(testsupport::waitUntil([&] { return saved.isResolved(); }));
+        ASSERT_TRUE(*saved.peek());
 
         WebVault::Parts c;
         c.account = account;
