@@ -27,10 +27,17 @@ platform::Async<bool> writeRecordOnWorker(Data state) {
 }
 
 /// A context that offers no password button.
-std::unique_ptr<platform::BiometricContext> promptContext() {
-    auto context = platform::makeBiometricContext();
+std::shared_ptr<platform::BiometricContext> promptContext() {
+    std::shared_ptr<platform::BiometricContext> context = platform::makeBiometricContext();
     context->setLocalizedFallbackTitle("");
     return context;
+}
+
+/// Asks the context on a worker: the reader's daemon may not answer, and must not hold the main actor.
+platform::Async<bool> canEvaluateOnWorker(std::shared_ptr<platform::BiometricContext> context) {
+    auto asking = platform::onWorker([context] { return context->canEvaluatePolicy(policy); });
+    const bool can = co_await asking;
+    co_return can;
 }
 
 }  // namespace
@@ -52,7 +59,9 @@ platform::Async<bool> verifyFingerprint(std::string reason) {
     std::optional<Data> record = co_await reading;
     if (!record) co_return false;
     auto context = promptContext();
-    if (!context->canEvaluatePolicy(policy)) co_return false;
+    auto asking = canEvaluateOnWorker(context);
+    const bool usable = co_await asking;
+    if (!usable) co_return false;
     auto evaluation = context->evaluatePolicy(policy, reason);
     platform::BiometricReply reply = co_await evaluation;
     if (!reply.success) co_return false;
@@ -66,10 +75,8 @@ void saveBiometryRecord() {
 }
 
 platform::Async<void> saveBiometryRecordOffMainActor() {
-    std::optional<Data> state = enrolledBiometryState();
-    if (!state) co_return;
-    auto writing = writeRecordOnWorker(std::move(*state));
-    (void)co_await writing;
+    auto saving = platform::onWorker([] { saveBiometryRecord(); });
+    co_await saving;
 }
 
 std::optional<Data> enrolledBiometryState() {
@@ -82,7 +89,9 @@ bool writeBiometryRecord(const Data& state) { return biometryRecordItem().write(
 
 platform::Async<FingerprintEnrolment> enrolFingerprint(std::string reason) {
     auto context = promptContext();
-    if (!context->canEvaluatePolicy(policy)) co_return FingerprintEnrolment::notPassed;
+    auto asking = canEvaluateOnWorker(context);
+    const bool usable = co_await asking;
+    if (!usable) co_return FingerprintEnrolment::notPassed;
     auto evaluation = context->evaluatePolicy(policy, reason);
     platform::BiometricReply reply = co_await evaluation;
     if (!reply.success) co_return FingerprintEnrolment::notPassed;

@@ -17,7 +17,7 @@ namespace vestagon {
 /// The biometric enrolment record, made once on first use.
 const KeychainItem& biometryRecordItem();
 
-/// Biometrics can be evaluated now.
+/// Biometrics can be evaluated now. Waits on the reader's daemon: not on the main actor.
 bool canUseBiometry();
 /// The record reads as present (through the legacy move when absent; an unreadable record counts as none).
 bool hasBiometryRecord();
@@ -26,7 +26,7 @@ bool hasBiometryRecord();
 platform::Async<bool> verifyFingerprint(std::string reason);
 /// Records the current enrolled state, when biometrics can be evaluated; a failed write keeps the old record.
 void saveBiometryRecord();
-/// The same from the main actor: the reader is asked there, the keychain on a worker.
+/// The same from the main actor: the reader and the keychain are asked on a worker.
 platform::Async<void> saveBiometryRecordOffMainActor();
 /// The enrolled state now, when biometrics can be evaluated.
 std::optional<Data> enrolledBiometryState();

@@ -48,13 +48,7 @@ platform::Async<bool> LiveAuthenticator::verifyFingerprint(std::string reason) c
     return vestagon::verifyFingerprint(std::move(reason));
 }
 
-platform::Async<void> LiveAuthenticator::saveBiometryRecord() const {
-    // The reader's daemon and the keyring may not answer: both are asked on a worker.
-    auto writing = platform::onWorker([] {
-        if (std::optional<Data> state = enrolledBiometryState()) (void)writeBiometryRecord(*state);
-    });
-    co_await writing;
-}
+platform::Async<void> LiveAuthenticator::saveBiometryRecord() const { return saveBiometryRecordOffMainActor(); }
 
 platform::Async<void> LiveAuthenticator::moveOwnerItems() const {
     // The legacy keychain may wait for the user: never on the main actor.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/foundation/Data.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/runtime/Task.h"
 #include "platform/system/BiometricContext.h"
 
@@ -35,6 +36,9 @@ public:
     /// The fallback title each evaluation was made with (none: never set).
     std::vector<std::optional<std::string>> fallbackTitles;
     int evaluationsUnderWay = 0;
+    /// How often the reader was asked whether it can be used on the main actor, where a daemon that does not
+    /// answer would hold the program.
+    int askedOnMain = 0;
 
     FakeBiometrics() : scope_([this] { return std::make_unique<Context>(*this); }) {}
     FakeBiometrics(const FakeBiometrics&) = delete;
@@ -48,6 +52,7 @@ private:
         bool canEvaluatePolicy(platform::BiometricPolicy,
                                std::optional<platform::BiometricError>* error = nullptr) override {
             asked_ = true;
+            if (platform::hasRuntime() && platform::runtime().isMainThread()) ++fake_.askedOnMain;
             if (error) *error = fake_.available ? std::nullopt : std::optional(fake_.unavailable);
             return fake_.available;
         }

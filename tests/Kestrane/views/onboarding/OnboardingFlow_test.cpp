@@ -158,6 +158,7 @@ TEST_F(FlowTest, ItsSavesMakeNoKeychainCallOnTheMainThreadAndStoreWhatTheyStored
     EXPECT_TRUE(ui->button("Continue"));
     keychain.setDuring(nullptr);
     EXPECT_EQ(onMain, std::vector<std::string>{});
+    EXPECT_EQ(touch.askedOnMain, 0) << "nor is the reader's daemon asked there";
 
     EXPECT_EQ(vestagon::checkPIN("guard.pin", pin), vestagon::SecretCheck::match());
     EXPECT_EQ(vestagon::checkAnswer("guard.answer", "The Lake!"), vestagon::SecretCheck::match());

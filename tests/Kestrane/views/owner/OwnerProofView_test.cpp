@@ -191,6 +191,7 @@ TEST_F(OwnerProofViewTest, TheFingerprintRecordAndTheQuestionAreReadOffTheMainTh
     keychain.put(FakeKeychain::dataProtection, "guard.answer", "owner", platform::dataFrom("answer record"));
     start(true, true, false, [](Store::Parts& c) { c.secretItems = Store::SecretItems::live(); });
     int callsOnMain = 0;
+    touch.askedOnMain = 0;  // the set-up's own record
     keychain.setDuring([&callsOnMain](FakeKeychain::Call, FakeKeychain::Store) {
         if (platform::runtime().isMainThread()) ++callsOnMain;
     });
@@ -215,4 +216,5 @@ TEST_F(OwnerProofViewTest, TheFingerprintRecordAndTheQuestionAreReadOffTheMainTh
     EXPECT_EQ(proofs, 2);
     EXPECT_EQ(keychain.bytes(FakeKeychain::dataProtection, "vestagon.biometry", "enrolment"), touch.enrolled);
     EXPECT_EQ(callsOnMain, 0);
+    EXPECT_EQ(touch.askedOnMain, 0) << "nor is the reader's daemon asked there";
 }
