@@ -191,7 +191,7 @@ bool Account::handleSignInLink(const std::string& url, std::function<void()> not
 void Account::checkLinkAgainstItem(std::string token, std::string state, std::function<void()> notKept) {
     const std::uint64_t changes = waitingChanges_;
     auto checked = [weak = weak_from_this(), token = std::move(token), state = std::move(state),
-                    notKept = std::move(notKept), changes](KeychainRead read) mutable {
+                    notKept = std::move(notKept), changes](const KeychainRead& read) mutable {
         auto self = weak.lock();
         if (self && self->waitingChanges_ == changes && self->waitingUnknown_) self->applyPending(read);
         auto pending = self ? self->waitingSignIn() : std::nullopt;
