@@ -171,7 +171,8 @@ private:
     };
     struct Reading;
     /// Runs `work` on the keychain queue, after every keychain call asked before, then `then` with its result
-    /// on the main actor.
+    /// on the main actor. Queued as it is asked, not when a task first awaits it (as SerialQueue::run is), so
+    /// that the calls keep their order.
     template <class R>
     void onKeychain(std::function<R()> work, std::function<void(R)> then);
     /// Runs `work` on the keychain queue; the main actor goes on without waiting for it.

@@ -19,13 +19,6 @@ std::optional<Data> readRecord() {
     return read.bytes();
 }
 
-/// Writes the record on a worker: a keyring that does not answer must not hold the main actor.
-platform::Async<bool> writeRecordOnWorker(Data state) {
-    auto writing = platform::onWorker([state = std::move(state)] { return writeBiometryRecord(state); });
-    const bool written = co_await writing;
-    co_return written;
-}
-
 /// A context that offers no password button.
 std::shared_ptr<platform::BiometricContext> promptContext() {
     std::shared_ptr<platform::BiometricContext> context = platform::makeBiometricContext();
@@ -98,7 +91,7 @@ platform::Async<FingerprintEnrolment> enrolFingerprint(std::string reason) {
     std::optional<Data> state = context->evaluatedPolicyDomainState();
     if (!state) co_return FingerprintEnrolment::notPassed;
     // A passed finger whose state isn't recorded would never count as a proof: say so.
-    auto writing = writeRecordOnWorker(std::move(*state));
+    auto writing = platform::onWorker([state = std::move(*state)] { return writeBiometryRecord(state); });
     const bool written = co_await writing;
     co_return written ? FingerprintEnrolment::enrolled : FingerprintEnrolment::notSaved;
 }

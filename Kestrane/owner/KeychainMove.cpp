@@ -251,8 +251,6 @@ void moveLegacyKeychainItems() {
     }
 }
 
-void freshInstallCleanup() { freshInstallCleanup(platform::applicationSupportFolder()); }
-
 void freshInstallCleanup(const std::filesystem::path& dataFolder) {
     auto& store = defaults();
     if (store.boolForKey("install.marker")) return;

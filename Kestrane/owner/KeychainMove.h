@@ -67,12 +67,10 @@ struct AnswerPairCheck {
 
 /// The start-up pass over knownKeychainItems.
 void moveLegacyKeychainItems();
-/// The first-start clean-up of a fresh install; sets "install.marker". It deletes only when the standard
-/// settings were read whole and the data folder holds nothing of an earlier install (state.json, its
-/// kept-aside copies, the photos folder); otherwise, or when the keychain cannot be reached, it deletes
-/// nothing, says why and leaves the marker unset for the next start.
-void freshInstallCleanup();
-/// The same over another data folder (tests).
+/// The first-start clean-up of a fresh install whose data lives in `dataFolder`; sets "install.marker". It
+/// deletes only when the standard settings were read whole and the data folder holds nothing of an earlier
+/// install (state.json, its kept-aside copies, the photos folder); otherwise, or when the keychain cannot be
+/// reached, it deletes nothing, says why and leaves the marker unset for the next start.
 void freshInstallCleanup(const std::filesystem::path& dataFolder);
 /// The keychain's tidying as the application starts: freshInstallCleanup(dataFolder), then
 /// moveLegacyKeychainItems(), on a worker, since a keyring that does not answer must not hold the start. Waits

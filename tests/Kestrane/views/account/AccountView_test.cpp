@@ -33,11 +33,6 @@ protected:
         ui = std::make_unique<Inspector>(*graph);
         settle();
     }
-    void signIn(const std::string& provider = "google") {
-        auto saved = account->saveSession(session(provider));
-        rt.runUntilIdle();
-        ASSERT_EQ(saved.peek(), true);
-    }
     std::string field() { return ui->field("Ann's Laptop")->as<TextFieldData>().text.get(); }
     void type(const std::string& text) {
         ASSERT_TRUE(ui->type("Ann's Laptop", text));

@@ -92,6 +92,12 @@ protected:
         account->hooks.guardOn = [this] { return store && store->armed.get(); };
     }
 
+    /// Signs in with a session the keychain kept, once its queue has answered.
+    void signIn(const std::string& provider = "google") {
+        auto saved = account->saveSession(session(provider));
+        rt.runUntilIdle();
+        ASSERT_EQ(saved.peek(), true);
+    }
     static vestagon::Account::Session session(std::string provider = "google") {
         return {"tok-1", "owner@example.com", std::move(provider), "2026-10-07.2",
                 platform::Date::fromSince2001(800'000'000)};

@@ -33,11 +33,7 @@ protected:
     void open(bool armed, bool signedIn, bool alertsOn) {
         start(false, false, armed);
         makeAccount();
-        if (signedIn) {
-            auto saved = account->saveSession(session());
-            rt.runUntilIdle();
-            ASSERT_EQ(saved.peek(), true);
-        }
+        if (signedIn) signIn();
         defaults->setBool("alerts.on", alertsOn);
         vestagon::AlertSender::Parts c;
         c.account = account;

@@ -40,9 +40,7 @@ protected:
         start(false, false, armed);
         makeAccount();
         if (signedIn) {
-            auto saved = account->saveSession(session());
-            rt.runUntilIdle();
-            ASSERT_EQ(saved.peek(), true);
+            signIn();
         } else if (account->isSignedIn()) {
             account->signOut();  // a session an earlier start of this test left in the keychain
             rt.runUntilIdle();

@@ -64,9 +64,8 @@ TEST_F(WebVaultViewTest, TheStateSectionFollowsTheAccountAndTheClient) {
     EXPECT_TRUE(ui->hasText("If your computer goes missing, sign in at vault.test/vault to see who had it."));
 
     // Signing in while open doesn't run the refresh again.
-    auto saved = account->saveSession(session());
+    signIn();
     settle();
-    ASSERT_EQ(saved.peek(), true);
     EXPECT_FALSE(ui->hasText(signedOutLine));
     EXPECT_TRUE(ui->button("Set up web vault"));
     EXPECT_TRUE(ui->hasText("Company"));
